@@ -1,0 +1,166 @@
+#include "platform/rtl/Clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace rtl {
+
+namespace {
+RealClock realClock;
+std::atomic<Clock*> currentClock{&realClock};
+} // namespace
+
+Clock& Clock::current() { return *currentClock.load(std::memory_order_acquire); }
+
+void Clock::install(Clock* clock) {
+    currentClock.store(clock ? clock : &realClock, std::memory_order_release);
+}
+
+void Clock::sleep(Ticks milliseconds) {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    waitUntil(lock, never, ticks() + milliseconds, [] { return false; });
+}
+
+// ---- RealClock
+
+Ticks RealClock::ticks() const {
+    return static_cast<Ticks>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
+
+std::chrono::system_clock::time_point RealClock::wallTime() const {
+    return std::chrono::system_clock::now();
+}
+
+bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                          Ticks deadline, const std::function<bool()>& ready) {
+    const auto start = ticks();
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(deadline > start ? deadline - start : 0);
+    return condition.wait_until(lock, until, ready);
+}
+
+// ---- VirtualClock
+
+// A thread blocked in waitUntil: advance() notifies its condition once the deadline is due.
+// The waiter's own mutex is taken before notifying so that the wake-up cannot be lost between
+// the waiter's predicate test and its wait.
+struct VirtualClock::Waiter {
+    std::mutex* mutex;
+    std::condition_variable* condition;
+    Ticks deadline;
+    Waiter* next;
+};
+
+VirtualClock::VirtualClock(std::chrono::system_clock::time_point wallStart)
+    : wallOffset_(wallStart.time_since_epoch() - std::chrono::milliseconds(now_)) {}
+
+VirtualClock::~VirtualClock() = default;
+
+Ticks VirtualClock::ticks() const {
+    std::lock_guard guard(mutex_);
+    return now_;
+}
+
+std::chrono::system_clock::time_point VirtualClock::wallTime() const {
+    std::lock_guard guard(mutex_);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(now_)) +
+        wallOffset_);
+}
+
+void VirtualClock::setWallTime(std::chrono::system_clock::time_point when) {
+    std::lock_guard guard(mutex_);
+    wallOffset_ = when.time_since_epoch() -
+                  std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(now_));
+}
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                             Ticks deadline, const std::function<bool()>& ready) {
+    Waiter self{lock.mutex(), &condition, deadline, nullptr};
+    {
+        std::lock_guard guard(mutex_);
+        self.next = waiters_;
+        waiters_ = &self;
+        ++sleeperCount_;
+    }
+    sleepersChanged_.notify_all();
+    bool result;
+    for (;;) {
+        if (ready()) { result = true; break; }
+        if (ticks() >= deadline) { result = false; break; }
+        condition.wait(lock);
+    }
+    {
+        std::lock_guard guard(mutex_);
+        for (Waiter** link = &waiters_; *link; link = &(*link)->next) {
+            if (*link == &self) { *link = self.next; break; }
+        }
+        --sleeperCount_;
+    }
+    sleepersChanged_.notify_all();
+    return result;
+}
+
+void VirtualClock::advance(Ticks milliseconds) {
+    {
+        std::lock_guard guard(mutex_);
+        now_ += milliseconds;
+    }
+    wakeDue();
+}
+
+void VirtualClock::wakeDue() {
+    // Collect first, notify outside our mutex: a waiter's own mutex is taken while notifying.
+    for (;;) {
+        std::mutex* waiterMutex = nullptr;
+        std::condition_variable* condition = nullptr;
+        {
+            std::lock_guard guard(mutex_);
+            for (Waiter* waiter = waiters_; waiter; waiter = waiter->next) {
+                if (waiter->deadline <= now_) {
+                    waiterMutex = waiter->mutex;
+                    condition = waiter->condition;
+                    waiter->deadline = ~Ticks(0);  // notified once; it leaves the list on waking
+                    break;
+                }
+            }
+        }
+        if (!condition) return;
+        if (waiterMutex) {
+            std::lock_guard waiterGuard(*waiterMutex);
+        }
+        // The waiter may have left already; its condition object lives on its stack only while it
+        // is listed, so notify through the list again under our mutex.
+        std::lock_guard guard(mutex_);
+        for (Waiter* waiter = waiters_; waiter; waiter = waiter->next) {
+            if (waiter->condition == condition) { condition->notify_all(); break; }
+        }
+    }
+}
+
+int VirtualClock::sleepers() const {
+    std::lock_guard guard(mutex_);
+    return sleeperCount_;
+}
+
+bool VirtualClock::awaitSleepers(int count, int limitMs) const {
+    std::unique_lock lock(mutex_);
+    return sleepersChanged_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                     [&] { return sleeperCount_ >= count; });
+}
+
+ScopedVirtualClock::ScopedVirtualClock() { Clock::install(&clock_); }
+ScopedVirtualClock::~ScopedVirtualClock() { Clock::install(nullptr); }
+
+} // namespace rtl
+
+std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(rtl::Clock::current().ticks()); }
+std::uint64_t GetTickCount64() { return rtl::Clock::current().ticks(); }
+void Sleep(std::uint32_t milliseconds) { rtl::Clock::current().sleep(milliseconds); }
+std::time_t UnixTime() {
+    return std::chrono::system_clock::to_time_t(rtl::Clock::current().wallTime());
+}
