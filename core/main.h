@@ -8,6 +8,7 @@
 // the state that the input's thread shares with the others (the forwarder's lists among it).
 
 #include "core/quaymor.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <ctime>
@@ -16,8 +17,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-using String = std::string;
 
 class Query;
 

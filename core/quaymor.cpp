@@ -95,7 +95,7 @@ void Quaymor::sendTo(int index, const char* text) {
     } catch (const EIdUDPClientError& error) {
         ++sendFailures_;
         lastSendError_ = "Forwarding to " + user.address + ":" + std::to_string(user.UDPPORT) +
-                         " failed: " + error.what();
+                         " failed: " + error.Message();
         return;
     }
     outputBytes_ += std::strlen(text);

@@ -4,18 +4,13 @@
 //
 // Thread safety: one thread at a time (the forwarder's caller serialises its use).
 
+#include "platform/rtl/SysUtils.h"
+
 #include <cstdint>
 #include <map>
-#include <stdexcept>
-#include <string>
 
-using String = std::string;
-
-// A failure of name resolution, of the socket or of a send; what() is the reason as text.
-class EIdUDPClientError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A failure of name resolution, of the socket or of a send; Message() is the reason as text.
+QUAYMOR_EXCEPTION(EIdUDPClientError, Exception);
 
 class TIdUDPClient {
 public:

@@ -5,10 +5,9 @@
 // stderr and kept in a list that tests read. Thread safety: any thread may show a message or read
 // the list.
 
-#include <string>
-#include <vector>
+#include "platform/rtl/SysUtils.h"
 
-using String = std::string;
+#include <vector>
 
 // Shows `text` in a message box with an OK button and returns when it is closed.
 void ShowMessage(const String& text);
