@@ -643,7 +643,7 @@ void TState::slideWindow() {
 // Links the string of 3 bytes at `position` into its hash chain; returns the previous head.
 // The hash is ((b0 << 10) ^ (b1 << 5) ^ b2) & mask, the running hash h = ((h << 5) ^ b) & mask
 // after the three bytes.
-unsigned TState::insertString(unsigned position) {
+inline unsigned TState::insertString(unsigned position) {
     const std::uint8_t* p = window_.data() + position;
     const unsigned hash = ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & kHashMask;
     const unsigned older = head_[hash];
@@ -666,23 +666,28 @@ unsigned TState::longestMatch(unsigned candidate) {
     unsigned bestLength = prevLength_;
     if (bestLength >= maxLength) return maxLength;
 
+    // Locals only in the loop: the window is bytes, which the compiler must assume any store
+    // could change.
     const unsigned limit = strStart_ > kMaxDistance ? strStart_ - kMaxDistance : 0;
     const std::uint8_t* const window = window_.data();
+    const std::uint32_t* const previous = previous_.data();
     const std::uint8_t* const scan = window + strStart_;
     const std::uint16_t scanStart = load16(scan);
     std::uint16_t scanEnd = load16(scan + bestLength - 1);
+    unsigned bestStart = matchStart_;
     do {
         const std::uint8_t* match = window + candidate;
         // Only a candidate that also matches at the current best length's end can beat it.
         if (load16(match + bestLength - 1) != scanEnd || load16(match) != scanStart) continue;
         const unsigned length = commonLength(scan, match, maxLength);
         if (length > bestLength) {
-            matchStart_ = candidate;
+            bestStart = candidate;
             bestLength = length;
             if (length >= niceLength) break;
             scanEnd = load16(scan + bestLength - 1);
         }
-    } while ((candidate = previous_[candidate & kWindowMask]) > limit && --chainLength != 0);
+    } while ((candidate = previous[candidate & kWindowMask]) > limit && --chainLength != 0);
+    matchStart_ = bestStart;
     return bestLength;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,13 +83,15 @@ Bytes makeRepeatedText(std::size_t size) {
 Bytes zlibDeflate(const Bytes& input) {
     z_stream stream{};
     if (deflateInit2(&stream, 8, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
-    Bytes output(deflateBound(&stream, static_cast<uLong>(input.size())));
+    // Uninitialised like our side's growing vector, so neither pays for clearing memory.
+    const uLong bound = deflateBound(&stream, static_cast<uLong>(input.size()));
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bound]);
     stream.next_in = const_cast<Bytes::value_type*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
+    stream.next_out = buffer.get();
+    stream.avail_out = static_cast<uInt>(bound);
     if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
-    output.resize(stream.total_out);
+    Bytes output(buffer.get(), buffer.get() + stream.total_out);
     deflateEnd(&stream);
     return output;
 }
