@@ -167,7 +167,7 @@ TZipResult zip_get_memory(HZIP handle, void** data, std::uint32_t* length) {
         *length = 0;
         return remember(result);
     }
-    *data = const_cast<std::uint8_t*>(zip->bytes());
+    *data = zip->bytes();
     *length = zip->length();
     return remember(zipOk);
 }

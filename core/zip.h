@@ -63,7 +63,7 @@ public:
     // Writes the central directory and end record the first time; gives the result of that.
     TZipResult finish();
     bool finished() const { return centralWritten_; }
-    const std::uint8_t* bytes() const { return buffer_; }
+    std::uint8_t* bytes() const { return buffer_; }
     std::uint32_t length() const { return written_; }
 
     static constexpr std::uint32_t kWorkBufferSize = 16384;

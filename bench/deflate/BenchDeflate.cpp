@@ -3,6 +3,8 @@
 // Prints sizes and times per input; the last line gives the ratios over the whole set.
 //
 // Build in Release to measure: cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release
+// (CMake's Release means -O3; add -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" to measure at -O2).
+// Timings use the steady clock directly: they measure, they do not wait.
 
 #include "core/deflate.h"
 
