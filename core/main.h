@@ -7,9 +7,11 @@
 // settings dialog (the only writer of params.db) opens only while stopped. `stationMutex` guards
 // the state that the input's thread shares with the others (the forwarder's lists among it).
 
+#include "core/counters.h"
 #include "core/quaymor.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -101,6 +103,17 @@ public:
     String paramsPath;                  // programFolder + "params.db"
 
     std::mutex stationMutex;
+
+    // The station's counters, named after the labels that show them.
+    TStationCounter lblVDMcount;      // new (non-duplicate) AIS messages
+    TStationCounter lblOtherCount;    // good checksum, not VDM/VDO
+    TStationCounter lblCRCCount;      // checksum failed
+    TStationCounter lblDup;           // completed messages recognised as duplicates
+    TStationCounter lblChannelACount; // new messages by radio channel
+    TStationCounter lblChannelBCount;
+    TStationCounter lblChannelCCount;
+    // lblM01 to lblM27: new messages of type 1 to 27; lblM[n - 1] counts type n.
+    std::array<TStationCounter, 27> lblM;
 
     // Stand-ins for the window's own properties until the form exists: its height and whether
     // the "Sound levels" group `grpSoundDebug` is shown.
