@@ -13,10 +13,11 @@ namespace aistest {
 // A message as a string of '0' and '1', most significant bit first.
 class MessageBits {
 public:
+    // Widths above 64 lead with zeros.
     MessageBits& put(std::uint64_t value, int width)
     {
         for (int i = width - 1; i >= 0; --i)
-            bits_ += (value >> i & 1) ? '1' : '0';
+            bits_ += (i < 64 && (value >> i & 1)) ? '1' : '0';
         return *this;
     }
     MessageBits& putSigned(std::int64_t value, int width)
