@@ -1,6 +1,7 @@
 #include "platform/net/IdHTTPServer.h"
 
 #include "platform/net/IdSocket.h"
+#include "platform/net/IdThreadSupport.h"
 
 #include <microhttpd.h>
 
@@ -249,6 +250,7 @@ void TIdHTTPServer::start() {
 }
 
 void TIdHTTPServer::stop() {
-    state_.reset();
+    // Stopping waits for every running handler, which may be synchronising with this thread.
+    idnet::runServingSynchronize([this] { state_.reset(); });
     active_ = false;
 }

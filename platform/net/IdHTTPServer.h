@@ -5,9 +5,9 @@
 // is status 200 with an empty body.
 //
 // Thread safety: the settings and events are set before activation; SetActive and the destructor
-// are called by the owner's thread, and deactivation waits for every running handler (it does not
-// serve Synchronize requests, so a handler must not synchronise with the thread that stops the
-// server). OnCommandGet and OnCommandOther run on connection threads, several at once.
+// are called by the owner's thread, and deactivation waits for every running handler (serving
+// Synchronize requests when called on the UI thread). OnCommandGet and OnCommandOther run on
+// connection threads, several at once.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -170,4 +171,27 @@ TEST_F(HttpServer, BindingAPortInUseRaisesTheSystemText) {
         EXPECT_NE(error.Message().find("Address already in use"), std::string::npos) << error.Message();
     }
     EXPECT_FALSE(second.Active());
+}
+
+TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {
+    TIdHTTPServer server;
+    server.DefaultPort = 0;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    std::atomic<bool> entered{false};
+    std::atomic<bool> stopping{false};
+    bool ranOnMain = false;
+    server.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo*) {
+        entered = true;
+        while (!stopping) std::this_thread::yield();
+        TThread::Synchronize(nullptr, [&] { ranOnMain = TThread::CurrentThreadIsMain(); });
+    };
+    server.SetActive(true);
+    std::thread client([port = server.Bindings[0]->Port] {
+        run("curl -s -o /dev/null 'http://127.0.0.1:" + std::to_string(port) + "/'");
+    });
+    while (!entered) std::this_thread::yield();
+    stopping = true;
+    server.SetActive(false);
+    client.join();
+    EXPECT_TRUE(ranOnMain);
 }

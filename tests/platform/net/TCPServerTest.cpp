@@ -171,3 +171,32 @@ TEST_F(LineServer, FiftyStartStopCyclesRebindThePortAndReleaseEveryDescriptor) {
     }
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
+
+TEST_F(LineServer, DeactivationOnTheMainThreadServesAnOnDisconnectThatSynchronises) {
+    bool ranOnMain = false;
+    server.OnDisconnect = [&](TIdContext*) {
+        TThread::Synchronize(nullptr, [&] { ranOnMain = TThread::CurrentThreadIsMain(); });
+    };
+    server.SetActive(true);
+    int peer = rawConnect(port());
+    sendText(peer, "held\r\n");
+    ASSERT_TRUE(log.awaitCount(2));
+    server.SetActive(false);
+    ::close(peer);
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(TCPServerOwnership, FreeingTheOwnerStopsAnActiveServer) {
+    auto* owner = new TComponent(nullptr);
+    auto* server = new TIdTCPServer(owner);
+    server->Bindings.Add()->IP = "127.0.0.1";
+    server->OnExecute = [](TIdContext* context) { context->Connection->IOHandler->ReadLn(IdEOL, 1000); };
+    server->SetActive(true);
+    const std::uint16_t port = server->Bindings[0]->Port;
+    int peer = rawConnect(port);
+    ASSERT_GE(peer, 0);
+    owner->Free();
+    EXPECT_EQ(receiveAll(peer), "");
+    ::close(peer);
+    EXPECT_EQ(rawConnect(port), -1);
+}
