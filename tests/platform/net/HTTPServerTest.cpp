@@ -71,7 +71,6 @@ struct HttpServer : ::testing::Test {
         base = "http://127.0.0.1:" + std::to_string(server.Bindings[0]->Port);
     }
 
-    TIdHTTPServer server;
     std::string base;
     std::mutex mutex;
     std::vector<std::string> documents;
@@ -79,6 +78,8 @@ struct HttpServer : ::testing::Test {
     std::string peerIP;
     bool onOwnThread = true;
     std::thread::id mainThread = std::this_thread::get_id();
+    // Last, so that it stops before the records its handler writes go.
+    TIdHTTPServer server;
 };
 
 } // namespace

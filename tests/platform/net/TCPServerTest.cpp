@@ -57,9 +57,10 @@ struct LineServer : ::testing::Test {
     }
     std::uint16_t port() { return server.Bindings[0]->Port; }
 
-    TIdTCPServer server;
     EventLog log;
     std::uint16_t peerPort = 0;
+    // Last, so that it stops before the records its events write go.
+    TIdTCPServer server;
 };
 
 std::uint16_t localPort(int fd) {
