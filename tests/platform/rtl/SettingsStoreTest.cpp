@@ -207,6 +207,13 @@ TEST_F(SettingsStore, RegIniFileSectionsAreSubKeys) {
     again.EraseSection("Options");
     again.ReadSections(&list);
     EXPECT_EQ(list.ToVector(), (std::vector<String>{"Window"}));
+
+    // With the root set again, sections are full paths below the root.
+    TRegIniFile rooted("");
+    rooted.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(rooted.ReadString("Software\\Maker\\Program\\Window", "Caption", ""), "Main");
+    rooted.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(rooted.ReadString("System\\CurrentControlSet\\Control\\MediaCategories\\{0}", "Name", "none"), "none");
 }
 
 TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
