@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
+#include "platform/rtl/Clock.h"  // INFINITE
 #include "platform/win/WinTypes.h"
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t(0));
 
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -64,7 +64,7 @@ struct OVERLAPPED {
     HANDLE hEvent;
 };
 
-// The calling thread's last error.
+// The calling thread's last error (kept by the runtime library).
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t errorCode);
 
