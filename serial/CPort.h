@@ -14,6 +14,8 @@
 
 #include "platform/comm/WinComm.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
 
 class TCustomComPort;
@@ -229,8 +231,8 @@ private:
 
 // ---- Settings store
 
-// Where a port's settings are saved as named texts and numbers: an ini file section or an open
-// registry key (see the adapters in ComStore.h).
+// Where a port's settings are saved as named texts and numbers: an ini file's section or a
+// registry object's open key.
 class TComSettingsStore {
 public:
     virtual ~TComSettingsStore() = default;
@@ -288,7 +290,16 @@ public:
     // The arrival of characters: OnRxChar with the count waiting (or OnRxBuf with them read).
     void HandleRxChar();
 
-    // Stored settings (section or key given by the store).
+    // Settings of the StoredProps groups in the ini file's section named after the component,
+    // or under the registry object's open key. Loading goes through the property setters, so
+    // that an open port re-applies what it loads; an ini key that is missing keeps the current
+    // value, a registry text that is missing reads as empty and a missing registry number raises
+    // the registry's error.
+    virtual void SaveSettingsToRegistry(TRegistry* registry);
+    virtual void SaveSettingsToIni(TCustomIniFile* iniFile);
+    virtual void LoadSettingsFromRegistry(TRegistry* registry);
+    virtual void LoadSettingsFromIni(TCustomIniFile* iniFile);
+    // The same through any store.
     void StoreSettings(TComSettingsStore& store);
     void LoadSettings(TComSettingsStore& store);
 

@@ -25,7 +25,57 @@ int indexOf(const std::array<const char*, N>& texts, const String& text, int fal
     return fallback;
 }
 
+class IniStore final : public TComSettingsStore {
+public:
+    IniStore(TCustomIniFile& iniFile, String section) : iniFile_(iniFile), section_(std::move(section)) {}
+    void WriteString(const String& key, const String& value) override { iniFile_.WriteString(section_, key, value); }
+    void WriteInteger(const String& key, int value) override { iniFile_.WriteInteger(section_, key, value); }
+    String ReadString(const String& key, const String& defaultValue) override {
+        return iniFile_.ReadString(section_, key, defaultValue);
+    }
+    int ReadInteger(const String& key, int defaultValue) override {
+        return iniFile_.ReadInteger(section_, key, defaultValue);
+    }
+
+private:
+    TCustomIniFile& iniFile_;
+    String section_;
+};
+
+// A registry key has no defaults.
+class RegistryStore final : public TComSettingsStore {
+public:
+    explicit RegistryStore(TRegistry& registry) : registry_(registry) {}
+    void WriteString(const String& key, const String& value) override { registry_.WriteString(key, value); }
+    void WriteInteger(const String& key, int value) override { registry_.WriteInteger(key, value); }
+    String ReadString(const String& key, const String&) override { return registry_.ReadString(key); }
+    int ReadInteger(const String& key, int) override { return registry_.ReadInteger(key); }
+
+private:
+    TRegistry& registry_;
+};
+
 } // namespace
+
+void TCustomComPort::SaveSettingsToIni(TCustomIniFile* iniFile) {
+    IniStore store(*iniFile, Name());
+    StoreSettings(store);
+}
+
+void TCustomComPort::LoadSettingsFromIni(TCustomIniFile* iniFile) {
+    IniStore store(*iniFile, Name());
+    LoadSettings(store);
+}
+
+void TCustomComPort::SaveSettingsToRegistry(TRegistry* registry) {
+    RegistryStore store(*registry);
+    StoreSettings(store);
+}
+
+void TCustomComPort::LoadSettingsFromRegistry(TRegistry* registry) {
+    RegistryStore store(*registry);
+    LoadSettings(store);
+}
 
 String BaudRateToStr(TBaudRate value) { return kBaudTexts[value]; }
 TBaudRate StrToBaudRate(const String& text) { return static_cast<TBaudRate>(indexOf(kBaudTexts, text, br9600)); }
