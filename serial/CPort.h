@@ -9,6 +9,7 @@
 // interface) thread while the event thread waits; with smWindowSync the handlers run on the main
 // thread and the event thread goes on at once; with smNone they run on the event thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -303,7 +304,7 @@ public:
     void StoreSettings(TComSettingsStore& store);
     void LoadSettings(TComSettingsStore& store);
 
-    bool Connected() const { return connected_; }
+    bool Connected() const { return connected_.load(); }
     void SetConnected(bool value);
     TBaudRate BaudRate() const { return baudRate_; }
     void SetBaudRate(TBaudRate value);
@@ -415,7 +416,8 @@ private:
     // Stops the event thread, if any.
     void stopEventThread();
 
-    bool connected_ = false;
+    // Read on the main thread by hand-overs while the port's own thread may be closing it.
+    std::atomic<bool> connected_{false};
     TBaudRate baudRate_ = br9600;
     int customBaudRate_ = 9600;
     String port_ = "COM1";

@@ -330,6 +330,56 @@ TEST(ComPort, ArrivalIsDispatchedBeforeASignalChangeOfTheSameWait) {
     port.Close();
 }
 
+TEST(ComPort, HandlerExceptionEndsTheEventThreadAndCloseStillReturns) {
+    ReadingPort reading;
+    int calls = 0;
+    reading.port.OnRxChar = [&](TObject*, int) {
+        ++calls;
+        throw Exception("forwarding failed");
+    };
+    reading.port.Open();
+    reading.line.send("first\r\n");
+    ASSERT_TRUE(serveUntil([&] { return calls > 0; }));
+    // The thread has ended: later arrivals fire nothing.
+    reading.line.send("second\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 200ms) CheckSynchronize(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(reading.port.Connected());
+    reading.port.Close();
+    EXPECT_FALSE(reading.port.Connected());
+    // The port can be opened again and hears arrivals again.
+    reading.port.OnRxChar = [&](TObject*, int) { ++calls; };
+    reading.port.Open();
+    reading.line.send("third\r\n");
+    ASSERT_TRUE(serveUntil([&] { return calls > 1; }));
+    reading.port.Close();
+}
+
+TEST(ComPort, ConnectedStreamedTrueOpensAfterLoading) {
+    PseudoTerminal line;
+    TComPort port(nullptr);
+    port.BeginLoad();
+    port.SetPort(line.path());
+    port.SetConnected(true);
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    port.EndLoad();
+    EXPECT_TRUE(port.Connected());
+    EXPECT_NE(port.Handle(), INVALID_HANDLE_VALUE);
+    port.Close();
+}
+
+TEST(ComPort, OpenFailureAfterLoadingGoesToTheApplicationNotTheLoader) {
+    TComPort port(nullptr);
+    port.BeginLoad();
+    port.SetPort("/dev/quaymor-no-such-port");
+    port.SetConnected(true);
+    EXPECT_NO_THROW(port.EndLoad());
+    EXPECT_FALSE(port.Connected());
+    // The application's loop serves the main thread's queue and meets the error there.
+    EXPECT_THROW(CheckSynchronize(), EComPort);
+}
+
 TEST(ComPort, EventSetsAndWindowsMasks) {
     EXPECT_EQ(EventsToMask(AllComEvents), 0x05FFu);
     EXPECT_EQ(EventsToMask({evRxChar, evCTS}), EV_RXCHAR | EV_CTS);
