@@ -674,7 +674,8 @@ HANDLE CreateFileW(const char* fileName, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWO
     const std::string path = comm::devicePath(fileName);
     const int descriptor = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        SetLastError(comm::errorFromErrno(errno));
+        // A serial device node without its hardware fails with EIO: there is no such port.
+        SetLastError(errno == EIO ? ERROR_FILE_NOT_FOUND : comm::errorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     auto fail = [descriptor](DWORD error) {

@@ -4,6 +4,7 @@
 //
 // Thread safety: all members may be called from any thread.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
