@@ -249,9 +249,10 @@ void TMemIniFile::SetStrings(const TStrings& strings) {
             continue;
         }
         if (!current) continue;  // entries before the first section belong nowhere
+        // A line without "=" is a name with an empty value.
         String name, value;
         if (splitEntry(t, name, value)) current->lines->Add(name + "=" + value);
-        else current->lines->Add(t);
+        else current->lines->Add(t + "=");
     }
 }
 

@@ -3,7 +3,8 @@
 //   TIniFile     reads the file at every call and writes it at once, keeping its other lines
 //                (comments included); sections and names are compared without case.
 //   TMemIniFile  reads the file once into memory; writes stay there until UpdateFile. Optionally
-//                case-sensitive. The first of two equal names in a section wins.
+//                case-sensitive. The first of two equal names in a section wins; a line without
+//                "=" is a name with an empty value; lines before the first section are dropped.
 // Lines are trimmed around the name and the value; lines starting with ';' are comments.
 //
 // Thread safety: one thread per object.

@@ -550,20 +550,27 @@ TRegIniFile::TRegIniFile(const String& fileName, std::uint32_t access) : TRegist
 }
 
 bool TRegIniFile::withSection(const String& section, bool create, const std::function<void()>& action) {
-    const String base = cleanPath(fileName_);
-    const String path = section.empty() ? base : base + "\\" + cleanPath(section);
+    // Sections lie below the open key (the one named at creation), or below the root once the
+    // root was changed, as the host's registry INI object does.
+    const bool wasOpen = CurrentKey() != nullptr;
+    const String base = wasOpen ? CurrentPath() : String();
+    const String path = section.empty() ? base : (base.empty() ? String() : base + "\\") + section;
+    const auto restore = [&] {
+        if (wasOpen) OpenKey("\\" + base, false);
+        else CloseKey();
+    };
     const bool opened = create ? OpenKey("\\" + path, true) : OpenKeyReadOnly("\\" + path);
     if (!opened) {
-        OpenKey("\\" + base, false);
+        restore();
         return false;
     }
     try {
         action();
     } catch (...) {
-        OpenKey("\\" + base, false);
+        restore();
         throw;
     }
-    OpenKey("\\" + base, false);
+    restore();
     return true;
 }
 
@@ -628,11 +635,7 @@ void TRegIniFile::ReadSectionValues(const String& section, TStrings* strings) {
     strings->EndUpdate();
 }
 
-void TRegIniFile::EraseSection(const String& section) {
-    const String base = cleanPath(fileName_);
-    TRegistry::DeleteKey("\\" + base + "\\" + cleanPath(section));
-    OpenKey("\\" + base, false);
-}
+void TRegIniFile::EraseSection(const String& section) { TRegistry::DeleteKey(section); }
 
 void TRegIniFile::DeleteKey(const String& section, const String& ident) {
     withSection(section, false, [&] { DeleteValue(ident); });

@@ -107,7 +107,8 @@ private:
     bool readOnly_ = false;
 };
 
-// The registry seen as a settings file: sections are sub-keys of the key given at creation.
+// The registry seen as a settings file: sections are sub-keys of the key given at creation (which
+// is opened, created when missing), or of the root once SetRootKey has closed that key.
 class TRegIniFile : public TRegistry {
 public:
     explicit TRegIniFile(const String& fileName, std::uint32_t access = KEY_ALL_ACCESS);

@@ -13,6 +13,8 @@
 
 TFormatSettings FormatSettings;
 
+Exception::Exception(const String& format, std::initializer_list<TVarRec> args) : message_(Format(format, args)) {}
+
 String Exception::ClassName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;

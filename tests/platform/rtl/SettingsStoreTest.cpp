@@ -48,7 +48,8 @@ const char* const kSample =
     "Ratio=0.25\r\n"
     "\r\n"
     "[Other]\r\n"
-    "Quoted=\"  spaced  \"\r\n";
+    "Quoted=\"  spaced  \"\r\n"
+    "  Bare  \r\n";
 
 } // namespace
 
@@ -69,6 +70,7 @@ TEST_F(SettingsStore, MemIniFileKeepsTheFirstOfTwoEqualNamesAndTheFileOrder) {
     EXPECT_TRUE(ini.SectionExists("other"));
     EXPECT_TRUE(ini.ValueExists("Other", "Quoted"));
     EXPECT_FALSE(ini.ValueExists("Other", "Name"));
+    EXPECT_EQ(ini.ReadString("Other", "Bare", "default"), "");  // a name without "=" has an empty value
 
     ini.SetCaseSensitive(true);
     EXPECT_EQ(ini.ReadString("station", "Name", "?"), "?");
@@ -106,7 +108,7 @@ TEST_F(SettingsStore, IniFileWritesAtOnceAndKeepsTheRestOfTheFile) {
     ini.WriteString("Fresh", "Key", "v");
     EXPECT_EQ(read("c.ini"),
               "; station settings\r\n[Station]\r\nName = North Pier \r\nPort=80\r\nName=Second\r\nEnabled=1\r\n"
-              "Ratio=0.25\r\nAdded=yes\r\n\r\n[Other]\r\nQuoted=\"  spaced  \"\r\n\r\n[Fresh]\r\nKey=v\r\n");
+              "Ratio=0.25\r\nAdded=yes\r\n\r\n[Other]\r\nQuoted=\"  spaced  \"\r\n  Bare  \r\n\r\n[Fresh]\r\nKey=v\r\n");
     TIniFile again(folder + "c.ini");
     EXPECT_EQ(again.ReadInteger("Station", "Port", 0), 80);
     ini.DeleteKey("Station", "Added");
@@ -207,6 +209,13 @@ TEST_F(SettingsStore, RegIniFileSectionsAreSubKeys) {
     again.EraseSection("Options");
     again.ReadSections(&list);
     EXPECT_EQ(list.ToVector(), (std::vector<String>{"Window"}));
+
+    // With the root set again, sections are full paths below the root.
+    TRegIniFile rooted("");
+    rooted.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(rooted.ReadString("Software\\Maker\\Program\\Window", "Caption", ""), "Main");
+    rooted.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(rooted.ReadString("System\\CurrentControlSet\\Control\\MediaCategories\\{0}", "Name", "none"), "none");
 }
 
 TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
