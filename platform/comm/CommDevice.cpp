@@ -171,7 +171,8 @@ private:
     void pumpLocked();
     void settleLocked();
     bool advanceReadLocked(ReadOperation& operation, rtl::Ticks now);
-    void recordLocked(DWORD events) { history_ |= events & mask_; }
+    // Remembers the events of the mask; a pending wait completes at once, whoever drives the device.
+    void recordLocked(DWORD events);
     DWORD readModemLinesLocked(int& lines);
     DWORD setModemLine(int line, bool on);
 
@@ -501,9 +502,12 @@ void CommDevice::progress() {
 void CommDevice::watch(std::vector<WatchedDescriptor>& descriptors, int& sliceMs) {
     std::lock_guard guard(mutex_);
     if (!open_ || failed_) return;
-    // A full queue leaves the rest in the terminal: watching for input then would never sleep.
-    descriptors.push_back({descriptor_, static_cast<short>(queue_.size() < capacity_ ? POLLIN : 0)});
     auto shorten = [&sliceMs](int limit) { sliceMs = sliceMs < 0 ? limit : std::min(sliceMs, limit); };
+    // A full queue leaves the rest in the terminal: watching for input then would never sleep, so
+    // the wait looks again now and then for room made by a reader.
+    const bool full = queue_.size() >= capacity_;
+    descriptors.push_back({descriptor_, static_cast<short>(full ? 0 : POLLIN)});
+    if (full) shorten(kLineStatusPollMs);
     if (wait_ && ((hasModemLines_ && (mask_ & (EV_CTS | EV_DSR | EV_RLSD | EV_RING))) ||
                   (hasCounters_ && (mask_ & (EV_ERR | EV_BREAK))) || (txDraining_ && (mask_ & EV_TXEMPTY))))
         shorten(kLineStatusPollMs);
@@ -578,6 +582,16 @@ void CommDevice::pumpLocked() {
     recordLocked(events);
 }
 
+void CommDevice::recordLocked(DWORD events) {
+    history_ |= events & mask_;
+    if (wait_ && history_ != 0) {
+        *wait_->eventMask = history_;
+        history_ = 0;
+        wait_->complete(ERROR_SUCCESS, sizeof(DWORD));
+        wait_.reset();
+    }
+}
+
 void CommDevice::settleLocked() {
     if (wait_ && (history_ != 0 || failed_)) {
         *wait_->eventMask = history_;
@@ -592,12 +606,16 @@ void CommDevice::settleLocked() {
 
 // Moves queued input into the read; completes it when its rule says so. True when completed.
 bool CommDevice::advanceReadLocked(ReadOperation& operation, rtl::Ticks now) {
-    const DWORD take = std::min<DWORD>(operation.wanted - operation.done, static_cast<DWORD>(queue_.size()));
-    if (take > 0) {
+    // Taking from a full queue makes room for what the terminal still holds.
+    for (;;) {
+        const DWORD take = std::min<DWORD>(operation.wanted - operation.done, static_cast<DWORD>(queue_.size()));
+        if (take == 0) break;
         std::copy_n(queue_.begin(), take, operation.buffer + operation.done);
         queue_.erase(queue_.begin(), queue_.begin() + take);
         operation.done += take;
         operation.lastByte = now;
+        if (operation.done == operation.wanted) break;
+        pumpLocked();
     }
     bool finished = operation.done == operation.wanted || operation.immediate ||
                     (operation.returnOnFirst && operation.done > 0) ||

@@ -21,7 +21,12 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000u;
 
-// Device control block; 28 bytes laid out as the host lays it out.
+// Device control block; 28 bytes laid out as the host lays it out. The terminal carries the speed
+// (any rate), byte size, parity and its checking, stop bits (one and a half become two), CTS/RTS
+// flow (one switch for both), XON/XOFF flow with their characters, and the DTR and RTS lines;
+// this layer itself discards null characters (fNull) and watches for EvtChar. fOutxDsrFlow,
+// fDsrSensitivity, fTXContinueOnXoff, fErrorChar/ErrorChar, fAbortOnError, XonLim and XoffLim have
+// no counterpart in the terminal: they are kept and read back, without effect on the line.
 struct DCB {
     DWORD DCBlength;
     DWORD BaudRate;

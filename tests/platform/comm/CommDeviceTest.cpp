@@ -277,6 +277,24 @@ TEST_F(Port, EventCharacterAndNullDiscarding) {
     EXPECT_EQ(events, EV_RXCHAR | EV_RXFLAG);
 }
 
+TEST_F(Port, InputQueueOfTheSetUpSizeReportsEightyPercentAndLeavesTheRestWaiting) {
+    ASSERT_TRUE(SetupComm(port, 10, 10));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR | EV_RX80FULL));
+    const std::string text = "0123456789abcdefghij";
+    line.send(text);
+    Overlapped wait;
+    DWORD mask = 0;
+    if (!WaitCommEvent(port, &mask, &wait)) WaitForSingleObject(wait.record.hEvent, INFINITE);
+    // Ten characters fill the queue, the rest stay in the terminal; all of them count as waiting.
+    for (int attempt = 0; attempt < 100000 && waiting() < text.size(); ++attempt) std::this_thread::yield();
+    EXPECT_EQ(waiting(), text.size());
+    EXPECT_EQ(readAll(64), text);
+    Overlapped again;
+    DWORD later = 0;
+    if (!WaitCommEvent(port, &later, &again)) WaitForSingleObject(again.record.hEvent, 0);
+    EXPECT_TRUE((mask | later) & EV_RX80FULL);
+}
+
 TEST_F(Port, ChangingTheMaskEndsAPendingWaitWithNoEvents) {
     ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
     Overlapped overlapped;
