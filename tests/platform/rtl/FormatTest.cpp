@@ -133,6 +133,10 @@ TEST(FormatFloat, PlacesDigitsSignsAndLiteralsAsThePatternSays) {
         {"00\" h \"00\" m\"", 1234, "12 h 34 m"},
         {"#,##0 \"kn\"", 1234.4, "1,234 kn"},
         {"0%", 45, "45%"},
+        {"### ### ##0.00;-### ### ##0.00;0", 1234.5, " 1 234.50"},  // literals stay, digits or not
+        {"### ### ##0.00;-### ### ##0.00;0", 1234567890.125, "1234 567 890.13"},  // extra digits go left
+        {"### ### ##0.00;-### ### ##0.00;0", 0, "0"},
+        {"### ### ##0.00;-### ### ##0.00;0", 0.001, "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format << " " << c.value;
 }
