@@ -48,7 +48,7 @@ void RaiseComError(TCustomComPort* port, int code, std::int64_t winCode) {
         throw EComPort(code);
     }
     // The text belongs to the code that failed, not to whatever the thread's last error is now.
-    const String winMessage = winCode > 0 ? SystemErrorText(static_cast<DWORD>(winCode)) : String();
+    const String winMessage = winCode > 0 ? SysErrorMessage(static_cast<int>(winCode)) : String();
     port->OnException(port, static_cast<TComExceptions>(code - 1), errorText(code), winCode, winMessage);
 }
 

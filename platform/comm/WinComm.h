@@ -10,8 +10,6 @@
 // Thread safety: every function may be called from any thread, also on the same handle at once
 // (one thread waiting for line events while another reads, as the serial library does).
 
-#include <string>
-
 #include "platform/comm/WinSync.h"
 
 // CreateFile
@@ -171,7 +169,3 @@ BOOL GetCommModemStatus(HANDLE file, DWORD* modemStatus);
 BOOL PurgeComm(HANDLE file, DWORD flags);
 BOOL EscapeCommFunction(HANDLE file, DWORD function);
 BOOL TransmitCommChar(HANDLE file, char character);
-
-// The host's message text for an error code of this layer ("The system cannot find the file
-// specified." for ERROR_FILE_NOT_FOUND), without a line end.
-std::string SystemErrorText(DWORD errorCode);

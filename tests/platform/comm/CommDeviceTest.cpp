@@ -457,9 +457,4 @@ TEST_F(Port, SettingsStoredWithoutTerminalCounterpartReadBack) {
     EXPECT_EQ(mask, EV_RXCHAR | EV_ERR);
 }
 
-TEST(CommErrors, HostTextsForTheCodesOfThisLayer) {
-    EXPECT_EQ(SystemErrorText(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
-    EXPECT_EQ(SystemErrorText(ERROR_ACCESS_DENIED), "Access is denied.");
-}
-
 } // namespace
