@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-#include "platform/rtl/Clock.h"  // INFINITE
+#include "platform/rtl/Clock.h"     // INFINITE
+#include "platform/rtl/SysUtils.h"  // GetLastError, SetLastError
 #include "platform/win/WinTypes.h"
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t(0));
@@ -63,10 +64,6 @@ struct OVERLAPPED {
     DWORD OffsetHigh;
     HANDLE hEvent;
 };
-
-// The calling thread's last error (kept by the runtime library).
-std::uint32_t GetLastError();
-void SetLastError(std::uint32_t errorCode);
 
 BOOL CloseHandle(HANDLE object);
 
