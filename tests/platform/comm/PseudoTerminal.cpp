@@ -1,0 +1,41 @@
+#include "PseudoTerminal.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+PseudoTerminal::PseudoTerminal() {
+    char name[256] = {};
+    if (openpty(&controller_, &terminal_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    path_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    hangUp();
+    ::close(terminal_);
+}
+
+void PseudoTerminal::send(const std::string& text) {
+    if (::write(controller_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("write to the line");
+}
+
+std::string PseudoTerminal::receive(std::size_t count) {
+    std::string text;
+    while (text.size() < count) {
+        pollfd polled{controller_, POLLIN, 0};
+        if (::poll(&polled, 1, 1000) <= 0) break;
+        char chunk[256];
+        const ssize_t n = ::read(controller_, chunk, sizeof chunk);
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+void PseudoTerminal::hangUp() {
+    if (controller_ >= 0) ::close(controller_);
+    controller_ = -1;
+}
