@@ -304,11 +304,13 @@ std::int64_t FileSize(const String& fileName);   // -1 when missing
 // faReadOnly, faDirectory, faArchive (every regular file), faHidden (dot names), faSymLink;
 // -1 when the file does not exist.
 int FileGetAttr(const String& fileName);
-// Only faReadOnly is honoured (the owner's write permission); 0 on success, else an error code.
+// Only faReadOnly is honoured (the owner's write permission); 0 on success, else the host's error
+// number.
 int FileSetAttr(const String& fileName, int attr);
 TDateTime FileAge(const String& fileName);       // modification time, local; -1 when missing
 // `path` may hold "*" and "?" in its last part; `attr` adds faDirectory/faHidden/faSysFile
-// entries to ordinary files. Returns 0 when a first match was found (in `rec`), else an error code.
+// entries to ordinary files. Returns 0 when a first match was found (in `rec`), else the host's
+// error number (18: no more files).
 int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
@@ -350,10 +352,13 @@ void RandSeed(std::uint32_t seed);
 int Random(int range);
 double Random();
 
-// Last error of the calling thread, as the host keeps it for its API calls.
+// Last error of the calling thread, as the host keeps it for its API calls: the host's error
+// numbers (2 file not found, 5 access denied...), shared by every platform library.
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);
-// The system's text for an error code (errno numbering).
+// The host's error number for a Linux errno value.
+std::uint32_t ErrorCodeFromErrno(int errnoValue);
+// The host's text for one of its error numbers ("The system cannot find the file specified.").
 String SysErrorMessage(int code);
 // Raises EOSError with the last error's text.
 [[noreturn]] void RaiseLastOSError();

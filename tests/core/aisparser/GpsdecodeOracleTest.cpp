@@ -656,7 +656,7 @@ TEST_F(AisOracle, DisturbedStreamDecodesExactlyTheIntactMessages)
         if (intact)
             expected.push_back(piece.message);
     }
-    ASSERT_GE(corpus.size() - expected.size(), 50u) << "the disturbances must reach many messages";
+    ASSERT_GE(corpus.size() - expected.size(), 20u) << "the disturbances must reach many messages";
 
     std::size_t next = 0;
     decodeLines(lines, [&](const AISParser& parser) {

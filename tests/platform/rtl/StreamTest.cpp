@@ -100,13 +100,13 @@ TEST_F(TFileStreamTest, OpeningOrCreatingFailuresUseTheHostsTexts) {
         TFileStream file(folder + "missing.txt", fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". The system cannot find the file specified.");
     }
     try {
         TFileStream file(folder + "no/such/folder.txt", fmCreate);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". The system cannot find the path specified.");
     }
     EXPECT_THROW(TFileStream(folder, fmOpenRead), EFOpenError);
 }
