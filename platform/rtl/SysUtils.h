@@ -13,6 +13,7 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Math.h"
@@ -24,11 +25,52 @@ using UnicodeString = std::string;
 using TBytes = std::vector<std::uint8_t>;
 using TDateTime = double;
 
+// ---- Format arguments
+
+// One argument of Format, the C++ form of the host's open array of constants.
+class TVarRec {
+public:
+    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Bool, Pointer };
+
+    TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(long value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(long long value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(unsigned long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
+    TVarRec(unsigned long long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
+    TVarRec(short value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned short value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned char value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(signed char value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(double value) : kind_(Kind::Float), float_(value) {}
+    TVarRec(float value) : kind_(Kind::Float), float_(value) {}
+    TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
+    TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
+    TVarRec(bool value) : kind_(Kind::Bool), int_(value) {}
+    TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
+    TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
+    TVarRec(std::string_view value) : kind_(Kind::String), string_(value) {}
+    TVarRec(const void* value) : kind_(Kind::Pointer), int_(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value))) {}
+
+    Kind kind() const { return kind_; }
+    std::int64_t integer() const { return int_; }
+    double floating() const { return float_; }
+    const String& string() const { return string_; }
+
+private:
+    Kind kind_;
+    std::int64_t int_ = 0;
+    double float_ = 0;
+    String string_;
+};
+
 // ---- Exceptions
 
 class Exception : public std::exception {
 public:
     explicit Exception(String message) : message_(std::move(message)) {}
+    // The message made by Format, as the host's CreateFmt does.
+    Exception(const String& format, std::initializer_list<TVarRec> args);
     const String& Message() const { return message_; }
     void SetMessage(String message) { message_ = std::move(message); }
     const char* what() const noexcept override { return message_.c_str(); }
@@ -208,42 +250,6 @@ bool TryStrToFloat(const String& s, double& value);
 bool TryStrToFloat(const String& s, double& value, const TFormatSettings& settings);
 
 // ---- Format
-
-// One argument of Format, the C++ form of the host's open array of constants.
-class TVarRec {
-public:
-    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Bool, Pointer };
-
-    TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned value) : kind_(Kind::Integer), int_(static_cast<std::int32_t>(value)) {}
-    TVarRec(long value) : kind_(Kind::Int64), int_(value) {}
-    TVarRec(long long value) : kind_(Kind::Int64), int_(value) {}
-    TVarRec(unsigned long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
-    TVarRec(unsigned long long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
-    TVarRec(short value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned short value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned char value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(signed char value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(double value) : kind_(Kind::Float), float_(value) {}
-    TVarRec(float value) : kind_(Kind::Float), float_(value) {}
-    TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
-    TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
-    TVarRec(bool value) : kind_(Kind::Bool), int_(value) {}
-    TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
-    TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
-    TVarRec(const void* value) : kind_(Kind::Pointer), int_(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value))) {}
-
-    Kind kind() const { return kind_; }
-    std::int64_t integer() const { return int_; }
-    double floating() const { return float_; }
-    const String& string() const { return string_; }
-
-private:
-    Kind kind_;
-    std::int64_t int_ = 0;
-    double float_ = 0;
-    String string_;
-};
 
 // The host's Format: "%" [index ":"] ["-"] [width] ["." precision] type, with width or precision
 // "*" taken from the arguments; types d u x (upper-case) e f g n m p s, "%%" for a percent sign.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <system_error>
 #include <typeinfo>
 
 #include "platform/rtl/Classes.h"
@@ -187,7 +188,12 @@ void TThread::BeforeDestruction() {
 void TThread::Start() {
     if (started_) throw EThread("Cannot call Start on a running or suspended thread");
     started_ = true;
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& error) {
+        started_ = false;
+        throw EThread(String("Thread creation error: ") + error.what());
+    }
     threadId_ = static_cast<TThreadID>(thread_.native_handle());
     // The thread waits for this before touching the object: with FreeOnTerminate it may delete
     // the object as soon as it ends, so Start must not use it afterwards.
