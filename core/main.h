@@ -85,6 +85,9 @@ public:
     void FormCreate();
     // Creates params.db when it is missing, otherwise reads the station's settings from it.
     void loadSettings();
+    // Every activation of the window (the first showing, the return from a dialog): reloads the
+    // settings, arms the start options and clears the statistics.
+    void FormActivate(TObject* Sender);
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error
