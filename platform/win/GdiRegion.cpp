@@ -60,7 +60,7 @@ HRGN ExtCreateRegion(const void*, DWORD size, const RGNDATA* data) {
     const DWORD n = data->rdh.nCount;
     if (size < sizeof(RGNDATAHEADER) + n * sizeof(RECT)) return nullptr;
     std::vector<TRect> rects(n);
-    std::memcpy(rects.data(), reinterpret_cast<const char*>(data) + sizeof(RGNDATAHEADER), n * sizeof(RECT));
+    if (n > 0) std::memcpy(static_cast<void*>(rects.data()), reinterpret_cast<const char*>(data) + sizeof(RGNDATAHEADER), n * sizeof(RECT));
     return makeRegion(Region::fromRects(rects));
 }
 
