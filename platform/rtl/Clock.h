@@ -99,6 +99,8 @@ private:
 } // namespace rtl
 
 // The host's names over the current clock.
+// A time-out that never expires, for the waits that take one.
+inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
 std::uint32_t GetTickCount();
 std::uint64_t GetTickCount64();
 void Sleep(std::uint32_t milliseconds);

@@ -1,0 +1,267 @@
+// Threads and the hand-off of closures to the main thread.
+
+#include <pthread.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Clock.h"
+
+// ---- TObject
+
+void TObject::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+String TObject::ClassName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    String name = status == 0 && demangled ? String(demangled.get()) : String(mangled);
+    const std::size_t colons = name.rfind("::");
+    return colons == String::npos ? name : name.substr(colons + 2);
+}
+
+// ---- The hand-off station: one queue of requests for the main thread.
+
+namespace {
+
+struct Request {
+    TThreadMethod method;
+    TThread* thread = nullptr;
+    bool waited = false;      // Synchronize: the caller waits for `done`
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// Every thread state change and every request goes through this lock and condition, so that a
+// WaitFor on the main thread sees both "finished" and "a request arrived".
+std::mutex stationLock;
+std::condition_variable stationChanged;
+std::deque<std::shared_ptr<Request>> requests;
+std::function<void()> wakeMainThread;
+
+const std::thread::id mainThreadId = std::this_thread::get_id();
+const TThreadID mainThreadNumber = static_cast<TThreadID>(pthread_self());
+
+void wakeMain() {
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(stationLock);
+        hook = wakeMainThread;
+    }
+    stationChanged.notify_all();
+    if (hook) hook();
+}
+
+void post(const std::shared_ptr<Request>& request) {
+    {
+        std::lock_guard guard(stationLock);
+        requests.push_back(request);
+    }
+    wakeMain();
+}
+
+} // namespace
+
+std::function<void()> SetWakeMainThread(std::function<void()> hook) {
+    std::lock_guard guard(stationLock);
+    std::swap(hook, wakeMainThread);
+    return hook;
+}
+
+bool CheckSynchronize(int timeoutMs) {
+    if (!TThread::CurrentThreadIsMain()) return false;
+    std::deque<std::shared_ptr<Request>> batch;
+    {
+        std::unique_lock lock(stationLock);
+        if (requests.empty() && timeoutMs > 0) {
+            rtl::Clock& clock = rtl::Clock::current();
+            clock.waitUntil(lock, stationChanged, clock.ticks() + static_cast<rtl::Ticks>(timeoutMs),
+                            [] { return !requests.empty(); });
+        }
+        batch.swap(requests);
+    }
+    if (batch.empty()) return false;
+    while (!batch.empty()) {
+        std::shared_ptr<Request> request = batch.front();
+        batch.pop_front();
+        if (request->waited) {
+            try {
+                request->method();
+            } catch (...) {
+                request->error = std::current_exception();
+            }
+            {
+                std::lock_guard guard(stationLock);
+                request->done = true;
+            }
+            stationChanged.notify_all();
+        } else {
+            try {
+                request->method();
+            } catch (...) {
+                // Put the rest back in front of anything that arrived meanwhile, then report.
+                std::lock_guard guard(stationLock);
+                requests.insert(requests.begin(), batch.begin(), batch.end());
+                throw;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- TThread
+
+bool TThread::CurrentThreadIsMain() { return std::this_thread::get_id() == mainThreadId; }
+TThreadID TThread::MainThreadID() { return mainThreadNumber; }
+TThreadID TThread::CurrentThreadID() { return static_cast<TThreadID>(pthread_self()); }
+
+void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
+    if (CurrentThreadIsMain()) {
+        method();
+        return;
+    }
+    auto request = std::make_shared<Request>();
+    request->method = method;
+    request->thread = thread;
+    request->waited = true;
+    post(request);
+    std::unique_lock lock(stationLock);
+    stationChanged.wait(lock, [&] { return request->done; });
+    if (request->error) std::rethrow_exception(request->error);
+}
+
+void TThread::Queue(TThread* thread, const TThreadMethod& method) {
+    if (CurrentThreadIsMain()) {
+        method();
+        return;
+    }
+    ForceQueue(thread, method);
+}
+
+void TThread::ForceQueue(TThread* thread, const TThreadMethod& method) {
+    auto request = std::make_shared<Request>();
+    request->method = method;
+    request->thread = thread;
+    post(request);
+}
+
+void TThread::RemoveQueuedEvents(TThread* thread) {
+    std::lock_guard guard(stationLock);
+    std::erase_if(requests, [&](const std::shared_ptr<Request>& r) { return !r->waited && r->thread == thread; });
+}
+
+TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) {}
+
+TThread::~TThread() {
+    RemoveQueuedEvents(this);
+    if (started_ && !Finished() && std::this_thread::get_id() != thread_.get_id()) {
+        Terminate();
+        WaitFor();
+    }
+    if (thread_.joinable()) {
+        if (std::this_thread::get_id() == thread_.get_id()) thread_.detach();
+        else thread_.join();
+    }
+}
+
+void TThread::AfterConstruction() {
+    if (!createSuspended_) Start();
+}
+
+void TThread::BeforeDestruction() {
+    if (started_ && !Finished() && std::this_thread::get_id() != thread_.get_id()) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TThread::Start() {
+    if (started_) throw EThread("Cannot call Start on a running or suspended thread");
+    started_ = true;
+    thread_ = std::thread([this] { run(); });
+    threadId_ = static_cast<TThreadID>(thread_.native_handle());
+    // The thread waits for this before touching the object: with FreeOnTerminate it may delete
+    // the object as soon as it ends, so Start must not use it afterwards.
+    {
+        std::lock_guard guard(stationLock);
+        launched_ = true;
+        stationChanged.notify_all();
+    }
+}
+
+void TThread::run() {
+    {
+        std::unique_lock lock(stationLock);
+        stationChanged.wait(lock, [this] { return launched_; });
+    }
+    try {
+        Execute();
+    } catch (...) {
+        fatalException_ = std::current_exception();
+    }
+    try {
+        DoTerminate();
+    } catch (...) {
+        if (!fatalException_) fatalException_ = std::current_exception();
+    }
+    const bool freeSelf = freeOnTerminate_;
+    {
+        std::lock_guard guard(stationLock);
+        finished_ = true;
+    }
+    stationChanged.notify_all();
+    if (freeSelf) delete this;
+}
+
+void TThread::DoTerminate() {
+    if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
+void TThread::Terminate() { terminated_ = true; }
+
+bool TThread::Finished() const {
+    std::lock_guard guard(stationLock);
+    return finished_;
+}
+
+std::exception_ptr TThread::FatalException() const {
+    std::lock_guard guard(stationLock);
+    return finished_ ? fatalException_ : nullptr;
+}
+
+void TThread::SetPriority(TThreadPriority priority) {
+    // Kept for the program to read back; Linux lowers or raises a thread's priority only with
+    // privileges the program does not have.
+    priority_ = priority;
+}
+
+int TThread::WaitFor() {
+    if (std::this_thread::get_id() == thread_.get_id()) throw EThread("Thread cannot wait for itself");
+    if (!started_) throw EThread("Cannot wait for a thread that was not started");
+    if (CurrentThreadIsMain()) {
+        // Serve the requests for the main thread meanwhile (a worker blocked in Synchronize could
+        // not end otherwise), in their order, and nothing else: no messages, no timers.
+        for (;;) {
+            {
+                std::unique_lock lock(stationLock);
+                stationChanged.wait(lock, [this] { return finished_ || !requests.empty(); });
+                if (finished_) break;
+            }
+            CheckSynchronize(0);
+        }
+    } else {
+        std::unique_lock lock(stationLock);
+        stationChanged.wait(lock, [this] { return finished_; });
+    }
+    if (thread_.joinable()) thread_.join();
+    return returnValue_;
+}
