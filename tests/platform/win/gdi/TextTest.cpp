@@ -396,3 +396,55 @@ TEST(SymbolFontText, MarlettCharactersDrawWindowSymbols) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixedTextExtras, CharacterAdvancesFitCountsAndDecorations) {
+    Canvas32 c(64, 20);
+    LOGFONT lf;
+    lf.lfHeight = -16;
+    lf.lfUnderline = 1;
+    lf.lfStrikeOut = 1;
+    std::strcpy(lf.lfFaceName, "QuaymorTestFixed");
+    HFONT font = CreateFontIndirect(&lf);
+    SelectObject(c.dc(), font);
+    SetBkMode(c.dc(), TRANSPARENT);
+    int fit = 0, ends[4] = {};
+    SIZE sz;
+    GetTextExtentExPoint(c.dc(), "abcd", 4, 20, &fit, ends, &sz);
+    EXPECT_EQ(fit, 2);
+    EXPECT_EQ(ends[3], 32);
+    const INT dx[] = {20, 8};
+    ExtTextOut(c.dc(), 0, 0, 0, nullptr, "ab", 2, dx);
+    EXPECT_EQ(c.at(21, 5), 0u);  // the second glyph placed by the caller's advance
+    EXPECT_EQ(c.at(27, 13), 0u);  // the underline runs under both cells (28 wide) ...
+    EXPECT_EQ(c.at(28, 13), 0x00FFFFFFu);
+    EXPECT_EQ(c.at(7, 6), 0u);  // ... and so does the strike-out line, between the boxes
+    SetTextCharacterExtra(c.dc(), 2);
+    GetTextExtentPoint32(c.dc(), "abc", 3, &sz);
+    EXPECT_EQ(sz.cx, 30);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST(FixedTextExtras, EditControlHidesAPartlyVisibleLastLine) {
+    Canvas32 c(64, 40);
+    LOGFONT lf;
+    lf.lfHeight = -16;
+    std::strcpy(lf.lfFaceName, "QuaymorTestFixed");
+    HFONT font = CreateFontIndirect(&lf);
+    SelectObject(c.dc(), font);
+    RECT r{0, 0, 64, 40};
+    DrawText(c.dc(), "a\nb\nc", -1, &r, DT_EDITCONTROL | DT_NOCLIP);
+    EXPECT_EQ(c.at(1, 17), 0u);
+    EXPECT_EQ(c.at(1, 33), 0x00FFFFFFu);  // the third line would pass the bottom
+    Canvas32 d(64, 40);
+    SelectObject(d.dc(), font);
+    DrawText(d.dc(), "a\nb\nc", -1, &r, DT_NOCLIP);
+    EXPECT_EQ(d.at(1, 33), 0u);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    SelectObject(d.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+}  // namespace
