@@ -1,6 +1,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -550,7 +551,7 @@ struct FileFormat {
 };
 
 std::vector<FileFormat>& fileFormats() {
-    static std::vector<FileFormat> formats{{"bmp", "Bitmaps", &NewGraphic<TBitmap>}};
+    static std::vector<FileFormat> formats{{"bmp", "Bitmaps", &NewGraphic<TBitmap>}, {"ico", "Icons", &NewGraphic<TIcon>}};
     return formats;
 }
 
@@ -561,7 +562,8 @@ String normalizedExtension(String ext) {
 
 // A new, empty graphic of the same class as `graphic`, found among the registered classes.
 TGraphic* newOfSameClass(const TGraphic& graphic) {
-    if (dynamic_cast<const TBitmap*>(&graphic) && typeid(graphic) == typeid(TBitmap)) return new TBitmap();
+    if (typeid(graphic) == typeid(TBitmap)) return new TBitmap();
+    if (typeid(graphic) == typeid(TIcon)) return new TIcon();
     for (const auto& f : fileFormats()) {
         TGraphic* candidate = f.graphicClass();
         if (typeid(*candidate) == typeid(graphic)) return candidate;
@@ -1055,4 +1057,180 @@ void TBitmapCanvas::FreeContext() {
     DeleteDC(dc_);
     dc_ = nullptr;
     oldBitmap_ = nullptr;
+}
+
+// ---- TIcon ----
+//
+// An .ico file: a directory (reserved 0, type 1, count) of 16-byte entries (width, height, colour
+// count, reserved, planes, bit count, size, offset), each image an information header with twice
+// the icon's height, its colour table, the colour rows and the 1-bit AND mask rows, bottom-up.
+
+namespace {
+
+[[noreturn]] void invalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
+
+template <class T>
+T readAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
+    if (offset + sizeof(T) > data.size()) invalidIcon();
+    T value;
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+    return value;
+}
+
+}  // namespace
+
+TIcon::~TIcon() {
+    if (handle_) DestroyIcon(handle_);
+}
+
+void TIcon::SetHandle(HICON icon) {
+    if (icon == handle_) return;
+    if (handle_) DestroyIcon(handle_);
+    handle_ = icon;
+    data_.clear();
+    width_ = height_ = 0;
+    ICONINFO info;
+    if (icon && GetIconInfo(icon, &info)) {
+        BITMAP bm;
+        GetObject(info.hbmMask, sizeof(bm), &bm);
+        width_ = bm.bmWidth;
+        height_ = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+    }
+    Changed();
+}
+
+HICON TIcon::ReleaseHandle() {
+    HICON h = handle_;
+    handle_ = nullptr;
+    data_.clear();
+    width_ = height_ = 0;
+    return h;
+}
+
+void TIcon::Assign(TPersistent* source) {
+    if (!source) {
+        SetHandle(nullptr);
+        return;
+    }
+    if (auto* icon = dynamic_cast<TIcon*>(source)) {
+        if (icon == this) return;
+        const std::vector<std::uint8_t> data = icon->data_;
+        SetHandle(icon->handle_ ? CopyIcon(icon->handle_) : nullptr);
+        data_ = data;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TIcon::LoadFromStream(TStream* stream) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(stream->Size() - stream->Position()));
+    if (!data.empty()) stream->ReadBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+    if (readAt<WORD>(data, 0) != 0 || readAt<WORD>(data, 2) != 1) invalidIcon();
+    const WORD count = readAt<WORD>(data, 4);
+    if (count == 0) invalidIcon();
+    // The entry nearest the requested size, the deepest among equals.
+    std::size_t best = 0;
+    int bestScore = -1;
+    for (WORD i = 0; i < count; ++i) {
+        const std::size_t e = 6 + static_cast<std::size_t>(i) * 16;
+        const int w = readAt<BYTE>(data, e) ? readAt<BYTE>(data, e) : 256;
+        const int h = readAt<BYTE>(data, e + 1) ? readAt<BYTE>(data, e + 1) : 256;
+        const int bits = readAt<WORD>(data, e + 6);
+        const int score = 1000000 - (std::abs(w - requestedWidth_) + std::abs(h - requestedHeight_)) * 100 + bits;
+        if (score > bestScore) {
+            bestScore = score;
+            best = e;
+        }
+    }
+    const std::size_t offset = readAt<DWORD>(data, best + 12);
+    if (readAt<DWORD>(data, offset) != 40) invalidIcon();  // PNG images and other headers are not read here
+    BITMAPINFOHEADER h = readAt<BITMAPINFOHEADER>(data, offset);
+    const int width = h.biWidth, height = h.biHeight / 2, bits = h.biBitCount;
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) invalidIcon();
+    const int colors = bits <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bits) : 0;
+    const std::size_t colorStride = static_cast<std::size_t>(((width * bits + 31) / 32) * 4);
+    const std::size_t maskStride = static_cast<std::size_t>(((width + 31) / 32) * 4);
+    const std::size_t pixels = offset + 40 + static_cast<std::size_t>(colors) * 4;
+    const std::size_t mask = pixels + colorStride * static_cast<std::size_t>(height);
+    if (mask + maskStride * static_cast<std::size_t>(height) > data.size()) invalidIcon();
+
+    std::vector<std::uint8_t> infoBytes(40 + static_cast<std::size_t>(colors) * 4);
+    h.biHeight = height;
+    h.biSizeImage = 0;
+    std::memcpy(infoBytes.data(), &h, 40);
+    std::memcpy(infoBytes.data() + 40, data.data() + offset + 40, static_cast<std::size_t>(colors) * 4);
+    void* colorBits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(infoBytes.data()), DIB_RGB_COLORS, &colorBits,
+                                     nullptr, 0);
+    if (!color) invalidIcon();
+    std::memcpy(colorBits, data.data() + pixels, colorStride * static_cast<std::size_t>(height));
+    // The mask as a device bitmap: top-down rows padded to 16 bits.
+    const std::size_t wordStride = static_cast<std::size_t>(((width + 15) / 16) * 2);
+    std::vector<std::uint8_t> maskBits(wordStride * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(maskBits.data() + static_cast<std::size_t>(y) * wordStride,
+                    data.data() + mask + static_cast<std::size_t>(height - 1 - y) * maskStride, wordStride);
+    HBITMAP maskBitmap = CreateBitmap(width, height, 1, 1, maskBits.data());
+    ICONINFO info;
+    info.hbmMask = maskBitmap;
+    info.hbmColor = color;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(maskBitmap);
+    DeleteObject(color);
+    if (!icon) invalidIcon();
+    SetHandle(icon);
+    data_ = std::move(data);
+}
+
+void TIcon::SaveToStream(TStream* stream) {
+    if (!data_.empty()) {
+        stream->WriteBuffer(data_.data(), static_cast<std::int64_t>(data_.size()));
+        return;
+    }
+    if (!handle_) return;
+    ICONINFO info;
+    if (!GetIconInfo(handle_, &info)) return;
+    const int w = width_, h = height_;
+    std::vector<std::uint32_t> colorRows(static_cast<std::size_t>(w) * h, 0);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;  // bottom-up, as the file stores it
+    bi.bmiHeader.biBitCount = 32;
+    if (info.hbmColor) GetDIBits(nullptr, info.hbmColor, 0, static_cast<UINT>(h), colorRows.data(), &bi, DIB_RGB_COLORS);
+    const std::size_t maskStride = static_cast<std::size_t>(((w + 31) / 32) * 4);
+    std::vector<std::uint8_t> maskRows(maskStride * static_cast<std::size_t>(h), 0);
+    std::vector<std::uint8_t> buf(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD));
+    auto* mbi = reinterpret_cast<BITMAPINFO*>(buf.data());
+    mbi->bmiHeader = BITMAPINFOHEADER{};
+    mbi->bmiHeader.biWidth = w;
+    mbi->bmiHeader.biHeight = h;
+    mbi->bmiHeader.biBitCount = 1;
+    GetDIBits(nullptr, info.hbmMask, 0, static_cast<UINT>(h), maskRows.data(), mbi, DIB_RGB_COLORS);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    const DWORD imageSize = static_cast<DWORD>(40 + colorRows.size() * 4 + maskRows.size());
+    std::uint8_t dir[6 + 16] = {0, 0, 1, 0, 1, 0};
+    dir[6] = static_cast<std::uint8_t>(w >= 256 ? 0 : w);
+    dir[7] = static_cast<std::uint8_t>(h >= 256 ? 0 : h);
+    const WORD planes = 1, bitCount = 32;
+    const DWORD offset = sizeof(dir);
+    std::memcpy(dir + 10, &planes, 2);
+    std::memcpy(dir + 12, &bitCount, 2);
+    std::memcpy(dir + 14, &imageSize, 4);
+    std::memcpy(dir + 18, &offset, 4);
+    stream->WriteBuffer(dir, sizeof(dir));
+    BITMAPINFOHEADER bih;
+    bih.biWidth = w;
+    bih.biHeight = 2 * h;
+    bih.biBitCount = 32;
+    stream->WriteBuffer(&bih, sizeof(bih));
+    stream->WriteBuffer(colorRows.data(), static_cast<std::int64_t>(colorRows.size() * 4));
+    stream->WriteBuffer(maskRows.data(), static_cast<std::int64_t>(maskRows.size()));
+}
+
+void TIcon::Draw(TCanvas* canvas, const TRect& r) {
+    if (!handle_ || !canvas) return;
+    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
 }

@@ -463,6 +463,43 @@ private:
     std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
+// An icon read from an .ico file (images stored as device-independent bitmaps with an AND mask).
+// Loading picks the image whose size is nearest to the requested size (32 x 32 unless SetSize
+// was called first), the deepest colour among equals. Images stored as PNG raise EInvalidGraphic
+// "Icon image is not valid", as do malformed files.
+class TIcon : public TGraphic {
+public:
+    TIcon() = default;
+    ~TIcon() override;
+    void Assign(TPersistent* source) override;
+
+    bool Empty() const override { return !handle_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void SetWidth(int width) override { requestedWidth_ = width; }
+    void SetHeight(int height) override { requestedHeight_ = height; }
+    void SetSize(int width, int height) {
+        requestedWidth_ = width;
+        requestedHeight_ = height;
+    }
+    HICON Handle() const { return handle_; }
+    // Takes the icon over.
+    void SetHandle(HICON icon);
+    HICON ReleaseHandle();
+    void LoadFromStream(TStream* stream) override;
+    // Writes the file it was loaded from, or a one-image 32-bit file made from the handle.
+    void SaveToStream(TStream* stream) override;
+    void Draw(TCanvas* canvas, const TRect& r) override;
+
+private:
+    HICON handle_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int requestedWidth_ = 32;
+    int requestedHeight_ = 32;
+    std::vector<std::uint8_t> data_;
+};
+
 // The canvas of a bitmap: a memory DC with the bitmap selected, made when first drawn on.
 class TBitmapCanvas : public TCanvas {
 public:

@@ -240,3 +240,77 @@ TEST(VclPicture, FileFormatRegistryChoosesTheClassByExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-image icon file: 16 x 16 at 4 bits and 32 x 32 at 32 bits with alpha.
+TMemoryStream* makeIconFile() {
+    auto* s = new TMemoryStream();
+    const std::uint8_t dir[6] = {0, 0, 1, 0, 2, 0};
+    s->WriteBuffer(dir, 6);
+    const DWORD size16 = 40 + 16 * 4 + 16 * 8 + 16 * 4, size32 = 40 + 32 * 32 * 4 + 32 * 4;
+    const DWORD off16 = 6 + 32, off32 = off16 + size16;
+    auto entry = [&](BYTE w, WORD bits, DWORD size, DWORD offset) {
+        std::uint8_t e[16] = {w, w, 0, 0, 1, 0};
+        std::memcpy(e + 6, &bits, 2);
+        std::memcpy(e + 8, &size, 4);
+        std::memcpy(e + 12, &offset, 4);
+        s->WriteBuffer(e, 16);
+    };
+    entry(16, 4, size16, off16);
+    entry(32, 32, size32, off32);
+    BITMAPINFOHEADER h;
+    h.biWidth = 16;
+    h.biHeight = 32;
+    h.biBitCount = 4;
+    s->WriteBuffer(&h, 40);
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t q[4] = {static_cast<std::uint8_t>(i * 16), 0, 0, 0};
+        s->WriteBuffer(q, 4);
+    }
+    std::vector<std::uint8_t> rows(16 * 8, 0x11);
+    s->WriteBuffer(rows.data(), static_cast<std::int64_t>(rows.size()));
+    std::vector<std::uint8_t> mask(16 * 4, 0);
+    s->WriteBuffer(mask.data(), static_cast<std::int64_t>(mask.size()));
+    h.biWidth = 32;
+    h.biHeight = 64;
+    h.biBitCount = 32;
+    s->WriteBuffer(&h, 40);
+    std::vector<std::uint32_t> px(32 * 32, 0xFF00FF00);  // opaque green
+    px[31 * 32] = 0;                                      // the top-left pixel (last row in the file) transparent
+    s->WriteBuffer(px.data(), static_cast<std::int64_t>(px.size() * 4));
+    std::vector<std::uint8_t> mask32(32 * 4, 0);
+    s->WriteBuffer(mask32.data(), static_cast<std::int64_t>(mask32.size()));
+    s->SetPosition(0);
+    return s;
+}
+
+TEST(VclIcon, LoadsTheImageNearestTheRequestedSize) {
+    std::unique_ptr<TMemoryStream> file(makeIconFile());
+    TIcon icon;
+    icon.LoadFromStream(file.get());
+    EXPECT_EQ(icon.Width(), 32);
+    TBitmap target(32, 32);
+    target.Canvas()->Brush()->SetColor(clRed);
+    target.Canvas()->FillRect(TRect(0, 0, 32, 32));
+    target.Canvas()->Draw(0, 0, &icon);
+    EXPECT_EQ(target.Canvas()->Pixel(0, 0), clRed);
+    EXPECT_EQ(target.Canvas()->Pixel(1, 0), clLime);
+    TIcon small;
+    small.SetSize(16, 16);
+    file->SetPosition(0);
+    small.LoadFromStream(file.get());
+    EXPECT_EQ(small.Width(), 16);
+    TMemoryStream saved;
+    small.SaveToStream(&saved);
+    EXPECT_EQ(saved.Size(), file->Size());
+    TIcon copy;
+    copy.Assign(&icon);
+    EXPECT_EQ(copy.Height(), 32);
+    TMemoryStream bad;
+    bad.WriteBuffer("\x89PNG", 4);
+    bad.SetPosition(0);
+    EXPECT_THROW(copy.LoadFromStream(&bad), EInvalidGraphic);
+}
+
+}  // namespace
