@@ -307,9 +307,9 @@ DWORD GetTabbedTextExtent(HDC hdc, const char* text, int count, int positions, c
 // DT_NOPREFIX turns this off); lines break at CR LF, LF and CR unless DT_SINGLELINE, and with
 // DT_WORDBREAK also after spaces when a word would pass the right edge (trailing spaces of a broken
 // line do not count; a word longer than the line stays whole unless DT_EDITCONTROL breaks it).
-// Each line is as high as the font's cell. Ellipses replace what does not fit on a line: the end
-// (DT_END_ELLIPSIS), whole words (DT_WORD_ELLIPSIS) or the middle of a path, keeping its last
-// component (DT_PATH_ELLIPSIS). DT_VCENTER and DT_BOTTOM place a single line. DT_CALCRECT moves
+// Each line is as high as the font's cell. Ellipses replace what does not fit on a line: the end of
+// the text's last line (DT_END_ELLIPSIS; earlier lines are cut at the edge), whole words on any line
+// (DT_WORD_ELLIPSIS) or the middle of a path, keeping its last component (DT_PATH_ELLIPSIS). DT_VCENTER and DT_BOTTOM place a single line. DT_CALCRECT moves
 // the right edge to the widest line and the bottom to the last line, drawing nothing.
 
 namespace {
@@ -507,10 +507,14 @@ int drawText(DcObj& dc, const std::u32string& source, RECT* rect, UINT format, D
     std::vector<Line> lines = breakLines(text, marks, fmt, layout, avail);
     const UINT ellipsis = fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
     if (ellipsis && !(fmt & DT_CALCRECT)) {
-        for (auto& l : lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
             if (layout.width(l.text) <= avail) continue;
+            // An end ellipsis marks the end of the text only; earlier lines are just cut at the edge.
+            const bool last = i + 1 == lines.size();
             if (fmt & DT_PATH_ELLIPSIS) pathEllipsis(l, layout, avail);
-            else endEllipsis(l, layout, avail, (fmt & DT_WORD_ELLIPSIS) != 0);
+            else if (fmt & DT_WORD_ELLIPSIS) endEllipsis(l, layout, avail, true);
+            else if (last) endEllipsis(l, layout, avail, false);
         }
         if ((fmt & DT_MODIFYSTRING) && modifiable && !lines.empty() && lines.front().ellipsised) {
             const std::string out = withPrefixes(lines.front(), prefixes);

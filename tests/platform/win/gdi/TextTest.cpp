@@ -173,12 +173,12 @@ TEST_F(FixedTextTest, EllipsesReplaceWhatDoesNotFit) {
     }
 }
 
-TEST_F(FixedTextTest, EndEllipsisOnEachLineOfWrappedText) {
-    char buf[64] = "ab abcdefghijkl";
+TEST_F(FixedTextTest, EndEllipsisMarksOnlyTheEndOfWrappedText) {
     RECT r{0, 0, 60, 48};
-    EXPECT_EQ(DrawText(c.dc(), buf, -1, &r, DT_WORDBREAK | DT_END_ELLIPSIS), 32);
-    EXPECT_EQ(c.at(57, 17), kWhite);  // "abcd..." ends at 56
-    EXPECT_EQ(c.at(49, 17), kText);
+    EXPECT_EQ(DrawText(c.dc(), "abcdefghijkl ab abcdefghijkl", -1, &r, DT_WORDBREAK | DT_END_ELLIPSIS), 48);
+    EXPECT_EQ(c.at(58, 1), kText);    // first line: cut at the edge inside the eighth box
+    EXPECT_EQ(c.at(58, 33), kWhite);  // last line: "abcd..." ends at 56
+    EXPECT_EQ(c.at(49, 33), kText);
 }
 
 TEST_F(FixedTextTest, AlignmentInTheRectangle) {
