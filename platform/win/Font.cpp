@@ -61,7 +61,9 @@ struct FontFile {
 
 FontFile findFontFile(const std::string& family, bool bold, bool italic) {
     static std::map<std::string, FontFile> cache;
-    const std::string key = family + (bold ? "|b" : "|r") + (italic ? "i" : "n");
+    std::string key = family;
+    key += bold ? "|b" : "|r";
+    key += italic ? 'i' : 'n';
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     freeType();
     FontFile out;
@@ -377,7 +379,7 @@ std::shared_ptr<FontFace> resolveFace(const LOGFONT& requested) {
     FontLock lock;
     LOGFONT lf;
     std::memcpy(static_cast<void*>(&lf), &requested, offsetof(LOGFONT, lfFaceName));
-    std::strncpy(lf.lfFaceName, requested.lfFaceName, LF_FACESIZE - 1);
+    std::memcpy(lf.lfFaceName, requested.lfFaceName, strnlen(requested.lfFaceName, LF_FACESIZE - 1));
     static std::map<std::string, std::shared_ptr<FontFace>> cache;
     const std::string key(reinterpret_cast<const char*>(&lf), sizeof(LOGFONT));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
