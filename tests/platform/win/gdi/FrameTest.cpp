@@ -62,6 +62,10 @@ TEST(GdiFrameControls, CheckBoxAndRadioStates) {
     EXPECT_EQ(unchecked.count(px(COLOR_WINDOWTEXT)), 0);
     EXPECT_GT(inactive.count(px(COLOR_GRAYTEXT)), 8);
     EXPECT_EQ(inactive.at(6, 2), px(COLOR_3DFACE));
+    Canvas32 third(13, 13);
+    DrawFrameControl(third.dc(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_BUTTON3STATE | DFCS_CHECKED);
+    EXPECT_EQ(third.count(px(COLOR_WINDOWTEXT)), 0);
+    EXPECT_EQ(third.at(6, 2), px(COLOR_3DFACE));
     Canvas32 radio(12, 12);
     RECT rr{0, 0, 12, 12};
     DrawFrameControl(radio.dc(), &rr, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
