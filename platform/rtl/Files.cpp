@@ -1,0 +1,465 @@
+// Files, folders, paths and process information.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "platform/rtl/SysUtils.h"
+
+// ---- Paths
+
+String NormalizePath(const String& path) {
+    String out = path;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+namespace {
+
+bool hasDrive(const String& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// Index just after the last separator (or drive colon), 0 when none.
+std::size_t nameStart(const String& path) {
+    const std::size_t at = path.find_last_of("/\\:");
+    return at == String::npos ? 0 : at + 1;
+}
+
+struct stat* statOf(const String& path, struct stat& info) {
+    return ::stat(NormalizePath(path).c_str(), &info) == 0 ? &info : nullptr;
+}
+
+} // namespace
+
+String ExtractFilePath(const String& fileName) { return NormalizePath(fileName.substr(0, nameStart(fileName))); }
+
+String ExtractFileDir(const String& fileName) {
+    String dir = ExtractFilePath(fileName);
+    if (dir.size() > 1 && dir.back() == '/' && !(dir.size() == 3 && hasDrive(dir))) dir.pop_back();
+    return dir;
+}
+
+String ExtractFileName(const String& fileName) { return fileName.substr(nameStart(fileName)); }
+
+String ExtractFileExt(const String& fileName) {
+    const std::size_t at = fileName.find_last_of(".\\/:");
+    if (at == String::npos || fileName[at] != '.') return {};
+    return fileName.substr(at);
+}
+
+String ExtractFileDrive(const String& fileName) { return hasDrive(fileName) ? fileName.substr(0, 2) : String(); }
+
+String ChangeFileExt(const String& fileName, const String& extension) {
+    const std::size_t at = fileName.find_last_of(".\\/:");
+    if (at == String::npos || fileName[at] != '.') return fileName + extension;
+    return fileName.substr(0, at) + extension;
+}
+
+String IncludeTrailingPathDelimiter(const String& path) {
+    String out = NormalizePath(path);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+String ExcludeTrailingPathDelimiter(const String& path) {
+    String out = NormalizePath(path);
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool IsPathDelimiter(const String& s, int index) {
+    return index >= 1 && static_cast<std::size_t>(index) <= s.size() &&
+           (s[static_cast<std::size_t>(index - 1)] == '/' || s[static_cast<std::size_t>(index - 1)] == '\\');
+}
+
+String GetCurrentDir() {
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return String(buffer.data());
+}
+
+bool SetCurrentDir(const String& directory) { return ::chdir(NormalizePath(directory).c_str()) == 0; }
+
+String ExpandFileName(const String& fileName) {
+    String path = NormalizePath(fileName);
+    // A drive letter means the root of this file system.
+    if (hasDrive(path)) path = path.substr(2);
+    if (path.empty() || path[0] != '/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+    std::vector<String> parts;
+    for (const String& part : SplitString(path, "/")) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    String out;
+    for (const String& part : parts) out += "/" + part;
+    if (out.empty() || (path.size() > 1 && path.back() == '/')) out += '/';
+    return out;
+}
+
+String GetTempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return IncludeTrailingPathDelimiter(tmp && *tmp ? tmp : "/tmp");
+}
+
+// ---- Files and folders
+
+bool FileExists(const String& fileName) {
+    struct stat info {};
+    return statOf(fileName, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const String& directory) {
+    struct stat info {};
+    return statOf(directory, info) && S_ISDIR(info.st_mode);
+}
+
+bool CreateDir(const String& directory) {
+    if (::mkdir(NormalizePath(directory).c_str(), 0777) == 0) return true;
+    SetLastError(static_cast<std::uint32_t>(errno));
+    return false;
+}
+
+bool ForceDirectories(const String& directory) {
+    const String path = ExcludeTrailingPathDelimiter(NormalizePath(directory));
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    const String parent = ExtractFileDir(path);
+    if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
+    return CreateDir(path) || DirectoryExists(path);
+}
+
+bool DeleteFile(const String& fileName) {
+    if (DirectoryExists(fileName)) {
+        SetLastError(EISDIR);
+        return false;
+    }
+    if (::unlink(NormalizePath(fileName).c_str()) == 0) return true;
+    SetLastError(static_cast<std::uint32_t>(errno));
+    return false;
+}
+
+bool RemoveDir(const String& directory) {
+    if (::rmdir(NormalizePath(directory).c_str()) == 0) return true;
+    SetLastError(static_cast<std::uint32_t>(errno));
+    return false;
+}
+
+bool RenameFile(const String& oldName, const String& newName) {
+    // The host refuses to replace an existing target.
+    if (FileExists(newName) || DirectoryExists(newName)) {
+        SetLastError(EEXIST);
+        return false;
+    }
+    if (::rename(NormalizePath(oldName).c_str(), NormalizePath(newName).c_str()) == 0) return true;
+    SetLastError(static_cast<std::uint32_t>(errno));
+    return false;
+}
+
+bool CopyFile(const String& existingFileName, const String& newFileName, bool failIfExists) {
+    if (failIfExists && FileExists(newFileName)) {
+        SetLastError(EEXIST);
+        return false;
+    }
+    const int in = ::open(NormalizePath(existingFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetLastError(static_cast<std::uint32_t>(errno));
+        return false;
+    }
+    const int out = ::open(NormalizePath(newFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        SetLastError(static_cast<std::uint32_t>(errno));
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (!ok) SetLastError(static_cast<std::uint32_t>(errno));
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
+std::int64_t FileSize(const String& fileName) {
+    struct stat info {};
+    return statOf(fileName, info) ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
+namespace {
+
+int attributesOf(const String& name, const struct stat& info, bool symlink) {
+    int attr = 0;
+    if (S_ISDIR(info.st_mode)) attr |= faDirectory;
+    else attr |= faArchive;
+    if ((info.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
+    const String base = ExtractFileName(name);
+    if (base.size() > 1 && base[0] == '.' && base != "..") attr |= faHidden;
+    if (symlink) attr |= faSymLink;
+    return attr;
+}
+
+TDateTime localDateTimeOf(std::time_t when) {
+    return UnixToDateTime(static_cast<std::int64_t>(when) + LocalTimeOffsetMinutes(when) * 60);
+}
+
+// The host's packed date-time: date in the high word, time (2-second steps) in the low word.
+int packedTime(TDateTime value) {
+    int year, month, day, hour, minute, second, ms;
+    DecodeDateTime(value, year, month, day, hour, minute, second, ms);
+    if (year < 1980) return 0;
+    const int date = ((year - 1980) << 9) | (month << 5) | day;
+    const int time = (hour << 11) | (minute << 5) | (second / 2);
+    return static_cast<int>((static_cast<unsigned>(date) << 16) | static_cast<unsigned>(time));
+}
+
+} // namespace
+
+int FileGetAttr(const String& fileName) {
+    const String path = ExcludeTrailingPathDelimiter(NormalizePath(fileName));
+    struct stat info {};
+    struct stat link {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    const bool symlink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return attributesOf(path, info, symlink);
+}
+
+int FileSetAttr(const String& fileName, int attr) {
+    struct stat info {};
+    const String path = NormalizePath(fileName);
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    mode_t mode = info.st_mode & 07777;
+    if (attr & faReadOnly) mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    else mode |= S_IWUSR;
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+TDateTime FileAge(const String& fileName) {
+    struct stat info {};
+    if (!statOf(fileName, info)) return -1;
+    return localDateTimeOf(info.st_mtime);
+}
+
+bool MatchesMask(const String& fileName, const String& mask) {
+    // Iterative wildcard match with backtracking to the last '*'.
+    std::size_t n = 0, m = 0, starM = String::npos, starN = 0;
+    const auto same = [](char a, char b) {
+        const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        return up(a) == up(b);
+    };
+    while (n < fileName.size()) {
+        if (m < mask.size() && (mask[m] == '?' || same(mask[m], fileName[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (starM != String::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    // The host's "*.*" matches names without a dot too.
+    return m == mask.size() || mask.substr(m) == ".*";
+}
+
+namespace {
+
+bool fillSearchRec(TSearchRec& rec) {
+    while (!rec.pending.empty()) {
+        const String name = rec.pending.back();
+        rec.pending.pop_back();
+        const String full = rec.folder + name;
+        struct stat info {};
+        struct stat link {};
+        if (::stat(full.c_str(), &info) != 0) continue;
+        const bool symlink = ::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        const int attr = attributesOf(full, info, symlink);
+        // Ordinary files always match; special kinds only when asked for.
+        if ((attr & rec.ExcludeAttr) != 0) continue;
+        rec.Name = name;
+        rec.Attr = attr;
+        rec.Size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size);
+        rec.TimeStamp = localDateTimeOf(info.st_mtime);
+        rec.Time = packedTime(rec.TimeStamp);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int FindFirst(const String& path, int attr, TSearchRec& rec) {
+    rec = TSearchRec{};
+    const String normalized = NormalizePath(path);
+    rec.folder = ExtractFilePath(normalized);
+    const String mask = ExtractFileName(normalized);
+    rec.ExcludeAttr = ~attr & (faHidden | faSysFile | faVolumeID | faDirectory);
+    DIR* dir = ::opendir(rec.folder.empty() ? "." : rec.folder.c_str());
+    if (!dir) return errno ? errno : ENOENT;
+    std::vector<String> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const String name = entry->d_name;
+        if (MatchesMask(name, mask.empty() ? String("*") : mask)) names.push_back(name);
+    }
+    ::closedir(dir);
+    // Sorted for a stable order; `pending` is consumed from the back.
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return b < a; });
+    rec.pending = std::move(names);
+    return fillSearchRec(rec) ? 0 : ENOENT;
+}
+
+int FindNext(TSearchRec& rec) { return fillSearchRec(rec) ? 0 : ENOENT; }
+
+void FindClose(TSearchRec& rec) {
+    rec.pending.clear();
+    rec.folder.clear();
+}
+
+String FindFileIgnoringCase(const String& path) {
+    const String normalized = NormalizePath(path);
+    if (FileExists(normalized) || DirectoryExists(normalized)) return normalized;
+    const bool absolute = !normalized.empty() && normalized[0] == '/';
+    String current = absolute ? "/" : "";
+    const std::vector<String> parts = SplitString(normalized, "/");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const String& part = parts[i];
+        if (part.empty()) continue;
+        const String candidate = current + part;
+        if (part == "." || part == ".." || FileExists(candidate) || DirectoryExists(candidate)) {
+            current = candidate;
+        } else {
+            DIR* dir = ::opendir(current.empty() ? "." : current.c_str());
+            if (!dir) return {};
+            String found;
+            while (const dirent* entry = ::readdir(dir)) {
+                if (AnsiSameText(entry->d_name, part)) {
+                    found = entry->d_name;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            if (found.empty()) return {};
+            current += found;
+        }
+        if (i + 1 < parts.size()) current += '/';
+    }
+    return current;
+}
+
+// ---- Process
+
+namespace {
+
+std::mutex processLock;
+std::vector<String> commandLine;
+std::mt19937 generator(0x5EED);
+
+String executablePath() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? String(buffer.data(), static_cast<std::size_t>(n)) : String();
+}
+
+thread_local std::uint32_t lastError = 0;
+
+} // namespace
+
+void InitCommandLine(int argc, char** argv) {
+    std::lock_guard guard(processLock);
+    commandLine.clear();
+    for (int i = 0; i < argc; ++i) commandLine.emplace_back(argv[i] ? argv[i] : "");
+}
+
+int ParamCount() {
+    std::lock_guard guard(processLock);
+    return commandLine.empty() ? 0 : static_cast<int>(commandLine.size()) - 1;
+}
+
+String ParamStr(int index) {
+    if (index == 0) return executablePath();
+    std::lock_guard guard(processLock);
+    if (index < 0 || static_cast<std::size_t>(index) >= commandLine.size()) return {};
+    return commandLine[static_cast<std::size_t>(index)];
+}
+
+String ExecutableFolder() { return ExtractFilePath(executablePath()); }
+
+String GetEnvironmentVariable(const String& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? String(value) : String();
+}
+
+void Randomize() {
+    std::random_device device;
+    RandSeed(device());
+}
+
+void RandSeed(std::uint32_t seed) {
+    std::lock_guard guard(processLock);
+    generator.seed(seed);
+}
+
+int Random(int range) {
+    if (range <= 0) return 0;
+    std::lock_guard guard(processLock);
+    return std::uniform_int_distribution<int>(0, range - 1)(generator);
+}
+
+double Random() {
+    std::lock_guard guard(processLock);
+    return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}
+
+std::uint32_t GetLastError() { return lastError; }
+void SetLastError(std::uint32_t code) { lastError = code; }
+
+String SysErrorMessage(int code) {
+    char buffer[256];
+    // The GNU strerror_r returns the text (possibly not in `buffer`).
+    const char* text = ::strerror_r(code, buffer, sizeof buffer);
+    return text ? String(text) : String();
+}
+
+void RaiseLastOSError(int code) {
+    if (code == 0) throw EOSError("A call to an OS function failed");
+    throw EOSError("System Error.  Code: " + IntToStr(code) + ".\n" + SysErrorMessage(code));
+}
+
+void RaiseLastOSError() { RaiseLastOSError(static_cast<int>(GetLastError())); }
