@@ -7,8 +7,11 @@
 // settings dialog (the only writer of params.db) opens only while stopped. `stationMutex` guards
 // the state that the input's thread shares with the others (the forwarder's lists among it).
 
+#include "core/cairographics.h"
 #include "core/counters.h"
+#include "core/kml.h"
 #include "core/quaymor.h"
+#include "core/vessels.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Query;
@@ -123,6 +127,30 @@ public:
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
     // characters each), in device order. None until the platform's device list is bound.
     std::function<std::vector<String>()> waveInputDeviceNames;
+
+    // --- The vessel picture's outputs: KML document (core/kml.cpp), vessel icons
+    // (core/cairographics.cpp), HTTP output (core/httpserver.cpp), snapshot thread
+    // (core/snapshot.cpp) ---
+    // The vessels heard; its own mutex guards it.
+    VesselList vessels;
+    // Writes the document into kmlStream: HTTP mode names the icons through `host` (the request's
+    // Host header); file mode also writes the export file. The caller holds kmlBuilderMutex
+    // (TKmlBuilderLock) from before the build until it has taken the result out of the stream.
+    void buildKml(bool fileMode, const std::string& host);
+    TKmlStream kmlStream{11};
+    std::mutex kmlBuilderMutex;
+    // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
+    TIconCache iconCache;
+    // "kml_export/" in the program folder.
+    String exportFolder() const;
+    // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
+    // with KMZ, else ".kml"; failures are shown as balloons.
+    void writeExportFile();
+    // Export and FTP failures reach the operator as tray balloons. Provisional until the tray
+    // reporting joins the window: each balloon is kept in `shownBalloons` (text, title).
+    void showBalloon(const String& text, const String& title);
+    std::vector<std::pair<String, String>> shownBalloons;
+    std::mutex balloonMutex;
 
 private:
     void readSelectedInput(Query& query);
