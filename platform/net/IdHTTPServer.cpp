@@ -1,0 +1,256 @@
+#include "platform/net/IdHTTPServer.h"
+
+#include "platform/net/IdSocket.h"
+#include "platform/net/IdThreadSupport.h"
+
+#include <microhttpd.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <netinet/in.h>
+
+namespace {
+
+bool sameName(const String& a, const String& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+String TIdHeaderList::Values(const String& name) const {
+    for (const auto& [lineName, value] : lines_) {
+        if (sameName(lineName, name)) return value;
+    }
+    return "";
+}
+
+void TIdHeaderList::SetValue(const String& name, const String& value) {
+    for (auto& line : lines_) {
+        if (sameName(line.first, name)) {
+            line.second = value;
+            return;
+        }
+    }
+    Add(name, value);
+}
+
+TIdHTTPResponseInfo::~TIdHTTPResponseInfo() { SetContentStream(nullptr); }
+
+void TIdHTTPResponseInfo::SetContentStream(TStream* stream) {
+    if (stream == contentStream_) return;
+    if (contentStream_ && FreeContentStream) contentStream_->Free();
+    contentStream_ = stream;
+}
+
+std::string TIdHTTPResponseInfo::Body() const {
+    std::string body;
+    if (contentStream_) {
+        contentStream_->Seek(std::int64_t(0), soBeginning);
+        char chunk[65536];
+        while (std::int32_t read = contentStream_->Read(chunk, sizeof chunk)) {
+            if (read < 0) break;
+            body.append(chunk, static_cast<std::size_t>(read));
+        }
+    } else {
+        body = ContentText;
+    }
+    if (ContentLength >= 0 && static_cast<std::size_t>(ContentLength) < body.size()) {
+        body.resize(static_cast<std::size_t>(ContentLength));
+    }
+    return body;
+}
+
+String TIdHTTPResponseInfo::ContentTypeHeader() const {
+    String type = ContentType;
+    if (type.empty()) {
+        if (!contentStream_ && ContentText.empty()) return "";
+        type = "text/html";
+    }
+    return CharSet.empty() ? type : type + "; charset=" + CharSet;
+}
+
+namespace idnet {
+
+struct HttpServerState {
+    // One engine instance per binding, each on its own listening socket.
+    struct Engine {
+        MHD_Daemon* daemon = nullptr;
+        TIdSocketHandle* binding = nullptr;
+    };
+    explicit HttpServerState(TIdHTTPServer& owner) : server(owner) {}
+    ~HttpServerState();
+
+    // The per-connection context, made when the engine accepts and freed when it closes.
+    struct Connection {
+        TIdSocketHandle binding;
+        TIdContext context{nullptr, &binding};
+    };
+    // A request being received: the body gathers until the last call.
+    struct Request {
+        std::string body;
+    };
+
+    static void notifyConnection(void* state, MHD_Connection* connection, void** socketContext,
+                                 MHD_ConnectionNotificationCode code);
+    static MHD_Result answer(void* state, MHD_Connection* connection, const char* url, const char* method,
+                             const char* version, const char* uploadData, std::size_t* uploadSize,
+                             void** requestContext);
+    static void requestCompleted(void* state, MHD_Connection* connection, void** requestContext,
+                                 MHD_RequestTerminationCode code);
+    MHD_Result respond(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                       std::string body);
+
+    TIdHTTPServer& server;
+    std::vector<Engine> engines;
+};
+
+HttpServerState::~HttpServerState() {
+    for (Engine& engine : engines) {
+        // Quiescing hands the listening socket back, so it is closed here and never leaks.
+        MHD_socket listening = MHD_quiesce_daemon(engine.daemon);
+        MHD_stop_daemon(engine.daemon);
+        if (listening != MHD_INVALID_SOCKET) Socket closing(listening);
+    }
+}
+
+void HttpServerState::notifyConnection(void*, MHD_Connection* connection, void** socketContext,
+                                       MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* served = new Connection;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (info && info->client_addr && info->client_addr->sa_family == AF_INET) {
+            const auto* address = reinterpret_cast<const sockaddr_in*>(info->client_addr);
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+            served->binding.PeerIP = text;
+            served->binding.PeerPort = ntohs(address->sin_port);
+        }
+        *socketContext = served;
+    } else {
+        delete static_cast<Connection*>(*socketContext);
+        *socketContext = nullptr;
+    }
+}
+
+MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, const char* url, const char* method,
+                                   const char* version, const char* uploadData, std::size_t* uploadSize,
+                                   void** requestContext) {
+    auto* request = static_cast<Request*>(*requestContext);
+    if (!request) {
+        // The headers are in; the body, if any, follows in further calls.
+        *requestContext = new Request;
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        request->body.append(uploadData, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    return static_cast<HttpServerState*>(state)->respond(connection, url, method, version, std::move(request->body));
+}
+
+void HttpServerState::requestCompleted(void*, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode) {
+    delete static_cast<Request*>(*requestContext);
+    *requestContext = nullptr;
+}
+
+MHD_Result HttpServerState::respond(MHD_Connection* connection, const char* url, const char* method,
+                                    const char* version, std::string body) {
+    TIdHTTPRequestInfo request;
+    request.Command = method;
+    request.Document = url;
+    request.Version = version;
+    request.PostData = std::move(body);
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* headers, MHD_ValueKind, const char* name, const char* value) -> MHD_Result {
+            static_cast<TIdHeaderList*>(headers)->Add(name, value ? value : "");
+            return MHD_YES;
+        },
+        &request.RawHeaders);
+
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* served = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    TIdContext* context = served ? &served->context : nullptr;
+    if (served) request.RemoteIP = served->binding.PeerIP;
+
+    TIdHTTPResponseInfo response;
+    const bool common = request.Command == "GET" || request.Command == "HEAD" || request.Command == "POST";
+    const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
+    try {
+        if (handler) handler(context, &request, &response);
+    } catch (const std::exception& error) {
+        // A failing handler answers with a server error carrying its text.
+        response.SetContentStream(nullptr);
+        response.ResponseNo = 500;
+        response.ContentType = "text/plain";
+        response.CharSet.clear();
+        response.ContentLength = -1;
+        response.ContentText = error.what();
+    }
+
+    std::string content = response.Body();
+    MHD_Response* reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
+    if (!reply) return MHD_NO;
+    String type = response.ContentTypeHeader();
+    if (!type.empty()) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
+    for (int i = 0; i < response.CustomHeaders.Count(); ++i) {
+        MHD_add_response_header(reply, response.CustomHeaders.Names(i).c_str(),
+                                response.CustomHeaders.ValueFromIndex(i).c_str());
+    }
+    if (!server.KeepAlive) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.ResponseNo), reply);
+    MHD_destroy_response(reply);
+    return queued;
+}
+
+} // namespace idnet
+
+TIdHTTPServer::TIdHTTPServer(TComponent* owner) : TComponent(owner) {}
+
+TIdHTTPServer::~TIdHTTPServer() {
+    if (active_) stop();
+}
+
+void TIdHTTPServer::SetActive(bool active) {
+    if (active == active_) return;
+    if (active) {
+        start();
+    } else {
+        stop();
+    }
+}
+
+void TIdHTTPServer::start() {
+    auto state = std::make_unique<idnet::HttpServerState>(*this);
+    if (Bindings.Count() == 0) Bindings.Add();
+    for (int i = 0; i < Bindings.Count(); ++i) {
+        TIdSocketHandle* binding = Bindings[i];
+        // The socket is bound here, so that a failure raises with the system's own text.
+        idnet::Socket listening =
+            idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
+        binding->Port = listening.localEndpoint().port;
+        const unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC;
+        MHD_Daemon* daemon = MHD_start_daemon(
+            flags, 0, nullptr, nullptr, &idnet::HttpServerState::answer, state.get(),
+            MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listening.fd()),
+            MHD_OPTION_NOTIFY_CONNECTION, &idnet::HttpServerState::notifyConnection, state.get(),
+            MHD_OPTION_NOTIFY_COMPLETED, &idnet::HttpServerState::requestCompleted, state.get(),
+            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MaxConnections > 0 ? MaxConnections : 0x7FFFFFFF),
+            MHD_OPTION_END);
+        if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");
+        static_cast<void>(listening.release());
+        state->engines.push_back({daemon, binding});
+    }
+    state_ = std::move(state);
+    active_ = true;
+}
+
+void TIdHTTPServer::stop() {
+    // Stopping waits for every running handler, which may be synchronising with this thread.
+    idnet::runServingSynchronize([this] { state_.reset(); });
+    active_ = false;
+}

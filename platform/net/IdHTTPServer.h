@@ -1,0 +1,126 @@
+#pragma once
+// An HTTP server on the system's embedded HTTP engine: every connection has a thread of its own,
+// which calls OnCommandGet for each GET, HEAD or POST request (OnCommandOther for the other
+// methods); the response object the handler fills is sent when it returns. An unfilled response
+// is status 200 with an empty body.
+//
+// Thread safety: the settings and events are set before activation; SetActive and the destructor
+// are called by the owner's thread, and deactivation waits for every running handler (serving
+// Synchronize requests when called on the UI thread). OnCommandGet and OnCommandOther run on
+// connection threads, several at once.
+
+#include "platform/net/IdContext.h"
+#include "platform/net/IdGlobal.h"
+#include "platform/net/IdSocketHandle.h"
+#include "platform/rtl/Classes.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Header lines in their arrival order; names compare without regard to case.
+class TIdHeaderList {
+public:
+    void Add(const String& name, const String& value) { lines_.emplace_back(name, value); }
+    // The value of the first line called `name`; "" when there is none.
+    String Values(const String& name) const;
+    void SetValue(const String& name, const String& value);
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const String& Names(int index) const { return lines_.at(static_cast<std::size_t>(index)).first; }
+    const String& ValueFromIndex(int index) const { return lines_.at(static_cast<std::size_t>(index)).second; }
+    void Clear() { lines_.clear(); }
+
+private:
+    std::vector<std::pair<String, String>> lines_;
+};
+
+class TIdHTTPRequestInfo {
+public:
+    // "GET", "POST"...
+    String Command;
+    // The decoded path without the query, e.g. "/getkml.html".
+    String Document;
+    String Version;
+    TIdHeaderList RawHeaders;
+    String RemoteIP;
+    // The request's body (POST and the like).
+    String PostData;
+    String Host() const { return RawHeaders.Values("Host"); }
+};
+
+class TIdHTTPResponseInfo {
+public:
+    TIdHTTPResponseInfo() = default;
+    ~TIdHTTPResponseInfo();
+    TIdHTTPResponseInfo(const TIdHTTPResponseInfo&) = delete;
+    TIdHTTPResponseInfo& operator=(const TIdHTTPResponseInfo&) = delete;
+
+    int ResponseNo = 200;
+    String ContentType;
+    String CharSet;
+    // -1: the body's own length. A smaller value sends that many bytes of the body.
+    std::int64_t ContentLength = -1;
+    // Sent when no ContentStream is set.
+    String ContentText;
+    TIdHeaderList CustomHeaders;
+    // Freed by the response when FreeContentStream is set.
+    bool FreeContentStream = true;
+    TStream* ContentStream() const { return contentStream_; }
+    // Takes the stream (freeing a previous owned one); its whole content, from the start, is
+    // the body.
+    void SetContentStream(TStream* stream);
+
+    // Marks the answer complete; it goes out as soon as the handler returns.
+    void WriteContent() { written_ = true; }
+    bool HeaderHasBeenWritten() const { return written_; }
+
+    // The body as it will be sent.
+    std::string Body() const;
+    // The Content-Type line's value ("" when neither type nor body is there).
+    String ContentTypeHeader() const;
+
+private:
+    TStream* contentStream_ = nullptr;
+    bool written_ = false;
+};
+
+using TIdHTTPCommandEvent =
+    std::function<void(TIdContext* Context, TIdHTTPRequestInfo* RequestInfo, TIdHTTPResponseInfo* ResponseInfo)>;
+
+namespace idnet {
+struct HttpServerState;
+}
+
+class TIdHTTPServer : public TComponent {
+public:
+    explicit TIdHTTPServer(TComponent* owner = nullptr);
+    // Deactivates first.
+    ~TIdHTTPServer() override;
+
+    // Where to listen; with none, one binding on every address at DefaultPort is added.
+    // A binding's Port 0 means DefaultPort; after activation each Port holds the bound port.
+    TIdSocketHandles Bindings;
+    TIdPort DefaultPort = 80;
+    int ListenQueue = 15;
+    // 0: no limit.
+    int MaxConnections = 0;
+    // Whether a connection stays open for further requests.
+    bool KeepAlive = false;
+
+    TIdHTTPCommandEvent OnCommandGet;
+    TIdHTTPCommandEvent OnCommandOther;
+
+    bool Active() const { return active_; }
+    // Opens every binding (raising EIdCouldNotBindSocket with the system's text when one cannot
+    // be bound; then none stays open) or closes them, ending every connection.
+    void SetActive(bool active);
+
+private:
+    friend struct idnet::HttpServerState;
+    void start();
+    void stop();
+
+    bool active_ = false;
+    std::unique_ptr<idnet::HttpServerState> state_;
+};

@@ -1,0 +1,273 @@
+#include "platform/net/IdSocket.h"
+
+#include "platform/net/IdGlobal.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace idnet {
+namespace {
+
+[[noreturn]] void raiseSocketError(int code) {
+    throw EIdSocketError(code, socketErrorText(code));
+}
+
+sockaddr_in makeAddress(const std::string& ip, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (ip.empty() || ip == "0.0.0.0") {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1) {
+        address.sin_addr.s_addr = inet_addr(Socket::resolve(ip).c_str());
+    }
+    return address;
+}
+
+Endpoint toEndpoint(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return {text, ntohs(address.sin_port)};
+}
+
+int newSocket(int type) {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) raiseSocketError(errno);
+    return fd;
+}
+
+} // namespace
+
+std::string socketErrorText(int code) {
+    char buffer[256] = {};
+    // The GNU variant returns the text, which may or may not be the buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    std::string message = text;
+    if (!message.empty()) message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    return "Socket Error # " + std::to_string(code) + "\r\n" + message + ".";
+}
+
+Waker::Waker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd_ < 0) raiseSocketError(errno);
+}
+
+Waker::~Waker() { ::close(fd_); }
+
+void Waker::wake() {
+    const std::uint64_t one = 1;
+    // A full counter already wakes every waiter, so a failed write loses nothing.
+    [[maybe_unused]] ssize_t written = ::write(fd_, &one, sizeof one);
+}
+
+void Waker::reset() {
+    std::uint64_t value = 0;
+    [[maybe_unused]] ssize_t read = ::read(fd_, &value, sizeof value);
+}
+
+WaitResult waitReadable(int fd, int timeoutMs, const Waker* waker) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {waker ? waker->fd() : -1, POLLIN, 0}};
+    for (;;) {
+        int result = ::poll(fds, waker ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            raiseSocketError(errno);
+        }
+        if (result == 0) return WaitResult::TimedOut;
+        if (waker && (fds[1].revents & POLLIN)) return WaitResult::Woken;
+        return WaitResult::Ready;
+    }
+}
+
+int waitAnyReadable(const std::vector<int>& fds, const Waker& waker) {
+    std::vector<pollfd> polled;
+    for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+    polled.push_back({waker.fd(), POLLIN, 0});
+    for (;;) {
+        int result = ::poll(polled.data(), polled.size(), -1);
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            raiseSocketError(errno);
+        }
+        if (polled.back().revents & POLLIN) return -1;
+        for (std::size_t i = 0; i + 1 < polled.size(); ++i) {
+            if (polled[i].revents & (POLLIN | POLLERR | POLLHUP)) return static_cast<int>(i);
+        }
+    }
+}
+
+Socket::~Socket() { close(); }
+
+Socket::Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void Socket::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void Socket::shutdownBoth() const {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+std::string Socket::resolve(const std::string& host) {
+    in_addr direct{};
+    if (inet_pton(AF_INET, host.c_str(), &direct) == 1) return host;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (status != 0 || !found) {
+        throw EIdSocketError(status, std::string("Host not found: ") + host + " (" + gai_strerror(status) + ")");
+    }
+    Endpoint endpoint = toEndpoint(*reinterpret_cast<const sockaddr_in*>(found->ai_addr));
+    ::freeaddrinfo(found);
+    return endpoint.ip;
+}
+
+Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs) {
+    Socket socket(newSocket(SOCK_STREAM));
+    sockaddr_in address = makeAddress(ip, port);
+    int flags = ::fcntl(socket.fd_, F_GETFL);
+    ::fcntl(socket.fd_, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS) raiseSocketError(errno);
+        pollfd pending{socket.fd_, POLLOUT, 0};
+        int result;
+        do {
+            result = ::poll(&pending, 1, timeoutMs > 0 ? timeoutMs : -1);
+        } while (result < 0 && errno == EINTR);
+        if (result < 0) raiseSocketError(errno);
+        if (result == 0) throw EIdConnectTimeout();
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) raiseSocketError(error);
+    }
+    ::fcntl(socket.fd_, F_SETFL, flags);
+    int on = 1;
+    ::setsockopt(socket.fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return socket;
+}
+
+Socket Socket::listenTcp(const std::string& ip, std::uint16_t port, int backlog) {
+    Socket socket(newSocket(SOCK_STREAM));
+    int on = 1;
+    ::setsockopt(socket.fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = makeAddress(ip, port);
+    if (::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.fd_, backlog > 0 ? backlog : SOMAXCONN) != 0) {
+        int code = errno;
+        throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code));
+    }
+    return socket;
+}
+
+Socket Socket::bindUdp(const std::string& ip, std::uint16_t port) {
+    // No SO_REUSEADDR here: for datagrams it would let a second server share the port silently.
+    Socket socket(newSocket(SOCK_DGRAM));
+    sockaddr_in address = makeAddress(ip, port);
+    if (::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        int code = errno;
+        throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code));
+    }
+    return socket;
+}
+
+Socket Socket::accept(Endpoint* peer) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    if (fd < 0) return Socket();
+    if (peer) *peer = toEndpoint(address);
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return Socket(fd);
+}
+
+std::size_t Socket::receive(void* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t count = ::recv(fd_, buffer, size, 0);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno == EINTR) continue;
+        // A reset by the peer ends the connection as a close does.
+        if (errno == ECONNRESET) return 0;
+        raiseSocketError(errno);
+    }
+}
+
+void Socket::sendAll(const void* data, std::size_t size) {
+    if (trySend(data, size)) return;
+    if (errno == EPIPE || errno == ECONNRESET) throw EIdConnClosedGracefully();
+    raiseSocketError(errno);
+}
+
+bool Socket::trySend(const void* data, std::size_t size) {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t count = ::send(fd_, next, size, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        next += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::size_t Socket::receiveFrom(void* buffer, std::size_t size, Endpoint* peer) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    for (;;) {
+        ssize_t count = ::recvfrom(fd_, buffer, size, 0, reinterpret_cast<sockaddr*>(&address), &length);
+        if (count >= 0) {
+            if (peer) *peer = toEndpoint(address);
+            return static_cast<std::size_t>(count);
+        }
+        if (errno == EINTR) continue;
+        raiseSocketError(errno);
+    }
+}
+
+void Socket::sendTo(const void* data, std::size_t size, const std::string& ip, std::uint16_t port) {
+    sockaddr_in address = makeAddress(ip, port);
+    for (;;) {
+        ssize_t count = ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (count >= 0) return;
+        if (errno == EINTR) continue;
+        raiseSocketError(errno);
+    }
+}
+
+Endpoint Socket::localEndpoint() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    return toEndpoint(address);
+}
+
+Endpoint Socket::peerEndpoint() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    return toEndpoint(address);
+}
+
+} // namespace idnet

@@ -1,0 +1,100 @@
+#pragma once
+// The socket layer under the Internet components: an owned descriptor with the few operations the
+// components need (connect with a time-out, listen, accept, datagrams, waits that a second thread
+// can interrupt). Every failure raises the component library's exceptions with the system's text.
+// The operating system's headers stay in IdSocket.cpp.
+//
+// Thread safety: a Socket is used by one thread at a time, except shutdownBoth(), which another
+// thread may call to wake a thread blocked in a wait on it. A Waker may be signalled from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace idnet {
+
+struct Endpoint {
+    std::string ip;
+    std::uint16_t port = 0;
+};
+
+// A descriptor that a second thread can make readable to interrupt a wait (an event counter).
+class Waker {
+public:
+    Waker();
+    ~Waker();
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+    void wake();
+    void reset();
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+enum class WaitResult { Ready, TimedOut, Woken };
+
+// Waits until `fd` is readable, `timeoutMs` passed (negative: no limit) or `waker` fired.
+WaitResult waitReadable(int fd, int timeoutMs, const Waker* waker = nullptr);
+
+// Waits without limit until one of `fds` is readable (its index) or `waker` fired (-1).
+int waitAnyReadable(const std::vector<int>& fds, const Waker& waker);
+
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket();
+    Socket(Socket&& other) noexcept;
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // IPv4 address of `host` (a dotted address or a name), raising EIdSocketError when unknown.
+    static std::string resolve(const std::string& host);
+    // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system. Raises
+    // EIdConnectTimeout or EIdSocketError.
+    static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs);
+    // A listening socket with SO_REUSEADDR (so a port binds again at once after a stop).
+    // An empty `ip` means every local address. Raises EIdCouldNotBindSocket.
+    static Socket listenTcp(const std::string& ip, std::uint16_t port, int backlog);
+    // A datagram socket bound to ip:port; raises EIdCouldNotBindSocket.
+    static Socket bindUdp(const std::string& ip, std::uint16_t port);
+
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    void close();
+    // Hands the descriptor over to another owner without closing it.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Ends both directions without releasing the descriptor, which wakes a blocked reader.
+    void shutdownBoth() const;
+
+    // A new connection; an invalid Socket when none was waiting.
+    Socket accept(Endpoint* peer);
+    // Bytes received, 0 when the peer closed; raises EIdSocketError.
+    std::size_t receive(void* buffer, std::size_t size);
+    // Sends everything; raises EIdSocketError (or EIdConnClosedGracefully when the peer is gone).
+    void sendAll(const void* data, std::size_t size);
+    // Sends everything; false when the connection failed.
+    bool trySend(const void* data, std::size_t size);
+    std::size_t receiveFrom(void* buffer, std::size_t size, Endpoint* peer);
+    void sendTo(const void* data, std::size_t size, const std::string& ip, std::uint16_t port);
+
+    Endpoint localEndpoint() const;
+    Endpoint peerEndpoint() const;
+
+private:
+    int fd_ = -1;
+};
+
+// "Socket Error # <code>" and the system's text for it, on two lines.
+std::string socketErrorText(int code);
+
+} // namespace idnet

@@ -1,0 +1,79 @@
+#include "platform/net/IdThreadComponent.h"
+
+#include <pthread.h>
+
+class TIdThreadComponent::RunThread : public TThread {
+public:
+    explicit RunThread(TIdThreadComponent& component) : TThread(true), component_(component) {}
+    using TThread::Terminated;
+
+protected:
+    void Execute() override { component_.run(*this); }
+
+private:
+    TIdThreadComponent& component_;
+};
+
+void TIdThreadComponent::ThreadDeleter::operator()(RunThread* thread) const {
+    thread->Terminate();
+    thread->WaitFor();
+    thread->Free();
+}
+
+TIdThreadComponent::TIdThreadComponent(TComponent* owner) : TComponent(owner) {}
+
+TIdThreadComponent::~TIdThreadComponent() { TerminateAndWaitFor(); }
+
+void TIdThreadComponent::Start() {
+    if (thread_ && !thread_->Terminated() && !thread_->Finished()) return;
+    thread_.reset();
+    thread_.reset(NewObject<RunThread>(*this));
+    thread_->SetPriority(Priority);
+    thread_->Start();
+}
+
+void TIdThreadComponent::Stop() {
+    if (thread_) thread_->Terminate();
+}
+
+void TIdThreadComponent::TerminateAndWaitFor() {
+    Stop();
+    WaitFor();
+}
+
+void TIdThreadComponent::WaitFor() {
+    if (thread_) thread_->WaitFor();
+}
+
+bool TIdThreadComponent::Stopped() const {
+    return !thread_ || thread_->Terminated() || thread_->Finished();
+}
+
+String TIdThreadComponent::FatalExceptionMessage() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fatalMessage_;
+}
+
+void TIdThreadComponent::reportException(Exception& error) {
+    if (OnException) {
+        OnException(this, error);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    fatalMessage_ = error.Message();
+}
+
+void TIdThreadComponent::run(RunThread& thread) {
+    const String& name = ThreadName.empty() ? Name() : ThreadName;
+    if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    try {
+        do {
+            if (OnRun) OnRun(this);
+        } while (Loop && !thread.Terminated());
+    } catch (Exception& error) {
+        reportException(error);
+    } catch (std::exception& error) {
+        Exception wrapped(error.what());
+        reportException(wrapped);
+    }
+}

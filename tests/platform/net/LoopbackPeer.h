@@ -1,0 +1,87 @@
+#pragma once
+// Raw-socket peers on the loopback interface for the component tests: a listener that accepts one
+// connection and plays a script, and a plain client.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <dirent.h>
+#include <stdexcept>
+#include <string>
+
+namespace nettest {
+
+inline sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A listening socket on 127.0.0.1 at a port the system picks.
+class RawListener {
+public:
+    RawListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0)
+            throw std::runtime_error("listen failed");
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RawListener() { ::close(fd_); }
+    std::uint16_t port() const { return port_; }
+    int acceptOne() { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// A connected raw client; -1 when the connection was refused.
+inline int rawConnect(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline void sendText(int fd, const std::string& text) {
+    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+// Everything until the peer closes (or `limit` bytes).
+inline std::string receiveAll(int fd, std::size_t limit = 1 << 20) {
+    std::string text;
+    char chunk[4096];
+    while (text.size() < limit) {
+        ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+// A port that nothing listens on at the moment.
+inline std::uint16_t closedPort() {
+    RawListener listener;
+    return listener.port();
+}
+
+inline int openDescriptorCount() {
+    int count = 0;
+    DIR* folder = ::opendir("/proc/self/fd");
+    while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
+    ::closedir(folder);
+    return count;
+}
+
+} // namespace nettest

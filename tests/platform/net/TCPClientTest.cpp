@@ -1,0 +1,130 @@
+#include "platform/net/IdTCPClient.h"
+
+#include "LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace nettest;
+
+namespace {
+
+// A peer that accepts one connection, sends `script`, then closes (or waits for `holdOpen`).
+struct ScriptedPeer {
+    explicit ScriptedPeer(std::string script, bool closeAfter = true)
+        : thread([this, script = std::move(script), closeAfter] {
+              int fd = listener.acceptOne();
+              sendText(fd, script);
+              if (!closeAfter) receiveAll(fd);
+              ::close(fd);
+          }) {}
+    ~ScriptedPeer() { thread.join(); }
+    RawListener listener;
+    std::thread thread;
+};
+
+} // namespace
+
+TEST(TCPClient, ReadsLinesInsideConnectThenReportsTheLostConnection) {
+    ScriptedPeer peer("$GPGGA,1\r\n!AIVDM,2\r\n\r\npartial");
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = peer.listener.port();
+    client.ConnectTimeout = 5000;
+    std::vector<std::string> lines;
+    std::vector<TIdStatus> statuses;
+    client.OnStatus = [&](TObject*, TIdStatus status, const String&) { statuses.push_back(status); };
+    std::string lostText;
+    client.OnConnected = [&](TObject* sender) {
+        EXPECT_EQ(sender, &client);
+        while (client.Connected()) lines.push_back(client.IOHandler->ReadLn(IdEOL, 2000, 1500));
+    };
+    try {
+        client.Connect();
+    } catch (const EIdException& error) {
+        lostText = error.Message();
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"$GPGGA,1", "!AIVDM,2", ""}));
+    EXPECT_EQ(lostText, "Connection Closed Gracefully.");
+    EXPECT_FALSE(client.Connected());
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses[2], hsConnected);
+    EXPECT_EQ(statuses.back(), hsDisconnected);
+}
+
+TEST(TCPClient, ReadLnGivesEmptyTextOnTimeOutAndKeepsTheConnection) {
+    ScriptedPeer peer("first\r\nsec", false);
+    TIdTCPClient client;
+    client.Host = "localhost";
+    client.Port = peer.listener.port();
+    client.Connect();
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 50, 1500), "first");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 30, 1500), "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    EXPECT_TRUE(client.Connected());
+    client.IOHandler->Write("ond\r\n");
+    client.Disconnect();
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST(TCPClient, LineLongerThanTheLimitRaisesAndConnectClosesTheConnection) {
+    struct Case {
+        std::string script;
+        bool raises;
+    };
+    const Case cases[] = {
+        {std::string(10, 'x') + "\r\n", false},
+        {std::string(11, 'x') + "\r\n", true},
+        {std::string(11, 'x'), true},           // no terminator at all
+        {std::string(10, 'x') + "\r", false},   // a CR may still begin the terminator
+    };
+    for (const Case& test : cases) {
+        ScriptedPeer peer(test.script, false);
+        TIdTCPClient client;
+        client.Host = "127.0.0.1";
+        client.Port = peer.listener.port();
+        client.OnConnected = [&](TObject*) { client.IOHandler->ReadLn(IdEOL, 100, 10); };
+        std::string error;
+        try {
+            client.Connect();
+        } catch (const EIdException& raised) {
+            error = raised.Message();
+        }
+        EXPECT_EQ(error, test.raises ? "Max line length exceeded." : "") << test.script;
+        EXPECT_EQ(client.Connected(), !test.raises) << test.script;
+        client.Disconnect();
+    }
+}
+
+TEST(TCPClient, ConnectToAClosedPortRaisesTheSystemText) {
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = closedPort();
+    client.ConnectTimeout = 2000;
+    bool connectedEvent = false;
+    client.OnConnected = [&](TObject*) { connectedEvent = true; };
+    try {
+        client.Connect();
+        FAIL() << "connected to a closed port";
+    } catch (const EIdSocketError& error) {
+        EXPECT_EQ(error.Message(), "Socket Error # 111\r\nConnection refused.");
+        EXPECT_EQ(error.LastError, 111);
+    }
+    EXPECT_FALSE(connectedEvent);
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST(TCPClient, DisconnectFromAnotherThreadEndsABlockedRead) {
+    ScriptedPeer peer("", false);
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = peer.listener.port();
+    client.Connect();
+    // Whether the close comes before or during the read, the read must end with an exception.
+    std::thread stopper([&] { client.IOHandler->Close(); });
+    EXPECT_THROW(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), EIdException);
+    stopper.join();
+    EXPECT_FALSE(client.Connected());
+}

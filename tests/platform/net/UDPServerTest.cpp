@@ -1,0 +1,103 @@
+#include "platform/net/IdUDPServer.h"
+
+#include "LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace nettest;
+
+namespace {
+
+void sendDatagram(std::uint16_t port, const std::string& data) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+}
+
+// Serves the main thread's Synchronize queue until `done` holds (bounded in real time).
+template <class Predicate>
+bool pumpUntil(Predicate done) {
+    for (int round = 0; round < 500 && !done(); ++round) CheckSynchronize(10);
+    return done();
+}
+
+} // namespace
+
+TEST(UDPServer, DeliversEachDatagramOnTheMainThreadWithItsBinding) {
+    TIdUDPServer server;
+    TIdSocketHandle* binding = server.Bindings.Add();
+    binding->IP = "127.0.0.1";
+    std::vector<std::string> received;
+    bool onMain = true;
+    server.OnUDPRead = [&](TIdUDPListenerThread* thread, const TIdBytes& data, TIdSocketHandle* from) {
+        onMain = onMain && TThread::CurrentThreadIsMain();
+        EXPECT_EQ(from, binding);
+        EXPECT_EQ(thread->Binding(), binding);
+        EXPECT_EQ(from->PeerIP, "127.0.0.1");
+        received.emplace_back(data.begin(), data.end());
+    };
+    server.SetActive(true);
+    ASSERT_TRUE(server.Active());
+    EXPECT_EQ(server.Binding()->IP, "127.0.0.1");
+    ASSERT_NE(server.Binding()->Port, 0);
+
+    sendDatagram(binding->Port, "!AIVDM,1\r\n!AIVDM,2\r\n");
+    sendDatagram(binding->Port, std::string("a\0b", 3));
+    ASSERT_TRUE(pumpUntil([&] { return received.size() == 2; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(received[0], "!AIVDM,1\r\n!AIVDM,2\r\n");
+    EXPECT_EQ(received[1], std::string("a\0b", 3));
+    server.SetActive(false);
+    EXPECT_FALSE(server.Active());
+}
+
+TEST(UDPServer, AnExceptionInTheHandlerIsDroppedAndTheNextDatagramArrives) {
+    TIdUDPServer server;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    std::vector<std::string> received;
+    std::vector<std::string> errors;
+    server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
+        std::string text(data.begin(), data.end());
+        if (text == "bad") throw Exception("road failed");
+        received.push_back(text);
+    };
+    server.OnUDPException = [&](TIdUDPListenerThread*, TIdSocketHandle*, const String& message) {
+        errors.push_back(message);
+    };
+    server.SetActive(true);
+    sendDatagram(server.Binding()->Port, "bad");
+    sendDatagram(server.Binding()->Port, "good");
+    ASSERT_TRUE(pumpUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], "good");
+    EXPECT_EQ(errors, std::vector<std::string>{"road failed"});
+}
+
+TEST(UDPServer, DeactivationFromTheMainThreadWhileADatagramWaitsForIt) {
+    TIdUDPServer server;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    int delivered = 0;
+    server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes&, TIdSocketHandle*) { ++delivered; };
+    server.SetActive(true);
+    const int descriptors = openDescriptorCount();
+    sendDatagram(server.Binding()->Port, "pending");
+    // The listener may now be blocked in Synchronize; stopping must serve it, not dead-lock.
+    server.SetActive(false);
+    EXPECT_LE(delivered, 1);
+    EXPECT_LT(openDescriptorCount(), descriptors);
+}
+
+TEST(UDPServer, BindingAPortInUseRaises) {
+    TIdUDPServer first;
+    first.Bindings.Add()->IP = "127.0.0.1";
+    first.SetActive(true);
+    TIdUDPServer second;
+    TIdSocketHandle* binding = second.Bindings.Add();
+    binding->IP = "127.0.0.1";
+    binding->Port = first.Binding()->Port;
+    EXPECT_THROW(second.SetActive(true), EIdCouldNotBindSocket);
+    EXPECT_FALSE(second.Active());
+}
