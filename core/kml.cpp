@@ -176,7 +176,7 @@ String TfrmMain::exportFolder() const {
     return programFolder + kmlExportFolderName + PathDelim;
 }
 
-void TfrmMain::buildKml(bool fileMode, const std::string& host) {
+bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
     TKmlStream& out = kmlStream;
     out.clear();
     const std::string now = timeText(UnixTime());
@@ -290,25 +290,35 @@ void TfrmMain::buildKml(bool fileMode, const std::string& host) {
     }
     out << "</Document></kml>";
 
+    bool packed = false;
     if (useKmz) {
-        std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, 10000000, nullptr));
-        if (!zip) {
-            showBalloon("Can't create zip file!", kmlBalloonTitle);
-            return;
-        }
-        void* archive = nullptr;
-        std::uint32_t archiveLength = 0;
-        if (zip_add_from_memory(zip.get(), kmzEntryName, out.str().data(), static_cast<std::uint32_t>(out.size())) !=
-                zipOk ||
-            zip_get_memory(zip.get(), &archive, &archiveLength) != zipOk) {
-            showBalloon("Can't add file to zip!", kmlBalloonTitle);
-            return;
-        }
-        out.assign(archive, archiveLength);
+        packed = packKmz();
+        if (!packed)
+            return false;
     }
 
     if (fileMode)
         writeExportFile();
+    return packed;
+}
+
+bool TfrmMain::packKmz() {
+    std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, kmzCapacity, nullptr));
+    if (!zip) {
+        showBalloon("Can't create zip file!", kmlBalloonTitle);
+        return false;
+    }
+    void* archive = nullptr;
+    std::uint32_t archiveLength = 0;
+    const std::string& document = kmlStream.str();
+    if (zip_add_from_memory(zip.get(), kmzEntryName, document.data(), static_cast<std::uint32_t>(document.size())) !=
+            zipOk ||
+        zip_get_memory(zip.get(), &archive, &archiveLength) != zipOk) {
+        showBalloon("Can't add file to zip!", kmlBalloonTitle);
+        return false;
+    }
+    kmlStream.assign(archive, archiveLength);
+    return true;
 }
 
 void TfrmMain::writeExportFile() {

@@ -12,6 +12,9 @@
 #include "core/kml.h"
 #include "core/quaymor.h"
 #include "core/vessels.h"
+#include "platform/net/IdFTP.h"
+#include "platform/net/IdHTTPServer.h"
+#include "platform/net/IdThreadComponent.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -130,15 +133,27 @@ public:
 
     // --- The vessel picture's outputs: KML document (core/kml.cpp), vessel icons
     // (core/cairographics.cpp), HTTP output (core/httpserver.cpp), snapshot thread
-    // (core/snapshot.cpp) ---
+    // (core/snapshot.cpp). The builder and its stream belong to the thread that holds
+    // kmlBuilderMutex (TKmlBuilderLock); the components are started and stopped on the
+    // user-interface thread. ---
     // The vessels heard; its own mutex guards it.
     VesselList vessels;
+    // Export and FTP failures reach the operator as tray balloons. Provisional until the tray
+    // reporting joins the window: each balloon is kept in `shownBalloons` (text, title).
+    void showBalloon(const String& text, const String& title);
+    std::vector<std::pair<String, String>> shownBalloons;
+    std::mutex balloonMutex;
+
     // Writes the document into kmlStream: HTTP mode names the icons through `host` (the request's
-    // Host header); file mode also writes the export file. The caller holds kmlBuilderMutex
-    // (TKmlBuilderLock) from before the build until it has taken the result out of the stream.
-    void buildKml(bool fileMode, const std::string& host);
+    // Host header, XML-escaped); file mode also writes the export file. Gives whether the stream
+    // holds a KMZ archive (USE_KMZ set and the packing succeeded) rather than the KML text.
+    bool buildKml(bool fileMode, const std::string& host);
     TKmlStream kmlStream{11};
     std::mutex kmlBuilderMutex;
+    std::uint32_t kmzCapacity = 10000000; // bytes of the in-memory archive
+    // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
+    // balloon and leaves the text.
+    bool packKmz();
     // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
     TIconCache iconCache;
     // "kml_export/" in the program folder.
@@ -146,11 +161,37 @@ public:
     // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
     // with KMZ, else ".kml"; failures are shown as balloons.
     void writeExportFile();
-    // Export and FTP failures reach the operator as tray balloons. Provisional until the tray
-    // reporting joins the window: each balloon is kept in `shownBalloons` (text, title).
-    void showBalloon(const String& text, const String& title);
-    std::vector<std::pair<String, String>> shownBalloons;
-    std::mutex balloonMutex;
+
+    // Start: draws the icons once per run of the program and opens the HTTP server, when HTTP is
+    // enabled. An activation error goes to the caller. Stop: closes it.
+    void startHttpOutput();
+    void stopHttpOutput();
+    // Answers one request on the server's connection thread.
+    void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
+
+    // The snapshot thread's body: purges the vessel list about once a minute and exports (and
+    // uploads) the document at the export interval until the thread is stopped.
+    void snapshotThreadRun(TIdThreadComponent* thread);
+    // Drops the vessels not heard within the expiry time and, with the station's position known,
+    // raises the maximum distance to the farthest vessel left.
+    void purgeSnapshotVessels();
+    String maxDistanceText = "? nm"; // what lblMaxDistance shows
+    // The FTP client's settings, taken at each start of the snapshot thread.
+    void configureFtpClient();
+    // Builds the file-mode document, writes it and uploads it when FTP is enabled, holding the
+    // builder throughout.
+    void exportSnapshot();
+    // Sends the export file to FTP_RDIR; each failure is shown as a balloon.
+    void uploadSnapshot();
+
+    // The components as placed on the window; declared after the state they use, so that they
+    // stop before it goes.
+    std::unique_ptr<TIdFTP> createFtpClient();
+    std::unique_ptr<TIdHTTPServer> createHttpServer();
+    std::unique_ptr<TIdThreadComponent> createSnapshotThread();
+    std::unique_ptr<TIdFTP> ftpClient = createFtpClient();
+    std::unique_ptr<TIdHTTPServer> httpServer = createHttpServer();
+    std::unique_ptr<TIdThreadComponent> snapshotThread = createSnapshotThread();
 
 private:
     void readSelectedInput(Query& query);
