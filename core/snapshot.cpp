@@ -55,7 +55,8 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
         const std::time_t now = UnixTime();
         if (now - lastPurge >= purgeInterval) {
             lastPurge = now;
-            purgeSnapshotVessels();
+            purgeVessels();
+            updateMaxDistance();
         }
         // Unsigned, as the interval is: a clock set back does not hold the export up for good.
         if (exportEnabled && static_cast<std::uint32_t>(now - lastExport) >= exportInterval) {
@@ -66,18 +67,13 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
     }
 }
 
-void TfrmMain::purgeSnapshotVessels() {
-    double farthest = 0.0;
-    {
-        std::lock_guard lock(vessels.mutex());
-        vessels.purgeVessels(vesselExpiry);
-        if (!stationPositionKnown)
-            return;
-        for (const TVessel& vessel : vessels.vessels())
-            farthest = std::max(farthest, vessel.distance);
-        maxDistance = std::max(maxDistance, farthest);
-        maxDistanceText = Format("%.02f nm", {maxDistance});
-    }
+void TfrmMain::updateMaxDistance() {
+    if (!stationPositionKnown)
+        return;
+    std::lock_guard lock(stationMutex);
+    for (const TVessel& vessel : vessels.vessels())
+        maxDistance = std::max(maxDistance, vessel.distance);
+    lblMaxDistance.setCaption(Format("%.02f nm", {maxDistance}));
 }
 
 void TfrmMain::exportSnapshot() {

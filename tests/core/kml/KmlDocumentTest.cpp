@@ -300,9 +300,10 @@ TEST_F(KmlDocumentTest, ExportFailuresAreShownAsBalloonsAndWriteNothing) {
         TKmlBuilderLock builder(blocked.kmlBuilderMutex);
         blocked.buildKml(true, kmlLocalHost);
     }
-    ASSERT_EQ(blocked.shownBalloons.size(), 1u);
-    EXPECT_EQ(blocked.shownBalloons[0].first, "Can't create directory: " + folder.file("notafolder") + "/kml_export");
-    EXPECT_EQ(blocked.shownBalloons[0].second, "AIS Quaymor info");
+    ASSERT_EQ(balloons().size(), 1u);
+    EXPECT_EQ(balloons()[0].first, "Can't create directory: " + folder.file("notafolder") + "/kml_export");
+    EXPECT_EQ(balloons()[0].second, "AIS Quaymor info");
+    shell::NotificationArea::current().clearRequests();
 
     // A folder where the file should be: it cannot be opened for writing and is left alone.
     std::filesystem::create_directories(folder.file("kml_export/aisQuaymorSnapshot.kml"));

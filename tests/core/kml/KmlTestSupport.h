@@ -3,7 +3,9 @@
 // a fixed time, vessels placed directly in its list, and the command-line tools used as oracles.
 
 #include "core/main.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Clock.h"
+#include "platform/shell/NotifyIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +94,26 @@ inline TVessel makeVessel(std::uint32_t mmsi, const char* name) {
     return vessel;
 }
 
+// The balloons shown since the last clear, as (text, title), oldest first. Runs the changes that
+// worker threads have handed to this (the user-interface) thread first.
+inline std::vector<std::pair<String, String>> shownBalloons() {
+    while (CheckSynchronize()) {
+    }
+    std::vector<std::pair<String, String>> balloons;
+    for (const shell::NotifyIconRequest& request : shell::NotificationArea::current().requests()) {
+        if (request.message == NIM_MODIFY && (request.data.uFlags & NIF_INFO) && request.data.szInfo[0] != 0)
+            balloons.emplace_back(WideFieldText(request.data.szInfo, 256), WideFieldText(request.data.szInfoTitle, 64));
+    }
+    return balloons;
+}
+
 // A main window on a temporary program folder with the platform clock stopped at fixedNow.
 class StationFixture : public ::testing::Test {
 protected:
     StationFixture() {
         clock->setWallTime(std::chrono::system_clock::from_time_t(fixedNow));
         station = std::make_unique<TfrmMain>(folder.path());
+        shell::NotificationArea::current().clearRequests();
     }
 
     void addVessel(const TVessel& vessel) {
@@ -142,10 +158,7 @@ protected:
         return station->kmlStream.str();
     }
 
-    std::vector<std::pair<String, String>> balloons() {
-        std::lock_guard lock(station->balloonMutex);
-        return station->shownBalloons;
-    }
+    std::vector<std::pair<String, String>> balloons() { return shownBalloons(); }
 
     rtl::ScopedVirtualClock clock;
     TemporaryFolder folder;
