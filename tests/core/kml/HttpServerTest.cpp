@@ -287,6 +287,17 @@ TEST(HttpOutputTest, StartDrawsIconsOnceAndOnlyWithHttpEnabled) {
     station.stopHttpOutput();
 }
 
+TEST_F(HttpServerTest, ActivationErrorGoesToTheCaller) {
+    TemporaryFolder otherFolder;
+    TfrmMain other(otherFolder.path());
+    other.httpEnabled = true;
+    other.httpAddress = "127.0.0.1";
+    other.httpPort = port; // taken by this fixture's server
+    EXPECT_THROW(other.startHttpOutput(), std::exception);
+    EXPECT_FALSE(other.httpServer->Active());
+    EXPECT_TRUE(other.iconsDrawn);
+}
+
 TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
     TemporaryFolder folder;
     TfrmMain station(folder.path());
