@@ -269,8 +269,8 @@ public:
     // Sends the export file to FTP_RDIR; each failure is shown as a balloon.
     void uploadSnapshot();
 
-    // The components as placed on the window; declared after the state they use, so that they
-    // stop before it goes.
+    // The components as placed on the window; the destructor stops the thread and the server
+    // before any state they use goes.
     std::unique_ptr<TIdFTP> createFtpClient();
     std::unique_ptr<TIdHTTPServer> createHttpServer();
     std::unique_ptr<TIdThreadComponent> createSnapshotThread();
