@@ -74,12 +74,20 @@ TfrmMain::TfrmMain() : TfrmMain(executableFolder()) {}
 TfrmMain::TfrmMain(const String& folder) : programFolder(folder) {
     if (!programFolder.empty() && programFolder.back() != '/')
         programFolder += '/';
+    // The window's components, as loading the window would make them.
+    TrayIcon = std::make_unique<TWcTrayIcon>(nullptr);
+    TrayIcon->BeginLoad();
+    TrayIcon->EndLoad();
     Height = 500;
     grpSoundDebugVisible = false;
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The threads that read this window's state and report through it end before any of it goes.
+    snapshotThread->TerminateAndWaitFor();
+    httpServer->SetActive(false);
+}
 
 void TfrmMain::FormCreate() {
     paramsPath = programFolder + "params.db";
@@ -106,6 +114,8 @@ void TfrmMain::FormCreate() {
     port = 4001;
     host = defaultTcpHost;
 
+    parser = std::make_unique<AISParser>();
+    parser->reset();
     forwarder = std::make_unique<Quaymor>(paramsPath);
 }
 

@@ -1,26 +1,72 @@
 #pragma once
 // The main window of the station. It holds the station's settings, loaded from params.db beside
-// the program, and the objects that serve the whole station (the forwarder).
+// the program, the objects that serve the whole station (parser, vessel list, forwarder), the
+// counters and statistics, and runs the road of every received line.
 //
-// Threads: created, loaded and destroyed on the user-interface thread. After Start the input
-// threads and the snapshot thread read the settings; the settings change only by a load, and the
-// settings dialog (the only writer of params.db) opens only while stopped. `stationMutex` guards
-// the state that the input's thread shares with the others (the forwarder's lists among it).
+// Threads:
+// - Created, loaded and destroyed on the user-interface thread. After Start the input threads and
+//   the snapshot thread read the settings; the settings change only by a load, and the settings
+//   dialog (the only writer of params.db) opens only while stopped.
+// - The road (dispatchLine and what it calls) runs on the thread of the active input, one at a
+//   time; the parser and the message text belong to that thread.
+// - `stationMutex` (the vessel list's mutex) guards what the input's thread shares with the
+//   others: the vessel list, the duplicate filter, the forwarder's lists and the byte statistics
+//   (input byte total, start time, maximum distance). The road takes it once per line;
+//   btnClearStatisticsClick and purgeVessels take it themselves.
+// - Counters (TStationCounter) and label captions (TLabelCaption) are safe from any thread.
+// - updateTrayHint, showBalloon and appendDump may be called from any thread: they hand the change
+//   of the tray icon or the monitor to the user-interface thread (run at once when called there).
+//   TrayIcon, memoNMEA, TimerTimer and the Timer stand-in belong to the user-interface thread.
 
+#include "components/WcTray.h"
+#include "core/aisparser.h"
+#include "core/cairographics.h"
 #include "core/counters.h"
+#include "core/kml.h"
+#include "core/labelcaption.h"
+#include "core/monitortext.h"
 #include "core/quaymor.h"
+#include "core/vessels.h"
+#include "platform/net/IdFTP.h"
+#include "platform/net/IdHTTPServer.h"
+#include "platform/net/IdThreadComponent.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Query;
+
+// One entry of the duplicate filter: when a message was first seen and its key (AISParser::crc).
+struct NMEABE {
+    std::time_t time = 0; // seconds since 1970
+    std::uint32_t key = 0;
+};
+
+// The duplicate filter over the main unit's list of the last 10 seconds' messages: true, and the
+// key recorded, when `key` was not seen within the last 10 whole seconds; false when it was (a
+// repeat does not extend the window). Entries older than 10 s are dropped on each call. The caller
+// holds the station mutex.
+bool isNewMessage(std::uint32_t key);
+
+// counter := counter + amount.
+void addToCounter(std::uint32_t amount, TStationCounter& label);
+
+// Start-up and shut-down of the main unit: the duplicate filter's list. Initialize runs once
+// however often it is called; Finalize frees when the calls are balanced.
+namespace Main {
+void Initialize();
+void Finalize();
+} // namespace Main
 
 class TfrmMain {
 public:
@@ -41,10 +87,44 @@ public:
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
 
-    // Defaults, the path of params.db and the forwarder.
+    // Defaults, the path of params.db, the parser and the forwarder.
     void FormCreate();
     // Creates params.db when it is missing, otherwise reads the station's settings from it.
     void loadSettings();
+
+    // --- The road of one received line (any input's thread) ---
+    // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error
+    // out of the road (the forwarder's) goes on to the calling input, with the parser and the
+    // message text emptied so that the next fragment starts a new message.
+    void dispatchLine(const String& line);
+    // One VDM/VDO fragment without CR/LF. Takes the station mutex.
+    void handleVdmSentence(const char* line);
+    // One other sentence, followed by CR LF. Takes the station mutex.
+    void handleOtherSentence(const String& sentence);
+    // inputByteTotal += amount, shown in `label` (always lblInBytesCount). Station mutex held.
+    void addInputBytes(TLabelCaption& label, std::uint32_t amount);
+    // Clear statistics (button and tray menu); user-interface thread. Takes the station mutex.
+    void btnClearStatisticsClick(TObject* Sender);
+
+    // --- The vessel list ---
+    // Applies the message the parser has just decoded; refreshes lblSnapshot. Station mutex held.
+    void updateVessel(std::uint8_t type);
+    // The first record of `mmsi`, or the list's end. Station mutex held.
+    TVesselsList::iterator findVessel(std::uint32_t mmsi);
+    // Drops the vessels not heard within the expiry time (snapshot thread). Takes the station
+    // mutex.
+    void purgeVessels();
+
+    // --- Reporting to the operator (any thread) ---
+    // Tray hint "Mode: ... CR LF Status: ..." from lblInputMode and lblStatus; the info balloon
+    // when SHOW_HINT is set and the window is hidden in the tray.
+    void updateTrayHint();
+    // An error balloon.
+    void showBalloon(const String& text, const String& title);
+    // Adds `text` as lines to the monitor, emptying it first when it would reach its maximum.
+    void appendDump(const String& text);
+    // The balloon timer's tick (user-interface thread): ends the balloon at the tenth tick.
+    void TimerTimer(TObject* Sender);
 
     // --- Station state, in the order the window keeps it ---
     std::uint16_t inputMode = modeTcpClient;
@@ -58,13 +138,14 @@ public:
     String host;                      // host, address, port name or device name of the mode
     std::int32_t baudRate = 0;
     bool soundLevelsShown = false;
+    VesselList vessels;
     bool hiddenInTray = false;
     bool mayClose = true;
     bool trayToggleEnabled = true;
     bool autoConnect = false;
     bool startMinimised = false;
     bool showHint = false;
-    bool dumpCollapsed = true;
+    std::atomic<bool> dumpCollapsed = true; // the monitor is hidden; the input's thread reads it
     bool vdmOnly = true;
     bool channelC = true;
     bool httpOnlyLocalhost = false;
@@ -98,11 +179,14 @@ public:
     String messageText;
     String statementText;               // the SQL being executed while loading
     String lineBuffer;
+    std::unique_ptr<AISParser> parser;
     std::unique_ptr<Quaymor> forwarder;
     String programFolder;               // with its final separator
     String paramsPath;                  // programFolder + "params.db"
 
-    std::mutex stationMutex;
+    // The one station mutex: the vessel list's, which also guards the duplicate filter, the
+    // forwarder and the byte statistics.
+    std::mutex& stationMutex = vessels.mutex();
 
     // The station's counters, named after the labels that show them.
     TStationCounter lblVDMcount;      // new (non-duplicate) AIS messages
@@ -115,6 +199,23 @@ public:
     // lblM01 to lblM27: new messages of type 1 to 27; lblM[n - 1] counts type n.
     std::array<TStationCounter, 27> lblM;
 
+    // Labels that show formatted text, named after them.
+    TLabelCaption lblInBytesCount;    // input byte total: "%.2f G", "%.2f M", "%.2f K" or "%lu B"
+    TLabelCaption lblBandwidth;       // input kilobytes per second since the start time
+    TLabelCaption lblDSratio;         // input bytes over output bytes per destination
+    TLabelCaption lblOutputBandwidth; // output kilobytes per second since the start time
+    TLabelCaption lblMaxDistance;     // greatest distance of a position report, "... nm"
+    TLabelCaption lblSnapshot;        // number of distinct vessels
+    TLabelCaption lblInputMode;       // the input's mode, written by the inputs
+    TLabelCaption lblStatus;          // the input's status, written by the inputs
+
+    // The notification-area icon and the sentence monitor (user-interface thread).
+    std::unique_ptr<TWcTrayIcon> TrayIcon;
+    TMonitorText memoNMEA;
+    // Stand-in for the balloon timer `Timer` (interval 1000 ms, disabled at design time) until
+    // the class library's timer exists: whether it runs. Its tick is TimerTimer.
+    bool TimerEnabled = false;
+
     // Stand-ins for the window's own properties until the form exists: its height and whether
     // the "Sound levels" group `grpSoundDebug` is shown.
     int Height = 500;
@@ -124,12 +225,76 @@ public:
     // characters each), in device order. None until the platform's device list is bound.
     std::function<std::vector<String>()> waveInputDeviceNames;
 
+    // --- The vessel picture's outputs: KML document (core/kml.cpp), vessel icons
+    // (core/cairographics.cpp), HTTP output (core/httpserver.cpp), snapshot thread
+    // (core/snapshot.cpp). The builder and its stream belong to the thread that holds
+    // kmlBuilderMutex (TKmlBuilderLock); the components are started and stopped on the
+    // user-interface thread. ---
+    // Writes the document into kmlStream: HTTP mode names the icons through `host` (the request's
+    // Host header, XML-escaped); file mode also writes the export file. Gives whether the stream
+    // holds a KMZ archive (USE_KMZ set and the packing succeeded) rather than the KML text.
+    bool buildKml(bool fileMode, const std::string& host);
+    TKmlStream kmlStream{11};
+    std::mutex kmlBuilderMutex;
+    std::uint32_t kmzCapacity = 10000000; // bytes of the in-memory archive
+    // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
+    // balloon and leaves the text.
+    bool packKmz();
+    // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
+    TIconCache iconCache;
+    // "kml_export/" in the program folder.
+    String exportFolder() const;
+    // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
+    // with KMZ, else ".kml"; failures are shown as balloons.
+    void writeExportFile();
+
+    // Start: draws the icons once per run of the program and opens the HTTP server, when HTTP is
+    // enabled. An activation error goes to the caller. Stop: closes it.
+    void startHttpOutput();
+    void stopHttpOutput();
+    // Answers one request on the server's connection thread.
+    void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
+
+    // The snapshot thread's body: purges the vessel list about once a minute and exports (and
+    // uploads) the document at the export interval until the thread is stopped.
+    void snapshotThreadRun(TIdThreadComponent* thread);
+    // With the station's position known, raises the maximum distance to the farthest vessel on
+    // the list and shows it in lblMaxDistance.
+    void updateMaxDistance();
+    // The FTP client's settings, taken at each start of the snapshot thread.
+    void configureFtpClient();
+    // Builds the file-mode document, writes it and uploads it when FTP is enabled, holding the
+    // builder throughout.
+    void exportSnapshot();
+    // Sends the export file to FTP_RDIR; each failure is shown as a balloon.
+    void uploadSnapshot();
+
+    // The components as placed on the window; the destructor stops the thread and the server
+    // before any state they use goes.
+    std::unique_ptr<TIdFTP> createFtpClient();
+    std::unique_ptr<TIdHTTPServer> createHttpServer();
+    std::unique_ptr<TIdThreadComponent> createSnapshotThread();
+    std::unique_ptr<TIdFTP> ftpClient = createFtpClient();
+    std::unique_ptr<TIdHTTPServer> httpServer = createHttpServer();
+    std::unique_ptr<TIdThreadComponent> snapshotThread = createSnapshotThread();
+
 private:
     void readSelectedInput(Query& query);
+    // The steps of a message that the parser has just completed.
+    void handleCompleteMessage();
+    // Ratio and output bandwidth after a forwarding, when there are destinations.
+    void showOutputStatistics(std::time_t now);
+    // Input bandwidth since the start time.
+    void showInputBandwidth(std::time_t now);
+    // Runs `change` on the user-interface thread: at once there, else queued to it. A change
+    // still queued when the window is gone is dropped.
+    void runOnUserInterfaceThread(std::function<void()> change);
     // The device index of the sound input called `name`; -1 for the system's default device.
     std::int32_t findSoundDevice(const String& name);
 
     // Set once the "not accessible" message was shown, cleared by a load that opens the file: the
     // message box's closing re-activates the window, whose load must not show it again.
     bool configurationWarningShown_ = false;
+    // Lives as long as the window; queued changes hold it weakly.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,0 +1,242 @@
+// The road of one received line: checks, assembly, decoding, the duplicate filter, the counters,
+// the vessel list, forwarding and the monitor; and Clear statistics.
+
+#include "core/main.h"
+
+#include "platform/rtl/Clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* lineEnd = "\r\n";
+constexpr std::uint64_t kibi = 1024;
+constexpr std::uint64_t mebi = kibi * 1024;
+constexpr std::uint64_t gibi = mebi * 1024;
+
+String byteTotalText(std::uint64_t total) {
+    if (total / gibi >= 1)
+        return Format("%.2f G", {static_cast<double>(total) / static_cast<double>(gibi)});
+    if (total / mebi >= 1)
+        return Format("%.2f M", {static_cast<double>(total) / static_cast<double>(mebi)});
+    if (total / kibi >= 1)
+        return Format("%.2f K", {static_cast<double>(total) / static_cast<double>(kibi)});
+    return Format("%lu B", {static_cast<unsigned long>(total)});
+}
+
+// Message types whose position reports give a distance from the station.
+bool isPositionReport(std::uint8_t type) {
+    return type == 1 || type == 2 || type == 3 || type == 18 || type == 19;
+}
+
+} // namespace
+
+void TfrmMain::dispatchLine(const String& line) {
+    const char* text = line.c_str();
+    if (checkNmeaChecksum(text) != NMEA_CHECKSUM_OK) {
+        addToCounter(1, lblCRCCount);
+        return;
+    }
+    if (isVdmSentence(text)) {
+        handleVdmSentence(text);
+        return;
+    }
+    handleOtherSentence(String(text) + lineEnd);
+    addToCounter(1, lblOtherCount);
+}
+
+void TfrmMain::handleVdmSentence(const char* line) {
+    std::lock_guard lock(stationMutex);
+    const std::size_t length = std::strlen(line);
+    addInputBytes(lblInBytesCount, static_cast<std::uint32_t>(length + 2));
+    showInputBandwidth(UnixTime());
+
+    const bool complete = parser->parse(line);
+    // The text holds exactly the fragments that the parser holds: a fragment that starts a new
+    // message, or one that the parser drops, takes the unfinished ones with it, so that they do
+    // not go out with the next message.
+    switch (parser->heldFragments()) {
+    case 0:
+        messageText.clear();
+        break;
+    case 1:
+        messageText.assign(line, length);
+        messageText += lineEnd;
+        break;
+    default:
+        messageText.append(line, length);
+        messageText += lineEnd;
+        break;
+    }
+    if (!complete)
+        return;
+
+    try {
+        handleCompleteMessage();
+    } catch (...) {
+        // The error goes on to the input; the next fragment must not be joined to this message.
+        parser->reset();
+        messageText.clear();
+        throw;
+    }
+    parser->reset();
+    messageText.clear();
+}
+
+void TfrmMain::handleCompleteMessage() {
+    const std::uint8_t type = parser->decode();
+    if (!isNewMessage(parser->crc())) {
+        addToCounter(1, lblDup);
+        return;
+    }
+    addToCounter(1, lblVDMcount);
+    switch (parser->channel) {
+    case 'A':
+        addToCounter(1, lblChannelACount);
+        break;
+    case 'B':
+        addToCounter(1, lblChannelBCount);
+        break;
+    case 'C':
+        addToCounter(1, lblChannelCCount);
+        // Channel C is counted but otherwise ignored when the station is told so.
+        if (channelC)
+            return;
+        break;
+    default:
+        break;
+    }
+
+    if (!dumpCollapsed)
+        appendDump(Trim(messageText));
+    watchdogTicks = 0;
+    updateVessel(type);
+
+    std::uint32_t mmsi = parser->mmsi;
+    std::int32_t latitude = 0;
+    std::int32_t longitude = 0;
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+        mmsi = parser->positionReport.mmsi;
+        latitude = parser->positionReport.latitude;
+        longitude = parser->positionReport.longitude;
+        break;
+    case 4:
+        mmsi = parser->baseStationReport.mmsi;
+        latitude = parser->baseStationReport.latitude;
+        longitude = parser->baseStationReport.longitude;
+        break;
+    case 5:
+        mmsi = parser->staticVoyage.mmsi;
+        break;
+    case 9:
+        mmsi = parser->sarPosition.mmsi;
+        latitude = parser->sarPosition.latitude;
+        longitude = parser->sarPosition.longitude;
+        break;
+    case 18:
+        mmsi = parser->classBPosition.mmsi;
+        latitude = parser->classBPosition.latitude;
+        longitude = parser->classBPosition.longitude;
+        break;
+    case 19:
+        mmsi = parser->classBExtended.mmsi;
+        latitude = parser->classBExtended.latitude;
+        longitude = parser->classBExtended.longitude;
+        break;
+    case 24:
+        mmsi = parser->staticReport.mmsi;
+        break;
+    default:
+        break;
+    }
+    const bool labelled = type >= 1 && type <= lblM.size();
+    if (labelled)
+        addToCounter(1, lblM[type - 1]);
+    bool distanceComputed = false;
+    double distance = 0.0;
+    if (stationPositionKnown && isPositionReport(type)) {
+        distance = greatCircleDistance(stationLatitude, stationLongitude, latitude, longitude);
+        distanceComputed = true;
+    }
+    forwarder->forward(type, mmsi, latitude, longitude, messageText.c_str());
+    if (!labelled)
+        appendDump("MSG" + std::to_string(type));
+
+    showOutputStatistics(UnixTime());
+    if (stationPositionKnown) {
+        if (distanceComputed)
+            maxDistance = std::max(maxDistance, distance);
+        lblMaxDistance.setCaption(Format("%.02f nm", {maxDistance}));
+    }
+}
+
+void TfrmMain::handleOtherSentence(const String& sentence) {
+    std::lock_guard lock(stationMutex);
+    addInputBytes(lblInBytesCount, static_cast<std::uint32_t>(sentence.size()));
+    const std::time_t now = UnixTime();
+    showInputBandwidth(now);
+    if (!vdmOnly) {
+        forwarder->forwardOther(sentence.c_str());
+        showOutputStatistics(now);
+    }
+    if (!dumpCollapsed)
+        appendDump(Trim(sentence));
+}
+
+void TfrmMain::addInputBytes(TLabelCaption& label, std::uint32_t amount) {
+    inputByteTotal += amount;
+    label.setCaption(byteTotalText(inputByteTotal));
+}
+
+void TfrmMain::showInputBandwidth(std::time_t now) {
+    if (now <= startTime)
+        return;
+    const std::uint64_t seconds = static_cast<std::uint64_t>(now - startTime);
+    lblBandwidth.setCaption(Format("%.03f", {static_cast<double>(inputByteTotal / seconds) / 1024.0}));
+}
+
+void TfrmMain::showOutputStatistics(std::time_t now) {
+    const std::uint32_t destinations = forwarder->destinationCount();
+    if (destinations == 0)
+        return;
+    const double out = static_cast<double>(forwarder->outputBytes());
+    lblDSratio.setCaption(Format("%.02f", {static_cast<double>(inputByteTotal) / (out / destinations)}));
+    if (now > startTime)
+        lblOutputBandwidth.setCaption(Format("%.03f", {out / static_cast<double>(now - startTime) / 1024.0}));
+}
+
+void TfrmMain::btnClearStatisticsClick(TObject*) {
+    std::lock_guard lock(stationMutex);
+    inputByteTotal = 0;
+    forwarder->reset(); // the output byte total starts again at 1
+    memoNMEA.Clear();
+    lblDSratio.setCaption("1.00");
+    for (TStationCounter* counter : {&lblVDMcount, &lblOtherCount, &lblCRCCount, &lblChannelACount,
+                                     &lblChannelBCount, &lblChannelCCount, &lblDup})
+        counter->clear();
+    for (TStationCounter& counter : lblM)
+        counter.clear();
+    lblInBytesCount.setCaption("0");
+    lblBandwidth.setCaption("0");
+    lblOutputBandwidth.setCaption("0");
+    lblMaxDistance.setCaption("? nm");
+    maxDistance = 0.0;
+    startTime = UnixTime();
+}
+
+void TfrmMain::updateVessel(std::uint8_t type) {
+    const StationPosition station{stationPositionKnown, stationLatitude, stationLongitude};
+    if (vessels.updateVessel(*parser, type, station))
+        lblSnapshot.setCaption(std::to_string(vessels.count()));
+}
+
+TVesselsList::iterator TfrmMain::findVessel(std::uint32_t mmsi) { return vessels.findVessel(mmsi); }
+
+void TfrmMain::purgeVessels() {
+    std::lock_guard lock(stationMutex);
+    vessels.purgeVessels(vesselExpiry);
+}
