@@ -1,5 +1,17 @@
 #include "core/kml.h"
 
+#include "core/main.h"
+#include "core/zip.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
 std::string xmlEscape(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
@@ -14,4 +26,315 @@ std::string xmlEscape(const std::string& text) {
         }
     }
     return escaped;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// ---- TKmlStream
+
+void TKmlStream::assign(const void* bytes, std::size_t length) {
+    text_.assign(static_cast<const char*>(bytes), length);
+}
+
+TKmlStream& TKmlStream::operator<<(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+    return *this;
+}
+
+TKmlStream& TKmlStream::operator<<(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+    return *this;
+}
+
+TKmlStream& TKmlStream::operator<<(double value) {
+    char digits[40];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision_).ptr;
+    text_.append(digits, end);
+    return *this;
+}
+
+TKmlStream& TKmlStream::fixed(double value, int decimals, int width) {
+    char digits[400];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits);
+    const bool negative = digits[0] == '-';
+    if (negative)
+        text_.push_back('-');
+    // Zeros go between the sign and the digits, as printf's "0" flag puts them.
+    if (width > 0 && length < static_cast<std::size_t>(width))
+        text_.append(static_cast<std::size_t>(width) - length, '0');
+    text_.append(digits + (negative ? 1 : 0), end);
+    return *this;
+}
+
+// ---- TKmlBuilderLock
+
+TKmlBuilderLock::TKmlBuilderLock(std::mutex& builderMutex) : mutex_(builderMutex) {
+    while (!mutex_.try_lock())
+        Sleep(10);
+}
+
+// ---- The document
+
+namespace {
+
+// "dd-mm-yyyy <time of day> UTC" of a moment in seconds since 1970.
+std::string timeText(std::time_t seconds) {
+    const TDateTime moment = UnixToDateTime(seconds);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(moment, year, month, day);
+    char date[40];
+    std::snprintf(date, sizeof date, "%02u-%02u-%04u ", static_cast<unsigned>(day), static_cast<unsigned>(month),
+                  static_cast<unsigned>(year));
+    return date + TimeToStr(moment) + " UTC";
+}
+
+// "dd-mm hh:mm" of a packed ETA (month, day, hour, minute from the high bits down); unknown when 0.
+std::string etaText(std::uint32_t eta) {
+    if (eta == 0)
+        return "?\?-?\? ?\?:?\?"; // escaped: "??-" would read as a trigraph
+    char text[40];
+    std::snprintf(text, sizeof text, "%02u-%02u %02u:%02u", (eta >> 11) & 0x1F, (eta >> 16) & 0x0F, (eta >> 6) & 0x1F,
+                  eta & 0x3F);
+    return text;
+}
+
+// A text field of a vessel record, which may fill its array without a terminating zero.
+template <std::size_t N>
+std::string fieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// The position as "53.500000 &#xb0;N / 004.500000 &#xb0;W"; exactly 0 counts as south and west.
+void writePosition(TKmlStream& out, std::int32_t latitude, std::int32_t longitude) {
+    out.fixed(std::abs(static_cast<double>(latitude)) / 600000.0, 6, 9) << " &#xb0;" << (latitude > 0 ? 'N' : 'S')
+                                                                        << " / ";
+    out.fixed(std::abs(static_cast<double>(longitude)) / 600000.0, 6, 10) << " &#xb0;" << (longitude > 0 ? 'E' : 'W');
+}
+
+void writeCoordinates(TKmlStream& out, std::int32_t latitude, std::int32_t longitude) {
+    out << "<coordinates>" << longitude / 600000.0 << ',' << latitude / 600000.0 << ",0.0</coordinates>";
+}
+
+// The icon pieces of one style map's pair, from "<IconStyle>" to "</IconStyle>".
+void writeServedIcon(TKmlStream& out, const std::string& host, std::string_view iconName) {
+    out << "<IconStyle><Icon><href>http://" << host << '/' << iconName
+        << ".png</href><x>33</x><y>0</y><w>33</w><h>33</h></Icon></IconStyle>";
+}
+
+void writeServedStyleMap(TKmlStream& out, const std::string& host, std::string_view iconName, char labelScale) {
+    out << "<StyleMap id=\"ICon" << iconName << "\"><Pair><key>normal</key><Style><LabelStyle><scale>" << labelScale
+        << "</scale></LabelStyle>";
+    writeServedIcon(out, host, iconName);
+    out << "</Style></Pair><Pair><key>highlight</key><Style><LabelStyle><scale>1</scale></LabelStyle>";
+    writeServedIcon(out, host, iconName);
+    out << "</Style></Pair></StyleMap>";
+}
+
+constexpr std::string_view paletteIcon =
+    "<IconStyle><Icon><href>root://icons/palette-4.png</href><x>32</x><y>0</y><w>32</w><h>32</h></Icon>"
+    "</IconStyle>";
+
+constexpr std::string_view rowHeads[] = {
+    "<tr><td>Last seen at</td><td>", "<tr><td>Name</td><td>",    "<tr><td>MMSI</td><td>",
+    "<tr><td>Callsign</td><td>",     "<tr><td>IMO</td><td>",     "<tr><td>Type</td><td>",
+    "<tr><td>Navstat</td><td>",      "<tr><td>Dest</td><td>",    "<tr><td>Eta (dd-mm hh:mm)</td><td>",
+    "<tr><td>Position</td><td>",     "<tr><td>Speed</td><td>",   "<tr><td>Course</td><td>",
+    "<tr><td>Heading</td><td>",      "<tr><td>Length</td><td>",  "<tr><td>Width</td><td>",
+    "<tr><td>Draught</td><td>",      "<tr><td>Bearing</td><td>", "<tr><td>Distance</td><td>",
+};
+enum Row { lastSeenRow, nameRow, mmsiRow, callsignRow, imoRow, typeRow, navstatRow, destRow, etaRow, positionRow,
+           speedRow, courseRow, headingRow, lengthRow, widthRow, draughtRow, bearingRow, distanceRow };
+
+constexpr std::string_view rowEnd = "</td></tr>";
+constexpr std::string_view degreeRowEnd = "&#xb0;</td></tr>";
+constexpr std::string_view metreRowEnd = " m</td></tr>";
+constexpr std::string_view tableStart =
+    "<description><![CDATA[<table cellpadding=\"0\" cellspacing=\"1\" width=\"350\">";
+constexpr std::string_view tableEnd = "</table>]]></description>";
+
+// Holds an archive until it is closed, also on the early returns of a failed packing.
+struct ZipCloser {
+    void operator()(TZipHandle* handle) const { zip_close(handle); }
+};
+
+} // namespace
+
+String TfrmMain::exportFolder() const {
+    return programFolder + kmlExportFolderName + PathDelim;
+}
+
+bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
+    TKmlStream& out = kmlStream;
+    out.clear();
+    const std::string now = timeText(UnixTime());
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
+        << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
+        << "</TimeStamp>";
+    out << "<InputStatistics vdm='" << lblVDMcount.value() << "' other='" << lblOtherCount.value() << "' crcerr='"
+        << lblCRCCount.value() << "' dup='" << lblDup.value() << "' chA='" << lblChannelACount.value() << "' chB='"
+        << lblChannelBCount.value() << "' />";
+    out << "<VdmStatistics msg1='" << lblM[0].value();
+    for (int type = 2; type <= 24; ++type)
+        out << "' msg" << type << "='" << lblM[static_cast<std::size_t>(type - 1)].value();
+    out << "' />" << "</Data>";
+
+    if (fileMode) {
+        if (vesselNames) {
+            out << "<Style id=\"IConFile\"><LabelStyle><scale>1</scale></LabelStyle>" << paletteIcon << "</Style>";
+        } else {
+            // Names show only while the pointer is over a vessel.
+            out << "<StyleMap id=\"IConFile\"><Pair><key>normal</key><Style><LabelStyle><scale>0</scale>"
+                << "</LabelStyle>" << paletteIcon << "</Style></Pair><Pair><key>highlight</key><Style>"
+                << "<LabelStyle><scale>1</scale></LabelStyle>" << paletteIcon << "</Style></Pair></StyleMap>";
+        }
+    } else {
+        const char labelScale = vesselNames ? '1' : '0';
+        char iconName[8];
+        for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
+            for (int direction = 0; direction < iconRoundSlot; ++direction) {
+                const int length = std::snprintf(iconName, sizeof iconName, "%d%d", direction, colourClass);
+                writeServedStyleMap(out, host, std::string_view(iconName, static_cast<std::size_t>(length)),
+                                    labelScale);
+            }
+        }
+        for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
+            const int length = std::snprintf(iconName, sizeof iconName, "%d%d", iconRoundSlot, colourClass);
+            writeServedStyleMap(out, host, std::string_view(iconName, static_cast<std::size_t>(length)), labelScale);
+        }
+    }
+
+    if (stationPositionKnown) {
+        out << "<Style id=\"StationStyle\"><LabelStyle><scale>0.8</scale></LabelStyle><IconStyle><Icon>"
+            << "<href>root://icons/palette-4.png</href><x>96</x><y>32</y><w>32</w><h>32</h></Icon></IconStyle>"
+            << "</Style>";
+    }
+
+    out << "<name>" << siteName << "</name><description>Vessels cached by Google at " << now << "</description>";
+
+    if (stationPositionKnown) {
+        out << "<Placemark>" << tableStart << rowHeads[nameRow] << siteName << rowEnd << rowHeads[positionRow];
+        writePosition(out, stationLatitude, stationLongitude);
+        out << rowEnd << tableEnd << "<name>" << siteName << "</name><styleUrl>#StationStyle</styleUrl>"
+            << "<visibility>1</visibility><Point><altitudeMode>absolute</altitudeMode>";
+        writeCoordinates(out, stationLatitude, stationLongitude);
+        out << "</Point></Placemark>";
+    }
+
+    {
+        std::lock_guard listLock(vessels.mutex());
+        for (TVessel& vessel : vessels.vessels()) {
+            const int direction =
+                static_cast<int>(std::floor(vessel.courseOverGround / 10.0 * 32.0 / 360.0 + 0.5)) % 32;
+            if (vessel.shipType > 99)
+                vessel.shipType = 0;
+            const TShipTypes& type = shipTypes[vessel.shipType];
+            const std::string name = xmlEscape(fieldText(vessel.name));
+
+            out << "<Placemark>" << tableStart;
+            out << rowHeads[lastSeenRow] << timeText(vessel.lastSeen) << rowEnd;
+            out << rowHeads[nameRow] << name << rowEnd;
+            out << rowHeads[mmsiRow] << vessel.mmsi << rowEnd;
+            out << rowHeads[callsignRow] << xmlEscape(fieldText(vessel.callSign)) << rowEnd;
+            out << rowHeads[imoRow] << vessel.imo << rowEnd;
+            out << rowHeads[typeRow] << type.name << rowEnd;
+            out << rowHeads[navstatRow]
+                << (vessel.navigationStatus < 16 ? navigationStatusNames[vessel.navigationStatus] : "") << rowEnd;
+            out << rowHeads[destRow] << xmlEscape(fieldText(vessel.destination)) << rowEnd;
+            out << rowHeads[etaRow] << etaText(vessel.eta) << rowEnd;
+            out << rowHeads[positionRow];
+            writePosition(out, vessel.latitude, vessel.longitude);
+            out << rowEnd;
+            out << rowHeads[speedRow];
+            out.fixed(vessel.speedOverGround * 0.1, 2) << "kts</td></tr>";
+            // The course is worked out in single precision, which shows in the second decimal.
+            out << rowHeads[courseRow];
+            out.fixed(static_cast<float>(vessel.courseOverGround) * 0.1f, 2) << degreeRowEnd;
+            out << rowHeads[headingRow] << vessel.trueHeading << degreeRowEnd;
+            out << rowHeads[lengthRow] << vessel.toBow + vessel.toStern << metreRowEnd;
+            out << rowHeads[widthRow] << vessel.toPort + vessel.toStarboard << metreRowEnd;
+            out << rowHeads[draughtRow];
+            out.fixed(vessel.draught * 0.1, 2) << metreRowEnd;
+            if (stationPositionKnown) {
+                out << rowHeads[bearingRow] << std::uint32_t{vessel.bearing} << degreeRowEnd;
+                out << rowHeads[distanceRow];
+                out.fixed(vessel.distance, 2) << " nm</td></tr>";
+            }
+            out << tableEnd << "<name>" << name << "</name>";
+
+            if (fileMode) {
+                out << "<styleUrl>#IConFile</styleUrl>";
+            } else if (vessel.speedOverGround * 0.1 > 1.0) {
+                out << "<styleUrl>#ICon" << direction << type.colourClass << "</styleUrl>";
+            } else {
+                // Vessels making 1 knot or less get the round icon.
+                out << "<styleUrl>#ICon" << iconRoundSlot << type.colourClass << "</styleUrl>";
+            }
+            out << "<visibility>1</visibility><Point><altitudeMode>absolute</altitudeMode>";
+            writeCoordinates(out, vessel.latitude, vessel.longitude);
+            out << "</Point></Placemark>";
+        }
+    }
+    out << "</Document></kml>";
+
+    bool packed = false;
+    if (useKmz) {
+        packed = packKmz();
+        if (!packed)
+            return false;
+    }
+
+    if (fileMode)
+        writeExportFile();
+    return packed;
+}
+
+bool TfrmMain::packKmz() {
+    std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, kmzCapacity, nullptr));
+    if (!zip) {
+        showBalloon("Can't create zip file!", kmlBalloonTitle);
+        return false;
+    }
+    void* archive = nullptr;
+    std::uint32_t archiveLength = 0;
+    const std::string& document = kmlStream.str();
+    if (zip_add_from_memory(zip.get(), kmzEntryName, document.data(), static_cast<std::uint32_t>(document.size())) !=
+            zipOk ||
+        zip_get_memory(zip.get(), &archive, &archiveLength) != zipOk) {
+        showBalloon("Can't add file to zip!", kmlBalloonTitle);
+        return false;
+    }
+    kmlStream.assign(archive, archiveLength);
+    return true;
+}
+
+void TfrmMain::writeExportFile() {
+    const String folder = programFolder + kmlExportFolderName;
+    if (!DirectoryExists(folder) && !CreateDir(folder)) {
+        showBalloon("Can't create directory: " + folder, kmlBalloonTitle);
+        return;
+    }
+    const String path = exportFolder() + (useKmz ? kmlSnapshotKmz : kmlSnapshotKml);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        showBalloon("Can't open file " + path + " for writing!", kmlBalloonTitle);
+        return;
+    }
+    file.write(kmlStream.str().data(), static_cast<std::streamsize>(kmlStream.size()));
+    file.close();
+    if (!file)
+        showBalloon("Can't write file " + path + "!", kmlBalloonTitle);
 }

@@ -83,7 +83,11 @@ TfrmMain::TfrmMain(const String& folder) : programFolder(folder) {
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The threads that read this window's state and report through it end before any of it goes.
+    snapshotThread->TerminateAndWaitFor();
+    httpServer->SetActive(false);
+}
 
 void TfrmMain::FormCreate() {
     paramsPath = programFolder + "params.db";

@@ -20,11 +20,16 @@
 
 #include "components/WcTray.h"
 #include "core/aisparser.h"
+#include "core/cairographics.h"
 #include "core/counters.h"
+#include "core/kml.h"
 #include "core/labelcaption.h"
 #include "core/monitortext.h"
 #include "core/quaymor.h"
 #include "core/vessels.h"
+#include "platform/net/IdFTP.h"
+#include "platform/net/IdHTTPServer.h"
+#include "platform/net/IdThreadComponent.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -36,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Query;
@@ -221,6 +227,59 @@ public:
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
     // characters each), in device order. None until the platform's device list is bound.
     std::function<std::vector<String>()> waveInputDeviceNames;
+
+    // --- The vessel picture's outputs: KML document (core/kml.cpp), vessel icons
+    // (core/cairographics.cpp), HTTP output (core/httpserver.cpp), snapshot thread
+    // (core/snapshot.cpp). The builder and its stream belong to the thread that holds
+    // kmlBuilderMutex (TKmlBuilderLock); the components are started and stopped on the
+    // user-interface thread. ---
+    // Writes the document into kmlStream: HTTP mode names the icons through `host` (the request's
+    // Host header, XML-escaped); file mode also writes the export file. Gives whether the stream
+    // holds a KMZ archive (USE_KMZ set and the packing succeeded) rather than the KML text.
+    bool buildKml(bool fileMode, const std::string& host);
+    TKmlStream kmlStream{11};
+    std::mutex kmlBuilderMutex;
+    std::uint32_t kmzCapacity = 10000000; // bytes of the in-memory archive
+    // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
+    // balloon and leaves the text.
+    bool packKmz();
+    // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
+    TIconCache iconCache;
+    // "kml_export/" in the program folder.
+    String exportFolder() const;
+    // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
+    // with KMZ, else ".kml"; failures are shown as balloons.
+    void writeExportFile();
+
+    // Start: draws the icons once per run of the program and opens the HTTP server, when HTTP is
+    // enabled. An activation error goes to the caller. Stop: closes it.
+    void startHttpOutput();
+    void stopHttpOutput();
+    // Answers one request on the server's connection thread.
+    void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
+
+    // The snapshot thread's body: purges the vessel list about once a minute and exports (and
+    // uploads) the document at the export interval until the thread is stopped.
+    void snapshotThreadRun(TIdThreadComponent* thread);
+    // With the station's position known, raises the maximum distance to the farthest vessel on
+    // the list and shows it in lblMaxDistance.
+    void updateMaxDistance();
+    // The FTP client's settings, taken at each start of the snapshot thread.
+    void configureFtpClient();
+    // Builds the file-mode document, writes it and uploads it when FTP is enabled, holding the
+    // builder throughout.
+    void exportSnapshot();
+    // Sends the export file to FTP_RDIR; each failure is shown as a balloon.
+    void uploadSnapshot();
+
+    // The components as placed on the window; the destructor stops the thread and the server
+    // before any state they use goes.
+    std::unique_ptr<TIdFTP> createFtpClient();
+    std::unique_ptr<TIdHTTPServer> createHttpServer();
+    std::unique_ptr<TIdThreadComponent> createSnapshotThread();
+    std::unique_ptr<TIdFTP> ftpClient = createFtpClient();
+    std::unique_ptr<TIdHTTPServer> httpServer = createHttpServer();
+    std::unique_ptr<TIdThreadComponent> snapshotThread = createSnapshotThread();
 
 private:
     void readSelectedInput(Query& query);

@@ -93,6 +93,8 @@ public:
 
     std::size_t count() const { return vessels_.size(); }
     const TVesselsList& vessels() const { return vessels_; }
+    // For the walks that also mend a record (the KML builder clears an unknown ship type).
+    TVesselsList& vessels() { return vessels_; }
 
 private:
     std::mutex mutex_;

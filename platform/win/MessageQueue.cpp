@@ -1,0 +1,364 @@
+// Per-thread message queues: sends (re-entrant, and across threads delivered on the window's own
+// thread while the sender waits and serves sends to itself), posts, retrieval in the host system's
+// order (sent, posted, quit, paint, timer) and dispatch.
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/win/WindowManager.h"
+
+namespace win {
+
+namespace {
+
+constexpr rtl::Ticks forever = std::numeric_limits<rtl::Ticks>::max();
+
+void complete(SentMessage& sent, LRESULT result) {
+    if (sent.done) return;
+    if (sent.noReply || !sent.sender) {
+        sent.done = true;
+        return;
+    }
+    std::lock_guard lock(sent.sender->mutex);
+    sent.result = result;
+    sent.done = true;
+    sent.sender->wake.notify_all();
+}
+
+bool inRange(UINT message, UINT filterMin, UINT filterMax) {
+    if (filterMin == 0 && filterMax == 0) return true;
+    if (filterMin <= filterMax) return message >= filterMin && message <= filterMax;
+    return message >= filterMin || message <= filterMax;
+}
+
+bool matchesWindow(HWND messageWindow, HWND filter) {
+    if (!filter) return true;
+    if (filter == reinterpret_cast<HWND>(-1)) return messageWindow == nullptr;
+    return messageWindow == filter || IsChild(filter, messageWindow);
+}
+
+void stamp(ThreadQueue& queue, MSG& msg) {
+    if (msg.time == 0) msg.time = GetTickCount();
+    if (msg.pt == POINT{} ) msg.pt = Desktop::instance().cursor;
+    queue.lastMessage = msg;
+}
+
+bool paintWanted(Window* window) {
+    return !window->updateRect.IsEmpty() || window->internalPaint || window->frameNeeded;
+}
+
+Window* findPaintable(Window* window, DWORD threadId, HWND filter) {
+    if (!window->visible()) return nullptr;
+    if (window->threadId == threadId && window->created && !window->destroying && paintWanted(window) &&
+        matchesWindow(window->handle, filter))
+        return window;
+    for (Window* child : window->children)
+        if (Window* found = findPaintable(child, threadId, filter)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+bool serveIncomingSends(ThreadQueue& queue) {
+    bool served = false;
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.incoming.empty()) break;
+            sent = queue.incoming.front();
+            queue.incoming.pop_front();
+        }
+        served = true;
+        Window* window = windowOf(sent->hwnd);
+        queue.receiving.push_back(sent.get());
+        LRESULT result = 0;
+        try {
+            result = window ? callProcedure(window, sent->message, sent->wParam, sent->lParam) : 0;
+        } catch (...) {
+            queue.receiving.pop_back();
+            complete(*sent, 0);
+            throw;
+        }
+        queue.receiving.pop_back();
+        complete(*sent, result);
+    }
+    return served;
+}
+
+Window* windowNeedingPaint(ThreadQueue& queue, HWND filter) {
+    std::lock_guard lock(Desktop::instance().mutex());
+    Window* found = findPaintable(Desktop::instance().desktopWindow(), queue.threadId, filter);
+    if (!found && !filter) {
+        std::lock_guard queueLock(queue.mutex);
+        queue.paintPending = false;
+    }
+    return found;
+}
+
+void notifyPaintPending(Window* window) {
+    ThreadQueue& queue = Desktop::instance().queue(window->threadId);
+    std::lock_guard lock(queue.mutex);
+    queue.paintPending = true;
+    queue.wake.notify_all();
+}
+
+} // namespace win
+
+using namespace win;
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = windowOf(hwnd);
+    if (!window) return 0;
+    if (window->threadId == GetCurrentThreadId()) return callProcedure(window, message, wParam, lParam);
+
+    Desktop& desktop = Desktop::instance();
+    ThreadQueue& self = desktop.currentQueue();
+    ThreadQueue& target = desktop.queue(window->threadId);
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->sender = &self;
+    {
+        std::lock_guard lock(target.mutex);
+        target.incoming.push_back(sent);
+        target.wake.notify_all();
+    }
+    for (;;) {
+        serveIncomingSends(self);
+        std::unique_lock lock(self.mutex);
+        if (sent->done) return sent->result;
+        rtl::Clock::current().waitUntil(lock, self.wake, forever,
+                                        [&] { return sent->done || !self.incoming.empty(); });
+        if (sent->done) return sent->result;
+    }
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT, DWORD_PTR* result) {
+    if (!IsWindow(hwnd)) return 0;
+    const LRESULT answer = SendMessage(hwnd, message, wParam, lParam);
+    if (result) *result = static_cast<DWORD_PTR>(answer);
+    return 1;
+}
+
+BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = windowOf(hwnd);
+    if (!window) return FALSE;
+    if (window->threadId == GetCurrentThreadId()) {
+        callProcedure(window, message, wParam, lParam);
+        return TRUE;
+    }
+    ThreadQueue& target = Desktop::instance().queue(window->threadId);
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->noReply = true;
+    std::lock_guard lock(target.mutex);
+    target.incoming.push_back(sent);
+    target.wake.notify_all();
+    return TRUE;
+}
+
+BOOL InSendMessage() { return Desktop::instance().currentQueue().receiving.empty() ? FALSE : TRUE; }
+
+BOOL ReplyMessage(LRESULT result) {
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    if (queue.receiving.empty()) return FALSE;
+    SentMessage* sent = queue.receiving.back();
+    if (sent->done) return FALSE;
+    complete(*sent, result);
+    return TRUE;
+}
+
+static BOOL postTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ThreadQueue& queue = Desktop::instance().queue(threadId);
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    msg.pt = Desktop::instance().cursor;
+    std::lock_guard lock(queue.mutex);
+    queue.posted.push_back(msg);
+    queue.wake.notify_all();
+    return TRUE;
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) return postTo(GetCurrentThreadId(), nullptr, message, wParam, lParam);
+    if (hwnd == HWND_BROADCAST) {
+        for (Window* window : Desktop::instance().allWindows())
+            if (isTopLevel(window)) postTo(window->threadId, window->handle, message, wParam, lParam);
+        return TRUE;
+    }
+    Window* window = windowOf(hwnd);
+    if (!window) return FALSE;
+    return postTo(window->threadId, hwnd, message, wParam, lParam);
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (threadId == 0) return FALSE;
+    return postTo(threadId, nullptr, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.quitPosted = true;
+    queue.quitCode = exitCode;
+    queue.wake.notify_all();
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    serveIncomingSends(queue);
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    MSG found;
+    bool have = false;
+    {
+        std::lock_guard lock(queue.mutex);
+        for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+            if (!inRange(it->message, filterMin, filterMax) || !matchesWindow(it->hwnd, hwnd)) continue;
+            found = *it;
+            if (remove) queue.posted.erase(it);
+            have = true;
+            break;
+        }
+        if (!have && queue.quitPosted && inRange(WM_QUIT, filterMin, filterMax)) {
+            found = MSG();
+            found.message = WM_QUIT;
+            found.wParam = static_cast<WPARAM>(queue.quitCode);
+            if (remove) queue.quitPosted = false;
+            have = true;
+        }
+    }
+    if (!have && inRange(WM_PAINT, filterMin, filterMax)) {
+        bool pending;
+        {
+            std::lock_guard lock(queue.mutex);
+            pending = queue.paintPending;
+        }
+        if (pending) {
+            if (Window* window = windowNeedingPaint(queue, hwnd)) {
+                found = MSG();
+                found.hwnd = window->handle;
+                found.message = WM_PAINT;
+                have = true;
+            }
+        }
+    }
+    if (!have && inRange(WM_TIMER, filterMin, filterMax)) have = takeDueTimer(queue, &found, hwnd, remove);
+    if (!have) return FALSE;
+    stamp(queue, found);
+    if (msg) *msg = found;
+    return TRUE;
+}
+
+BOOL WaitMessage() {
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    if (serveIncomingSends(queue)) return TRUE;
+    const rtl::Ticks deadline = nextTimerDeadline(queue);
+    std::unique_lock lock(queue.mutex);
+    rtl::Clock::current().waitUntil(lock, queue.wake, deadline, [&] {
+        return !queue.posted.empty() || !queue.incoming.empty() || queue.quitPosted || queue.paintPending ||
+               queue.wakeRequested;
+    });
+    queue.wakeRequested = false;
+    return TRUE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    for (;;) {
+        MSG found;
+        if (PeekMessage(&found, hwnd, filterMin, filterMax, PM_REMOVE)) {
+            if (msg) *msg = found;
+            return found.message == WM_QUIT ? FALSE : TRUE;
+        }
+        WaitMessage();
+    }
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto callback = reinterpret_cast<TIMERPROC>(msg->lParam);
+        callback(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    Window* window = windowOf(msg->hwnd);
+    if (!window) return 0;
+    const LRESULT result = callProcedure(window, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT && windowOf(msg->hwnd)) {
+        // A procedure that ignored WM_PAINT would otherwise be asked again for ever.
+        window->internalPaint = false;
+        if (!window->updateRect.IsEmpty() || window->frameNeeded) {
+            window->updateRect = RECT();
+            window->eraseNeeded = false;
+            window->frameNeeded = false;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Characters of the keys as a US keyboard gives them.
+int characterOfKey(int key, bool shift) {
+    if (key >= 'A' && key <= 'Z') return shift ? key : key - 'A' + 'a';
+    if (key >= '0' && key <= '9') {
+        static const char shifted[] = ")!@#$%^&*(";
+        return shift ? shifted[key - '0'] : key;
+    }
+    switch (key) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_BACK: return 0x08;
+    case VK_TAB: return '\t';
+    default: return 0;
+    }
+}
+
+} // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    int character = characterOfKey(static_cast<int>(msg->wParam), shift);
+    if (control && character >= 'a' && character <= 'z') character = character - 'a' + 1;
+    else if (control && character >= 'A' && character <= 'Z') character = character - 'A' + 1;
+    if (!character) return FALSE;
+    const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    Window* window = windowOf(msg->hwnd);
+    postTo(window ? window->threadId : GetCurrentThreadId(), msg->hwnd, charMessage, static_cast<WPARAM>(character),
+           msg->lParam);
+    return TRUE;
+}
+
+DWORD GetMessagePos() {
+    const POINT pt = Desktop::instance().currentQueue().lastMessage.pt;
+    return MAKELONG(static_cast<WORD>(pt.X), static_cast<WORD>(pt.Y));
+}
+
+LONG GetMessageTime() { return static_cast<LONG>(Desktop::instance().currentQueue().lastMessage.time); }
+
+UINT RegisterWindowMessage(LPCSTR name) {
+    static std::mutex mutex;
+    static std::map<std::string, UINT> registered;
+    if (!name) return 0;
+    std::lock_guard lock(mutex);
+    auto [at, inserted] = registered.emplace(name, static_cast<UINT>(0xC100 + registered.size()));
+    return at->second;
+}
+
+DWORD GetQueueStatus(UINT) {
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.posted.empty() && queue.incoming.empty() ? 0 : 1;
+}

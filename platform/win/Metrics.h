@@ -1,0 +1,62 @@
+#pragma once
+// System metrics, system parameters, monitors and the platform's fixed answers.
+//
+// The fixed answers (version 6.1, themes off, composition off, layered windows available, full
+// window dragging, 32-bit screen, one monitor) are each one field of PlatformSettings, which tests
+// change to reach the other branches of the code that asks.
+//
+// Threads: read from any thread; tests change the settings before starting other threads.
+
+#include <vector>
+
+#include "platform/win/WinUser.h"
+
+namespace win {
+
+struct MonitorSettings {
+    RECT bounds;
+    RECT workArea;
+};
+
+struct PlatformSettings {
+    DWORD majorVersion = 6;
+    DWORD minorVersion = 1;
+    DWORD buildNumber = 7601;
+    bool themesEnabled = false;
+    bool compositionEnabled = false;
+    bool layeredAvailable = true;
+    bool dragFullWindows = true;
+    bool debuggerPresent = false;
+    bool wow64 = false;
+    bool taskbarPresent = false;
+    int screenBitsPerPixel = 32;
+    bool animations = true;
+    bool tooltipAnimation = true;
+    bool tooltipFade = true;
+    UINT wheelScrollLines = 3;
+    UINT doubleClickTime = 500;
+    // The first monitor is the primary one.
+    std::vector<MonitorSettings> monitors{{Rect(0, 0, 1280, 1024), Rect(0, 0, 1280, 1024)}};
+};
+
+// The settings in force.
+PlatformSettings& platformSettings();
+
+// Restores the defaults when it goes out of scope (tests).
+class ScopedPlatformSettings {
+public:
+    ScopedPlatformSettings() : saved_(platformSettings()) {}
+    ~ScopedPlatformSettings() { platformSettings() = saved_; }
+    ScopedPlatformSettings(const ScopedPlatformSettings&) = delete;
+    ScopedPlatformSettings& operator=(const ScopedPlatformSettings&) = delete;
+    PlatformSettings* operator->() { return &platformSettings(); }
+
+private:
+    PlatformSettings saved_;
+};
+
+// The union of the monitors' bounds.
+RECT virtualScreenRect();
+RECT primaryWorkArea();
+
+} // namespace win

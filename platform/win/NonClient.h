@@ -1,0 +1,36 @@
+#pragma once
+// The standard non-client layout of a window: frame, caption with its buttons, menu bar, client
+// edge and scroll bars, computed from the styles and the system metrics. DefWindowProc answers
+// WM_NCCALCSIZE and WM_NCHITTEST from it and paints the classic frame along it.
+//
+// Threads: pure functions, any thread.
+
+#include "platform/win/WinUser.h"
+
+namespace win {
+
+struct NonClientLayout {
+    RECT window;            // the whole window
+    RECT inner;             // inside the frame
+    RECT caption;           // empty without WS_CAPTION
+    RECT iconArea;          // system-menu icon
+    RECT closeButton;
+    RECT maxButton;
+    RECT minButton;
+    RECT helpButton;
+    RECT menuBar;
+    RECT edgeInner;         // inside the client edge
+    RECT verticalScroll;
+    RECT horizontalScroll;
+    RECT growBox;
+    RECT client;
+    int frameX = 0;
+    int frameY = 0;
+    bool sizeable = false;
+};
+
+NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, bool hasMenu, const RECT& window);
+// The hit code of a point given in the same coordinates as the layout.
+LRESULT hitTestLayout(const NonClientLayout& layout, POINT point);
+
+} // namespace win

@@ -1,0 +1,231 @@
+#pragma once
+// The window manager's own records: window classes, windows, the tree they form on the desktop,
+// and the per-thread message queues. Internal to platform/win: callers use WinUser.h.
+//
+// Threads: the handle table and the tree are guarded by Desktop::mutex(). A window's own fields
+// are changed on the window's thread; window procedures are never called with the mutex held, so
+// a procedure may send to windows of other threads.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Clock.h"
+#include "platform/win/NonClient.h"
+#include "platform/win/WinUser.h"
+
+namespace win {
+
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    int classExtra = 0;
+    int windowExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menuName;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> windowClass;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window* parent = nullptr;
+    Window* owner = nullptr;
+    // Front to back; for the desktop's children the topmost band comes first.
+    std::vector<Window*> children;
+    // Both in the parent's client coordinates (screen coordinates for top-level windows).
+    RECT windowRect;
+    RECT clientRect;
+    WNDPROC procedure = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    HMENU menu = nullptr;
+    std::string text;
+    std::map<std::string, HANDLE> properties;
+    std::vector<std::uint8_t> extraBytes;
+    DWORD threadId = 0;
+    bool created = false;     // WM_NCCREATE accepted
+    // Shown on the screen: set by showing and cleared by hiding, but not by WM_SETREDRAW, which
+    // only switches WS_VISIBLE so that the pixels stay while painting is blocked.
+    bool mapped = false;
+    bool activeFrame = false;  // the caption is drawn active
+    bool destroying = false;  // DestroyWindow in progress
+    // Painting state; the update area is kept in client coordinates.
+    RECT updateRect;
+    bool eraseNeeded = false;
+    bool frameNeeded = false;
+    bool internalPaint = false;
+    HRGN windowRegion = nullptr;
+    // Placement for minimise, maximise and restore.
+    RECT normalRect;
+    POINT minimizedPosition{-1, -1};
+    POINT maximizedPosition{-1, -1};
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    // Mouse tracking requested through TrackMouseEvent.
+    DWORD trackFlags = 0;
+    bool mouseInside = false;
+
+    bool isChild() const { return (style & WS_CHILD) != 0; }
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+};
+
+// A message sent from one thread to a window of another; the sender waits for `done`.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    bool done = false;
+    bool noReply = false;  // SendNotifyMessage: the sender does not wait
+    struct ThreadQueue* sender = nullptr;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    rtl::Ticks due = 0;
+    TIMERPROC callback = nullptr;
+};
+
+struct HookEntry {
+    HHOOK handle = nullptr;
+    int kind = 0;
+    HOOKPROC procedure = nullptr;
+};
+
+// One per thread that uses windows or queues.
+struct ThreadQueue {
+    DWORD threadId = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    bool quitPosted = false;
+    int quitCode = 0;
+    bool paintPending = false;
+    // Owned by the thread itself.
+    std::vector<Timer> timers;
+    std::vector<HookEntry> hooks;
+    std::vector<SentMessage*> receiving;  // cross-thread sends being handled, innermost last
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    MSG lastMessage;
+    bool wakeRequested = false;
+};
+
+class Desktop {
+public:
+    static Desktop& instance();
+
+    std::recursive_mutex& mutex() { return mutex_; }
+    Window* find(HWND hwnd);
+    Window* desktopWindow() { return desktop_.get(); }
+    HWND allocate(std::unique_ptr<Window> window);
+    void release(HWND hwnd);
+
+    std::shared_ptr<WindowClass> findClass(const std::string& name, HINSTANCE instance);
+    std::shared_ptr<WindowClass> findClass(ATOM atom);
+    ATOM addClass(std::shared_ptr<WindowClass> windowClass);
+    bool removeClass(const std::string& name);
+
+    ThreadQueue& queue(DWORD threadId);
+    ThreadQueue& currentQueue();
+    ThreadQueue* findQueue(DWORD threadId);
+
+    // Every window, for searches; copy taken under the mutex.
+    std::vector<Window*> allWindows();
+
+    HWND foreground = nullptr;
+    POINT cursor{0, 0};
+    HCURSOR currentCursor = nullptr;
+    HWND lockedWindow = nullptr;
+    RECT cursorClip;
+
+private:
+    Desktop();
+
+    std::recursive_mutex mutex_;
+    std::map<HWND, std::unique_ptr<Window>> windows_;
+    std::unique_ptr<Window> desktop_;
+    std::map<std::string, std::shared_ptr<WindowClass>> classes_;
+    std::map<DWORD, std::unique_ptr<ThreadQueue>> queues_;
+    std::uintptr_t nextHandle_ = 0x10010;
+    ATOM nextAtom_ = 0xC000;
+};
+
+// ---- Helpers shared by the window manager's units ----
+Window* windowOf(HWND hwnd);
+LRESULT callProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+// Screen position of the window's client origin and of its window rectangle.
+POINT clientOriginOnScreen(const Window* window);
+RECT windowRectOnScreen(const Window* window);
+RECT clientRectOnScreen(const Window* window);
+bool isTopLevel(const Window* window);
+bool reallyVisible(const Window* window);
+Window* rootOf(Window* window);
+// Z-order on the parent's child list.
+void unlinkFromParent(Window* window);
+void linkIntoParent(Window* window, Window* parent, HWND insertAfter);
+// Non-client geometry from the styles and system metrics (window rect -> client rect).
+RECT defaultClientFromWindow(const Window* window, const RECT& windowRect);
+LRESULT defaultHitTest(Window* window, POINT screenPoint);
+NonClientLayout layoutOf(const Window* window);  // in screen coordinates
+void trackCaptionButton(Window* window, LRESULT hitCode);
+// Whether a point relative to the window's top-left corner lies inside its window region.
+bool windowRegionContains(const Window* window, POINT windowRelative);
+// Runs the move or size loop of DefWindowProc; `hitCode` chooses the edges.
+void runMoveSizeLoop(Window* window, WPARAM command, LRESULT hitCode, POINT start);
+// Process the cross-thread sends waiting for this thread.
+bool serveIncomingSends(ThreadQueue& queue);
+// Runs the thread's CBT hooks; returns the chain's answer.
+LRESULT callCbtHooks(int code, WPARAM wParam, LPARAM lParam);
+// Painting entry points used by geometry changes.
+void invalidateWindow(Window* window, const RECT* clientRect, bool erase, bool frame, bool children);
+void invalidateParentArea(Window* parent, const RECT& rectInParentClient);
+void notifyPaintPending(Window* window);
+// Focus, activation and capture bookkeeping when a window goes away or hides.
+void forgetWindowInput(Window* window);
+void activateWindow(Window* window, bool byMouse);
+void queueTimersOfWindowRemoved(Window* window);
+// Window-position core shared by SetWindowPos, ShowWindow and the move/size loop.
+BOOL setWindowPosition(Window* window, WINDOWPOS position);
+MINMAXINFO minMaxInfo(Window* window);
+// Device contexts over a window's backing store: the whole window or its client area, clipped to
+// `clip` (in the DC's coordinates) when given. Released with releaseWindowDC.
+HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip);
+void releaseWindowDC(HDC dc);
+Window* windowOfDC(HDC dc);
+RECT regionBounds(HRGN region);
+// Default painting of DefWindowProc: the class background and the classic frame.
+bool eraseWithClassBackground(Window* window, HDC dc);
+void paintNonClientFrame(Window* window, bool active);
+// Backing stores follow the window's size; discarded with the window.
+void resizeBackingStore(Window* window);
+void discardBackingStore(Window* window);
+// The modal-loop idle hook used by tests to script loops; see ModalLoop.h.
+bool runModalIdle();
+// The rectangle a thread is waiting on (next timer deadline) and timer generation.
+bool takeDueTimer(ThreadQueue& queue, MSG* msg, HWND filter, bool remove);
+rtl::Ticks nextTimerDeadline(ThreadQueue& queue);
+// First window of this thread needing WM_PAINT (matching the filter), or null.
+Window* windowNeedingPaint(ThreadQueue& queue, HWND filter);
+
+} // namespace win

@@ -1,0 +1,308 @@
+#include "KmlTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace kml_test;
+
+namespace {
+
+// One answer as a client sees it.
+struct HttpAnswer {
+    int status = 0;
+    std::string contentType;
+    long contentLength = -1;
+    std::string body;
+};
+
+// Splits a raw answer (status line, headers, blank line, body).
+HttpAnswer parseAnswer(const std::string& raw) {
+    HttpAnswer answer;
+    const std::size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return answer;
+    const std::string head = raw.substr(0, headEnd);
+    answer.body = raw.substr(headEnd + 4);
+    std::istringstream lines(head);
+    std::string line;
+    std::getline(lines, line);
+    if (line.size() > 12)
+        answer.status = std::stoi(line.substr(9, 3));
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string value = line.substr(line.find_first_not_of(' ', colon + 1));
+        if (name == "content-type")
+            answer.contentType = value;
+        else if (name == "content-length")
+            answer.contentLength = std::stol(value);
+    }
+    return answer;
+}
+
+// A plain TCP connection for requests that curl would not make (odd Host lines, several
+// requests on one connection).
+class RawConnection {
+public:
+    RawConnection(const char* address, std::uint16_t port) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        ::inet_pton(AF_INET, address, &target.sin_addr);
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
+        timeval limit{10, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~RawConnection() { ::close(socket_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // Sends a GET and reads one answer, whose body is as long as its Content-Length says.
+    HttpAnswer get(const std::string& path, const std::string& host) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return {};
+        while (pending_.find("\r\n\r\n") == std::string::npos && receive()) {
+        }
+        HttpAnswer answer = parseAnswer(pending_);
+        const std::size_t headLength = pending_.find("\r\n\r\n") + 4;
+        const std::size_t total = headLength + static_cast<std::size_t>(std::max(answer.contentLength, 0L));
+        while (pending_.size() < total && receive()) {
+        }
+        answer.body = pending_.substr(headLength, total - headLength);
+        pending_.erase(0, total);
+        return answer;
+    }
+
+private:
+    bool receive() {
+        char buffer[65536];
+        const ssize_t size = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (size <= 0)
+            return false;
+        pending_.append(buffer, static_cast<std::size_t>(size));
+        return true;
+    }
+
+    int socket_ = -1;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+class HttpServerTest : public StationFixture {
+protected:
+    HttpServerTest() {
+        station->httpEnabled = true;
+        station->httpAddress = "127.0.0.1";
+        // Port 0 on a default port of 0: the system picks a free one.
+        station->httpPort = 0;
+        station->httpServer->DefaultPort = 0;
+        station->startHttpOutput();
+        port = station->httpServer->Bindings[0]->Port;
+    }
+    ~HttpServerTest() override { station->stopHttpOutput(); }
+
+    std::string url(const std::string& path, const char* address = "127.0.0.1") const {
+        return "http://" + std::string(address) + ":" + std::to_string(port) + path;
+    }
+
+    // GET through curl; the exit status of curl goes to `curlStatus`.
+    HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
+        std::string raw;
+        const int status = runCommand("curl -s -i --max-time 20 '" + url(path) + "'", &raw);
+        if (curlStatus)
+            *curlStatus = status;
+        return parseAnswer(raw);
+    }
+
+    std::uint16_t port = 0;
+};
+
+} // namespace
+
+TEST_F(HttpServerTest, DocumentPathsGiveTheKmlDocument) {
+    addTwoVessels();
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string expected = build(false, host);
+    for (const char* path : {"/", "/getkml.html", "/GetKML.html", "/getkml.html?x=1"}) {
+        const HttpAnswer answer = curlGet(path);
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_EQ(answer.contentType, "application/vnd.google-earth.kml+xml; charset=utf-8") << path;
+        EXPECT_EQ(answer.body, expected) << path;
+    }
+    EXPECT_NE(expected.find("<href>http://" + host + "/327.png</href>"), std::string::npos);
+    EXPECT_TRUE(wellFormed(expected, folder));
+
+    for (const char* path : {"/getkml.htm", "/index.html", "/kml"}) {
+        const HttpAnswer answer = curlGet(path);
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_TRUE(answer.body.empty()) << path;
+    }
+}
+
+TEST_F(HttpServerTest, KmzAnswerHasItsTypeAndLength) {
+    addTwoVessels();
+    station->useKmz = true;
+    const HttpAnswer answer = curlGet("/");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.contentType.rfind("application/vnd.google-earth.kmz", 0), 0u) << answer.contentType;
+    EXPECT_EQ(answer.contentLength, static_cast<long>(answer.body.size()));
+    const std::string archive = folder.file("answer.kmz");
+    writeFile(archive, answer.body);
+    std::string unpacked;
+    ASSERT_EQ(runCommand("unzip -p '" + archive + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+    station->useKmz = false;
+    EXPECT_EQ(unpacked, build(false, "127.0.0.1:" + std::to_string(port)));
+}
+
+TEST_F(HttpServerTest, FailedPackingSendsTheKmlTextAsKml) {
+    station->useKmz = true;
+    station->kmzCapacity = 100; // too small for any document
+    const HttpAnswer answer = curlGet("/");
+    EXPECT_EQ(answer.contentType, "application/vnd.google-earth.kml+xml; charset=utf-8");
+    EXPECT_EQ(answer.body.rfind("<?xml", 0), 0u);
+    const auto shown = balloons();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::make_pair(String("Can't add file to zip!"), String("AIS Quaymor info")));
+}
+
+TEST_F(HttpServerTest, IconPathsGiveTheDrawnIcons) {
+    struct Case {
+        const char* path;
+        int colourClass, slot;
+    };
+    for (const Case& c : {Case{"/0.png", 0, 0}, Case{"/327.png", 7, 32}, Case{"/320.png", 0, 32},
+                          Case{"/85.png", 5, 8}, Case{"/316.png", 6, 31}}) {
+        const HttpAnswer answer = curlGet(c.path);
+        EXPECT_EQ(answer.status, 200) << c.path;
+        EXPECT_EQ(answer.contentType, "image/png; charset=binary") << c.path;
+        EXPECT_EQ(answer.body, std::string(station->iconCache.icon(c.colourClass, c.slot))) << c.path;
+        EXPECT_EQ(answer.contentLength, static_cast<long>(answer.body.size())) << c.path;
+    }
+}
+
+TEST_F(HttpServerTest, PathsThatAreNotIconsGiveAnEmptyAnswer) {
+    for (const char* path : {"/330.png", "/8.png", "/-5.png", "/abc.png", "/123.PNG", "/.png", "/12a.png",
+                             "/1.5.png", "/99999999999.png", "/favicon.ico"}) {
+        const HttpAnswer answer = curlGet(path);
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_TRUE(answer.body.empty()) << path;
+        EXPECT_EQ(answer.contentType.find("image/png"), std::string::npos) << path;
+    }
+}
+
+TEST_F(HttpServerTest, HostLineIsEscapedInTheDocument) {
+    RawConnection connection("127.0.0.1", port);
+    ASSERT_TRUE(connection.connected());
+    const HttpAnswer answer = connection.get("/", "evil\"><x a='1'");
+    EXPECT_NE(answer.body.find("<href>http://evil&quot;&gt;&lt;x a=&apos;1&apos;/00.png</href>"), std::string::npos);
+    EXPECT_TRUE(wellFormed(answer.body, folder));
+}
+
+TEST_F(HttpServerTest, ConnectionStaysOpenBetweenRequests) {
+    RawConnection connection("127.0.0.1", port);
+    ASSERT_TRUE(connection.connected());
+    const HttpAnswer icon = connection.get("/17.png", "station");
+    EXPECT_EQ(icon.body, std::string(station->iconCache.icon(7, 1)));
+    const HttpAnswer document = connection.get("/getkml.html", "station");
+    EXPECT_EQ(document.status, 200);
+    EXPECT_NE(document.body.find("<href>http://station/00.png</href>"), std::string::npos);
+    EXPECT_EQ(document.body.substr(document.body.size() - 17), "</Document></kml>");
+}
+
+TEST_F(HttpServerTest, OnlyLocalhostListensOnTheLoopbackAddressAlone) {
+    station->stopHttpOutput();
+    station->httpAddress = "0.0.0.0";
+    station->httpOnlyLocalhost = true;
+    station->startHttpOutput();
+    port = station->httpServer->Bindings[0]->Port;
+    EXPECT_EQ(station->httpServer->Bindings[0]->IP, "127.0.0.1");
+    EXPECT_EQ(curlGet("/0.png").body, std::string(station->iconCache.icon(0, 0)));
+    RawConnection elsewhere("127.0.0.2", port);
+    EXPECT_FALSE(elsewhere.connected());
+}
+
+TEST_F(HttpServerTest, DocumentRequestWaitsWhileTheBuilderIsHeld) {
+    auto exportRunning = std::make_unique<TKmlBuilderLock>(station->kmlBuilderMutex);
+    std::atomic<bool> answered{false};
+    HttpAnswer answer;
+    std::thread client([&] {
+        answer = curlGet("/");
+        answered = true;
+    });
+    // The handler polls on the platform clock: its sleep shows that it is waiting.
+    ASSERT_TRUE(clock->awaitSleepers(1, 10000));
+    clock->advance(10);
+    ASSERT_TRUE(clock->awaitSleepers(1, 10000));
+    EXPECT_FALSE(answered);
+    exportRunning.reset();
+    while (!answered) {
+        clock->advance(10);
+        std::this_thread::yield();
+    }
+    client.join();
+    EXPECT_EQ(answer.body.substr(0, 5), "<?xml");
+    // Icons need no builder.
+    TKmlBuilderLock heldAgain(station->kmlBuilderMutex);
+    EXPECT_EQ(curlGet("/0.png").body, std::string(station->iconCache.icon(0, 0)));
+}
+
+TEST(HttpOutputTest, StartDrawsIconsOnceAndOnlyWithHttpEnabled) {
+    TemporaryFolder folder;
+    TfrmMain station(folder.path());
+    station.startHttpOutput();
+    EXPECT_FALSE(station.iconsDrawn);
+    EXPECT_FALSE(station.httpServer->Active());
+    EXPECT_TRUE(station.iconCache.icon(0, 0).empty());
+
+    station.httpEnabled = true;
+    station.httpAddress = "127.0.0.1";
+    station.httpPort = 0;
+    station.httpServer->DefaultPort = 0;
+    station.startHttpOutput();
+    EXPECT_TRUE(station.iconsDrawn);
+    EXPECT_TRUE(station.httpServer->Active());
+    EXPECT_TRUE(station.httpServer->KeepAlive);
+    const char* firstDrawing = station.iconCache.icon(3, 7).data();
+
+    station.stopHttpOutput();
+    EXPECT_FALSE(station.httpServer->Active());
+    station.startHttpOutput();
+    EXPECT_TRUE(station.httpServer->Active());
+    EXPECT_EQ(station.iconCache.icon(3, 7).data(), firstDrawing);
+    station.stopHttpOutput();
+}
+
+TEST_F(HttpServerTest, ActivationErrorGoesToTheCaller) {
+    TemporaryFolder otherFolder;
+    TfrmMain other(otherFolder.path());
+    other.httpEnabled = true;
+    other.httpAddress = "127.0.0.1";
+    other.httpPort = port; // taken by this fixture's server
+    EXPECT_THROW(other.startHttpOutput(), std::exception);
+    EXPECT_FALSE(other.httpServer->Active());
+    EXPECT_TRUE(other.iconsDrawn);
+}
+
+TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
+    TemporaryFolder folder;
+    TfrmMain station(folder.path());
+    EXPECT_EQ(station.httpServer->DefaultPort, 7080);
+    EXPECT_EQ(station.httpServer->ListenQueue, 250);
+    EXPECT_EQ(station.httpServer->MaxConnections, 500);
+    EXPECT_EQ(station.httpServer->Bindings.Count(), 0);
+}

@@ -1,0 +1,337 @@
+#include "KmlTestSupport.h"
+
+#include "core/kml.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+using namespace kml_test;
+
+namespace {
+
+class KmlDocumentTest : public StationFixture {};
+
+// The placemark of the vessel called `name` (by its <name> element), from "<Placemark>" on.
+std::string placemarkOf(const std::string& document, const std::string& name) {
+    const std::size_t nameAt = document.find("<name>" + name + "</name><styleUrl>");
+    if (nameAt == std::string::npos)
+        return {};
+    const std::size_t start = document.rfind("<Placemark>", nameAt);
+    const std::size_t end = document.find("</Placemark>", nameAt);
+    return document.substr(start, end + 12 - start);
+}
+
+const std::string head =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
+    "<Data name=\"AisQuaymor\"><StationName>Quay</StationName><TimeStamp>" +
+    fixedNowText + "</TimeStamp>";
+
+} // namespace
+
+TEST(KmlTextTest, ReplaceAllResumesAfterEachInsertedText) {
+    struct Case {
+        std::string text, from, to, expected;
+    };
+    const Case cases[] = {
+        {"a&b&", "&", "&amp;", "a&amp;b&amp;"},
+        {"aaa", "a", "aa", "aaaaaa"},
+        {"abcabc", "bc", "", "aa"},
+        {"abc", "", "x", "abc"},
+        {"", "a", "b", ""},
+        {"<a href='x'>", "'", "&apos;", "<a href=&apos;x&apos;>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replaceAll(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from;
+}
+
+TEST(KmlTextTest, XmlEscapeEscapesEachSpecialCharacterOnce) {
+    EXPECT_EQ(xmlEscape("A&B"), "A&amp;B");
+    EXPECT_EQ(xmlEscape("<'\"&amp;\">"), "&lt;&apos;&quot;&amp;amp;&quot;&gt;");
+    EXPECT_EQ(xmlEscape("plain"), "plain");
+}
+
+TEST(KmlTextTest, StreamWritesRealNumbersWithElevenSignificantDigits) {
+    TKmlStream stream(11);
+    stream << 0.0 << ' ' << -4.5 << ' ' << 1.0 / 600000.0 << ' ' << 1.0 / 3.0 << ' ' << 180.0;
+    EXPECT_EQ(stream.str(), "0 -4.5 1.6666666667e-06 0.33333333333 180");
+    stream.clear();
+    stream.fixed(53.5, 6, 9) << '|';
+    stream.fixed(4.5, 6, 10) << '|';
+    stream.fixed(0.125, 2) << '|';
+    stream.fixed(-1.5, 1, 6);
+    EXPECT_EQ(stream.str(), "53.500000|004.500000|0.12|-001.5");
+}
+
+TEST_F(KmlDocumentTest, EmptyListWithoutStationGivesHeadStylesAndNameOnly) {
+    station->siteName = "Quay";
+    station->lblVDMcount.add(42);
+    station->lblDup.add(3);
+    station->lblChannelBCount.add(7);
+    station->lblM[0].add(11);
+    station->lblM[23].add(24);
+    station->lblM[24].add(25); // type 25 is not written
+
+    const std::string document = build(false);
+    EXPECT_TRUE(wellFormed(document, folder));
+    ASSERT_EQ(document.rfind(head, 0), 0u) << document.substr(0, 400);
+    EXPECT_NE(document.find("<InputStatistics vdm='42' other='0' crcerr='0' dup='3' chA='0' chB='7' /><VdmStatistics "
+                            "msg1='11' msg2='0' msg3='0'"),
+              std::string::npos);
+    EXPECT_NE(document.find("msg23='0' msg24='24' /></Data>"), std::string::npos);
+    EXPECT_EQ(document.find("msg25"), std::string::npos);
+    EXPECT_EQ(countOf(document, "<StyleMap id=\"ICon"), 264u);
+    EXPECT_EQ(document.find("<Placemark>"), std::string::npos);
+    EXPECT_EQ(document.find("StationStyle"), std::string::npos);
+    const std::string tail = "</StyleMap><name>Quay</name><description>Vessels cached by Google at " + fixedNowText +
+                             "</description></Document></kml>";
+    ASSERT_GE(document.size(), tail.size());
+    EXPECT_EQ(document.substr(document.size() - tail.size()), tail);
+}
+
+TEST_F(KmlDocumentTest, HttpStylesNameServedIconsThroughTheHost) {
+    station->vesselNames = false;
+    const std::string document = build(false, "ships.example:8080");
+    EXPECT_NE(document.find("<StyleMap id=\"ICon123\"><Pair><key>normal</key><Style><LabelStyle><scale>0</scale>"
+                            "</LabelStyle><IconStyle><Icon><href>http://ships.example:8080/123.png</href><x>33</x>"
+                            "<y>0</y><w>33</w><h>33</h></Icon></IconStyle></Style></Pair><Pair><key>highlight</key>"
+                            "<Style><LabelStyle><scale>1</scale></LabelStyle><IconStyle><Icon>"
+                            "<href>http://ships.example:8080/123.png</href><x>33</x><y>0</y><w>33</w><h>33</h>"
+                            "</Icon></IconStyle></Style></Pair></StyleMap>"),
+              std::string::npos);
+    // Class-major order: class 0's 32 directions first, the round icons last.
+    EXPECT_LT(document.find("id=\"ICon310\""), document.find("id=\"ICon01\""));
+    EXPECT_LT(document.find("id=\"ICon317\""), document.find("id=\"ICon320\""));
+    EXPECT_NE(document.find("<href>http://ships.example:8080/327.png</href>"), std::string::npos);
+
+    station->vesselNames = true;
+    EXPECT_NE(build(false).find("<StyleMap id=\"ICon00\"><Pair><key>normal</key><Style><LabelStyle><scale>1</scale>"),
+              std::string::npos);
+}
+
+TEST_F(KmlDocumentTest, EveryModeGivesWellFormedXml) {
+    station->siteName = xmlEscape("Quay <North> & 'South'");
+    addTwoVessels();
+    for (const bool fileMode : {false, true}) {
+        for (const bool names : {false, true}) {
+            for (const bool stationKnown : {false, true}) {
+                station->vesselNames = names;
+                station->stationPositionKnown = stationKnown;
+                station->stationLatitude = 31234567;
+                station->stationLongitude = 2345678;
+                const std::string document = build(fileMode);
+                EXPECT_TRUE(wellFormed(document, folder))
+                    << "file mode " << fileMode << ", names " << names << ", station " << stationKnown;
+                EXPECT_EQ(countOf(document, "<Placemark>"), stationKnown ? 3u : 2u);
+                EXPECT_EQ(countOf(document, "<StyleMap id=\"ICon"), fileMode ? (names ? 0u : 1u) : 264u);
+                EXPECT_EQ(countOf(document, "<tr><td>Bearing</td><td>"), stationKnown ? 2u : 0u);
+            }
+        }
+    }
+}
+
+TEST_F(KmlDocumentTest, FileModeUsesThePaletteIconWithOrWithoutNames) {
+    addTwoVessels();
+    station->vesselNames = true;
+    std::string document = build(true);
+    EXPECT_NE(document.find("<Style id=\"IConFile\"><LabelStyle><scale>1</scale></LabelStyle><IconStyle><Icon>"
+                            "<href>root://icons/palette-4.png</href><x>32</x><y>0</y><w>32</w><h>32</h></Icon>"
+                            "</IconStyle></Style>"),
+              std::string::npos);
+    EXPECT_EQ(countOf(document, "<styleUrl>#IConFile</styleUrl>"), 2u);
+
+    station->vesselNames = false;
+    document = build(true);
+    EXPECT_NE(document.find("<StyleMap id=\"IConFile\"><Pair><key>normal</key><Style><LabelStyle><scale>0</scale>"
+                            "</LabelStyle><IconStyle>"),
+              std::string::npos);
+    EXPECT_NE(document.find("<Pair><key>highlight</key><Style><LabelStyle><scale>1</scale></LabelStyle><IconStyle>"
+                            "<Icon><href>root://icons/palette-4.png</href><x>32</x><y>0</y><w>32</w><h>32</h></Icon>"
+                            "</IconStyle></Style></Pair></StyleMap>"),
+              std::string::npos);
+}
+
+TEST_F(KmlDocumentTest, VesselPlacemarkCarriesEveryRow) {
+    addTwoVessels();
+    station->stationPositionKnown = true;
+    station->stationLatitude = 31234567;
+    station->stationLongitude = 2345678;
+    const std::string document = build(false);
+    const std::string tanker = placemarkOf(document, "R&amp;D &lt;ONE&gt;");
+    ASSERT_FALSE(tanker.empty());
+    EXPECT_EQ(tanker,
+              "<Placemark><description><![CDATA[<table cellpadding=\"0\" cellspacing=\"1\" width=\"350\">"
+              "<tr><td>Last seen at</td><td>14-03-2026 09:25:53 UTC</td></tr>"
+              "<tr><td>Name</td><td>R&amp;D &lt;ONE&gt;</td></tr>"
+              "<tr><td>MMSI</td><td>244123456</td></tr>"
+              "<tr><td>Callsign</td><td>PD&apos;X</td></tr>"
+              "<tr><td>IMO</td><td>9074729</td></tr>"
+              "<tr><td>Type</td><td>" +
+                  std::string(shipTypes[80].name) +
+                  "</td></tr>"
+                  "<tr><td>Navstat</td><td>" +
+                  navigationStatusNames[0] +
+                  "</td></tr>"
+                  "<tr><td>Dest</td><td>ROTTERDAM &quot;EUR&quot;</td></tr>"
+                  "<tr><td>Eta (dd-mm hh:mm)</td><td>14-03 07:05</td></tr>"
+                  "<tr><td>Position</td><td>53.500000 &#xb0;N / 004.500000 &#xb0;W</td></tr>"
+                  "<tr><td>Speed</td><td>1.10kts</td></tr>"
+                  "<tr><td>Course</td><td>90.00&#xb0;</td></tr>"
+                  "<tr><td>Heading</td><td>91&#xb0;</td></tr>"
+                  "<tr><td>Length</td><td>120 m</td></tr>"
+                  "<tr><td>Width</td><td>20 m</td></tr>"
+                  "<tr><td>Draught</td><td>8.70 m</td></tr>"
+                  "<tr><td>Bearing</td><td>271&#xb0;</td></tr>"
+                  "<tr><td>Distance</td><td>12.35 nm</td></tr>"
+                  "</table>]]></description><name>R&amp;D &lt;ONE&gt;</name><styleUrl>#ICon8" +
+                  std::to_string(shipTypes[80].colourClass) +
+                  "</styleUrl><visibility>1</visibility><Point><altitudeMode>absolute</altitudeMode>"
+                  "<coordinates>-4.5,53.5,0.0</coordinates></Point></Placemark>");
+}
+
+TEST_F(KmlDocumentTest, EdgeCasesOfPositionEtaAndShipType) {
+    addTwoVessels();
+    const std::string document = build(false);
+    const std::string drifter = placemarkOf(document, "DRIFTER");
+    ASSERT_FALSE(drifter.empty());
+    EXPECT_NE(drifter.find("<tr><td>Eta (dd-mm hh:mm)</td><td>?\?-?\? ?\?:?\?</td></tr>"), std::string::npos);
+    EXPECT_NE(drifter.find("<tr><td>Position</td><td>00.000000 &#xb0;S / 000.000000 &#xb0;W</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(drifter.find("<coordinates>0,0,0.0</coordinates>"), std::string::npos);
+    EXPECT_NE(drifter.find("<tr><td>Type</td><td>" + std::string(shipTypes[0].name) + "</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(drifter.find("<tr><td>Navstat</td><td>" + std::string(navigationStatusNames[5]) + "</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(drifter.find("<tr><td>Course</td><td>360.00&#xb0;</td></tr>"), std::string::npos);
+    // The unknown ship type is cleared in the list itself.
+    std::lock_guard lock(station->vessels.mutex());
+    EXPECT_EQ(station->vessels.vessels().back().shipType, 0);
+}
+
+TEST_F(KmlDocumentTest, HttpStyleFollowsSpeedAndCourse) {
+    struct Case {
+        std::uint32_t speed, course;
+        std::uint8_t shipType;
+        std::string style;
+    };
+    const std::string tankerClass = std::to_string(shipTypes[80].colourClass);
+    const std::string unknownClass = std::to_string(shipTypes[0].colourClass);
+    const Case cases[] = {
+        {0, 3600, 80, "#ICon32" + tankerClass},  // still: the round icon
+        {10, 900, 80, "#ICon32" + tankerClass},  // exactly 1 knot is not moving
+        {11, 900, 80, "#ICon8" + tankerClass},   // 1.1 knots east: direction 8
+        {11, 3600, 80, "#ICon0" + tankerClass},  // course not available counts as north
+        {200, 3550, 0, "#ICon0" + unknownClass}, // 355 degrees rounds up to north
+        {200, 1740, 0, "#ICon15" + unknownClass},
+        {200, 1750, 0, "#ICon16" + unknownClass}, // 15.56 rounds to 16
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(station->vessels.mutex());
+            station->vessels.vessels().clear();
+        }
+        TVessel vessel = makeVessel(1, "V");
+        vessel.speedOverGround = c.speed;
+        vessel.courseOverGround = c.course;
+        vessel.shipType = c.shipType;
+        addVessel(vessel);
+        EXPECT_NE(build(false).find("<name>V</name><styleUrl>" + c.style + "</styleUrl>"), std::string::npos)
+            << "speed " << c.speed << ", course " << c.course;
+    }
+}
+
+TEST_F(KmlDocumentTest, StationNameIsWrittenEscapedWhereverItAppears) {
+    station->siteName = xmlEscape("A&B");
+    station->stationPositionKnown = true;
+    station->stationLatitude = 32100000;
+    station->stationLongitude = -2700000;
+    const std::string document = build(false);
+    EXPECT_NE(document.find("<StationName>A&amp;B</StationName>"), std::string::npos);
+    EXPECT_NE(document.find("<name>A&amp;B</name><description>Vessels cached"), std::string::npos);
+    EXPECT_NE(document.find("<Placemark><description><![CDATA[<table cellpadding=\"0\" cellspacing=\"1\" "
+                            "width=\"350\"><tr><td>Name</td><td>A&amp;B</td></tr><tr><td>Position</td><td>53.500000 "
+                            "&#xb0;N / 004.500000 &#xb0;W</td></tr></table>]]></description><name>A&amp;B</name>"
+                            "<styleUrl>#StationStyle</styleUrl><visibility>1</visibility><Point><altitudeMode>"
+                            "absolute</altitudeMode><coordinates>-4.5,53.5,0.0</coordinates></Point></Placemark>"),
+              std::string::npos);
+    EXPECT_NE(document.find("<Style id=\"StationStyle\"><LabelStyle><scale>0.8</scale></LabelStyle><IconStyle><Icon>"
+                            "<href>root://icons/palette-4.png</href><x>96</x><y>32</y><w>32</w><h>32</h></Icon>"
+                            "</IconStyle></Style>"),
+              std::string::npos);
+}
+
+TEST_F(KmlDocumentTest, FileModeWritesTheExportFile) {
+    addTwoVessels();
+    const std::string document = build(true);
+    EXPECT_EQ(readFile(folder.file("kml_export/aisQuaymorSnapshot.kml")), document);
+    EXPECT_TRUE(balloons().empty());
+    // HTTP mode writes nothing.
+    std::filesystem::remove(folder.file("kml_export/aisQuaymorSnapshot.kml"));
+    build(false);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+}
+
+TEST_F(KmlDocumentTest, KmzHoldsTheKmlByteForByte) {
+    addTwoVessels();
+    const std::string kml = build(true);
+    station->useKmz = true;
+    const std::string kmz = build(true);
+    ASSERT_EQ(kmz.rfind("PK\x03\x04", 0), 0u);
+    const std::string path = folder.file("kml_export/aisQuaymorSnapshot.kmz");
+    EXPECT_EQ(readFile(path), kmz);
+
+    std::string listing;
+    ASSERT_EQ(runCommand("unzip -Z1 '" + path + "'", &listing), 0);
+    EXPECT_EQ(listing, "aisQuaymorSnapshot.kml\n");
+    std::string unpacked;
+    ASSERT_EQ(runCommand("unzip -p '" + path + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+    EXPECT_EQ(unpacked, kml);
+
+    // HTTP mode packs too, without a file.
+    const std::string httpKmz = build(false);
+    EXPECT_EQ(httpKmz.rfind("PK\x03\x04", 0), 0u);
+}
+
+TEST_F(KmlDocumentTest, ExportFailuresAreShownAsBalloonsAndWriteNothing) {
+    // The program folder's place is taken by a file: the export folder cannot be made.
+    writeFile(folder.file("notafolder"), "x");
+    TfrmMain blocked(folder.file("notafolder"));
+    {
+        TKmlBuilderLock builder(blocked.kmlBuilderMutex);
+        blocked.buildKml(true, kmlLocalHost);
+    }
+    ASSERT_EQ(balloons().size(), 1u);
+    EXPECT_EQ(balloons()[0].first, "Can't create directory: " + folder.file("notafolder") + "/kml_export");
+    EXPECT_EQ(balloons()[0].second, "AIS Quaymor info");
+    shell::NotificationArea::current().clearRequests();
+
+    // A folder where the file should be: it cannot be opened for writing and is left alone.
+    std::filesystem::create_directories(folder.file("kml_export/aisQuaymorSnapshot.kml"));
+    build(true);
+    ASSERT_EQ(balloons().size(), 1u);
+    EXPECT_EQ(balloons()[0].first,
+              "Can't open file " + folder.file("kml_export/aisQuaymorSnapshot.kml") + " for writing!");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+}
+
+TEST_F(KmlDocumentTest, BuilderLockWaitsForTheHolderOnThePlatformClock) {
+    std::unique_ptr<TKmlBuilderLock> holder = std::make_unique<TKmlBuilderLock>(station->kmlBuilderMutex);
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        TKmlBuilderLock builder(station->kmlBuilderMutex);
+        taken = true;
+    });
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    clock->advance(10);
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    EXPECT_FALSE(taken);
+    holder.reset();
+    while (!taken) {
+        clock->advance(10);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    // Released again by the waiter's scope.
+    EXPECT_TRUE(station->kmlBuilderMutex.try_lock());
+    station->kmlBuilderMutex.unlock();
+}

@@ -1,0 +1,306 @@
+#include "KmlTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace kml_test;
+
+namespace {
+
+// A loopback port that nothing listens on at the moment of the call.
+std::uint16_t freeLoopbackPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+bool acceptsConnections(std::uint16_t port) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(client);
+    return accepted;
+}
+
+// Waits in real time (bounded) for work of another thread or process; no timer is involved.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A real FTP server (pyftpdlib) on a free loopback port, serving a temporary folder to one user
+// with write rights.
+class FtpServer {
+public:
+    static constexpr const char* user = "station";
+    static constexpr const char* password = "s3cret";
+
+    FtpServer() {
+        port_ = freeLoopbackPort();
+        const std::string portText = std::to_string(port_);
+        const std::string rootText = root_.path();
+        std::vector<std::string> arguments = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                              portText, "-d", rootText, "-w", "-u", user, "-P", password};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        started_ = started_ && eventually([this] { return acceptsConnections(port_); });
+    }
+    ~FtpServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    bool started() const { return started_; }
+    std::uint16_t port() const { return port_; }
+    std::string file(const std::string& name) const { return root_.file(name); }
+
+private:
+    TemporaryFolder root_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+class FtpUploadTest : public StationFixture {
+protected:
+    FtpUploadTest() {
+        std::filesystem::create_directories(server.file("incoming"));
+        station->exportEnabled = true;
+        station->ftpEnabled = true;
+        station->useKmz = true;
+        station->ftpHost = "127.0.0.1";
+        station->ftpPort = server.port();
+        station->ftpUser = FtpServer::user;
+        station->ftpPassword = FtpServer::password;
+        station->ftpRemoteFolder = "incoming";
+        addTwoVessels();
+    }
+
+    void exportNow() {
+        station->configureFtpClient();
+        station->exportSnapshot();
+    }
+
+    std::string exportFile() const { return readFile(folder.file("kml_export/aisQuaymorSnapshot.kmz")); }
+
+    FtpServer server;
+};
+
+class SnapshotThreadTest : public StationFixture {
+protected:
+    std::size_t vesselCount() {
+        std::lock_guard lock(station->vessels.mutex());
+        return station->vessels.count();
+    }
+};
+
+} // namespace
+
+TEST_F(FtpUploadTest, UploadedFileEqualsTheExportFile) {
+    ASSERT_TRUE(server.started());
+    exportNow();
+    EXPECT_TRUE(balloons().empty()) << balloons()[0].first;
+    const std::string exported = exportFile();
+    ASSERT_EQ(exported.rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(readFile(server.file("incoming/aisQuaymorSnapshot.kmz")), exported);
+    EXPECT_FALSE(station->ftpClient->Connected());
+
+    // The next export replaces the file on the server (a vessel fewer, so a different file).
+    {
+        std::lock_guard lock(station->vessels.mutex());
+        station->vessels.vessels().pop_back();
+    }
+    station->useKmz = false;
+    exportNow();
+    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(readFile(server.file("incoming/aisQuaymorSnapshot.kml")),
+              readFile(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+    EXPECT_EQ(countOf(readFile(server.file("incoming/aisQuaymorSnapshot.kml")), "<Placemark>"), 1u);
+}
+
+TEST_F(FtpUploadTest, EachFailingStepShowsItsBalloonAndTheExportFileIsWritten) {
+    ASSERT_TRUE(server.started());
+    struct Case {
+        const char* what;
+        std::uint16_t port;
+        const char* password;
+        const char* remoteFolder;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"closed port", freeLoopbackPort(), FtpServer::password, "incoming", "FTP connect to 127.0.0.1 "},
+        {"wrong password", server.port(), "wrong", "incoming", "FTP login to 127.0.0.1 "},
+        {"missing remote folder", server.port(), FtpServer::password, "absent", "FTP transfer to 127.0.0.1 "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder.file("kml_export"));
+        shell::NotificationArea::current().clearRequests();
+        // A fresh client each time: a failed connect or login leaves the client as it is.
+        station->ftpClient = station->createFtpClient();
+        station->ftpPort = c.port;
+        station->ftpPassword = c.password;
+        station->ftpRemoteFolder = c.remoteFolder;
+        exportNow();
+
+        const auto shown = balloons();
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].first.rfind(c.prefix, 0), 0u) << c.what << ": " << shown[0].first;
+        EXPECT_GT(shown[0].first.size(), std::string(c.prefix).size()) << c.what << ": the failure's own text";
+        EXPECT_EQ(shown[0].second, "AIS Quaymor FTP info");
+        EXPECT_FALSE(exportFile().empty()) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(server.file("absent")));
+}
+
+TEST_F(FtpUploadTest, TransferFailureStillDisconnectsSoTheNextUploadWorks) {
+    ASSERT_TRUE(server.started());
+    station->ftpRemoteFolder = "later";
+    exportNow();
+    ASSERT_EQ(balloons().size(), 1u);
+    EXPECT_FALSE(station->ftpClient->Connected());
+
+    std::filesystem::create_directories(server.file("later"));
+    shell::NotificationArea::current().clearRequests();
+    exportNow();
+    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(readFile(server.file("later/aisQuaymorSnapshot.kmz")), exportFile());
+}
+
+TEST_F(FtpUploadTest, MissingExportFileFailsAtLogin) {
+    ASSERT_TRUE(server.started());
+    // The program folder's place is taken by a file, so nothing can be exported.
+    writeFile(folder.file("blocked"), "x");
+    station->programFolder = folder.file("blocked") + "/";
+    exportNow();
+    const auto shown = balloons();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first.rfind("Can't create directory: ", 0), 0u);
+    EXPECT_EQ(shown[1].first.rfind("FTP login to 127.0.0.1 ", 0), 0u) << shown[1].first;
+}
+
+TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
+    TemporaryFolder folder;
+    TfrmMain station(folder.path());
+    EXPECT_TRUE(station.ftpClient->Passive);
+    EXPECT_EQ(station.ftpClient->TransferType, ftBinary);
+    EXPECT_EQ(station.ftpClient->IPVersion, Id_IPv4);
+
+    station.ftpHost = "ftp.example";
+    station.ftpUser = "u";
+    station.ftpPassword = "p";
+    station.ftpPort = 0;
+    station.configureFtpClient();
+    EXPECT_EQ(station.ftpClient->Port, 21);
+    EXPECT_EQ(station.ftpClient->Host, "ftp.example");
+    EXPECT_EQ(station.ftpClient->Username, "u");
+    EXPECT_EQ(station.ftpClient->Password, "p");
+    EXPECT_EQ(station.ftpClient->ConnectTimeout, 10000);
+    EXPECT_EQ(station.ftpClient->ReadTimeout, 10000);
+    EXPECT_EQ(station.ftpClient->TransferTimeout, 120000);
+    station.ftpPort = 2121;
+    station.configureFtpClient();
+    EXPECT_EQ(station.ftpClient->Port, 2121);
+}
+
+TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
+    station->exportEnabled = true;
+    station->exportInterval = 300;
+    station->vesselExpiry = 60;
+    station->stationPositionKnown = true;
+    TVessel stale = makeVessel(1, "STALE");
+    stale.lastSeen = fixedNow - 100;
+    stale.distance = 99.0;
+    addVessel(stale);
+    TVessel fresh = makeVessel(2, "FRESH");
+    fresh.lastSeen = fixedNow + 250;
+    fresh.distance = 12.5;
+    addVessel(fresh);
+    EXPECT_FALSE(station->snapshotThread->Loop);
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
+
+    station->snapshotThread->Start();
+    // The first pass has run once the thread sleeps: nothing is exported at the start.
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    EXPECT_FALSE(std::filesystem::exists(exported));
+
+    // The pass at 299 s purges (which shows that it ran) and then sleeps again.
+    clock->advance(299000);
+    ASSERT_TRUE(eventually([&] { return vesselCount() == 1; }));
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    EXPECT_FALSE(std::filesystem::exists(exported));
+
+    clock->advance(1000);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }));
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    station->snapshotThread->Stop();
+    clock->advance(1000);
+    station->snapshotThread->WaitFor();
+
+    // The purge at 299 s dropped the vessel not heard for more than 60 s before the export.
+    const std::string document = readFile(exported);
+    EXPECT_EQ(document.find("<name>STALE</name>"), std::string::npos);
+    EXPECT_NE(document.find("<name>FRESH</name>"), std::string::npos);
+    EXPECT_NE(document.find("<TimeStamp>14-03-2026 09:31:53 UTC</TimeStamp>"), std::string::npos);
+    EXPECT_EQ(station->lblMaxDistance.caption(), "12.50 nm");
+    EXPECT_DOUBLE_EQ(station->maxDistance, 12.5);
+}
+
+TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
+    station->exportEnabled = false;
+    station->exportInterval = 60;
+    TVessel stale = makeVessel(1, "STALE");
+    stale.lastSeen = fixedNow - 100;
+    addVessel(stale);
+    station->lblMaxDistance.setCaption("? nm");
+    station->snapshotThread->Start();
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    EXPECT_EQ(vesselCount(), 1u);
+    clock->advance(120000);
+    ASSERT_TRUE(eventually([&] { return vesselCount() == 0; }));
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    station->snapshotThread->Stop();
+    clock->advance(1000);
+    station->snapshotThread->WaitFor();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("kml_export")));
+    // Without a known station position the maximum distance is not shown.
+    EXPECT_EQ(station->lblMaxDistance.caption(), "? nm");
+}
