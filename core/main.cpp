@@ -119,6 +119,12 @@ void TfrmMain::FormCreate() {
     forwarder = std::make_unique<Quaymor>(paramsPath);
 }
 
+void TfrmMain::FormActivate(TObject* Sender) {
+    loadSettings();
+    startState = 1;
+    btnClearStatisticsClick(Sender);
+}
+
 void TfrmMain::loadSettings() {
     grpSoundDebugVisible = false;
     Height = 500;

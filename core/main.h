@@ -91,11 +91,14 @@ public:
     void FormCreate();
     // Creates params.db when it is missing, otherwise reads the station's settings from it.
     void loadSettings();
+    // Every activation of the window (the first showing, the return from a dialog): reloads the
+    // settings, arms the start options and clears the statistics.
+    void FormActivate(TObject* Sender);
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error
-    // out of the road (the forwarder's) goes on to the calling input, with the parser and the
-    // message text emptied so that the next fragment starts a new message.
+    // raised inside the road goes on to the calling input, with the parser and the message text
+    // emptied first so that the next fragment starts a new message.
     void dispatchLine(const String& line);
     // One VDM/VDO fragment without CR/LF. Takes the station mutex.
     void handleVdmSentence(const char* line);
@@ -205,7 +208,7 @@ public:
     TLabelCaption lblDSratio;         // input bytes over output bytes per destination
     TLabelCaption lblOutputBandwidth; // output kilobytes per second since the start time
     TLabelCaption lblMaxDistance;     // greatest distance of a position report, "... nm"
-    TLabelCaption lblSnapshot;        // number of distinct vessels
+    TLabelCaption lblSnapshot{"0"};   // number of distinct vessels
     TLabelCaption lblInputMode;       // the input's mode, written by the inputs
     TLabelCaption lblStatus;          // the input's status, written by the inputs
 
