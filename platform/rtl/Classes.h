@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- Root object
@@ -120,6 +121,9 @@ public:
     static void ForceQueue(TThread* thread, const TThreadMethod& method);
     // Drops the queued (not yet run) requests that `thread` made.
     static void RemoveQueuedEvents(TThread* thread);
+
+    // The platform clock's sleep (virtual in tests).
+    static void Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
     static bool CurrentThreadIsMain();
     static TThreadID MainThreadID();
@@ -273,6 +277,8 @@ bool IsValidIdent(const String& ident);
 
 // ---- Lists
 
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
 // A list of untyped pointers. Index errors raise EListError "List index out of bounds (n)".
 //
 // Thread safety: the owning thread only.
@@ -304,6 +310,25 @@ public:
 private:
     void check(int index) const;
     std::vector<void*> items_;
+};
+
+// A list of pointers behind a lock, for lists that several threads share.
+//
+// Thread safety: every member may be called from any thread; the list LockList returns is the
+// caller's until UnlockList.
+class TThreadList : public TObject {
+public:
+    void Add(void* item);
+    void Remove(void* item);
+    void Clear();
+    TList* LockList();
+    void UnlockList();
+    // With dupIgnore (the default) Add leaves an item already present alone.
+    TDuplicates Duplicates = dupIgnore;
+
+private:
+    std::recursive_mutex lock_;
+    TList list_;
 };
 
 // A list of objects; with OwnsObjects (the default) it frees the objects it drops.
@@ -449,8 +474,6 @@ private:
 // TResourceStream belongs to the resource table and is declared with it.
 
 // ---- String lists
-
-enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 // An ordered list of strings, each with an optional object.
 // Abstract: a descendant provides Get, GetCount, Insert, Delete and Clear (and may keep objects

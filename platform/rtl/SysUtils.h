@@ -189,6 +189,8 @@ String LeftStr(const String& s, int count);
 String RightStr(const String& s, int count);
 String MidStr(const String& s, int index, int count);
 String ReverseString(const String& s);
+// 1-based index of the last character of `s` that is one of `delimiters`, 0 when none.
+int LastDelimiter(const String& delimiters, const String& s);
 
 enum class TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;
@@ -333,6 +335,8 @@ String ExtractFileDrive(const String& fileName);
 String ChangeFileExt(const String& fileName, const String& extension);
 String IncludeTrailingPathDelimiter(const String& path);
 String ExcludeTrailingPathDelimiter(const String& path);
+inline String IncludeTrailingBackslash(const String& path) { return IncludeTrailingPathDelimiter(path); }
+inline String ExcludeTrailingBackslash(const String& path) { return ExcludeTrailingPathDelimiter(path); }
 bool IsPathDelimiter(const String& s, int index);   // 1-based
 // Absolute, with "." and ".." resolved, relative to the current folder.
 String ExpandFileName(const String& fileName);
