@@ -373,9 +373,12 @@ public:
     // Reads/writes up to `count` bytes at the position; returns how many were moved.
     virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
     virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
-    // Moves the position; returns the new one.
-    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
-    std::int32_t Seek(std::int32_t offset, int origin);
+    // Moves the position; returns the new one. A descendant overrides one of the two forms (and
+    // writes `using TStream::Seek;`): each defaults to the other, as the host's streams do, so
+    // Position and Size work with either.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
+    // Origins soFromBeginning, soFromCurrent, soFromEnd.
+    virtual std::int32_t Seek(std::int32_t offset, int origin);
 
     std::int64_t Position() { return Seek(std::int64_t(0), soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
@@ -397,6 +400,9 @@ public:
     }
     template <class T>
     void WriteValue(const T& value) { WriteBuffer(&value, sizeof value); }
+
+private:
+    bool seekDefaulting_ = false;  // breaks the loop when a descendant overrides neither Seek
 };
 
 // A stream over bytes in memory.
