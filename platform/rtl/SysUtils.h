@@ -30,7 +30,7 @@ using TDateTime = double;
 // One argument of Format, the C++ form of the host's open array of constants.
 class TVarRec {
 public:
-    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Bool, Pointer };
+    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Boolean, Pointer };
 
     TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
     TVarRec(unsigned value) : kind_(Kind::Int64), int_(value) {}
@@ -46,7 +46,7 @@ public:
     TVarRec(float value) : kind_(Kind::Float), float_(value) {}
     TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
     TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
-    TVarRec(bool value) : kind_(Kind::Bool), int_(value) {}
+    TVarRec(bool value) : kind_(Kind::Boolean), int_(value) {}
     TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
     TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
     TVarRec(std::string_view value) : kind_(Kind::String), string_(value) {}
