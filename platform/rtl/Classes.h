@@ -137,6 +137,7 @@ protected:
 
 private:
     void run();
+    void waitServingSynchronizeOnly() noexcept;
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};
