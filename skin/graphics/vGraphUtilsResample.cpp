@@ -71,6 +71,8 @@ ContributionList contributions(int dstSize, int srcSize, std::ptrdiff_t step, TF
             int source = j;
             if (j < 0) source = -j;
             else if (j >= srcSize) source = 2 * srcSize - 1 - j;
+            // A wide support over a small source can reach past the mirrored image too.
+            source = std::clamp(source, 0, srcSize - 1);
             const auto weight = static_cast<std::int32_t>(std::nearbyint(static_cast<double>(w) * scale * 65536.0));
             entry.push_back({step * source, weight});
         }
