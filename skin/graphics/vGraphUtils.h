@@ -61,11 +61,42 @@ enum TFilterType { ftBox, ftTriangle, ftHermite, ftBell, ftSpline, ftLanczos3, f
 // "Source bitmap is too small" for a source narrower or lower than 2 pixels.
 void Stretch(TBitmap* src, TBitmap* dst, int newWidth, int newHeight, TFilterType filter, int unused = 0);
 
+// ---- Sums and blends of 32-bit bitmaps (colour channels; weights 0 to 256 favour the first) ----
+enum TvShadowingShape { ssRectangle, ssEllipse };
+
+void SumBitmaps(TBitmap* target, TBitmap* source, std::uint8_t weight);
+void SumBmpRect(TBitmap* target, TBitmap* source, std::uint8_t weight, TPoint targetPoint, TRect sourceRect);
+void SumBitmapsByMask(TBitmap*& output, TBitmap*& first, TBitmap*& second, TBitmap* mask, std::uint16_t weight);
+void SumByMask(TBitmap*& target, TBitmap*& second, TBitmap*& mask, const TRect& r);
+void SumByMaskWith32(TBitmap* target, TBitmap* second, TBitmap* mask, const TRect& r);
+// Mixes toward the colour where the mask is dark (white keeps the bitmap).
+void BlendBmpByMask(TBitmap* bitmap, TBitmap* mask, TvColor color);
+void BlendTransBitmap(TBitmap* bitmap, double weight, TvColor color);
+void BlendTransRectangle(TBitmap* target, int x, int y, TBitmap* source, TRect sourceRect, double weight,
+                         TColor transparentColor);
+// Soft shadows: the rectangle mixed toward the colour with a blurred edge of `blur` pixels.
+void FadeRect(TCanvas* source, const TRect& r, HDC target, TPoint targetPoint, int transparency, TColor color, int blur,
+              TvShadowingShape shape, int radius = 0);
+void FadeBmp(TBitmap* bitmap, const TRect& r, int transparency, TvColor color, int blur, int radius);
+
 // ---- 32-bit copies ----
 // Alpha-blends SR of S over TR of T (grayed in `grayed` unless clNone, faded by `blend` percent),
 // mirrored below TR when reflected.
 void CopyBmp32(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
                bool takeBackground, TColor grayed, int blend, bool reflected);
+// Copies SR of S over TR of T by S's alpha; the key colour takes the background when asked.
+void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
+                bool takeBackground);
+// Copies the picture SR of S by the mask that lies half the entry's height below it.
+void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
+                bool takeBackground, const TvMaskData& entry);
+void CopyTransBitmaps(TBitmap* target, TBitmap* source, int x, int y, TvColor transparentColor);
+// Copies the inclusive rectangle SR of S to (x, y) of T; pixels of the transparent colour take the
+// background (or its plain colour).
+void CopyTransRect(TBitmap* target, TBitmap* source, int x, int y, TRect sourceRect, TColor transparentColor,
+                   const TCacheInfo& ci, bool takeBackground);
+void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect sourceRect, TColor transparentColor,
+                    const TCacheInfo& ci);
 void CopyChannel32(TBitmap* target, TBitmap* source, int channel);
 // Copies byte `channel` of every 32-bit pixel into the 8-bit bitmap (into8) or back.
 void CopyChannel(TBitmap* bmp32, TBitmap* bmp8, int channel, bool into8);

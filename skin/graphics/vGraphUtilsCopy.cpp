@@ -65,7 +65,7 @@ void CopyBmp32(const TRect& targetRect, const TRect& sourceRect, TBitmap* target
             if (ci.IsValid && s[i] == kKeyPixel) {
                 if (!takeBackground || !background) continue;
                 const int bx = ci.SourceX + tr.Left + i, by = ci.SourceY + tr.Top + j;
-                if (bx < 0 || by < 0 || bx >= background->Width() || by >= background->Height()) break;
+                if (bx < 0 || by < 0 || bx >= background->Width() || by >= background->Height()) continue;
                 const std::uint32_t bg = row32(background, by)[bx];
                 t[i] = (t[i] & 0xFF000000u) | (bg & 0x00FFFFFFu);
                 continue;
