@@ -259,7 +259,6 @@ void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* targe
     if (!cutCopy(tr, sr, target, source, w, h)) return;
     const int maskTop = std::min(sr.Top + entry.SrcRect.Height() / 2, source->Height() - h);
     if (maskTop < 0) return;
-    const std::uint32_t plain = 0;
     const auto plainColour = static_cast<std::uint32_t>(ci.PlainColor);
     const std::uint32_t plainPixel = (plainColour & 0xFF000000u) | swapColor(plainColour & 0x00FFFFFFu);
     for (int j = 0; j < h; ++j) {
@@ -271,7 +270,7 @@ void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* targe
             if (ci.IsValid) {
                 t[i] |= 0xFF000000u;
                 if (key && takeBackground) {
-                    std::uint32_t bg = plain;
+                    std::uint32_t bg = 0;
                     if (backgroundAt(ci, tr.Left + i, tr.Top + j, bg)) t[i] = 0xFF000000u | (bg & 0x00FFFFFFu);
                     continue;
                 }

@@ -185,3 +185,14 @@ TEST(Template, ThinBordersDrawCornersAsAnL) {
     EXPECT_EQ(px(*target, 1, 1), 0u);                 // inside the corner box, outside the L
     EXPECT_EQ(px(*target, 7, 7), 0u);                 // no centre
 }
+
+TEST(Fills, FocusRectDotsEveryThirdPixelWithItsLeadIn) {
+    auto b = solid(8, 8, 0);
+    FocusRect(b->Canvas(), TRect(0, 0, 7, 7), 0x0000FF, 0x00FF00);
+    EXPECT_EQ(rgb(px(*b, 3, 0)), 0x00FF00u);  // second colour on the dots
+    EXPECT_EQ(rgb(px(*b, 2, 0)), 0xFF0000u);  // first colour just before them
+    EXPECT_EQ(rgb(px(*b, 5, 6)), 0xFF0000u);
+    EXPECT_EQ(rgb(px(*b, 6, 3)), 0x00FF00u);
+    EXPECT_EQ(rgb(px(*b, 6, 5)), 0xFF0000u);
+    EXPECT_EQ(rgb(px(*b, 1, 0)), 0u);
+}
