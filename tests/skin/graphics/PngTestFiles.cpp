@@ -73,17 +73,21 @@ unsigned sampleAt(const Bytes& row, int i, int bitDepth) {
     return (row[i / perByte] >> shift) & ((1u << bitDepth) - 1);
 }
 
+namespace {
+void appendBigEndian(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+}  // namespace
+
 Bytes chunk(const std::string& type, const Bytes& data) {
     Bytes out;
-    const auto n = static_cast<std::uint32_t>(data.size());
-    out.insert(out.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
+    out.reserve(12 + data.size());
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    for (char c : type) out.push_back(static_cast<std::uint8_t>(c));
+    for (std::uint8_t b : data) out.push_back(b);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
     if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    out.insert(out.end(), {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                           static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
     return out;
 }
 
