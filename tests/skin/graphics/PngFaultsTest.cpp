@@ -220,3 +220,19 @@ TEST(PngProgress, AnnouncesPreparingAndTransferAndEndsAlsoAfterAFailure) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), std::make_pair(psEnding, String()));
 }
+
+TEST(PngRows, ImageDataEndingEarlyFinishesWithoutError) {
+    // Three rows announced, one present: the rest are made from what the row buffers hold.
+    auto png = load(concat({signature(), ihdr(4, 3, 8, 0), chunk("IDAT", compress({0, 10, 20, 30, 40})), chunk("IEND", {})}));
+    EXPECT_EQ(png->Height(), 3);
+    EXPECT_EQ(greyAt(*png, 2, 0), 30);
+}
+
+TEST(PngChunks, ImageDataAfterTheStreamAreCheckedAndDropped) {
+    const Bytes idat = chunk("IDAT", compress(kGreyRows));
+    auto png = load(greyFile(concat({idat, chunk("IDAT", {1, 2, 3})})));
+    EXPECT_EQ(greyAt(*png, 3, 1), 80);
+    Bytes broken = greyFile(concat({idat, chunk("IDAT", {1, 2, 3})}));
+    broken[broken.size() - 12 - 5] ^= 0xFF;  // the trailing chunk's CRC
+    EXPECT_EQ(loadError(broken), "Cannot load image. CRC error found in PNG file.");
+}
