@@ -21,8 +21,6 @@ public:
     TBitmap* MasterBitmap() const { return masterBitmap_.get(); }
     TvMaskArray& SkinImages() { return skinImages_; }
     const TvMaskArray& SkinImages() const { return skinImages_; }
-    bool SkinActive() const { return skinActive_; }
-    void SetSkinActive(bool value) { skinActive_ = value; }
 
     // True when 0 <= index < the number of skin image entries.
     bool IsValidImgIndex(int index) const;
@@ -30,7 +28,6 @@ public:
 private:
     std::unique_ptr<TBitmap> masterBitmap_;
     TvMaskArray skinImages_;
-    bool skinActive_ = false;
 };
 
 // The first manager created, nil when none exists; routines taking an optional manager use it.
