@@ -26,7 +26,7 @@ bool splitEntry(const String& line, String& name, String& value) {
 
 std::int32_t TCustomIniFile::ReadInteger(const String& section, const String& ident, std::int32_t defaultValue) {
     String text = ReadString(section, ident, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
     return StrToIntDef(text, defaultValue);
 }
 

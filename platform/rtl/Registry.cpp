@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -115,8 +116,11 @@ Store loadUserStore() {
             std::memcpy(value.data.data(), &v, 4);
         } else if (type == "hex") {
             value.type = rdBinary;
-            for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-                value.data.push_back(static_cast<std::uint8_t>(StrToIntDef("$" + data.substr(i, 2), 0)));
+            for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+                unsigned byte = 0;
+                std::from_chars(data.data() + i, data.data() + i + 2, byte, 16);
+                value.data.push_back(static_cast<std::uint8_t>(byte));
+            }
         } else {
             continue;
         }

@@ -6,15 +6,41 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/Classes.h"
 
 // ---- TStream
 
+namespace {
+
+// Marks a Seek that forwards to the other form; meeting the mark again means neither is overridden.
+class SeekForwarding {
+public:
+    SeekForwarding(bool& flag, const TStream& stream) : flag_(flag) {
+        if (flag_) throw EStreamError(stream.ClassName() + ".Seek not implemented");
+        flag_ = true;
+    }
+    ~SeekForwarding() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
 std::int32_t TStream::Seek(std::int32_t offset, int origin) {
+    SeekForwarding forwarding(seekDefaulting_, *this);
     const TSeekOrigin o = origin == soFromCurrent ? soCurrent : (origin == soFromEnd ? soEnd : soBeginning);
     return static_cast<std::int32_t>(Seek(static_cast<std::int64_t>(offset), o));
+}
+
+std::int64_t TStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    if (offset < INT32_MIN || offset > INT32_MAX) throw EStreamError("Seek offset out of range");
+    SeekForwarding forwarding(seekDefaulting_, *this);
+    const int o = origin == soCurrent ? soFromCurrent : (origin == soEnd ? soFromEnd : soFromBeginning);
+    return Seek(static_cast<std::int32_t>(offset), o);
 }
 
 std::int64_t TStream::Size() {

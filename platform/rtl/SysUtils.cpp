@@ -319,6 +319,11 @@ String RightStr(const String& s, int count) {
 String MidStr(const String& s, int index, int count) { return Copy(s, index, count); }
 String ReverseString(const String& s) { return String(s.rbegin(), s.rend()); }
 
+int LastDelimiter(const String& delimiters, const String& s) {
+    const std::size_t at = s.find_last_of(delimiters);
+    return at == String::npos ? 0 : static_cast<int>(at) + 1;
+}
+
 String StringReplace(const String& s, const String& oldPattern, const String& newPattern, TReplaceFlags flags) {
     if (oldPattern.empty()) return s;
     const bool ignoreCase = flags.Contains(rfIgnoreCase);

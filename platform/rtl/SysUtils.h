@@ -30,7 +30,7 @@ using TDateTime = double;
 // One argument of Format, the C++ form of the host's open array of constants.
 class TVarRec {
 public:
-    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Bool, Pointer };
+    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Boolean, Pointer };
 
     TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
     TVarRec(unsigned value) : kind_(Kind::Int64), int_(value) {}
@@ -46,7 +46,7 @@ public:
     TVarRec(float value) : kind_(Kind::Float), float_(value) {}
     TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
     TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
-    TVarRec(bool value) : kind_(Kind::Bool), int_(value) {}
+    TVarRec(bool value) : kind_(Kind::Boolean), int_(value) {}
     TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
     TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
     TVarRec(std::string_view value) : kind_(Kind::String), string_(value) {}
@@ -97,6 +97,15 @@ QUAYMOR_EXCEPTION(EInvalidPointer, Exception);
 QUAYMOR_EXCEPTION(EInOutError, Exception);
 QUAYMOR_EXCEPTION(EOSError, Exception);
 QUAYMOR_EXCEPTION(EArgumentException, Exception);
+QUAYMOR_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+QUAYMOR_EXCEPTION(ENotSupportedException, Exception);
+QUAYMOR_EXCEPTION(EIntError, Exception);
+QUAYMOR_EXCEPTION(EDivByZero, EIntError);
+QUAYMOR_EXCEPTION(ERangeError, EIntError);
+QUAYMOR_EXCEPTION(EIntOverflow, EIntError);
+QUAYMOR_EXCEPTION(EMathError, Exception);
+QUAYMOR_EXCEPTION(EZeroDivide, EMathError);
+QUAYMOR_EXCEPTION(EOverflow, EMathError);
 QUAYMOR_EXCEPTION(EThread, Exception);
 QUAYMOR_EXCEPTION(EStreamError, Exception);
 QUAYMOR_EXCEPTION(EReadError, EStreamError);
@@ -189,6 +198,8 @@ String LeftStr(const String& s, int count);
 String RightStr(const String& s, int count);
 String MidStr(const String& s, int index, int count);
 String ReverseString(const String& s);
+// 1-based index of the last character of `s` that is one of `delimiters`, 0 when none.
+int LastDelimiter(const String& delimiters, const String& s);
 
 enum class TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;
@@ -333,6 +344,8 @@ String ExtractFileDrive(const String& fileName);
 String ChangeFileExt(const String& fileName, const String& extension);
 String IncludeTrailingPathDelimiter(const String& path);
 String ExcludeTrailingPathDelimiter(const String& path);
+inline String IncludeTrailingBackslash(const String& path) { return IncludeTrailingPathDelimiter(path); }
+inline String ExcludeTrailingBackslash(const String& path) { return ExcludeTrailingPathDelimiter(path); }
 bool IsPathDelimiter(const String& s, int index);   // 1-based
 // Absolute, with "." and ".." resolved, relative to the current folder.
 String ExpandFileName(const String& fileName);

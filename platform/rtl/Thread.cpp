@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -166,11 +167,41 @@ TThread::~TThread() {
     RemoveQueuedEvents(this);
     if (started_ && !Finished() && std::this_thread::get_id() != thread_.get_id()) {
         Terminate();
-        WaitFor();
+        waitServingSynchronizeOnly();
     }
     if (thread_.joinable()) {
         if (std::this_thread::get_id() == thread_.get_id()) thread_.detach();
         else thread_.join();
+    }
+}
+
+void TThread::waitServingSynchronizeOnly() noexcept {
+    // A destructor may not raise: serve only the requests whose caller waits (their exceptions go
+    // back to that caller); queued ones stay for the message loop.
+    const bool onMain = CurrentThreadIsMain();
+    for (;;) {
+        std::shared_ptr<Request> request;
+        {
+            std::unique_lock lock(stationLock);
+            const auto waitedRequest = [] {
+                return std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r->waited; });
+            };
+            stationChanged.wait(lock, [&] { return finished_ || (onMain && waitedRequest() != requests.end()); });
+            if (finished_) return;
+            const auto it = waitedRequest();
+            request = *it;
+            requests.erase(it);
+        }
+        try {
+            request->method();
+        } catch (...) {
+            request->error = std::current_exception();
+        }
+        {
+            std::lock_guard guard(stationLock);
+            request->done = true;
+        }
+        stationChanged.notify_all();
     }
 }
 

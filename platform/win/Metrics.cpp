@@ -124,6 +124,22 @@ BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT) {
         if (!pvParam) return FALSE;
         *static_cast<RECT*>(pvParam) = primaryWorkArea();
         return TRUE;
+    case SPI_GETNONCLIENTMETRICS: {
+        if (!pvParam) return FALSE;
+        auto* metrics = static_cast<NONCLIENTMETRICS*>(pvParam);
+        *metrics = NONCLIENTMETRICS();
+        auto font = [](LOGFONT& f, LONG weight) {
+            f.lfHeight = -11;
+            f.lfWeight = weight;
+            std::strcpy(f.lfFaceName, "Tahoma");
+        };
+        font(metrics->lfCaptionFont, 700);
+        font(metrics->lfSmCaptionFont, 400);
+        font(metrics->lfMenuFont, 400);
+        font(metrics->lfStatusFont, 400);
+        font(metrics->lfMessageFont, 400);
+        return TRUE;
+    }
     case SPI_GETANIMATION:
         if (!pvParam) return FALSE;
         static_cast<ANIMATIONINFO*>(pvParam)->iMinAnimate = settings.animations ? 1 : 0;

@@ -9,7 +9,26 @@
 
 #include <vector>
 
+#include "platform/win/Gdi.h"
 #include "platform/win/WinUser.h"
+
+struct NONCLIENTMETRICS {
+    UINT cbSize = sizeof(NONCLIENTMETRICS);
+    int iBorderWidth = 1;
+    int iScrollWidth = 17;
+    int iScrollHeight = 17;
+    int iCaptionWidth = 18;
+    int iCaptionHeight = 18;
+    LOGFONT lfCaptionFont;
+    int iSmCaptionWidth = 12;
+    int iSmCaptionHeight = 14;
+    LOGFONT lfSmCaptionFont;
+    int iMenuWidth = 18;
+    int iMenuHeight = 18;
+    LOGFONT lfMenuFont;
+    LOGFONT lfStatusFont;
+    LOGFONT lfMessageFont;
+};
 
 namespace win {
 

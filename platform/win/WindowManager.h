@@ -74,6 +74,15 @@ struct Window {
     RECT normalRect;
     POINT minimizedPosition{-1, -1};
     POINT maximizedPosition{-1, -1};
+    // The window's pixels, the size of its window rectangle.
+    HBITMAP backingStore = nullptr;
+    // Layered windows: SetLayeredWindowAttributes or UpdateLayeredWindow, never both at once.
+    enum class LayeredMode { None, Attributes, Updated } layeredMode = LayeredMode::None;
+    BYTE layeredAlpha = 255;
+    bool layeredUsesAlpha = false;
+    bool layeredUsesColorKey = false;
+    COLORREF layeredColorKey = 0;
+    bool layeredPerPixelAlpha = false;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     // Mouse tracking requested through TrackMouseEvent.

@@ -1,20 +1,285 @@
-// Backing stores and device contexts of windows.
+// Backing stores and device contexts of windows, window regions, and the default painting of
+// DefWindowProc (class background, classic frame and caption).
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/win/Gdi.h"
+#include "platform/win/GdiDevice.h"
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Metrics.h"
+#include "platform/win/Screen.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
 
-HDC acquireWindowDC(Window*, bool, const RECT*) { return nullptr; }
-void releaseWindowDC(HDC) {}
-Window* windowOfDC(HDC) { return nullptr; }
-RECT regionBounds(HRGN) { return RECT(); }
-bool eraseWithClassBackground(Window*, HDC) { return false; }
-void paintNonClientFrame(Window*, bool) {}
-void resizeBackingStore(Window*) {}
-void discardBackingStore(Window*) {}
-bool windowRegionContains(const Window* window, POINT) { return window->windowRegion == nullptr; }
+namespace {
+
+struct OpenDC {
+    Window* window = nullptr;
+    bool whole = false;
+    bool screen = false;
+};
+
+struct DcTable {
+    std::mutex mutex;
+    std::map<HDC, OpenDC> open;
+};
+
+DcTable& dcs() {
+    static DcTable table;
+    return table;
+}
+
+bool dcWholeWindow(HDC dc) {
+    std::lock_guard lock(dcs().mutex);
+    auto found = dcs().open.find(dc);
+    return found != dcs().open.end() && found->second.whole;
+}
+
+// The part of the window's surface a DC may touch, in surface pixels.
+HRGN systemRegionFor(Window* window, bool whole, const RECT* clip) {
+    const RECT bounds = Rect(0, 0, window->windowRect.Width(), window->windowRect.Height());
+    RECT area = bounds;
+    POINT origin{0, 0};
+    if (!whole) {
+        origin = window->clientRect.TopLeft() - window->windowRect.TopLeft();
+        area = Bounds(origin.X, origin.Y, window->clientRect.Width(), window->clientRect.Height());
+    }
+    if (clip) area = area.Intersected(clip->Offset(origin.X, origin.Y));
+    HRGN region = CreateRectRgn(area.Left, area.Top, area.Right, area.Bottom);
+    if (window->windowRegion) CombineRgn(region, region, window->windowRegion, RGN_AND);
+    return region;
+}
+
+} // namespace
+
+HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip) {
+    if (!window) return nullptr;
+    if (window == Desktop::instance().desktopWindow()) {
+        HDC dc = gdi::CreateDeviceDC(screenSurface(), POINT{0, 0}, nullptr, window);
+        std::lock_guard lock(dcs().mutex);
+        dcs().open[dc] = OpenDC{window, true, true};
+        return dc;
+    }
+    if (!window->backingStore) resizeBackingStore(window);
+    if (!window->backingStore) return nullptr;
+    const POINT origin = wholeWindow ? POINT{0, 0} : window->clientRect.TopLeft() - window->windowRect.TopLeft();
+    HRGN system = systemRegionFor(window, wholeWindow, clip);
+    HDC dc = gdi::CreateDeviceDC(window->backingStore, origin, system, window);
+    DeleteObject(system);
+    std::lock_guard lock(dcs().mutex);
+    dcs().open[dc] = OpenDC{window, wholeWindow, false};
+    return dc;
+}
+
+void releaseWindowDC(HDC dc) {
+    bool known = false;
+    {
+        std::lock_guard lock(dcs().mutex);
+        known = dcs().open.erase(dc) > 0;
+    }
+    if (known) DeleteDC(dc);
+}
+
+Window* windowOfDC(HDC dc) {
+    std::lock_guard lock(dcs().mutex);
+    auto found = dcs().open.find(dc);
+    return found == dcs().open.end() ? nullptr : found->second.window;
+}
+
+RECT regionBounds(HRGN region) {
+    RECT box;
+    if (!region || GetRgnBox(region, &box) == 0) return RECT();
+    return box;
+}
+
+void resizeBackingStore(Window* window) {
+    if (window == Desktop::instance().desktopWindow()) return;
+    const int width = std::max(1, window->windowRect.Width());
+    const int height = std::max(1, window->windowRect.Height());
+    if (window->backingStore) {
+        BITMAP info;
+        if (GetObject(window->backingStore, sizeof info, &info) && info.bmWidth == width && info.bmHeight == height) return;
+    }
+    HBITMAP fresh = CreateCompatibleBitmap(nullptr, width, height);
+    if (!fresh) return;
+    HBITMAP old = window->backingStore;
+    if (old) {
+        // What was drawn stays where it was; the new part waits for painting.
+        HDC to = CreateCompatibleDC(nullptr);
+        HDC from = CreateCompatibleDC(nullptr);
+        HGDIOBJ keepTo = SelectObject(to, fresh);
+        HGDIOBJ keepFrom = SelectObject(from, old);
+        BitBlt(to, 0, 0, width, height, from, 0, 0, SRCCOPY);
+        SelectObject(to, keepTo);
+        SelectObject(from, keepFrom);
+        DeleteDC(to);
+        DeleteDC(from);
+    }
+    window->backingStore = fresh;
+    std::vector<HDC> update;
+    {
+        std::lock_guard lock(dcs().mutex);
+        for (auto& [dc, open] : dcs().open)
+            if (open.window == window) update.push_back(dc);
+    }
+    for (HDC dc : update) {
+        gdi::SetDeviceDCSurface(dc, fresh);
+        const bool whole = dcWholeWindow(dc);
+        HRGN system = systemRegionFor(window, whole, nullptr);
+        gdi::SetDeviceDCSystemRegion(dc, system);
+        DeleteObject(system);
+    }
+    if (old) DeleteObject(old);
+}
+
+void discardBackingStore(Window* window) {
+    {
+        std::lock_guard lock(dcs().mutex);
+        for (auto it = dcs().open.begin(); it != dcs().open.end();) {
+            if (it->second.window == window) {
+                DeleteDC(it->first);
+                it = dcs().open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (window->backingStore) DeleteObject(window->backingStore);
+    window->backingStore = nullptr;
+    if (window->windowRegion) DeleteObject(window->windowRegion);
+    window->windowRegion = nullptr;
+}
+
+bool windowRegionContains(const Window* window, POINT windowRelative) {
+    return !window->windowRegion || PtInRegion(window->windowRegion, windowRelative.X, windowRelative.Y);
+}
+
+bool eraseWithClassBackground(Window* window, HDC dc) {
+    HBRUSH brush = window->windowClass->background;
+    if (!brush || !dc) return false;
+    // A class brush may be given as a system colour index plus one.
+    const auto value = reinterpret_cast<std::uintptr_t>(brush);
+    if (value <= 31) brush = GetSysColorBrush(static_cast<int>(value) - 1);
+    RECT area = Rect(0, 0, window->clientRect.Width(), window->clientRect.Height());
+    FillRect(dc, &area, brush);
+    return true;
+}
+
+namespace {
+
+void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool active) {
+    if (layout.caption.IsEmpty()) return;
+    RECT caption = layout.caption;
+    caption.Bottom -= 1;  // the line between caption and the rest
+    FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    RECT line = Rect(layout.caption.Left, layout.caption.Bottom - 1, layout.caption.Right, layout.caption.Bottom);
+    FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
+    auto button = [&](const RECT& cell, UINT kind) {
+        if (cell.IsEmpty()) return;
+        // Classic buttons sit inside their cell with a margin of two pixels.
+        RECT face = Rect(cell.Left + 2, cell.Top + 2, cell.Right - 2, cell.Bottom - 2);
+        UINT state = kind;
+        if (kind == DFCS_CAPTIONCLOSE && (window->windowClass->style & CS_NOCLOSE)) state |= DFCS_INACTIVE;
+        if (kind == DFCS_CAPTIONMAX && !(window->style & WS_MAXIMIZEBOX)) state |= DFCS_INACTIVE;
+        if (kind == DFCS_CAPTIONMIN && !(window->style & WS_MINIMIZEBOX)) state |= DFCS_INACTIVE;
+        DrawFrameControl(dc, &face, DFC_CAPTION, state);
+    };
+    button(layout.closeButton, DFCS_CAPTIONCLOSE);
+    button(layout.maxButton, (window->style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
+    button(layout.minButton, (window->style & WS_MINIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN);
+    button(layout.helpButton, DFCS_CAPTIONHELP);
+}
+
+} // namespace
+
+void paintNonClientFrame(Window* window, bool active) {
+    if (!window || window->clientRect == window->windowRect) return;
+    const RECT whole = Rect(0, 0, window->windowRect.Width(), window->windowRect.Height());
+    const NonClientLayout layout =
+        nonClientLayout(window->style, window->exStyle, window->menu != nullptr && !window->isChild(), whole);
+    // Everything outside the client area; the client's own pixels are left alone.
+    const POINT clientOrigin = window->clientRect.TopLeft() - window->windowRect.TopLeft();
+    const RECT client = Bounds(clientOrigin.X, clientOrigin.Y, window->clientRect.Width(), window->clientRect.Height());
+    HDC dc = acquireWindowDC(window, true, nullptr);
+    if (!dc) return;
+    ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
+
+    if (layout.frameX > 0) {
+        RECT frame = whole;
+        if (layout.frameX == 1) {
+            FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+        } else {
+            FillRect(dc, &frame, GetSysColorBrush(layout.sizeable ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
+                                                                  : COLOR_BTNFACE));
+            DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
+        }
+    }
+    drawCaption(window, dc, layout, active);
+    if (!layout.menuBar.IsEmpty()) {
+        RECT bar = layout.menuBar;
+        FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
+    }
+    if (window->exStyle & WS_EX_CLIENTEDGE) {
+        RECT edge = layout.edgeInner.Inflate(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    } else if (window->exStyle & WS_EX_STATICEDGE) {
+        RECT edge = layout.edgeInner.Inflate(1, 1);
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    }
+    for (const RECT* bar : {&layout.verticalScroll, &layout.horizontalScroll}) {
+        if (bar->IsEmpty()) continue;
+        RECT area = *bar;
+        FillRect(dc, &area, GetSysColorBrush(COLOR_SCROLLBAR));
+        const bool vertical = bar == &layout.verticalScroll;
+        const int cell = vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL);
+        RECT first = vertical ? Rect(area.Left, area.Top, area.Right, area.Top + cell)
+                              : Rect(area.Left, area.Top, area.Left + cell, area.Bottom);
+        RECT last = vertical ? Rect(area.Left, area.Bottom - cell, area.Right, area.Bottom)
+                             : Rect(area.Right - cell, area.Top, area.Right, area.Bottom);
+        DrawFrameControl(dc, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+        DrawFrameControl(dc, &last, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+    }
+    if (!layout.growBox.IsEmpty()) {
+        RECT box = layout.growBox;
+        FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    releaseWindowDC(dc);
+}
 
 } // namespace win
 
-int SetWindowRgn(HWND, HRGN, BOOL) { return 0; }
-int GetWindowRgn(HWND, HRGN) { return 0; }
+using namespace win;
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+    Window* window = windowOf(hwnd);
+    if (!window) return 0;
+    // The window owns the region from now on.
+    if (window->windowRegion && window->windowRegion != region) DeleteObject(window->windowRegion);
+    window->windowRegion = region;
+    std::vector<HDC> update;
+    {
+        std::lock_guard lock(dcs().mutex);
+        for (auto& [dc, open] : dcs().open)
+            if (open.window == window) update.push_back(dc);
+    }
+    for (HDC dc : update) {
+        HRGN system = systemRegionFor(window, dcWholeWindow(dc), nullptr);
+        gdi::SetDeviceDCSystemRegion(dc, system);
+        DeleteObject(system);
+    }
+    if (redraw && window->visible())
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+    Window* window = windowOf(hwnd);
+    if (!window || !window->windowRegion || !region) return 0;
+    return CombineRgn(region, window->windowRegion, nullptr, RGN_COPY);
+}

@@ -56,6 +56,8 @@ TEST(Strings, CopyPosDeleteInsertAreOneBased) {
     EXPECT_EQ(s, "hlo");
     Insert("el", s, 2);
     EXPECT_EQ(s, "hello");
+    EXPECT_EQ(LastDelimiter("./", "/a.b/c.txt"), 7);
+    EXPECT_EQ(LastDelimiter(":", "abc"), 0);
 }
 
 TEST(Strings, CaseAndComparison) {

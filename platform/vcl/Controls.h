@@ -1,0 +1,446 @@
+#pragma once
+// Controls: TControl (a visual component with bounds, parent, visibility, text and a message
+// procedure), TWinControl (a control with a window of its own, holding other controls),
+// TGraphicControl (drawn on its parent's window) and TCustomControl (a windowed control with a
+// canvas).
+//
+// Messages reach a control through its WindowProc, replaceable by others (restore the value you
+// replaced, last in first out); WndProc handles what every control handles and passes the rest to
+// Dispatch, where each class picks its own messages and hands the others to its ancestor, down to
+// DefaultHandler (the window's original procedure for windowed controls).
+//
+// Threads: the user-interface thread, except Caption/Text, which may be read and set from any
+// thread (a change made elsewhere is shown by the user-interface thread).
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Set.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+
+class TWinControl;
+class TPopupMenu;
+
+using TWndMethod = std::function<void(TMessage&)>;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind>;
+inline constexpr auto akLeft = TAnchorKind::akLeft;
+inline constexpr auto akTop = TAnchorKind::akTop;
+inline constexpr auto akRight = TAnchorKind::akRight;
+inline constexpr auto akBottom = TAnchorKind::akBottom;
+
+enum class TControlStyleItem {
+    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption, csOpaque,
+    csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
+    csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint, csParentBackground
+};
+using TControlStyle = TSet<TControlStyleItem>;
+inline constexpr auto csAcceptsControls = TControlStyleItem::csAcceptsControls;
+inline constexpr auto csCaptureMouse = TControlStyleItem::csCaptureMouse;
+inline constexpr auto csClickEvents = TControlStyleItem::csClickEvents;
+inline constexpr auto csFramed = TControlStyleItem::csFramed;
+inline constexpr auto csSetCaption = TControlStyleItem::csSetCaption;
+inline constexpr auto csOpaque = TControlStyleItem::csOpaque;
+inline constexpr auto csDoubleClicks = TControlStyleItem::csDoubleClicks;
+inline constexpr auto csFixedWidth = TControlStyleItem::csFixedWidth;
+inline constexpr auto csFixedHeight = TControlStyleItem::csFixedHeight;
+inline constexpr auto csReplicatable = TControlStyleItem::csReplicatable;
+inline constexpr auto csNoStdEvents = TControlStyleItem::csNoStdEvents;
+inline constexpr auto csReflector = TControlStyleItem::csReflector;
+inline constexpr auto csParentBackground = TControlStyleItem::csParentBackground;
+inline constexpr auto csNeedsBorderPaint = TControlStyleItem::csNeedsBorderPaint;
+
+enum class TControlStateItem {
+    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
+    csCustomPaint, csDestroyingHandle, csDocking
+};
+using TControlState = TSet<TControlStateItem>;
+inline constexpr auto csLButtonDown = TControlStateItem::csLButtonDown;
+inline constexpr auto csClicked = TControlStateItem::csClicked;
+inline constexpr auto csAlignmentNeeded = TControlStateItem::csAlignmentNeeded;
+inline constexpr auto csFocusing = TControlStateItem::csFocusing;
+inline constexpr auto csCreating = TControlStateItem::csCreating;
+inline constexpr auto csDestroyingHandle = TControlStateItem::csDestroyingHandle;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+inline constexpr auto ssShift = TShiftStateItem::ssShift;
+inline constexpr auto ssAlt = TShiftStateItem::ssAlt;
+inline constexpr auto ssCtrl = TShiftStateItem::ssCtrl;
+inline constexpr auto ssLeft = TShiftStateItem::ssLeft;
+inline constexpr auto ssRight = TShiftStateItem::ssRight;
+inline constexpr auto ssMiddle = TShiftStateItem::ssMiddle;
+inline constexpr auto ssDouble = TShiftStateItem::ssDouble;
+
+TShiftState KeysToShiftState(WPARAM keys);
+TShiftState KeyDataToShiftState(LPARAM keyData);
+
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crSizeNS = -7;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+struct TCreateParams {
+    String Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    HWND WndParent = nullptr;
+    void* Param = nullptr;
+    WNDCLASS WindowClass;
+    String WinClassName;
+};
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+    void BeforeDestruction() override;
+
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* parent);
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
+    void SetTop(int value) { SetBounds(left_, value, width_, height_); }
+    void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
+    void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+    virtual TRect ClientRect();
+    int ClientWidth() { return ClientRect().Width(); }
+    int ClientHeight() { return ClientRect().Height(); }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    TPoint ClientOrigin();
+    TPoint ClientToScreen(const TPoint& point);
+    TPoint ScreenToClient(const TPoint& point);
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    TAnchors Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible, and every parent up to a top-level window showing.
+    virtual bool Showing() const;
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool value);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor value);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool value);
+    TFont* Font() { return &font_; }
+    void SetFont(TFont* font) { font_.Assign(font); }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool value);
+
+    // Thread-safe: any thread may read and set them.
+    String Caption() const { return GetText(); }
+    void SetCaption(const String& value) { SetText(value); }
+    String Text() const { return GetText(); }
+    void SetTextProperty(const String& value) { SetText(value); }
+
+    String Hint() const { return hint_; }
+    void SetHint(const String& value) { hint_ = value; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value) { showHint_ = value; parentShowHint_ = false; }
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool value) { parentShowHint_ = value; }
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor) { cursor_ = cursor; }
+
+    TControlStyle ControlStyle() const { return controlStyle_; }
+    void SetControlStyle(TControlStyle style) { controlStyle_ = style; }
+    TControlState ControlState() const { return controlState_; }
+    void SetControlState(TControlState state) { controlState_ = state; }
+
+    // The message procedure: WndProc unless replaced.
+    TWndMethod WindowProc;
+    LRESULT Perform(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void WndProc(TMessage& message);
+    virtual void Dispatch(TMessage& message);
+    virtual void DefaultHandler(TMessage& message);
+
+    virtual void Invalidate();
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    virtual void Update();
+    void BringToFront();
+    void SendToBack();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+
+    virtual void Click();
+
+    // The control that has the mouse captured through a button press, if any.
+    static TControl* CaptureControl();
+    static void SetCaptureControl(TControl* control);
+
+protected:
+    virtual String GetText() const;
+    virtual void SetText(const String& value);
+    // Called on the user-interface thread after the text changed.
+    virtual void TextChanged();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void Resize();
+    virtual void Changed();
+    void RequestAlign();
+    void Notification(TComponent* component, TOperation operation) override;
+    void Loaded() override;
+    // Called when the bounds really changed (for windowed controls after the window moved).
+    virtual void BoundsChanged(const TRect& oldBounds);
+    void setBoundsFields(int left, int top, int width, int height);
+
+    // Message handlers of every control.
+    void WMLButtonDown(TMessage& message);
+    void WMLButtonUp(TMessage& message);
+    void WMRButtonDown(TMessage& message);
+    void WMRButtonUp(TMessage& message);
+    void WMLButtonDblClk(TMessage& message);
+    void WMMouseMove(TMessage& message);
+    void CMMouseEnter(TMessage& message);
+    void CMMouseLeave(TMessage& message);
+    void CMEnabledChanged(TMessage& message);
+    void CMVisibleChanged(TMessage& message);
+    void CMColorChanged(TMessage& message);
+    void CMFontChanged(TMessage& message);
+    void CMTextChanged(TMessage& message);
+    void CMParentColorChanged(TMessage& message);
+    void CMParentFontChanged(TMessage& message);
+
+    TWinControl* parent_ = nullptr;
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    TAlign align_ = alNone;
+    TAnchors anchors_{akLeft, akTop};
+    bool visible_ = true;
+    bool enabled_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = false;
+    TFont font_;
+    bool parentFont_ = true;
+    String hint_;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+    TPopupMenu* popupMenu_ = nullptr;
+    TCursor cursor_ = crDefault;
+    TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    TControlState controlState_;
+
+private:
+    friend class TWinControl;
+    void doMouseDown(TMessage& message, TMouseButton button, TShiftState extra);
+    void doMouseUp(TMessage& message, TMouseButton button);
+
+    mutable std::mutex textMutex_;
+    String text_;
+};
+
+// A control with a window of its own that may hold other controls.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+    void BeforeDestruction() override;
+
+    // The window, created on first use.
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    void HandleNeeded();
+    void DestroyHandle();
+    void RecreateWnd();
+    // The window's original procedure, called for what the control leaves unhandled.
+    WNDPROC DefWndProc() const { return defWndProc_; }
+    // A parent window for a control without a parent control.
+    HWND ParentWindow() const { return parentWindow_; }
+    void SetParentWindow(HWND window);
+
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* Controls(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    // The visible child control at a client point (windowed controls only if allowed), or null.
+    TControl* ControlAtPos(const TPoint& point, bool allowDisabled, bool allowWinControls = false);
+    // The control whose window is `window`, or null.
+    static TWinControl* FindControl(HWND window);
+
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool value);
+    int TabOrder() const;
+    void SetTabOrder(int value);
+    virtual bool CanFocus() const;
+    virtual void SetFocus();
+    bool Focused() const;
+
+    void DisableAlign() { ++alignDisabled_; }
+    void EnableAlign();
+    void Realign();
+    virtual void AlignControls(TControl* control, TRect& rect);
+    virtual void AdjustClientRect(TRect& rect);
+    TRect ClientRect() override;
+
+    void PaintTo(HDC dc, int x, int y);
+    void Broadcast(TMessage& message);
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
+    bool ParentBackground() const { return controlStyle_.Contains(csParentBackground); }
+    void SetParentBackground(bool value);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool value);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int value);
+
+    void SetBounds(int left, int top, int width, int height) override;
+    bool Showing() const override { return showing_; }
+    void Invalidate() override;
+    void Update() override;
+    void Repaint() override;
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+    // Entry of the window's messages: WindowProc inside an exception guard.
+    void MainWndProc(TMessage& message);
+
+protected:
+    virtual void CreateParams(TCreateParams& params);
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& params);
+    virtual void DestroyWnd();
+    virtual void CreateHandle();
+    void UpdateShowing();
+    virtual void ShowingChanged();
+    virtual void PaintWindow(HDC dc);
+    void PaintHandler(TMessage& message);
+    void PaintControls(HDC dc, TControl* first);
+    void UpdateBounds();
+    virtual void KeyDown(WORD& key, TShiftState shift);
+    virtual void KeyUp(WORD& key, TShiftState shift);
+    virtual void KeyPress(char& key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    void BoundsChanged(const TRect& oldBounds) override;
+    void TextChanged() override;
+    void Loaded() override;
+
+    void WMPaint(TMessage& message);
+    void WMEraseBkgnd(TMessage& message);
+    void WMWindowPosChanged(TMessage& message);
+    void WMSize(TMessage& message);
+    void WMSetFocus(TMessage& message);
+    void WMKillFocus(TMessage& message);
+    void WMKeyDown(TMessage& message);
+    void WMKeyUp(TMessage& message);
+    void WMChar(TMessage& message);
+    void WMCommandFamily(TMessage& message);
+    void WMSetCursor(TMessage& message);
+    void WMNCDestroy(TMessage& message);
+    void CMShowingChanged(TMessage& message);
+    void CMEnabledChangedWin(TMessage& message);
+    void CMVisibleChangedWin(TMessage& message);
+    void CMRecreateWnd(TMessage& message);
+
+    HWND handle_ = nullptr;
+    WNDPROC objectInstance_ = nullptr;
+    WNDPROC defWndProc_ = nullptr;
+    HWND parentWindow_ = nullptr;
+    std::vector<TControl*> controls_;  // back to front
+    bool showing_ = false;
+    bool tabStop_ = false;
+    int alignDisabled_ = 0;
+    bool aligning_ = false;
+    bool doubleBuffered_ = false;
+    bool ctl3D_ = true;
+    int borderWidth_ = 0;
+    TSize lastClientSize_;
+
+private:
+    friend class TControl;
+    friend LRESULT initialWindowProcedure(HWND, UINT, WPARAM, LPARAM);
+    void anchorChildren(int dx, int dy);
+};
+
+// A control drawn on its parent's window.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* owner);
+    TCanvas* Canvas() { return &canvas_; }
+    void Dispatch(TMessage& message) override;
+
+protected:
+    virtual void Paint() {}
+    void WMPaint(TMessage& message);
+
+private:
+    TCanvas canvas_;
+};
+
+// A windowed control that paints itself on a canvas.
+class TCustomControl : public TWinControl {
+public:
+    explicit TCustomControl(TComponent* owner);
+    TCanvas* Canvas() { return &canvas_; }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC dc) override;
+
+private:
+    TCanvas canvas_;
+};
+
+// Called with the exception in flight when a message handler raised one (the application sets it).
+extern std::function<void(TObject* sender)> ApplicationHandleException;
+
+// The control under a screen point (graphic controls included), or null.
+TControl* FindDragTarget(const TPoint& position, bool allowDisabled);
+// A window for a non-visual component's messages, and its release.
+HWND AllocateHWnd(TWndMethod method);
+void DeallocateHWnd(HWND window);

@@ -1,0 +1,29 @@
+#pragma once
+// What the control classes ask of the application and forms without depending on them.
+// Internal to platform/vcl.
+
+#include <atomic>
+#include <memory>
+
+#include "platform/vcl/Controls.h"
+
+namespace vcl_internal {
+
+// Liveness of controls for work queued to the user-interface thread.
+void registerAlive(const TControl* control);
+void unregisterAlive(const TControl* control);
+std::shared_ptr<std::atomic<bool>> aliveToken(const TControl* control);
+
+// The application forgets a control that goes away (mouse tracking, active control).
+void controlDestroying(TControl* control);
+// Mouse tracking for CM_MOUSEENTER and CM_MOUSELEAVE.
+void mouseMovedOver(TWinControl* control);
+void mouseLeftWindow(TWinControl* control);
+// The form of a control that received the focus records it as its active control.
+void focusChanged(TWinControl* control);
+// A form with KeyPreview sees key presses before its controls; true when it consumed the key.
+bool formPreviewsKey(TWinControl* control, TMessage& message);
+bool isTopLevelControl(const TWinControl* control);
+HCURSOR cursorHandle(TCursor cursor);
+
+} // namespace vcl_internal

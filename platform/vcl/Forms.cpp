@@ -1,0 +1,642 @@
+// Forms, the application and the screen.
+
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/vcl/ControlsInternal.h"
+#include "platform/win/ModalLoop.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+// The application and the screen exist from start-up on, as the class library's globals.
+struct Startup {
+    Startup() {
+        Application = new TApplication(nullptr);
+        Screen = new TScreen(nullptr);
+        ApplicationHandleException = [](TObject* sender) { Application->HandleException(sender); };
+    }
+} startup;
+
+} // namespace
+
+// ---- What controls ask of the application -----------------------------------------------------
+
+namespace vcl_internal {
+
+void controlDestroying(TControl* control) {
+    if (Application) Application->controlGone(control);
+}
+
+void mouseMovedOver(TWinControl*) {
+    if (Application) Application->trackMouse();
+}
+
+void mouseLeftWindow(TWinControl*) {
+    if (Application) Application->trackMouse();
+}
+
+void focusChanged(TWinControl* control) {
+    TCustomForm* form = GetParentForm(control);
+    if (form && form != control) form->SetActiveControl(control);
+}
+
+bool formPreviewsKey(TWinControl* control, TMessage& message) {
+    TCustomForm* form = GetParentForm(control);
+    if (!form || form == control || !form->KeyPreview()) return false;
+    return form->previewKey(message);
+}
+
+bool isTopLevelControl(const TWinControl* control) { return dynamic_cast<const TCustomForm*>(control) != nullptr; }
+
+HCURSOR cursorHandle(TCursor cursor) {
+    switch (cursor) {
+    case crHandPoint: return LoadCursor(nullptr, IDC_HAND);
+    case crSizeWE: return LoadCursor(nullptr, IDC_SIZEWE);
+    case crSizeNS: return LoadCursor(nullptr, IDC_SIZENS);
+    default: return LoadCursor(nullptr, IDC_ARROW);
+    }
+}
+
+} // namespace vcl_internal
+
+TCustomForm* GetParentForm(TControl* control) {
+    while (control && control->Parent()) control = control->Parent();
+    return dynamic_cast<TCustomForm*>(control);
+}
+
+// ---- TCustomForm ----------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+    visible_ = false;
+    controlStyle_ += csAcceptsControls;
+    formState_ += fsCreating;
+    setBoundsFields(0, 0, 320, 240);
+    if (Screen) Screen->addForm(this);
+}
+
+void TCustomForm::AfterConstruction() {
+    TWinControl::AfterConstruction();
+    formState_ -= fsCreating;
+    DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+    if (Screen) Screen->removeForm(this);
+    DoDestroy();
+    if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+    TWinControl::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+    if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (OnHide) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+    if (OnClose) OnClose(this, action);
+}
+
+void TCustomForm::Activate() {
+    if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+    if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::Paint() {
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+    canvas_.Lock();
+    canvas_.SetHandle(dc);
+    Paint();
+    canvas_.SetHandle(nullptr);
+    canvas_.Unlock();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons value) {
+    if (value == borderIcons_) return;
+    borderIcons_ = value;
+    RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle value) {
+    if (value == formStyle_) return;
+    formStyle_ = value;
+    if (HandleAllocated())
+        SetWindowPos(Handle(), value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TCustomForm::WindowState() const {
+    if (handle_) {
+        if (IsIconic(handle_)) return wsMinimized;
+        if (IsZoomed(handle_)) return wsMaximized;
+        if (showing_) return wsNormal;
+    }
+    return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState value) {
+    if (value == WindowState()) return;
+    windowState_ = value;
+    if (handle_ && showing_) {
+        static const int commands[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+        ShowWindow(handle_, commands[value]);
+    }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+    if (control == activeControl_) return;
+    if (control && GetParentForm(control) != this) throw EInvalidOperation("Invalid control for the active control");
+    activeControl_ = control;
+    if (control && active_ && control->CanFocus() && !control->Focused()) control->SetFocus();
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
+    params.WndParent = nullptr;
+    if (Application && Application->MainForm() && Application->MainForm() != this && Application->MainForm()->HandleAllocated())
+        params.WndParent = Application->MainForm()->Handle();
+    const bool helpOnly = borderIcons_.Contains(biHelp);
+    switch (borderStyle_) {
+    case bsNone: params.Style |= WS_POPUP; break;
+    case bsSingle: params.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+        params.Style |= WS_POPUP | WS_CAPTION;
+        params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+    case bsToolWindow:
+        params.Style |= WS_CAPTION;
+        params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        params.Style |= WS_CAPTION | WS_THICKFRAME;
+        params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    if (borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu)) params.Style |= WS_SYSMENU;
+    if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
+        if (borderIcons_.Contains(biMinimize)) params.Style |= WS_MINIMIZEBOX;
+        if (borderIcons_.Contains(biMaximize)) params.Style |= WS_MAXIMIZEBOX;
+    }
+    if (helpOnly && !(params.Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) params.ExStyle |= WS_EX_CONTEXTHELP;
+    if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
+    params.WindowClass.style |= CS_DBLCLKS;
+}
+
+void TCustomForm::applyPosition() {
+    if (positioned_) return;
+    positioned_ = true;
+    TRect area;
+    switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter: area = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)); break;
+    case poMainFormCenter:
+    case poOwnerFormCenter:
+        if (Application && Application->MainForm() && Application->MainForm() != this)
+            area = Application->MainForm()->BoundsRect();
+        else
+            area = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        break;
+    default: return;
+    }
+    SetBounds(area.Left + (area.Width() - width_) / 2, area.Top + (area.Height() - height_) / 2, width_, height_);
+}
+
+// Showing a form tells it first (OnShow), then shows the window in its state, which activates it.
+void TCustomForm::ShowingChanged() {
+    if (showing_) {
+        applyPosition();
+        formState_ += fsShowing;
+        try {
+            DoShow();
+        } catch (...) {
+            formState_ -= fsShowing;
+            throw;
+        }
+        formState_ -= fsShowing;
+        int command = SW_SHOWNORMAL;
+        if (windowState_ == wsMaximized) command = SW_SHOWMAXIMIZED;
+        else if (windowState_ == wsMinimized) command = SW_SHOWMINIMIZED;
+        ShowWindow(handle_, command);
+    } else {
+        formState_ += fsShowing;
+        DoHide();
+        formState_ -= fsShowing;
+        ShowWindow(handle_, SW_HIDE);
+    }
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    if (HandleAllocated()) SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (formState_.Contains(fsModal)) {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+    }
+}
+
+void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+
+TModalResult TCustomForm::ShowModal() {
+    if (Visible() || !Enabled() || formState_.Contains(fsModal) || formStyle_ == fsMDIChild)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    if (GetCapture()) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+    if (Application) Application->ModalStarted();
+    formState_ += fsModal;
+    const HWND previousActive = GetActiveWindow();
+    // Every other window of the application waits while the form is modal.
+    std::vector<HWND> disabled;
+    HandleNeeded();
+    std::pair<HWND, std::vector<HWND>*> search(handle_, &disabled);
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) {
+        auto* list = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(data);
+        if (hwnd != list->first && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->second->push_back(hwnd);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    for (HWND hwnd : disabled) EnableWindow(hwnd, FALSE);
+    modalResult_ = mrNone;
+    try {
+        Show();
+        win::runModalLoop(
+            [](MSG& msg) { return Application ? Application->preprocess(msg) : false; },
+            [this] {
+                if (Application && Application->Terminated()) modalResult_ = mrCancel;
+                if (modalResult_ != mrNone && !CloseQuery()) modalResult_ = mrNone;
+                return modalResult_ != mrNone;
+            });
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        TCloseAction action = caHide;
+        DoClose(action);
+        Hide();
+    } catch (...) {
+        for (HWND hwnd : disabled) EnableWindow(hwnd, TRUE);
+        formState_ -= fsModal;
+        if (Application) Application->ModalFinished();
+        throw;
+    }
+    for (HWND hwnd : disabled) EnableWindow(hwnd, TRUE);
+    if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
+    formState_ -= fsModal;
+    if (Application) Application->ModalFinished();
+    return modalResult_;
+}
+
+bool TCustomForm::previewKey(TMessage& message) {
+    WORD key = static_cast<WORD>(message.WParam);
+    KeyDown(key, KeyDataToShiftState(message.LParam));
+    message.WParam = key;
+    return key == 0;
+}
+
+void TCustomForm::setActive(bool active) {
+    active_ = active;
+    if (active) {
+        formState_ += fsActivated;
+        if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
+        Perform(CM_ACTIVATE, 0, 0);
+    } else {
+        Perform(CM_DEACTIVATE, 0, 0);
+    }
+}
+
+void TCustomForm::WMActivate(TMessage& message) {
+    const bool activating = LOWORD(message.WParam) != WA_INACTIVE;
+    if (!activating || !activeControl_) DefaultHandler(message);
+    setActive(activating);
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::WMSysCommand(TMessage& message) {
+    const WPARAM command = message.WParam & 0xFFF0;
+    if (Application && Application->MainForm() == this && Application->MainFormOnTaskBar()) {
+        if (command == SC_MINIMIZE) {
+            Application->Minimize();
+            return;
+        }
+        if (command == SC_RESTORE && IsIconic(handle_)) {
+            Application->Restore();
+            return;
+        }
+    }
+    DefaultHandler(message);
+}
+
+void TCustomForm::WMSizeForm(TMessage& message) {
+    if (message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
+    else if (message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
+    else if (message.WParam == SIZE_RESTORED) windowState_ = wsNormal;
+    TWinControl::Dispatch(message);
+}
+
+void TCustomForm::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_ACTIVATE: WMActivate(message); return;
+    case WM_CLOSE: WMClose(message); return;
+    case WM_SYSCOMMAND: WMSysCommand(message); return;
+    case WM_SIZE: WMSizeForm(message); return;
+    case WM_ACTIVATEAPP:
+        DefaultHandler(message);
+        if (Application) Application->appActivated(message.WParam != 0);
+        return;
+    case CM_ACTIVATE: Activate(); return;
+    case CM_DEACTIVATE: Deactivate(); return;
+    case CM_RELEASE: Free(); return;
+    default: TWinControl::Dispatch(message); return;
+    }
+}
+
+// ---- TApplication ---------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+void TApplication::BeforeDestruction() {
+    SetWakeMainThread(nullptr);
+    if (handle_) DeallocateHWnd(handle_);
+    handle_ = nullptr;
+    TComponent::BeforeDestruction();
+}
+
+void TApplication::Initialize() {
+    Handle();
+    terminated_ = false;
+}
+
+HWND TApplication::Handle() {
+    if (!handle_) {
+        handle_ = AllocateHWnd([this](TMessage& message) { windowProcedure(message); });
+        SetWindowText(handle_, title_.c_str());
+        // A thread handing work to the user-interface thread wakes its message loop.
+        SetWakeMainThread([hwnd = handle_] { PostMessage(hwnd, WM_NULL, 0, 0); });
+    }
+    return handle_;
+}
+
+void TApplication::SetTitle(const String& value) {
+    title_ = value;
+    if (handle_) SetWindowText(handle_, value.c_str());
+}
+
+void TApplication::SetMainForm(TCustomForm* form) {
+    if (mainForm_) RemoveFreeNotification(mainForm_);
+    mainForm_ = form;
+    if (form) FreeNotification(form);
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == mainForm_) mainForm_ = nullptr;
+}
+
+void TApplication::windowProcedure(TMessage& message) {
+    for (auto it = hooks_.rbegin(); it != hooks_.rend(); ++it)
+        if ((*it)(message)) return;
+    switch (message.Msg) {
+    case WM_NULL: CheckSynchronize(); return;
+    case WM_ACTIVATEAPP: appActivated(message.WParam != 0); return;
+    default: message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam); return;
+    }
+}
+
+void TApplication::HookMainWindow(TWindowHook hook) { hooks_.push_back(std::move(hook)); }
+
+void TApplication::UnhookMainWindow() {
+    if (!hooks_.empty()) hooks_.pop_back();
+}
+
+void TApplication::Run() {
+    Handle();
+    terminated_ = false;
+    if (mainForm_ && showMainForm_) mainForm_->Show();
+    while (!terminated_) HandleMessage();
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+bool TApplication::isKeyMessage(MSG& msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+    // The control whose window got the key hears it first, as a CN_ message.
+    HWND window = msg.hwnd;
+    TWinControl* control = nullptr;
+    while (window && !(control = TWinControl::FindControl(window))) window = GetParent(window);
+    if (!control) return false;
+    return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+}
+
+bool TApplication::preprocess(MSG& msg) {
+    CheckSynchronize();
+    if (isKeyMessage(msg)) return true;
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        trackMouse();
+        return true;
+    }
+    return false;
+}
+
+bool TApplication::processMessage(MSG& msg) {
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+        terminated_ = true;
+        return true;
+    }
+    if (!preprocess(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (processMessage(msg)) {
+    }
+    CheckSynchronize();
+}
+
+void TApplication::idle(const MSG&) {
+    trackMouse();
+    bool done = true;
+    if (OnIdle) OnIdle(this, done);
+    if (CheckSynchronize()) done = false;
+    if (done && !terminated_) WaitMessage();
+}
+
+void TApplication::HandleMessage() {
+    MSG msg;
+    if (!processMessage(msg)) idle(msg);
+}
+
+void TApplication::HandleException(TObject*) {
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // A silent exception: nothing to show.
+    } catch (const std::exception& error) {
+        if (OnException) OnException(this, error);
+        else ShowException(error);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", title_.c_str(), error.what());
+}
+
+// With the main form on the taskbar, minimising the application minimises the main form.
+// OnMinimize and OnRestore fire only on a change.
+void TApplication::Minimize() {
+    if (minimized_) return;
+    minimized_ = true;
+    if (mainForm_ && mainForm_->HandleAllocated()) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
+    if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+    if (!minimized_) return;
+    minimized_ = false;
+    if (mainForm_ && mainForm_->HandleAllocated()) ShowWindow(mainForm_->Handle(), SW_RESTORE);
+    if (OnRestore) OnRestore(this);
+}
+
+void TApplication::BringToFront() {
+    if (mainForm_ && mainForm_->HandleAllocated()) SetForegroundWindow(mainForm_->Handle());
+}
+
+void TApplication::appActivated(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active) {
+        if (OnActivate) OnActivate(this);
+    } else if (OnDeactivate) {
+        OnDeactivate(this);
+    }
+}
+
+void TApplication::ModalStarted() {
+    if (++modalLevel_ == 1 && OnModalBegin) OnModalBegin(this);
+}
+
+void TApplication::ModalFinished() {
+    if (modalLevel_ > 0 && --modalLevel_ == 0 && OnModalEnd) OnModalEnd(this);
+}
+
+// The control under the mouse hears CM_MOUSEENTER, the one it left CM_MOUSELEAVE.
+void TApplication::trackMouse() {
+    TPoint position;
+    GetCursorPos(&position);
+    TControl* now = FindDragTarget(position, true);
+    if (now == mouseControl_) return;
+    TControl* old = mouseControl_;
+    mouseControl_ = now;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (now && now == mouseControl_) {
+        now->Perform(CM_MOUSEENTER, 0, 0);
+        if (auto* win = dynamic_cast<TWinControl*>(now); win && win->HandleAllocated()) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = win->Handle();
+            TrackMouseEvent(&track);
+        } else if (now->Parent() && now->Parent()->HandleAllocated()) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = now->Parent()->Handle();
+            TrackMouseEvent(&track);
+        }
+    }
+}
+
+void TApplication::controlGone(TControl* control) {
+    if (mouseControl_ == control) mouseControl_ = nullptr;
+}
+
+// ---- TScreen --------------------------------------------------------------------------------
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+
+void TScreen::removeForm(TCustomForm* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
+
+TCustomForm* TScreen::ActiveForm() const {
+    const HWND active = GetActiveWindow();
+    for (TCustomForm* form : forms_)
+        if (form->HandleAllocated() && const_cast<TCustomForm*>(form)->Handle() == active) return form;
+    return nullptr;
+}
+
+TWinControl* TScreen::ActiveControl() const {
+    TCustomForm* form = ActiveForm();
+    return form ? form->ActiveControl() : nullptr;
+}
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+TRect TScreen::WorkAreaRect() const {
+    RECT area;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+TRect TScreen::DesktopRect() const {
+    return Bounds(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+int TScreen::MonitorCount() const { return GetSystemMetrics(SM_CMONITORS); }
+
+void TScreen::SetCursor(TCursor cursor) {
+    cursor_ = cursor;
+    ::SetCursor(vcl_internal::cursorHandle(cursor));
+}

@@ -1,0 +1,277 @@
+#pragma once
+// Forms, the application and the screen.
+//
+// A form is a top-level windowed control. Forms are built in code: the derived form's constructor
+// opens a TFormLoadScope, creates its components and sets their properties in the order a stored
+// form would, and the scope's end calls Loaded on each component once. OnCreate runs after the
+// constructor (NewObject or Application->CreateForm), OnDestroy before destruction.
+//
+// TApplication runs the message loop of the user-interface thread: it serves the main-thread
+// hand-off of TThread (Synchronize and Queue) between messages, reflects key messages to the
+// focused control first (CN_KEYDOWN...), and generates CM_MOUSEENTER/CM_MOUSELEAVE as the mouse
+// crosses controls.
+//
+// Threads: the user-interface thread.
+
+#include <functional>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+inline constexpr auto biSystemMenu = TBorderIcon::biSystemMenu;
+inline constexpr auto biMinimize = TBorderIcon::biMinimize;
+inline constexpr auto biMaximize = TBorderIcon::biMaximize;
+inline constexpr auto biHelp = TBorderIcon::biHelp;
+
+enum TPosition {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+enum class TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateItem>;
+inline constexpr auto fsCreating = TFormStateItem::fsCreating;
+inline constexpr auto fsShowing = TFormStateItem::fsShowing;
+inline constexpr auto fsModal = TFormStateItem::fsModal;
+inline constexpr auto fsActivated = TFormStateItem::fsActivated;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* owner);
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons value);
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition value) { position_ = value; }
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState value);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle value);
+    TFormState FormState() const { return formState_; }
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool value) { keyPreview_ = value; }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult value) { modalResult_ = value; }
+    bool Active() const { return active_; }
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    void Close();
+    virtual bool CloseQuery();
+    // Runs the form modally: other windows of the application are disabled until ModalResult is
+    // set (Close sets mrCancel); returns ModalResult.
+    virtual TModalResult ShowModal();
+    // Frees the form once the messages already queued for it have been handled.
+    void Release();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    void Dispatch(TMessage& message) override;
+    // KeyPreview: the form's own key handling before its control's; true when the key was eaten.
+    bool previewKey(TMessage& message);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void ShowingChanged() override;
+    void PaintWindow(HDC dc) override;
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    virtual void Activate();
+    virtual void Deactivate();
+    virtual void Paint();
+
+private:
+    void applyPosition();
+    void setActive(bool active);
+    void WMActivate(TMessage& message);
+    void WMClose(TMessage& message);
+    void WMSysCommand(TMessage& message);
+    void WMSizeForm(TMessage& message);
+
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+    TPosition position_ = poDesigned;
+    TWindowState windowState_ = wsNormal;
+    TFormStyle formStyle_ = fsNormal;
+    TFormState formState_;
+    bool keyPreview_ = false;
+    TWinControl* activeControl_ = nullptr;
+    TModalResult modalResult_ = mrNone;
+    bool active_ = false;
+    bool positioned_ = false;
+    TCanvas canvas_;
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+};
+
+// The loading scope of a form built in code: components created inside it are loading; its end
+// calls Loaded once on each of them and then on the form.
+class TFormLoadScope {
+public:
+    explicit TFormLoadScope(TComponent* form) : form_(form) { form_->BeginLoad(); }
+    ~TFormLoadScope() noexcept(false) { form_->EndLoad(); }
+    TFormLoadScope(const TFormLoadScope&) = delete;
+    TFormLoadScope& operator=(const TFormLoadScope&) = delete;
+
+private:
+    TComponent* form_;
+};
+
+// The parent form of a control, or null.
+TCustomForm* GetParentForm(TControl* control);
+
+using TWindowHook = std::function<bool(TMessage& Message)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* owner);
+    void BeforeDestruction() override;
+
+    void Initialize();
+    String Title() const { return title_; }
+    void SetTitle(const String& value);
+    // The hidden application window.
+    HWND Handle();
+    TCustomForm* MainForm() const { return mainForm_; }
+    // Makes `form` the main form (the first form CreateForm makes is the main form).
+    void SetMainForm(TCustomForm* form);
+    bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
+    void SetMainFormOnTaskBar(bool value) { mainFormOnTaskBar_ = value; }
+    bool ShowMainForm() const { return showMainForm_; }
+    void SetShowMainForm(bool value) { showMainForm_ = value; }
+    bool Terminated() const { return terminated_; }
+    bool Active() const { return active_; }
+
+    // Creates a form owned by the application; `reference` is set before OnCreate runs.
+    template <class T>
+    void CreateForm(T*& reference) {
+        T* form = new T(this);
+        reference = form;
+        if (!mainForm_) SetMainForm(form);
+        form->AfterConstruction();
+    }
+
+    // Shows the main form and runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+    void ProcessMessages();
+    // Handles one message, or waits for the next one when there is none.
+    void HandleMessage();
+    void HandleException(TObject* sender);
+    void ShowException(const std::exception& error);
+    void Minimize();
+    void Restore();
+    void BringToFront();
+    void HookMainWindow(TWindowHook hook);
+    void UnhookMainWindow();
+    void ModalStarted();
+    void ModalFinished();
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnRestore;
+    TNotifyEvent OnModalBegin;
+    TNotifyEvent OnModalEnd;
+    TIdleEvent OnIdle;
+    TExceptionEvent OnException;
+
+    // Inside the class library: message preprocessing and application activation.
+    bool preprocess(MSG& msg);
+    void appActivated(bool active);
+    void trackMouse();
+    void controlGone(TControl* control);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    bool processMessage(MSG& msg);
+    void idle(const MSG& msg);
+    bool isKeyMessage(MSG& msg);
+    void windowProcedure(TMessage& message);
+
+    String title_;
+    HWND handle_ = nullptr;
+    TCustomForm* mainForm_ = nullptr;
+    bool mainFormOnTaskBar_ = true;
+    bool showMainForm_ = true;
+    bool terminated_ = false;
+    bool active_ = false;
+    bool minimized_ = false;
+    int modalLevel_ = 0;
+    std::vector<TWindowHook> hooks_;
+    TControl* mouseControl_ = nullptr;
+};
+
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* owner);
+    int FormCount() const { return static_cast<int>(forms_.size()); }
+    TCustomForm* Forms(int index) const { return forms_.at(static_cast<std::size_t>(index)); }
+    int CustomFormCount() const { return FormCount(); }
+    TCustomForm* CustomForms(int index) const { return Forms(index); }
+    TCustomForm* ActiveForm() const;
+    TWinControl* ActiveControl() const;
+    int Width() const;
+    int Height() const;
+    TRect WorkAreaRect() const;
+    TRect DesktopRect() const;
+    int MonitorCount() const;
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+    void addForm(TCustomForm* form) { forms_.push_back(form); }
+    void removeForm(TCustomForm* form);
+
+private:
+    std::vector<TCustomForm*> forms_;
+    TCursor cursor_ = crDefault;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;

@@ -1,0 +1,232 @@
+// Composition of the screen from the windows' backing stores, and layered windows.
+
+#include "platform/win/Screen.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win/GdiDevice.h"
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Metrics.h"
+#include "platform/win/Region.h"
+#include "platform/win/SysColors.h"
+#include "platform/win/WindowManager.h"
+
+namespace win {
+
+namespace {
+
+// An ARGB picture in memory with a screen position (its top-left pixel).
+struct Canvas {
+    POINT origin;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t* at(int screenX, int screenY) {
+        return &pixels[static_cast<std::size_t>(screenY - origin.Y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(screenX - origin.X)];
+    }
+};
+
+std::uint32_t pixelOf(const gdi::SurfacePixels& surface, int x, int y) {
+    const int row = surface.topDown ? y : surface.height - 1 - y;
+    return reinterpret_cast<const std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride)[x];
+}
+
+gdi::Region regionOfHandle(HRGN handle) {
+    auto object = std::dynamic_pointer_cast<gdi::RegionObj>(gdi::lookupObject(handle));
+    return object ? object->rgn : gdi::Region();
+}
+
+// Copies a window and its children, back to front, into the canvas within `clip` (screen).
+void composeTree(Window* window, Canvas& canvas, const gdi::Region& clip) {
+    if (!window->mapped) return;
+    const RECT bounds = windowRectOnScreen(window);
+    gdi::Region area = clip & gdi::Region(bounds);
+    if (window->windowRegion) {
+        gdi::Region shape = regionOfHandle(window->windowRegion);
+        shape.offset(bounds.Left, bounds.Top);
+        area = area & shape;
+    }
+    if (area.empty()) return;
+    gdi::SurfacePixels surface;
+    if (window->backingStore && gdi::GetSurfacePixels(window->backingStore, &surface) && surface.bitsPerPixel == 32) {
+        for (const TRect& r : area.rects()) {
+            for (int y = r.Top; y < r.Bottom; ++y) {
+                const int sy = y - bounds.Top;
+                if (sy < 0 || sy >= surface.height) continue;
+                for (int x = r.Left; x < r.Right; ++x) {
+                    const int sx = x - bounds.Left;
+                    if (sx < 0 || sx >= surface.width) continue;
+                    *canvas.at(x, y) = pixelOf(surface, sx, sy);
+                }
+            }
+        }
+    }
+    const gdi::Region childClip = area & gdi::Region(clientRectOnScreen(window));
+    for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) composeTree(*it, canvas, childClip);
+}
+
+std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
+    auto channel = [&](int shift) {
+        const unsigned s = (src >> shift) & 0xFF;
+        const unsigned d = (dst >> shift) & 0xFF;
+        return ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+// Premultiplied source over destination, the source scaled by a constant alpha first.
+std::uint32_t blendPremultiplied(std::uint32_t dst, std::uint32_t src, unsigned constant) {
+    const unsigned srcAlpha = (((src >> 24) & 0xFF) * constant + 127) / 255;
+    auto channel = [&](int shift) {
+        const unsigned s = (((src >> shift) & 0xFF) * constant + 127) / 255;
+        const unsigned d = (dst >> shift) & 0xFF;
+        return std::min(255u, s + (d * (255 - srcAlpha) + 127) / 255) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t colorRefToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+void composeTopLevel(Window* window, Canvas& screen, const gdi::Region& screenArea) {
+    if (!window->mapped) return;
+    if (!(window->exStyle & WS_EX_LAYERED) || window->layeredMode == Window::LayeredMode::None) {
+        if (window->exStyle & WS_EX_LAYERED) return;  // a layered window shows nothing until it is given a picture
+        composeTree(window, screen, screenArea);
+        return;
+    }
+    // A layered window is composed alone, then blended onto what lies beneath.
+    const RECT bounds = windowRectOnScreen(window);
+    Canvas own;
+    own.origin = bounds.TopLeft();
+    own.width = bounds.Width();
+    own.height = bounds.Height();
+    if (own.width <= 0 || own.height <= 0) return;
+    own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0);
+    composeTree(window, own, gdi::Region(bounds));
+    gdi::Region area = screenArea & gdi::Region(bounds);
+    if (window->windowRegion) {
+        gdi::Region shape = regionOfHandle(window->windowRegion);
+        shape.offset(bounds.Left, bounds.Top);
+        area = area & shape;
+    }
+    const std::uint32_t key = colorRefToPixel(window->layeredColorKey);
+    for (const TRect& r : area.rects()) {
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                const std::uint32_t src = *own.at(x, y);
+                std::uint32_t& dst = *screen.at(x, y);
+                if (window->layeredUsesColorKey && (src & 0xFFFFFF) == key) continue;
+                if (window->layeredPerPixelAlpha) dst = blendPremultiplied(dst, src, window->layeredAlpha);
+                else if (window->layeredUsesAlpha) dst = blendPixel(dst, src, window->layeredAlpha);
+                else dst = 0xFF000000u | src;
+            }
+        }
+    }
+}
+
+HBITMAP& screenBitmap() {
+    static HBITMAP bitmap = nullptr;
+    return bitmap;
+}
+
+} // namespace
+
+HBITMAP screenSurface() {
+    const RECT screen = virtualScreenRect();
+    HBITMAP& bitmap = screenBitmap();
+    BITMAP info;
+    if (!bitmap || !GetObject(bitmap, sizeof info, &info) || info.bmWidth != screen.Width() || info.bmHeight != screen.Height()) {
+        if (bitmap) DeleteObject(bitmap);
+        bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
+    }
+    Canvas canvas;
+    canvas.origin = screen.TopLeft();
+    canvas.width = screen.Width();
+    canvas.height = screen.Height();
+    canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height),
+                         0xFF000000u | colorRefToPixel(GetSysColor(COLOR_DESKTOP)));
+    std::vector<Window*> tops;
+    {
+        std::lock_guard lock(Desktop::instance().mutex());
+        tops = Desktop::instance().desktopWindow()->children;
+    }
+    const gdi::Region all{screen};
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) composeTopLevel(*it, canvas, all);
+
+    gdi::SurfacePixels surface;
+    if (gdi::GetSurfacePixels(bitmap, &surface)) {
+        for (int y = 0; y < canvas.height && y < surface.height; ++y) {
+            const int row = surface.topDown ? y : surface.height - 1 - y;
+            auto* out = reinterpret_cast<std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride);
+            std::copy_n(&canvas.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width)],
+                        std::min(canvas.width, surface.width), out);
+        }
+    }
+    return bitmap;
+}
+
+COLORREF screenPixel(POINT point) {
+    const RECT screen = virtualScreenRect();
+    if (!screen.Contains(point)) return CLR_INVALID;
+    HBITMAP bitmap = screenSurface();
+    gdi::SurfacePixels surface;
+    if (!gdi::GetSurfacePixels(bitmap, &surface)) return CLR_INVALID;
+    const std::uint32_t px = pixelOf(surface, point.X - screen.Left, point.Y - screen.Top);
+    return RGB(static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px));
+}
+
+} // namespace win
+
+using namespace win;
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source, POINT* sourcePoint, COLORREF colorKey,
+                         BLENDFUNCTION* blend, DWORD flags) {
+    Window* window = windowOf(hwnd);
+    if (!window || !(window->exStyle & WS_EX_LAYERED) || window->layeredMode == Window::LayeredMode::Attributes) return FALSE;
+    RECT target = window->windowRect;
+    if (position) target = Bounds(position->X, position->Y, target.Width(), target.Height());
+    if (size) target = Bounds(target.Left, target.Top, size->cx, size->cy);
+    if (target != window->windowRect)
+        SetWindowPos(hwnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (source) {
+        resizeBackingStore(window);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, window->backingStore);
+        const POINT from = sourcePoint ? *sourcePoint : POINT{0, 0};
+        BitBlt(dc, 0, 0, target.Width(), target.Height(), source, from.X, from.Y, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    window->layeredMode = Window::LayeredMode::Updated;
+    window->layeredUsesColorKey = (flags & ULW_COLORKEY) != 0;
+    window->layeredColorKey = colorKey;
+    window->layeredPerPixelAlpha = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
+    window->layeredUsesAlpha = (flags & ULW_ALPHA) && blend;
+    window->layeredAlpha = ((flags & ULW_ALPHA) && blend) ? blend->SourceConstantAlpha : 255;
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags) {
+    Window* window = windowOf(hwnd);
+    if (!window || !(window->exStyle & WS_EX_LAYERED) || window->layeredMode == Window::LayeredMode::Updated) return FALSE;
+    window->layeredMode = Window::LayeredMode::Attributes;
+    window->layeredUsesColorKey = (flags & LWA_COLORKEY) != 0;
+    window->layeredColorKey = colorKey;
+    window->layeredUsesAlpha = (flags & LWA_ALPHA) != 0;
+    window->layeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
+    window->layeredPerPixelAlpha = false;
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* colorKey, BYTE* alpha, DWORD* flags) {
+    Window* window = windowOf(hwnd);
+    if (!window || window->layeredMode != Window::LayeredMode::Attributes) return FALSE;
+    if (colorKey) *colorKey = window->layeredColorKey;
+    if (alpha) *alpha = window->layeredAlpha;
+    if (flags) *flags = (window->layeredUsesColorKey ? LWA_COLORKEY : 0) | (window->layeredUsesAlpha ? LWA_ALPHA : 0);
+    return TRUE;
+}

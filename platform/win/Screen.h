@@ -1,0 +1,31 @@
+#pragma once
+// The screen as the composition of all shown windows: each window's backing store, back to
+// front, limited by its parent's client area and its window region, with layered windows
+// blended by their constant alpha, colour key or per-pixel alpha. The headless backend presents
+// nothing else; the X11 backend shows each top-level window's part of it.
+//
+// Threads: the user-interface thread.
+
+#include "platform/win/Gdi.h"
+#include "platform/win/WinUser.h"
+
+// Layered windows.
+constexpr DWORD ULW_COLORKEY = 0x00000001;
+constexpr DWORD ULW_ALPHA = 0x00000002;
+constexpr DWORD ULW_OPAQUE = 0x00000004;
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC screenDC, POINT* position, SIZE* size, HDC source, POINT* sourcePoint,
+                         COLORREF colorKey, BLENDFUNCTION* blend, DWORD flags);
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* colorKey, BYTE* alpha, DWORD* flags);
+
+namespace win {
+
+// The composed screen, recomposed on each call; it is also what GetDC(0) draws on.
+HBITMAP screenSurface();
+// One pixel of the composed screen as COLORREF (0x00BBGGRR); CLR_INVALID outside.
+COLORREF screenPixel(POINT point);
+
+} // namespace win

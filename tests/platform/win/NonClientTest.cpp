@@ -1,0 +1,236 @@
+// The standard non-client model: client area from the frame, hit codes, caption drag and edge
+// sizing loops, and the system commands.
+
+#include <gtest/gtest.h>
+
+#include "platform/win/ModalLoop.h"
+#include "platform/win/Windows.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+#include "tests/support/MessageSpy.h"
+
+using namespace testing_support;
+
+namespace {
+
+class NonClient : public DesktopFixture {
+protected:
+    MessageLog log;
+    SpyWindowClass spyClass{log};
+};
+
+TEST_F(NonClient, ClientAreaFollowsFrameCaptionAndEdges) {
+    struct Case {
+        DWORD style;
+        DWORD exStyle;
+        RECT client;  // in window coordinates of a 200x100 window
+    };
+    const std::vector<Case> cases{
+        {WS_OVERLAPPEDWINDOW, 0, Rect(4, 23, 196, 96)},
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, Rect(3, 22, 197, 97)},
+        {WS_POPUP | WS_BORDER, 0, Rect(1, 1, 199, 99)},
+        {WS_POPUP, WS_EX_CLIENTEDGE, Rect(2, 2, 198, 98)},
+        {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, Rect(3, 18, 197, 97)},
+        {WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, Rect(0, 0, 183, 83)},
+        {WS_POPUP | WS_THICKFRAME, WS_EX_CLIENTEDGE, Rect(6, 6, 194, 94)},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = spyClass.create(c.style, Rect(0, 0, 200, 100), nullptr, c.exStyle);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        POINT origin{0, 0};
+        ClientToScreen(hwnd, &origin);
+        EXPECT_EQ(Bounds(origin.X, origin.Y, client.Width(), client.Height()), c.client)
+            << std::hex << "style " << c.style << " ex " << c.exStyle;
+        RECT adjusted = c.client;
+        AdjustWindowRectEx(&adjusted, c.style & ~(WS_VSCROLL | WS_HSCROLL), FALSE, c.exStyle);
+        if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
+            EXPECT_EQ(adjusted, Rect(0, 0, 200, 100));
+        }
+        DestroyWindow(hwnd);
+    }
+}
+
+// The hit code of each pixel of a 300x200 captioned sizeable window, from the classic metrics:
+// a 4-pixel sizing frame whose corner zones reach 18 pixels along each edge, a 19-pixel caption
+// with the system-menu icon on the left and the close, maximise and minimise buttons (18 pixels
+// each) on the right.
+LRESULT expectedHit(int x, int y) {
+    if (x < 0 || y < 0 || x >= 300 || y >= 200) return HTNOWHERE;
+    if (y < 4) return x < 18 ? HTTOPLEFT : (x >= 282 ? HTTOPRIGHT : HTTOP);
+    if (y >= 196) return x < 18 ? HTBOTTOMLEFT : (x >= 282 ? HTBOTTOMRIGHT : HTBOTTOM);
+    if (x < 4) return y < 18 ? HTTOPLEFT : (y >= 182 ? HTBOTTOMLEFT : HTLEFT);
+    if (x >= 296) return y < 18 ? HTTOPRIGHT : (y >= 182 ? HTBOTTOMRIGHT : HTRIGHT);
+    if (y < 23) {
+        if (x < 22) return HTSYSMENU;
+        if (x >= 278) return HTCLOSE;
+        if (x >= 260) return HTMAXBUTTON;
+        if (x >= 242) return HTMINBUTTON;
+        return HTCAPTION;
+    }
+    return HTCLIENT;
+}
+
+TEST_F(NonClient, EveryPixelOfACaptionedSizeableWindowHasItsHitCode) {
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW, Rect(100, 100, 400, 300));
+    int mismatches = 0;
+    for (int y = -2; y < 202; ++y) {
+        for (int x = -2; x < 302; ++x) {
+            const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(100 + x), static_cast<WORD>(100 + y)));
+            if (hit != expectedHit(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "at " << x << "," << y << " got " << hit << " expected " << expectedHit(x, y);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(NonClient, ScrollBarsAndGrowBoxHaveTheirCodes) {
+    HWND hwnd = spyClass.create(WS_POPUP | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL, Rect(0, 0, 100, 100));
+    auto hit = [&](int x, int y) { return SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); };
+    EXPECT_EQ(hit(90, 40), HTVSCROLL);
+    EXPECT_EQ(hit(40, 90), HTHSCROLL);
+    EXPECT_EQ(hit(90, 90), HTGROWBOX);
+    EXPECT_EQ(hit(40, 40), HTCLIENT);
+}
+
+TEST_F(NonClient, CustomHitCodeTravelsUnchangedToTheButtonMessage) {
+    constexpr LRESULT customCode = 0x55;
+    spyClass.setHandler([](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_NCHITTEST) return customCode;
+        return std::nullopt;
+    });
+    HWND hwnd = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(50, 50, 100, 100));
+    InputInjector input;
+    input.click(Point(60, 60));
+    bool seen = false;
+    for (const MessageRecord& r : log.records()) {
+        if (r.hwnd == hwnd && r.message == WM_NCLBUTTONDOWN) {
+            EXPECT_EQ(r.wParam, static_cast<WPARAM>(customCode));
+            seen = true;
+        }
+        if (r.hwnd == hwnd && r.message == WM_SETCURSOR) {
+            EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(r.lParam)), customCode);
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(NonClient, CaptionDragMovesThroughWindowPosChangingEachStepWithTimersRunning) {
+    int ticks = 0;
+    spyClass.setHandler([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_TIMER) {
+            ++ticks;
+            return 0;
+        }
+        if (message == WM_WINDOWPOSCHANGING) {
+            // The handler keeps the window from going further right than x = 130.
+            auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (!(position->flags & SWP_NOMOVE)) position->x = std::min(position->x, 130);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(100, 100, 400, 300));
+    SetTimer(hwnd, 1, 15, nullptr);
+    pumpMessages();
+    log.clear();
+
+    int step = 0;
+    win::ScopedModalIdleHandler script([&] {
+        ++step;
+        time.clock().advance(20);
+        if (step <= 5) win::injectMouseMove(Point(200 + 10 * step, 110 + 5 * step));
+        else win::injectMouseButton(win::MouseButton::Left, false, Point(250, 135));
+        return true;
+    });
+    InputInjector input;
+    input.press(Point(200, 110));
+
+    RECT where;
+    GetWindowRect(hwnd, &where);
+    EXPECT_EQ(where, Rect(130, 125, 430, 325));
+    const auto sequence = log.messagesAmong({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_MOVING, WM_WINDOWPOSCHANGING}, hwnd);
+    ASSERT_FALSE(sequence.empty());
+    EXPECT_EQ(sequence.front(), WM_ENTERSIZEMOVE);
+    EXPECT_EQ(sequence.back(), WM_EXITSIZEMOVE);
+    EXPECT_EQ(log.count(WM_MOVING, hwnd), 5);
+    EXPECT_EQ(log.count(WM_WINDOWPOSCHANGING, hwnd), 5);
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(NonClient, EdgeDragSizesThroughWmSizingWithinTheTrackingLimits) {
+    spyClass.setHandler([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_GETMINMAXINFO) {
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = Point(250, 150);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(100, 100, 400, 300));
+    pumpMessages();
+    log.clear();
+    const std::vector<POINT> path{Point(420, 320), Point(300, 200)};
+    std::size_t next = 0;
+    win::ScopedModalIdleHandler script([&] {
+        if (next < path.size()) win::injectMouseMove(path[next++]);
+        else win::injectMouseButton(win::MouseButton::Left, false, path.back());
+        return true;
+    });
+    InputInjector input;
+    input.press(Point(399, 299));
+    int sizing = 0;
+    for (const MessageRecord& r : log.records()) {
+        if (r.hwnd == hwnd && r.message == WM_SIZING) {
+            EXPECT_EQ(r.wParam, WMSZ_BOTTOMRIGHT);
+            ++sizing;
+        }
+    }
+    EXPECT_EQ(sizing, 2);
+    RECT where;
+    GetWindowRect(hwnd, &where);
+    EXPECT_EQ(where, Rect(100, 100, 350, 250));
+}
+
+TEST_F(NonClient, CloseButtonClosesWhenReleasedOverIt) {
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(100, 100, 400, 300));
+    pumpMessages();
+    win::ScopedModalIdleHandler script([&] {
+        win::injectMouseButton(win::MouseButton::Left, false, Point(390, 110));
+        return true;
+    });
+    InputInjector input;
+    input.press(Point(390, 110));
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(log.count(WM_CLOSE), 1);
+}
+
+TEST_F(NonClient, MaximiseUsesTheWorkAreaAndRestoreReturnsToTheNormalRectangle) {
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(100, 100, 400, 300));
+    log.clear();
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    RECT where;
+    GetWindowRect(hwnd, &where);
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(where, work.Inflate(4, 4));
+    EXPECT_GE(log.count(WM_GETMINMAXINFO, hwnd), 1);
+    bool maximizedSize = false;
+    for (const MessageRecord& r : log.records())
+        if (r.message == WM_SIZE && r.wParam == SIZE_MAXIMIZED) maximizedSize = true;
+    EXPECT_TRUE(maximizedSize);
+
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(hwnd));
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(hwnd)) << "a window minimised from maximised is restored to maximised";
+    ShowWindow(hwnd, SW_RESTORE);
+    GetWindowRect(hwnd, &where);
+    EXPECT_EQ(where, Rect(100, 100, 400, 300));
+    WINDOWPLACEMENT placement;
+    GetWindowPlacement(hwnd, &placement);
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// Backing stores, the composed screen, window regions and layered windows.
+
+#include <gtest/gtest.h>
+
+#include "platform/win/Windows.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+#include "tests/support/MessageSpy.h"
+#include "tests/support/ScreenCapture.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr COLORREF red = RGB(255, 0, 0);
+constexpr COLORREF blue = RGB(0, 0, 255);
+constexpr COLORREF green = RGB(0, 255, 0);
+
+class Pixels : public DesktopFixture {
+protected:
+    // Popups that fill their client area with their own colour when painted.
+    HWND colouredWindow(SpyWindowClass& spy, COLORREF& colour, RECT bounds, DWORD exStyle = 0) {
+        spy.setHandler([&colour](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(hwnd, &paint);
+            HBRUSH brush = CreateSolidBrush(colour);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &paint);
+            return 0;
+        });
+        HWND hwnd = spy.create(WS_POPUP | WS_VISIBLE, bounds, nullptr, exStyle);
+        pumpMessages();
+        return hwnd;
+    }
+
+    MessageLog log;
+};
+
+TEST_F(Pixels, PaintedPixelsShowOnScreenAndReadBackFromTheWindowDC) {
+    SpyWindowClass spy(log);
+    COLORREF colour = red;
+    HWND hwnd = colouredWindow(spy, colour, Rect(100, 100, 150, 140));
+    EXPECT_EQ(screenPixel(Point(100, 100)), red);
+    EXPECT_EQ(screenPixel(Point(149, 139)), red);
+    EXPECT_NE(screenPixel(Point(150, 139)), red);
+    EXPECT_EQ(windowPixel(hwnd, Point(10, 10)), red);
+
+    ShowWindow(hwnd, SW_HIDE);
+    EXPECT_NE(screenPixel(Point(120, 120)), red);
+}
+
+TEST_F(Pixels, SetRedrawFalseKeepsThePixelsAndTrueDoesNotRepaint) {
+    SpyWindowClass spy(log);
+    COLORREF colour = red;
+    HWND hwnd = colouredWindow(spy, colour, Rect(0, 0, 40, 40));
+    SendMessage(hwnd, WM_SETREDRAW, FALSE, 0);
+    colour = blue;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(5, 5)), red);
+    SendMessage(hwnd, WM_SETREDRAW, TRUE, 0);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(5, 5)), red);
+    EXPECT_EQ(windowPixel(hwnd, Point(5, 5)), red);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(5, 5)), blue);
+}
+
+TEST_F(Pixels, ChildWindowsAreComposedInsideTheirParentsClientArea) {
+    SpyWindowClass parentSpy(log, "QuaymorParent");
+    SpyWindowClass childSpy(log, "QuaymorChild");
+    COLORREF parentColour = red;
+    COLORREF childColour = green;
+    HWND parent = colouredWindow(parentSpy, parentColour, Rect(200, 200, 260, 260));
+    childSpy.setHandler([&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        HBRUSH brush = CreateSolidBrush(childColour);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &paint);
+        return 0;
+    });
+    // Partly outside the parent: only the inside part shows.
+    childSpy.create(WS_CHILD | WS_VISIBLE, Rect(50, 10, 90, 20), parent);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(255, 215)), green);
+    EXPECT_EQ(screenPixel(Point(249, 215)), red);
+    EXPECT_NE(screenPixel(Point(265, 215)), green);
+}
+
+TEST_F(Pixels, ClickInAHoleOfTheWindowRegionReachesTheWindowBeneath) {
+    SpyWindowClass lowerSpy(log, "QuaymorLower");
+    SpyWindowClass upperSpy(log, "QuaymorUpper");
+    COLORREF lowerColour = blue;
+    COLORREF upperColour = red;
+    HWND lower = colouredWindow(lowerSpy, lowerColour, Rect(300, 300, 400, 400));
+    HWND upper = colouredWindow(upperSpy, upperColour, Rect(300, 300, 400, 400));
+    HRGN shape = CreateRectRgn(0, 0, 100, 100);
+    HRGN hole = CreateRectRgn(40, 40, 60, 60);
+    CombineRgn(shape, shape, hole, RGN_DIFF);
+    DeleteObject(hole);
+    SetWindowRgn(upper, shape, TRUE);
+    pumpMessages();
+
+    EXPECT_EQ(screenPixel(Point(350, 350)), blue);
+    EXPECT_EQ(screenPixel(Point(310, 310)), red);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(upper, copy), 0);
+    EXPECT_FALSE(PtInRegion(copy, 50, 50));
+    DeleteObject(copy);
+
+    log.clear();
+    InputInjector input;
+    input.click(Point(310, 310));
+    EXPECT_EQ(log.count(WM_LBUTTONDOWN, upper), 1);
+    input.click(Point(350, 350));
+    EXPECT_EQ(log.count(WM_LBUTTONDOWN, lower), 1);
+    EXPECT_EQ(log.count(WM_LBUTTONDOWN, upper), 1);
+}
+
+TEST_F(Pixels, LayeredWindowBlendsWithWhatLiesBeneath) {
+    SpyWindowClass lowerSpy(log, "QuaymorLower");
+    SpyWindowClass upperSpy(log, "QuaymorUpper");
+    COLORREF lowerColour = RGB(0, 0, 200);
+    COLORREF upperColour = RGB(200, 0, 0);
+    colouredWindow(lowerSpy, lowerColour, Rect(0, 500, 50, 550));
+    HWND upper = colouredWindow(upperSpy, upperColour, Rect(0, 500, 50, 550), WS_EX_LAYERED);
+    // Nothing shows until the layered window is given its attributes or a picture.
+    EXPECT_EQ(screenPixel(Point(10, 510)), RGB(0, 0, 200));
+    ASSERT_TRUE(SetLayeredWindowAttributes(upper, 0, 128, LWA_ALPHA));
+    EXPECT_EQ(screenPixel(Point(10, 510)), RGB(100, 0, 100));
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(upper, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 128);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    // The two ways of feeding a layered window exclude each other.
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+    EXPECT_FALSE(UpdateLayeredWindow(upper, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+}
+
+TEST_F(Pixels, ColourKeyMakesMatchingPixelsTransparent) {
+    SpyWindowClass lowerSpy(log, "QuaymorLower");
+    SpyWindowClass upperSpy(log, "QuaymorUpper");
+    COLORREF lowerColour = blue;
+    COLORREF upperColour = green;
+    colouredWindow(lowerSpy, lowerColour, Rect(600, 0, 650, 50));
+    HWND upper = colouredWindow(upperSpy, upperColour, Rect(600, 0, 650, 50), WS_EX_LAYERED);
+    SetLayeredWindowAttributes(upper, green, 0, LWA_COLORKEY);
+    EXPECT_EQ(screenPixel(Point(610, 10)), blue);
+}
+
+} // namespace
