@@ -184,7 +184,11 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
     if (!GetIconInfo(icon, &info)) return -1;
     auto mask = lookup<BitmapObj>(info.hbmMask);
     auto color = lookup<BitmapObj>(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (!mask) return -1;
     const int width = mask->width, height = color ? mask->height : mask->height / 2;
+    if (width <= 0 || height <= 0) return -1;
     Image image = list->blank();
     for (int y = 0; y < list->cy; ++y)
         for (int x = 0; x < list->cx; ++x) {
@@ -194,8 +198,6 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
             image.pixels[at] = color ? color->get(sx, sy) : (mask->index(sx, sy + height) ? 0xFFFFFFu : 0u);
         }
     list->settle(image);
-    DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
     if (index == -1) {
         list->images.push_back(std::move(image));
         return static_cast<int>(list->images.size()) - 1;

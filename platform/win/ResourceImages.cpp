@@ -86,6 +86,10 @@ HICON copyIcon(HICON source, int cx, int cy) {
     if (!GetIconInfo(source, &info)) return nullptr;
     auto mask = lookup<BitmapObj>(info.hbmMask);
     auto color = lookup<BitmapObj>(info.hbmColor);
+    if (!mask) {
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        return nullptr;
+    }
     const std::int32_t width = mask->width, height = color ? mask->height : mask->height / 2;
     HICON copy = nullptr;
     if ((cx && cx != width) || (cy && cy != height)) {

@@ -72,7 +72,7 @@ BOOL FreeResource(HGLOBAL data);
 
 // Copies string resource `id` (UTF-8) into buffer, truncated to bufferMax - 1 bytes and
 // terminated; answers the bytes copied, 0 when the string is missing or empty. With bufferMax 0
-// the buffer receives a pointer to nothing and the answer is the full length.
+// nothing is copied and the answer is the string's full length.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
 // String resource `id` of the program, "" when missing.
 String LoadStr(UINT id);
