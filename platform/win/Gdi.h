@@ -537,6 +537,31 @@ constexpr UINT DFCS_FLAT = 0x4000;
 constexpr UINT DFCS_MONO = 0x8000;
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 
+// ---- Icons ------------------------------------------------------------------------------
+// An icon is a colour bitmap (32 bits with alpha, or any depth used with the mask) and a 1-bit mask;
+// without a colour bitmap the mask is twice as high: the AND half above the XOR half.
+struct ICONINFO {
+    BOOL fIcon = TRUE;
+    DWORD xHotspot = 0;
+    DWORD yHotspot = 0;
+    HBITMAP hbmMask = nullptr;
+    HBITMAP hbmColor = nullptr;
+};
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_COMPAT = 0x0004;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+constexpr UINT DI_NOMIRROR = 0x0010;
+// The icon keeps copies of the bitmaps; GetIconInfo returns new copies the caller deletes.
+HICON CreateIconIndirect(const ICONINFO* info);
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+HICON CopyIcon(HICON icon);
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFreeBrush,
+                UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
 // ---- Fonts and text -----------------------------------------------------------------------
 constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_THIN = 100;

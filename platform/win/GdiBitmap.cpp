@@ -15,7 +15,15 @@ int colorCount(const BITMAPINFOHEADER& h) {
     return h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
 }
 
-bool supportedDepth(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
+bool supportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
+
+// 16-bit bitmaps with bit fields are 5-6-5 when the red mask says so (the masks follow the header).
+bool is565(const BITMAPINFO* info) {
+    if (info->bmiHeader.biBitCount != 16 || info->bmiHeader.biCompression != BI_BITFIELDS) return false;
+    DWORD red = 0;
+    std::memcpy(&red, reinterpret_cast<const char*>(info) + info->bmiHeader.biSize, sizeof(red));
+    return red == 0xF800;
+}
 
 std::int32_t dibStride(std::int32_t width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
@@ -28,6 +36,7 @@ std::shared_ptr<BitmapObj> bitmapFromDib(const BITMAPINFO* info, const void* bit
     const std::int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     auto b = makeBitmap(h.biWidth, height, h.biBitCount, h.biHeight < 0, true);
     if (!b) return nullptr;
+    b->rgb565 = is565(info);
     const int n = colorCount(h);
     if (n > 0) b->colors.assign(info->bmiColors, info->bmiColors + std::min(n, 256));
     std::memcpy(b->store.data(), bits, b->store.size());
@@ -56,6 +65,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     const std::int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     auto b = makeBitmap(h.biWidth, height, h.biBitCount, h.biHeight < 0, true);
     if (!b) return nullptr;
+    b->rgb565 = is565(info);
+    if (b->rgb565) b->clearWhite();
     const int n = colorCount(h);
     if (n > 0) {
         b->colors.assign(info->bmiColors, info->bmiColors + std::min(n, 256));
@@ -98,9 +109,7 @@ int GetDIBits(HDC, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPINFO*
         const std::int32_t y = topDown ? static_cast<std::int32_t>(first + i) : b->height - 1 - static_cast<std::int32_t>(first + i);
         for (std::int32_t x = 0; x < b->width; ++x) {
             if (b->bpp == out->bpp && b->bpp <= 8) {
-                const int idx = b->index(x, y);
-                if (out->bpp == 8) out->row(y)[x] = static_cast<std::uint8_t>(idx);
-                else out->put(x, y, b->get(x, y));
+                out->setIndex(x, y, b->index(x, y));
             } else {
                 out->put(x, y, b->get(x, y));
             }
@@ -140,7 +149,7 @@ int SetDIBits(HDC, HBITMAP hbmp, UINT start, UINT lines, const void* bits, const
         const std::int32_t y = topDown ? memRow : height - 1 - memRow;
         if (y >= b->height) continue;
         for (std::int32_t x = 0; x < std::min(b->width, src->width); ++x) {
-            if (b->bpp == 8 && src->bpp == 8) b->row(y)[x] = static_cast<std::uint8_t>(src->index(x, y));
+            if (b->bpp == src->bpp && b->bpp <= 8) b->setIndex(x, y, src->index(x, y));
             else b->put(x, y, src->get(x, y));
         }
     }

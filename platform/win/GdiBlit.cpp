@@ -9,6 +9,7 @@
 // bitmap are never read: the destination pixels they would produce are left alone.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/win/GdiObjects.h"
 #include "platform/win/GdiRaster.h"
@@ -112,6 +113,34 @@ bool stretchBlit(DcObj& dst, int x, int y, int w, int h, const BitmapObj* src, c
         aliasCopy = cloneBitmap(*src);
         src = aliasCopy.get();
     }
+    const std::uint32_t dstText = toPixel(dst.s.textColor), dstBk = toPixel(dst.s.bkColor);
+    const std::uint32_t srcBk = toPixel(srcDc ? srcDc->s.bkColor : 0xFFFFFF);
+    auto fetch = [&](std::int32_t px, std::int32_t py) -> std::uint32_t {
+        if (src->bpp == 1 && db->bpp != 1) return src->index(px, py) ? dstBk : dstText;
+        const std::uint32_t v = src->get(px, py);
+        if (src->bpp != 1 && db->bpp == 1) return (v & 0xFFFFFF) == srcBk ? 0xFFFFFFu : 0u;
+        return v;
+    };
+
+    if (W == SW && H == SH && !mx && !my) {
+        // One to one: the destination pixels whose source lies inside the source bitmap.
+        Region reachable(src->bounds().Offset(X0 - SX, Y0 - SY));
+        const Region area = shape & reachable;
+        if (r3 == 0xCC && src->bpp == 32 && db->bpp == 32) {
+            const Region visible = area & dst.effectiveClip();
+            for (const auto& rc : visible.rects())
+                for (std::int32_t y = rc.Top; y < rc.Bottom; ++y)
+                    std::memcpy(db->row32(y) + rc.Left, src->row(y - Y0 + SY) + static_cast<std::size_t>(rc.Left - X0 + SX) * 4,
+                                static_cast<std::size_t>(rc.Width()) * 4);
+            ++db->generation;
+            return true;
+        }
+        dst.paint(area, [&](std::int32_t px, std::int32_t py, std::uint32_t d) {
+            return applyRop3(r3, patAt(px, py), fetch(px - X0 + SX, py - Y0 + SY), d);
+        });
+        return true;
+    }
+
     Sampling sampling = Sampling::Nearest;
     switch (dst.s.stretchMode) {
         case HALFTONE: sampling = Sampling::Average; break;
@@ -121,15 +150,6 @@ bool stretchBlit(DcObj& dst, int x, int y, int w, int h, const BitmapObj* src, c
     }
     const auto xt = axisTaps(W, SX, SW, src->width, mx, sampling);
     const auto yt = axisTaps(H, SY, SH, src->height, my, sampling);
-
-    const std::uint32_t dstText = toPixel(dst.s.textColor), dstBk = toPixel(dst.s.bkColor);
-    const std::uint32_t srcBk = toPixel(srcDc ? srcDc->s.bkColor : 0xFFFFFF);
-    auto fetch = [&](std::int32_t px, std::int32_t py) -> std::uint32_t {
-        if (src->bpp == 1 && db->bpp != 1) return src->index(px, py) ? dstBk : dstText;
-        const std::uint32_t v = src->get(px, py);
-        if (src->bpp != 1 && db->bpp == 1) return (v & 0xFFFFFF) == srcBk ? 0xFFFFFFu : 0u;
-        return v;
-    };
 
     dst.paint(shape, [&](std::int32_t px, std::int32_t py, std::uint32_t d) {
         const auto& tx = xt[static_cast<std::size_t>(px - X0)];

@@ -100,11 +100,13 @@ TRect squareIn(const TRect& r) {
 void checkBox(DcObj& dc, const TRect& rect, UINT state) {
     const TRect sq = squareIn(rect);
     const TRect inner = drawEdge(dc, sq, EDGE_SUNKEN, BF_RECT | ((state & DFCS_FLAT) ? BF_FLAT : 0) | ((state & DFCS_MONO) ? BF_MONO : 0));
-    const bool grey = (state & (DFCS_PUSHED | DFCS_INACTIVE)) != 0;
+    // A three-state box in its third state shows a grey check on the face colour.
+    const bool indeterminate = (state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
+    const bool grey = indeterminate || (state & (DFCS_PUSHED | DFCS_INACTIVE)) != 0;
     fillSurface(dc, Region(inner), GetSysColor(grey ? COLOR_3DFACE : COLOR_WINDOW));
     if (state & DFCS_CHECKED) {
         fillSurface(dc, symbolRegion(Symbol::Check, inner),
-                    GetSysColor(state & DFCS_INACTIVE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+                    GetSysColor(indeterminate ? COLOR_3DSHADOW : (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
     }
 }
 

@@ -81,18 +81,39 @@ int BitmapObj::nearestIndex(std::uint32_t px) const {
     return best;
 }
 
+void BitmapObj::setIndex(std::int32_t x, std::int32_t y, int idx) {
+    std::uint8_t* r = row(y);
+    if (bpp == 8) {
+        r[x] = static_cast<std::uint8_t>(idx);
+    } else if (bpp == 4) {
+        std::uint8_t& b = r[x >> 1];
+        b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | (idx & 0x0F)) : static_cast<std::uint8_t>((b & 0x0F) | ((idx & 0x0F) << 4));
+    } else if (bpp == 1) {
+        const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        if (idx) r[x >> 3] |= mask;
+        else r[x >> 3] &= static_cast<std::uint8_t>(~mask);
+    }
+}
+
+namespace {
+
+std::uint32_t expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+std::uint32_t expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
+
+}  // namespace
+
 std::uint32_t BitmapObj::get(std::int32_t x, std::int32_t y) const {
     const std::uint8_t* r = row(y);
     switch (bpp) {
         case 32: return reinterpret_cast<const std::uint32_t*>(r)[x];
         case 24: return r[x * 3] | (r[x * 3 + 1] << 8) | (static_cast<std::uint32_t>(r[x * 3 + 2]) << 16);
-        case 8: {
-            const RGBQUAD& q = colors[std::min<std::size_t>(r[x], colors.size() - 1)];
-            return q.rgbBlue | (q.rgbGreen << 8) | (static_cast<std::uint32_t>(q.rgbRed) << 16);
+        case 16: {
+            const std::uint32_t v = r[x * 2] | (r[x * 2 + 1] << 8);
+            if (rgb565) return (expand5(v >> 11) << 16) | (expand6((v >> 5) & 63) << 8) | expand5(v & 31);
+            return (expand5((v >> 10) & 31) << 16) | (expand5((v >> 5) & 31) << 8) | expand5(v & 31);
         }
         default: {
-            const int bit = (r[x >> 3] >> (7 - (x & 7))) & 1;
-            const RGBQUAD& q = colors[bit];
+            const RGBQUAD& q = colors[std::min<std::size_t>(static_cast<std::size_t>(index(x, y)), colors.size() - 1)];
             return q.rgbBlue | (q.rgbGreen << 8) | (static_cast<std::uint32_t>(q.rgbRed) << 16);
         }
     }
@@ -107,12 +128,15 @@ void BitmapObj::put(std::int32_t x, std::int32_t y, std::uint32_t px) {
             r[x * 3 + 1] = (px >> 8) & 0xFF;
             r[x * 3 + 2] = (px >> 16) & 0xFF;
             break;
-        case 8: r[x] = static_cast<std::uint8_t>(nearestIndex(px)); break;
-        default: {
-            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-            if (nearestIndex(px)) r[x >> 3] |= mask;
-            else r[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        case 16: {
+            const std::uint32_t red = (px >> 16) & 0xFF, green = (px >> 8) & 0xFF, blue = px & 0xFF;
+            const std::uint32_t v = rgb565 ? ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3)
+                                           : ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+            r[x * 2] = static_cast<std::uint8_t>(v & 0xFF);
+            r[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+            break;
         }
+        default: setIndex(x, y, nearestIndex(px));
     }
 }
 
@@ -121,18 +145,20 @@ void BitmapObj::clearWhite() {
         for (std::int32_t y = 0; y < height; ++y) std::fill(row32(y), row32(y) + width, 0x00FFFFFFu);
         return;
     }
-    if (bpp == 24) {
-        std::memset(store.data(), 0xFF, store.size());
+    if (bpp == 24 || bpp == 16) {
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) put(x, y, 0xFFFFFF);
         return;
     }
     const int white = nearestIndex(0xFFFFFF);
     if (bpp == 8) std::memset(store.data(), white, store.size());
+    else if (bpp == 4) std::memset(store.data(), white * 0x11, store.size());
     else std::memset(store.data(), white ? 0xFF : 0x00, store.size());
 }
 
 std::shared_ptr<BitmapObj> makeBitmap(std::int32_t width, std::int32_t height, int bpp, bool topDown, bool dib) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
-    if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
     auto b = std::make_shared<BitmapObj>();
     b->width = width;
     b->height = height;
@@ -155,8 +181,18 @@ std::shared_ptr<BitmapObj> makeBitmap(std::int32_t width, std::int32_t height, i
             b->colors[i] = RGBQUAD{v, v, v, 0};
         }
         std::memset(b->store.data(), 0xFF, b->store.size());
-    } else if (bpp == 24) {
+    } else if (bpp == 4) {
+        // The sixteen colours of the classic display, in their usual order.
+        static const std::uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                              0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                              0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        for (std::uint32_t c : vga)
+            b->colors.push_back(RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
         std::memset(b->store.data(), 0xFF, b->store.size());
+    } else if (bpp == 24 || bpp == 16) {
+        std::memset(b->store.data(), 0xFF, b->store.size());
+        if (bpp == 16)
+            for (std::size_t i = 1; i < b->store.size(); i += 2) b->store[i] = 0x7F;  // 5-5-5 white
     } else {
         for (std::int32_t y = 0; y < height; ++y) {
             std::uint32_t* r = b->row32(y);

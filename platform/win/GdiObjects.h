@@ -44,12 +44,13 @@ struct BitmapObj : Object {
     BitmapObj() : Object(OBJ_BITMAP) {}
     std::int32_t width = 0;
     std::int32_t height = 0;
-    int bpp = 32;
+    int bpp = 32;                  // 1, 4, 8, 16 (5-5-5, or 5-6-5 when rgb565), 24 or 32
+    bool rgb565 = false;
     std::int32_t stride = 0;
     bool topDown = true;
     bool dib = false;
     std::vector<std::uint8_t> store;
-    std::vector<RGBQUAD> colors;  // colour table of 1- and 8-bit bitmaps
+    std::vector<RGBQUAD> colors;  // colour table of 1-, 4- and 8-bit bitmaps
     std::uint64_t generation = 0;  // bumped by every drawing call that touches the pixels
 
     std::uint8_t* row(std::int32_t y) { return store.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * stride; }
@@ -63,11 +64,14 @@ struct BitmapObj : Object {
     // Writes a pixel given as 0xAARRGGBB; palette formats take the nearest entry.
     void put(std::int32_t x, std::int32_t y, std::uint32_t px);
     int nearestIndex(std::uint32_t px) const;
-    // The raw palette index of a 1- or 8-bit pixel.
+    // The raw palette index of a 1-, 4- or 8-bit pixel.
     int index(std::int32_t x, std::int32_t y) const {
         const std::uint8_t* r = row(y);
-        return bpp == 8 ? r[x] : (r[x >> 3] >> (7 - (x & 7))) & 1;
+        if (bpp == 8) return r[x];
+        if (bpp == 4) return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
+        return (r[x >> 3] >> (7 - (x & 7))) & 1;
     }
+    void setIndex(std::int32_t x, std::int32_t y, int idx);
     // Every pixel set to white with alpha 0 (or the palette entry nearest to white).
     void clearWhite();
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/win/Gdi.h"
@@ -332,6 +333,54 @@ TEST(GdiDib, GetDIBitsConvertsToTheRequestedDepthAndDirection) {
     ASSERT_EQ(SetDIBits(d.dc(), d.bitmap(), 0, 2, out, &bi, DIB_RGB_COLORS), 2);
     EXPECT_EQ(d.at(0, 0), 0x00010203u);
     EXPECT_EQ(d.at(1, 1), 0x00040506u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiDib, FourAndSixteenBitBitmapsConvertThroughThirtyTwoBits) {
+    struct Case {
+        WORD bits;
+        DWORD compression;
+        DWORD redMask;
+        std::uint32_t colour;  // exactly representable in the format
+    };
+    for (const Case& k : {Case{4, BI_RGB, 0, 0x00800080}, Case{16, BI_RGB, 0, 0x0084C6FF},
+                          Case{16, BI_BITFIELDS, 0xF800, 0x0084C3FF}}) {
+        std::vector<char> buf(sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD));
+        auto* bi = reinterpret_cast<BITMAPINFO*>(buf.data());
+        bi->bmiHeader = BITMAPINFOHEADER{};
+        bi->bmiHeader.biWidth = 3;
+        bi->bmiHeader.biHeight = 1;
+        bi->bmiHeader.biBitCount = k.bits;
+        bi->bmiHeader.biCompression = k.compression;
+        if (k.compression == BI_BITFIELDS) {
+            const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+            std::memcpy(bi->bmiColors, masks, sizeof(masks));
+        } else if (k.bits == 4) {
+            const std::uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                           0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+            for (int i = 0; i < 16; ++i)
+                bi->bmiColors[i] = RGBQUAD{static_cast<BYTE>(vga[i]), static_cast<BYTE>(vga[i] >> 8), static_cast<BYTE>(vga[i] >> 16), 0};
+        }
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bmp, nullptr) << k.bits;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255)) << k.bits;  // new bitmaps are white
+        Canvas32 src(3, 1);
+        src.at(1, 0) = k.colour;
+        BitBlt(dc, 0, 0, 3, 1, src.dc(), 0, 0, SRCCOPY);
+        Canvas32 back(3, 1);
+        BitBlt(back.dc(), 0, 0, 3, 1, dc, 0, 0, SRCCOPY);
+        EXPECT_EQ(back.at(1, 0), k.colour) << k.bits << " " << k.compression;
+        EXPECT_EQ(back.at(0, 0), 0x00FFFFFFu) << k.bits;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
 }
 
 }  // namespace

@@ -231,3 +231,58 @@ TEST(GdiRects, FrameInvertAndFocusRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiRasterRules, TrianglesSharingAnEdgeCoverEachPixelOnce) {
+    Canvas32 c(13, 9);
+    c.fill(0);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    SetROP2(c.dc(), R2_XORPEN);
+    const POINT upper[] = {{0, 0}, {13, 0}, {0, 9}};
+    const POINT lower[] = {{13, 0}, {13, 9}, {0, 9}};
+    Polygon(c.dc(), upper, 3);
+    Polygon(c.dc(), lower, 3);
+    EXPECT_EQ(c.count(0x00FFFFFF), 13 * 9);  // a pixel painted twice would be black again
+}
+
+TEST(GdiRasterRules, ChordArcHatchAndPatBlt) {
+    Canvas32 c(20, 20);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    Chord(c.dc(), 0, 0, 20, 20, 20, 10, 0, 10);  // the upper half
+    EXPECT_EQ(c.at(10, 5), 0u);
+    EXPECT_EQ(c.at(10, 15), 0x00FFFFFFu);
+    Canvas32 a(20, 20);
+    Arc(a.dc(), 0, 0, 20, 20, 20, 10, 0, 10);
+    EXPECT_EQ(a.at(10, 0), 0u);
+    EXPECT_EQ(a.at(10, 19), 0x00FFFFFFu);
+    EXPECT_EQ(a.at(10, 10), 0x00FFFFFFu);
+    Canvas32 h(8, 8);
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+    SetBkColor(h.dc(), RGB(0, 0, 255));
+    RECT r{0, 0, 8, 8};
+    FillRect(h.dc(), &r, hatch);
+    EXPECT_EQ(h.count(0x00FF0000), 15);
+    EXPECT_EQ(h.count(0x000000FF), 49);
+    DeleteObject(hatch);
+    EXPECT_FALSE(PatBlt(h.dc(), 0, 0, 1, 1, SRCCOPY));  // a source is needed
+    EXPECT_TRUE(PatBlt(h.dc(), 0, 0, 8, 8, BLACKNESS));
+    EXPECT_EQ(h.count(0), 64);
+}
+
+TEST(GdiRasterRules, MaskBltChoosesForegroundWhereTheMaskIsSet) {
+    Canvas32 src(2, 1), dst(2, 1);
+    src.fill(0x00FF0000);
+    dst.fill(0x000000FF);
+    const std::uint8_t bits[] = {0b10000000, 0};
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, bits);
+    // Foreground SRCCOPY, background keeps the destination.
+    ASSERT_TRUE(MaskBlt(dst.dc(), 0, 0, 2, 1, src.dc(), 0, 0, mask, 0, 0, 0xAACC0020));
+    EXPECT_EQ(dst.at(0, 0), 0x00FF0000u);
+    EXPECT_EQ(dst.at(1, 0), 0x000000FFu);
+    DeleteObject(mask);
+}
+
+}  // namespace

@@ -62,6 +62,10 @@ TEST(GdiFrameControls, CheckBoxAndRadioStates) {
     EXPECT_EQ(unchecked.count(px(COLOR_WINDOWTEXT)), 0);
     EXPECT_GT(inactive.count(px(COLOR_GRAYTEXT)), 8);
     EXPECT_EQ(inactive.at(6, 2), px(COLOR_3DFACE));
+    Canvas32 third(13, 13);
+    DrawFrameControl(third.dc(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_BUTTON3STATE | DFCS_CHECKED);
+    EXPECT_EQ(third.count(px(COLOR_WINDOWTEXT)), 0);
+    EXPECT_EQ(third.at(6, 2), px(COLOR_3DFACE));
     Canvas32 radio(12, 12);
     RECT rr{0, 0, 12, 12};
     DrawFrameControl(radio.dc(), &rr, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
@@ -106,6 +110,68 @@ TEST(GdiFrameControls, PushButtonCaptionAndScrollButtons) {
         bottomWidth += arrow.at(x, bottomRow) == 0;
     }
     EXPECT_GT(bottomWidth, topWidth);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiIcons, MaskAndImageOrPerPixelAlpha) {
+    // 2 x 1 icon: left pixel opaque red, right pixel transparent (mask 1, image black).
+    const std::uint8_t maskBits[] = {0b01000000, 0};
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, maskBits);
+    HBITMAP color = CreateCompatibleBitmap(nullptr, 2, 1);
+    HDC mdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mdc, color);
+    SetPixel(mdc, 0, 0, RGB(255, 0, 0));
+    SetPixel(mdc, 1, 0, RGB(0, 0, 0));
+    ICONINFO info;
+    info.hbmMask = mask;
+    info.hbmColor = color;
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    Canvas32 c(4, 2);
+    c.fill(0x00336699);
+    ASSERT_TRUE(DrawIconEx(c.dc(), 0, 0, icon, 4, 2, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(c.at(0, 0), 0x00FF0000u);
+    EXPECT_EQ(c.at(1, 1), 0x00FF0000u);
+    EXPECT_EQ(c.at(2, 0), 0x00336699u);
+    ICONINFO back;
+    ASSERT_TRUE(GetIconInfo(icon, &back));
+    EXPECT_NE(back.hbmMask, mask);
+    BITMAP bm;
+    GetObject(back.hbmColor, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 2);
+    DeleteObject(back.hbmMask);
+    DeleteObject(back.hbmColor);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DrawIcon(c.dc(), 0, 0, icon));
+    SelectObject(mdc, old);
+    DeleteDC(mdc);
+    DeleteObject(mask);
+    DeleteObject(color);
+}
+
+TEST(GdiIcons, AlphaIconsBlendEachPixel) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = -1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    *static_cast<std::uint32_t*>(bits) = 0x80FF0000;  // half-transparent red, straight alpha
+    HBITMAP mask = CreateBitmap(1, 1, 1, 1, nullptr);
+    ICONINFO info;
+    info.hbmMask = mask;
+    info.hbmColor = color;
+    HICON icon = CreateIconIndirect(&info);
+    Canvas32 c(1, 1);
+    c.fill(0x000000FF);
+    DrawIconEx(c.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(c.at(0, 0), 0x8080007Fu);
+    DestroyIcon(icon);
+    DeleteObject(mask);
+    DeleteObject(color);
 }
 
 }  // namespace
