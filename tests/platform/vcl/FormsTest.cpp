@@ -423,3 +423,32 @@ TEST_F(Forms, MemoLinesAndTextFollowEachOther) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Forms, AutoSizedLabelTakesTheSizeOfItsTextAndPaintsIt) {
+    auto* form = make<TForm>();
+    form->SetColor(clWhite);
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetLeft(10);
+    label->SetTop(10);
+    label->SetCaption("W");
+    const int narrow = label->Width();
+    label->SetCaption("WWWW");
+    EXPECT_GT(label->Width(), narrow * 3);
+    EXPECT_GT(label->Height(), 5);
+    label->Font()->SetColor(clBlack);
+    label->SetTransparent(true);
+    form->Show();
+    pumpMessages();
+    HDC dc = GetDC(form->Handle());
+    int dark = 0;
+    for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+        for (int x = label->Left(); x < label->Left() + label->Width(); ++x)
+            if (GetRValue(GetPixel(dc, x, y)) < 128) ++dark;
+    ReleaseDC(form->Handle(), dc);
+    EXPECT_GT(dark, 10);
+}
+
+} // namespace
