@@ -1,0 +1,132 @@
+#pragma once
+// The wrapper over SQLite through which every reader and writer of params.db goes.
+//
+// A `Database` stands for one file and keeps a pool of open connections to it; a `Query` takes one
+// connection from the pool for its lifetime and runs SQL text on it, either as a command
+// (`execute`) or as a SELECT whose rows are read one by one (`get_result`, `next_row`).
+//
+// Thread safety: a `Database` and its queries are used by one thread at a time; every user (the
+// settings load, the forwarder's load, the settings dialog) makes its own pair for one task.
+// Failures never throw: they go to the optional error handler and show in the results (false,
+// null, an empty text or 0) and in `Query::last_error`.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database;
+class Query;
+
+// Receives the wrapper's error texts. Not owned by the database.
+class DatabaseErrorHandler {
+public:
+    virtual ~DatabaseErrorHandler() = default;
+    virtual void databaseError(Database& database, const std::string& text) = 0;
+    virtual void queryError(Database& database, Query& query, const std::string& text) = 0;
+};
+
+class Database {
+public:
+    // One pooled connection; busy while a `Query` holds it.
+    struct OPENDB {
+        sqlite3* db = nullptr;
+        bool busy = false;
+        Query* holder = nullptr; // the query holding it, so that the database can detach it
+    };
+
+    // Opens nothing yet: the first connection is opened by `grabdb`.
+    Database(const std::string& path, DatabaseErrorHandler* errorHandler);
+    virtual ~Database();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // A free connection of the pool, set busy, or a newly opened one; null when the file cannot be
+    // opened. A missing file in an existing folder is created.
+    OPENDB* grabdb();
+    void release_db(OPENDB* record);
+    // Whether a connection can be had (opens one into the pool and gives it back).
+    bool is_connected();
+
+    void report_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void report_query_error(Query& query, const std::string& text);
+    void report_query_text(Query& query, const std::string& text);
+
+    const std::string& path() const { return path_; }
+
+private:
+    friend class Query;
+    OPENDB* grabdbFor(Query* holder);
+
+    std::string path_;
+    std::list<std::unique_ptr<OPENDB>> pool_; // in the order opened
+    DatabaseErrorHandler* errorHandler_;
+};
+
+class Query {
+public:
+    // Takes a connection from `database`'s pool (none when the file cannot be opened: every
+    // operation then fails quietly).
+    explicit Query(Database& database);
+    ~Query();
+
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The database this query belongs to; null once that database was destroyed first.
+    Database* get_database() const { return database_; }
+
+    // Runs SQL that returns no rows (CREATE, INSERT, REPLACE, DELETE, "begin", "commit").
+    bool execute(const std::string& sql);
+    // Starts a SELECT; rows are then read with `next_row`, and `close_result` ends it. While a
+    // statement is open, gives that statement back and reports "get_result: query busy".
+    sqlite3_stmt* get_result(const std::string& sql);
+    bool next_row();
+    // Whether the first step of the open statement produced a row.
+    bool has_row() const;
+    void close_result();
+
+    // Column values of the current row; without a row, or for an unknown column, "" or 0.
+    std::string get_text(const std::string& name);
+    double get_double(const std::string& name);
+    std::int32_t get_int(const std::string& name);
+    std::uint32_t get_uint(const std::string& name);
+    std::string get_text_at(int index) const;
+    double get_double_at(int index) const;
+    std::int32_t get_int_at(int index) const;
+    std::uint32_t get_uint_at(int index) const;
+
+    // The connection's last error text; empty without a connection.
+    std::string last_error() const;
+    void report_error(const std::string& text);
+
+    const std::string& sql() const { return sql_; }
+
+private:
+    friend class Database;
+    // Called by a database destroyed while this query still holds one of its connections: the
+    // open statement is finalized so that the connection can really close.
+    void detach();
+    bool canReadColumn(int index) const;
+    int columnIndex(const std::string& name); // -1 when unknown (reported)
+    void reportStepFailure(int result);
+
+    Database* database_;
+    Database::OPENDB* connection_;
+    sqlite3_stmt* statement_ = nullptr;
+    bool rowReady_ = false;
+    std::string sql_;
+    int cachedStep_ = 0;
+    bool cachedStepPending_ = false;
+    bool firstStepHadRow_ = false;
+    std::map<std::string, int> columns_; // name -> index + 1
+    int columnCount_ = 0;
+};
+
+// Doubles every single quote, for text spliced into SQL between quotes.
+std::string escapeSqlQuotes(const std::string& text);

@@ -1,0 +1,168 @@
+#include "core/quaymor.h"
+
+#include "core/database.h"
+#include "platform/rtl/Clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Every message type selected: the mask of a destination without a filter.
+constexpr std::uint32_t allTypes = 0x7FFFFFF;
+constexpr std::uint32_t activeFilterBit = 2;
+
+std::uint32_t nowSeconds() { return static_cast<std::uint32_t>(UnixTime()); }
+
+} // namespace
+
+Quaymor::Quaymor(const std::string& databasePath)
+    : databasePath_(databasePath), udpClient_(std::make_unique<TIdUDPClient>()) {}
+
+bool Quaymor::load() {
+    destinationCount_ = 0;
+    Database database(databasePath_, nullptr);
+    Query query(database);
+    if (database.is_connected() &&
+        query.get_result("SELECT USERIP,UDPPORT,LAT1,LON1,LAT2,LON2,MSG_FLAGS,ACTIVE,DST FROM users "
+                         "WHERE ACTIVE=1 OR ACTIVE=3") != nullptr) {
+        // Only 12 destinations can be held; further active rows are ignored.
+        while (destinationCount_ < maxDestinations && query.next_row()) {
+            TUsers& user = destinations_[destinationCount_];
+            user.address = query.get_text("USERIP");
+            user.UDPPORT = static_cast<std::uint16_t>(query.get_uint("UDPPORT"));
+            user.DST = std::min<std::uint32_t>(query.get_uint("DST"), recordLifetime);
+            if (query.get_uint("ACTIVE") & activeFilterBit) {
+                user.LAT1 = query.get_int("LAT1");
+                user.LON1 = query.get_int("LON1");
+                user.LAT2 = query.get_int("LAT2");
+                user.LON2 = query.get_int("LON2");
+                user.MSG_FLAGS = query.get_uint("MSG_FLAGS");
+            } else {
+                user.LAT1 = user.LON1 = user.LAT2 = user.LON2 = 0;
+                user.MSG_FLAGS = allTypes;
+            }
+            ++destinationCount_;
+        }
+    }
+    query.close_result();
+    return true;
+}
+
+void Quaymor::forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latitude,
+                      std::int32_t longitude, const char* text) {
+    for (int i = 0; i < static_cast<int>(destinationCount_); ++i) {
+        bool send = false;
+        switch (type) {
+        case 1: case 2: case 3: case 4: case 18: case 19: {
+            TTargetState& record = touchTarget(mmsi, positionKind, latitude, longitude);
+            send = typeAllowed(type, i) && rateAllows(record, i) && inBox(latitude, longitude, i);
+            break;
+        }
+        case 5: case 24: {
+            // Static data goes out only while a position of the same vessel is known, and the box
+            // is judged on that position.
+            TTargetState& record = touchTarget(mmsi, staticKind, latitude, longitude);
+            if (typeAllowed(type, i) && rateAllows(record, i)) {
+                const TTargetState* position = findPosition(mmsi);
+                send = position != nullptr && inBox(position->latitude, position->longitude, i);
+            }
+            break;
+        }
+        case 9:
+            send = typeAllowed(type, i) && inBox(latitude, longitude, i);
+            break;
+        default:
+            send = typeAllowed(type, i);
+            break;
+        }
+        if (send)
+            sendTo(i, text);
+    }
+}
+
+void Quaymor::forwardOther(const char* text) {
+    for (int i = 0; i < static_cast<int>(destinationCount_); ++i)
+        sendTo(i, text);
+}
+
+void Quaymor::sendTo(int index, const char* text) {
+    const TUsers& user = destinations_[index];
+    udpClient_->Host = user.address;
+    udpClient_->Port = user.UDPPORT;
+    try {
+        udpClient_->Send(text);
+    } catch (const EIdUDPClientError& error) {
+        ++sendFailures_;
+        lastSendError_ = "Forwarding to " + user.address + ":" + std::to_string(user.UDPPORT) +
+                         " failed: " + error.Message();
+        return;
+    }
+    outputBytes_ += std::strlen(text);
+}
+
+std::string Quaymor::takeSendError() {
+    std::string taken;
+    taken.swap(lastSendError_);
+    return taken;
+}
+
+void Quaymor::reset() {
+    clearTargets();
+    outputBytes_ = 1;
+}
+
+void Quaymor::clearTargets() { records_.clear(); }
+
+TTargetState& Quaymor::touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
+                                   std::int32_t longitude) {
+    auto found = records_.begin();
+    while (found != records_.end() && !(found->MMSI == mmsi && found->kind == kind))
+        ++found;
+    if (found == records_.end()) {
+        records_.emplace_front();
+        records_.front().MMSI = mmsi;
+    } else if (found != records_.begin()) {
+        records_.splice(records_.begin(), records_, found);
+    }
+    const std::uint32_t now = nowSeconds();
+    TTargetState& record = records_.front();
+    record.lastTouched = now;
+    record.kind = kind;
+    record.latitude = latitude;
+    record.longitude = longitude;
+
+    // Records of vessels no longer heard are dropped by the traffic of the others; exactly the
+    // lifetime still stays.
+    while (records_.size() > 1 && now - records_.back().lastTouched > recordLifetime)
+        records_.pop_back();
+    return record;
+}
+
+const TTargetState* Quaymor::findPosition(std::uint32_t mmsi) const {
+    for (const TTargetState& record : records_)
+        if (record.MMSI == mmsi && record.kind == positionKind)
+            return &record;
+    return nullptr;
+}
+
+bool Quaymor::rateAllows(TTargetState& record, int index) {
+    const std::uint32_t now = nowSeconds();
+    // Unsigned: a clock set back gives a large difference, which passes.
+    if (now - record.lastSent[index] < destinations_[index].DST)
+        return false;
+    record.lastSent[index] = now;
+    return true;
+}
+
+bool Quaymor::inBox(std::int32_t latitude, std::int32_t longitude, int index) const {
+    const TUsers& user = destinations_[index];
+    // Only four zero bounds mean "no box": a box centred on 0, 0 has bounds that add up to 0 too.
+    if (user.LAT1 == 0 && user.LON1 == 0 && user.LAT2 == 0 && user.LON2 == 0)
+        return true;
+    return user.LAT1 < latitude && latitude < user.LAT2 && user.LON1 < longitude && longitude < user.LON2;
+}
+
+bool Quaymor::typeAllowed(std::uint32_t type, int index) const {
+    return (destinations_[index].MSG_FLAGS >> ((type - 1) & 31)) & 1;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The forwarder: sends the station's traffic on to up to 12 UDP destinations, each with its own
+// message-type mask, area box and per-vessel minimum interval.
+//
+// Threads and locking. The destinations, the per-vessel records, the UDP client and the last
+// send error are guarded by the station mutex, which the forwarder does not take itself: every
+// operation below except the two counters must be called with the station mutex held.
+//   - `forward` and `forwardOther`: the thread of the active input, inside the road of a message.
+//   - `load` (Start, before the threads run), `reset` (Stop, Clear statistics) and
+//     `takeSendError` (the main window's status refresh): the user-interface thread.
+//   - `outputBytes` and `sendFailures`: atomics, readable from any thread without the mutex.
+// The sends happen under the mutex too, so a Stop or Clear statistics waits at most for the
+// datagrams of one message.
+
+#include "platform/net/IdUDPClient.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+// One forwarding destination as loaded from the `users` table.
+struct TUsers {
+    std::uint32_t DST = 0; // seconds between two forwards of one vessel's same kind of message
+    // Area box in 1/600000 degree, bounds excluded; all four 0 means no box.
+    std::int32_t LAT1 = 0;
+    std::int32_t LON1 = 0;
+    std::int32_t LAT2 = 0;
+    std::int32_t LON2 = 0;
+    std::uint32_t MSG_FLAGS = 0; // bit n-1 for AIS message n
+    std::string address;
+    std::uint16_t UDPPORT = 0;
+};
+
+// What the forwarder remembers of one vessel and one kind of message.
+struct TTargetState {
+    std::uint32_t MMSI = 0;
+    std::int32_t kind = 0;
+    std::uint32_t lastTouched = 0; // seconds since 1970
+    std::int32_t latitude = 0;     // at the last touch, 1/600000 degree
+    std::int32_t longitude = 0;
+    std::uint32_t lastSent[12] = {}; // per destination index; 0 = never
+};
+
+class Quaymor {
+public:
+    static constexpr int maxDestinations = 12;
+    // Kinds of forwarding record.
+    static constexpr std::int32_t positionKind = 1; // types 1-4, 18, 19
+    static constexpr std::int32_t staticKind = 5;   // types 5, 24
+    // A record untouched for longer than this many seconds is dropped.
+    static constexpr std::uint32_t recordLifetime = 120;
+
+    explicit Quaymor(const std::string& databasePath);
+
+    Quaymor(const Quaymor&) = delete;
+    Quaymor& operator=(const Quaymor&) = delete;
+
+    // Replaces the destinations with the active rows of `users` (ACTIVE 1 or 3; the first 12).
+    // A file that cannot be read leaves none. Always true.
+    bool load();
+
+    // Forwards one complete AIS message to every destination whose tests it passes. `text` holds
+    // the message's sentences, each followed by CR LF. Positions in 1/600000 degree: the message's
+    // own for types 1-4, 9, 18, 19, otherwise 0, 0.
+    void forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latitude, std::int32_t longitude,
+                 const char* text);
+    // Forwards a sentence that is not an AIS message (followed by CR LF) to every destination.
+    void forwardOther(const char* text);
+
+    // Drops every record and sets the output bytes back to 1; the destinations stay.
+    void reset();
+
+    // Bytes sent since the last reset, plus 1 (it divides the input count).
+    std::uint64_t outputBytes() const { return outputBytes_.load(); }
+    // Datagrams that could not be sent, since construction.
+    std::uint64_t sendFailures() const { return sendFailures_.load(); }
+    // The text of the latest failed send not yet taken ("" when none): "Forwarding to host:port
+    // failed: reason".
+    std::string takeSendError();
+
+    std::uint32_t destinationCount() const { return destinationCount_; }
+    const TUsers& destination(int index) const { return destinations_[index]; }
+    std::size_t recordCount() const { return records_.size(); }
+
+private:
+    TTargetState& touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
+                              std::int32_t longitude);
+    const TTargetState* findPosition(std::uint32_t mmsi) const;
+    bool rateAllows(TTargetState& record, int index);
+    bool inBox(std::int32_t latitude, std::int32_t longitude, int index) const;
+    bool typeAllowed(std::uint32_t type, int index) const;
+    void clearTargets();
+    // Sends to destination `index`; a failure is counted and kept for the operator, so that the
+    // other destinations and the input go on.
+    void sendTo(int index, const char* text);
+
+    std::atomic<std::uint64_t> outputBytes_{1};
+    std::atomic<std::uint64_t> sendFailures_{0};
+    std::string lastSendError_;
+    std::uint32_t destinationCount_ = 0;
+    std::list<TTargetState> records_; // most recently touched first
+    TUsers destinations_[maxDestinations];
+    std::string databasePath_;
+    std::unique_ptr<TIdUDPClient> udpClient_;
+};

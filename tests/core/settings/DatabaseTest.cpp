@@ -1,0 +1,228 @@
+#include "TestFiles.h"
+
+#include "core/database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using settings_test::runSqliteTool;
+using settings_test::TemporaryFolder;
+
+namespace {
+
+class RecordingHandler : public DatabaseErrorHandler {
+public:
+    void databaseError(Database&, const std::string& text) override { databaseErrors.push_back(text); }
+    void queryError(Database&, Query&, const std::string& text) override { queryErrors.push_back(text); }
+
+    std::vector<std::string> databaseErrors;
+    std::vector<std::string> queryErrors;
+};
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runSqliteTool(path, "CREATE TABLE t (name TEXT, value INTEGER, ratio REAL, note TEXT);"
+                            "INSERT INTO t VALUES ('first', 7, 0.5, NULL);"
+                            "INSERT INTO t VALUES ('second', -2, 1.25, 'x');");
+    }
+
+    TemporaryFolder folder;
+    std::string path = folder.file("test.db");
+    RecordingHandler handler;
+};
+
+} // namespace
+
+TEST_F(DatabaseTest, ConnectsToMissingFileButNotInMissingFolder) {
+    Database missingFolder(folder.file("absent/params.db"), &handler);
+    EXPECT_FALSE(missingFolder.is_connected());
+    ASSERT_EQ(handler.databaseErrors.size(), 1u);
+    EXPECT_EQ(handler.databaseErrors[0], "Can't open database: unable to open database file\n");
+
+    Database missingFile(folder.file("new.db"), nullptr);
+    EXPECT_TRUE(missingFile.is_connected());
+    EXPECT_TRUE(std::filesystem::exists(folder.file("new.db")));
+}
+
+TEST_F(DatabaseTest, ReadsRowsByNameAndIndex) {
+    Database database(path, &handler);
+    Query query(database);
+    ASSERT_NE(query.get_result("SELECT name, value, ratio, note FROM t ORDER BY rowid"), nullptr);
+    EXPECT_TRUE(query.has_row());
+    // Before the first next_row nothing is readable.
+    EXPECT_EQ(query.get_text("name"), "");
+    EXPECT_EQ(query.get_int_at(1), 0);
+
+    ASSERT_TRUE(query.next_row());
+    EXPECT_EQ(query.get_text("name"), "first");
+    EXPECT_EQ(query.get_int("value"), 7);
+    EXPECT_DOUBLE_EQ(query.get_double("ratio"), 0.5);
+    EXPECT_EQ(query.get_text("note"), ""); // NULL
+    EXPECT_EQ(query.get_text_at(0), "first");
+
+    ASSERT_TRUE(query.next_row());
+    EXPECT_EQ(query.get_int("value"), -2);
+    EXPECT_EQ(query.get_uint("value"), 0xFFFFFFFEu);
+    EXPECT_DOUBLE_EQ(query.get_double_at(2), 1.25);
+    EXPECT_EQ(query.get_text_at(3), "x");
+    EXPECT_EQ(query.get_text_at(4), ""); // past the last column
+
+    EXPECT_FALSE(query.next_row());
+    EXPECT_EQ(query.get_text_at(0), "");
+    EXPECT_EQ(query.get_uint_at(1), 0u);
+    query.close_result();
+    EXPECT_FALSE(query.has_row());
+    EXPECT_TRUE(handler.queryErrors.empty());
+}
+
+TEST_F(DatabaseTest, UnknownColumnReadsEmptyAndIsReported) {
+    Database database(path, &handler);
+    Query query(database);
+    query.get_result("SELECT name FROM t");
+    ASSERT_TRUE(query.next_row());
+    EXPECT_EQ(query.get_text("NAME"), ""); // names match case-sensitively
+    EXPECT_EQ(query.get_int("missing"), 0);
+    EXPECT_EQ(handler.queryErrors,
+              (std::vector<std::string>{"Column name lookup failure: NAME", "Column name lookup failure: missing"}));
+    query.close_result();
+}
+
+TEST_F(DatabaseTest, RepeatedColumnNameReadsTheLaterColumn) {
+    Database database(path, nullptr);
+    Query query(database);
+    query.get_result("SELECT 1 AS a, 2 AS a");
+    ASSERT_TRUE(query.next_row());
+    EXPECT_EQ(query.get_int("a"), 2);
+    query.close_result();
+}
+
+TEST_F(DatabaseTest, SelectWithoutRowsGivesStatementButNoRow) {
+    Database database(path, nullptr);
+    Query query(database);
+    EXPECT_NE(query.get_result("SELECT name FROM t WHERE value = 1000"), nullptr);
+    EXPECT_FALSE(query.has_row());
+    EXPECT_FALSE(query.next_row());
+    EXPECT_EQ(query.get_text("name"), "");
+    query.close_result();
+}
+
+TEST_F(DatabaseTest, SecondResultWhileOneIsOpenIsRefusedAsBusy) {
+    Database database(path, &handler);
+    Query query(database);
+    sqlite3_stmt* first = query.get_result("SELECT name FROM t ORDER BY rowid");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(query.get_result("SELECT value FROM t"), first);
+    EXPECT_FALSE(query.execute("INSERT INTO t VALUES ('third', 3, 0, NULL)"));
+    EXPECT_EQ(handler.queryErrors, (std::vector<std::string>{"get_result: query busy", "execute: query busy"}));
+    // The first statement is still the one being read.
+    ASSERT_TRUE(query.next_row());
+    EXPECT_EQ(query.get_text("name"), "first");
+    query.close_result();
+    EXPECT_TRUE(query.execute("INSERT INTO t VALUES ('third', 3, 0, NULL)"));
+}
+
+TEST_F(DatabaseTest, FailingStatementsReportAndKeepTheDatabaseErrorText) {
+    runSqliteTool(path, "CREATE TABLE strict (id INTEGER NOT NULL);");
+    Database database(path, &handler);
+    Query query(database);
+
+    EXPECT_FALSE(query.execute("INSERT INTO strict (id) VALUES (NULL)"));
+    EXPECT_EQ(query.last_error(), "NOT NULL constraint failed: strict.id");
+    EXPECT_EQ(handler.queryErrors.back(), "NOT NULL constraint failed: strict.id");
+
+    EXPECT_FALSE(query.execute("INSERT INTO nowhere VALUES (1)"));
+    EXPECT_EQ(query.last_error(), "no such table: nowhere");
+    EXPECT_EQ(handler.queryErrors.back(), "execute: prepare query failed");
+
+    EXPECT_FALSE(query.execute("-- nothing to run"));
+    EXPECT_EQ(handler.queryErrors.back(), "execute: query failed");
+
+    EXPECT_EQ(query.get_result("SELECT absent FROM t"), nullptr);
+    EXPECT_EQ(handler.queryErrors.back(), "get_result: prepare query failed");
+    EXPECT_EQ(query.last_error(), "no such column: absent");
+    EXPECT_FALSE(query.next_row());
+}
+
+TEST_F(DatabaseTest, LockedDatabaseReportsBusy) {
+    Database database(path, &handler);
+    Query query(database);
+    query.get_result("SELECT name FROM t"); // reads the schema while the file is free
+    query.close_result();
+
+    Database other(path, nullptr);
+    Query holder(other);
+    ASSERT_TRUE(holder.execute("BEGIN EXCLUSIVE"));
+
+    EXPECT_FALSE(query.execute("INSERT INTO t VALUES ('third', 3, 0, NULL)"));
+    EXPECT_EQ(handler.queryErrors.back(), "execute: database busy");
+    EXPECT_NE(query.get_result("SELECT name FROM t"), nullptr);
+    EXPECT_FALSE(query.has_row());
+    EXPECT_FALSE(query.next_row());
+    EXPECT_EQ(handler.queryErrors.back(), "execute: database busy");
+    query.close_result();
+
+    EXPECT_TRUE(holder.execute("COMMIT"));
+    EXPECT_TRUE(query.execute("INSERT INTO t VALUES ('third', 3, 0, NULL)"));
+}
+
+TEST_F(DatabaseTest, QueryWithoutConnectionFailsQuietly) {
+    Database database(folder.file("absent/params.db"), nullptr);
+    Query query(database);
+    EXPECT_FALSE(query.execute("CREATE TABLE x (a)"));
+    EXPECT_EQ(query.get_result("SELECT 1"), nullptr);
+    EXPECT_FALSE(query.has_row());
+    EXPECT_FALSE(query.next_row());
+    EXPECT_EQ(query.get_text_at(0), "");
+    EXPECT_EQ(query.get_int("a"), 0);
+    EXPECT_EQ(query.last_error(), "");
+    EXPECT_EQ(query.sql(), "SELECT 1");
+    query.close_result();
+}
+
+TEST_F(DatabaseTest, PooledConnectionIsReusedAfterRelease) {
+    Database database(path, nullptr);
+    Database::OPENDB* first = database.grabdb();
+    ASSERT_NE(first, nullptr);
+    Database::OPENDB* second = database.grabdb(); // the first is busy
+    EXPECT_NE(second, first);
+    database.release_db(first);
+    EXPECT_EQ(database.grabdb(), first);
+    database.release_db(first);
+    database.release_db(second);
+}
+
+TEST_F(DatabaseTest, DatabaseDestroyedBeforeItsQueryClosesItsConnections) {
+    // A query in the middle of reading holds a shared lock through its open statement; the
+    // database's destruction must end that statement so that the connection really closes (the
+    // leak checker sees any connection left open) and the lock goes.
+    auto database = std::make_unique<Database>(path, &handler);
+    auto query = std::make_unique<Query>(*database);
+    query->get_result("SELECT name FROM t");
+    ASSERT_TRUE(query->next_row());
+    database.reset();
+    EXPECT_EQ(handler.databaseErrors, (std::vector<std::string>{"destroying Database object before Query object"}));
+
+    EXPECT_EQ(query->get_database(), nullptr);
+    EXPECT_FALSE(query->next_row());
+    EXPECT_FALSE(query->execute("DELETE FROM t"));
+    query.reset();
+
+    Database writer(path, nullptr);
+    Query write(writer);
+    EXPECT_TRUE(write.execute("DELETE FROM t")) << write.last_error();
+}
+
+TEST_F(DatabaseTest, QueryDestroyedWithOpenStatementFinalizesIt) {
+    Database database(path, &handler);
+    {
+        Query query(database);
+        query.get_result("SELECT name FROM t");
+    }
+    EXPECT_EQ(handler.queryErrors, (std::vector<std::string>{"sqlite3_finalize in destructor"}));
+    Query write(database); // takes the released pooled connection
+    EXPECT_TRUE(write.execute("DELETE FROM t"));
+}
