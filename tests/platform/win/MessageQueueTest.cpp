@@ -17,6 +17,11 @@ namespace {
 
 class MessageQueues : public DesktopFixture {
 protected:
+    // Handlers may refer to the test's locals: they go before the windows are destroyed.
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
     MessageLog log;
     SpyWindowClass spyClass{log};
 };
