@@ -63,6 +63,7 @@ struct Window {
     // only switches WS_VISIBLE so that the pixels stay while painting is blocked.
     bool mapped = false;
     bool activeFrame = false;  // the caption is drawn active
+    bool hiddenWithOwner = false;  // hidden because its owner was minimised
     bool destroying = false;  // DestroyWindow in progress
     // Painting state; the update area is kept in client coordinates.
     RECT updateRect;

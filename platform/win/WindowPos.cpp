@@ -425,6 +425,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
     setWindowPosition(window, position);
     if (!IsWindow(hwnd)) return wasVisible;
 
+    // Owned popups go away while their owner is minimised and come back with it.
+    if (stateChange && isTopLevel(window)) {
+        const bool closing = (window->style & WS_MINIMIZE) != 0;
+        for (Window* other : Desktop::instance().allWindows()) {
+            if (other->owner != window || !isTopLevel(other)) continue;
+            if (closing && other->visible()) {
+                other->hiddenWithOwner = true;
+                SendMessage(other->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+            } else if (!closing && other->hiddenWithOwner) {
+                other->hiddenWithOwner = false;
+                SendMessage(other->handle, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+            }
+        }
+        if (!IsWindow(hwnd)) return wasVisible;
+    }
     if (command == SW_MINIMIZE && Desktop::instance().currentQueue().active == hwnd) {
         // A minimised window gives the activation away.
         Window* next = nullptr;

@@ -226,3 +226,29 @@ TEST_F(Input, PrintAsksForTheClientAndFrameIntoTheGivenDC) {
 }
 
 } // namespace
+
+namespace {
+
+class OwnedPopups : public DesktopFixture {
+protected:
+    MessageLog log;
+    SpyWindowClass spyClass{log};
+};
+
+TEST_F(OwnedPopups, HideWhileTheirOwnerIsMinimisedAndReturnWithIt) {
+    HWND owner = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 200, 200));
+    HWND shown = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(10, 10, 50, 50), owner);
+    HWND hidden = spyClass.create(WS_POPUP, Rect(10, 10, 50, 50), owner);
+    log.clear();
+    ShowWindow(owner, SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(shown));
+    bool parentClosing = false;
+    for (const MessageRecord& r : log.records())
+        if (r.hwnd == shown && r.message == WM_SHOWWINDOW && r.lParam == SW_PARENTCLOSING) parentClosing = true;
+    EXPECT_TRUE(parentClosing);
+    ShowWindow(owner, SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_FALSE(IsWindowVisible(hidden)) << "a popup hidden before stays hidden";
+}
+
+} // namespace
