@@ -955,6 +955,9 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_ENABLEDCHANGED: CMEnabledChangedWin(message); return;
     case CM_VISIBLECHANGED: CMVisibleChangedWin(message); return;
     case CM_RECREATEWND: CMRecreateWnd(message); return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: CNKeyDown(message); return;
+    case CM_DIALOGKEY: Broadcast(message); return;
     case CM_COLORCHANGED:
         for (TControl* child : std::vector<TControl*>(controls_)) child->Perform(CM_PARENTCOLORCHANGED, 0, 0);
         TControl::Dispatch(message);
@@ -1149,6 +1152,20 @@ void TWinControl::CMVisibleChangedWin(TMessage&) {
 }
 
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
+
+// Return and Escape belong to the form's default and cancel buttons unless the focused control
+// wants every key.
+void TWinControl::CNKeyDown(TMessage& message) {
+    message.Result = 0;
+    const WPARAM key = message.WParam;
+    if (key != static_cast<WPARAM>(VK_RETURN) && key != static_cast<WPARAM>(VK_ESCAPE)) return;
+    if (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) return;
+    TControl* root = this;
+    while (root->Parent()) root = root->Parent();
+    auto* form = dynamic_cast<TWinControl*>(root);
+    if (form && form != this && form->Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+    else if (form == this && Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+}
 
 // ---- TGraphicControl and TCustomControl ------------------------------------------------------
 

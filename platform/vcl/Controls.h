@@ -387,6 +387,7 @@ protected:
     void CMEnabledChangedWin(TMessage& message);
     void CMVisibleChangedWin(TMessage& message);
     void CMRecreateWnd(TMessage& message);
+    void CNKeyDown(TMessage& message);
 
     HWND handle_ = nullptr;
     WNDPROC objectInstance_ = nullptr;

@@ -452,3 +452,43 @@ TEST_F(Forms, AutoSizedLabelTakesTheSizeOfItsTextAndPaintsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Forms, ReturnAndEscapeClickTheDefaultAndCancelButtonsUnlessAMemoWantsThem) {
+    auto* form = make<TForm>();
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->SetTop(40);
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetTop(150);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetTop(180);
+    cancel->SetCancel(true);
+    int okClicks = 0;
+    int cancelClicks = 0;
+    ok->OnClick = [&](TObject*) { ++okClicks; };
+    cancel->OnClick = [&](TObject*) { ++cancelClicks; };
+    form->Show();
+    edit->SetFocus();
+    InputInjector input(false);
+    auto typeKey = [&](int key) {
+        input.key(key);
+        Application->ProcessMessages();
+    };
+    typeKey(VK_RETURN);
+    EXPECT_EQ(okClicks, 1);
+    typeKey(VK_ESCAPE);
+    EXPECT_EQ(cancelClicks, 1);
+    memo->SetFocus();
+    typeKey(VK_RETURN);
+    EXPECT_EQ(okClicks, 1) << "the memo keeps Return for itself";
+}
+
+} // namespace
