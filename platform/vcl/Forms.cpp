@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/vcl/ControlsInternal.h"
+#include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 
 TApplication* Application = nullptr;
@@ -209,6 +210,47 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     if (helpOnly && !(params.Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) params.ExStyle |= WS_EX_CONTEXTHELP;
     if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
     params.WindowClass.style |= CS_DBLCLKS;
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    applyLayering();
+}
+
+void TCustomForm::applyLayering() {
+    if (!HandleAllocated()) return;
+    const LONG_PTR exStyle = GetWindowLongPtr(handle_, GWL_EXSTYLE);
+    if (!alphaBlend_ && !transparentColor_) {
+        if (exStyle & WS_EX_LAYERED) SetWindowLongPtr(handle_, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+        return;
+    }
+    if (!(exStyle & WS_EX_LAYERED)) SetWindowLongPtr(handle_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(handle_, ColorToRGB(transparentColorValue_), alphaBlendValue_,
+                               (alphaBlend_ ? LWA_ALPHA : 0) | (transparentColor_ ? LWA_COLORKEY : 0));
+}
+
+void TCustomForm::SetAlphaBlend(bool value) {
+    if (value == alphaBlend_) return;
+    alphaBlend_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetAlphaBlendValue(BYTE value) {
+    if (value == alphaBlendValue_) return;
+    alphaBlendValue_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetTransparentColor(bool value) {
+    if (value == transparentColor_) return;
+    transparentColor_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor value) {
+    if (value == transparentColorValue_) return;
+    transparentColorValue_ = value;
+    applyLayering();
 }
 
 void TCustomForm::applyPosition() {

@@ -81,6 +81,15 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Active() const { return active_; }
+    // Layered forms: the whole window at a constant opacity and/or with a colour shown as a hole.
+    bool AlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool value);
+    BYTE AlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(BYTE value);
+    bool TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool value);
+    TColor TransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(TColor value);
 
     void Show();
     void Hide() { SetVisible(false); }
@@ -108,6 +117,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void ShowingChanged() override;
     void PaintWindow(HDC dc) override;
     virtual void DoCreate();
@@ -121,6 +131,7 @@ protected:
 
 private:
     void applyPosition();
+    void applyLayering();
     void setActive(bool active);
     void WMActivate(TMessage& message);
     void WMClose(TMessage& message);
@@ -138,6 +149,10 @@ private:
     TModalResult modalResult_ = mrNone;
     bool active_ = false;
     bool positioned_ = false;
+    bool alphaBlend_ = false;
+    BYTE alphaBlendValue_ = 255;
+    bool transparentColor_ = false;
+    TColor transparentColorValue_ = 0;
     TCanvas canvas_;
 };
 

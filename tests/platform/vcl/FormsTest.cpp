@@ -8,6 +8,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -489,6 +490,25 @@ TEST_F(Forms, ReturnAndEscapeClickTheDefaultAndCancelButtonsUnlessAMemoWantsThem
     memo->SetFocus();
     typeKey(VK_RETURN);
     EXPECT_EQ(okClicks, 1) << "the memo keeps Return for itself";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, AlphaBlendedFormIsALayeredWindowWithItsOpacity) {
+    auto* form = make<TForm>();
+    form->SetAlphaBlend(true);
+    form->SetAlphaBlendValue(128);
+    form->Show();
+    EXPECT_TRUE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 128);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    form->SetAlphaBlend(false);
+    EXPECT_FALSE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
 } // namespace
