@@ -139,6 +139,8 @@ struct ThreadQueue {
     HWND capture = nullptr;
     MSG lastMessage;
     bool wakeRequested = false;
+    // The thread has ended: sends to it answer 0 at once.
+    bool ended = false;
 };
 
 class Desktop {

@@ -252,3 +252,35 @@ TEST_F(OwnedPopups, HideWhileTheirOwnerIsMinimisedAndReturnWithIt) {
 }
 
 } // namespace
+
+namespace {
+
+class Hover : public DesktopFixture {
+protected:
+    MessageLog log;
+    SpyWindowClass spyClass{log};
+};
+
+TEST_F(Hover, HoverComesAfterTheHoverTimeWithoutMovingAway) {
+    HWND hwnd = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(0, 0, 100, 100));
+    InputInjector input;
+    input.moveTo(Point(50, 50));
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = hwnd;
+    track.dwHoverTime = 100;
+    TrackMouseEvent(&track);
+    time.advance(60);
+    input.moveTo(Point(52, 51));  // within the hover square: the time keeps running
+    time.advance(39);
+    EXPECT_EQ(log.count(WM_MOUSEHOVER, hwnd), 0);
+    time.advance(1);
+    EXPECT_EQ(log.count(WM_MOUSEHOVER, hwnd), 1);
+    EXPECT_EQ(log.count(WM_TIMER, hwnd), 0) << "the hover timer is the window manager's own";
+    time.advance(500);
+    EXPECT_EQ(log.count(WM_MOUSEHOVER, hwnd), 1);
+    input.moveTo(Point(500, 500));
+    EXPECT_EQ(log.count(WM_MOUSELEAVE, hwnd), 1);
+}
+
+} // namespace

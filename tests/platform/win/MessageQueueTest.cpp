@@ -195,3 +195,25 @@ TEST_F(MessageQueues, ReplyMessageReleasesTheSenderEarly) {
 }
 
 } // namespace
+
+namespace {
+
+class EndedThreads : public DesktopFixture {};
+
+TEST_F(EndedThreads, SendToAWindowOfAnEndedThreadAnswersZeroAtOnce) {
+    MessageLog log;
+    SpyWindowClass spyClass(log, "QuaymorEndedThread");
+    spyClass.setHandler([](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER) return 5;
+        return std::nullopt;
+    });
+    HWND orphan = nullptr;
+    std::thread worker([&] { orphan = spyClass.create(WS_POPUP, Rect(0, 0, 10, 10)); });
+    worker.join();
+    ASSERT_TRUE(IsWindow(orphan));
+    EXPECT_EQ(SendMessage(orphan, WM_USER, 0, 0), 0);
+    spyClass.setHandler(nullptr);
+    DestroyWindow(orphan);
+}
+
+} // namespace
