@@ -512,3 +512,36 @@ TEST_F(Forms, AlphaBlendedFormIsALayeredWindowWithItsOpacity) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Forms, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
+    auto* form = make<TCodeForm>();
+    form->btnStart->SetHint("Start the receiver");
+    form->btnStart->SetShowHint(true);
+    form->Show();
+    pumpMessages();
+    String shown;
+    Application->OnShowHint = [&](String& text, bool&, THintInfo& info) {
+        shown = text;
+        EXPECT_EQ(info.HintControl, form->btnStart);
+    };
+    InputInjector input;
+    input.moveTo(form->btnStart->ClientToScreen(TPoint(5, 5)));
+    time.advance(499);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    time.advance(1);
+    ASSERT_NE(Application->HintWindow(), nullptr);
+    EXPECT_EQ(shown, "Start the receiver");
+    EXPECT_TRUE(IsWindowVisible(Application->HintWindow()->Handle()));
+    EXPECT_EQ(Application->HintWindow()->Caption(), "Start the receiver");
+    time.advance(2500);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    // A control without ShowHint shows none.
+    input.moveTo(form->Panel1->ClientToScreen(TPoint(100, 20)));
+    time.advance(1000);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    Application->OnShowHint = nullptr;
+}
+
+} // namespace
