@@ -429,6 +429,16 @@ void TCustomForm::Dispatch(TMessage& message) {
     case WM_CLOSE: WMClose(message); return;
     case WM_SYSCOMMAND: WMSysCommand(message); return;
     case WM_SIZE: WMSizeForm(message); return;
+    case WM_GETMINMAXINFO: {
+        DefaultHandler(message);
+        // The constraints limit the size the user can drag the form to.
+        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+        if (constraints_.MinWidth() > 0) info->ptMinTrackSize.X = constraints_.MinWidth();
+        if (constraints_.MinHeight() > 0) info->ptMinTrackSize.Y = constraints_.MinHeight();
+        if (constraints_.MaxWidth() > 0) info->ptMaxTrackSize.X = constraints_.MaxWidth();
+        if (constraints_.MaxHeight() > 0) info->ptMaxTrackSize.Y = constraints_.MaxHeight();
+        return;
+    }
     case WM_ACTIVATEAPP:
         DefaultHandler(message);
         if (Application) Application->appActivated(message.WParam != 0);
@@ -438,6 +448,11 @@ void TCustomForm::Dispatch(TMessage& message) {
     case CM_RELEASE: Free(); return;
     default: TWinControl::Dispatch(message); return;
     }
+}
+
+TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
+    controlStyle_ += csAcceptsControls;
+    setBoundsFields(0, 0, 320, 240);
 }
 
 // ---- TApplication ---------------------------------------------------------------------------

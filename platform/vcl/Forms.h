@@ -156,6 +156,17 @@ private:
     TCanvas canvas_;
 };
 
+// A reusable group of controls placed on a form like a panel.
+class TCustomFrame : public TWinControl {
+public:
+    explicit TCustomFrame(TComponent* owner);
+};
+
+class TFrame : public TCustomFrame {
+public:
+    explicit TFrame(TComponent* owner) : TCustomFrame(owner) {}
+};
+
 class TForm : public TCustomForm {
 public:
     explicit TForm(TComponent* owner) : TCustomForm(owner) {}

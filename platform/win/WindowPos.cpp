@@ -151,7 +151,6 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
 
     const RECT oldWindow = window->windowRect;
     const RECT oldClient = window->clientRect;
-    const bool wasVisible = window->visible();
     RECT newWindow = Bounds(position.x, position.y, position.cx, position.cy);
     RECT newClient;
     const bool sized = !(position.flags & SWP_NOSIZE);
@@ -221,7 +220,6 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
     // A hidden active window hands the activation on once it has been told of its new state.
     if ((position.flags & SWP_HIDEWINDOW) && isTopLevel(window) && Desktop::instance().currentQueue().active == hwnd)
         activateWindow(nextActivationCandidate(window), false);
-    (void)wasVisible;
     return TRUE;
 }
 

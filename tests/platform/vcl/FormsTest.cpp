@@ -545,3 +545,48 @@ TEST_F(Forms, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Forms, TabMovesTheFocusThroughTheTabStopsInOrder) {
+    auto* form = make<TForm>();
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetTop(30);
+    auto* inner = new TButton(panel);
+    inner->SetParent(panel);
+    auto* last = new TCheckBox(form);
+    last->SetParent(form);
+    last->SetTop(100);
+    form->Show();
+    first->SetFocus();
+    InputInjector input(false);
+    auto tab = [&] {
+        input.key(VK_TAB);
+        Application->ProcessMessages();
+    };
+    tab();
+    EXPECT_TRUE(inner->Focused()) << "a panel is no tab stop; the button inside it is";
+    tab();
+    EXPECT_TRUE(last->Focused());
+    tab();
+    EXPECT_TRUE(first->Focused()) << "the order wraps around";
+}
+
+TEST_F(Forms, ConstraintsLimitTheSizeSetInCodeAndByDragging) {
+    auto* form = make<TForm>();
+    form->Constraints()->SetMinWidth(200);
+    form->Constraints()->SetMaxHeight(300);
+    form->SetBounds(0, 0, 100, 500);
+    EXPECT_EQ(form->Width(), 200);
+    EXPECT_EQ(form->Height(), 300);
+    form->Show();
+    MINMAXINFO info;
+    SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.X, 200);
+    EXPECT_EQ(info.ptMaxTrackSize.Y, 300);
+}
+
+} // namespace
