@@ -118,6 +118,10 @@ LRESULT onNonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam) {
     case HTHELP:
         trackCaptionButton(window, static_cast<LRESULT>(hit));
         return 0;
+    case HTVSCROLL:
+    case HTHSCROLL:
+        trackScrollBar(window, hit == HTVSCROLL ? SB_VERT : SB_HORZ, pointOf(lParam));
+        return 0;
     default:
         return 0;
     }
