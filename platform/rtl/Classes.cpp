@@ -247,6 +247,34 @@ void TList::Put(int index, void* item) {
     items_[static_cast<std::size_t>(index)] = item;
 }
 
+// ---- TThreadList
+
+void TThreadList::Add(void* item) {
+    std::lock_guard guard(lock_);
+    if (Duplicates != dupAccept && list_.IndexOf(item) >= 0) {
+        if (Duplicates == dupError) throw EListError("Duplicates not allowed");
+        return;
+    }
+    list_.Add(item);
+}
+
+void TThreadList::Remove(void* item) {
+    std::lock_guard guard(lock_);
+    list_.Remove(item);
+}
+
+void TThreadList::Clear() {
+    std::lock_guard guard(lock_);
+    list_.Clear();
+}
+
+TList* TThreadList::LockList() {
+    lock_.lock();
+    return &list_;
+}
+
+void TThreadList::UnlockList() { lock_.unlock(); }
+
 // ---- TObjectList
 
 TObjectList::~TObjectList() { Clear(); }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- Root object
@@ -121,6 +122,9 @@ public:
     // Drops the queued (not yet run) requests that `thread` made.
     static void RemoveQueuedEvents(TThread* thread);
 
+    // The platform clock's sleep (virtual in tests).
+    static void Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
     static bool CurrentThreadIsMain();
     static TThreadID MainThreadID();
     static TThreadID CurrentThreadID();
@@ -133,6 +137,7 @@ protected:
 
 private:
     void run();
+    void waitServingSynchronizeOnly() noexcept;
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};
@@ -273,6 +278,8 @@ bool IsValidIdent(const String& ident);
 
 // ---- Lists
 
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
 // A list of untyped pointers. Index errors raise EListError "List index out of bounds (n)".
 //
 // Thread safety: the owning thread only.
@@ -304,6 +311,25 @@ public:
 private:
     void check(int index) const;
     std::vector<void*> items_;
+};
+
+// A list of pointers behind a lock, for lists that several threads share.
+//
+// Thread safety: every member may be called from any thread; the list LockList returns is the
+// caller's until UnlockList.
+class TThreadList : public TObject {
+public:
+    void Add(void* item);
+    void Remove(void* item);
+    void Clear();
+    TList* LockList();
+    void UnlockList();
+    // With dupIgnore (the default) Add leaves an item already present alone.
+    TDuplicates Duplicates = dupIgnore;
+
+private:
+    std::recursive_mutex lock_;
+    TList list_;
 };
 
 // A list of objects; with OwnsObjects (the default) it frees the objects it drops.
@@ -348,9 +374,12 @@ public:
     // Reads/writes up to `count` bytes at the position; returns how many were moved.
     virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
     virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
-    // Moves the position; returns the new one.
-    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
-    std::int32_t Seek(std::int32_t offset, int origin);
+    // Moves the position; returns the new one. A descendant overrides one of the two forms (and
+    // writes `using TStream::Seek;`): each defaults to the other, as the host's streams do, so
+    // Position and Size work with either.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
+    // Origins soFromBeginning, soFromCurrent, soFromEnd.
+    virtual std::int32_t Seek(std::int32_t offset, int origin);
 
     std::int64_t Position() { return Seek(std::int64_t(0), soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
@@ -372,6 +401,9 @@ public:
     }
     template <class T>
     void WriteValue(const T& value) { WriteBuffer(&value, sizeof value); }
+
+private:
+    bool seekDefaulting_ = false;  // breaks the loop when a descendant overrides neither Seek
 };
 
 // A stream over bytes in memory.
@@ -449,8 +481,6 @@ private:
 // TResourceStream belongs to the resource table and is declared with it.
 
 // ---- String lists
-
-enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 // An ordered list of strings, each with an optional object.
 // Abstract: a descendant provides Get, GetCount, Insert, Delete and Clear (and may keep objects

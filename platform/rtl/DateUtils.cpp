@@ -171,13 +171,13 @@ std::int64_t DateTimeToUnix(TDateTime value) { return std::llround((value - Unix
 
 namespace {
 
-String twoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
-
 String padded(int v, int width) {
     String s = std::to_string(v);
     if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
 }
+
+String twoDigits(int v) { return padded(v, 2); }
 
 bool startsWithNoCase(const String& s, std::size_t at, const char* word) {
     for (std::size_t k = 0; word[k]; ++k) {

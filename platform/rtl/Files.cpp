@@ -131,7 +131,7 @@ bool DirectoryExists(const String& directory) {
 
 bool CreateDir(const String& directory) {
     if (::mkdir(NormalizePath(directory).c_str(), 0777) == 0) return true;
-    SetLastError(static_cast<std::uint32_t>(errno));
+    SetLastError(ErrorCodeFromErrno(errno));
     return false;
 }
 
@@ -146,44 +146,44 @@ bool ForceDirectories(const String& directory) {
 
 bool DeleteFile(const String& fileName) {
     if (DirectoryExists(fileName)) {
-        SetLastError(EISDIR);
+        SetLastError(ErrorCodeFromErrno(EISDIR));
         return false;
     }
     if (::unlink(NormalizePath(fileName).c_str()) == 0) return true;
-    SetLastError(static_cast<std::uint32_t>(errno));
+    SetLastError(ErrorCodeFromErrno(errno));
     return false;
 }
 
 bool RemoveDir(const String& directory) {
     if (::rmdir(NormalizePath(directory).c_str()) == 0) return true;
-    SetLastError(static_cast<std::uint32_t>(errno));
+    SetLastError(ErrorCodeFromErrno(errno));
     return false;
 }
 
 bool RenameFile(const String& oldName, const String& newName) {
     // The host refuses to replace an existing target.
     if (FileExists(newName) || DirectoryExists(newName)) {
-        SetLastError(EEXIST);
+        SetLastError(ErrorCodeFromErrno(EEXIST));
         return false;
     }
     if (::rename(NormalizePath(oldName).c_str(), NormalizePath(newName).c_str()) == 0) return true;
-    SetLastError(static_cast<std::uint32_t>(errno));
+    SetLastError(ErrorCodeFromErrno(errno));
     return false;
 }
 
 bool CopyFile(const String& existingFileName, const String& newFileName, bool failIfExists) {
     if (failIfExists && FileExists(newFileName)) {
-        SetLastError(EEXIST);
+        SetLastError(ErrorCodeFromErrno(EEXIST));
         return false;
     }
     const int in = ::open(NormalizePath(existingFileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        SetLastError(static_cast<std::uint32_t>(errno));
+        SetLastError(ErrorCodeFromErrno(errno));
         return false;
     }
     const int out = ::open(NormalizePath(newFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
-        SetLastError(static_cast<std::uint32_t>(errno));
+        SetLastError(ErrorCodeFromErrno(errno));
         ::close(in);
         return false;
     }
@@ -208,7 +208,7 @@ bool CopyFile(const String& existingFileName, const String& newFileName, bool fa
         }
         if (!ok) break;
     }
-    if (!ok) SetLastError(static_cast<std::uint32_t>(errno));
+    if (!ok) SetLastError(ErrorCodeFromErrno(errno));
     ::close(in);
     if (::close(out) != 0) ok = false;
     return ok;
@@ -260,11 +260,11 @@ int FileGetAttr(const String& fileName) {
 int FileSetAttr(const String& fileName, int attr) {
     struct stat info {};
     const String path = NormalizePath(fileName);
-    if (::stat(path.c_str(), &info) != 0) return errno;
+    if (::stat(path.c_str(), &info) != 0) return static_cast<int>(ErrorCodeFromErrno(errno));
     mode_t mode = info.st_mode & 07777;
     if (attr & faReadOnly) mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else mode |= S_IWUSR;
-    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : static_cast<int>(ErrorCodeFromErrno(errno));
 }
 
 TDateTime FileAge(const String& fileName) {
@@ -301,6 +301,8 @@ bool MatchesMask(const String& fileName, const String& mask) {
 
 namespace {
 
+constexpr int kNoMoreFiles = 18;  // the host's "no more files"
+
 bool fillSearchRec(TSearchRec& rec) {
     while (!rec.pending.empty()) {
         const String name = rec.pending.back();
@@ -332,7 +334,7 @@ int FindFirst(const String& path, int attr, TSearchRec& rec) {
     const String mask = ExtractFileName(normalized);
     rec.ExcludeAttr = ~attr & (faHidden | faSysFile | faVolumeID | faDirectory);
     DIR* dir = ::opendir(rec.folder.empty() ? "." : rec.folder.c_str());
-    if (!dir) return errno ? errno : ENOENT;
+    if (!dir) return static_cast<int>(ErrorCodeFromErrno(errno ? errno : ENOENT));
     std::vector<String> names;
     while (const dirent* entry = ::readdir(dir)) {
         const String name = entry->d_name;
@@ -342,10 +344,10 @@ int FindFirst(const String& path, int attr, TSearchRec& rec) {
     // Sorted for a stable order; `pending` is consumed from the back.
     std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return b < a; });
     rec.pending = std::move(names);
-    return fillSearchRec(rec) ? 0 : ENOENT;
+    return fillSearchRec(rec) ? 0 : kNoMoreFiles;
 }
 
-int FindNext(TSearchRec& rec) { return fillSearchRec(rec) ? 0 : ENOENT; }
+int FindNext(TSearchRec& rec) { return fillSearchRec(rec) ? 0 : kNoMoreFiles; }
 
 void FindClose(TSearchRec& rec) {
     rec.pending.clear();
@@ -450,11 +452,73 @@ double Random() {
 std::uint32_t GetLastError() { return lastError; }
 void SetLastError(std::uint32_t code) { lastError = code; }
 
+std::uint32_t ErrorCodeFromErrno(int errnoValue) {
+    switch (errnoValue) {
+    case 0: return 0;
+    case ENOENT: return 2;                 // file not found
+    case ENOTDIR: return 3;                // path not found
+    case EMFILE: case ENFILE: return 4;    // too many open files
+    case EACCES: case EPERM: case EISDIR: case EROFS: return 5;  // access denied
+    case EBADF: return 6;                  // invalid handle
+    case ENOMEM: return 8;                 // not enough memory
+    case EXDEV: return 17;                 // not same device
+    case EIO: return 1117;                 // I/O device error
+    case EBUSY: case ETXTBSY: return 32;   // sharing violation
+    case ENODEV: case ENXIO: return 21;    // not ready
+    case EOPNOTSUPP: return 50;            // not supported
+    case EEXIST: return 80;                // file exists
+    case EINVAL: return 87;                // invalid parameter
+    case ENOSPC: return 112;               // disk full
+    case ENAMETOOLONG: return 206;         // file name too long
+    case ENOTEMPTY: return 145;            // folder not empty
+    case ETIMEDOUT: return 1460;           // timeout
+    case EADDRINUSE: return 10048;
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ECONNREFUSED: return 10061;
+    case EHOSTUNREACH: return 10065;
+    default: return 31;                    // general failure
+    }
+}
+
 String SysErrorMessage(int code) {
-    char buffer[256];
-    // The GNU strerror_r returns the text (possibly not in `buffer`).
-    const char* text = ::strerror_r(code, buffer, sizeof buffer);
-    return text ? String(text) : String();
+    switch (code) {
+    case 0: return "The operation completed successfully.";
+    case 1: return "Incorrect function.";
+    case 2: return "The system cannot find the file specified.";
+    case 3: return "The system cannot find the path specified.";
+    case 4: return "The system cannot open the file.";
+    case 5: return "Access is denied.";
+    case 6: return "The handle is invalid.";
+    case 8: return "Not enough memory resources are available to process this command.";
+    case 17: return "The system cannot move the file to a different disk drive.";
+    case 21: return "The device is not ready.";
+    case 31: return "A device attached to the system is not functioning.";
+    case 32: return "The process cannot access the file because it is being used by another process.";
+    case 50: return "The request is not supported.";
+    case 80: return "The file exists.";
+    case 87: return "The parameter is incorrect.";
+    case 112: return "There is not enough space on the disk.";
+    case 121: return "The semaphore timeout period has expired.";
+    case 123: return "The filename, directory name, or volume label syntax is incorrect.";
+    case 145: return "The directory is not empty.";
+    case 183: return "Cannot create a file when that file already exists.";
+    case 206: return "The filename or extension is too long.";
+    case 995: return "The I/O operation has been aborted because of either a thread exit or an application request.";
+    case 996: return "Overlapped I/O event is not in a signaled state.";
+    case 997: return "Overlapped I/O operation is in progress.";
+    case 1117: return "The request could not be performed because of an I/O device error.";
+    case 1460: return "This operation returned because the timeout period expired.";
+    case 10048: return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
+    case 10053: return "An established connection was aborted by the software in your host machine.";
+    case 10054: return "An existing connection was forcibly closed by the remote host.";
+    case 10060:
+        return "A connection attempt failed because the connected party did not properly respond after a period of "
+               "time, or established connection failed because connected host has failed to respond.";
+    case 10061: return "No connection could be made because the target machine actively refused it.";
+    case 10065: return "A socket operation was attempted to an unreachable host.";
+    default: return "Unknown error " + IntToStr(code) + ".";
+    }
 }
 
 void RaiseLastOSError(int code) {

@@ -6,15 +6,41 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/Classes.h"
 
 // ---- TStream
 
+namespace {
+
+// Marks a Seek that forwards to the other form; meeting the mark again means neither is overridden.
+class SeekForwarding {
+public:
+    SeekForwarding(bool& flag, const TStream& stream) : flag_(flag) {
+        if (flag_) throw EStreamError(stream.ClassName() + ".Seek not implemented");
+        flag_ = true;
+    }
+    ~SeekForwarding() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
 std::int32_t TStream::Seek(std::int32_t offset, int origin) {
+    SeekForwarding forwarding(seekDefaulting_, *this);
     const TSeekOrigin o = origin == soFromCurrent ? soCurrent : (origin == soFromEnd ? soEnd : soBeginning);
     return static_cast<std::int32_t>(Seek(static_cast<std::int64_t>(offset), o));
+}
+
+std::int64_t TStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    if (offset < INT32_MIN || offset > INT32_MAX) throw EStreamError("Seek offset out of range");
+    SeekForwarding forwarding(seekDefaulting_, *this);
+    const int o = origin == soCurrent ? soFromCurrent : (origin == soEnd ? soFromEnd : soFromBeginning);
+    return Seek(static_cast<std::int32_t>(offset), o);
 }
 
 std::int64_t TStream::Size() {
@@ -153,11 +179,23 @@ void TStringStream::WriteString(const String& text) {
 
 // ---- TFileStream
 
+namespace {
+
+// The host tells a missing folder ("path not found") from a missing file.
+String openFailureText(const String& fileName, int error) {
+    std::uint32_t code = ErrorCodeFromErrno(error);
+    const String folder = ExtractFileDir(fileName);
+    if (error == ENOENT && !folder.empty() && !DirectoryExists(folder)) code = 3;
+    return SysErrorMessage(static_cast<int>(code));
+}
+
+} // namespace
+
 TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_(NormalizePath(fileName)) {
     if ((mode & fmCreate) == fmCreate) {
         handle_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (handle_ < 0)
-            throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName_) + "\". " + SysErrorMessage(errno));
+            throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName_) + "\". " + openFailureText(fileName_, errno));
         return;
     }
     int flags = O_RDONLY;
@@ -173,7 +211,7 @@ TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_
         }
     }
     if (handle_ < 0)
-        throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName_) + "\". " + SysErrorMessage(errno));
+        throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName_) + "\". " + openFailureText(fileName_, errno));
 }
 
 TFileStream::~TFileStream() {
@@ -206,6 +244,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 void TFileStream::SetSize(std::int64_t size) {
     const std::int64_t position = Position();
-    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) throw EStreamError(SysErrorMessage(errno));
+    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
+        throw EStreamError(SysErrorMessage(static_cast<int>(ErrorCodeFromErrno(errno))));
     if (position > size) SetPosition(size);
 }

@@ -13,6 +13,8 @@
 
 TFormatSettings FormatSettings;
 
+Exception::Exception(const String& format, std::initializer_list<TVarRec> args) : message_(Format(format, args)) {}
+
 String Exception::ClassName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;
@@ -200,7 +202,20 @@ int AnsiCompareStr(const String& a, const String& b) {
 }
 
 int AnsiCompareText(const String& a, const String& b) {
-    std::u32string x = Utf8ToUtf32(a), y = Utf8ToUtf32(b);
+    // Sorted string lists compare often: run over the ASCII prefix byte by byte, and decode only
+    // from the first non-ASCII character on (both prefixes are equal and end on a character).
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) break;
+        const auto lx = static_cast<unsigned char>(asciiLower(static_cast<char>(x)));
+        const auto ly = static_cast<unsigned char>(asciiLower(static_cast<char>(y)));
+        if (lx != ly) return lx < ly ? -1 : 1;
+    }
+    if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    std::u32string x = Utf8ToUtf32(a.substr(i)), y = Utf8ToUtf32(b.substr(i));
     for (auto& c : x) c = toLower(c);
     for (auto& c : y) c = toLower(c);
     return sign(x.compare(y));
@@ -303,6 +318,11 @@ String RightStr(const String& s, int count) {
 }
 String MidStr(const String& s, int index, int count) { return Copy(s, index, count); }
 String ReverseString(const String& s) { return String(s.rbegin(), s.rend()); }
+
+int LastDelimiter(const String& delimiters, const String& s) {
+    const std::size_t at = s.find_last_of(delimiters);
+    return at == String::npos ? 0 : static_cast<int>(at) + 1;
+}
 
 String StringReplace(const String& s, const String& oldPattern, const String& newPattern, TReplaceFlags flags) {
     if (oldPattern.empty()) return s;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Math.h"
@@ -24,11 +25,52 @@ using UnicodeString = std::string;
 using TBytes = std::vector<std::uint8_t>;
 using TDateTime = double;
 
+// ---- Format arguments
+
+// One argument of Format, the C++ form of the host's open array of constants.
+class TVarRec {
+public:
+    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Boolean, Pointer };
+
+    TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(long value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(long long value) : kind_(Kind::Int64), int_(value) {}
+    TVarRec(unsigned long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
+    TVarRec(unsigned long long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
+    TVarRec(short value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned short value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(unsigned char value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(signed char value) : kind_(Kind::Integer), int_(value) {}
+    TVarRec(double value) : kind_(Kind::Float), float_(value) {}
+    TVarRec(float value) : kind_(Kind::Float), float_(value) {}
+    TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
+    TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
+    TVarRec(bool value) : kind_(Kind::Boolean), int_(value) {}
+    TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
+    TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
+    TVarRec(std::string_view value) : kind_(Kind::String), string_(value) {}
+    TVarRec(const void* value) : kind_(Kind::Pointer), int_(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value))) {}
+
+    Kind kind() const { return kind_; }
+    std::int64_t integer() const { return int_; }
+    double floating() const { return float_; }
+    const String& string() const { return string_; }
+
+private:
+    Kind kind_;
+    std::int64_t int_ = 0;
+    double float_ = 0;
+    String string_;
+};
+
 // ---- Exceptions
 
 class Exception : public std::exception {
 public:
     explicit Exception(String message) : message_(std::move(message)) {}
+    // The message made by Format, as the host's CreateFmt does.
+    Exception(const String& format, std::initializer_list<TVarRec> args);
     const String& Message() const { return message_; }
     void SetMessage(String message) { message_ = std::move(message); }
     const char* what() const noexcept override { return message_.c_str(); }
@@ -55,6 +97,15 @@ QUAYMOR_EXCEPTION(EInvalidPointer, Exception);
 QUAYMOR_EXCEPTION(EInOutError, Exception);
 QUAYMOR_EXCEPTION(EOSError, Exception);
 QUAYMOR_EXCEPTION(EArgumentException, Exception);
+QUAYMOR_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+QUAYMOR_EXCEPTION(ENotSupportedException, Exception);
+QUAYMOR_EXCEPTION(EIntError, Exception);
+QUAYMOR_EXCEPTION(EDivByZero, EIntError);
+QUAYMOR_EXCEPTION(ERangeError, EIntError);
+QUAYMOR_EXCEPTION(EIntOverflow, EIntError);
+QUAYMOR_EXCEPTION(EMathError, Exception);
+QUAYMOR_EXCEPTION(EZeroDivide, EMathError);
+QUAYMOR_EXCEPTION(EOverflow, EMathError);
 QUAYMOR_EXCEPTION(EThread, Exception);
 QUAYMOR_EXCEPTION(EStreamError, Exception);
 QUAYMOR_EXCEPTION(EReadError, EStreamError);
@@ -147,6 +198,8 @@ String LeftStr(const String& s, int count);
 String RightStr(const String& s, int count);
 String MidStr(const String& s, int index, int count);
 String ReverseString(const String& s);
+// 1-based index of the last character of `s` that is one of `delimiters`, 0 when none.
+int LastDelimiter(const String& delimiters, const String& s);
 
 enum class TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;
@@ -209,42 +262,6 @@ bool TryStrToFloat(const String& s, double& value, const TFormatSettings& settin
 
 // ---- Format
 
-// One argument of Format, the C++ form of the host's open array of constants.
-class TVarRec {
-public:
-    enum class Kind { Integer, Int64, UInt64, Float, String, Char, Bool, Pointer };
-
-    TVarRec(int value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned value) : kind_(Kind::Integer), int_(static_cast<std::int32_t>(value)) {}
-    TVarRec(long value) : kind_(Kind::Int64), int_(value) {}
-    TVarRec(long long value) : kind_(Kind::Int64), int_(value) {}
-    TVarRec(unsigned long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
-    TVarRec(unsigned long long value) : kind_(Kind::UInt64), int_(static_cast<std::int64_t>(value)) {}
-    TVarRec(short value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned short value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(unsigned char value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(signed char value) : kind_(Kind::Integer), int_(value) {}
-    TVarRec(double value) : kind_(Kind::Float), float_(value) {}
-    TVarRec(float value) : kind_(Kind::Float), float_(value) {}
-    TVarRec(long double value) : kind_(Kind::Float), float_(static_cast<double>(value)) {}
-    TVarRec(char value) : kind_(Kind::Char), string_(1, value) {}
-    TVarRec(bool value) : kind_(Kind::Bool), int_(value) {}
-    TVarRec(const char* value) : kind_(Kind::String), string_(value ? value : "") {}
-    TVarRec(const String& value) : kind_(Kind::String), string_(value) {}
-    TVarRec(const void* value) : kind_(Kind::Pointer), int_(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value))) {}
-
-    Kind kind() const { return kind_; }
-    std::int64_t integer() const { return int_; }
-    double floating() const { return float_; }
-    const String& string() const { return string_; }
-
-private:
-    Kind kind_;
-    std::int64_t int_ = 0;
-    double float_ = 0;
-    String string_;
-};
-
 // The host's Format: "%" [index ":"] ["-"] [width] ["." precision] type, with width or precision
 // "*" taken from the arguments; types d u x (upper-case) e f g n m p s, "%%" for a percent sign.
 // A width written with a leading 0 pads numbers with zeros ("%09.06f" -> "53.500000",
@@ -304,11 +321,13 @@ std::int64_t FileSize(const String& fileName);   // -1 when missing
 // faReadOnly, faDirectory, faArchive (every regular file), faHidden (dot names), faSymLink;
 // -1 when the file does not exist.
 int FileGetAttr(const String& fileName);
-// Only faReadOnly is honoured (the owner's write permission); 0 on success, else an error code.
+// Only faReadOnly is honoured (the owner's write permission); 0 on success, else the host's error
+// number.
 int FileSetAttr(const String& fileName, int attr);
 TDateTime FileAge(const String& fileName);       // modification time, local; -1 when missing
 // `path` may hold "*" and "?" in its last part; `attr` adds faDirectory/faHidden/faSysFile
-// entries to ordinary files. Returns 0 when a first match was found (in `rec`), else an error code.
+// entries to ordinary files. Returns 0 when a first match was found (in `rec`), else the host's
+// error number (18: no more files).
 int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
@@ -325,6 +344,8 @@ String ExtractFileDrive(const String& fileName);
 String ChangeFileExt(const String& fileName, const String& extension);
 String IncludeTrailingPathDelimiter(const String& path);
 String ExcludeTrailingPathDelimiter(const String& path);
+inline String IncludeTrailingBackslash(const String& path) { return IncludeTrailingPathDelimiter(path); }
+inline String ExcludeTrailingBackslash(const String& path) { return ExcludeTrailingPathDelimiter(path); }
 bool IsPathDelimiter(const String& s, int index);   // 1-based
 // Absolute, with "." and ".." resolved, relative to the current folder.
 String ExpandFileName(const String& fileName);
@@ -350,10 +371,13 @@ void RandSeed(std::uint32_t seed);
 int Random(int range);
 double Random();
 
-// Last error of the calling thread, as the host keeps it for its API calls.
+// Last error of the calling thread, as the host keeps it for its API calls: the host's error
+// numbers (2 file not found, 5 access denied...), shared by every platform library.
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);
-// The system's text for an error code (errno numbering).
+// The host's error number for a Linux errno value.
+std::uint32_t ErrorCodeFromErrno(int errnoValue);
+// The host's text for one of its error numbers ("The system cannot find the file specified.").
 String SysErrorMessage(int code);
 // Raises EOSError with the last error's text.
 [[noreturn]] void RaiseLastOSError();

@@ -4,9 +4,11 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <system_error>
 #include <typeinfo>
 
 #include "platform/rtl/Classes.h"
@@ -165,11 +167,41 @@ TThread::~TThread() {
     RemoveQueuedEvents(this);
     if (started_ && !Finished() && std::this_thread::get_id() != thread_.get_id()) {
         Terminate();
-        WaitFor();
+        waitServingSynchronizeOnly();
     }
     if (thread_.joinable()) {
         if (std::this_thread::get_id() == thread_.get_id()) thread_.detach();
         else thread_.join();
+    }
+}
+
+void TThread::waitServingSynchronizeOnly() noexcept {
+    // A destructor may not raise: serve only the requests whose caller waits (their exceptions go
+    // back to that caller); queued ones stay for the message loop.
+    const bool onMain = CurrentThreadIsMain();
+    for (;;) {
+        std::shared_ptr<Request> request;
+        {
+            std::unique_lock lock(stationLock);
+            const auto waitedRequest = [] {
+                return std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r->waited; });
+            };
+            stationChanged.wait(lock, [&] { return finished_ || (onMain && waitedRequest() != requests.end()); });
+            if (finished_) return;
+            const auto it = waitedRequest();
+            request = *it;
+            requests.erase(it);
+        }
+        try {
+            request->method();
+        } catch (...) {
+            request->error = std::current_exception();
+        }
+        {
+            std::lock_guard guard(stationLock);
+            request->done = true;
+        }
+        stationChanged.notify_all();
     }
 }
 
@@ -187,7 +219,12 @@ void TThread::BeforeDestruction() {
 void TThread::Start() {
     if (started_) throw EThread("Cannot call Start on a running or suspended thread");
     started_ = true;
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& error) {
+        started_ = false;
+        throw EThread(String("Thread creation error: ") + error.what());
+    }
     threadId_ = static_cast<TThreadID>(thread_.native_handle());
     // The thread waits for this before touching the object: with FreeOnTerminate it may delete
     // the object as soon as it ends, so Start must not use it afterwards.

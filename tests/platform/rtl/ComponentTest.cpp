@@ -205,6 +205,21 @@ TEST(TList, IndexErrorsCarryTheIndex) {
     }
 }
 
+TEST(TThreadList, IgnoresDuplicatesByDefaultAndLocksForTheCaller) {
+    TThreadList shared;
+    int a = 1;
+    shared.Add(&a);
+    shared.Add(&a);
+    TList* list = shared.LockList();
+    EXPECT_EQ(list->Count(), 1);
+    shared.UnlockList();
+    shared.Duplicates = dupError;
+    EXPECT_THROW(shared.Add(&a), EListError);
+    shared.Remove(&a);
+    EXPECT_EQ(shared.LockList()->Count(), 0);
+    shared.UnlockList();
+}
+
 TEST(TObject, ClassNameIsTheUnqualifiedName) {
     TStringList list;
     EXPECT_EQ(list.ClassName(), "TStringList");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -84,14 +85,16 @@ TEST(Process, RandomIsRepeatableWithASeed) {
     EXPECT_EQ(Random(0), 0);
 }
 
-TEST(Process, LastErrorIsPerThreadAndHasASystemText) {
+TEST(Process, LastErrorIsPerThreadAndUsesTheHostsNumbersAndTexts) {
     SetLastError(2);
     std::uint32_t other = 99;
     std::thread worker([&] { other = GetLastError(); });
     worker.join();
     EXPECT_EQ(other, 0u);
     EXPECT_EQ(GetLastError(), 2u);
-    EXPECT_EQ(SysErrorMessage(2), "No such file or directory");
+    EXPECT_EQ(SysErrorMessage(2), "The system cannot find the file specified.");
+    EXPECT_EQ(ErrorCodeFromErrno(EACCES), 5u);
+    EXPECT_EQ(ErrorCodeFromErrno(ENOTEMPTY), 145u);
 }
 
 TEST_F(Files, CreateCopyRenameDelete) {
@@ -111,6 +114,7 @@ TEST_F(Files, CreateCopyRenameDelete) {
     EXPECT_FALSE(DeleteFile(folder + "c.txt"));
     EXPECT_EQ(GetLastError(), 2u);
     EXPECT_FALSE(RemoveDir(folder + "x"));  // not empty
+    EXPECT_EQ(GetLastError(), 145u);
     EXPECT_TRUE(RemoveDir(folder + "x/y/z"));
     EXPECT_TRUE(CreateDir(folder + "x/y/z"));
     EXPECT_FALSE(CreateDir(folder + "x/y/z"));

@@ -18,6 +18,7 @@ TEST(Format, FollowsTheHostsWidthPrecisionAndPaddingRules) {
         {"%u / %u", {17u, 200u}, "17 / 200"},
         {"%u%%", {45u}, "45%"},
         {"%u", {-1}, "4294967295"},
+        {"%d %u %x", {3000000000u, 3000000000u, 3000000000u}, "3000000000 3000000000 B2D05E00"},
         {"%d%", {80}, "80"},
         {"%x", {255}, "FF"},
         {"%.4x", {255}, "00FF"},
@@ -51,6 +52,11 @@ TEST(Format, FollowsTheHostsWidthPrecisionAndPaddingRules) {
         {"%s", {String("x")}, "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(Format(c.format, c.args), c.expected) << c.format;
+}
+
+TEST(Format, ExceptionsCanBeMadeFromAFormat) {
+    const EConvertError error("'%s' is not a valid integer value", {"x"});
+    EXPECT_EQ(error.Message(), "'x' is not a valid integer value");
 }
 
 TEST(Format, RaisesConvertErrorOnMismatchOrMissingArgument) {
@@ -127,6 +133,10 @@ TEST(FormatFloat, PlacesDigitsSignsAndLiteralsAsThePatternSays) {
         {"00\" h \"00\" m\"", 1234, "12 h 34 m"},
         {"#,##0 \"kn\"", 1234.4, "1,234 kn"},
         {"0%", 45, "45%"},
+        {"### ### ##0.00;-### ### ##0.00;0", 1234.5, " 1 234.50"},  // literals stay, digits or not
+        {"### ### ##0.00;-### ### ##0.00;0", 1234567890.125, "1234 567 890.13"},  // extra digits go left
+        {"### ### ##0.00;-### ### ##0.00;0", 0, "0"},
+        {"### ### ##0.00;-### ### ##0.00;0", 0.001, "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format << " " << c.value;
 }

@@ -63,6 +63,41 @@ TEST(TStream, CopyFromZeroCopiesEverythingFromTheStart) {
     EXPECT_THROW(part.CopyFrom(&source, 5), EReadError);
 }
 
+namespace {
+
+// Overrides only the 32-bit Seek, as a stream written for the host may.
+class OldStyleStream : public TStream {
+public:
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+    std::int32_t Write(const void*, std::int32_t count) override { return count; }
+    using TStream::Seek;
+    std::int32_t Seek(std::int32_t offset, int origin) override {
+        position_ = origin == soFromEnd ? 100 + offset : origin == soFromCurrent ? position_ + offset : offset;
+        return position_;
+    }
+
+private:
+    std::int32_t position_ = 0;
+};
+
+class NoSeekStream : public TStream {
+public:
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+    std::int32_t Write(const void*, std::int32_t) override { return 0; }
+};
+
+} // namespace
+
+TEST(TStream, PositionAndSizeGoThroughWhicheverSeekIsOverridden) {
+    OldStyleStream stream;
+    stream.SetPosition(7);
+    EXPECT_EQ(stream.Position(), 7);
+    EXPECT_EQ(stream.Size(), 100);
+    EXPECT_EQ(stream.Position(), 7);
+    NoSeekStream none;
+    EXPECT_THROW(none.Position(), EStreamError);
+}
+
 TEST(TStringStream, ReadsAndWritesText) {
     TStringStream stream;
     stream.WriteString("abc");
@@ -100,13 +135,13 @@ TEST_F(TFileStreamTest, OpeningOrCreatingFailuresUseTheHostsTexts) {
         TFileStream file(folder + "missing.txt", fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". The system cannot find the file specified.");
     }
     try {
         TFileStream file(folder + "no/such/folder.txt", fmCreate);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". The system cannot find the path specified.");
     }
     EXPECT_THROW(TFileStream(folder, fmOpenRead), EFOpenError);
 }

@@ -56,6 +56,8 @@ TEST(Strings, CopyPosDeleteInsertAreOneBased) {
     EXPECT_EQ(s, "hlo");
     Insert("el", s, 2);
     EXPECT_EQ(s, "hello");
+    EXPECT_EQ(LastDelimiter("./", "/a.b/c.txt"), 7);
+    EXPECT_EQ(LastDelimiter(":", "abc"), 0);
 }
 
 TEST(Strings, CaseAndComparison) {
@@ -68,6 +70,10 @@ TEST(Strings, CaseAndComparison) {
     EXPECT_LT(CompareText("apple", "Banana"), 0);
     EXPECT_EQ(CompareText("ABC", "abc"), 0);
     EXPECT_TRUE(AnsiSameText("ÉCOLE", "école"));
+    EXPECT_TRUE(AnsiSameText("Straße Ä", "STRAßE ä"));
+    EXPECT_LT(AnsiCompareText("abc", "ABD"), 0);
+    EXPECT_GT(AnsiCompareText("é", "Z"), 0);  // letters beyond ASCII sort after it
+    EXPECT_LT(AnsiCompareText("abc", "abcé"), 0);
     EXPECT_EQ(Trim("  \t a b \r\n"), "a b");
     EXPECT_EQ(TrimLeft("  a "), "a ");
     EXPECT_EQ(TrimRight("  a "), "  a");

@@ -134,6 +134,34 @@ TEST(TThread, TerminateIsSeenByExecuteAndFreeStopsARunningThread) {
     EXPECT_TRUE(sawTerminated);
 }
 
+namespace {
+
+std::atomic<bool> aboutToSynchronize{false};
+
+// Keeps no state of its own, so that deleting it while it runs is safe.
+class SynchronizingThread : public TThread {
+public:
+    SynchronizingThread() : TThread(true) {}
+
+protected:
+    void Execute() override {
+        aboutToSynchronize = true;
+        Synchronize([] {});
+        while (!Terminated()) std::this_thread::yield();
+    }
+};
+
+} // namespace
+
+TEST(TThread, DeletingARunningThreadServesItsSynchronizeAndStopsIt) {
+    aboutToSynchronize = false;
+    auto* worker = new SynchronizingThread;
+    worker->Start();
+    while (!aboutToSynchronize) std::this_thread::yield();
+    delete worker;  // returns only once the worker has ended
+    EXPECT_FALSE(CheckSynchronize(0));
+}
+
 TEST(TThread, NotSuspendedThreadStartsAfterConstructionAndOnTerminateRunsOnMain) {
     std::atomic<bool> ran{false};
     bool terminatedOnMain = false;

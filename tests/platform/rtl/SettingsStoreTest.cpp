@@ -1,0 +1,241 @@
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quaymor-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = String(pattern) + "/";
+        const char* old = std::getenv("QUAYMOR_REGISTRY_DIR");
+        previousRegistryDir = old ? old : "";
+        hadRegistryDir = old != nullptr;
+        setenv("QUAYMOR_REGISTRY_DIR", (folder + "registry").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadRegistryDir) setenv("QUAYMOR_REGISTRY_DIR", previousRegistryDir.c_str(), 1);
+        else unsetenv("QUAYMOR_REGISTRY_DIR");
+        SetRegistryDeviceRoot("");
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    void write(const String& name, const String& text) { std::ofstream(folder + name, std::ios::binary) << text; }
+    String read(const String& name) {
+        std::ifstream in(folder + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    String folder;
+    String previousRegistryDir;
+    bool hadRegistryDir = false;
+};
+
+const char* const kSample =
+    "; station settings\r\n"
+    "[Station]\r\n"
+    "Name = North Pier \r\n"
+    "Port=0x1F\r\n"
+    "Name=Second\r\n"
+    "Enabled=1\r\n"
+    "Ratio=0.25\r\n"
+    "\r\n"
+    "[Other]\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "  Bare  \r\n";
+
+} // namespace
+
+TEST_F(SettingsStore, MemIniFileKeepsTheFirstOfTwoEqualNamesAndTheFileOrder) {
+    write("a.ini", kSample);
+    TMemIniFile ini(folder + "a.ini");
+    EXPECT_EQ(ini.ReadString("station", "name", "?"), "North Pier");
+    EXPECT_EQ(ini.ReadInteger("Station", "Port", 0), 31);
+    EXPECT_TRUE(ini.ReadBool("Station", "Enabled", false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Station", "Ratio", 0), 0.25);
+    EXPECT_EQ(ini.ReadInteger("Station", "Missing", -7), -7);
+    TStringList keys;
+    ini.ReadSection("Station", &keys);
+    EXPECT_EQ(keys.ToVector(), (std::vector<String>{"Name", "Port", "Name", "Enabled", "Ratio"}));
+    TStringList sections;
+    ini.ReadSections(&sections);
+    EXPECT_EQ(sections.ToVector(), (std::vector<String>{"Station", "Other"}));
+    EXPECT_TRUE(ini.SectionExists("other"));
+    EXPECT_TRUE(ini.ValueExists("Other", "Quoted"));
+    EXPECT_FALSE(ini.ValueExists("Other", "Name"));
+    EXPECT_EQ(ini.ReadString("Other", "Bare", "default"), "");  // a name without "=" has an empty value
+
+    ini.SetCaseSensitive(true);
+    EXPECT_EQ(ini.ReadString("station", "Name", "?"), "?");
+    EXPECT_EQ(ini.ReadString("Station", "name", "?"), "?");
+    EXPECT_EQ(ini.ReadString("Station", "Name", "?"), "North Pier");
+}
+
+TEST_F(SettingsStore, MemIniFileWritesOnlyOnUpdateFile) {
+    TMemIniFile ini(folder + "b.ini");
+    ini.WriteString("S", "Text", "value");
+    ini.WriteInteger("S", "Count", 3);
+    ini.WriteBool("T", "Flag", true);
+    EXPECT_FALSE(FileExists(folder + "b.ini"));
+    ini.UpdateFile();
+    EXPECT_EQ(read("b.ini"), "[S]\r\nText=value\r\nCount=3\r\n\r\n[T]\r\nFlag=1\r\n\r\n");
+    ini.DeleteKey("S", "Text");
+    ini.EraseSection("T");
+    TStringList lines;
+    ini.GetStrings(&lines);
+    EXPECT_EQ(lines.ToVector(), (std::vector<String>{"[S]", "Count=3", ""}));
+    TStringList replacement;
+    replacement.SetText("[New]\nA=1\n");
+    ini.SetStrings(replacement);
+    EXPECT_EQ(ini.ReadString("New", "A", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "Count", "gone"), "gone");
+}
+
+TEST_F(SettingsStore, IniFileWritesAtOnceAndKeepsTheRestOfTheFile) {
+    write("c.ini", kSample);
+    TIniFile ini(folder + "c.ini");
+    EXPECT_EQ(ini.ReadString("Other", "Quoted", ""), "  spaced  ");
+    EXPECT_EQ(ini.ReadString("STATION", "NAME", ""), "North Pier");
+    ini.WriteString("Station", "Port", "80");
+    ini.WriteString("Station", "Added", "yes");
+    ini.WriteString("Fresh", "Key", "v");
+    EXPECT_EQ(read("c.ini"),
+              "; station settings\r\n[Station]\r\nName = North Pier \r\nPort=80\r\nName=Second\r\nEnabled=1\r\n"
+              "Ratio=0.25\r\nAdded=yes\r\n\r\n[Other]\r\nQuoted=\"  spaced  \"\r\n  Bare  \r\n\r\n[Fresh]\r\nKey=v\r\n");
+    TIniFile again(folder + "c.ini");
+    EXPECT_EQ(again.ReadInteger("Station", "Port", 0), 80);
+    ini.DeleteKey("Station", "Added");
+    ini.EraseSection("Other");
+    TStringList values;
+    again.ReadSectionValues("Fresh", &values);
+    EXPECT_EQ(values.ToVector(), (std::vector<String>{"Key=v"}));
+    EXPECT_FALSE(again.SectionExists("Other"));
+    EXPECT_FALSE(again.ValueExists("Station", "Added"));
+
+    TIniFile nowhere(folder + "missing/folder/x.ini");
+    EXPECT_EQ(nowhere.ReadString("A", "B", "default"), "default");
+    try {
+        nowhere.WriteString("A", "B", "C");
+        FAIL();
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + folder + "missing/folder/x.ini");
+    }
+}
+
+TEST_F(SettingsStore, RegistryRoundTripThroughTheUserStore) {
+    {
+        TRegistry reg;
+        EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+        EXPECT_FALSE(reg.OpenKey("Software\\Maker\\Program", false));
+        ASSERT_TRUE(reg.OpenKey("Software\\Maker\\Program", true));
+        EXPECT_NE(reg.CurrentKey(), nullptr);
+        reg.WriteString("Title", "Line one\nA=B \\ end");
+        reg.WriteInteger("Count", -42);
+        reg.WriteBool("Enabled", true);
+        const std::uint8_t blob[] = {0, 1, 0xFE, 0xFF};
+        reg.WriteBinaryData("Blob", blob, 4);
+        reg.WriteFloat("Ratio", 0.5);
+        ASSERT_TRUE(reg.OpenKey("Sub", true));  // relative to the open key
+        EXPECT_EQ(reg.CurrentPath(), "Software\\Maker\\Program\\Sub");
+        reg.CloseKey();
+    }
+    EXPECT_TRUE(FileExists(folder + "registry/user-registry.txt"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\maker\\PROGRAM"));
+    EXPECT_EQ(reg.ReadString("title"), "Line one\nA=B \\ end");
+    EXPECT_EQ(reg.ReadInteger("Count"), -42);
+    EXPECT_TRUE(reg.ReadBool("Enabled"));
+    EXPECT_DOUBLE_EQ(reg.ReadFloat("Ratio"), 0.5);
+    std::uint8_t blob[8] = {};
+    EXPECT_EQ(reg.ReadBinaryData("Blob", blob, 8), 4);
+    EXPECT_EQ(blob[3], 0xFF);
+    EXPECT_EQ(reg.GetDataSize("Title"), 19);  // with the terminating zero
+    EXPECT_EQ(reg.GetDataType("Count"), rdInteger);
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    EXPECT_TRUE(reg.ValueExists("Count"));
+    EXPECT_FALSE(reg.ValueExists("Missing"));
+    TStringList names;
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Title", "Count", "Enabled", "Blob", "Ratio"}));
+    reg.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Sub"}));
+    EXPECT_TRUE(reg.HasSubKeys());
+    try {
+        reg.ReadInteger("Missing");
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Failed to get data for 'Missing'");
+    }
+    try {
+        reg.ReadInteger("Title");
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'Title'");
+    }
+    EXPECT_THROW(reg.WriteString("Title", "x"), ERegistryException);  // opened read-only
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Maker\\Program", false));
+    EXPECT_TRUE(reg.DeleteValue("Count"));
+    EXPECT_FALSE(reg.DeleteValue("Count"));
+    EXPECT_TRUE(reg.KeyExists("Sub"));
+    EXPECT_TRUE(reg.DeleteKey("\\Software\\Maker"));
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Maker\\Program\\Sub"));
+    EXPECT_TRUE(reg.KeyExists("\\Software"));
+}
+
+TEST_F(SettingsStore, RegIniFileSectionsAreSubKeys) {
+    TRegIniFile ini("Software\\Maker\\Program");
+    ini.WriteString("Window", "Caption", "Main");
+    ini.WriteInteger("Window", "Left", 120);
+    ini.WriteBool("Options", "Tray", true);
+    TRegIniFile again("Software\\Maker\\Program");
+    EXPECT_EQ(again.ReadString("Window", "Caption", ""), "Main");
+    EXPECT_EQ(again.ReadInteger("Window", "Left", 0), 120);
+    EXPECT_EQ(again.ReadInteger("Window", "Top", 7), 7);
+    EXPECT_TRUE(again.ReadBool("Options", "Tray", false));
+    EXPECT_EQ(again.ReadString("Nowhere", "X", "d"), "d");
+    TStringList list;
+    again.ReadSections(&list);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Window", "Options"}));
+    again.ReadSectionValues("Window", &list);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Caption=Main", "Left=120"}));
+    again.EraseSection("Options");
+    again.ReadSections(&list);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Window"}));
+
+    // With the root set again, sections are full paths below the root.
+    TRegIniFile rooted("");
+    rooted.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(rooted.ReadString("Software\\Maker\\Program\\Window", "Caption", ""), "Main");
+    rooted.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(rooted.ReadString("System\\CurrentControlSet\\Control\\MediaCategories\\{0}", "Name", "none"), "none");
+}
+
+TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
+    const String dev = folder + "dev/";
+    ForceDirectories(dev + "serial/by-id");
+    ForceDirectories(folder + "sys/class/tty/ttyS0");
+    ForceDirectories(folder + "sys/class/tty/ttyS1");
+    for (const char* name : {"ttyUSB0", "ttyACM1", "ttyS0", "ttyS1", "tty0", "null"}) write(String("dev/") + name, "");
+    write("sys/class/tty/ttyS0/type", "4\n");
+    write("sys/class/tty/ttyS1/type", "0\n");  // no UART behind it
+    ASSERT_EQ(symlink("../../ttyUSB0", (dev + "serial/by-id/usb-Maker_Receiver-if00").c_str()), 0);
+    SetRegistryDeviceRoot(dev);
+
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.OpenKey("SOFTWARE\\Anything", true));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("HARDWARE\\DEVICEMAP\\SERIALCOMM"));
+    TStringList names;
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"\\Device\\ttyACM1", "\\Device\\ttyS0", "\\Device\\ttyUSB0"}));
+    EXPECT_EQ(reg.ReadString("\\Device\\ttyUSB0"), dev + "ttyUSB0");
+    EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
+}
