@@ -736,6 +736,13 @@ TRect TWinControl::ClientRect() {
     return Rect(0, 0, std::max(0, width_ - frame.Width()), std::max(0, height_ - frame.Height()));
 }
 
+TPoint TWinControl::ClientOrigin() {
+    if (!handle_) return TControl::ClientOrigin();
+    POINT origin{0, 0};
+    ::ClientToScreen(handle_, &origin);
+    return origin;
+}
+
 void TWinControl::PaintTo(HDC dc, int x, int y) {
     const int saved = SaveDC(dc);
     OffsetViewportOrgEx(dc, x, y, nullptr);

@@ -134,7 +134,7 @@ public:
     int ClientHeight() { return ClientRect().Height(); }
     void SetClientWidth(int value);
     void SetClientHeight(int value);
-    TPoint ClientOrigin();
+    virtual TPoint ClientOrigin();
     TPoint ClientToScreen(const TPoint& point);
     TPoint ScreenToClient(const TPoint& point);
 
@@ -319,6 +319,7 @@ public:
     virtual void AlignControls(TControl* control, TRect& rect);
     virtual void AdjustClientRect(TRect& rect);
     TRect ClientRect() override;
+    TPoint ClientOrigin() override;
 
     void PaintTo(HDC dc, int x, int y);
     void Broadcast(TMessage& message);

@@ -400,7 +400,15 @@ void TCustomForm::Dispatch(TMessage& message) {
 
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner), threadQueue_(GetCurrentThreadId()) {}
+
+// A thread handing work to the user-interface thread wakes its message loop; the loop serves
+// the hand-off after every message.
+void TApplication::ensureWakeHook() {
+    if (wakeHookInstalled_) return;
+    wakeHookInstalled_ = true;
+    SetWakeMainThread([queue = threadQueue_] { PostThreadMessage(queue, WM_NULL, 0, 0); });
+}
 
 void TApplication::BeforeDestruction() {
     SetWakeMainThread(nullptr);
@@ -410,6 +418,7 @@ void TApplication::BeforeDestruction() {
 }
 
 void TApplication::Initialize() {
+    ensureWakeHook();
     Handle();
     terminated_ = false;
 }
@@ -418,8 +427,7 @@ HWND TApplication::Handle() {
     if (!handle_) {
         handle_ = AllocateHWnd([this](TMessage& message) { windowProcedure(message); });
         SetWindowText(handle_, title_.c_str());
-        // A thread handing work to the user-interface thread wakes its message loop.
-        SetWakeMainThread([hwnd = handle_] { PostMessage(hwnd, WM_NULL, 0, 0); });
+        ensureWakeHook();
     }
     return handle_;
 }
@@ -457,6 +465,7 @@ void TApplication::UnhookMainWindow() {
 }
 
 void TApplication::Run() {
+    ensureWakeHook();
     Handle();
     terminated_ = false;
     if (mainForm_ && showMainForm_) mainForm_->Show();
@@ -501,6 +510,7 @@ bool TApplication::processMessage(MSG& msg) {
 }
 
 void TApplication::ProcessMessages() {
+    ensureWakeHook();
     MSG msg;
     while (processMessage(msg)) {
     }
@@ -516,6 +526,7 @@ void TApplication::idle(const MSG&) {
 }
 
 void TApplication::HandleMessage() {
+    ensureWakeHook();
     MSG msg;
     if (!processMessage(msg)) idle(msg);
 }

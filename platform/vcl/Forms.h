@@ -231,6 +231,7 @@ protected:
 
 private:
     bool processMessage(MSG& msg);
+    void ensureWakeHook();
     void idle(const MSG& msg);
     bool isKeyMessage(MSG& msg);
     void windowProcedure(TMessage& message);
@@ -246,6 +247,8 @@ private:
     int modalLevel_ = 0;
     std::vector<TWindowHook> hooks_;
     TControl* mouseControl_ = nullptr;
+    DWORD threadQueue_ = 0;
+    bool wakeHookInstalled_ = false;
 };
 
 class TScreen : public TComponent {
