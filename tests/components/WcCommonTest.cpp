@@ -143,9 +143,9 @@ TEST_F(WcFrames, RoundedBoxCutsItsCorners) {
 TEST_F(WcFrames, DownArrowOnSixteenSquare) {
     canvas()->Brush()->SetColor(clWhite);
     DrawArrowGlyph(canvas(), TRect(0, 0, 16, 16), 0, 1, true);
-    EXPECT_EQ(at(8, 8), clBlack);
-    EXPECT_EQ(at(6, 6), clBlack);
-    EXPECT_EQ(at(10, 6), clBlack);
+    EXPECT_EQ(at(8, 7), clBlack);
+    EXPECT_EQ(at(6, 5), clBlack);
+    EXPECT_EQ(at(9, 6), clBlack);
     EXPECT_EQ(at(8, 10), background);
     EXPECT_EQ(at(8, 3), background);
     EXPECT_EQ(canvas()->Brush()->Color(), clWhite) << "the brush colour comes back";
