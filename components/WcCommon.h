@@ -58,6 +58,9 @@ extern bool FullColorDisplay;
 // runs it when it is made, since the window system is not there before the program's start.
 void StartWcCommonUnit();
 
+// Registers the published properties of the set's components (once; their constructors call it).
+void RegisterWcProperties();
+
 // Whether the host's visual styles are in use (off on this platform unless a test switches them on).
 bool ThemesEnabled();
 
