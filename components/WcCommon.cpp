@@ -635,7 +635,7 @@ std::unique_ptr<TWcBlinkingControlsList>& blinkingList() {
 }
 } // namespace
 
-TWcBlinkingControlsList::TWcBlinkingControlsList() : timer_(std::make_unique<TTimer>(nullptr)) {
+TWcBlinkingControlsList::TWcBlinkingControlsList() : timer_(NewObject<TTimer>(nullptr)) {
     timer_->SetInterval(500);
     timer_->SetOnTimer([this](TObject* sender) { tick(sender); });
     timer_->SetEnabled(true);

@@ -164,7 +164,11 @@ private:
 
     std::uint8_t blinkState_ = 1;
     std::vector<TControl*> controls_;
-    std::unique_ptr<TTimer> timer_;
+    // Freed through Free, which takes its window down before the timer goes.
+    struct FreeTimer {
+        void operator()(TTimer* timer) const { timer->Free(); }
+    };
+    std::unique_ptr<TTimer, FreeTimer> timer_;
     std::uint16_t offInterval_ = 500;
     std::uint16_t onInterval_ = 500;
 };

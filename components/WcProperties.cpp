@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "components/WcCommon.h"
+#include "components/WcLabel.h"
 #include "components/WcPanel.h"
 #include "components/WcPrgres.h"
 #include "platform/vcl/TypInfo.h"
@@ -53,6 +54,13 @@ void registerAll() {
     RegisterOrdProperty<PB, TFrameStyleEx>("BorderInner", &PB::BorderInner, &PB::SetBorderInner, FrameStyleNames());
     RegisterOrdProperty<PB, int>("BorderWidth", &PB::BorderWidth, &PB::SetBorderWidth);
     RegisterOrdProperty<PB, std::uint8_t>("InteriorOffset", &PB::InteriorOffset, &PB::SetInteriorOffset);
+
+    using LB = TWcLabel;
+    registerControllerLink<LB>();
+    RegisterOrdProperty<LB, bool>("Transparent", &LB::TransparentProperty, &LB::SetTransparentProperty, booleans);
+    RegisterOrdProperty<LB, TFrameStyleEx>("BorderOuter", &LB::BorderOuter, &LB::SetBorderOuter, FrameStyleNames());
+    RegisterOrdProperty<LB, int>("Angle", &LB::Angle, &LB::SetAngle);
+    RegisterOrdProperty<LB, bool>("Blinking", &LB::Blinking, &LB::SetBlinking, booleans);
 
     using PN = TWcCustomPanel;
     registerControllerLink<PN>();
