@@ -80,6 +80,20 @@ TShiftState KeyDataToShiftState(LPARAM keyData) {
 
 // ---- TControl -------------------------------------------------------------------------------
 
+void TSizeConstraints::apply(int& width, int& height) const {
+    if (maxWidth_ > 0 && width > maxWidth_) width = maxWidth_;
+    if (minWidth_ > 0 && width < minWidth_) width = minWidth_;
+    if (maxHeight_ > 0 && height > maxHeight_) height = maxHeight_;
+    if (minHeight_ > 0 && height < minHeight_) height = minHeight_;
+}
+
+void TControl::SetBiDiMode(TBiDiMode value) {
+    if (value == biDiMode_) return;
+    biDiMode_ = value;
+    parentBiDiMode_ = false;
+    Perform(CM_BIDIMODECHANGED, 0, 0);
+}
+
 TControl::TControl(TComponent* owner) : TComponent(owner) {
     WindowProc = [this](TMessage& message) { WndProc(message); };
     font_.OnChange = [this](TObject*) {
@@ -116,6 +130,7 @@ void TControl::setBoundsFields(int left, int top, int width, int height) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    constraints_.apply(width, height);
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     const TRect old = BoundsRect();
     Invalidate();
@@ -506,7 +521,8 @@ void TWinControl::CreateParams(TCreateParams& params) {
     params.Y = top_;
     params.Width = width_;
     params.Height = height_;
-    params.WndParent = parent_ ? parent_->Handle() : parentWindow_;
+    // Measuring the frame must not create the parent's window.
+    params.WndParent = parent_ ? (measuringFrame_ ? parent_->handle_ : parent_->Handle()) : parentWindow_;
     params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     params.WindowClass.lpfnWndProc = DefWindowProc;
     params.WindowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -655,6 +671,32 @@ void TWinControl::SetFocus() {
 
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+    for (TControl* child : controls_) {
+        auto* win = dynamic_cast<TWinControl*>(child);
+        if (!win) continue;
+        list.push_back(win);
+        win->GetTabOrderList(list);
+    }
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty()) return;
+    if (!forward) std::reverse(list.begin(), list.end());
+    auto at = std::find(list.begin(), list.end(), current);
+    const std::size_t start = at == list.end() ? list.size() - 1 : static_cast<std::size_t>(at - list.begin());
+    for (std::size_t step = 1; step <= list.size(); ++step) {
+        TWinControl* candidate = list[(start + step) % list.size()];
+        if (candidate == current) break;
+        if ((!checkTabStop || candidate->TabStop()) && candidate->CanFocus()) {
+            candidate->SetFocus();
+            return;
+        }
+    }
+}
+
 void TWinControl::EnableAlign() {
     if (alignDisabled_ > 0 && --alignDisabled_ == 0 && controlState_.Contains(csAlignmentNeeded)) Realign();
 }
@@ -727,10 +769,14 @@ TRect TWinControl::ClientRect() {
     }
     // Without a window the frame comes from the styles the window would have.
     TCreateParams params;
-    params.WndParent = reinterpret_cast<HWND>(1);
-    const auto keepParent = parent_;
-    CreateParams(params);
-    (void)keepParent;
+    measuringFrame_ = true;
+    try {
+        CreateParams(params);
+    } catch (...) {
+        measuringFrame_ = false;
+        throw;
+    }
+    measuringFrame_ = false;
     RECT frame = Rect(0, 0, 0, 0);
     AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
     return Rect(0, 0, std::max(0, width_ - frame.Width()), std::max(0, height_ - frame.Height()));
@@ -785,6 +831,7 @@ void TWinControl::SetBorderWidth(int value) {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
+    constraints_.apply(width, height);
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     if (handle_) {
         // The window reports its new place through WM_WINDOWPOSCHANGED (UpdateBounds).
@@ -955,6 +1002,9 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_ENABLEDCHANGED: CMEnabledChangedWin(message); return;
     case CM_VISIBLECHANGED: CMVisibleChangedWin(message); return;
     case CM_RECREATEWND: CMRecreateWnd(message); return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: CNKeyDown(message); return;
+    case CM_DIALOGKEY: Broadcast(message); return;
     case CM_COLORCHANGED:
         for (TControl* child : std::vector<TControl*>(controls_)) child->Perform(CM_PARENTCOLORCHANGED, 0, 0);
         TControl::Dispatch(message);
@@ -1149,6 +1199,29 @@ void TWinControl::CMVisibleChangedWin(TMessage&) {
 }
 
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
+
+// Return and Escape belong to the form's default and cancel buttons unless the focused control
+// wants every key.
+void TWinControl::CNKeyDown(TMessage& message) {
+    message.Result = 0;
+    const WPARAM key = message.WParam;
+    if (key == static_cast<WPARAM>(VK_TAB) && !(Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        TControl* top = this;
+        while (top->Parent()) top = top->Parent();
+        if (auto* container = dynamic_cast<TWinControl*>(top)) {
+            container->SelectNext(this, GetKeyState(VK_SHIFT) >= 0, true);
+            message.Result = 1;
+        }
+        return;
+    }
+    if (key != static_cast<WPARAM>(VK_RETURN) && key != static_cast<WPARAM>(VK_ESCAPE)) return;
+    if (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) return;
+    TControl* root = this;
+    while (root->Parent()) root = root->Parent();
+    auto* form = dynamic_cast<TWinControl*>(root);
+    if (form && form != this && form->Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+    else if (form == this && Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+}
 
 // ---- TGraphicControl and TCustomControl ------------------------------------------------------
 

@@ -139,6 +139,14 @@ void TButton::Dispatch(TMessage& message) {
     case CN_COMMAND:
         if (HIWORD(message.WParam) == BN_CLICKED) Click();
         return;
+    case CM_DIALOGKEY:
+        if (((message.WParam == static_cast<WPARAM>(VK_RETURN) && default_) ||
+             (message.WParam == static_cast<WPARAM>(VK_ESCAPE) && cancel_)) &&
+            CanFocus()) {
+            Click();
+            message.Result = 1;
+        }
+        return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         pressed_ = true;
@@ -298,6 +306,9 @@ void TCustomEdit::Dispatch(TMessage& message) {
         return;
     case CN_COMMAND:
         if (HIWORD(message.WParam) == EN_CHANGE) Change();
+        return;
+    case WM_GETDLGCODE:
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dynamic_cast<TCustomMemo*>(this) ? DLGC_WANTALLKEYS : 0);
         return;
     case WM_CHAR: {
         TWinControl::Dispatch(message);

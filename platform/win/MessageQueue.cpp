@@ -123,6 +123,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     sent->sender = &self;
     {
         std::lock_guard lock(target.mutex);
+        if (target.ended) return 0;
         target.incoming.push_back(sent);
         target.wake.notify_all();
     }

@@ -106,7 +106,36 @@ ThreadQueue& Desktop::queue(DWORD threadId) {
     return *slot;
 }
 
-ThreadQueue& Desktop::currentQueue() { return queue(GetCurrentThreadId()); }
+namespace {
+
+// Marks a thread's queue ended when the thread ends, releasing the senders waiting on it.
+struct QueueLifetime {
+    ThreadQueue* queue = nullptr;
+    ~QueueLifetime() {
+        if (!queue) return;
+        std::deque<std::shared_ptr<SentMessage>> waiting;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->ended = true;
+            waiting.swap(queue->incoming);
+        }
+        for (auto& sent : waiting) {
+            if (sent->noReply || !sent->sender) continue;
+            std::lock_guard lock(sent->sender->mutex);
+            sent->result = 0;
+            sent->done = true;
+            sent->sender->wake.notify_all();
+        }
+    }
+};
+
+} // namespace
+
+ThreadQueue& Desktop::currentQueue() {
+    thread_local QueueLifetime lifetime;
+    if (!lifetime.queue) lifetime.queue = &queue(GetCurrentThreadId());
+    return *lifetime.queue;
+}
 
 ThreadQueue* Desktop::findQueue(DWORD threadId) {
     std::lock_guard lock(mutex_);

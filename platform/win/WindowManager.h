@@ -63,6 +63,9 @@ struct Window {
     // only switches WS_VISIBLE so that the pixels stay while painting is blocked.
     bool mapped = false;
     bool activeFrame = false;  // the caption is drawn active
+    bool hiddenWithOwner = false;  // hidden because its owner was minimised
+    // The standard scroll bars' state, SB_HORZ and SB_VERT.
+    SCROLLINFO scrollInfo[2];
     bool destroying = false;  // DestroyWindow in progress
     // Painting state; the update area is kept in client coordinates.
     RECT updateRect;
@@ -138,6 +141,8 @@ struct ThreadQueue {
     HWND capture = nullptr;
     MSG lastMessage;
     bool wakeRequested = false;
+    // The thread has ended: sends to it answer 0 at once.
+    bool ended = false;
 };
 
 class Desktop {
@@ -229,6 +234,10 @@ void paintNonClientFrame(Window* window, bool active);
 // Backing stores follow the window's size; discarded with the window.
 void resizeBackingStore(Window* window);
 void discardBackingStore(Window* window);
+// The thumb of a standard scroll bar inside the bar's rectangle (the bar's own coordinates).
+RECT scrollThumbRect(const Window* window, int bar, const RECT& barRect);
+// Clicks on a standard scroll bar: arrows, pages and thumb, as WM_HSCROLL/WM_VSCROLL.
+void trackScrollBar(Window* window, int bar, POINT screenPoint);
 // The modal-loop idle hook used by tests to script loops; see ModalLoop.h.
 bool runModalIdle();
 // The rectangle a thread is waiting on (next timer deadline) and timer generation.

@@ -263,6 +263,11 @@ void paintNonClientFrame(Window* window, bool active) {
                              : Rect(area.Right - cell, area.Top, area.Right, area.Bottom);
         DrawFrameControl(dc, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
         DrawFrameControl(dc, &last, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+        RECT thumb = scrollThumbRect(window, vertical ? SB_VERT : SB_HORZ, area);
+        if (!thumb.IsEmpty()) {
+            FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+        }
     }
     if (!layout.growBox.IsEmpty()) {
         RECT box = layout.growBox;

@@ -8,6 +8,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -449,6 +450,143 @@ TEST_F(Forms, AutoSizedLabelTakesTheSizeOfItsTextAndPaintsIt) {
             if (GetRValue(GetPixel(dc, x, y)) < 128) ++dark;
     ReleaseDC(form->Handle(), dc);
     EXPECT_GT(dark, 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, ReturnAndEscapeClickTheDefaultAndCancelButtonsUnlessAMemoWantsThem) {
+    auto* form = make<TForm>();
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->SetTop(40);
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetTop(150);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetTop(180);
+    cancel->SetCancel(true);
+    int okClicks = 0;
+    int cancelClicks = 0;
+    ok->OnClick = [&](TObject*) { ++okClicks; };
+    cancel->OnClick = [&](TObject*) { ++cancelClicks; };
+    form->Show();
+    edit->SetFocus();
+    InputInjector input(false);
+    auto typeKey = [&](int key) {
+        input.key(key);
+        Application->ProcessMessages();
+    };
+    typeKey(VK_RETURN);
+    EXPECT_EQ(okClicks, 1);
+    typeKey(VK_ESCAPE);
+    EXPECT_EQ(cancelClicks, 1);
+    memo->SetFocus();
+    typeKey(VK_RETURN);
+    EXPECT_EQ(okClicks, 1) << "the memo keeps Return for itself";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, AlphaBlendedFormIsALayeredWindowWithItsOpacity) {
+    auto* form = make<TForm>();
+    form->SetAlphaBlend(true);
+    form->SetAlphaBlendValue(128);
+    form->Show();
+    EXPECT_TRUE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 128);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    form->SetAlphaBlend(false);
+    EXPECT_FALSE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
+    auto* form = make<TCodeForm>();
+    form->btnStart->SetHint("Start the receiver");
+    form->btnStart->SetShowHint(true);
+    form->Show();
+    pumpMessages();
+    String shown;
+    Application->OnShowHint = [&](String& text, bool&, THintInfo& info) {
+        shown = text;
+        EXPECT_EQ(info.HintControl, form->btnStart);
+    };
+    InputInjector input;
+    input.moveTo(form->btnStart->ClientToScreen(TPoint(5, 5)));
+    time.advance(499);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    time.advance(1);
+    ASSERT_NE(Application->HintWindow(), nullptr);
+    EXPECT_EQ(shown, "Start the receiver");
+    EXPECT_TRUE(IsWindowVisible(Application->HintWindow()->Handle()));
+    EXPECT_EQ(Application->HintWindow()->Caption(), "Start the receiver");
+    time.advance(2500);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    // A control without ShowHint shows none.
+    input.moveTo(form->Panel1->ClientToScreen(TPoint(100, 20)));
+    time.advance(1000);
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    Application->OnShowHint = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, TabMovesTheFocusThroughTheTabStopsInOrder) {
+    auto* form = make<TForm>();
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetTop(30);
+    auto* inner = new TButton(panel);
+    inner->SetParent(panel);
+    auto* last = new TCheckBox(form);
+    last->SetParent(form);
+    last->SetTop(100);
+    form->Show();
+    first->SetFocus();
+    InputInjector input(false);
+    auto tab = [&] {
+        input.key(VK_TAB);
+        Application->ProcessMessages();
+    };
+    tab();
+    EXPECT_TRUE(inner->Focused()) << "a panel is no tab stop; the button inside it is";
+    tab();
+    EXPECT_TRUE(last->Focused());
+    tab();
+    EXPECT_TRUE(first->Focused()) << "the order wraps around";
+}
+
+TEST_F(Forms, ConstraintsLimitTheSizeSetInCodeAndByDragging) {
+    auto* form = make<TForm>();
+    form->Constraints()->SetMinWidth(200);
+    form->Constraints()->SetMaxHeight(300);
+    form->SetBounds(0, 0, 100, 500);
+    EXPECT_EQ(form->Width(), 200);
+    EXPECT_EQ(form->Height(), 300);
+    form->Show();
+    MINMAXINFO info;
+    SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.X, 200);
+    EXPECT_EQ(info.ptMaxTrackSize.Y, 300);
 }
 
 } // namespace

@@ -14,6 +14,11 @@ namespace {
 
 class WindowLifetime : public DesktopFixture {
 protected:
+    // Handlers may refer to the test's locals: they go before the windows are destroyed.
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
     MessageLog log;
     SpyWindowClass spyClass{log};
 };
