@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "components/WcCommon.h"
+#include "components/WcEdit.h"
 #include "components/WcLabel.h"
 #include "components/WcPanel.h"
 #include "components/WcPrgres.h"
@@ -61,6 +62,24 @@ void registerAll() {
     RegisterOrdProperty<LB, TFrameStyleEx>("BorderOuter", &LB::BorderOuter, &LB::SetBorderOuter, FrameStyleNames());
     RegisterOrdProperty<LB, int>("Angle", &LB::Angle, &LB::SetAngle);
     RegisterOrdProperty<LB, bool>("Blinking", &LB::Blinking, &LB::SetBlinking, booleans);
+
+    using MM = TWcMemo;
+    registerControllerLink<MM>();
+    RegisterOrdProperty<MM, TColor>("FocusColor", &MM::FocusColor, &MM::SetFocusColor);
+    RegisterOrdProperty<MM, TColor>("DisabledColor", &MM::DisabledColor, &MM::SetDisabledColor);
+    RegisterOrdProperty<MM, TColor>("ReadOnlyColor", &MM::ReadOnlyColor, &MM::SetReadOnlyColor);
+    RegisterOrdProperty<MM, bool>("ReadOnlyColorOnFocus", &MM::ReadOnlyColorOnFocus, &MM::SetReadOnlyColorOnFocus,
+                                  booleans);
+    RegisterOrdProperty<MM, TColor>("FrameColor", &MM::FrameColor, &MM::SetFrameColor);
+    RegisterOrdProperty<MM, TColor>("FrameHotColor", &MM::FrameHotColor, &MM::SetFrameHotColor);
+    RegisterOrdProperty<MM, bool>("FrameHotTrack", &MM::FrameHotTrack, &MM::SetFrameHotTrack, booleans);
+    RegisterOrdProperty<MM, TFrameStyle>("FrameHotStyle", &MM::FrameHotStyle, &MM::SetFrameHotStyle,
+                                         FrameStyleNames());
+    RegisterSetProperty<MM, TSide>("FrameSides", &MM::FrameSides, &MM::SetFrameSides, SideNames());
+    RegisterOrdProperty<MM, TFrameStyle>("FrameStyle", &MM::FrameStyle, &MM::SetFrameStyle, FrameStyleNames());
+    RegisterOrdProperty<MM, bool>("FrameVisible", &MM::FrameVisible, &MM::SetFrameVisible, booleans);
+    RegisterOrdProperty<MM, TFramingPreference>("FramingPreference", &MM::FramingPreference,
+                                                &MM::SetFramingPreference, {"fpCustomFraming", "fpXPThemes"});
 
     using PN = TWcCustomPanel;
     registerControllerLink<PN>();
