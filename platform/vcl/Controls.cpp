@@ -287,6 +287,7 @@ void TControl::Dispatch(TMessage& message) {
     case CM_TEXTCHANGED: CMTextChanged(message); return;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(message); return;
     case CM_PARENTFONTCHANGED: CMParentFontChanged(message); return;
+    case CM_HITTEST: message.Result = HTCLIENT; return;
     default: DefaultHandler(message); return;
     }
 }
@@ -601,6 +602,7 @@ TWinControl* TWinControl::FindControl(HWND window) {
 }
 
 void TWinControl::InsertControl(TControl* control) {
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), TRUE);
     controls_.push_back(control);
     control->parent_ = this;
     if (control->parentColor_) control->Perform(CM_PARENTCOLORCHANGED, 0, 0);
@@ -623,6 +625,7 @@ void TWinControl::RemoveControl(TControl* control) {
     }
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
     control->parent_ = nullptr;
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), FALSE);
     if (control->align_ != alNone) Realign();
 }
 
@@ -632,7 +635,10 @@ TControl* TWinControl::ControlAtPos(const TPoint& point, bool allowDisabled, boo
         const bool windowed = dynamic_cast<TWinControl*>(child) != nullptr;
         if (windowed && !allowWinControls) continue;
         if (!child->Visible() || (!child->Enabled() && !allowDisabled)) continue;
-        if (child->BoundsRect().Contains(point)) return child;
+        if (!child->BoundsRect().Contains(point)) continue;
+        // A control may leave parts of itself to what lies beneath.
+        const TPoint local(point.X - child->Left(), point.Y - child->Top());
+        if (child->Perform(CM_HITTEST, 0, packPoint(local)) != 0) return child;
     }
     return nullptr;
 }
@@ -885,8 +891,13 @@ void TWinControl::UpdateBounds() {
     TControl::BoundsChanged(old);
 }
 
-void TWinControl::Invalidate() {
-    if (handle_) InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
+void TWinControl::Invalidate() { Perform(CM_INVALIDATE, 0, 0); }
+
+// The parents hear of it (wParam 1) without being painted again themselves.
+void TWinControl::CMInvalidate(TMessage& message) {
+    if (!handle_) return;
+    if (parent_) parent_->Perform(CM_INVALIDATE, 1, 0);
+    if (message.WParam == 0) InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
 }
 
 void TWinControl::Update() {
@@ -1005,6 +1016,16 @@ void TWinControl::Dispatch(TMessage& message) {
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: CNKeyDown(message); return;
     case CM_DIALOGKEY: Broadcast(message); return;
+    case CM_FOCUSCHANGED: Broadcast(message); return;
+    case CM_INVALIDATE: CMInvalidate(message); return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
+    case WM_PRINTCLIENT: PaintHandler(message); return;
+    case WM_MOUSEWHEEL:
+        // The control gets the wheel first as CM_MOUSEWHEEL; unanswered, the window passes it on.
+        if (Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) == 0) DefaultHandler(message);
+        else message.Result = 1;
+        return;
     case CM_COLORCHANGED:
         for (TControl* child : std::vector<TControl*>(controls_)) child->Perform(CM_PARENTCOLORCHANGED, 0, 0);
         TControl::Dispatch(message);
@@ -1086,12 +1107,12 @@ void TWinControl::WMSize(TMessage& message) {
 void TWinControl::WMSetFocus(TMessage& message) {
     DefaultHandler(message);
     vcl_internal::focusChanged(this);
-    DoEnter();
+    Perform(CM_ENTER, 0, 0);
 }
 
 void TWinControl::WMKillFocus(TMessage& message) {
     DefaultHandler(message);
-    DoExit();
+    Perform(CM_EXIT, 0, 0);
 }
 
 void TWinControl::DoEnter() {

@@ -433,6 +433,7 @@ protected:
     void CMVisibleChangedWin(TMessage& message);
     void CMRecreateWnd(TMessage& message);
     void CNKeyDown(TMessage& message);
+    void CMInvalidate(TMessage& message);
 
     HWND handle_ = nullptr;
     WNDPROC objectInstance_ = nullptr;

@@ -43,7 +43,9 @@ void mouseLeftWindow(TWinControl*) {
 
 void focusChanged(TWinControl* control) {
     TCustomForm* form = GetParentForm(control);
-    if (form && form != control) form->SetActiveControl(control);
+    if (!form) return;
+    if (form != control) form->SetActiveControl(control);
+    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
 }
 
 bool formPreviewsKey(TWinControl* control, TMessage& message) {

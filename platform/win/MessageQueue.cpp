@@ -216,6 +216,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    Desktop::instance().collectReleased();
     ThreadQueue& queue = Desktop::instance().currentQueue();
     serveIncomingSends(queue);
     const bool remove = (removeFlags & PM_REMOVE) != 0;

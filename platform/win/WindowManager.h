@@ -153,7 +153,10 @@ public:
     Window* find(HWND hwnd);
     Window* desktopWindow() { return desktop_.get(); }
     HWND allocate(std::unique_ptr<Window> window);
+    // The handle stops being valid at once; the record itself is freed once no window procedure
+    // of the thread is running, so that callers further up the stack never touch freed memory.
     void release(HWND hwnd);
+    void collectReleased();
 
     std::shared_ptr<WindowClass> findClass(const std::string& name, HINSTANCE instance);
     std::shared_ptr<WindowClass> findClass(ATOM atom);
@@ -178,6 +181,7 @@ private:
 
     std::recursive_mutex mutex_;
     std::map<HWND, std::unique_ptr<Window>> windows_;
+    std::vector<std::pair<DWORD, std::unique_ptr<Window>>> released_;
     std::unique_ptr<Window> desktop_;
     std::map<std::string, std::shared_ptr<WindowClass>> classes_;
     std::map<DWORD, std::unique_ptr<ThreadQueue>> queues_;

@@ -590,3 +590,60 @@ TEST_F(Forms, ConstraintsLimitTheSizeSetInCodeAndByDragging) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Forms, ClassLibraryMessagesReachAProcedureInstalledOnWindowProc) {
+    auto* form = make<TForm>();
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    auto* second = new TEdit(form);
+    second->SetParent(form);
+    second->SetTop(40);
+    std::vector<UINT> seen;
+    TWndMethod original = second->WindowProc;
+    second->WindowProc = [&, original](TMessage& m) {
+        if (m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CM_FOCUSCHANGED || m.Msg == CM_INVALIDATE) seen.push_back(m.Msg);
+        original(m);
+    };
+    form->Show();
+    first->SetFocus();
+    seen.clear();
+    second->SetFocus();
+    second->Invalidate();
+    first->SetFocus();
+    EXPECT_EQ(seen, (std::vector<UINT>{CM_FOCUSCHANGED, CM_ENTER, CM_INVALIDATE, CM_EXIT, CM_FOCUSCHANGED}));
+    second->WindowProc = original;
+}
+
+TEST_F(Forms, GraphicControlRefusingTheHitTestLetsTheClickThroughToItsParent) {
+    auto* form = make<TForm>();
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 100, 30);
+    int labelClicks = 0;
+    int formClicks = 0;
+    label->OnClick = [&](TObject*) { ++labelClicks; };
+    form->OnClick = [&](TObject*) { ++formClicks; };
+    form->Show();
+    pumpMessages();
+    InputInjector input;
+    const TPoint inside = label->ClientToScreen(TPoint(5, 5));
+    input.click(inside);
+    EXPECT_EQ(labelClicks, 1);
+    TWndMethod original = label->WindowProc;
+    label->WindowProc = [original](TMessage& m) {
+        if (m.Msg == CM_HITTEST) {
+            m.Result = HTNOWHERE;
+            return;
+        }
+        original(m);
+    };
+    input.click(inside);
+    EXPECT_EQ(labelClicks, 1);
+    EXPECT_EQ(formClicks, 1);
+    label->WindowProc = original;
+}
+
+} // namespace
