@@ -106,6 +106,12 @@ void LinkBalloonHints(TWcBalloonHints* component, TWcCustomHintWindow* window) {
     window->OnSetHintWinSize = component->OnSetHintWinSize;
     window->OnSetHintRect = component->OnSetHintRect;
     if (component->font_) window->SetHintFont(component->font_.get());
+    if (component->handlesShowHint_) {
+        window->hintInfo_ = component->pendingInfo_;
+        window->SetColor(component->pendingInfo_.HintColor);
+        // The window answers the application from now on.
+        component->handlesShowHint_ = false;
+    }
 }
 
 void TWcCustomHintWindow::SetHintFont(TFont* font) {
@@ -417,6 +423,14 @@ TWcBalloonHints::TWcBalloonHints(TComponent* owner)
         return new TWcCustomHintWindow(windowOwner);
     };
     Application->SetShowHint(showing);
+    handlesShowHint_ = true;
+    Application->OnShowHint = [this](String& hintStr, bool& canShow, THintInfo& info) {
+        info.HintColor = color_;
+        canShow = true;
+        info.HintMaxWidth = captionWidth_;
+        if (OnShowHint) OnShowHint(hintStr, canShow, info);
+        pendingInfo_ = info;
+    };
 }
 
 TWcBalloonHints::~TWcBalloonHints() {
@@ -424,6 +438,7 @@ TWcBalloonHints::~TWcBalloonHints() {
         hintWindow_->linked_ = nullptr;
         hintWindow_->bitmaps_ = nullptr;
     }
+    if (handlesShowHint_ && Application) Application->OnShowHint = nullptr;
     if (Application && !Application->ComponentState().Contains(csDestroying) && !designing(this)) {
         const bool showing = Application->ShowHint();
         Application->SetShowHint(false);

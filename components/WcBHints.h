@@ -163,4 +163,8 @@ private:
     int hintPause_ = 500;
     int hintShortPause_ = 0;
     int centerThreshold_ = 80;
+    // The application asks for a hint's details before it makes its first hint window; they wait
+    // here for the window that links itself.
+    THintInfo pendingInfo_;
+    bool handlesShowHint_ = false;
 };

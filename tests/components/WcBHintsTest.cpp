@@ -7,6 +7,7 @@
 
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
 
 using namespace testing_support;
 
@@ -148,6 +149,39 @@ TEST_F(WcBalloonHintsTest, BalloonIsPaintedWithItsFrameAndColour) {
     EXPECT_EQ(picture.Canvas()->Pixel(10, 0), clBlue) << "top edge of the body";
     EXPECT_EQ(picture.Canvas()->Pixel(10, 10), ColorToRGB(clInfoBk));
     EXPECT_EQ(picture.Canvas()->Pixel(1, 2), clBlue) << "rounding pixel";
+}
+
+} // namespace
+
+namespace {
+
+class WcBalloonHintsShown : public DesktopFixture {
+protected:
+    void TearDown() override {
+        Application->CancelHint();
+        form->Free();
+        DesktopFixture::TearDown();
+    }
+    THintForm* form = NewObject<THintForm>(Application);
+};
+
+TEST_F(WcBalloonHintsShown, HoveringAControlShowsItsHintAsABalloonPointingAtTheMouse) {
+    form->button->SetHint("Start the reception");
+    form->button->SetShowHint(true);
+    form->hints->SetHintPause(250);
+    form->Show();
+    pumpMessages();
+    const TPoint cursor = form->button->ClientToScreen(TPoint(30, 10));
+    InputInjector input;
+    input.moveTo(cursor);
+    time.advance(300, 10);
+    auto* balloon = dynamic_cast<TWcCustomHintWindow*>(Application->HintWindow());
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(IsWindowVisible(balloon->Handle()));
+    EXPECT_EQ(balloon->Caption(), "Start the reception");
+    EXPECT_EQ(balloon->CurrentCorner(), hcUpperLeft);
+    EXPECT_EQ(balloon->BalloonRect().Right, cursor.X + 10) << "the tail's apex is at the mouse";
+    EXPECT_EQ(balloon->BalloonRect().Bottom, cursor.Y);
 }
 
 } // namespace
