@@ -315,6 +315,96 @@ void TWcCustomPanel::Dispatch(TMessage& message) {
     TCustomPanel::Dispatch(message);
 }
 
+// ---- Docking ---------------------------------------------------------------------------------
+
+void TWcCustomPanel::ReadUseGradients(bool value) {
+    if (value) SetVisualStyle(vsGradient);
+}
+
+void TWcCustomPanel::SetDockSite(bool value) {
+    if (value == dockSite_) return;
+    dockSite_ = value;
+    CreateDockManager();
+}
+
+void TWcCustomPanel::SetUseDockManager(bool value) {
+    if (value == useDockManager_) return;
+    useDockManager_ = value;
+    CreateDockManager();
+}
+
+void TWcCustomPanel::CreateDockManager() {
+    if (dockSite_ && useDockManager_) {
+        if (!dockManager_) dockManager_ = std::make_unique<TWcPanelDockManager>(this);
+    } else {
+        dockManager_.reset();
+    }
+    SetDoubleBuffered(dockManager_ != nullptr);
+}
+
+TWcPanelDockManager::TWcPanelDockManager(TWcCustomPanel* panel) : panel_(panel) {
+    captionFont_.SetName("Verdana");
+    captionFont_.SetSize(8);
+    closeFont_.SetName("Marlett");
+    closeFont_.SetSize(8);
+    if (panel->ComponentState().Contains(csDesigning)) return;
+    previousProc_ = panel->WindowProc;
+    panel->WindowProc = [this](TMessage& message) {
+        if (message.Msg == WM_COMMAND || message.Msg == WM_MOUSEACTIVATE) panel_->Invalidate();
+        previousProc_(message);
+    };
+}
+
+TWcPanelDockManager::~TWcPanelDockManager() {
+    if (previousProc_) panel_->WindowProc = previousProc_;
+}
+
+bool TWcPanelDockManager::leftGrabber() const { return panel_->Align() == alTop || panel_->Align() == alBottom; }
+
+void TWcPanelDockManager::AdjustDockRect(TControl*, TRect& rect) const {
+    if (leftGrabber())
+        rect.Left += grabberSize;
+    else
+        rect.Top += grabberSize;
+}
+
+void TWcPanelDockManager::PaintDockFrame(TCanvas* canvas, TControl* control, const TRect& rect) {
+    if (!panel_->DockGrabbers()) return;
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    const bool active = !windowed || windowed->Focused();
+    const TColor background = active ? clActiveCaption : clInactiveCaption;
+    const TColor text = active ? clCaptionText : clInactiveCaptionText;
+    const String caption = control->Caption();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(background);
+    if (!leftGrabber()) {
+        const TRect grabber(rect.Left, rect.Top, rect.Right, rect.Top + grabberSize);
+        canvas->FillRect(grabber);
+        canvas->SetFont(&captionFont_);
+        canvas->Font()->SetColor(text);
+        canvas->Brush()->SetStyle(bsClear);
+        TRect captionRect(grabber.Left + 2, grabber.Top, grabber.Right - 16, grabber.Bottom);
+        DrawTextInRect(canvas, caption, captionRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        canvas->SetFont(&closeFont_);
+        canvas->Font()->SetColor(text);
+        TRect glyph(rect.Right - 15, rect.Top + 1, rect.Right - 2, rect.Top + 12);
+        DrawTextInRect(canvas, "r", glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    const TRect grabber(rect.Left, rect.Top, rect.Left + grabberSize, rect.Bottom);
+    canvas->FillRect(grabber);
+    canvas->Font()->SetHandle(CreateRotatedFont(&captionFont_, 90));
+    canvas->Font()->SetColor(clCaptionText);
+    canvas->Brush()->SetStyle(bsClear);
+    SetTextAlign(canvas->Handle(), TA_BASELINE);
+    canvas->TextRect(grabber, grabber.Right - 2, grabber.Bottom - 3, caption);
+    SetTextAlign(canvas->Handle(), TA_LEFT | TA_TOP);
+    canvas->SetFont(&closeFont_);
+    canvas->Font()->SetColor(text);
+    TRect glyph(rect.Left + 1, rect.Top + 1, rect.Left + 12, rect.Top + 12);
+    DrawTextInRect(canvas, "r", glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
 // ---- Status bar ------------------------------------------------------------------------------
 
 TWcStatusBar::TWcStatusBar(TComponent* owner) : TWcCustomPanel(owner) {

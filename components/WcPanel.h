@@ -12,6 +12,35 @@
 #include "platform/rtl/Classes.h"
 
 enum TWcCaptionVerticalAlignment { cvaTop, cvaCenter, cvaBottom };
+
+class TWcCustomPanel;
+
+// Draws captioned grabbers with a close glyph for the controls docked in a panel: a 14-pixel
+// grabber on the left edge of a top- or bottom-aligned panel's docked controls, else on their top.
+// While it exists it watches the panel's messages and repaints the panel on commands and mouse
+// activation, so that the grabbers follow the focus.
+class TWcPanelDockManager {
+public:
+    explicit TWcPanelDockManager(TWcCustomPanel* panel);
+    ~TWcPanelDockManager();
+    TWcPanelDockManager(const TWcPanelDockManager&) = delete;
+    TWcPanelDockManager& operator=(const TWcPanelDockManager&) = delete;
+
+    static constexpr int grabberSize = 14;
+    // Reserves the grabber in a docked control's rectangle.
+    void AdjustDockRect(TControl* control, TRect& rect) const;
+    void PaintDockFrame(TCanvas* canvas, TControl* control, const TRect& rect);
+    TFont* CaptionFont() { return &captionFont_; }
+    TFont* CloseFont() { return &closeFont_; }
+
+private:
+    bool leftGrabber() const;
+
+    TWcCustomPanel* panel_;
+    TFont captionFont_;
+    TFont closeFont_;
+    TWndMethod previousProc_;
+};
 enum TWcGridStyle { gsDots, gsDottedLines, gsSolidLines };
 
 class TWcCustomPanel : public TCustomPanel, public IWcFrameControllerNotification {
@@ -79,11 +108,24 @@ public:
     // Moves the sides of `rect` in by the borders (and first by BorderWidth when asked).
     TRect AdjustForBorders(TRect rect, bool withBorderWidth) const;
 
+    // Docking: a dock site that uses a dock manager gets one of ours (and double buffering).
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool value);
+    bool UseDockManager() const { return useDockManager_; }
+    void SetUseDockManager(bool value);
+    TWcPanelDockManager* DockManager() const { return dockManager_.get(); }
+    // Whether the dock manager draws its own grabbers.
+    bool DockGrabbers() const { return dockGrabbers_; }
+    void SetDockGrabbers(bool value) { dockGrabbers_ = value; }
+    // Old properties of earlier window resources: "UseGradients" True means the gradient look.
+    void ReadUseGradients(bool value);
+
     TNotifyEvent OnPaint;
 
 protected:
     void Paint() override;
     void AdjustClientRect(TRect& rect) override;
+    void CreateDockManager();
     void Notification(TComponent* component, TOperation operation) override;
     virtual void GetGradientColors(TColor& start, TColor& stop);
     void DrawCaption(TRect r);
@@ -121,6 +163,10 @@ private:
     TWcFrameController* frameController_ = nullptr;
     TWcFrameControllerNotifications notifications_ = AllFrameControllerNotifications;
     TStringList childStates_;
+    bool dockSite_ = false;
+    bool useDockManager_ = false;
+    bool dockGrabbers_ = true;
+    std::unique_ptr<TWcPanelDockManager> dockManager_;
 };
 
 class TWcPanel : public TWcCustomPanel {

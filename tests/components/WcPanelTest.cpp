@@ -13,6 +13,12 @@ using namespace testing_support;
 
 namespace {
 
+// A plain window-less control to dock.
+class TWcLabelFree : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+};
+
 class TPanelForm : public TForm {
 public:
     explicit TPanelForm(TComponent* owner) : TForm(owner) {
@@ -173,6 +179,54 @@ TEST_F(WcPanelTest, ControllerSettingsReachThePanel) {
     EXPECT_EQ(panel->BorderSides(), TSides{sdTop});
     EXPECT_EQ(panel->Color(), clWindow);
     panel->SetFrameController(nullptr);
+}
+
+TEST_F(WcPanelTest, DockSiteWithADockManagerGetsGrabbers) {
+    panel->SetDockSite(true);
+    EXPECT_EQ(panel->DockManager(), nullptr);
+    panel->SetUseDockManager(true);
+    ASSERT_NE(panel->DockManager(), nullptr);
+    EXPECT_TRUE(panel->DoubleBuffered());
+    TRect rect(0, 0, 100, 50);
+    panel->DockManager()->AdjustDockRect(nullptr, rect);
+    EXPECT_EQ(rect, TRect(0, 14, 100, 50)) << "the grabber takes the top";
+    panel->SetAlign(alTop);
+    rect = TRect(0, 0, 100, 50);
+    panel->DockManager()->AdjustDockRect(nullptr, rect);
+    EXPECT_EQ(rect, TRect(14, 0, 100, 50)) << "on a top-aligned panel it takes the left edge";
+    panel->SetAlign(alNone);
+
+    TBitmap picture(100, 50);
+    picture.SetPixelFormat(pf32bit);
+    auto* docked = new TWcLabelFree(form);
+    docked->SetCaption("Log");
+    panel->DockManager()->PaintDockFrame(picture.Canvas(), docked, TRect(0, 0, 100, 50));
+    EXPECT_EQ(picture.Canvas()->Pixel(50, 1), ColorToRGB(clActiveCaption)) << "a window-less control counts as active";
+    EXPECT_EQ(picture.Canvas()->Pixel(50, 20), clWhite);
+    int glyph = 0;
+    for (int y = 1; y < 12; ++y)
+        for (int x = 85; x < 98; ++x) glyph += picture.Canvas()->Pixel(x, y) == ColorToRGB(clCaptionText);
+    EXPECT_GT(glyph, 0) << "the close glyph";
+
+    int commands = 0;
+    panel->SetDockSite(false);
+    EXPECT_EQ(panel->DockManager(), nullptr);
+    EXPECT_FALSE(panel->DoubleBuffered());
+    TWndMethod inner = panel->WindowProc;
+    panel->WindowProc = [&](TMessage& message) {
+        if (message.Msg == WM_COMMAND) ++commands;
+        inner(message);
+    };
+    panel->Perform(WM_COMMAND, 0, 0);
+    EXPECT_EQ(commands, 1) << "the manager gave the panel's procedure back";
+    panel->WindowProc = inner;
+}
+
+TEST_F(WcPanelTest, OldUseGradientsPropertyChoosesTheGradientLook) {
+    panel->ReadUseGradients(false);
+    EXPECT_EQ(panel->VisualStyle(), vsWinXP);
+    panel->ReadUseGradients(true);
+    EXPECT_EQ(panel->VisualStyle(), vsGradient);
 }
 
 } // namespace
