@@ -78,6 +78,45 @@ TEST_F(WcLabelTest, AnglesAreStoredWithinAFullTurn) {
     EXPECT_EQ(label->Angle(), 0);
 }
 
+TEST_F(WcLabelTest, TurnedLabelGrowsToTheBoxOfTheTurnedText) {
+    label->SetCaption("Left");
+    label->SetAngle(90);
+    EXPECT_EQ(label->Width(), 16);
+    EXPECT_EQ(label->Height(), 32);
+    label->SetColor(clWhite);
+    paint();
+    int inkedRows = 0;
+    for (int y = 0; y < label->Height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < label->Width(); ++x) inked = inked || at(x, y) == clNavy;
+        inkedRows += inked;
+    }
+    EXPECT_GT(inkedRows, 16) << "the text runs down the label";
+}
+
+TEST_F(WcLabelTest, RaisedTextDrawsItsShadowAndLightCopies) {
+    label->SetCaption("A");
+    label->SetAutoSize(false);
+    label->SetBounds(0, 0, 12, 18);
+    label->SetColor(clWhite);
+    label->SetTextStyle(tsRaised);
+    label->SetShadowColor(clRed);
+    label->SetHighlightColor(clBlue);
+    paint();
+    EXPECT_EQ(at(7, 10), clRed) << "the shadow copy, one pixel right and down";
+    EXPECT_EQ(at(0, 2), clBlue) << "the light copy, one pixel left and up";
+    EXPECT_EQ(at(3, 5), clNavy);
+}
+
+TEST_F(WcLabelTest, DisabledLabelWritesInGreyOnly) {
+    label->SetCaption("A");
+    label->SetColor(clWhite);
+    label->SetTextStyle(tsRaised);
+    label->SetEnabled(false);
+    paint();
+    EXPECT_EQ(at(3, 5), ColorToRGB(clGrayText));
+}
+
 TEST_F(WcLabelTest, BlinkMessagesSwitchTheTextColour) {
     EXPECT_EQ(label->Perform(CM_WCQUERYBLINKING, 0, 0), 0);
     label->Perform(CM_WCBLINK, 1, 0);

@@ -132,6 +132,37 @@ TEST_F(WcProgressBarTest, LedStyleShowsTenSegmentsOfSixPixelsOnSixty) {
     EXPECT_EQ(at(33, 12), clWhite) << "segment 6 is not";
 }
 
+TEST_F(WcProgressBarTest, GradientBarFillsBothPartsWithTheirGradients) {
+    bar->SetBorderOuter(fsNone);
+    bar->SetBarStyle(bsGradient);
+    EXPECT_TRUE(bar->ShowPercent()) << "the gradient style shows its percentage";
+    bar->SetShowPercent(false);
+    bar->SetGradientDirection(gdVerticalEnd);
+    bar->SetBarColor(clBlack);
+    bar->SetBarColorStop(clBlue);
+    bar->SetBackColor(clWhite);
+    bar->SetBackColorStop(clRed);
+    bar->SetPercent(50);
+    paint();
+    EXPECT_EQ(at(0, 12), clBlack) << "the filled part starts at the bar colour";
+    EXPECT_GT((at(99, 12) >> 16) & 0xFF, 0xF0) << "and runs to the bar's stop colour";
+    EXPECT_EQ(at(100, 12), clWhite) << "the rest starts at the back colour";
+    EXPECT_EQ(at(199, 12) & 0xFF, 0xFF);
+    EXPECT_LT((at(199, 12) >> 8) & 0xFF, 0x10) << "and runs to the back colour's stop";
+}
+
+TEST_F(WcProgressBarTest, InteriorOffsetLeavesAGapInTheBackColour) {
+    bar->SetBorderOuter(fsNone);
+    bar->SetShowPercent(false);
+    bar->SetInteriorOffset(3);
+    bar->SetPercent(100);
+    paint();
+    EXPECT_EQ(at(2, 12), clWhite);
+    EXPECT_EQ(at(3, 12), highlight);
+    EXPECT_EQ(at(196, 12), highlight);
+    EXPECT_EQ(at(197, 12), clWhite);
+}
+
 TEST_F(WcProgressBarTest, ControllerWithoutVisibleFrameLeavesTheBarAlone) {
     TWcFrameController controller(nullptr);
     controller.SetFrameStyle(fsFlatBold);
