@@ -140,6 +140,25 @@ TEST_F(WcPanelTest, GripIsUsableOnlyOnASizeableFormThatIsNotMaximised) {
     EXPECT_FALSE(status->GripUsable());
 }
 
+TEST_F(WcPanelTest, SizeGripIsSixSquaresInHighlightAndShadow) {
+    paint(status);
+    // The client rectangle reaches one pixel past each side edge: its right edge is width + 1.
+    const int right = status->Width() + 1, bottom = status->ClientRect().Bottom - 1;
+    EXPECT_EQ(at(right - 4, bottom - 3), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(at(right - 6, bottom - 5), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(at(right - 12, bottom - 3), ColorToRGB(clBtnHighlight)) << "the left-most square";
+    EXPECT_EQ(at(right - 9, bottom - 12), ColorToRGB(clBtnFace)) << "no square above the diagonal";
+}
+
+TEST_F(WcPanelTest, SimpleStatusHidesThePanesAndShowsItsCaption) {
+    status->SetSimpleCaption("Receiving");
+    status->SetSimpleStatus(true);
+    EXPECT_FALSE(form->meter->Visible());
+    EXPECT_EQ(status->ClientRect().Top, 2);
+    status->SetSimpleStatus(false);
+    EXPECT_TRUE(form->meter->Visible());
+}
+
 TEST_F(WcPanelTest, PanesScaleWithTheStatusBarButNotBelowFiftyPixels) {
     form->Show();
     pumpMessages();
