@@ -151,6 +151,35 @@ TEST_F(WcBalloonHintsTest, BalloonIsPaintedWithItsFrameAndColour) {
     EXPECT_EQ(picture.Canvas()->Pixel(1, 2), clBlue) << "rounding pixel";
 }
 
+TEST_F(WcBalloonHintsTest, SizeEventMayWidenTheBalloon) {
+    form->hints->SetOnSetHintWinSize([](TObject*, TCanvas*, int& width, int& height, const String&, TWcHintCorner) {
+        width = 120;
+        height += 5;
+    });
+    pointAt(TPoint(600, 600), form->button);
+    window->ActivateHint(TRect(0, 0, 20, 14), "Hi");
+    EXPECT_EQ(window->BalloonRect().Width(), 120);
+    EXPECT_EQ(window->BalloonRect().Height(), 14 + 8 + 20 + 5);
+}
+
+TEST_F(WcBalloonHintsTest, PictureOfTheOtherSideIsMirroredSoItsTailPointsTheRightWay) {
+    // An upper-right picture: its left half red, its right half blue.
+    TBitmap upperRight(4, 2);
+    upperRight.SetPixelFormat(pf32bit);
+    upperRight.Canvas()->Brush()->SetColor(clRed);
+    upperRight.Canvas()->FillRect(TRect(0, 0, 2, 2));
+    upperRight.Canvas()->Brush()->SetColor(clBlue);
+    upperRight.Canvas()->FillRect(TRect(2, 0, 4, 2));
+    form->hints->Bitmaps()->SetPicture(hcUpperRight, &upperRight);
+    pointAt(TPoint(600, 600), form->button);
+    window->ActivateHint(TRect(0, 0, 60, 14), ""); // upper left: the picture is turned left-right
+    TBitmap picture(window->Width(), window->Height());
+    picture.SetPixelFormat(pf32bit);
+    window->PaintTo(picture.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(picture.Canvas()->Pixel(2, 10), clBlue);
+    EXPECT_EQ(picture.Canvas()->Pixel(window->Width() - 3, 10), clRed);
+}
+
 } // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
 
 using namespace testing_support;
@@ -116,6 +117,36 @@ TEST_F(WcMemoTest, CustomFrameCoversTheEdgeOnlyWhenVisible) {
     EXPECT_EQ(edge(0, 0), ColorToRGB(clBtnShadow));
     EXPECT_EQ(edge(1, 1), ColorToRGB(clInfoBk)) << "a second ring in the memo's colour covers the edge";
     EXPECT_EQ(edge(memo->Width() - 1, 20), ColorToRGB(clBtnShadow));
+}
+
+TEST_F(WcMemoTest, VisualStylesTakeOverTheFrameUnlessCustomFramingIsPreferred) {
+    win::ScopedPlatformSettings settings;
+    settings->themesEnabled = true;
+    memo->SetFrameVisible(true);
+    EXPECT_TRUE(memo->UseThemes());
+    memo->SetFramingPreference(fpCustomFraming);
+    EXPECT_FALSE(memo->UseThemes());
+}
+
+TEST_F(WcMemoTest, HotFrameWhileFocused) {
+    show();
+    memo->SetFramingPreference(fpCustomFraming);
+    memo->SetFrameHotTrack(true);
+    memo->SetFrameHotColor(clRed);
+    memo->SetFrameHotStyle(fsFlat);
+    pumpMessages();
+    auto edge = [&] {
+        HDC dc = GetWindowDC(memo->Handle());
+        const COLORREF c = GetPixel(dc, 0, 30);
+        ReleaseDC(memo->Handle(), dc);
+        return static_cast<TColor>(c & 0xFFFFFF);
+    };
+    memo->Perform(WM_NCPAINT, 1, 0);
+    EXPECT_EQ(edge(), ColorToRGB(clBtnShadow));
+    memo->SetFocus();
+    pumpMessages();
+    memo->Perform(WM_NCPAINT, 1, 0);
+    EXPECT_EQ(edge(), clRed);
 }
 
 TEST_F(WcMemoTest, OldFrameFlatPropertyTurnsOnHotTracking) {
