@@ -151,8 +151,13 @@ bool IsFullColorDisplay() {
 }
 
 std::uint8_t ProbeXPColorScheme() {
-    TRegIniFile settings("\\Software\\Microsoft\\Windows\\CurrentVersion");
-    const String name = UpperCase(settings.ReadString("ThemeManager", "ColorName", ""));
+    // Read-only: probing never creates the key.
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    String name;
+    if (registry.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager") &&
+        registry.ValueExists("ColorName"))
+        name = UpperCase(registry.ReadString("ColorName"));
     if (name == "HOMESTEAD") return 1;
     if (name == "METALLIC") return 2;
     return 0;

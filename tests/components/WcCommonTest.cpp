@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/win/Metrics.h"
+
 namespace {
 
 TEST(WcColours, HslOfPureRedAndBack) {
@@ -47,6 +51,51 @@ TEST(WcColours, OfficeColoursWithoutThemes) {
     EXPECT_EQ(start, clWindow);
     EXPECT_EQ(stop, DarkerColor(clBtnFace, 10));
     EXPECT_EQ(OfficeFrameColor(gcsSystem), LighterColor(clBtnShadow, 30));
+}
+
+// The current user's colour scheme name, in a registry of the test's own.
+class WcColourScheme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("QUAYMOR_REGISTRY_DIR");
+        hadFolder = old != nullptr;
+        previous = old ? old : "";
+        setenv("QUAYMOR_REGISTRY_DIR", (testing::TempDir() + "wc-scheme-registry").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadFolder)
+            setenv("QUAYMOR_REGISTRY_DIR", previous.c_str(), 1);
+        else
+            unsetenv("QUAYMOR_REGISTRY_DIR");
+        XPColorScheme = 0;
+    }
+    void setSchemeName(const String& name) {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager", true));
+        registry.WriteString("ColorName", name);
+    }
+    bool hadFolder = false;
+    String previous;
+};
+
+TEST_F(WcColourScheme, SchemeNameChoosesTheOfficeColours) {
+    setSchemeName("Metallic");
+    EXPECT_EQ(ProbeXPColorScheme(), 2);
+    setSchemeName("HomeStead");
+    EXPECT_EQ(ProbeXPColorScheme(), 1);
+    setSchemeName("NormalColor");
+    EXPECT_EQ(ProbeXPColorScheme(), 0);
+
+    win::ScopedPlatformSettings settings;
+    settings->themesEnabled = true;
+    XPColorScheme = 2;
+    TColor start, stop;
+    OfficeGradientColors(gcsMSOffice, start, stop);
+    EXPECT_EQ(start, 0x00FFF9F9);
+    EXPECT_EQ(stop, 0x00D0BCBD);
+    EXPECT_EQ(OfficeFrameColor(gcsMSOffice), 0x00B19F9F);
+    OfficeGradientColors(gcsSystem, start, stop);
+    EXPECT_EQ(start, clWindow) << "only the Office style follows the scheme";
 }
 
 TEST(WcUtilities, StripAccelerators) {
