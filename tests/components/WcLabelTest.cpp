@@ -108,6 +108,23 @@ TEST_F(WcLabelTest, RaisedTextDrawsItsShadowAndLightCopies) {
     EXPECT_EQ(at(3, 5), clNavy);
 }
 
+TEST_F(WcLabelTest, CurvedTextFollowsAnArcAroundTheCentre) {
+    label->SetAutoSize(false);
+    label->SetBounds(0, 0, 120, 120);
+    label->SetColor(clWhite);
+    label->SetCaption("Arc");
+    label->SetRotation(roCurve);
+    label->SetAngle(30);
+    EXPECT_EQ(label->Rotation(), roCurve);
+    paint();
+    int upperHalf = 0, lowerHalf = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (at(x, y) == clNavy) (y < 60 ? upperHalf : lowerHalf)++;
+    EXPECT_GT(upperHalf, 0) << "letters stand on the arc above the centre";
+    EXPECT_EQ(lowerHalf, 0);
+}
+
 TEST_F(WcLabelTest, DisabledLabelWritesInGreyOnly) {
     label->SetCaption("A");
     label->SetColor(clWhite);
