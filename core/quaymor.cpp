@@ -92,10 +92,11 @@ void Quaymor::sendTo(int index, const char* text) {
     udpClient_->Port = user.UDPPORT;
     try {
         udpClient_->Send(text);
-    } catch (const EIdUDPClientError& error) {
+    } catch (const EIdException& error) {
         ++sendFailures_;
+        // One line for the status and the balloon: the socket's text comes on two.
         lastSendError_ = "Forwarding to " + user.address + ":" + std::to_string(user.UDPPORT) +
-                         " failed: " + error.Message();
+                         " failed: " + StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
         return;
     }
     outputBytes_ += std::strlen(text);

@@ -4,13 +4,16 @@
 //
 // Thread safety: one thread at a time (the forwarder's caller serialises its use).
 
+#include "platform/net/IdGlobal.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
-// A failure of name resolution, of the socket or of a send; Message() is the reason as text.
-QUAYMOR_EXCEPTION(EIdUDPClientError, Exception);
+namespace idnet {
+class Socket;
+}
 
 class TIdUDPClient {
 public:
@@ -24,8 +27,9 @@ public:
     String Host;
     std::uint16_t Port = 0;
 
-    // Sends `data` as one datagram to Host:Port, its bytes exactly. Raises EIdUDPClientError when
-    // the host cannot be resolved, the socket cannot be created or the system refuses the send.
+    // Sends `data` as one datagram to Host:Port, its bytes exactly. Raises EIdSocketError (an
+    // EIdException) when the host cannot be resolved, the socket cannot be created or the system
+    // refuses the send.
     void Send(const String& data);
 
     // The local port the socket is bound to; 0 before the first send.
@@ -33,15 +37,14 @@ public:
 
 private:
     struct Resolution {
-        std::uint32_t address = 0; // IPv4 in network order
-        bool found = false;
+        String address; // dotted IPv4; empty when the name was not found
         String error;
+        int errorCode = 0;
         std::uint64_t expires = 0; // platform clock ticks
     };
-    std::uint32_t resolve(const String& host);
-    void openSocket();
+    const String& resolve(const String& host);
 
-    int socket_ = -1;
+    std::unique_ptr<idnet::Socket> socket_;
     // Names are looked up again only after a while, so that a slow or failing resolver does not
     // hold up every datagram.
     std::map<String, Resolution> resolutions_;

@@ -389,5 +389,5 @@ TEST_F(ForwarderTest, FailingDestinationDoesNotStopTheOthers) {
     runSqliteTool(path, "DELETE FROM users WHERE USERIP <> '255.255.255.255';");
     single.load();
     single.forwardOther("$GPZDA*00\r\n");
-    EXPECT_EQ(single.takeSendError(), "Forwarding to 255.255.255.255:9 failed: Permission denied");
+    EXPECT_EQ(single.takeSendError(), "Forwarding to 255.255.255.255:9 failed: Socket Error # 13 Permission denied.");
 }
