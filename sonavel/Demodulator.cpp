@@ -9,10 +9,7 @@ namespace {
 
 // How strongly a zero crossing pulls the clock toward it: enough to lock within the 24-bit
 // training sequence, little enough that one noisy crossing does not move it far.
-constexpr double clockGain = 0.2;
-// Time constant of the DC tracker: long against the six bit periods of the longest run without a
-// level change, short against the time a receiver's frequency offset takes to settle.
-constexpr double dcTimeConstantSeconds = 0.004;
+constexpr double clockGain = 0.15;
 // Noise above the signal's band goes: the Gaussian-shaped signal has little energy above 6 kHz.
 constexpr double lowPassHz = 6000.0;
 
@@ -35,8 +32,8 @@ std::vector<float> lowPassTaps(double sampleRate) {
 
 } // namespace
 
-ChannelDemodulator::ChannelDemodulator(double sampleRate, HdlcDeframer::FrameHandler onFrame)
-    : dcWeight_(1.0 - std::exp(-1.0 / (dcTimeConstantSeconds * sampleRate))),
+ChannelDemodulator::ChannelDemodulator(double sampleRate, double dcTimeConstant, HdlcDeframer::FrameHandler onFrame)
+    : dcWeight_(1.0 - std::exp(-1.0 / (dcTimeConstant * sampleRate))),
       taps_(lowPassTaps(sampleRate)),
       history_(taps_.size(), 0.0f),
       step_(bitRate / sampleRate),

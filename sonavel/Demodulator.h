@@ -17,7 +17,10 @@ class ChannelDemodulator {
 public:
     static constexpr double bitRate = 9600.0;
 
-    ChannelDemodulator(double sampleRate, HdlcDeframer::FrameHandler onFrame);
+    // dcTimeConstant, in seconds: how fast the DC tracker follows the frequency offset of the
+    // carrier. A long one keeps the decision threshold steady through the data; a short one
+    // follows a transmitter whose offset differs from the receiver's idle level.
+    ChannelDemodulator(double sampleRate, double dcTimeConstant, HdlcDeframer::FrameHandler onFrame);
     // One audio sample, any scale.
     void pushSample(float sample);
 

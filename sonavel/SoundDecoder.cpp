@@ -9,6 +9,12 @@ namespace {
 
 constexpr double levelPeriodSeconds = 0.1;
 constexpr double readPeriodSeconds = 0.02;
+// The DC trackers of the two demodulators of each channel.
+constexpr double steadyDcSeconds = 0.05;
+constexpr double quickDcSeconds = 0.004;
+// A frame equal to the last one within this time is the other demodulator's copy of it; a
+// transmitter repeats a message no sooner than a slot (26.7 ms) later.
+constexpr double sameFrameSeconds = 0.02;
 
 } // namespace
 
@@ -41,13 +47,23 @@ SoundDecoder::SoundDecoder(std::unique_ptr<AudioSource> source, ChannelChoice ch
 }
 
 void SoundDecoder::addInput(int levelChannel, char radioChannel) {
-    Input input{levelChannel, radioChannel, nullptr};
-    input.demodulator = std::make_unique<ChannelDemodulator>(
-        source_->sampleRate(), [this, radioChannel](const std::vector<std::uint8_t>& frame) { onFrame(frame, radioChannel); });
+    auto input = std::make_unique<Input>();
+    input->levelChannel = levelChannel;
+    input->radioChannel = radioChannel;
+    Input* const target = input.get();
+    for (double dc : {steadyDcSeconds, quickDcSeconds})
+        input->demodulators.push_back(std::make_unique<ChannelDemodulator>(
+            source_->sampleRate(), dc, [this, target](const std::vector<std::uint8_t>& frame) { onFrame(*target, frame); }));
     inputs_.push_back(std::move(input));
 }
 
-void SoundDecoder::onFrame(const std::vector<std::uint8_t>& frame, char radioChannel) {
+void SoundDecoder::onFrame(Input& input, const std::vector<std::uint8_t>& frame) {
+    const auto window = static_cast<std::uint64_t>(source_->sampleRate() * sameFrameSeconds);
+    if (frame == input.lastFrame && input.samples - input.lastFrameSample <= window)
+        return;
+    input.lastFrame = frame;
+    input.lastFrameSample = input.samples;
+    const char radioChannel = input.radioChannel;
     const std::vector<std::uint8_t> message = messageBytesOfFrame(frame);
     const int type = messageType(message);
     if (type < 1 || type > 27)
@@ -63,16 +79,18 @@ void SoundDecoder::process(const std::vector<std::int16_t>& frames, std::size_t 
     const std::size_t stride = static_cast<std::size_t>(source_->channels());
     for (std::size_t frame = 0; frame < count; ++frame) {
         const std::int16_t* samples = frames.data() + frame * stride;
-        for (Input& input : inputs_) {
+        for (const std::unique_ptr<Input>& input : inputs_) {
             int sample;
             if (stride == 1)
                 sample = samples[0];
             else if (choice_ == ChannelChoice::mono)
                 sample = (samples[0] + samples[1]) / 2;
             else
-                sample = samples[input.levelChannel];
-            input.peak = std::max(input.peak, std::abs(sample));
-            input.demodulator->pushSample(static_cast<float>(sample));
+                sample = samples[input->levelChannel];
+            input->peak = std::max(input->peak, std::abs(sample));
+            ++input->samples;
+            for (const std::unique_ptr<ChannelDemodulator>& demodulator : input->demodulators)
+                demodulator->pushSample(static_cast<float>(sample));
         }
         if (++framesSinceLevel_ >= levelPeriodFrames_)
             reportLevels();
@@ -81,12 +99,12 @@ void SoundDecoder::process(const std::vector<std::int16_t>& frames, std::size_t 
 
 void SoundDecoder::reportLevels() {
     framesSinceLevel_ = 0;
-    for (Input& input : inputs_) {
+    for (const std::unique_ptr<Input>& input : inputs_) {
         const SonavelLevelCallback callback = on_sound_level_changed;
         if (callback)
-            callback(static_cast<float>(input.peak * 100.0 / 32768.0), input.levelChannel,
-                     static_cast<std::uint8_t>(input.peak >= 32767 ? 1 : 0));
-        input.peak = 0;
+            callback(static_cast<float>(input->peak * 100.0 / 32768.0), input->levelChannel,
+                     static_cast<std::uint8_t>(input->peak >= 32767 ? 1 : 0));
+        input->peak = 0;
     }
 }
 

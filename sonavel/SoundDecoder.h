@@ -31,21 +31,26 @@ public:
     static int deviceChannels(ChannelChoice choice);
 
 private:
+    // One decoded audio channel. Two demodulators with different DC trackers listen to it; a
+    // frame both decode is delivered once.
     struct Input {
         int levelChannel;   // 0 left, 1 right, as the level callback reports it
         char radioChannel;  // 'A' or 'B'
-        std::unique_ptr<ChannelDemodulator> demodulator;
+        std::vector<std::unique_ptr<ChannelDemodulator>> demodulators;
         int peak = 0;
+        std::uint64_t samples = 0;
+        std::vector<std::uint8_t> lastFrame;
+        std::uint64_t lastFrameSample = 0;
     };
 
     void addInput(int levelChannel, char radioChannel);
-    void onFrame(const std::vector<std::uint8_t>& frame, char radioChannel);
+    void onFrame(Input& input, const std::vector<std::uint8_t>& frame);
     void process(const std::vector<std::int16_t>& frames, std::size_t count);
     void reportLevels();
 
     std::unique_ptr<AudioSource> source_;
     ChannelChoice choice_;
-    std::vector<Input> inputs_;
+    std::vector<std::unique_ptr<Input>> inputs_;
     SentenceBuilder sentences_;
     std::size_t levelPeriodFrames_;
     std::size_t framesSinceLevel_ = 0;

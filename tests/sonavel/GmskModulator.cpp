@@ -79,11 +79,38 @@ DiscriminatorAudio::DiscriminatorAudio(double sampleRate, double ebN0dB, double 
       noiseSigma_(std::sqrt(sampleRate / (2.0 * 9600.0 * std::pow(10.0, ebN0dB / 10.0)))),
       amplitude_(amplitude),
       dcOffset_(dcOffset),
-      random_(seed) {}
+      random_(seed) {
+    // A 25 kHz channel's filter: windowed sinc passing 8 kHz either side of the carrier.
+    const int half = static_cast<int>(sampleRate / 9600.0 * 3);
+    const double cutoff = 8000.0 / sampleRate;
+    double sum = 0.0;
+    for (int i = -half; i <= half; ++i) {
+        const double sinc = i == 0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * i) / (std::numbers::pi * i);
+        const double tap = sinc * (0.54 + 0.46 * std::cos(std::numbers::pi * i / (half + 1)));
+        channelTaps_.push_back(tap);
+        sum += tap;
+    }
+    for (double& tap : channelTaps_)
+        tap /= sum;
+    historyRe_.assign(channelTaps_.size(), 0.0);
+    historyIm_.assign(channelTaps_.size(), 0.0);
+}
 
 void DiscriminatorAudio::emit(double re, double im) {
-    re += noiseSigma_ * gauss_(random_);
-    im += noiseSigma_ * gauss_(random_);
+    historyRe_[historyPos_] = re + noiseSigma_ * gauss_(random_);
+    historyIm_[historyPos_] = im + noiseSigma_ * gauss_(random_);
+    historyPos_ = (historyPos_ + 1) % channelTaps_.size();
+    double filteredRe = 0.0, filteredIm = 0.0;
+    std::size_t index = historyPos_;
+    for (double tap : channelTaps_) {
+        filteredRe += tap * historyRe_[index];
+        filteredIm += tap * historyIm_[index];
+        index = (index + 1) % channelTaps_.size();
+    }
+    discriminate(filteredRe, filteredIm);
+}
+
+void DiscriminatorAudio::discriminate(double re, double im) {
     // The discriminator: the phase step between samples, scaled so full deviation gives 1.
     const double step = std::atan2(im * lastRe_ - re * lastIm_, re * lastRe_ + im * lastIm_);
     lastRe_ = re;
@@ -99,7 +126,7 @@ void DiscriminatorAudio::addNoise(double seconds) {
         emit(0.0, 0.0);
 }
 
-void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits) {
+void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits, double offset) {
     // NRZI: a 0 changes the level, a 1 keeps it.
     std::vector<double> levels;
     for (bool bit : bits) {
@@ -114,7 +141,7 @@ void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits) {
     const auto total = static_cast<std::size_t>(levels.size() * samplesPerBit);
     for (std::size_t n = 0; n < total; ++n) {
         const double t = (n + 0.5) / samplesPerBit; // in bit periods
-        double frequency = 0.0;
+        double frequency = offset;
         const auto centre = static_cast<long>(t);
         for (long k = centre - 3; k <= centre + 3; ++k) {
             if (k < 0 || k >= static_cast<long>(levels.size()))

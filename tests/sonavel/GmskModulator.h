@@ -2,7 +2,7 @@
 // A transmitter and receiver front end in software, for the decoder's tests: it frames AIS
 // messages as a transmitter does (training sequence, flags, bit stuffing, frame check sequence,
 // NRZI), shapes them as GMSK with BT 0.4 at 9600 bit/s, adds channel noise to the complex
-// carrier and gives what a receiver's FM discriminator would put out as 16-bit audio.
+// carrier and gives what a receiver's channel filter and FM discriminator would put out as 16-bit audio.
 
 #include <cstdint>
 #include <random>
@@ -28,14 +28,16 @@ public:
 
     // The carrier off: only the receiver's noise.
     void addNoise(double seconds);
-    // One transmission of `bits` (before NRZI).
-    void addTransmission(const std::vector<bool>& bits);
+    // One transmission of `bits` (before NRZI), its carrier off the receiver's frequency by
+    // `offset` times the deviation.
+    void addTransmission(const std::vector<bool>& bits, double offset = 0.0);
 
     const std::vector<std::int16_t>& samples() const { return samples_; }
     double sampleRate() const { return sampleRate_; }
 
 private:
     void emit(double re, double im);
+    void discriminate(double re, double im);
 
     double sampleRate_;
     double noiseSigma_;
@@ -43,6 +45,10 @@ private:
     double dcOffset_;
     std::mt19937 random_;
     std::normal_distribution<double> gauss_{0.0, 1.0};
+    // The receiver's channel filter before the discriminator.
+    std::vector<double> channelTaps_;
+    std::vector<double> historyRe_, historyIm_;
+    std::size_t historyPos_ = 0;
     double lastRe_ = 1.0, lastIm_ = 0.0;
     double carrierPhase_ = 0.0;
     bool nrziLevel_ = false;

@@ -126,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(SampleRates, SoundDecoderRates,
                                     std::to_string(static_cast<int>(info.param.dcOffset * 100 + 100));
                          });
 
+TEST_F(SoundDecoderTest, TransmittersOffTheReceiversFrequencyAreDecodedEach) {
+    // Offsets up to a tenth of the deviation (240 Hz) in turn, each packet alone between noise.
+    DiscriminatorAudio audio(48000, 30, 0.3, 9);
+    const std::vector<double> offsets = {0.1, -0.1, 0.05, -0.05, 0.1};
+    for (double offset : offsets) {
+        audio.addNoise(0.2);
+        audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)), offset);
+    }
+    audio.addNoise(0.1);
+    writeWave(path("offsets.wav"), 48000, audio.samples());
+    decode(path("offsets.wav"));
+    ASSERT_EQ(received.size(), offsets.size());
+    for (const std::string& sentence : received)
+        EXPECT_EQ(sentence, positionSentence);
+}
+
 TEST_F(SoundDecoderTest, StereoChannelsCarryRadioChannelsAAndB) {
     const DiscriminatorAudio left = transmit({{positionPayload, 0}}, 48000, 30, 0, 1);
     DiscriminatorAudio right(48000, 30, 0.3, 2);
