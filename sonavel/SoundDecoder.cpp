@@ -102,16 +102,15 @@ void SoundDecoder::reportLevels() {
     for (const std::unique_ptr<Input>& input : inputs_) {
         const SonavelLevelCallback callback = on_sound_level_changed;
         if (callback)
-            callback(static_cast<float>(input->peak * 100.0 / 32768.0), input->levelChannel,
+            callback(static_cast<float>(std::min(100.0, input->peak * 100.0 / 32767.0)), input->levelChannel,
                      static_cast<std::uint8_t>(input->peak >= 32767 ? 1 : 0));
         input->peak = 0;
     }
 }
 
-void SoundDecoder::run(const std::int32_t* stopFlag) {
-    const auto stopped = [stopFlag] {
-        return stopFlag && std::atomic_ref<const std::int32_t>(*stopFlag).load() != 0;
-    };
+void SoundDecoder::run(std::int32_t* stopFlag) {
+    // The flag is written by another thread while this one reads it.
+    const auto stopped = [stopFlag] { return stopFlag && std::atomic_ref<std::int32_t>(*stopFlag).load() != 0; };
     const std::size_t chunk = std::max<std::size_t>(1, static_cast<std::size_t>(source_->sampleRate() * readPeriodSeconds));
     std::vector<std::int16_t> frames;
     while (!stopped()) {

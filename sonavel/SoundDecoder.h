@@ -25,7 +25,7 @@ public:
 
     // Decodes until the flag (when given) is non-zero or the source ends. The callbacks are read
     // afresh for each sentence and level, so the caller may set them at any time before.
-    void run(const std::int32_t* stopFlag);
+    void run(std::int32_t* stopFlag);
 
     // The number of audio channels a capture device is opened with for `choice`.
     static int deviceChannels(ChannelChoice choice);

@@ -239,10 +239,11 @@ TEST_F(SoundDecoderTest, LevelsFollowEachStereoSideAndShowClippingOnlyWhenReache
     decode(path("levels.wav"), 1);
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].channel, 0);
-    EXPECT_FLOAT_EQ(levels[0].level, 50.0f);
+    EXPECT_NEAR(levels[0].level, 50.0f, 0.01f);
     EXPECT_FALSE(levels[0].clipping);
     EXPECT_EQ(levels[1].channel, 1);
     EXPECT_TRUE(levels[1].clipping);
+    EXPECT_FLOAT_EQ(levels[1].level, 100.0f);
 }
 
 TEST_F(SoundDecoderTest, WithoutLevelCallbackNothingIsReported) {

@@ -132,6 +132,27 @@ TEST_F(SoundInput, StopEndsALongRecordingPromptly) {
     EXPECT_EQ(window.lblVDMcount.value(), 0u);
 }
 
+TEST_F(SoundInput, LevelBarsShowTheIntegerPartOfTheLevelAndRedOnlyWhenClipping) {
+    // Left peaks at 99.9 % of full scale, right reaches it; a minute of each.
+    std::vector<std::int16_t> left(48000 * 60), right(48000 * 60);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = static_cast<std::int16_t>(i % 8 < 4 ? 32735 : -32735);
+        right[i] = static_cast<std::int16_t>(i % 8 < 4 ? 32767 : -32000);
+    }
+    writeWave(folder.file("levels.wav"), 48000, left, &right);
+    RecordingInput input(folder.file("levels.wav"));
+    configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 10, destination(receiver.port()));
+    start();
+    ASSERT_TRUE(serveUntil([&] { return window.pbarLeft.Percent > 0 && window.pbarRight.Percent > 0; }));
+    EXPECT_EQ(window.pbarLeft.Percent, 99);
+    EXPECT_EQ(window.pbarLeft.BarColor, clHighlight);
+    EXPECT_EQ(window.pbarRight.Percent, 100);
+    EXPECT_EQ(window.pbarRight.BarColor, clRed);
+    stop();
+    EXPECT_EQ(window.pbarLeft.Percent, 0);
+    EXPECT_EQ(window.pbarRight.Percent, 0);
+}
+
 TEST_F(SoundInput, ADecoderThatCannotOpenShowsTheLibrarysReasonAndWaitsForStop) {
     RecordingInput input(folder.file("missing.wav"));
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0, destination(receiver.port()));
