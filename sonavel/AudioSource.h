@@ -21,8 +21,11 @@ public:
     virtual int channels() const = 0;
     virtual double sampleRate() const = 0;
     // Fills `frames` with up to `maxFrames` frames of interleaved samples; returns the number of
-    // frames read, 0 at the end of a recording. Blocks at most about the time the frames last.
+    // frames read, possibly 0 when a device gave nothing for a while. Blocks at most about
+    // 100 ms, so that a stop request is seen.
     virtual std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) = 0;
+    // True once a recording has no more frames; a device never ends.
+    virtual bool ended() const = 0;
 };
 
 // A 16-bit PCM WAV file, mono or stereo. Raises AudioError when it cannot be read as one.

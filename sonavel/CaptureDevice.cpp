@@ -34,10 +34,16 @@ public:
 
     int channels() const override { return channels_; }
     double sampleRate() const override { return rate_; }
+    bool ended() const override { return false; }
 
     std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) override {
         frames.resize(maxFrames * static_cast<std::size_t>(channels_));
         for (;;) {
+            // A device that stalls must not hold the reader past a stop request.
+            if (snd_pcm_wait(pcm_, 100) == 0) {
+                frames.clear();
+                return 0;
+            }
             const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, frames.data(), maxFrames);
             if (got >= 0) {
                 frames.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(channels_));

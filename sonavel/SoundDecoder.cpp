@@ -115,7 +115,7 @@ void SoundDecoder::run(std::int32_t* stopFlag) {
     std::vector<std::int16_t> frames;
     while (!stopped()) {
         const std::size_t count = source_->read(frames, chunk);
-        if (count == 0)
+        if (count == 0 && source_->ended())
             return;
         process(frames, count);
     }

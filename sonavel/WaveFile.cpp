@@ -58,6 +58,8 @@ public:
     int channels() const override { return channels_; }
     double sampleRate() const override { return sampleRate_; }
 
+    bool ended() const override { return remainingBytes_ == 0; }
+
     std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) override {
         const std::size_t frameBytes = 2u * static_cast<std::size_t>(channels_);
         std::size_t count = std::min<std::size_t>(maxFrames, remainingBytes_ / frameBytes);

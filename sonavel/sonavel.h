@@ -18,8 +18,8 @@ extern "C" {
 // A decoded sentence, ending in CR LF; `sentence` is the library's own buffer, which the receiver
 // may change until it returns.
 typedef void (*SonavelSentenceCallback)(char* sentence, std::int32_t length);
-// The peak level of the last 0.1 s in percent of full scale (32767); channel 0 is the left (or only) one, any other the right;
-// clipping is non-zero when a sample reached full scale.
+// The peak level of the last 0.1 s in percent of full scale (32767); channel 0 is the left (or
+// only) one, any other the right; clipping is non-zero when a sample reached full scale.
 typedef void (*SonavelLevelCallback)(float level, std::int32_t channel, std::uint8_t clipping);
 
 // Channel codes: 0 mono, 1 stereo, 2 left, 3 right. Device: a capture device index, or -1 for
