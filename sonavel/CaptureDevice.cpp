@@ -27,6 +27,11 @@ public:
             throw AudioError("Cannot set up sound device " + name + ": " + snd_strerror(result));
         }
         rate_ = rate;
+        if (rate_ < 20000) {
+            snd_pcm_close(pcm_);
+            // Two samples a bit at least: 9600 bit/s need more than 19.2 kHz.
+            throw AudioError("Sound device " + name + " gives only " + std::to_string(rate_) + " Hz");
+        }
     }
     ~CaptureDevice() override { snd_pcm_close(pcm_); }
     CaptureDevice(const CaptureDevice&) = delete;

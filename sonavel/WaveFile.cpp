@@ -39,8 +39,8 @@ public:
                 channels_ = little16(format.data() + 2);
                 sampleRate_ = little32(format.data() + 4);
                 const std::uint16_t bits = little16(format.data() + 14);
-                if (encoding != 1 || bits != 16 || (channels_ != 1 && channels_ != 2) || sampleRate_ < 16000)
-                    throw AudioError(path + " is not 16-bit PCM, mono or stereo, of at least 16 kHz");
+                if (encoding != 1 || bits != 16 || (channels_ != 1 && channels_ != 2) || sampleRate_ < 20000)
+                    throw AudioError(path + " is not 16-bit PCM, mono or stereo, of at least 20 kHz");
                 haveFormat = true;
                 if (size % 2)
                     file_.ignore(1);
