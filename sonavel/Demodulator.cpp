@@ -10,6 +10,9 @@ namespace {
 // How strongly a zero crossing pulls the clock toward it: enough to lock within the 24-bit
 // training sequence, little enough that one noisy crossing does not move it far.
 constexpr double clockGain = 0.15;
+// Decision points in the bit period: the middle, and either side of it, where a noise spike
+// at the middle may have missed.
+constexpr double decisionPoints[] = {0.35, 0.5, 0.65};
 // Noise above the signal's band goes: the Gaussian-shaped signal has little energy above 6 kHz.
 constexpr double lowPassHz = 6000.0;
 
@@ -36,8 +39,10 @@ ChannelDemodulator::ChannelDemodulator(double sampleRate, double dcTimeConstant,
     : dcWeight_(1.0 - std::exp(-1.0 / (dcTimeConstant * sampleRate))),
       taps_(lowPassTaps(sampleRate)),
       history_(taps_.size(), 0.0f),
-      step_(bitRate / sampleRate),
-      deframer_(std::move(onFrame)) {}
+      step_(bitRate / sampleRate) {
+    for (double point : decisionPoints)
+        slicers_.push_back(Slicer{point, false, false, HdlcDeframer(onFrame)});
+}
 
 void ChannelDemodulator::pushSample(float sample) {
     dcLevel_ += (sample - dcLevel_) * dcWeight_;
@@ -56,11 +61,12 @@ void ChannelDemodulator::onFilteredSample(float value) {
     const double before = phase_;
     phase_ += step_;
 
-    if (!decided_ && before < 0.5 && phase_ >= 0.5) {
-        const double t = (0.5 - before) / step_;
-        decideBit(static_cast<float>(previous_ + t * (value - previous_)));
-        decided_ = true;
-    }
+    for (Slicer& slicer : slicers_)
+        if (!slicer.decided && before < slicer.point && phase_ >= slicer.point) {
+            const double t = (slicer.point - before) / step_;
+            decideBit(slicer, static_cast<float>(previous_ + t * (value - previous_)));
+            slicer.decided = true;
+        }
 
     // A zero crossing marks a bit boundary: pull the clock toward it.
     if ((previous_ < 0.0f) != (value < 0.0f) && previous_ != value) {
@@ -72,23 +78,26 @@ void ChannelDemodulator::onFilteredSample(float value) {
 
     if (phase_ >= 1.0) {
         phase_ -= 1.0;
-        decided_ = false;
-        // A correction may have pushed the decision point behind the start of the new period.
-        if (phase_ >= 0.5) {
-            decideBit(value);
-            decided_ = true;
+        for (Slicer& slicer : slicers_) {
+            slicer.decided = false;
+            // A correction may have pushed the decision point behind the start of the new period.
+            if (phase_ >= slicer.point) {
+                decideBit(slicer, value);
+                slicer.decided = true;
+            }
         }
     } else if (phase_ < 0.0) {
         phase_ += 1.0;
-        decided_ = true; // this period was decided before the clock stepped back
+        for (Slicer& slicer : slicers_)
+            slicer.decided = true; // this period was decided before the clock stepped back
     }
     previous_ = value;
 }
 
-void ChannelDemodulator::decideBit(float value) {
+void ChannelDemodulator::decideBit(Slicer& slicer, float value) {
     const bool level = value >= 0.0f;
-    deframer_.pushBit(level == previousLevel_);
-    previousLevel_ = level;
+    slicer.deframer.pushBit(level == slicer.previousLevel);
+    slicer.previousLevel = level;
 }
 
 } // namespace sonavel
