@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(SampleRates, SoundDecoderRates,
                          });
 
 TEST_F(SoundDecoderTest, TransmittersOffTheReceiversFrequencyAreDecodedEach) {
-    // Offsets up to a tenth of the deviation (240 Hz) in turn, each packet alone between noise.
+    // Offsets up to 0.15 of the deviation (360 Hz) in turn, each packet alone between noise.
     DiscriminatorAudio audio(48000, 30, 0.3, 9);
-    const std::vector<double> offsets = {0.1, -0.1, 0.05, -0.05, 0.1};
+    const std::vector<double> offsets = {0.15, -0.15, 0.1, -0.1, 0.0, -0.15, 0.15};
     for (double offset : offsets) {
         audio.addNoise(0.2);
         audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)), offset);
