@@ -126,6 +126,30 @@ INSTANTIATE_TEST_SUITE_P(SampleRates, SoundDecoderRates,
                                     std::to_string(static_cast<int>(info.param.dcOffset * 100 + 100));
                          });
 
+TEST_F(SoundDecoderTest, SentencesSplitAfterSixtyCharactersWithSequentialIds) {
+    // A binary broadcast of exactly 60 characters fits one sentence; 46 bytes (61 characters and
+    // 2 bits) need a second with the fill bits; eleven of those take the ids 0 to 9, then 0 again.
+    const std::string sixty = "8" + std::string(59, 'w');
+    const std::string longer = "8" + std::string(60, 'w') + "P";
+    std::vector<std::pair<std::string, int>> messages = {{sixty, 0}};
+    for (int i = 0; i < 11; ++i)
+        messages.emplace_back(longer, 4);
+    const DiscriminatorAudio audio = transmit(messages);
+    writeWave(path("in.wav"), audio.sampleRate(), audio.samples());
+    decode(path("in.wav"));
+    ASSERT_EQ(received.size(), 1u + 2u * 11u);
+    EXPECT_EQ(received[0].substr(0, received[0].size() - 5), "!AIVDM,1,1,,A," + sixty + ",0");
+    for (int i = 0; i < 11; ++i) {
+        const std::string id = std::to_string(i % 10);
+        const std::string& first = received[1 + 2 * i];
+        const std::string& second = received[2 + 2 * i];
+        EXPECT_EQ(first.substr(0, first.size() - 5), "!AIVDM,2,1," + id + ",A," + longer.substr(0, 60) + ",0");
+        EXPECT_EQ(second.substr(0, second.size() - 5), "!AIVDM,2,2," + id + ",A," + longer.substr(60) + ",4");
+    }
+    for (const std::string& sentence : received)
+        EXPECT_TRUE(checksumValid(sentence)) << sentence;
+}
+
 TEST_F(SoundDecoderTest, TransmittersOffTheReceiversFrequencyAreDecodedEach) {
     // Offsets up to 0.15 of the deviation (360 Hz) in turn, each packet alone between noise.
     DiscriminatorAudio audio(48000, 30, 0.3, 9);
