@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_COMPILERCHECK=content
+export CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON
 cmake --build build/asan -j"$jobs"

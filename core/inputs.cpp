@@ -48,7 +48,18 @@ TBaudRate serialBaudRate(std::int32_t rate) {
 } // namespace
 
 void TfrmMain::showInputStatus(const String& text) {
+    std::lock_guard lock(inputStatusMutex_);
     lblStatus.setCaption(text);
+    updateTrayHint();
+}
+
+void TfrmMain::setInputStatus(const String& text) {
+    std::lock_guard lock(inputStatusMutex_);
+    lblStatus.setCaption(text);
+}
+
+void TfrmMain::refreshTrayHint() {
+    std::lock_guard lock(inputStatusMutex_);
     updateTrayHint();
 }
 
@@ -131,7 +142,7 @@ void TfrmMain::tcpServerExecute(TIdContext* Context) {
     TIdTCPConnection& connection = *Context->Connection;
     const std::time_t connectedAt = UnixTime();
     {
-        std::lock_guard lock(serverStatusMutex_);
+        std::lock_guard lock(inputStatusMutex_);
         // Once Stop is pressed the mode ends: the connection is closed without a word, as the
         // tear-down reports the end.
         if (receiveThread->Stopped()) {
@@ -144,12 +155,12 @@ void TfrmMain::tcpServerExecute(TIdContext* Context) {
 }
 
 void TfrmMain::tcpServerDisconnect(TIdContext* Context) {
-    std::lock_guard lock(serverStatusMutex_);
+    std::lock_guard lock(inputStatusMutex_);
     // The server is going: it will not listen again, and the tear-down says so.
     if (receiveThread->Stopped())
         return;
     showInputStatus("Connection <-> " + peerText(*Context->Binding()) + " has been closed.\r\n" + listeningText);
-    lblStatus.setCaption(listeningText);
+    setInputStatus(listeningText);
 }
 
 // ---- UDP
@@ -218,12 +229,12 @@ void TfrmMain::openSerialPort() {
     lineBuffer.clear();
     try {
         myComPort->Open();
-        lblStatus.setCaption("Opened");
+        setInputStatus("Opened");
         startWatchdog();
     } catch (const std::exception& error) {
-        lblStatus.setCaption(error.what());
+        setInputStatus(error.what());
     }
-    updateTrayHint();
+    refreshTrayHint();
 }
 
 void TfrmMain::startWatchdog() {

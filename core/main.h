@@ -388,6 +388,10 @@ private:
     std::unique_ptr<TIdThreadComponent> createReceiveThread();
     // lblStatus := text, then the tray hint refreshed.
     void showInputStatus(const String& text);
+    // lblStatus := text, the hint left as it is.
+    void setInputStatus(const String& text);
+    // The tray hint refreshed from the labels.
+    void refreshTrayHint();
     // The first tray hint of a mode, set as it is (not from the labels).
     void setFirstTrayHint(const String& hint);
     // The line loop of a TCP connection (client or server) until Stop, disconnection or the idle
@@ -403,8 +407,11 @@ private:
     TInputSettings input_;
     std::mutex stopMutex_;
     std::condition_variable stopRequested_;
-    // Orders the TCP server's status changes on its connection thread against the tear-down's.
-    std::mutex serverStatusMutex_;
+    // Makes each status change of the inputs and the tray hint that reads it one step, so that
+    // the hints reach the tray in the order of the changes, whichever thread makes them (the
+    // receive thread and the TCP server's connection thread). Recursive: a handler may hold it
+    // over a test and the change that follows.
+    std::recursive_mutex inputStatusMutex_;
     // Ends reception before any state it uses goes: declared last, destroyed first.
     struct ReceptionCloser {
         TfrmMain& window;

@@ -89,7 +89,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         lblInputMode.setCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runUdpServer();
-        updateTrayHint();
+        refreshTrayHint();
         waitForStop();
         showInputStatus("Not listening");
         try {
@@ -106,7 +106,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         lblInputMode.setCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         openSerialPort();
-        updateTrayHint();
+        refreshTrayHint();
         waitForStop();
         showInputStatus("Closed");
         try {
@@ -124,12 +124,9 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         lblInputMode.setCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runTcpServer();
-        updateTrayHint();
+        refreshTrayHint();
         waitForStop();
-        {
-            std::lock_guard lock(serverStatusMutex_);
-            showInputStatus("Not listening");
-        }
+        showInputStatus("Not listening");
         try {
             if (tcpServer->Active())
                 tcpServer->SetActive(false);

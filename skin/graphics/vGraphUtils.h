@@ -1,0 +1,102 @@
+#pragma once
+// The skinning library's general drawing routines: 32-bit work bitmaps, fills and frames on a
+// device context, colour mixing, texture tiling in the skin's fill modes, nine-part templates,
+// resampling with reconstruction filters and the 32-bit copies with per-pixel alpha.
+// Free functions without state; UI thread (they draw on the caller's bitmaps and contexts).
+
+#include <cstdint>
+
+#include "platform/vcl/Graphics.h"
+#include "skin/engine/vConst.h"
+#include "skin/graphics/vMaskData.h"
+
+// A pixel of a 32-bit bitmap read as one value: blue in the lowest byte, then green, red, alpha.
+using TvColor = std::uint32_t;
+
+// ---- Work bitmaps ----
+TBitmap* CreateBmp32(int width, int height);
+// Made exactly as CreateBmp32: the work bitmaps are always 32 bits a pixel.
+TBitmap* CreateBmp24(int width, int height);
+TBitmap* CreateBmpLike(TBitmap* bitmap);
+// The upper half of `r` with alpha taken from the mask in its lower half (255 - mask red); nil
+// when the half is empty.
+TBitmap* CreateAlphaBmp(TBitmap* bitmap, const TRect& r);
+
+// ---- Fills and frames ----
+void FillDC(HDC dc, const TRect& r, TColor color);
+void FillDCBorder(HDC dc, const TRect& r, int wl, int wt, int wr, int wb, TColor color);
+void BitBltBorder(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int border);
+void DrawRectangleOnDC(HDC dc, TRect& r, TColor topLeft, TColor bottomRight, int& width);
+void FocusRect(TCanvas* canvas, TRect r, TColor c1, TColor c2);
+
+// ---- Colour arithmetic (channels are the three low bytes; no system-colour lookup) ----
+TColor MixColors(TColor c1, TColor c2, double weight);
+TColor ChangeColor(TColor c1, TColor c2, double weight);
+TvColor AverageColor(TvColor c1, TvColor c2);
+TColor AverageColor(TColor c1, TColor c2);
+
+// ---- Tiling ----
+enum TvnFillMode : std::uint8_t {
+    fmTiled, fmStretched, fmTiledHorz, fmTiledVert, fmStretchHorz, fmStretchVert, fmTileHorBtm, fmTileVertRight,
+    fmStretchHorBtm, fmStretchVertRight, fmDisTiled, fmDiscHorTop, fmDiscVertLeft, fmDiscHorBottom, fmDiscVertRight
+};
+// Maps a texture entry's DrawFlags value to its fill mode.
+extern const std::uint8_t vnFillModes[15];
+// The rectangle the tiling routines return when nothing is left to fill.
+constexpr TRect vnEmptyTileRect{-1, -1, -1, -1};
+
+void TileBitmap(TCanvas* canvas, const TRect& r, TGraphic* graphic);
+// Tiles the graphic, or else the texture entry, in the fill mode; `r` comes back as the part the
+// caller still has to fill.
+void TileBitmap(TCanvas* canvas, TRect& r, TGraphic* graphic, const TvMaskData& md, TvnFillMode mode);
+
+// Draws the picture `srcRect` of `src` into `dstRect` of `dst`: corners copied, edges tiled or
+// stretched by `sideModes` (0 tile, 1 stretch per side), centre when asked.
+void PaintControlByTemplate(TBitmap* dst, TBitmap* src, const TRect& dstRect, const TRect& srcRect, const TRect& corners,
+                            const TRect& borderWidths, const TRect& sideModes, bool stretchCentre, bool drawCentre);
+
+// ---- Resampling ----
+enum TFilterType { ftBox, ftTriangle, ftHermite, ftBell, ftSpline, ftLanczos3, ftMitchell };
+// Scales a 24- or 32-bit picture into `dst` (which may be `src`) with the filter. Raises Exception
+// "Source bitmap is too small" for a source narrower or lower than 2 pixels.
+void Stretch(TBitmap* src, TBitmap* dst, int newWidth, int newHeight, TFilterType filter, int unused = 0);
+
+// ---- Sums and blends of 32-bit bitmaps (colour channels; weights 0 to 256 favour the first) ----
+enum TvShadowingShape { ssRectangle, ssEllipse };
+
+void SumBitmaps(TBitmap* target, TBitmap* source, std::uint8_t weight);
+void SumBmpRect(TBitmap* target, TBitmap* source, std::uint8_t weight, TPoint targetPoint, TRect sourceRect);
+void SumBitmapsByMask(TBitmap*& output, TBitmap*& first, TBitmap*& second, TBitmap* mask, std::uint16_t weight);
+void SumByMask(TBitmap*& target, TBitmap*& second, TBitmap*& mask, const TRect& r);
+void SumByMaskWith32(TBitmap* target, TBitmap* second, TBitmap* mask, const TRect& r);
+// Mixes toward the colour where the mask is dark (white keeps the bitmap).
+void BlendBmpByMask(TBitmap* bitmap, TBitmap* mask, TvColor color);
+void BlendTransBitmap(TBitmap* bitmap, double weight, TvColor color);
+void BlendTransRectangle(TBitmap* target, int x, int y, TBitmap* source, TRect sourceRect, double weight,
+                         TColor transparentColor);
+// Soft shadows: the rectangle mixed toward the colour with a blurred edge of `blur` pixels.
+void FadeRect(TCanvas* source, const TRect& r, HDC target, TPoint targetPoint, int transparency, TColor color, int blur,
+              TvShadowingShape shape, int radius = 0);
+void FadeBmp(TBitmap* bitmap, const TRect& r, int transparency, TvColor color, int blur, int radius);
+
+// ---- 32-bit copies ----
+// Alpha-blends SR of S over TR of T (grayed in `grayed` unless clNone, faded by `blend` percent),
+// mirrored below TR when reflected.
+void CopyBmp32(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
+               bool takeBackground, TColor grayed, int blend, bool reflected);
+// Copies SR of S over TR of T by S's alpha; the key colour takes the background when asked.
+void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
+                bool takeBackground);
+// Copies the picture SR of S by the mask that lies half the entry's height below it.
+void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* target, TBitmap* source, const TCacheInfo& ci,
+                bool takeBackground, const TvMaskData& entry);
+void CopyTransBitmaps(TBitmap* target, TBitmap* source, int x, int y, TvColor transparentColor);
+// Copies the inclusive rectangle SR of S to (x, y) of T; pixels of the transparent colour take the
+// background (or its plain colour).
+void CopyTransRect(TBitmap* target, TBitmap* source, int x, int y, TRect sourceRect, TColor transparentColor,
+                   const TCacheInfo& ci, bool takeBackground);
+void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect sourceRect, TColor transparentColor,
+                    const TCacheInfo& ci);
+void CopyChannel32(TBitmap* target, TBitmap* source, int channel);
+// Copies byte `channel` of every 32-bit pixel into the 8-bit bitmap (into8) or back.
+void CopyChannel(TBitmap* bmp32, TBitmap* bmp8, int channel, bool into8);
