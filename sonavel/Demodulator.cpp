@@ -1,5 +1,6 @@
 #include "sonavel/Demodulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
