@@ -35,6 +35,7 @@
 #include "platform/net/IdUDPServer.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
 #include "serial/CPort.h"
 
 #include <array>
@@ -230,8 +231,8 @@ public:
     bool grpSoundDebugVisible = false;
 
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
-    // characters each), in device order. None until the platform's device list is bound.
-    std::function<std::vector<String>()> waveInputDeviceNames;
+    // characters each), in device order; tests may put a list of their own.
+    std::function<std::vector<String>()> waveInputDeviceNames = soundInputDeviceNames;
 
     // --- The vessel picture's outputs: KML document (core/kml.cpp), vessel icons
     // (core/cairographics.cpp), HTTP output (core/httpserver.cpp), snapshot thread
@@ -337,6 +338,30 @@ public:
     // The watchdog's one-second tick: Stop and Start when 300 ticks passed without a new message.
     void tmrRestartTimer(TObject* Sender);
 
+    // --- The sound input (core/soundinput.cpp). runSoundInput runs on the receive thread and
+    // holds it while the decoder library runs; soundSentenceReceived and soundLevelChanged are
+    // the library's callbacks, called on that same thread inside runSoundDecoder. The level bars
+    // are values safe from any thread. ---
+    // Mode 5: loads the library, opens the decoder with the channel and device of the settings,
+    // runs it until Stop sets the stop flag, and releases it.
+    void runSoundInput();
+    // The sentence callback: the sentence less its last two characters goes to dispatchLine; an
+    // error of the road is shown as a balloon and does not reach the library.
+    static void soundSentenceReceived(char* sentence, std::int32_t length);
+    // The level callback: the bar of the channel takes the level's integer part, red while
+    // clipping, else the highlight colour.
+    static void soundLevelChanged(float level, std::int32_t channel, std::uint8_t clipping);
+    // Stand-ins for the level bars `pbarLeft` and `pbarRight` until the window's progress bars
+    // exist.
+    struct TSoundLevelBar {
+        std::atomic<int> Percent{0};
+        std::atomic<TColor> BarColor{clHighlight};
+    };
+    TSoundLevelBar pbarLeft;
+    TSoundLevelBar pbarRight;
+    // The names of the wave-input devices in device order: what waveInputDeviceNames gives.
+    static std::vector<String> soundInputDeviceNames();
+
     // Stand-in for the watchdog timer `tmrRestart` (interval 1000 ms) until the class library's
     // timer exists: whether it runs. Its tick is tmrRestartTimer.
     bool tmrRestartEnabled = false;
@@ -356,6 +381,8 @@ private:
         String host;
         std::uint32_t port = 0;
         std::int32_t baudRate = 0;
+        std::uint16_t soundChannel = 0;
+        bool soundLevelsShown = false;
     };
     std::unique_ptr<TComPort> createComPort();
     std::unique_ptr<TIdThreadComponent> createReceiveThread();

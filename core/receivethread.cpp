@@ -31,7 +31,7 @@ void TfrmMain::btnConnectClick(TObject*) {
         ShowMessage("Destination list is empty!");
         return;
     }
-    input_ = TInputSettings{inputMode, host, port, baudRate};
+    input_ = TInputSettings{inputMode, host, port, baudRate, soundChannel, soundLevelsShown};
     receiveThread->Start();
     snapshotThread->Start();
 }
@@ -48,11 +48,12 @@ void TfrmMain::btnDisconnectClick(TObject*) {
 }
 
 void TfrmMain::stopReceiveThread() {
-    // The sound decoder watches this flag and returns from its run.
-    if (input_.mode == modeSound)
-        soundStopFlag = 1;
     {
         std::lock_guard lock(stopMutex_);
+        // The sound decoder watches this flag and returns from its run; set under the lock
+        // with the stop so that the sound input's start sees one or the other.
+        if (input_.mode == modeSound)
+            std::atomic_ref<std::int32_t>(soundStopFlag).store(1);
         receiveThread->Stop();
     }
     stopRequested_.notify_all();
@@ -136,11 +137,11 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         break;
     }
     case modeSound: {
-        // The sound decoder's run joins here with its library; until then the mode shows its
-        // text and waits for Stop.
         const String modeText = input_.host + "<-Sound";
         lblInputMode.setCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
+        runSoundInput();
+        // A decoder that could not open leaves the mode waiting here until Stop.
         waitForStop();
         showInputStatus("Closed");
         break;

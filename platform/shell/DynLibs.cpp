@@ -1,0 +1,59 @@
+#include "platform/shell/DynLibs.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string executableFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string executable(path, static_cast<std::size_t>(length));
+    return executable.substr(0, executable.rfind('/') + 1);
+}
+
+std::string baseName(std::string name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    // Windows names ignore case; the libraries here are named in lower case.
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+        name.erase(name.size() - 4);
+    return name;
+}
+
+} // namespace
+
+HMODULE LoadLibraryA(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    const std::string file = "lib" + baseName(name) + ".so";
+    std::vector<std::string> candidates = {executableFolder() + file};
+#ifdef QUAYMOR_BUILD_FOLDER
+    candidates.push_back(std::string(QUAYMOR_BUILD_FOLDER) + "/" + baseName(name) + "/" + file);
+#endif
+    candidates.push_back(file);
+    for (const std::string& candidate : candidates)
+        if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return static_cast<HMODULE>(handle);
+    return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+    if (!module || !name)
+        return nullptr;
+    return ::dlsym(module, name);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    return module && ::dlclose(module) == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,91 @@
+#include "sonavel/AudioSource.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace sonavel {
+
+namespace {
+
+std::uint32_t little32(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::uint16_t little16(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+class WaveFile : public AudioSource {
+public:
+    explicit WaveFile(const std::string& path) : file_(path, std::ios::binary) {
+        if (!file_)
+            throw AudioError("Cannot open " + path);
+        char header[12];
+        if (!file_.read(header, 12) || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+            throw AudioError(path + " is not a WAV file");
+        bool haveFormat = false;
+        for (;;) {
+            char chunk[8];
+            if (!file_.read(chunk, 8))
+                throw AudioError(path + " holds no sound data");
+            const std::uint32_t size = little32(chunk + 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                std::vector<char> format(size);
+                if (size < 16 || !file_.read(format.data(), size))
+                    throw AudioError(path + " has a broken format chunk");
+                const std::uint16_t encoding = little16(format.data());
+                channels_ = little16(format.data() + 2);
+                sampleRate_ = little32(format.data() + 4);
+                const std::uint16_t bits = little16(format.data() + 14);
+                if (encoding != 1 || bits != 16 || (channels_ != 1 && channels_ != 2) || sampleRate_ < 20000)
+                    throw AudioError(path + " is not 16-bit PCM, mono or stereo, of at least 20 kHz");
+                haveFormat = true;
+                if (size % 2)
+                    file_.ignore(1);
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                if (!haveFormat)
+                    throw AudioError(path + " has no format before its data");
+                remainingBytes_ = size;
+                return;
+            } else {
+                file_.ignore(size + (size % 2));
+            }
+        }
+    }
+
+    int channels() const override { return channels_; }
+    double sampleRate() const override { return sampleRate_; }
+
+    bool ended() const override { return remainingBytes_ == 0; }
+
+    std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) override {
+        const std::size_t frameBytes = 2u * static_cast<std::size_t>(channels_);
+        std::size_t count = std::min<std::size_t>(maxFrames, remainingBytes_ / frameBytes);
+        std::vector<char> raw(count * frameBytes);
+        file_.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+        count = static_cast<std::size_t>(file_.gcount()) / frameBytes;
+        remainingBytes_ -= count * frameBytes;
+        if (count == 0)
+            remainingBytes_ = 0;
+        frames.resize(count * static_cast<std::size_t>(channels_));
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = static_cast<std::int16_t>(little16(raw.data() + 2 * i));
+        return count;
+    }
+
+private:
+    std::ifstream file_;
+    int channels_ = 0;
+    std::uint32_t sampleRate_ = 0;
+    std::uint64_t remainingBytes_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AudioSource> openWaveFile(const std::string& path) {
+    return std::make_unique<WaveFile>(path);
+}
+
+} // namespace sonavel

@@ -1,0 +1,329 @@
+// The sound decoder through its C interface, fed with recordings made by the test-side GMSK
+// transmitter.
+
+#include "sonavel/sonavel.h"
+#include "tests/sonavel/GmskModulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace sonavel_test;
+
+namespace {
+
+const std::string positionPayload = "15M67FC000G?ufbE`FepT@3n00Sa";
+const std::string positionSentence = "!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*5F\r\n";
+const std::string staticPayload = "55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E53" "1@0000000000000";
+
+struct Level {
+    float level;
+    std::int32_t channel;
+    bool clipping;
+};
+
+std::vector<std::string> received;
+std::vector<Level> levels;
+std::int32_t stopFlag = 0;
+int stopAfterSentences = -1;
+
+void onSentence(char* sentence, std::int32_t length) {
+    received.emplace_back(sentence, static_cast<std::size_t>(length));
+    if (stopAfterSentences > 0 && static_cast<int>(received.size()) >= stopAfterSentences)
+        stopFlag = 1;
+}
+
+void onLevel(float level, std::int32_t channel, std::uint8_t clipping) {
+    levels.push_back({level, channel, clipping != 0});
+}
+
+class SoundDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("sonavel-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        received.clear();
+        levels.clear();
+        stopFlag = 0;
+        stopAfterSentences = -1;
+    }
+    void TearDown() override {
+        freeSoundDecoder();
+        ::unsetenv("SONAVEL_INPUT");
+        on_nmea_sentence_received = nullptr;
+        on_sound_level_changed = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    // Decodes a recording with the given channel code; the sentences land in `received`.
+    void decode(const std::string& wave, std::int32_t channelCode = 1) {
+        ::setenv("SONAVEL_INPUT", wave.c_str(), 1);
+        ASSERT_NE(initSoundDecoder(channelCode, 0, 0, -1), 0) << errorSoundDecoder;
+        on_nmea_sentence_received = onSentence;
+        on_sound_level_changed = onLevel;
+        runSoundDecoder(&stopFlag);
+    }
+
+    // One recording of `messages` (payload, fill bits), each after 0.2 s of receiver noise.
+    static DiscriminatorAudio transmit(const std::vector<std::pair<std::string, int>>& messages, double rate = 48000,
+                                       double ebN0 = 30, double dc = 0.0, std::uint32_t seed = 7) {
+        DiscriminatorAudio audio(rate, ebN0, 0.3, seed, dc);
+        for (const auto& [payload, fill] : messages) {
+            audio.addNoise(0.2);
+            audio.addTransmission(airBits(messageOfPayload(payload, fill)));
+        }
+        audio.addNoise(0.2);
+        return audio;
+    }
+
+    std::filesystem::path folder;
+};
+
+struct RecordingCase {
+    double sampleRate;
+    double dcOffset;
+};
+
+class SoundDecoderRates : public SoundDecoderTest, public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(SoundDecoderRates, DecodesPositionAndStaticReportsToExactSentences) {
+    const DiscriminatorAudio audio =
+        transmit({{positionPayload, 0}, {staticPayload, 2}}, GetParam().sampleRate, 30, GetParam().dcOffset);
+    writeWave(path("in.wav"), audio.sampleRate(), audio.samples());
+    decode(path("in.wav"));
+
+    // The static report's 71 characters split at 60, with the first sequential id and its two
+    // fill bits on the last sentence.
+    const std::vector<std::string> expected = {
+        positionSentence,
+        "!AIVDM,2,1,0,A,55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E531@00,0*",
+        "!AIVDM,2,2,0,A,00000000000,2*",
+    };
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_EQ(received[0], expected[0]);
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        EXPECT_EQ(received[i].substr(0, received[i].size() - 4), expected[i]);
+    for (const std::string& sentence : received)
+        EXPECT_TRUE(checksumValid(sentence)) << sentence;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, SoundDecoderRates,
+                         ::testing::Values(RecordingCase{48000, 0.0}, RecordingCase{44100, 0.0},
+                                           RecordingCase{22050, 0.0}, RecordingCase{48000, 0.05},
+                                           RecordingCase{48000, -0.1}),
+                         [](const ::testing::TestParamInfo<RecordingCase>& info) {
+                             return std::to_string(static_cast<int>(info.param.sampleRate)) + "Hz_dc" +
+                                    std::to_string(static_cast<int>(info.param.dcOffset * 100 + 100));
+                         });
+
+TEST_F(SoundDecoderTest, SentencesSplitAfterSixtyCharactersWithSequentialIds) {
+    // A binary broadcast of exactly 60 characters fits one sentence; 46 bytes (61 characters and
+    // 2 bits) need a second with the fill bits; eleven of those take the ids 0 to 9, then 0 again.
+    const std::string sixty = "8" + std::string(59, 'w');
+    const std::string longer = "8" + std::string(60, 'w') + "P";
+    std::vector<std::pair<std::string, int>> messages = {{sixty, 0}};
+    for (int i = 0; i < 11; ++i)
+        messages.emplace_back(longer, 4);
+    const DiscriminatorAudio audio = transmit(messages);
+    writeWave(path("in.wav"), audio.sampleRate(), audio.samples());
+    decode(path("in.wav"));
+    ASSERT_EQ(received.size(), 1u + 2u * 11u);
+    EXPECT_EQ(received[0].substr(0, received[0].size() - 5), "!AIVDM,1,1,,A," + sixty + ",0");
+    for (int i = 0; i < 11; ++i) {
+        const std::string id = std::to_string(i % 10);
+        const std::string& first = received[1 + 2 * i];
+        const std::string& second = received[2 + 2 * i];
+        EXPECT_EQ(first.substr(0, first.size() - 5), "!AIVDM,2,1," + id + ",A," + longer.substr(0, 60) + ",0");
+        EXPECT_EQ(second.substr(0, second.size() - 5), "!AIVDM,2,2," + id + ",A," + longer.substr(60) + ",4");
+    }
+    for (const std::string& sentence : received)
+        EXPECT_TRUE(checksumValid(sentence)) << sentence;
+}
+
+TEST_F(SoundDecoderTest, TransmittersOffTheReceiversFrequencyAreDecodedEach) {
+    // Offsets up to 0.15 of the deviation (360 Hz) in turn, each packet alone between noise.
+    DiscriminatorAudio audio(48000, 30, 0.3, 9);
+    const std::vector<double> offsets = {0.15, -0.15, 0.1, -0.1, 0.0, -0.15, 0.15};
+    for (double offset : offsets) {
+        audio.addNoise(0.2);
+        audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)), offset);
+    }
+    audio.addNoise(0.1);
+    writeWave(path("offsets.wav"), 48000, audio.samples());
+    decode(path("offsets.wav"));
+    ASSERT_EQ(received.size(), offsets.size());
+    for (const std::string& sentence : received)
+        EXPECT_EQ(sentence, positionSentence);
+}
+
+TEST_F(SoundDecoderTest, StereoChannelsCarryRadioChannelsAAndB) {
+    const DiscriminatorAudio left = transmit({{positionPayload, 0}}, 48000, 30, 0, 1);
+    DiscriminatorAudio right(48000, 30, 0.3, 2);
+    right.addNoise(0.35);
+    right.addTransmission(airBits(messageOfPayload(staticPayload, 2)));
+    right.addNoise(left.samples().size() / 48000.0 - 0.35 - 0.0);
+    std::vector<std::int16_t> rightSamples = right.samples();
+    rightSamples.resize(left.samples().size(), 0);
+    writeWave(path("stereo.wav"), 48000, left.samples(), &rightSamples);
+
+    struct Case {
+        std::int32_t code;
+        std::vector<std::string> prefixes;
+    };
+    for (const Case& c : {Case{1, {"!AIVDM,1,1,,A,15M", "!AIVDM,2,1,0,B,55P", "!AIVDM,2,2,0,B,"}},
+                          Case{2, {"!AIVDM,1,1,,A,15M"}},
+                          Case{3, {"!AIVDM,2,1,0,B,55P", "!AIVDM,2,2,0,B,"}}}) {
+        received.clear();
+        decode(path("stereo.wav"), c.code);
+        ASSERT_EQ(received.size(), c.prefixes.size()) << "channel code " << c.code;
+        for (std::size_t i = 0; i < received.size(); ++i)
+            EXPECT_EQ(received[i].rfind(c.prefixes[i], 0), 0u) << received[i];
+        freeSoundDecoder();
+    }
+}
+
+TEST_F(SoundDecoderTest, MonoChoiceOfAStereoRecordingDecodesTheMixAsChannelA) {
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}});
+    writeWave(path("stereo.wav"), 48000, audio.samples(), &audio.samples());
+    decode(path("stereo.wav"), 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], positionSentence);
+}
+
+std::string gpsdecodeOf(const std::string& sentencesFile) {
+    std::string output;
+    FILE* pipe = ::popen(("gpsdecode -u -j < '" + sentencesFile + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    ::pclose(pipe);
+    return output;
+}
+
+TEST_F(SoundDecoderTest, AnIndependentAisDecoderReadsTheSentencesAsTheOriginals) {
+    if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gpsdecode is not installed";
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}, {staticPayload, 2}});
+    writeWave(path("in.wav"), 48000, audio.samples());
+    decode(path("in.wav"));
+    ASSERT_EQ(received.size(), 3u);
+
+    std::ofstream(path("decoded.nmea")) << received[0] << received[1] << received[2];
+    std::ofstream(path("original.nmea"))
+        << positionSentence << "!AIVDM,2,1,3,B,55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E53,0*3E\r\n"
+        << "!AIVDM,2,2,3,B,1@0000000000000,2*55\r\n";
+    const std::string decoded = gpsdecodeOf(path("decoded.nmea"));
+    const std::string original = gpsdecodeOf(path("original.nmea"));
+    EXPECT_NE(decoded.find("\"type\":1"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("\"type\":5"), std::string::npos) << decoded;
+    // The radio channel is no field of the decoded messages: both readings agree line by line.
+    std::istringstream decodedLines(decoded), originalLines(original);
+    std::string d, o;
+    int compared = 0;
+    while (std::getline(decodedLines, d) && std::getline(originalLines, o)) {
+        ++compared;
+        EXPECT_EQ(d, o);
+    }
+    EXPECT_EQ(compared, 2);
+}
+
+TEST_F(SoundDecoderTest, ReceiverNoiseAloneGivesNoSentencesAndLoudLevels) {
+    DiscriminatorAudio audio(48000, 30, 0.3, 11);
+    audio.addNoise(20.0);
+    writeWave(path("noise.wav"), 48000, audio.samples());
+    decode(path("noise.wav"));
+    EXPECT_TRUE(received.empty()) << received.front();
+    // A level every 0.1 s of audio: unsquelched discriminator noise reaches full scale.
+    ASSERT_GE(levels.size(), 199u);
+    EXPECT_LE(levels.size(), 201u);
+    EXPECT_EQ(levels[0].channel, 0);
+    EXPECT_TRUE(levels[0].clipping);
+    EXPECT_GT(levels[0].level, 99.0f);
+}
+
+TEST_F(SoundDecoderTest, LevelsFollowEachStereoSideAndShowClippingOnlyWhenReached) {
+    std::vector<std::int16_t> left(4800, 0), right(4800, 0);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = static_cast<std::int16_t>(i % 2 ? 16384 : -16384);
+        right[i] = static_cast<std::int16_t>(i % 2 ? 32767 : -3000);
+    }
+    writeWave(path("levels.wav"), 48000, left, &right);
+    decode(path("levels.wav"), 1);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0].channel, 0);
+    EXPECT_NEAR(levels[0].level, 50.0f, 0.01f);
+    EXPECT_FALSE(levels[0].clipping);
+    EXPECT_EQ(levels[1].channel, 1);
+    EXPECT_TRUE(levels[1].clipping);
+    EXPECT_FLOAT_EQ(levels[1].level, 100.0f);
+}
+
+TEST_F(SoundDecoderTest, WithoutLevelCallbackNothingIsReported) {
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}});
+    writeWave(path("in.wav"), 48000, audio.samples());
+    ::setenv("SONAVEL_INPUT", path("in.wav").c_str(), 1);
+    ASSERT_NE(initSoundDecoder(1, 0, 0, -1), 0);
+    on_nmea_sentence_received = onSentence;
+    runSoundDecoder(&stopFlag);
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(SoundDecoderTest, StopFlagEndsTheRunWithinOneReadOfAudio) {
+    // Two messages a second apart: the flag set at the first ends the run long before the second.
+    DiscriminatorAudio audio(48000, 30, 0.3, 3);
+    audio.addNoise(0.1);
+    audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)));
+    audio.addNoise(1.0);
+    audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)));
+    writeWave(path("in.wav"), 48000, audio.samples());
+    stopAfterSentences = 1;
+    decode(path("in.wav"));
+    EXPECT_EQ(received.size(), 1u);
+    // 0.1 s levels: the run ended within 0.1 s of audio after the message.
+    EXPECT_LE(levels.size(), 3u);
+
+    received.clear();
+    freeSoundDecoder();
+    stopFlag = 1;
+    stopAfterSentences = -1;
+    decode(path("in.wav"));
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SoundDecoderTest, UnreadableRecordingsFailTheOpeningWithAReason) {
+    std::ofstream(path("text.wav")) << "not a recording";
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    for (const Case& c : {Case{path("missing.wav"), "Cannot open"}, Case{path("text.wav"), "not a WAV file"}}) {
+        ::setenv("SONAVEL_INPUT", c.file.c_str(), 1);
+        EXPECT_EQ(initSoundDecoder(1, 0, 0, -1), 0);
+        EXPECT_NE(std::string(errorSoundDecoder).find(c.reason), std::string::npos) << errorSoundDecoder;
+        freeSoundDecoder();
+    }
+    // Running without an open decoder returns at once.
+    runSoundDecoder(&stopFlag);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SoundDecoderTest, AMissingCaptureDeviceFailsTheOpeningWithAReason) {
+    ::unsetenv("SONAVEL_INPUT");
+    EXPECT_EQ(initSoundDecoder(1, 0, 0, 999), 0);
+    EXPECT_STRNE(errorSoundDecoder, "");
+}
+
+} // namespace
