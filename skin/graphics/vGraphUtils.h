@@ -5,13 +5,14 @@
 // Free functions without state; UI thread (they draw on the caller's bitmaps and contexts).
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "skin/engine/vConst.h"
+#include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vMaskData.h"
-
-// A pixel of a 32-bit bitmap read as one value: blue in the lowest byte, then green, red, alpha.
-using TvColor = std::uint32_t;
 
 // ---- Work bitmaps ----
 TBitmap* CreateBmp32(int width, int height);
@@ -100,3 +101,48 @@ void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect source
 void CopyChannel32(TBitmap* target, TBitmap* source, int channel);
 // Copies byte `channel` of every 32-bit pixel into the 8-bit bitmap (into8) or back.
 void CopyChannel(TBitmap* bmp32, TBitmap* bmp8, int channel, bool into8);
+
+// ---- Colour conversion and recolouring ----
+// Hue in whole degrees; saturation and value 0 to 1.
+struct TvHSV {
+    std::int32_t h = 0;
+    double s = 0;
+    double v = 0;
+};
+TvHSV Rgb2Hsv(TColor color);
+TColor Hsv2Rgb(double h, double s, double v);
+void RGBToHSV(double r, double g, double b, double& h, double& s, double& v);
+void HSVtoRGB(double h, double s, double v, double& r, double& g, double& b);
+// The scan-line forms (red in byte 2) take TvColor; the others TColor (red in byte 0).
+TvColor ChangeHue(int delta, TvColor color);
+TColor ChangeHue(int delta, TColor color);
+TvColor ChangeSaturation(int delta, TvColor color);
+TColor ChangeSaturation(TColor color, int delta);
+TColor ChangeBrightness(TColor color, int delta);
+std::int32_t SwapInteger(std::int32_t value);
+void GrayScale(TBitmap* bitmap);
+void GrayScaleTrans(TBitmap* bitmap, TvColor transparentColor);
+void ChangeBmpHUE(TBitmap* bitmap, int delta);
+void ChangeBmpSaturation(TBitmap* bitmap, int delta);
+// A new H x W 32-bit bitmap, or nil for a bitmap of another format; frees the source when asked.
+TBitmap* MakeRotated90(TBitmap*& bitmap, bool clockwise, bool freeSource = true);
+
+class TvSkinManager;
+
+// ---- Regions from transparent pixels ----
+using TAOR = std::vector<TRect>;
+void AddRgnBmp(TAOR& rects, TBitmap* bitmap, TvColor transparentColor);
+void GetRgnFromBmp(HRGN& region, TBitmap* bitmap, TvColor transparentColor);
+void AddRgn(TAOR& rects, int width, const TvMaskData& md, int vOffset, bool bottom);
+HRGN GetRgnForMask(int imageIndex, int width, int height, TvSkinManager* manager);
+
+// ---- Text ----
+int vnDrawText(HDC dc, const String& text, TRect& r, UINT flags);
+// The text cut with "..." to fit `maxWidth`; empty when not even one character and "..." fit.
+String CutText(TCanvas* canvas, const String& text, int maxWidth);
+
+// ---- Glyphs and button layout ----
+void CalcButtonLayout(const TRect& client, TPoint glyphSize, TSize textSize, TButtonLayout layout, TAlignment alignment, int margin,
+                      int spacing, TPoint& glyphPos, TRect& textBounds, UINT biDiFlags);
+// Small arrows of drop-down (8, down) and spin (4, right) buttons.
+void DrawColorArrow(TCanvas* canvas, TColor color, const TRect& r, int direction);
