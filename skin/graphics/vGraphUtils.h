@@ -146,3 +146,42 @@ void CalcButtonLayout(const TRect& client, TPoint glyphSize, TSize textSize, TBu
                       int spacing, TPoint& glyphPos, TRect& textBounds, UINT biDiFlags);
 // Small arrows of drop-down (8, down) and spin (4, right) buttons.
 void DrawColorArrow(TCanvas* canvas, TColor color, const TRect& r, int direction);
+
+// ---- Masked tiling (fmTiled and fmDisTiled); R comes back empty ----
+void TileMasked(TBitmap* bitmap, TRect& r, const TCacheInfo& ci, const TvMaskData& md, TvnFillMode mode);
+
+// ---- Item backgrounds ----
+class TvCommonData;
+
+// Asks the window (the control) for what lies behind a child; true when it answered.
+bool GetBGInfo(TvnBGInfo* info, HWND window, bool pleaseDraw);
+bool GetBGInfo(TvnBGInfo* info, TControl* control, bool pleaseDraw);
+TCacheInfo BGInfoToCI(const TvnBGInfo* info);
+// Keeps the parent's visible graphic children (splitters excepted) out of the DC's clip region.
+void ExcludeControls(HDC dc, TWinControl* parent, int controlType, int offsetX, int offsetY);
+
+void PaintItemBG(int sectionIndex, const String& sectionName, const TCacheInfo& ci, int state, const TRect& r,
+                 TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr, int textureIndex = -1,
+                 int hotTextureIndex = -1, TColor customColor = 0xFF00FF);
+void PaintItemBG(TvCommonData* skinData, const TCacheInfo& ci, int state, const TRect& r, TPoint pP,
+                 TBitmap* itemBitmap, int unused1 = 0, int unused2 = 0);
+void PaintItemBGFast(int sectionIndex, int textureIndex, int hotTextureIndex, const String& sectionName,
+                     const TCacheInfo& ci, int state, const TRect& r, TPoint pP, TBitmap* itemBitmap,
+                     TvSkinManager* manager = nullptr);
+void PaintItem(int sectionIndex, const String& sectionName, TCacheInfo ci, bool filling, int state, const TRect& r,
+               TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr, int textureIndex = -1,
+               int hotTextureIndex = -1);
+void PaintItem(TvCommonData* skinData, TCacheInfo ci, bool unused, int state, const TRect& r, TPoint pP,
+               TBitmap* itemBitmap, bool updateCorners, int unused1 = 0, int unused2 = 0);
+void PaintItem(int sectionIndex, const String& sectionName, const TCacheInfo& ci, bool filling, int state,
+               const TRect& r, TPoint pP, HDC dc, TvSkinManager* manager = nullptr);
+void PaintItemFast(int sectionIndex, int borderIndex, int textureIndex, int hotTextureIndex, const String& sectionName,
+                   TCacheInfo& ci, bool filling, int state, const TRect& r, TPoint pP, TBitmap* itemBitmap,
+                   TvSkinManager* manager = nullptr);
+void PaintSmallItem(int sectionIndex, const String& sectionName, TCacheInfo ci, bool filling, int state,
+                    const TRect& r, TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr);
+// Paints the whole bitmap as the first section found by name; returns the section index used.
+int PaintSection(TBitmap* bitmap, const String& sectionName, const String& secondName, int state,
+                 TvSkinManager* manager, TPoint pP, TColor backgroundColor, HDC dc = nullptr);
+void PaintSkinControl(TvCommonData* skinData, TControl* parent, bool unused, int state, const TRect& r, TPoint pP,
+                      TBitmap* itemBitmap, bool updateCorners, int unused1 = 0, int unused2 = 0);
