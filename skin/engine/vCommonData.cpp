@@ -59,3 +59,22 @@ void InitCacheBmp(TvCommonData* skinData) {
             skinData->CacheBitmap->SetSize(w, h);
     }
 }
+
+int GetFontIndex(TControl* control, int defaultIndex, TvSkinManager* manager, int state) {
+    if (!control || !manager) return defaultIndex;
+    TWinControl* parent = control->Parent();
+    while (parent) {
+        TvnSectionInfo info;
+        parent->Perform(SM_SKINCMD, SCMD_GETSKININDEX << 16, reinterpret_cast<LPARAM>(&info));
+        if (!manager->IsValidSkinIndex(info.SectionIndex)) return defaultIndex;
+        const TvGeneralData& section = manager->SkinSections()[static_cast<std::size_t>(info.SectionIndex)];
+        const int used = std::min(state > 0 ? 1 : 0, std::max(section.StateCount - 1, 0));
+        if (section.Props[used].Transparency >= 51 && parent->Parent()) {
+            parent = parent->Parent();
+            state = 0;
+            continue;
+        }
+        return section.GiveOwnFont ? info.SectionIndex : defaultIndex;
+    }
+    return defaultIndex;
+}

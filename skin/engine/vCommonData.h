@@ -46,3 +46,6 @@ public:
 TColor GetBGColor(TvCommonData* skinData, int state, HWND window = nullptr);
 // Creates the cache when missing and gives it the host control's size.
 void InitCacheBmp(TvCommonData* skinData);
+// The section whose font colours the control shows: its parent's when the parent gives its own
+// font, looking further up past parents that are at least 51 percent transparent.
+int GetFontIndex(TControl* control, int defaultIndex, TvSkinManager* manager, int state);

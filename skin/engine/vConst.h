@@ -25,7 +25,15 @@ extern TCacheInfo EmptyCI;
 extern UINT SM_SKINCMD;
 constexpr WPARAM SCMD_ISSKINNED = 7;
 constexpr WPARAM SCMD_GETBGCOLOR = 21;
+constexpr WPARAM SCMD_GETSKININDEX = 26;
 constexpr WPARAM SCMD_GETBGINFO = 34;
+
+// The record the section commands point to.
+struct TvnSectionInfo {
+    std::int32_t SectionIndex = -1;
+    String SectionName;
+    std::uint8_t NeedsRepaint = 0;
+};
 
 // How a parent answered a child's request for its background.
 enum TvnBGType : std::uint8_t { btUnknown, btFill, btCache, btNotReady };

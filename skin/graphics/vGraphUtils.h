@@ -185,3 +185,39 @@ int PaintSection(TBitmap* bitmap, const String& sectionName, const String& secon
                  TvSkinManager* manager, TPoint pP, TColor backgroundColor, HDC dc = nullptr);
 void PaintSkinControl(TvCommonData* skinData, TControl* parent, bool unused, int state, const TRect& r, TPoint pP,
                       TBitmap* itemBitmap, bool updateCorners, int unused1 = 0, int unused2 = 0);
+
+// ---- Text output (DT_ flags of the window system) ----
+// Without DT_WORDBREAK R comes back fitted to the text (centred or aligned) and grown by 1.
+void WriteText(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags);
+void WriteTextOnDC(HDC dc, const String& text, bool enabled, TRect& r, UINT flags);
+void vnWriteText(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags);
+BOOL vnGetTextExtent(HDC dc, const String& text, TSize& size);
+int vnTextWidth(TCanvas* canvas, const String& text);
+int vnTextHeight(TCanvas* canvas, const String& text);
+TSize vnTextExtent(TCanvas* canvas, const String& text);
+void vnTextRect(TCanvas* canvas, const TRect& r, int x, int y, const String& text);
+// Text in a section's font colours with its contours (manager nil: the default one).
+void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, int sectionIndex, bool hot,
+                 TvSkinManager* manager = nullptr);
+// Text of a skinned control: glow, contours and colour changes of its section.
+void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, TvCommonData* skinData,
+                 bool hot);
+inline void vnWriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, int sectionIndex,
+                          bool hot, TvSkinManager* manager = nullptr) {
+    WriteTextEx(canvas, text, enabled, r, flags, sectionIndex, hot, manager);
+}
+inline void vnWriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags,
+                          TvCommonData* skinData, bool hot) {
+    WriteTextEx(canvas, text, enabled, r, flags, skinData, hot);
+}
+// A blurred glow around the text, mixed into the 32-bit target; `mask` (8-bit) is made when nil
+// or of another size and reused otherwise.
+void vnDrawGlowForText(TBitmap* target, const String& text, const TRect& r, UINT flags, int sides, int blur,
+                       TColor color, TBitmap*& mask);
+// Gaussian blur of an 8-bit bitmap; bitmaps of other formats are left.
+void Blur8(TBitmap* bitmap, double radius);
+// The kernel radius Blur8 uses: the tail it drops stays below 1/510.
+int BlurKernelRadius(double radius);
+void SetFontSmoothing(TFont* font);
+int GetFontHeight(HFONT font);
+TSize GetStringSize(HFONT font, const String& text);
