@@ -221,3 +221,18 @@ int BlurKernelRadius(double radius);
 void SetFontSmoothing(TFont* font);
 int GetFontHeight(HFONT font);
 TSize GetStringSize(HFONT font, const String& text);
+
+// ---- Glyph strips and check boxes ----
+enum TvDisabledGlyphKindItem { dgBlended = 1, dgGrayed = 2 };
+using TvDisabledGlyphKind = std::uint8_t;  // dgBlended | dgGrayed bits
+// Draws the picture of `state` (0 normal, 1 hot, 2 pressed) of a strip of `count` pictures at R's
+// top-left; disabled pictures are grayed and/or blended by `blend` percent.
+void DrawGlyphEx(TBitmap* glyph, TBitmap* target, const TRect& r, int count, bool enabled, TvDisabledGlyphKind kind,
+                 int state, int blend, bool down = false, bool reflected = false);
+// A check box in state `state` (TCheckBoxState), skinned when the manager has its small glyph.
+void vnDrawCheck(const TRect& r, int state, bool enabled, TBitmap* bitmap, const TCacheInfo& ci,
+                 TvSkinManager* manager);
+int CheckWidth(TvSkinManager* manager);
+int CheckHeight(TvSkinManager* manager);
+// True when layered windows can be updated with per-pixel alpha.
+bool vnLayered();
