@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "platform/win/Gdi.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
@@ -593,6 +595,76 @@ void FillTransPixels32(TBitmap* dst, TBitmap* src, const TRect& r, TPoint p, int
                 test = d;
             }
             if ((test & 0x00FFFFFFu) == 0x00FF00FFu) d = row(src, sy)[sx];
+        }
+    }
+}
+
+void UpdateCorners(TvCommonData* skinData, int state, TvCorners corners) {
+    if (!skinData) return;
+    TvSkinManager* manager = skinData->GetSkinManager();
+    TControl* host = skinData->HostControl;
+    TBitmap* cache = skinData->CacheBitmap;
+    if (!manager || !manager->IsValidImgIndex(skinData->BorderImageIndex) || !cache || !host) return;
+    TvMaskData md = manager->SkinImages()[static_cast<std::size_t>(skinData->BorderImageIndex)];
+    if (md.CornerKind == 0) return;
+    TvnBGInfo background;
+    if (host->Parent()) {
+        GetBGInfo(&background, host->Parent(), false);
+    } else if (auto* windowed = dynamic_cast<TWinControl*>(host); windowed && windowed->HandleAllocated()) {
+        GetBGInfo(&background, GetParent(windowed->Handle()), false);
+    } else {
+        return;
+    }
+    const int w = host->Width(), h = host->Height();
+    const int wl = md.LeftBorder, wt = md.TopBorder, wr = md.RightBorder, wb = md.BottomBorder;
+    if (md.ImageBitmap && md.FrameCount == 0) {
+        md.FrameCount = 3;
+        md.MaskKind = 1;
+        md.SrcRect = TRect{0, 0, md.ImageBitmap->Width(), md.ImageBitmap->Height()};
+    }
+    if (md.FrameCount < 1) return;
+    const bool fromCache = background.BgKind == btCache && background.BgBitmap;
+    if (background.BgKind == btCache) {
+        background.SourceX += host->Left();
+        background.SourceY += host->Top();
+    }
+    const TColor colour = ColorToRGB(background.BgColor);
+    if (state >= md.FrameCount) state = md.FrameCount - 1;
+    const int fw = WidthOfImage(md), ph = HeightOfImage(md);
+    const int x0 = md.SrcRect.Left + std::max(state, 0) * fw, y0 = md.SrcRect.Top;
+    TBitmap* src = sourceOf(md);
+    if (!src) return;
+    const bool masked = md.MaskKind != 0;
+    struct Corner {
+        TvCorner bit;
+        int sx, sy, cx, cy, width, height;
+    };
+    const Corner order[4] = {
+        {scLeftTop, x0, y0, 0, 0, wl, wt},
+        {scLeftBottom, x0, y0 + ph - wb, 0, h - wb, wl, wb},
+        {scRightBottom, x0 + fw - wr, y0 + ph - wb, w - wr, h - wb, wr, wb},
+        {scRightTop, x0 + fw - wr, y0, w - wr, 0, wr, wt},
+    };
+    for (const Corner& c : order) {
+        if (!(corners & c.bit)) continue;
+        for (int j = 0; j < c.height; ++j) {
+            const int sy = c.sy + j, cy = c.cy + j;
+            if (sy < 0 || sy >= src->Height() || cy < 0 || cy >= cache->Height()) continue;
+            for (int i = 0; i < c.width; ++i) {
+                const int sx = c.sx + i, cx = c.cx + i;
+                if (sx < 0 || sx >= src->Width() || cx < 0 || cx >= cache->Width()) continue;
+                if (row(src, sy)[sx] != kKey) continue;
+                std::uint32_t& pixel = row(cache, cy)[cx];
+                if (fromCache) {
+                    TBitmap* parent = background.BgBitmap;
+                    const int px = cx + background.SourceX, py = cy + background.SourceY;
+                    if (masked && (px >= parent->Width() || py < 0)) break;
+                    if (px < 0 || py < 0 || px >= parent->Width() || py >= parent->Height()) continue;
+                    pixel = (pixel & 0xFF000000u) | (row(parent, py)[px] & 0x00FFFFFFu);
+                } else if (masked || colour != 0xFF00FF) {
+                    pixel = SwapRedBlue(static_cast<std::uint32_t>(colour)) & 0x00FFFFFFu;
+                }
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "skin/engine/vCommonData.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "tests/skin/graphics/TestSkin.h"
@@ -179,6 +180,37 @@ TEST_F(SkinImageDrawTest, TransparentPixelsAreFilledFromTheSourceByTheTemplateCo
     FillTransPixels32(corner.get(), src.get(), TRect{2, 2, 5, 5}, TPoint{6, 6}, testskin::PlainBorder, skin.manager.get(), 13);
     EXPECT_EQ(px(*corner, 2, 2), px(*src, 6, 6)) << "the template's top-left pixel is the key colour";
     EXPECT_EQ(px(*corner, 3, 2), kGround);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateCornersTest, TransparentCornerPixelsTakeTheParentsColour) {
+    testskin::TestSkin skin;
+    TWinControl parent(nullptr);
+    parent.SetColor(0x00112233);
+    TControl host(nullptr);
+    host.SetParent(&parent);
+    host.SetBounds(0, 0, 20, 20);
+    TvCommonData data(&host);
+    data.SkinSection = "BUTTON";
+    data.SectionIndex = testskin::ButtonSection;
+    data.BorderImageIndex = testskin::PlainBorder;
+    InitCacheBmp(&data);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) px(*data.CacheBitmap, x, y) = 0xFF000000u;
+    UpdateCorners(&data, 0, scLeftBottom | scRightTop);
+    EXPECT_EQ(px(*data.CacheBitmap, 0, 0), 0xFF000000u) << "corner not asked for";
+    UpdateCorners(&data, 0, scLeftTop);
+    EXPECT_EQ(px(*data.CacheBitmap, 0, 0), 0x00332211u);
+    EXPECT_EQ(px(*data.CacheBitmap, 1, 0), 0xFF000000u);
+
+    skin.image(testskin::PlainBorder).CornerKind = 0;
+    px(*data.CacheBitmap, 0, 0) = 0xFF000000u;
+    UpdateCorners(&data, 0, scLeftTop);
+    EXPECT_EQ(px(*data.CacheBitmap, 0, 0), 0xFF000000u) << "CornerKind 0 changes nothing";
+    host.SetParent(nullptr);
 }
 
 }  // namespace
