@@ -443,6 +443,9 @@ public:
     // that is not such a file raises EInvalidGraphic "Bitmap image is not valid".
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
+    // A bitmap resource (RT_BITMAP) of the program; a missing one raises EResNotFound.
+    void LoadFromResourceName(HINSTANCE instance, const String& name);
+    void LoadFromResourceID(HINSTANCE instance, int id);
     void Draw(TCanvas* canvas, const TRect& r) override;
 
 private:
