@@ -297,7 +297,9 @@ void PaintItemBG32(int sectionIndex, int stateIndex, const TRect& r, TPoint, TBi
     }
     const int layered = gradientPercent + imagePercent;
     if (layered != 0) {
-        if (layered >= 1 && layered <= 99) BlendColorRect(bitmap, r, layered, colour);
+        // BlendColorRect takes its rectangle inclusive; only R's own pixels are blended.
+        if (layered >= 1 && layered <= 99)
+            BlendColorRect(bitmap, TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1}, layered, colour);
         return;
     }
     if (!insideBitmap(TRect{r.Left, r.Top, r.Left + 1, r.Top + 1}, bitmap)) return;

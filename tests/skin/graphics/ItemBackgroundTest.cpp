@@ -138,3 +138,32 @@ TEST(ExcludeControlsTest, VisibleGraphicChildrenButSplittersLeaveTheClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FastItemTest, BorderIndexArgumentIsDrawnAndTheCacheInfoRestored) {
+    testskin::TestSkin skin;
+    auto item = bmptest::solid(20, 20, 0);
+    auto parent = bmptest::positions(40, 40);
+    TCacheInfo ci = MakeCacheInfo(parent.get(), 1, 2);
+    PaintItemFast(testskin::ButtonSection, testskin::PlainBorder, -1, -1, "BUTTON", ci, true, 1, TRect{0, 0, 20, 20},
+                  TPoint{5, 6}, item.get(), skin.manager.get());
+    EXPECT_EQ(ci.SourceX, 1);
+    EXPECT_EQ(ci.SourceY, 2);
+    EXPECT_EQ(px(*item, 19, 19), testskin::framePixel(1, 9, 9));
+    EXPECT_EQ(px(*item, 10, 10), 0xFF4488CCu) << "hot colour in the middle";
+    EXPECT_EQ(px(*item, 0, 0), px(*parent, 1 + 5, 2 + 6)) << "the key corner shows the background under the item";
+}
+
+TEST(FastItemTest, SmallItemUsesThirdsOfTheFrame) {
+    testskin::TestSkin skin;
+    auto item = bmptest::solid(30, 30, 0);
+    skin.manager->SkinImages()[testskin::MaskedBorder].SectionName = "BUTTON";
+    PaintSmallItem(testskin::ButtonSection, "BUTTON", EmptyCI, true, 0, TRect{0, 0, 30, 30}, TPoint{}, item.get(),
+                   skin.manager.get());
+    // Slices of 30 / 9 = 3 columns and 20 / 6 = 3 rows: the bottom-right corner ends on frame pixel (8, 9).
+    EXPECT_EQ(px(*item, 29, 29) & 0xFFFFFFu, testskin::framePixel(0, 8, 9) & 0xFFFFFFu);
+    EXPECT_EQ(px(*item, 15, 15), 0xFF996633u) << "no centre without its flag";
+}
+
+}  // namespace
