@@ -119,7 +119,15 @@ void TvAlphaImageList::GenerateStdList() {
     ImageList_RemoveAll(Handle());
     for (int i = 0; i < items_.Count(); ++i) {
         TvImgListItem* item = Item(i);
-        if (item->ImageFormat != ifPNG) continue;
+        if (item->ImageFormat == ifICO) {
+            TIcon icon;
+            item->ImgData->SetPosition(0);
+            icon.LoadFromStream(item->ImgData.get());
+            item->PictureWidth = icon.Width();
+            item->PictureHeight = icon.Height();
+            if (icon.Handle()) ImageList_ReplaceIcon(Handle(), -1, icon.Handle());
+            continue;
+        }
         const auto picture = decode(item);
         item->PictureWidth = picture->Width();
         item->PictureHeight = picture->Height();
