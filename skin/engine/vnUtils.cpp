@@ -1,5 +1,6 @@
 #include "skin/engine/vnUtils.h"
 
+#include "platform/vcl/Controls.h"
 #include "platform/win/WinUser.h"
 
 std::int32_t WidthOf(const TRect& r, bool noNegative) {
@@ -21,4 +22,49 @@ bool IsNTFamily() {
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionEx(&info)) return false;
     return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
+}
+
+namespace {
+
+// Start index and length of each word of the text.
+template <typename Visit>
+void forEachWord(const String& text, const TSysCharSet& separators, Visit visit) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && separators.count(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !separators.count(text[i])) ++i;
+        if (i > start && !visit(start, i - start)) return;
+    }
+}
+
+}  // namespace
+
+int WordCount(const String& text, const TSysCharSet& separators) {
+    int count = 0;
+    forEachWord(text, separators, [&](std::size_t, std::size_t) { ++count; return true; });
+    return count;
+}
+
+String ExtractWord(int n, const String& text, const TSysCharSet& separators) {
+    String word;
+    int index = 0;
+    forEachWord(text, separators, [&](std::size_t start, std::size_t length) {
+        if (++index < n) return true;
+        word = text.substr(start, length);
+        return false;
+    });
+    return word;
+}
+
+TColor GetControlColor(TControl* control) {
+    if (!control) return 0xFF00FF;
+    if (control->Perform(SM_SKINCMD, SCMD_ISSKINNED << 16, 0) == 1)
+        return ColorToRGB(static_cast<TColor>(control->Perform(SM_SKINCMD, SCMD_GETBGCOLOR << 16, 0xFF00FF)));
+    return ColorToRGB(control->Color());
+}
+
+TColor GetControlColor(HWND window) {
+    if (!window) return 0xFF00FF;
+    return ColorToRGB(static_cast<TColor>(SendMessage(window, SM_SKINCMD, SCMD_GETBGCOLOR << 16, 0xFF00FF)));
 }

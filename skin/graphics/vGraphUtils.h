@@ -5,13 +5,14 @@
 // Free functions without state; UI thread (they draw on the caller's bitmaps and contexts).
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "skin/engine/vConst.h"
+#include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vMaskData.h"
-
-// A pixel of a 32-bit bitmap read as one value: blue in the lowest byte, then green, red, alpha.
-using TvColor = std::uint32_t;
 
 // ---- Work bitmaps ----
 TBitmap* CreateBmp32(int width, int height);
@@ -100,3 +101,138 @@ void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect source
 void CopyChannel32(TBitmap* target, TBitmap* source, int channel);
 // Copies byte `channel` of every 32-bit pixel into the 8-bit bitmap (into8) or back.
 void CopyChannel(TBitmap* bmp32, TBitmap* bmp8, int channel, bool into8);
+
+// ---- Colour conversion and recolouring ----
+// Hue in whole degrees; saturation and value 0 to 1.
+struct TvHSV {
+    std::int32_t h = 0;
+    double s = 0;
+    double v = 0;
+};
+TvHSV Rgb2Hsv(TColor color);
+TColor Hsv2Rgb(double h, double s, double v);
+void RGBToHSV(double r, double g, double b, double& h, double& s, double& v);
+void HSVtoRGB(double h, double s, double v, double& r, double& g, double& b);
+// The scan-line forms (red in byte 2) take TvColor; the others TColor (red in byte 0).
+TvColor ChangeHue(int delta, TvColor color);
+TColor ChangeHue(int delta, TColor color);
+TvColor ChangeSaturation(int delta, TvColor color);
+TColor ChangeSaturation(TColor color, int delta);
+TColor ChangeBrightness(TColor color, int delta);
+std::int32_t SwapInteger(std::int32_t value);
+void GrayScale(TBitmap* bitmap);
+void GrayScaleTrans(TBitmap* bitmap, TvColor transparentColor);
+void ChangeBmpHUE(TBitmap* bitmap, int delta);
+void ChangeBmpSaturation(TBitmap* bitmap, int delta);
+// A new H x W 32-bit bitmap, or nil for a bitmap of another format; frees the source when asked.
+TBitmap* MakeRotated90(TBitmap*& bitmap, bool clockwise, bool freeSource = true);
+
+class TvSkinManager;
+
+// ---- Regions from transparent pixels ----
+using TAOR = std::vector<TRect>;
+void AddRgnBmp(TAOR& rects, TBitmap* bitmap, TvColor transparentColor);
+void GetRgnFromBmp(HRGN& region, TBitmap* bitmap, TvColor transparentColor);
+void AddRgn(TAOR& rects, int width, const TvMaskData& md, int vOffset, bool bottom);
+HRGN GetRgnForMask(int imageIndex, int width, int height, TvSkinManager* manager);
+
+// ---- Text ----
+int vnDrawText(HDC dc, const String& text, TRect& r, UINT flags);
+// The text cut with "..." to fit `maxWidth`; empty when not even one character and "..." fit.
+String CutText(TCanvas* canvas, const String& text, int maxWidth);
+
+// ---- Glyphs and button layout ----
+void CalcButtonLayout(const TRect& client, TPoint glyphSize, TSize textSize, TButtonLayout layout, TAlignment alignment, int margin,
+                      int spacing, TPoint& glyphPos, TRect& textBounds, UINT biDiFlags);
+// Small arrows of drop-down (8, down) and spin (4, right) buttons.
+void DrawColorArrow(TCanvas* canvas, TColor color, const TRect& r, int direction);
+
+// ---- Masked tiling (fmTiled and fmDisTiled); R comes back empty ----
+void TileMasked(TBitmap* bitmap, TRect& r, const TCacheInfo& ci, const TvMaskData& md, TvnFillMode mode);
+
+// ---- Item backgrounds ----
+class TvCommonData;
+
+// Asks the window (the control) for what lies behind a child; true when it answered.
+bool GetBGInfo(TvnBGInfo* info, HWND window, bool pleaseDraw);
+bool GetBGInfo(TvnBGInfo* info, TControl* control, bool pleaseDraw);
+TCacheInfo BGInfoToCI(const TvnBGInfo* info);
+// Keeps the parent's visible graphic children (splitters excepted) out of the DC's clip region.
+void ExcludeControls(HDC dc, TWinControl* parent, int controlType, int offsetX, int offsetY);
+
+void PaintItemBG(int sectionIndex, const String& sectionName, const TCacheInfo& ci, int state, const TRect& r,
+                 TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr, int textureIndex = -1,
+                 int hotTextureIndex = -1, TColor customColor = 0xFF00FF);
+void PaintItemBG(TvCommonData* skinData, const TCacheInfo& ci, int state, const TRect& r, TPoint pP,
+                 TBitmap* itemBitmap, int unused1 = 0, int unused2 = 0);
+void PaintItemBGFast(int sectionIndex, int textureIndex, int hotTextureIndex, const String& sectionName,
+                     const TCacheInfo& ci, int state, const TRect& r, TPoint pP, TBitmap* itemBitmap,
+                     TvSkinManager* manager = nullptr);
+void PaintItem(int sectionIndex, const String& sectionName, TCacheInfo ci, bool filling, int state, const TRect& r,
+               TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr, int textureIndex = -1,
+               int hotTextureIndex = -1);
+void PaintItem(TvCommonData* skinData, TCacheInfo ci, bool unused, int state, const TRect& r, TPoint pP,
+               TBitmap* itemBitmap, bool updateCorners, int unused1 = 0, int unused2 = 0);
+void PaintItem(int sectionIndex, const String& sectionName, const TCacheInfo& ci, bool filling, int state,
+               const TRect& r, TPoint pP, HDC dc, TvSkinManager* manager = nullptr);
+void PaintItemFast(int sectionIndex, int borderIndex, int textureIndex, int hotTextureIndex, const String& sectionName,
+                   TCacheInfo& ci, bool filling, int state, const TRect& r, TPoint pP, TBitmap* itemBitmap,
+                   TvSkinManager* manager = nullptr);
+void PaintSmallItem(int sectionIndex, const String& sectionName, TCacheInfo ci, bool filling, int state,
+                    const TRect& r, TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr);
+// Paints the whole bitmap as the first section found by name; returns the section index used.
+int PaintSection(TBitmap* bitmap, const String& sectionName, const String& secondName, int state,
+                 TvSkinManager* manager, TPoint pP, TColor backgroundColor, HDC dc = nullptr);
+void PaintSkinControl(TvCommonData* skinData, TControl* parent, bool unused, int state, const TRect& r, TPoint pP,
+                      TBitmap* itemBitmap, bool updateCorners, int unused1 = 0, int unused2 = 0);
+
+// ---- Text output (DT_ flags of the window system) ----
+// Without DT_WORDBREAK R comes back fitted to the text (centred or aligned) and grown by 1.
+void WriteText(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags);
+void WriteTextOnDC(HDC dc, const String& text, bool enabled, TRect& r, UINT flags);
+void vnWriteText(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags);
+BOOL vnGetTextExtent(HDC dc, const String& text, TSize& size);
+int vnTextWidth(TCanvas* canvas, const String& text);
+int vnTextHeight(TCanvas* canvas, const String& text);
+TSize vnTextExtent(TCanvas* canvas, const String& text);
+void vnTextRect(TCanvas* canvas, const TRect& r, int x, int y, const String& text);
+// Text in a section's font colours with its contours (manager nil: the default one).
+void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, int sectionIndex, bool hot,
+                 TvSkinManager* manager = nullptr);
+// Text of a skinned control: glow, contours and colour changes of its section.
+void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, TvCommonData* skinData,
+                 bool hot);
+inline void vnWriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags, int sectionIndex,
+                          bool hot, TvSkinManager* manager = nullptr) {
+    WriteTextEx(canvas, text, enabled, r, flags, sectionIndex, hot, manager);
+}
+inline void vnWriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UINT flags,
+                          TvCommonData* skinData, bool hot) {
+    WriteTextEx(canvas, text, enabled, r, flags, skinData, hot);
+}
+// A blurred glow around the text, mixed into the 32-bit target; `mask` (8-bit) is made when nil
+// or of another size and reused otherwise.
+void vnDrawGlowForText(TBitmap* target, const String& text, const TRect& r, UINT flags, int sides, int blur,
+                       TColor color, TBitmap*& mask);
+// Gaussian blur of an 8-bit bitmap; bitmaps of other formats are left.
+void Blur8(TBitmap* bitmap, double radius);
+// The kernel radius Blur8 uses: the tail it drops stays below 1/510.
+int BlurKernelRadius(double radius);
+void SetFontSmoothing(TFont* font);
+int GetFontHeight(HFONT font);
+TSize GetStringSize(HFONT font, const String& text);
+
+// ---- Glyph strips and check boxes ----
+enum TvDisabledGlyphKindItem { dgBlended = 1, dgGrayed = 2 };
+using TvDisabledGlyphKind = std::uint8_t;  // dgBlended | dgGrayed bits
+// Draws the picture of `state` (0 normal, 1 hot, 2 pressed) of a strip of `count` pictures at R's
+// top-left; disabled pictures are grayed and/or blended by `blend` percent.
+void DrawGlyphEx(TBitmap* glyph, TBitmap* target, const TRect& r, int count, bool enabled, TvDisabledGlyphKind kind,
+                 int state, int blend, bool down = false, bool reflected = false);
+// A check box in state `state` (TCheckBoxState), skinned when the manager has its small glyph.
+void vnDrawCheck(const TRect& r, int state, bool enabled, TBitmap* bitmap, const TCacheInfo& ci,
+                 TvSkinManager* manager);
+int CheckWidth(TvSkinManager* manager);
+int CheckHeight(TvSkinManager* manager);
+// True when layered windows can be updated with per-pixel alpha.
+bool vnLayered();

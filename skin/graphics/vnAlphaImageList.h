@@ -1,0 +1,79 @@
+#pragma once
+// The alpha image list: an image list that keeps the PNG files of its images and rebuilds the
+// window system's list from them, the helpers that tell PNG and ICO files by their first bytes, and
+// the filling of empty alpha. UI thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
+
+enum TvImageFormat : std::uint8_t { ifPNG, ifICO };
+
+// True when the file is longer than `size` bytes (at most 8 are compared) and begins with them.
+bool HaveMagic(const String& fileName, const std::uint8_t* signature, int size);
+// PNG by its signature whatever the extension; ICO by 0x00 0x00 and the extension "ico".
+bool GetImageFormat(const String& fileName, TvImageFormat& format);
+// A 32-bit picture without any alpha becomes opaque except where it holds its bottom-left pixel's
+// value, which stays fully transparent.
+void FillEmptyAlpha(TBitmap* bitmap);
+
+
+// One image of the list: the whole PNG or ICO file, byte for byte.
+class TvImgListItem : public TCollectionItem {
+public:
+    explicit TvImgListItem(TCollection* collection);
+    ~TvImgListItem() override;
+
+    TvImageFormat ImageFormat = ifPNG;
+    TPixelFormat PixelFormat = pf32bit;  // pf24bit for icons without alpha
+    int PictureWidth = 0;                // of the decoded picture, set when the list is built
+    int PictureHeight = 0;
+    std::unique_ptr<TMemoryStream> ImgData;
+    std::unique_ptr<TBitmap> CacheBitmap;  // the last full-quality picture, at its size
+};
+
+// An image list that keeps its images' files and draws them at full quality with alpha.
+// UI thread only.
+class TvAlphaImageList : public TImageList {
+public:
+    explicit TvAlphaImageList(TComponent* owner);
+    ~TvAlphaImageList() override;
+    void AfterConstruction() override;
+    void Loaded() override;
+
+    TCollection& Items() { return items_; }
+    TvImgListItem* Item(int index) const { return static_cast<TvImgListItem*>(items_.Items(index)); }
+    // Appends an item holding `bytes` (no rebuild of the list).
+    TvImgListItem* AddItem(TvImageFormat format, const void* bytes, int size);
+
+    // Rebuilds the window system's list from the items.
+    void GenerateStdList();
+    // A new 32-bit picture of image `index` (the caller frees it), or nil.
+    TBitmap* CreateBitmap32(int index, int width, int height);
+    // Fills `bitmap` (at its current size) with image `index`.
+    bool GetBitmap32(int index, TBitmap* bitmap);
+    bool TryLoadFromFile(const String& fileName);
+    // Empties the file bytes of every item; the items stay.
+    void ItemsClear();
+    bool Generated() const { return generated_; }
+
+protected:
+    void Change() override;
+    void DoDraw(int index, TCanvas* canvas, int x, int y, UINT style, bool enabled) override;
+
+private:
+    void createImgList();
+    TCollection items_;
+    bool generated_ = false;
+    bool updating_ = false;
+};
+
+// Draws glyph `state` of `glyphCount` side by side of image `index` into a 32-bit bitmap at
+// (x, y); returns the glyph's size.
+TSize DrawAlphaImgList(TCustomImageList* list, TBitmap* target, int x, int y, int index, int blend, TColor grayed,
+                       int state, int glyphCount, bool reflected);
+TSize DrawAlphaImgListDC(TCustomImageList* list, HDC dc, int x, int y, int index, int blend, TColor grayed,
+                         int state, int glyphCount, bool reflected);

@@ -1,0 +1,109 @@
+#pragma once
+// A skin built in code: a master bitmap whose pictures tell where they came from, sections of
+// distinct solid colours per state, and image entries with three frames and known borders.
+//
+// Picture pixels of frame f at (x, y) inside the frame are 0xFF000000 | f << 16 | y << 8 | x, so
+// a drawn pixel names the frame pixel it was copied from. Section 0 is a dummy.
+
+#include <memory>
+
+#include "skin/engine/vSkinManager.h"
+#include "tests/skin/graphics/BitmapTestSupport.h"
+
+namespace testskin {
+
+constexpr std::uint32_t framePixel(int frame, int x, int y) {
+    return 0xFF000000u | (static_cast<std::uint32_t>(frame) << 16) | (static_cast<std::uint32_t>(y) << 8) |
+           static_cast<std::uint32_t>(x);
+}
+
+// Frame geometry of the plain (unmasked) border entry.
+constexpr int kFrameWidth = 10, kFrameHeight = 10, kBorder = 3;
+// The masked entry lies below the plain one: 3 frames of 10 x 10, masks 10 rows further down.
+constexpr int kMaskedTop = 10;
+// Section colours (TColor) per state.
+constexpr TColor kNormalColor = 0x00336699, kHotColor = 0x00CC8844;
+
+enum Section { DummySection = 0, ButtonSection = 1, PanelSection = 2 };
+enum Image { PlainBorder = 0, MaskedBorder = 1, WideBorder = 2 };
+
+class TestSkin {
+public:
+    TestSkin() : manager(std::make_unique<TvSkinManager>(nullptr)) {
+        TBitmap* master = manager->MasterBitmap();
+        master->SetSize(60, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) bmptest::px(*master, x, y) = 0xFF000000u;
+        for (int f = 0; f < 3; ++f)
+            for (int y = 0; y < kFrameHeight; ++y)
+                for (int x = 0; x < kFrameWidth; ++x) {
+                    bmptest::px(*master, f * kFrameWidth + x, y) = framePixel(f, x, y);
+                    bmptest::px(*master, f * kFrameWidth + x, kMaskedTop + y) = framePixel(f, x, y);
+                    // Mask: opaque (0) everywhere, except a see-through top-left pixel and a
+                    // half mask on the pixel right of it.
+                    std::uint32_t mask = 0xFF000000u;
+                    if (x == 0 && y == 0) mask = 0xFFFFFFFFu;
+                    if (x == 1 && y == 0) mask = 0xFF808080u;
+                    bmptest::px(*master, f * kFrameWidth + x, kMaskedTop + kFrameHeight + y) = mask;
+                }
+        // The wide entry's area tells its own positions.
+        for (int y = 0; y < kFrameHeight; ++y)
+            for (int x = 30; x < 50; ++x)
+                bmptest::px(*master, x, y) = 0xFF800000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x - 30);
+        // The plain entry's top-left corner pixel is the key colour in every frame.
+        for (int f = 0; f < 3; ++f) bmptest::px(*master, f * kFrameWidth, 0) = 0x00FF00FFu;
+
+        TvMaskData plain;
+        plain.SectionName = "BUTTON";
+        plain.KeyName = "BORDERSMASK";
+        plain.SrcRect = TRect{0, 0, 3 * kFrameWidth, kFrameHeight};
+        plain.FrameCount = 3;
+        plain.MaskKind = 0;
+        plain.OwnerManager = manager.get();
+        plain.LeftBorder = plain.TopBorder = plain.RightBorder = plain.BottomBorder = kBorder;
+        plain.CornerKind = 1;
+        manager->SkinImages().push_back(plain);
+
+        TvMaskData masked = plain;
+        masked.SectionName = "PANEL";
+        masked.SrcRect = TRect{0, kMaskedTop, 3 * kFrameWidth, kMaskedTop + 2 * kFrameHeight};
+        masked.MaskKind = 1;
+        manager->SkinImages().push_back(masked);
+
+        // One frame 20 wide with borders 7 and 6, for the shrinking of borders.
+        TvMaskData wide = plain;
+        wide.SectionName = "WIDE";
+        wide.SrcRect = TRect{30, 0, 50, kFrameHeight};
+        wide.FrameCount = 1;
+        wide.LeftBorder = 7;
+        wide.RightBorder = 6;
+        wide.CornerKind = 0;
+        manager->SkinImages().push_back(wide);
+
+        auto section = [](const char* name, TColor normal, TColor hot) {
+            TvGeneralData s;
+            s.SectionName = name;
+            s.StateCount = 3;
+            s.Color = normal;
+            s.HotColor = hot;
+            s.Props[0].Color = normal;
+            s.Props[1].Color = hot;
+            s.Props[0].FontColor = 0x000000FF;
+            s.Props[1].FontColor = 0x0000FF00;
+            return s;
+        };
+        manager->SkinSections().push_back(section("DUMMY", 0, 0));
+        manager->SkinSections().push_back(section("BUTTON", kNormalColor, kHotColor));
+        manager->SkinSections().push_back(section("PANEL", 0x00102030, 0x00405060));
+        manager->SkinSections()[ButtonSection].BorderIndex = -1;
+        manager->SkinSections()[PanelSection].BorderIndex = MaskedBorder;
+        manager->SkinData()->SkinActive = true;
+    }
+
+    TvMaskData& image(Image i) { return manager->SkinImages()[i]; }
+    TvGeneralData& section(Section s) { return manager->SkinSections()[s]; }
+
+    std::unique_ptr<TvSkinManager> manager;
+};
+
+}  // namespace testskin
