@@ -1,0 +1,538 @@
+// The X11 backend: each shown top-level window is an X window of its size that shows the
+// window's composed pixels; X input comes back as device input for the window manager.
+
+#include "platform/win/backend/x11/X11Backend.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/win/Backend.h"
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Input.h"
+#include "platform/win/Screen.h"
+#include "platform/win/WindowManager.h"
+
+// After our own headers: Xlib defines macros (None, Bool) that would clash with them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace win {
+
+namespace {
+
+constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+
+// Windows the window manager of the X display must leave alone: popups without a caption
+// (menus, drop-downs, hints) and layered windows, which have no frame of their own.
+bool overrideRedirect(const Window* window) {
+    if (window->exStyle & WS_EX_LAYERED) return true;
+    return (window->style & WS_POPUP) && (window->style & WS_CAPTION) != WS_CAPTION;
+}
+
+int virtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(0x60 + (sym - XK_KP_0));
+    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(0x70 + (sym - XK_F1));
+    switch (sym) {
+    case XK_BackSpace: return 0x08;
+    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
+    case XK_Return: case XK_KP_Enter: return 0x0D;
+    case XK_Shift_L: case XK_Shift_R: return 0x10;
+    case XK_Control_L: case XK_Control_R: return 0x11;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return 0x12;
+    case XK_Pause: return 0x13;
+    case XK_Caps_Lock: return 0x14;
+    case XK_Escape: return 0x1B;
+    case XK_space: return 0x20;
+    case XK_Prior: return 0x21;
+    case XK_Next: return 0x22;
+    case XK_End: return 0x23;
+    case XK_Home: return 0x24;
+    case XK_Left: return 0x25;
+    case XK_Up: return 0x26;
+    case XK_Right: return 0x27;
+    case XK_Down: return 0x28;
+    case XK_Insert: return 0x2D;
+    case XK_Delete: return 0x2E;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_minus: return 0xBD;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+unsigned int fontCursorOf(HCURSOR cursor) {
+    switch (reinterpret_cast<std::uintptr_t>(cursor)) {
+    case 32513: return XC_xterm;
+    case 32514: return XC_watch;
+    case 32515: return XC_crosshair;
+    case 32642: return XC_bottom_right_corner;
+    case 32643: return XC_bottom_left_corner;
+    case 32644: return XC_sb_h_double_arrow;
+    case 32645: return XC_sb_v_double_arrow;
+    case 32646: return XC_fleur;
+    case 32648: return XC_X_cursor;
+    case 32649: return XC_hand2;
+    default: return XC_left_ptr;
+    }
+}
+
+// What the X server knows of one of our windows, to send only real changes.
+struct Shown {
+    ::Window xwindow = 0;
+    RECT rect;
+    bool mapped = false;
+    bool overrideRedirect = false;
+    HRGN shape = nullptr;
+    bool shaped = false;
+};
+
+// One X event reduced to what the window manager needs, taken out under the lock and handled
+// after it, since handling sends window messages that may come back into the backend.
+struct Incoming {
+    int type = 0;
+    HWND hwnd = nullptr;
+    POINT point{0, 0};
+    unsigned int button = 0;
+    int virtualKey = 0;
+    RECT rect;
+    bool deleteRequest = false;
+};
+
+class X11Backend;
+std::atomic<X11Backend*> running{nullptr};
+
+// Threads: every method may be called from any thread; Xlib is used only under mutex_, and
+// input is turned into messages only on the thread that owns the first window shown.
+class X11Backend final : public Backend {
+public:
+    explicit X11Backend(Display* display) : display_(display) {
+        screen_ = DefaultScreen(display_);
+        root_ = RootWindow(display_, screen_);
+        deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+        int errorBase = 0;
+        hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
+        stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        waker_ = std::thread([this] { watch(); });
+        running = this;
+    }
+
+    ~X11Backend() override {
+        running = nullptr;
+        {
+            std::lock_guard lock(wakeMutex_);
+            stopping_ = true;
+        }
+        wakeChanged_.notify_all();
+        const std::uint64_t one = 1;
+        if (write(stopper_, &one, sizeof one) < 0) stopping_ = true;
+        waker_.join();
+        close(stopper_);
+        std::lock_guard lock(mutex_);
+        for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
+        for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
+        XCloseDisplay(display_);
+    }
+
+    unsigned long xwindowOf(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        auto found = shown_.find(hwnd);
+        return found == shown_.end() ? 0 : found->second.xwindow;
+    }
+
+    void windowChanged(Window* window) override {
+        if (!isTopLevel(window)) return;
+        std::lock_guard lock(mutex_);
+        if (!uiThread_ && window->mapped) uiThread_ = window->threadId;
+        auto found = shown_.find(window->handle);
+        if (!window->mapped) {
+            if (found != shown_.end() && found->second.mapped) {
+                XUnmapWindow(display_, found->second.xwindow);
+                found->second.mapped = false;
+                XFlush(display_);
+            }
+            return;
+        }
+        Shown& shown = found != shown_.end() ? found->second : create(window);
+        const RECT rect = window->windowRect;
+        if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
+            XMoveResizeWindow(display_, shown.xwindow, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
+                              static_cast<unsigned>(rect.Height()));
+            shown.rect = rect;
+            dirty_.insert(window->handle);
+        }
+        if (window->windowRegion != shown.shape || (window->windowRegion && !shown.shaped)) reshape(window, shown);
+        if (!shown.mapped) {
+            XMapWindow(display_, shown.xwindow);
+            shown.mapped = true;
+            dirty_.insert(window->handle);
+        }
+        restack();
+        XFlush(display_);
+    }
+
+    void windowDestroyed(Window* window) override {
+        std::lock_guard lock(mutex_);
+        dirty_.erase(window->handle);
+        auto found = shown_.find(window->handle);
+        if (found == shown_.end()) return;
+        byXWindow_.erase(found->second.xwindow);
+        XDestroyWindow(display_, found->second.xwindow);
+        shown_.erase(found);
+        XFlush(display_);
+    }
+
+    void surfaceChanged(Window* window) override {
+        if (window == Desktop::instance().desktopWindow()) return;
+        Window* root = rootOf(window);
+        std::lock_guard lock(mutex_);
+        if (shown_.count(root->handle)) dirty_.insert(root->handle);
+    }
+
+    void cursorChanged(HCURSOR cursor) override {
+        std::lock_guard lock(mutex_);
+        const unsigned int shape = fontCursorOf(cursor);
+        if (shape == cursorShape_) return;
+        cursorShape_ = shape;
+        auto [at, inserted] = cursors_.emplace(shape, 0);
+        if (inserted) at->second = XCreateFontCursor(display_, shape);
+        for (auto& [hwnd, shown] : shown_) XDefineCursor(display_, shown.xwindow, at->second);
+        XFlush(display_);
+    }
+
+    void pumpEvents() override {
+        if (GetCurrentThreadId() != uiThread_ || pumping_) return;
+        pumping_ = true;
+        present();
+        std::vector<Incoming> events = takeEvents();
+        for (const Incoming& event : events) handle(event);
+        if (!events.empty()) present();
+        pumping_ = false;
+    }
+
+    void wakeOnEvents(ThreadQueue& queue) override {
+        if (GetCurrentThreadId() != uiThread_) return;
+        bool waiting;
+        {
+            std::lock_guard lock(mutex_);
+            waiting = XPending(display_) > 0 || !dirty_.empty();
+        }
+        if (waiting) {
+            std::lock_guard lock(queue.mutex);
+            queue.wakeRequested = true;
+            return;
+        }
+        {
+            std::lock_guard lock(wakeMutex_);
+            armed_ = &queue;
+        }
+        wakeChanged_.notify_all();
+    }
+
+private:
+    Shown& create(Window* window) {
+        Shown shown;
+        shown.rect = window->windowRect;
+        shown.overrideRedirect = overrideRedirect(window);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = shown.overrideRedirect ? True : False;
+        attributes.event_mask = eventMask;
+        attributes.background_pixel = BlackPixel(display_, screen_);
+        attributes.bit_gravity = NorthWestGravity;
+        const RECT& r = shown.rect;
+        shown.xwindow = XCreateWindow(display_, root_, r.Left, r.Top, static_cast<unsigned>(std::max(1, r.Width())),
+                                      static_cast<unsigned>(std::max(1, r.Height())), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity,
+                                      &attributes);
+        if (!shown.overrideRedirect) {
+            XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
+            // Our frames are drawn by the window manager of this system, not by the display's.
+            const long hints[5] = {2, 0, 0, 0, 0};
+            XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+            XSizeHints size{};
+            size.flags = USPosition | USSize;
+            size.x = r.Left;
+            size.y = r.Top;
+            size.width = r.Width();
+            size.height = r.Height();
+            XSetWMNormalHints(display_, shown.xwindow, &size);
+            XStoreName(display_, shown.xwindow, window->text.c_str());
+            if (window->owner) {
+                auto owner = shown_.find(rootOf(window->owner)->handle);
+                if (owner != shown_.end()) XSetTransientForHint(display_, shown.xwindow, owner->second.xwindow);
+            }
+        }
+        if (cursorShape_) {
+            auto cursor = cursors_.find(cursorShape_);
+            if (cursor != cursors_.end()) XDefineCursor(display_, shown.xwindow, cursor->second);
+        }
+        byXWindow_[shown.xwindow] = window->handle;
+        return shown_.emplace(window->handle, shown).first->second;
+    }
+
+    void reshape(Window* window, Shown& shown) {
+        shown.shape = window->windowRegion;
+        if (!hasShape_) return;
+        auto region = gdi::lookup<gdi::RegionObj>(window->windowRegion);
+        if (!region) {
+            if (shown.shaped) XShapeCombineMask(display_, shown.xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+            shown.shaped = false;
+            return;
+        }
+        std::vector<XRectangle> rects;
+        for (const TRect& r : region->rgn.rects())
+            rects.push_back(XRectangle{static_cast<short>(r.Left), static_cast<short>(r.Top),
+                                       static_cast<unsigned short>(r.Width()), static_cast<unsigned short>(r.Height())});
+        XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, Unsorted);
+        shown.shaped = true;
+    }
+
+    // X stacking follows the window manager's order of the desktop's children, front first.
+    void restack() {
+        std::vector<::Window> order;
+        {
+            std::lock_guard tree(Desktop::instance().mutex());
+            for (Window* top : Desktop::instance().desktopWindow()->children) {
+                auto found = shown_.find(top->handle);
+                if (found != shown_.end() && found->second.mapped) order.push_back(found->second.xwindow);
+            }
+        }
+        if (order != stacking_ && !order.empty()) {
+            XRaiseWindow(display_, order.front());
+            XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
+        }
+        stacking_ = order;
+    }
+
+    void present() {
+        std::set<HWND> dirty;
+        {
+            std::lock_guard lock(mutex_);
+            dirty.swap(dirty_);
+        }
+        bool presented = false;
+        for (HWND hwnd : dirty) {
+            int width = 0;
+            int height = 0;
+            std::vector<std::uint32_t> pixels = composeWindow(hwnd, &width, &height);
+            if (pixels.empty()) continue;
+            std::lock_guard lock(mutex_);
+            auto found = shown_.find(hwnd);
+            if (found == shown_.end() || !found->second.mapped) continue;
+            XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                                         reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 32, width * 4);
+            if (!image) continue;
+            image->byte_order = LSBFirst;
+            GC gc = DefaultGC(display_, screen_);
+            XPutImage(display_, found->second.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+            image->data = nullptr;  // the pixels belong to the vector
+            XDestroyImage(image);
+            presented = true;
+        }
+        // Waits until the server has drawn, so that what the loop did next is seen on top of it
+        // by anyone reading the screen.
+        std::lock_guard lock(mutex_);
+        if (presented) XSync(display_, False);
+    }
+
+    std::vector<Incoming> takeEvents() {
+        std::vector<Incoming> events;
+        std::lock_guard lock(mutex_);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            auto found = byXWindow_.find(event.xany.window);
+            if (found == byXWindow_.end()) continue;
+            Incoming in;
+            in.type = event.type;
+            in.hwnd = found->second;
+            switch (event.type) {
+            case MotionNotify:
+                in.point = POINT{event.xmotion.x_root, event.xmotion.y_root};
+                // Only the latest position of a run of motions matters.
+                if (!events.empty() && events.back().type == MotionNotify) events.pop_back();
+                break;
+            case ButtonPress:
+            case ButtonRelease:
+                in.point = POINT{event.xbutton.x_root, event.xbutton.y_root};
+                in.button = event.xbutton.button;
+                break;
+            case KeyPress:
+            case KeyRelease:
+                in.virtualKey = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+                if (!in.virtualKey) continue;
+                break;
+            case Expose:
+                dirty_.insert(in.hwnd);
+                continue;
+            case ConfigureNotify: {
+                auto shown = shown_.find(in.hwnd);
+                if (shown == shown_.end() || shown->second.overrideRedirect) continue;
+                int x = event.xconfigure.x;
+                int y = event.xconfigure.y;
+                if (!event.xconfigure.send_event) {
+                    ::Window child;
+                    XTranslateCoordinates(display_, shown->second.xwindow, root_, 0, 0, &x, &y, &child);
+                }
+                in.rect = Bounds(x, y, event.xconfigure.width, event.xconfigure.height);
+                if (in.rect == shown->second.rect) continue;
+                shown->second.rect = in.rect;
+                break;
+            }
+            case ClientMessage:
+                if (event.xclient.message_type != protocols_ ||
+                    static_cast<Atom>(event.xclient.data.l[0]) != deleteWindow_)
+                    continue;
+                in.deleteRequest = true;
+                break;
+            case FocusIn:
+            case FocusOut:
+                if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
+                if (event.type == FocusOut) {
+                    ::Window focus = 0;
+                    int revert = 0;
+                    XGetInputFocus(display_, &focus, &revert);
+                    if (byXWindow_.count(focus)) continue;  // moved to another of our windows
+                }
+                break;
+            default:
+                continue;
+            }
+            events.push_back(in);
+        }
+        return events;
+    }
+
+    void handle(const Incoming& event) {
+        if (!IsWindow(event.hwnd)) return;
+        switch (event.type) {
+        case MotionNotify: injectMouseMove(event.point); break;
+        case ButtonPress:
+        case ButtonRelease: {
+            const bool down = event.type == ButtonPress;
+            if (event.button == 4 || event.button == 5) {
+                if (down) injectMouseWheel(event.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, event.point);
+                break;
+            }
+            const MouseButton button =
+                event.button == 3 ? MouseButton::Right : event.button == 2 ? MouseButton::Middle : MouseButton::Left;
+            injectMouseButton(button, down, event.point);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress); break;
+        case ConfigureNotify:
+            SetWindowPos(event.hwnd, nullptr, event.rect.Left, event.rect.Top, event.rect.Width(), event.rect.Height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
+        case FocusIn:
+            if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
+            break;
+        case FocusOut: deactivateApplication(); break;
+        default: break;
+        }
+    }
+
+    // The waker thread: while the user-interface thread blocks, a readable X connection wakes it.
+    void watch() {
+        const int connection = ConnectionNumber(display_);
+        for (;;) {
+            ThreadQueue* queue = nullptr;
+            {
+                std::unique_lock lock(wakeMutex_);
+                wakeChanged_.wait(lock, [&] { return stopping_ || armed_; });
+                if (stopping_) return;
+                queue = armed_;
+            }
+            pollfd fds[2] = {{connection, POLLIN, 0}, {stopper_, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            {
+                std::lock_guard lock(wakeMutex_);
+                if (armed_ == queue) armed_ = nullptr;
+            }
+            std::lock_guard lock(queue->mutex);
+            queue->wakeRequested = true;
+            queue->wake.notify_all();
+        }
+    }
+
+    Display* display_;
+    int screen_ = 0;
+    ::Window root_ = 0;
+    Atom deleteWindow_ = 0;
+    Atom protocols_ = 0;
+    Atom motifHints_ = 0;
+    bool hasShape_ = false;
+    int shapeEventBase_ = 0;
+
+    std::recursive_mutex mutex_;
+    std::map<HWND, Shown> shown_;
+    std::map<::Window, HWND> byXWindow_;
+    std::set<HWND> dirty_;
+    std::vector<::Window> stacking_;
+    std::map<unsigned int, Cursor> cursors_;
+    unsigned int cursorShape_ = 0;
+    DWORD uiThread_ = 0;
+    bool pumping_ = false;
+
+    std::mutex wakeMutex_;
+    std::condition_variable wakeChanged_;
+    ThreadQueue* armed_ = nullptr;
+    bool stopping_ = false;
+    int stopper_ = -1;
+    std::thread waker_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> createX11Backend(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return nullptr;
+    return std::make_unique<X11Backend>(display);
+}
+
+unsigned long x11WindowOf(HWND hwnd) {
+    X11Backend* backend = running.load();
+    return backend ? backend->xwindowOf(hwnd) : 0;
+}
+
+} // namespace win
