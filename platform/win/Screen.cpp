@@ -238,6 +238,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD 
     window->layeredUsesAlpha = (flags & LWA_ALPHA) != 0;
     window->layeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
     window->layeredPerPixelAlpha = false;
+    backend().surfaceChanged(window);
     return TRUE;
 }
 

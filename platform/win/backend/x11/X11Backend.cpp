@@ -20,6 +20,7 @@
 #include "platform/win/Backend.h"
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Input.h"
+#include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "platform/win/WindowManager.h"
 
@@ -36,7 +37,13 @@ namespace win {
 namespace {
 
 constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
+
+// A layered window shows nothing until it has been given its picture or its attributes (its
+// mode is no longer the first one, which Xlib's None macro keeps us from naming here).
+bool showable(const Window* window) {
+    return window->mapped && (!(window->exStyle & WS_EX_LAYERED) || window->layeredMode != Window::LayeredMode());
+}
 
 // Windows the window manager of the X display must leave alone: popups without a caption
 // (menus, drop-downs, hints) and layered windows, which have no frame of their own.
@@ -148,6 +155,9 @@ public:
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
         running = this;
+        // The display is the one monitor.
+        const RECT screen = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
+        platformSettings().monitors = {MonitorSettings{screen, screen}};
     }
 
     ~X11Backend() override {
@@ -178,7 +188,7 @@ public:
         std::lock_guard lock(mutex_);
         if (!uiThread_ && window->mapped) uiThread_ = window->threadId;
         auto found = shown_.find(window->handle);
-        if (!window->mapped) {
+        if (!showable(window)) {
             if (found != shown_.end() && found->second.mapped) {
                 XUnmapWindow(display_, found->second.xwindow);
                 found->second.mapped = false;
@@ -219,6 +229,8 @@ public:
         if (window == Desktop::instance().desktopWindow()) return;
         Window* root = rootOf(window);
         std::lock_guard lock(mutex_);
+        // A layered window given its first picture appears now.
+        if (!shown_.count(root->handle) && showable(root)) windowChanged(root);
         if (shown_.count(root->handle)) dirty_.insert(root->handle);
     }
 
@@ -384,6 +396,13 @@ private:
             in.type = event.type;
             in.hwnd = found->second;
             switch (event.type) {
+            case LeaveNotify:
+                // Leaving for a child X window is no leave; leaving for the desktop or another
+                // program lets mouse tracking see the pointer go.
+                if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior) continue;
+                in.type = MotionNotify;
+                in.point = POINT{event.xcrossing.x_root, event.xcrossing.y_root};
+                break;
             case MotionNotify:
                 in.point = POINT{event.xmotion.x_root, event.xmotion.y_root};
                 // Only the latest position of a run of motions matters.

@@ -16,6 +16,8 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/win/Backend.h"
+#include "platform/win/Metrics.h"
+#include "platform/win/Screen.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
 #include "tests/support/DesktopFixture.h"
@@ -168,6 +170,8 @@ protected:
     Display* capture_ = nullptr;
 
 private:
+    // The backend takes the display's size for the monitor.
+    win::ScopedPlatformSettings settings_;
     PrivateServer server_;
     std::unique_ptr<win::Backend> previous_;
     bool installed_ = false;
@@ -254,6 +258,66 @@ TEST_F(X11BackendTest, PopupsBypassTheDisplaysWindowManagerAndFramedWindowsAccep
     EXPECT_FALSE(IsWindow(framed)) << "DefWindowProc destroys on WM_CLOSE";
     EXPECT_EQ(win::x11WindowOf(framed), 0u);
     EXPECT_EQ(log_.count(WM_CLOSE, popup), 0);
+}
+
+TEST_F(X11BackendTest, DisplayIsTheMonitor) {
+    EXPECT_EQ(win::virtualScreenRect(), Rect(0, 0, 800, 600));
+}
+
+TEST_F(X11BackendTest, MovesAndSizesMadeOnTheDisplayReachTheWindow) {
+    SpyWindowClass spies(log_, "X11Configure");
+    spies.setHandler(solidPainter([](HWND) { return RGB(0, 128, 128); }));
+    HWND hwnd = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(100, 100, 300, 200));
+    testing_support::pumpMessages();
+
+    // As the display's window manager would when the user drags the window's frame.
+    XMoveResizeWindow(capture_, win::x11WindowOf(hwnd), 150, 120, 320, 220);
+    XFlush(capture_);
+    RECT rect;
+    ASSERT_TRUE(loopUntil([&] { return GetWindowRect(hwnd, &rect) && rect == Bounds(150, 120, 320, 220); }))
+        << rect.Left << "," << rect.Top << " " << rect.Width() << "x" << rect.Height();
+    EXPECT_GT(log_.count(WM_WINDOWPOSCHANGED, hwnd), 0);
+    testing_support::pumpMessages();
+    EXPECT_EQ(shownPixel(150 + 300, 120 + 200), RGB(0, 128, 128)) << "the grown part is painted and shown";
+}
+
+TEST_F(X11BackendTest, UncoveredPartsAreShownAgain) {
+    SpyWindowClass spies(log_, "X11Expose");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 128, 0); }));
+    showWindow(spies, WS_POPUP, Bounds(100, 100, 200, 200));
+    testing_support::pumpMessages();
+
+    // Another program's window covers ours for a while.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(capture_, DefaultScreen(capture_));
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 50, 50, 200, 200, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    ASSERT_EQ(shownPixel(150, 150), RGB(255, 255, 255));
+    XDestroyWindow(capture_, other);
+    XSync(capture_, False);
+
+    ASSERT_TRUE(loopUntil([&] { return shownPixel(150, 150) == RGB(255, 128, 0); }));
+    EXPECT_EQ(shownPixel(280, 280), RGB(255, 128, 0));
+}
+
+TEST_F(X11BackendTest, LayeredWindowsShowOpaqueWithoutACompositor) {
+    SpyWindowClass spies(log_, "X11Layered");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 0, 0); }));
+    HWND hwnd = spies.create(WS_POPUP, Bounds(100, 100, 100, 100), nullptr, WS_EX_LAYERED);
+    ShowWindow(hwnd, SW_SHOW);
+    testing_support::pumpMessages();
+    EXPECT_EQ(win::x11WindowOf(hwnd), 0u) << "a layered window without its picture shows nothing";
+
+    SetLayeredWindowAttributes(hwnd, 0, 128, LWA_ALPHA);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    testing_support::pumpMessages();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes));
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(shownPixel(150, 150), RGB(255, 0, 0));
 }
 
 TEST_F(X11BackendTest, ClickOnTheDisplayReachesTheChildUnderIt) {
