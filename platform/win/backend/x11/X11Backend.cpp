@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,7 @@ struct Shown {
     bool overrideRedirect = false;
     HRGN shape = nullptr;
     bool shaped = false;
+    std::string title;
 };
 
 // One X event reduced to what the window manager needs, taken out under the lock and handled
@@ -185,8 +187,11 @@ public:
 
     void windowChanged(Window* window) override {
         if (!isTopLevel(window)) return;
+        // Taken before our own lock: the tree's lock is never waited for while holding ours.
+        const std::vector<HWND> order = topLevelOrder();
         std::lock_guard lock(mutex_);
-        if (!uiThread_ && window->mapped) uiThread_ = window->threadId;
+        DWORD unbound = 0;
+        if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
         auto found = shown_.find(window->handle);
         if (!showable(window)) {
             if (found != shown_.end() && found->second.mapped) {
@@ -210,7 +215,7 @@ public:
             shown.mapped = true;
             dirty_.insert(window->handle);
         }
-        restack();
+        restack(order);
         XFlush(display_);
     }
 
@@ -248,6 +253,7 @@ public:
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
+        retitle();
         present();
         std::vector<Incoming> events = takeEvents();
         for (const Incoming& event : events) handle(event);
@@ -302,7 +308,8 @@ private:
             size.width = r.Width();
             size.height = r.Height();
             XSetWMNormalHints(display_, shown.xwindow, &size);
-            XStoreName(display_, shown.xwindow, window->text.c_str());
+            shown.title = window->text;
+            XStoreName(display_, shown.xwindow, shown.title.c_str());
             if (window->owner) {
                 auto owner = shown_.find(rootOf(window->owner)->handle);
                 if (owner != shown_.end()) XSetTransientForHint(display_, shown.xwindow, owner->second.xwindow);
@@ -334,21 +341,37 @@ private:
         shown.shaped = true;
     }
 
+    static std::vector<HWND> topLevelOrder() {
+        std::vector<HWND> order;
+        std::lock_guard tree(Desktop::instance().mutex());
+        for (Window* top : Desktop::instance().desktopWindow()->children) order.push_back(top->handle);
+        return order;
+    }
+
     // X stacking follows the window manager's order of the desktop's children, front first.
-    void restack() {
+    void restack(const std::vector<HWND>& tops) {
         std::vector<::Window> order;
-        {
-            std::lock_guard tree(Desktop::instance().mutex());
-            for (Window* top : Desktop::instance().desktopWindow()->children) {
-                auto found = shown_.find(top->handle);
-                if (found != shown_.end() && found->second.mapped) order.push_back(found->second.xwindow);
-            }
+        for (HWND top : tops) {
+            auto found = shown_.find(top);
+            if (found != shown_.end() && found->second.mapped) order.push_back(found->second.xwindow);
         }
         if (order != stacking_ && !order.empty()) {
             XRaiseWindow(display_, order.front());
             XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
         }
         stacking_ = order;
+    }
+
+    // Titles are compared at each pump rather than hooked: only the thread's own windows, whose
+    // text this thread alone changes.
+    void retitle() {
+        std::lock_guard lock(mutex_);
+        for (auto& [hwnd, shown] : shown_) {
+            Window* window = windowOf(hwnd);
+            if (!window || window->threadId != uiThread_ || window->text == shown.title) continue;
+            shown.title = window->text;
+            XStoreName(display_, shown.xwindow, shown.title.c_str());
+        }
     }
 
     void present() {
@@ -530,7 +553,7 @@ private:
     std::vector<::Window> stacking_;
     std::map<unsigned int, Cursor> cursors_;
     unsigned int cursorShape_ = 0;
-    DWORD uiThread_ = 0;
+    std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
 
     std::mutex wakeMutex_;

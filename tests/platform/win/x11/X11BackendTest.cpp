@@ -244,6 +244,12 @@ TEST_F(X11BackendTest, PopupsBypassTheDisplaysWindowManagerAndFramedWindowsAccep
     EXPECT_FALSE(attributes.override_redirect);
     EXPECT_EQ(attributes.x, 100);
     EXPECT_EQ(attributes.width, 300);
+    SetWindowText(framed, "Harbour view");
+    testing_support::pumpMessages();
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(capture_, framedWindow, &title));
+    EXPECT_STREQ(title, "Harbour view");
+    XFree(title);
 
     // As the display's window manager asks for a close.
     XEvent request{};
