@@ -247,7 +247,8 @@ public:
         auto [at, inserted] = cursors_.emplace(shape, 0);
         if (inserted) at->second = XCreateFontCursor(display_, shape);
         for (auto& [hwnd, shown] : shown_) XDefineCursor(display_, shown.xwindow, at->second);
-        XFlush(display_);
+        // Shapes change rarely (not on every move); waiting lets what follows see the new one.
+        XSync(display_, False);
     }
 
     void pumpEvents() override {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/rtl/Clock.h"
 #include "platform/win/Backend.h"
@@ -26,6 +27,8 @@
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 
 extern char** environ;
 
@@ -388,6 +391,46 @@ TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndCharacters) {
         if (record.hwnd == hwnd && record.message == WM_CHAR) typed += static_cast<char>(record.wParam);
     EXPECT_EQ(typed, "qz");
     EXPECT_EQ(log_.count(WM_KEYDOWN, hwnd), 2);
+}
+
+// The pixels of the cursor the server shows now.
+std::vector<unsigned long> shownCursor(Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return {};
+    std::vector<unsigned long> pixels(image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return pixels;
+}
+
+TEST_F(X11BackendTest, SizingEdgeShowsTheSizingCursor) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XFixesQueryExtension(capture_, &eventBase, &errorBase)) GTEST_SKIP() << "the X server cannot show its cursor";
+    // The reference: the display's own horizontal sizing cursor over a window of the test.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.cursor = XCreateFontCursor(capture_, XC_sb_h_double_arrow);
+    const ::Window sample = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 450, 50, 50, 0, CopyFromParent,
+                                          InputOutput, CopyFromParent, CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(capture_, sample);
+    XSync(capture_, False);
+    xdotool("mousemove 625 475");
+    const std::vector<unsigned long> sizing = shownCursor(capture_);
+    ASSERT_FALSE(sizing.empty());
+
+    SpyWindowClass spies(log_, "X11Cursor");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
+    HWND hwnd = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(100, 100, 300, 200));
+    testing_support::pumpMessages();
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    xdotool("mousemove 250 200");
+    ASSERT_TRUE(loopUntil([&] { return log_.count(WM_MOUSEMOVE, hwnd) > 0; }));
+    EXPECT_NE(shownCursor(capture_), sizing);
+
+    xdotool("mousemove " + std::to_string(rect.Right - 2) + " 200");
+    EXPECT_TRUE(loopUntil([&] { return shownCursor(capture_) == sizing; })) << "the right edge shows the sizing cursor";
+    XFreeCursor(capture_, attributes.cursor);
 }
 
 } // namespace
