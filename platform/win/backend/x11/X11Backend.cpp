@@ -26,6 +26,7 @@
 #include "platform/win/WindowManager.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -125,6 +126,8 @@ struct Shown {
     HRGN shape = nullptr;
     bool shaped = false;
     std::string title;
+    // Our last move or resize: configure events the server made before it are stale echoes.
+    unsigned long configureSerial = 0;
 };
 
 // One X event reduced to what the window manager needs, taken out under the lock and handled
@@ -154,6 +157,8 @@ public:
         motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
+        // A held key repeats as presses alone, as keyboards report it to the window manager.
+        XkbSetDetectableAutoRepeat(display_, True, nullptr);
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
         running = this;
@@ -202,8 +207,10 @@ public:
             return;
         }
         Shown& shown = found != shown_.end() ? found->second : create(window);
+        if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         const RECT rect = window->windowRect;
         if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
+            shown.configureSerial = NextRequest(display_);
             XMoveResizeWindow(display_, shown.xwindow, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
                               static_cast<unsigned>(rect.Height()));
             shown.rect = rect;
@@ -322,6 +329,18 @@ private:
         }
         byXWindow_[shown.xwindow] = window->handle;
         return shown_.emplace(window->handle, shown).first->second;
+    }
+
+    // A style change made the window a popup or a framed one: the display's window manager
+    // notices override-redirect only when the window is mapped again.
+    void rekind(Window* window, Shown& shown) {
+        shown.overrideRedirect = overrideRedirect(window);
+        if (shown.mapped) XUnmapWindow(display_, shown.xwindow);
+        shown.mapped = false;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = shown.overrideRedirect ? True : False;
+        XChangeWindowAttributes(display_, shown.xwindow, CWOverrideRedirect, &attributes);
+        if (!shown.overrideRedirect) XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
     }
 
     void reshape(Window* window, Shown& shown) {
@@ -448,6 +467,7 @@ private:
             case ConfigureNotify: {
                 auto shown = shown_.find(in.hwnd);
                 if (shown == shown_.end() || shown->second.overrideRedirect) continue;
+                if (event.xconfigure.serial < shown->second.configureSerial) continue;
                 int x = event.xconfigure.x;
                 int y = event.xconfigure.y;
                 if (!event.xconfigure.send_event) {
@@ -468,6 +488,8 @@ private:
             case FocusIn:
             case FocusOut:
                 if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
+                // Focus that only follows the pointer, or moves inside the window, is no activation.
+                if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) continue;
                 if (event.type == FocusOut) {
                     ::Window focus = 0;
                     int revert = 0;
@@ -494,6 +516,7 @@ private:
                 if (down) injectMouseWheel(event.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, event.point);
                 break;
             }
+            if (event.button > 3) break;  // sideways wheel and extra buttons have no messages here
             const MouseButton button =
                 event.button == 3 ? MouseButton::Right : event.button == 2 ? MouseButton::Middle : MouseButton::Left;
             injectMouseButton(button, down, event.point);

@@ -393,6 +393,31 @@ TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndCharacters) {
     EXPECT_EQ(log_.count(WM_KEYDOWN, hwnd), 2);
 }
 
+TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates) {
+    SpyWindowClass spies(log_, "X11Focus");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
+    HWND first = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
+    HWND second = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(300, 50, 200, 150));
+    testing_support::pumpMessages();
+    ASSERT_EQ(GetActiveWindow(), second);
+
+    XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
+    XFlush(capture_);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
+
+    // Another program takes the focus.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+    XFlush(capture_);
+    EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
+}
+
 // The pixels of the cursor the server shows now.
 std::vector<unsigned long> shownCursor(Display* display) {
     XFixesCursorImage* image = XFixesGetCursorImage(display);
