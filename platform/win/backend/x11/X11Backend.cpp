@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -142,6 +143,23 @@ struct Incoming {
     bool deleteRequest = false;
 };
 
+bool isInput(int type) {
+    return type == MotionNotify || type == ButtonPress || type == ButtonRelease || type == KeyPress ||
+           type == KeyRelease;
+}
+
+// Whether mouse or keyboard messages wait in the queue: the next device event waits for them, so
+// that each is handled with the button and key state of its own moment (a move loop started by
+// a press must still see the button down).
+bool inputWaiting(ThreadQueue& queue) {
+    std::lock_guard lock(queue.mutex);
+    return std::any_of(queue.posted.begin(), queue.posted.end(), [](const MSG& msg) {
+        return (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+               (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+               (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK);
+    });
+}
+
 class X11Backend;
 std::atomic<X11Backend*> running{nullptr};
 
@@ -263,9 +281,17 @@ public:
         pumping_ = true;
         retitle();
         present();
-        std::vector<Incoming> events = takeEvents();
-        for (const Incoming& event : events) handle(event);
-        if (!events.empty()) present();
+        takeEvents();
+        ThreadQueue& queue = Desktop::instance().currentQueue();
+        bool handled = false;
+        while (!pending_.empty()) {
+            if (isInput(pending_.front().type) && inputWaiting(queue)) break;
+            const Incoming event = pending_.front();
+            pending_.pop_front();
+            handle(event);
+            handled = true;
+        }
+        if (handled) present();
         pumping_ = false;
     }
 
@@ -276,6 +302,8 @@ public:
             std::lock_guard lock(mutex_);
             waiting = XPending(display_) > 0 || !dirty_.empty();
         }
+        // Events already taken wait only for the input messages before them.
+        if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
         if (waiting) {
             std::lock_guard lock(queue.mutex);
             queue.wakeRequested = true;
@@ -427,8 +455,9 @@ private:
         if (presented) XSync(display_, False);
     }
 
-    std::vector<Incoming> takeEvents() {
-        std::vector<Incoming> events;
+    // Moves the server's events into pending_, which only the user-interface thread touches.
+    void takeEvents() {
+        std::deque<Incoming>& events = pending_;
         std::lock_guard lock(mutex_);
         while (XPending(display_) > 0) {
             XEvent event;
@@ -502,7 +531,6 @@ private:
             }
             events.push_back(in);
         }
-        return events;
     }
 
     void handle(const Incoming& event) {
@@ -579,6 +607,7 @@ private:
     unsigned int cursorShape_ = 0;
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
+    std::deque<Incoming> pending_;
 
     std::mutex wakeMutex_;
     std::condition_variable wakeChanged_;

@@ -290,6 +290,26 @@ TEST_F(X11BackendTest, MovesAndSizesMadeOnTheDisplayReachTheWindow) {
     EXPECT_EQ(shownPixel(150 + 300, 120 + 200), RGB(0, 128, 128)) << "the grown part is painted and shown";
 }
 
+TEST_F(X11BackendTest, DraggingTheCaptionOnTheDisplayMovesTheWindowThere) {
+    SpyWindowClass spies(log_, "X11Drag");
+    spies.setHandler(solidPainter([](HWND) { return RGB(0, 128, 128); }));
+    HWND hwnd = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(100, 100, 300, 200));
+    testing_support::pumpMessages();
+    const int captionY = 100 + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+
+    xdotool("mousemove 200 " + std::to_string(captionY) + " mousedown 1 mousemove 230 " +
+            std::to_string(captionY + 20) + " mousemove 260 " + std::to_string(captionY + 40) + " mouseup 1");
+    RECT rect;
+    ASSERT_TRUE(loopUntil([&] { return GetWindowRect(hwnd, &rect) && rect.TopLeft() == POINT{160, 140}; }))
+        << rect.Left << "," << rect.Top << "\n" << log_.describe();
+    testing_support::pumpMessages();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes));
+    EXPECT_EQ(attributes.x, 160);
+    EXPECT_EQ(attributes.y, 140);
+    EXPECT_EQ(shownPixel(160 + 150, 140 + 150), RGB(0, 128, 128));
+}
+
 TEST_F(X11BackendTest, UncoveredPartsAreShownAgain) {
     SpyWindowClass spies(log_, "X11Expose");
     spies.setHandler(solidPainter([](HWND) { return RGB(255, 128, 0); }));
