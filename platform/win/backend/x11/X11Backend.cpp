@@ -127,6 +127,7 @@ struct Shown {
     HRGN shape = nullptr;
     bool shaped = false;
     std::string title;
+    bool keyShaped = false;  // cut by a layered window's colour key
     // Our last move or resize: configure events the server made before it are stale echoes.
     unsigned long configureSerial = 0;
 };
@@ -234,7 +235,10 @@ public:
             shown.rect = rect;
             dirty_.insert(window->handle);
         }
-        if (window->windowRegion != shown.shape || (window->windowRegion && !shown.shaped)) reshape(window, shown);
+        if (window->windowRegion != shown.shape || (window->windowRegion && !shown.shaped)) {
+            reshape(window, shown);
+            dirty_.insert(window->handle);  // a colour key is cut again when presenting
+        }
         if (!shown.mapped) {
             XMapWindow(display_, shown.xwindow);
             shown.mapped = true;
@@ -373,6 +377,7 @@ private:
 
     void reshape(Window* window, Shown& shown) {
         shown.shape = window->windowRegion;
+        shown.keyShaped = false;
         if (!hasShape_) return;
         auto region = gdi::lookup<gdi::RegionObj>(window->windowRegion);
         if (!region) {
@@ -394,6 +399,39 @@ private:
         std::lock_guard tree(Desktop::instance().mutex());
         for (Window* top : Desktop::instance().desktopWindow()->children) order.push_back(top->handle);
         return order;
+    }
+
+    // Without a compositor a layered window cannot blend, but its colour key can still cut it:
+    // the key's pixels leave the window's shape, so what lies beneath shows through.
+    void cutColorKey(Window* window, Shown& shown, const std::vector<std::uint32_t>& pixels, int width, int height) {
+        const bool keyed = (window->exStyle & WS_EX_LAYERED) && window->layeredUsesColorKey;
+        if (!hasShape_ || (!keyed && !shown.keyShaped)) return;
+        reshape(window, shown);
+        if (!keyed) return;
+        const COLORREF key = window->layeredColorKey;
+        const std::uint32_t keyPixel = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+        std::vector<XRectangle> kept;
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+            for (int x = 0; x < width;) {
+                if ((row[x] & 0xFFFFFF) == keyPixel) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && (row[x] & 0xFFFFFF) != keyPixel) ++x;
+                kept.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                          static_cast<unsigned short>(x - start), 1});
+            }
+        }
+        if (!shown.shaped) {
+            XRectangle whole{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+            XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, &whole, 1, ShapeSet, Unsorted);
+        }
+        XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, kept.data(), static_cast<int>(kept.size()),
+                                ShapeIntersect, YXSorted);
+        shown.shaped = true;
+        shown.keyShaped = true;
     }
 
     // X stacking follows the window manager's order of the desktop's children, front first.
@@ -441,6 +479,7 @@ private:
                                          reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
                                          static_cast<unsigned>(height), 32, width * 4);
             if (!image) continue;
+            if (Window* window = windowOf(hwnd)) cutColorKey(window, found->second, pixels, width, height);
             image->byte_order = LSBFirst;
             GC gc = DefaultGC(display_, screen_);
             XPutImage(display_, found->second.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),

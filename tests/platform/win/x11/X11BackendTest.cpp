@@ -385,8 +385,8 @@ TEST_F(X11BackendTest, ShapedWindowsHoleShowsAndPassesClicksToTheWindowBeneath) 
     SetWindowRgn(upper, shape, TRUE);
     testing_support::pumpMessages();
 
+    EXPECT_TRUE(loopUntil([&] { return shownPixel(200, 200) == RGB(0, 0, 255); })) << "the hole shows the lower window";
     EXPECT_EQ(shownPixel(110, 110), RGB(255, 0, 0));
-    EXPECT_EQ(shownPixel(200, 200), RGB(0, 0, 255)) << "the hole shows the lower window";
     EXPECT_EQ(shownPixel(60, 60), RGB(0, 0, 255));
 
     log_.clear();
@@ -436,6 +436,36 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     XFlush(capture_);
     EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
+}
+
+TEST_F(X11BackendTest, ColourKeyOfALayeredWindowShowsWhatLiesBeneath) {
+    SpyWindowClass spies(log_, "X11ColourKey");
+    spies.setHandler([](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) {
+            fill(dc, client, RGB(255, 0, 255));
+            fill(dc, Rect(50, 50, 150, 150), RGB(255, 0, 0));
+        } else {
+            fill(dc, client, RGB(0, 0, 255));
+        }
+        EndPaint(hwnd, &paint);
+        return 0;
+    });
+    showWindow(spies, WS_POPUP, Bounds(50, 50, 300, 300));
+    HWND keyed = spies.create(WS_POPUP, Bounds(100, 100, 200, 200), nullptr, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(keyed, RGB(255, 0, 255), 0, LWA_COLORKEY);
+    ShowWindow(keyed, SW_SHOW);
+    testing_support::pumpMessages();
+
+    // The lower window, uncovered by the cut, is drawn again when the server says so.
+    EXPECT_TRUE(loopUntil([&] { return shownPixel(110, 110) == RGB(0, 0, 255); }))
+        << "the key colour lets the lower window show";
+    EXPECT_EQ(shownPixel(200, 200), RGB(255, 0, 0));
+    EXPECT_EQ(shownPixel(290, 200), RGB(0, 0, 255));
 }
 
 // The pixels of the cursor the server shows now.
