@@ -161,9 +161,6 @@ bool inputWaiting(ThreadQueue& queue) {
     });
 }
 
-class X11Backend;
-std::atomic<X11Backend*> running{nullptr};
-
 // Threads: every method may be called from any thread; Xlib is used only under mutex_, and
 // input is turned into messages only on the thread that owns the first window shown.
 class X11Backend final : public Backend {
@@ -180,21 +177,20 @@ public:
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
-        running = this;
         // The display is the one monitor.
         const RECT screen = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
         platformSettings().monitors = {MonitorSettings{screen, screen}};
     }
 
     ~X11Backend() override {
-        running = nullptr;
         {
             std::lock_guard lock(wakeMutex_);
             stopping_ = true;
         }
         wakeChanged_.notify_all();
         const std::uint64_t one = 1;
-        if (write(stopper_, &one, sizeof one) < 0) stopping_ = true;
+        // Cannot fail: the counter is far from its limit.
+        [[maybe_unused]] const ssize_t written = write(stopper_, &one, sizeof one);
         waker_.join();
         close(stopper_);
         std::lock_guard lock(mutex_);
@@ -665,8 +661,8 @@ std::unique_ptr<Backend> createX11Backend(const char* displayName) {
 }
 
 unsigned long x11WindowOf(HWND hwnd) {
-    X11Backend* backend = running.load();
-    return backend ? backend->xwindowOf(hwnd) : 0;
+    auto* x11 = dynamic_cast<X11Backend*>(&backend());
+    return x11 ? x11->xwindowOf(hwnd) : 0;
 }
 
 } // namespace win
