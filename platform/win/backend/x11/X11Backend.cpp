@@ -258,9 +258,14 @@ public:
     void surfaceChanged(Window* window) override {
         if (window == Desktop::instance().desktopWindow()) return;
         Window* root = rootOf(window);
-        std::lock_guard lock(mutex_);
+        bool appears;
+        {
+            std::lock_guard lock(mutex_);
+            appears = !shown_.count(root->handle) && showable(root);
+        }
         // A layered window given its first picture appears now.
-        if (!shown_.count(root->handle) && showable(root)) windowChanged(root);
+        if (appears) windowChanged(root);
+        std::lock_guard lock(mutex_);
         if (shown_.count(root->handle)) dirty_.insert(root->handle);
     }
 
