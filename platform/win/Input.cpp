@@ -1,5 +1,6 @@
 // Capture, focus, activation, keyboard state, cursors, mouse tracking and the routing of input.
 
+#include "platform/win/Backend.h"
 #include "platform/win/Input.h"
 
 #include <algorithm>
@@ -448,6 +449,7 @@ BOOL ClipCursor(const RECT* rect) {
 HCURSOR SetCursor(HCURSOR cursor) {
     const HCURSOR old = Desktop::instance().currentCursor;
     Desktop::instance().currentCursor = cursor;
+    backend().cursorChanged(cursor);
     return old;
 }
 

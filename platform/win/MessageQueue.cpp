@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/win/Backend.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -217,6 +218,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     Desktop::instance().collectReleased();
+    backend().pumpEvents();
     ThreadQueue& queue = Desktop::instance().currentQueue();
     serveIncomingSends(queue);
     const bool remove = (removeFlags & PM_REMOVE) != 0;
@@ -265,6 +267,7 @@ BOOL WaitMessage() {
     ThreadQueue& queue = Desktop::instance().currentQueue();
     if (serveIncomingSends(queue)) return TRUE;
     const rtl::Ticks deadline = nextTimerDeadline(queue);
+    backend().wakeOnEvents(queue);
     std::unique_lock lock(queue.mutex);
     rtl::Clock::current().waitUntil(lock, queue.wake, deadline, [&] {
         return !queue.posted.empty() || !queue.incoming.empty() || queue.quitPosted || queue.paintPending ||

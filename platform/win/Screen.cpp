@@ -1,5 +1,6 @@
 // Composition of the screen from the windows' backing stores, and layered windows.
 
+#include "platform/win/Backend.h"
 #include "platform/win/Screen.h"
 
 #include <algorithm>
@@ -178,6 +179,23 @@ COLORREF screenPixel(POINT point) {
     return RGB(static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px));
 }
 
+std::vector<std::uint32_t> composeWindow(HWND hwnd, int* width, int* height) {
+    Window* window = windowOf(hwnd);
+    *width = 0;
+    *height = 0;
+    if (!window) return {};
+    const RECT bounds = windowRectOnScreen(window);
+    Canvas own;
+    own.origin = bounds.TopLeft();
+    own.width = std::max(0, bounds.Width());
+    own.height = std::max(0, bounds.Height());
+    own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0xFF000000u);
+    composeTree(window, own, gdi::Region(bounds));
+    *width = own.width;
+    *height = own.height;
+    return std::move(own.pixels);
+}
+
 } // namespace win
 
 using namespace win;
@@ -202,6 +220,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source
         DeleteDC(dc);
     }
     window->layeredMode = Window::LayeredMode::Updated;
+    backend().surfaceChanged(window);
     window->layeredUsesColorKey = (flags & ULW_COLORKEY) != 0;
     window->layeredColorKey = colorKey;
     window->layeredPerPixelAlpha = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
@@ -219,6 +238,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD 
     window->layeredUsesAlpha = (flags & LWA_ALPHA) != 0;
     window->layeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
     window->layeredPerPixelAlpha = false;
+    backend().surfaceChanged(window);
     return TRUE;
 }
 

@@ -6,6 +6,9 @@
 //
 // Threads: the user-interface thread.
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/win/Gdi.h"
 #include "platform/win/WinUser.h"
 
@@ -27,5 +30,8 @@ namespace win {
 HBITMAP screenSurface();
 // One pixel of the composed screen as COLORREF (0x00BBGGRR); CLR_INVALID outside.
 COLORREF screenPixel(POINT point);
+// A top-level window and its children alone, as rows of 0xAARRGGBB pixels the size of its
+// window rectangle (what a backend shows in the window's own place on a display).
+std::vector<std::uint32_t> composeWindow(HWND hwnd, int* width, int* height);
 
 } // namespace win

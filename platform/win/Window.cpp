@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/WindowManager.h"
 
@@ -523,6 +524,7 @@ void finishBottomUp(Window* window) {
     callProcedure(window, WM_NCDESTROY, 0, 0);
     forgetWindowInput(window);
     queueTimersOfWindowRemoved(window);
+    backend().windowDestroyed(window);
     discardBackingStore(window);
     unlinkFromParent(window);
     Desktop::instance().release(window->handle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/WindowManager.h"
 
@@ -180,6 +181,7 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
         window->mapped = false;
     }
     if (sized) resizeBackingStore(window);
+    backend().windowChanged(window);
 
     // What must be painted again.
     if (!(position.flags & SWP_NOREDRAW)) {

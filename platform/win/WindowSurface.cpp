@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/win/Backend.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiDevice.h"
 #include "platform/win/GdiObjects.h"
@@ -77,6 +78,7 @@ HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip) {
 }
 
 void releaseWindowDC(HDC dc) {
+    if (Window* window = windowOfDC(dc)) backend().surfaceChanged(window);
     bool known = false;
     {
         std::lock_guard lock(dcs().mutex);
@@ -286,6 +288,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     // The window owns the region from now on.
     if (window->windowRegion && window->windowRegion != region) DeleteObject(window->windowRegion);
     window->windowRegion = region;
+    backend().windowChanged(window);
     std::vector<HDC> update;
     {
         std::lock_guard lock(dcs().mutex);

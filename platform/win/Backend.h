@@ -1,0 +1,50 @@
+#pragma once
+// The seam between the window manager and the device that shows its windows. The window manager
+// stays the authority on windows, geometry, z-order and pixels; a backend mirrors top-level
+// windows onto a display and feeds the display's input back through Input.h. The headless
+// backend does nothing: the composed screen (Screen.h) is the only picture.
+//
+// Threads: the window manager calls the notifications on the thread of the window concerned;
+// pumpEvents and wakeOnEvents on any thread that runs a message loop (a backend serves only its
+// user-interface thread and ignores the others). installBackend only while no other thread uses
+// windows (start of the program, tests).
+
+#include <memory>
+
+#include "platform/win/WinUser.h"
+
+namespace win {
+
+struct Window;
+struct ThreadQueue;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shown, hidden, moved, resized, restacked or reshaped; called for every window, top-level
+    // or not, after the window manager has applied the change.
+    virtual void windowChanged(Window*) {}
+    // The window is being destroyed; its handle is still valid.
+    virtual void windowDestroyed(Window*) {}
+    // Pixels of the window's backing store changed (a device context on it was released). The
+    // backend presents them at its next pump, so that a burst of painting is shown once.
+    virtual void surfaceChanged(Window*) {}
+    virtual void cursorChanged(HCURSOR) {}
+    // Presents what changed and turns waiting device events into input and window messages.
+    virtual void pumpEvents() {}
+    // The calling thread is about to block on `queue`: the backend wakes it (wakeRequested) as
+    // soon as device events arrive.
+    virtual void wakeOnEvents(ThreadQueue&) {}
+};
+
+// The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11
+// when DISPLAY is set. An X11 backend that cannot reach its display falls back to headless.
+Backend& backend();
+// Replaces the backend in force and returns the previous one (tests, embedding programs).
+std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> replacement);
+
+// The X11 backend on `displayName` (nullptr: DISPLAY); null when the display cannot be opened.
+std::unique_ptr<Backend> createX11Backend(const char* displayName);
+
+} // namespace win

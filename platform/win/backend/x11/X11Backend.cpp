@@ -1,0 +1,673 @@
+// The X11 backend: each shown top-level window is an X window of its size that shows the
+// window's composed pixels; X input comes back as device input for the window manager.
+
+#include "platform/win/backend/x11/X11Backend.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/Backend.h"
+#include "platform/win/GdiObjects.h"
+#include "platform/win/Input.h"
+#include "platform/win/Metrics.h"
+#include "platform/win/Screen.h"
+#include "platform/win/WindowManager.h"
+
+// After our own headers: Xlib defines macros (None, Bool) that would clash with them.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace win {
+
+namespace {
+
+constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
+
+// A layered window shows nothing until it has been given its picture or its attributes (its
+// mode is no longer the first one, which Xlib's None macro keeps us from naming here).
+bool showable(const Window* window) {
+    return window->mapped && (!(window->exStyle & WS_EX_LAYERED) || window->layeredMode != Window::LayeredMode());
+}
+
+// Windows the window manager of the X display must leave alone: popups without a caption
+// (menus, drop-downs, hints) and layered windows, which have no frame of their own.
+bool overrideRedirect(const Window* window) {
+    if (window->exStyle & WS_EX_LAYERED) return true;
+    return (window->style & WS_POPUP) && (window->style & WS_CAPTION) != WS_CAPTION;
+}
+
+int virtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(0x60 + (sym - XK_KP_0));
+    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(0x70 + (sym - XK_F1));
+    switch (sym) {
+    case XK_BackSpace: return 0x08;
+    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
+    case XK_Return: case XK_KP_Enter: return 0x0D;
+    case XK_Shift_L: case XK_Shift_R: return 0x10;
+    case XK_Control_L: case XK_Control_R: return 0x11;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return 0x12;
+    case XK_Pause: return 0x13;
+    case XK_Caps_Lock: return 0x14;
+    case XK_Escape: return 0x1B;
+    case XK_space: return 0x20;
+    case XK_Prior: return 0x21;
+    case XK_Next: return 0x22;
+    case XK_End: return 0x23;
+    case XK_Home: return 0x24;
+    case XK_Left: return 0x25;
+    case XK_Up: return 0x26;
+    case XK_Right: return 0x27;
+    case XK_Down: return 0x28;
+    case XK_Insert: return 0x2D;
+    case XK_Delete: return 0x2E;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_minus: return 0xBD;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+unsigned int fontCursorOf(HCURSOR cursor) {
+    switch (reinterpret_cast<std::uintptr_t>(cursor)) {
+    case 32513: return XC_xterm;
+    case 32514: return XC_watch;
+    case 32515: return XC_crosshair;
+    case 32642: return XC_bottom_right_corner;
+    case 32643: return XC_bottom_left_corner;
+    case 32644: return XC_sb_h_double_arrow;
+    case 32645: return XC_sb_v_double_arrow;
+    case 32646: return XC_fleur;
+    case 32648: return XC_X_cursor;
+    case 32649: return XC_hand2;
+    default: return XC_left_ptr;
+    }
+}
+
+// What the X server knows of one of our windows, to send only real changes.
+struct Shown {
+    ::Window xwindow = 0;
+    RECT rect;
+    bool mapped = false;
+    bool overrideRedirect = false;
+    HRGN shape = nullptr;
+    bool shaped = false;
+    std::string title;
+    bool keyShaped = false;  // cut by a layered window's colour key
+    // Our last move or resize: configure events the server made before it are stale echoes.
+    unsigned long configureSerial = 0;
+};
+
+// One X event reduced to what the window manager needs, taken out under the lock and handled
+// after it, since handling sends window messages that may come back into the backend.
+struct Incoming {
+    int type = 0;
+    HWND hwnd = nullptr;
+    POINT point{0, 0};
+    unsigned int button = 0;
+    int virtualKey = 0;
+    RECT rect;
+    bool deleteRequest = false;
+};
+
+bool isInput(int type) {
+    return type == MotionNotify || type == ButtonPress || type == ButtonRelease || type == KeyPress ||
+           type == KeyRelease;
+}
+
+// Whether mouse or keyboard messages wait in the queue: the next device event waits for them, so
+// that each is handled with the button and key state of its own moment (a move loop started by
+// a press must still see the button down).
+bool inputWaiting(ThreadQueue& queue) {
+    std::lock_guard lock(queue.mutex);
+    return std::any_of(queue.posted.begin(), queue.posted.end(), [](const MSG& msg) {
+        return (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+               (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+               (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK);
+    });
+}
+
+// Threads: every method may be called from any thread; Xlib is used only under mutex_, and
+// input is turned into messages only on the thread that owns the first window shown.
+class X11Backend final : public Backend {
+public:
+    explicit X11Backend(Display* display) : display_(display) {
+        screen_ = DefaultScreen(display_);
+        root_ = RootWindow(display_, screen_);
+        deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+        int errorBase = 0;
+        hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
+        // A held key repeats as presses alone, as keyboards report it to the window manager.
+        XkbSetDetectableAutoRepeat(display_, True, nullptr);
+        stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        waker_ = std::thread([this] { watch(); });
+        // The display is the one monitor.
+        const RECT screen = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
+        platformSettings().monitors = {MonitorSettings{screen, screen}};
+    }
+
+    ~X11Backend() override {
+        {
+            std::lock_guard lock(wakeMutex_);
+            stopping_ = true;
+        }
+        wakeChanged_.notify_all();
+        const std::uint64_t one = 1;
+        // Cannot fail: the counter is far from its limit.
+        [[maybe_unused]] const ssize_t written = write(stopper_, &one, sizeof one);
+        waker_.join();
+        close(stopper_);
+        std::lock_guard lock(mutex_);
+        for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
+        for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
+        XCloseDisplay(display_);
+    }
+
+    unsigned long xwindowOf(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        auto found = shown_.find(hwnd);
+        return found == shown_.end() ? 0 : found->second.xwindow;
+    }
+
+    void windowChanged(Window* window) override {
+        if (!isTopLevel(window)) return;
+        // Taken before our own lock: the tree's lock is never waited for while holding ours.
+        const std::vector<HWND> order = topLevelOrder();
+        std::lock_guard lock(mutex_);
+        DWORD unbound = 0;
+        if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
+        auto found = shown_.find(window->handle);
+        if (!showable(window)) {
+            if (found != shown_.end() && found->second.mapped) {
+                XUnmapWindow(display_, found->second.xwindow);
+                found->second.mapped = false;
+                XFlush(display_);
+            }
+            return;
+        }
+        Shown& shown = found != shown_.end() ? found->second : create(window);
+        if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
+        const RECT rect = window->windowRect;
+        if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
+            shown.configureSerial = NextRequest(display_);
+            XMoveResizeWindow(display_, shown.xwindow, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
+                              static_cast<unsigned>(rect.Height()));
+            shown.rect = rect;
+            dirty_.insert(window->handle);
+        }
+        if (window->windowRegion != shown.shape || (window->windowRegion && !shown.shaped)) {
+            reshape(window, shown);
+            dirty_.insert(window->handle);  // a colour key is cut again when presenting
+        }
+        if (!shown.mapped) {
+            XMapWindow(display_, shown.xwindow);
+            shown.mapped = true;
+            dirty_.insert(window->handle);
+        }
+        restack(order);
+        XFlush(display_);
+    }
+
+    void windowDestroyed(Window* window) override {
+        std::lock_guard lock(mutex_);
+        dirty_.erase(window->handle);
+        auto found = shown_.find(window->handle);
+        if (found == shown_.end()) return;
+        byXWindow_.erase(found->second.xwindow);
+        XDestroyWindow(display_, found->second.xwindow);
+        shown_.erase(found);
+        XFlush(display_);
+    }
+
+    void surfaceChanged(Window* window) override {
+        if (window == Desktop::instance().desktopWindow()) return;
+        Window* root = rootOf(window);
+        bool appears;
+        {
+            std::lock_guard lock(mutex_);
+            appears = !shown_.count(root->handle) && showable(root);
+        }
+        // A layered window given its first picture appears now.
+        if (appears) windowChanged(root);
+        std::lock_guard lock(mutex_);
+        if (shown_.count(root->handle)) dirty_.insert(root->handle);
+    }
+
+    void cursorChanged(HCURSOR cursor) override {
+        std::lock_guard lock(mutex_);
+        const unsigned int shape = fontCursorOf(cursor);
+        if (shape == cursorShape_) return;
+        cursorShape_ = shape;
+        auto [at, inserted] = cursors_.emplace(shape, 0);
+        if (inserted) at->second = XCreateFontCursor(display_, shape);
+        for (auto& [hwnd, shown] : shown_) XDefineCursor(display_, shown.xwindow, at->second);
+        // Shapes change rarely (not on every move); waiting lets what follows see the new one.
+        XSync(display_, False);
+    }
+
+    void pumpEvents() override {
+        if (GetCurrentThreadId() != uiThread_ || pumping_) return;
+        pumping_ = true;
+        retitle();
+        present();
+        takeEvents();
+        ThreadQueue& queue = Desktop::instance().currentQueue();
+        bool handled = false;
+        while (!pending_.empty()) {
+            if (isInput(pending_.front().type) && inputWaiting(queue)) break;
+            const Incoming event = pending_.front();
+            pending_.pop_front();
+            handle(event);
+            handled = true;
+        }
+        if (handled) present();
+        pumping_ = false;
+    }
+
+    void wakeOnEvents(ThreadQueue& queue) override {
+        if (GetCurrentThreadId() != uiThread_) return;
+        bool waiting;
+        {
+            std::lock_guard lock(mutex_);
+            waiting = XPending(display_) > 0 || !dirty_.empty();
+        }
+        // Events already taken wait only for the input messages before them.
+        if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
+        if (waiting) {
+            std::lock_guard lock(queue.mutex);
+            queue.wakeRequested = true;
+            return;
+        }
+        {
+            std::lock_guard lock(wakeMutex_);
+            armed_ = &queue;
+        }
+        wakeChanged_.notify_all();
+    }
+
+private:
+    Shown& create(Window* window) {
+        Shown shown;
+        shown.rect = window->windowRect;
+        shown.overrideRedirect = overrideRedirect(window);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = shown.overrideRedirect ? True : False;
+        attributes.event_mask = eventMask;
+        attributes.background_pixel = BlackPixel(display_, screen_);
+        attributes.bit_gravity = NorthWestGravity;
+        const RECT& r = shown.rect;
+        shown.xwindow = XCreateWindow(display_, root_, r.Left, r.Top, static_cast<unsigned>(std::max(1, r.Width())),
+                                      static_cast<unsigned>(std::max(1, r.Height())), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity,
+                                      &attributes);
+        if (!shown.overrideRedirect) {
+            XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
+            // Our frames are drawn by the window manager of this system, not by the display's.
+            const long hints[5] = {2, 0, 0, 0, 0};
+            XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+            XSizeHints size{};
+            size.flags = USPosition | USSize;
+            size.x = r.Left;
+            size.y = r.Top;
+            size.width = r.Width();
+            size.height = r.Height();
+            XSetWMNormalHints(display_, shown.xwindow, &size);
+            shown.title = window->text;
+            XStoreName(display_, shown.xwindow, shown.title.c_str());
+            if (window->owner) {
+                auto owner = shown_.find(rootOf(window->owner)->handle);
+                if (owner != shown_.end()) XSetTransientForHint(display_, shown.xwindow, owner->second.xwindow);
+            }
+        }
+        if (cursorShape_) {
+            auto cursor = cursors_.find(cursorShape_);
+            if (cursor != cursors_.end()) XDefineCursor(display_, shown.xwindow, cursor->second);
+        }
+        byXWindow_[shown.xwindow] = window->handle;
+        return shown_.emplace(window->handle, shown).first->second;
+    }
+
+    // A style change made the window a popup or a framed one: the display's window manager
+    // notices override-redirect only when the window is mapped again.
+    void rekind(Window* window, Shown& shown) {
+        shown.overrideRedirect = overrideRedirect(window);
+        if (shown.mapped) XUnmapWindow(display_, shown.xwindow);
+        shown.mapped = false;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = shown.overrideRedirect ? True : False;
+        XChangeWindowAttributes(display_, shown.xwindow, CWOverrideRedirect, &attributes);
+        if (!shown.overrideRedirect) XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
+    }
+
+    void reshape(Window* window, Shown& shown) {
+        shown.shape = window->windowRegion;
+        shown.keyShaped = false;
+        if (!hasShape_) return;
+        auto region = gdi::lookup<gdi::RegionObj>(window->windowRegion);
+        if (!region) {
+            if (shown.shaped) XShapeCombineMask(display_, shown.xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+            shown.shaped = false;
+            return;
+        }
+        std::vector<XRectangle> rects;
+        for (const TRect& r : region->rgn.rects())
+            rects.push_back(XRectangle{static_cast<short>(r.Left), static_cast<short>(r.Top),
+                                       static_cast<unsigned short>(r.Width()), static_cast<unsigned short>(r.Height())});
+        XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, Unsorted);
+        shown.shaped = true;
+    }
+
+    static std::vector<HWND> topLevelOrder() {
+        std::vector<HWND> order;
+        std::lock_guard tree(Desktop::instance().mutex());
+        for (Window* top : Desktop::instance().desktopWindow()->children) order.push_back(top->handle);
+        return order;
+    }
+
+    // Without a compositor a layered window cannot blend, but its colour key can still cut it:
+    // the key's pixels leave the window's shape, so what lies beneath shows through.
+    void cutColorKey(Window* window, Shown& shown, const std::vector<std::uint32_t>& pixels, int width, int height) {
+        const bool keyed = (window->exStyle & WS_EX_LAYERED) && window->layeredUsesColorKey;
+        if (!hasShape_ || (!keyed && !shown.keyShaped)) return;
+        reshape(window, shown);
+        if (!keyed) return;
+        const COLORREF key = window->layeredColorKey;
+        const std::uint32_t keyPixel = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+        std::vector<XRectangle> kept;
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+            for (int x = 0; x < width;) {
+                if ((row[x] & 0xFFFFFF) == keyPixel) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && (row[x] & 0xFFFFFF) != keyPixel) ++x;
+                kept.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                          static_cast<unsigned short>(x - start), 1});
+            }
+        }
+        if (!shown.shaped) {
+            XRectangle whole{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+            XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, &whole, 1, ShapeSet, Unsorted);
+        }
+        XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, kept.data(), static_cast<int>(kept.size()),
+                                ShapeIntersect, YXSorted);
+        shown.shaped = true;
+        shown.keyShaped = true;
+    }
+
+    // X stacking follows the window manager's order of the desktop's children, front first.
+    void restack(const std::vector<HWND>& tops) {
+        std::vector<::Window> order;
+        for (HWND top : tops) {
+            auto found = shown_.find(top);
+            if (found != shown_.end() && found->second.mapped) order.push_back(found->second.xwindow);
+        }
+        if (order != stacking_ && !order.empty()) {
+            XRaiseWindow(display_, order.front());
+            XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
+        }
+        stacking_ = order;
+    }
+
+    // Titles are compared at each pump rather than hooked: only the thread's own windows, whose
+    // text this thread alone changes.
+    void retitle() {
+        std::lock_guard lock(mutex_);
+        for (auto& [hwnd, shown] : shown_) {
+            Window* window = windowOf(hwnd);
+            if (!window || window->threadId != uiThread_ || window->text == shown.title) continue;
+            shown.title = window->text;
+            XStoreName(display_, shown.xwindow, shown.title.c_str());
+        }
+    }
+
+    void present() {
+        std::set<HWND> dirty;
+        {
+            std::lock_guard lock(mutex_);
+            dirty.swap(dirty_);
+        }
+        bool presented = false;
+        for (HWND hwnd : dirty) {
+            int width = 0;
+            int height = 0;
+            std::vector<std::uint32_t> pixels = composeWindow(hwnd, &width, &height);
+            if (pixels.empty()) continue;
+            std::lock_guard lock(mutex_);
+            auto found = shown_.find(hwnd);
+            if (found == shown_.end() || !found->second.mapped) continue;
+            XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                                         reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 32, width * 4);
+            if (!image) continue;
+            if (Window* window = windowOf(hwnd)) cutColorKey(window, found->second, pixels, width, height);
+            image->byte_order = LSBFirst;
+            GC gc = DefaultGC(display_, screen_);
+            XPutImage(display_, found->second.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+            image->data = nullptr;  // the pixels belong to the vector
+            XDestroyImage(image);
+            presented = true;
+        }
+        // Waits until the server has drawn, so that what the loop did next is seen on top of it
+        // by anyone reading the screen.
+        std::lock_guard lock(mutex_);
+        if (presented) XSync(display_, False);
+    }
+
+    // Moves the server's events into pending_, which only the user-interface thread touches.
+    void takeEvents() {
+        std::deque<Incoming>& events = pending_;
+        std::lock_guard lock(mutex_);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            auto found = byXWindow_.find(event.xany.window);
+            if (found == byXWindow_.end()) continue;
+            Incoming in;
+            in.type = event.type;
+            in.hwnd = found->second;
+            switch (event.type) {
+            case LeaveNotify:
+                // Leaving for a child X window is no leave; leaving for the desktop or another
+                // program lets mouse tracking see the pointer go.
+                if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior) continue;
+                in.type = MotionNotify;
+                in.point = POINT{event.xcrossing.x_root, event.xcrossing.y_root};
+                break;
+            case MotionNotify:
+                in.point = POINT{event.xmotion.x_root, event.xmotion.y_root};
+                // Only the latest position of a run of motions matters.
+                if (!events.empty() && events.back().type == MotionNotify) events.pop_back();
+                break;
+            case ButtonPress:
+            case ButtonRelease:
+                in.point = POINT{event.xbutton.x_root, event.xbutton.y_root};
+                in.button = event.xbutton.button;
+                break;
+            case KeyPress:
+            case KeyRelease:
+                in.virtualKey = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+                if (!in.virtualKey) continue;
+                break;
+            case Expose:
+                dirty_.insert(in.hwnd);
+                continue;
+            case ConfigureNotify: {
+                auto shown = shown_.find(in.hwnd);
+                if (shown == shown_.end() || shown->second.overrideRedirect) continue;
+                if (event.xconfigure.serial < shown->second.configureSerial) continue;
+                int x = event.xconfigure.x;
+                int y = event.xconfigure.y;
+                if (!event.xconfigure.send_event) {
+                    ::Window child;
+                    XTranslateCoordinates(display_, shown->second.xwindow, root_, 0, 0, &x, &y, &child);
+                }
+                in.rect = Bounds(x, y, event.xconfigure.width, event.xconfigure.height);
+                if (in.rect == shown->second.rect) continue;
+                shown->second.rect = in.rect;
+                break;
+            }
+            case ClientMessage:
+                if (event.xclient.message_type != protocols_ ||
+                    static_cast<Atom>(event.xclient.data.l[0]) != deleteWindow_)
+                    continue;
+                in.deleteRequest = true;
+                break;
+            case FocusIn:
+            case FocusOut:
+                if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
+                // Focus that only follows the pointer, or moves inside the window, is no activation.
+                if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) continue;
+                if (event.type == FocusOut) {
+                    ::Window focus = 0;
+                    int revert = 0;
+                    XGetInputFocus(display_, &focus, &revert);
+                    if (byXWindow_.count(focus)) continue;  // moved to another of our windows
+                }
+                break;
+            default:
+                continue;
+            }
+            events.push_back(in);
+        }
+    }
+
+    void handle(const Incoming& event) {
+        if (!IsWindow(event.hwnd)) return;
+        switch (event.type) {
+        case MotionNotify: injectMouseMove(event.point); break;
+        case ButtonPress:
+        case ButtonRelease: {
+            const bool down = event.type == ButtonPress;
+            if (event.button == 4 || event.button == 5) {
+                if (down) injectMouseWheel(event.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, event.point);
+                break;
+            }
+            if (event.button > 3) break;  // sideways wheel and extra buttons have no messages here
+            const MouseButton button =
+                event.button == 3 ? MouseButton::Right : event.button == 2 ? MouseButton::Middle : MouseButton::Left;
+            injectMouseButton(button, down, event.point);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress); break;
+        case ConfigureNotify:
+            SetWindowPos(event.hwnd, nullptr, event.rect.Left, event.rect.Top, event.rect.Width(), event.rect.Height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
+        case FocusIn:
+            if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
+            break;
+        case FocusOut: deactivateApplication(); break;
+        default: break;
+        }
+    }
+
+    // The waker thread: while the user-interface thread blocks, a readable X connection wakes it.
+    void watch() {
+        const int connection = ConnectionNumber(display_);
+        for (;;) {
+            ThreadQueue* queue = nullptr;
+            {
+                std::unique_lock lock(wakeMutex_);
+                wakeChanged_.wait(lock, [&] { return stopping_ || armed_; });
+                if (stopping_) return;
+                queue = armed_;
+            }
+            pollfd fds[2] = {{connection, POLLIN, 0}, {stopper_, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            {
+                std::lock_guard lock(wakeMutex_);
+                if (armed_ == queue) armed_ = nullptr;
+            }
+            std::lock_guard lock(queue->mutex);
+            queue->wakeRequested = true;
+            queue->wake.notify_all();
+        }
+    }
+
+    Display* display_;
+    int screen_ = 0;
+    ::Window root_ = 0;
+    Atom deleteWindow_ = 0;
+    Atom protocols_ = 0;
+    Atom motifHints_ = 0;
+    bool hasShape_ = false;
+    int shapeEventBase_ = 0;
+
+    std::recursive_mutex mutex_;
+    std::map<HWND, Shown> shown_;
+    std::map<::Window, HWND> byXWindow_;
+    std::set<HWND> dirty_;
+    std::vector<::Window> stacking_;
+    std::map<unsigned int, Cursor> cursors_;
+    unsigned int cursorShape_ = 0;
+    std::atomic<DWORD> uiThread_{0};
+    bool pumping_ = false;
+    std::deque<Incoming> pending_;
+
+    std::mutex wakeMutex_;
+    std::condition_variable wakeChanged_;
+    ThreadQueue* armed_ = nullptr;
+    bool stopping_ = false;
+    int stopper_ = -1;
+    std::thread waker_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> createX11Backend(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return nullptr;
+    return std::make_unique<X11Backend>(display);
+}
+
+unsigned long x11WindowOf(HWND hwnd) {
+    auto* x11 = dynamic_cast<X11Backend*>(&backend());
+    return x11 ? x11->xwindowOf(hwnd) : 0;
+}
+
+} // namespace win

@@ -1,0 +1,14 @@
+#pragma once
+// What the X11 backend tells beyond the Backend seam: the X window that shows a top-level
+// window, for programs and tests that talk to the X server themselves. No X headers here.
+//
+// Threads: any thread; the answer may be stale once the window changes.
+
+#include "platform/win/WinUser.h"
+
+namespace win {
+
+// The X window id showing `hwnd` through the X11 backend in force; 0 when there is none.
+unsigned long x11WindowOf(HWND hwnd);
+
+} // namespace win
