@@ -12,5 +12,7 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMO
 cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every suite runs on the headless window system; the X11 tests start their own X servers.
+export QUAYMOR_BACKEND=headless
 cd build/asan
 ctest --output-on-failure -j"$jobs" --timeout 300
