@@ -392,3 +392,53 @@ void TCustomMemo::TextChanged() {
     }
     TCustomEdit::TextChanged();
 }
+
+// ---- Radio buttons and drop-down lists ----------------------------------------------------------
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+    setBoundsFields(0, 0, 113, 17);
+}
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    Invalidate();
+    if (!value) return;
+    if (TWinControl* parent = Parent()) {
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this)
+                sibling->SetChecked(false);
+    }
+    Click();
+}
+
+void TRadioButton::Dispatch(TMessage& message) {
+    if (message.Msg == WM_LBUTTONUP && enabled_) {
+        DefaultHandler(message);
+        SetChecked(true);
+        return;
+    }
+    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == BN_CLICKED) {
+        SetChecked(true);
+        return;
+    }
+    TButtonControl::Dispatch(message);
+}
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), items_(new TStringList) {
+    setBoundsFields(0, 0, 145, 21);
+    tabStop_ = true;
+}
+
+TComboBox::~TComboBox() { delete items_; }
+
+void TComboBox::SetItemIndex(int value) {
+    if (value < -1 || value >= items_->Count()) value = -1;
+    if (value == itemIndex_) return;
+    itemIndex_ = value;
+    Invalidate();
+}
+
+String TComboBox::GetText() const {
+    return itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : String();
+}
