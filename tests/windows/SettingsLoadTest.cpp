@@ -104,6 +104,14 @@ TEST_F(SettingsLoad, MissingRowsGiveTheDefaults) {
     EXPECT_EQ(config->edtLon->Text(), "");
     EXPECT_EQ(config->edtRemotePort->Text(), "");
     EXPECT_EQ(config->TrackBar1->Position(), 45); // no destination keeps it
+    EXPECT_EQ(config->kmlExportTrack->Position(), 1); // a missing interval: the track bar's minimum
+    EXPECT_EQ(config->edtFtpPort->Text(), "21");
+}
+
+TEST_F(SettingsLoad, EscapePressesCancel) {
+    char key = 27;
+    config->FormKeyPress(config, key);
+    EXPECT_EQ(config->ModalResult(), mrCancel);
 }
 
 TEST_F(SettingsLoad, LoadsOncePerShowing) {
