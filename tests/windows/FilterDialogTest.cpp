@@ -151,3 +151,22 @@ TEST_F(FilterDialog, CancelLeavesTheRowAsItWas) {
     filter->btnCancelClick(filter->btnCancel);
     EXPECT_EQ(rowTexts(4), (std::vector<String>{"1", "2", "3", "4", "134217727"}));
 }
+
+TEST_F(FilterDialog, TheRowButtonOpensTheDialogForItsRow) {
+    setBox(7, "1.5", "2", "3", "4");
+    config->rowEdit("edtMsgFlags", 7)->SetTextProperty("5");
+    // Ends the modal showing as soon as it has been prepared.
+    filter->OnShow = [this](TObject* sender) {
+        filter->FormShow(sender);
+        filter->SetModalResult(mrCancel);
+    };
+    config->filterClick(config->FindComponent("btnFilter7"));
+    EXPECT_EQ(filter->destinationNumber, 7);
+    EXPECT_EQ(filter->Caption(), "Output filter for destination 7");
+    EXPECT_EQ(filter->edtLatMin->Text(), "1.5");
+    EXPECT_EQ(filter->messageMask, 5u);
+    EXPECT_TRUE(filter->cboxMsg[0]->Checked());
+    EXPECT_FALSE(filter->cboxMsg[1]->Checked());
+    EXPECT_TRUE(filter->cboxMsg[2]->Checked());
+    EXPECT_FALSE(filter->Visible());
+}
