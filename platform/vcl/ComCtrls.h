@@ -19,6 +19,9 @@ public:
     void SetFrequency(int value) { frequency_ = value; }
     TNotifyEvent OnChange;
 
+protected:
+    void PaintWindow(HDC dc) override;
+
 private:
     int min_ = 0;
     int max_ = 10;

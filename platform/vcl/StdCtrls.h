@@ -196,6 +196,9 @@ public:
     void SetChecked(bool value);
     void Dispatch(TMessage& message) override;
 
+protected:
+    void PaintWindow(HDC dc) override;
+
 private:
     bool checked_ = false;
 };
@@ -213,6 +216,7 @@ public:
 
 protected:
     String GetText() const override;
+    void PaintWindow(HDC dc) override;
 
 private:
     TStringList* items_;

@@ -158,3 +158,17 @@ TEST_F(SettingsLoad, SkinnedCheckBoxReportsOnlyChanges) {
     EXPECT_FALSE(config->chkSoundLevels->Checked());
     EXPECT_EQ(changes, 2);
 }
+
+TEST_F(SettingsLoad, ShownPagesPaintAndKeepTheirValues) {
+    config->FormActivate(config);
+    config->Show();
+    for (TPanel* page : {config->input, config->output, config->gearth, config->miscellaneous}) {
+        page->BringToFront();
+        testing_support::pumpMessages();
+    }
+    config->radModeSerial->SetChecked(true);
+    testing_support::pumpMessages();
+    EXPECT_TRUE(config->radModeSerial->Checked());
+    EXPECT_EQ(config->cboxBaudRate->Text(), "38400");
+    config->Hide();
+}
