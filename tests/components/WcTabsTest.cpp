@@ -392,4 +392,25 @@ TEST_F(WcTabsTest, PaintShowsTabsCardFrameAndShadow) {
     EXPECT_EQ(at(200, 10), clWhite);
 }
 
+TEST_F(WcTabsTest, HotTrackingFollowsTheMouseAndEndsWithinATick) {
+    addTabs({"Ab", "Cde"});
+    tabs->Tabs()->Items(1)->Hint = "second";
+    tabs->SetTabHints(true);
+    tabs->SetHotTrackColorSource(htcsHotTrackColorProp);
+    show();
+    InputInjector input;
+    input.moveTo(screen(50, 20));
+    EXPECT_EQ(tabs->HotTab(), 1);
+    EXPECT_EQ(tabs->Hint(), "second");
+    tabs->Repaint();
+    pumpMessages();
+    const TColor window = static_cast<TColor>(ColorToRGB(clWindow));
+    EXPECT_EQ(at(50, 20), BlendColors(tabs->HotTrackColor(), window, 60));
+    // Leaving the control sends it no mouse move; the 60 ms timer notices.
+    input.moveTo(screen(-5, 150));
+    EXPECT_EQ(tabs->HotTab(), 1);
+    time.advance(60, 10);
+    EXPECT_EQ(tabs->HotTab(), -1);
+}
+
 } // namespace
