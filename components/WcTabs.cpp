@@ -307,6 +307,7 @@ void TWcCustomTabControl::SetFlatColor(TColor value) {
     if (value == flatColor_) return;
     flatColor_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
+    if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 
@@ -314,6 +315,7 @@ void TWcCustomTabControl::SetFlatColorAdjustment(int value) {
     if (value == flatColorAdjustment_) return;
     flatColorAdjustment_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
+    if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 

@@ -142,6 +142,30 @@ private:
     int pressedHalf_ = 0;
 };
 
+// The close button at the end of the bar: it asks the control to close the active tab.
+class TWcTabControlCloseButton : public TCustomControl {
+public:
+    TWcTabControlCloseButton(TComponent* owner, TWcCustomTabControl* control);
+    TColor FrameColor() const { return frameColor_; }
+    void SetFrameColor(TColor value);
+    TNotifyEvent OnClose;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TWcCustomTabControl* control_;
+    TColor frameColor_ = clBtnShadow;
+    bool pressed_ = false;
+};
+
+// The face every bar button shares: a gradient or flat fill, darker while pressed, lighter while hot.
+void DrawTabButtonFace(TWcCustomTabControl* control, TCanvas* canvas, const TRect& rect, bool enabled,
+                       TColor frameColor, bool hot, bool pressed);
+
 class TWcCustomTabControl : public TCustomControl {
 public:
     explicit TWcCustomTabControl(TComponent* owner);
@@ -266,6 +290,7 @@ public:
     // The flat colour moved by FlatColorAdjustment: tab outlines, card frames, button frames.
     TColor AdjustedFlatColor() const { return AdjustColorLightness(flatColor_, flatColorAdjustment_); }
     TWcTabScroller* Scroller() const { return scroller_; }
+    TWcTabControlCloseButton* CloseButton() const { return closeButton_; }
 
     // --- layout and geometry ---
     virtual void RequestLayout();
@@ -373,6 +398,7 @@ private:
     void paintTab(TCanvas* canvas, int index);
     void drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color);
     TWcTabScroller* requireScroller();
+    TWcTabControlCloseButton* requireCloseButton();
 
     TWcTabStyle tabStyle_ = tsSingleSlant;
     TWcTabOrientation tabOrientation_ = toTop;
@@ -445,6 +471,7 @@ private:
     TRect lastDisplayRect_{-1, -1, -1, -1};
     std::vector<TSize> contents_;
     TWcTabScroller* scroller_ = nullptr;
+    TWcTabControlCloseButton* closeButton_ = nullptr;
     TColor lastParentColor_ = clNone;
 };
 

@@ -2,6 +2,8 @@
 
 #include "components/WcTabs.h"
 
+#include "components/WcGraphics.h"
+
 TWcTabScroller::TWcTabScroller(TComponent* owner, TWcCustomTabControl* control)
     : TCustomControl(owner), control_(control) {
     controlStyle_ += csOpaque;
@@ -53,13 +55,7 @@ void TWcTabScroller::Paint() {
             direction = half == 0 ? 3 : 2;  // down, up
         }
         const bool enabled = !halfAtLimit(half);
-        TColor base = control_->ButtonColor();
-        if (!enabled) base = LighterColor(clBtnShadow, 30);
-        else if (pressed_ && pressedHalf_ == half) base = DarkerColor(base, 30);
-        canvas->Pen()->SetColor(frame);
-        canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(base);
-        canvas->Rectangle(r);
+        DrawTabButtonFace(control_, canvas, r, enabled, frame, false, pressed_ && pressedHalf_ == half);
         DrawArrowGlyph(canvas, r, 0, direction, enabled);
     }
 }
@@ -114,43 +110,125 @@ TWcTabScroller* TWcCustomTabControl::requireScroller() {
 }
 
 void TWcCustomTabControl::PlaceBarButtons() {
-    if (ComponentState().Contains(csLoading)) return;
-    if (layoutDirty_) return;
-    if (!scrollNeeded_) {
-        if (scroller_) scroller_->SetBounds(-scroller_->Width() - 1, -scroller_->Height() - 1, scroller_->Width(),
-                                            scroller_->Height());
-        return;
-    }
-    TWcTabScroller* scroller = requireScroller();
+    if (ComponentState().Contains(csLoading) || layoutDirty_) return;
     const int length = ButtonLength();
     const int thickness = ButtonThickness();
     const bool horizontal = horizontalBar();
-    const int w = horizontal ? 2 * length - 1 : thickness;
-    const int h = horizontal ? thickness : 2 * length - 1;
     const TRect bar = GetTabBarRect();
     const int m = margin_;
     const int cl = showCloseButton_ ? length + 2 : 0;
     const int ml = showMenuButton_ ? length + 2 : 0;
     const bool standard = tabSequence_ == tsStandard;
     const int e = showShadow_ ? -1 : 1;
-    int x = 0, y = 0;
-    switch (tabOrientation_) {
-    case toTop:
-        x = standard ? bar.Right + e - m - w - cl - ml : bar.Left + m + cl + ml;
-        y = bar.Bottom - h - 2;
-        break;
-    case toLeft:
-        x = bar.Right - w - 2;
-        y = standard ? bar.Top + m + cl + ml : bar.Bottom - h - m + 1 - cl - ml;
-        break;
-    case toBottom:
-        x = standard ? bar.Right - w - m + 1 - cl - ml : bar.Left + m + cl + ml;
-        y = bar.Top + 2;
-        break;
-    case toRight:
-        x = bar.Left + 2;
-        y = standard ? bar.Bottom - h - m + 1 - cl - ml : bar.Top + m + cl + ml;
-        break;
+    // The place of a button of w x h that lies `before` pixels inward from the bar's end.
+    auto place = [&](int w, int h, int before) {
+        switch (tabOrientation_) {
+        case toTop: return TPoint{standard ? bar.Right + e - m - w - before : bar.Left + m + before, bar.Bottom - h - 2};
+        case toLeft: return TPoint{bar.Right - w - 2, standard ? bar.Top + m + before : bar.Bottom - h - m + 1 - before};
+        case toBottom: return TPoint{standard ? bar.Right - w - m + 1 - before : bar.Left + m + before, bar.Top + 2};
+        case toRight: return TPoint{bar.Left + 2, standard ? bar.Bottom - h - m + 1 - before : bar.Top + m + before};
+        }
+        return TPoint{};
+    };
+    const int bw = horizontal ? length : thickness;
+    const int bh = horizontal ? thickness : length;
+    if (showCloseButton_) {
+        TWcTabControlCloseButton* close = requireCloseButton();
+        const TPoint at = place(bw, bh, 0);
+        close->SetBounds(at.X, at.Y, bw, bh);
+        if (!close->Visible()) close->SetVisible(true);
+    } else if (closeButton_ && closeButton_->Visible()) {
+        closeButton_->SetVisible(false);
     }
-    scroller->SetBounds(x, y, w, h);
+    if (!scrollNeeded_) {
+        if (scroller_)
+            scroller_->SetBounds(-scroller_->Width() - 1, -scroller_->Height() - 1, scroller_->Width(),
+                                 scroller_->Height());
+        return;
+    }
+    TWcTabScroller* scroller = requireScroller();
+    const int w = horizontal ? 2 * length - 1 : thickness;
+    const int h = horizontal ? thickness : 2 * length - 1;
+    const TPoint at = place(w, h, cl + ml);
+    scroller->SetBounds(at.X, at.Y, w, h);
+}
+
+void DrawTabButtonFace(TWcCustomTabControl* control, TCanvas* canvas, const TRect& rect, bool enabled,
+                       TColor frameColor, bool hot, bool pressed) {
+    const TColor base = control->ButtonColor();
+    canvas->Pen()->SetColor(frameColor);
+    canvas->Brush()->SetStyle(bsSolid);
+    if (!enabled) {
+        canvas->Brush()->SetColor(LighterColor(clBtnShadow, 30));
+        canvas->Rectangle(rect);
+        return;
+    }
+    if (!control->UseGradients()) {
+        canvas->Brush()->SetColor(pressed ? DarkerColor(base, 30) : hot ? LighterColor(base, 30) : base);
+        canvas->Rectangle(rect);
+        return;
+    }
+    TColor light = LighterColor(base, 20);
+    TColor dark = DarkerColor(base, 20);
+    if (pressed) {
+        light = DarkerColor(light, 30);
+        dark = DarkerColor(dark, 30);
+    } else if (hot) {
+        light = LighterColor(light, 30);
+        dark = LighterColor(dark, 30);
+    }
+    FillGradient(canvas, rect.Inflate(-1, -1), gdHorizontalEnd, light, dark, 1);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Rectangle(rect);
+    canvas->Brush()->SetStyle(bsSolid);
+}
+
+TWcTabControlCloseButton::TWcTabControlCloseButton(TComponent* owner, TWcCustomTabControl* control)
+    : TCustomControl(owner), control_(control) {
+    controlStyle_ += csOpaque;
+}
+
+void TWcTabControlCloseButton::SetFrameColor(TColor value) {
+    if (value == frameColor_) return;
+    frameColor_ = value;
+    Invalidate();
+}
+
+void TWcTabControlCloseButton::Paint() {
+    const TRect all{0, 0, width_, height_};
+    DrawTabButtonFace(control_, Canvas(), all, true, LighterColor(frameColor_, 30), false, pressed_);
+    DrawThemedCrossGlyph(Canvas(), all, 0, true);
+}
+
+void TWcTabControlCloseButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft) return;
+    pressed_ = true;
+    Invalidate();
+}
+
+void TWcTabControlCloseButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (button != mbLeft || !pressed_) return;
+    pressed_ = false;
+    Invalidate();
+    if (x >= 0 && y >= 0 && x < width_ && y < height_ && OnClose) OnClose(this);
+}
+
+void TWcTabControlCloseButton::Dispatch(TMessage& message) {
+    if (message.Msg == WM_ERASEBKGND) {
+        message.Result = 1;
+        return;
+    }
+    TCustomControl::Dispatch(message);
+}
+
+TWcTabControlCloseButton* TWcCustomTabControl::requireCloseButton() {
+    if (!closeButton_) {
+        closeButton_ = new TWcTabControlCloseButton(this, this);
+        closeButton_->SetFrameColor(AdjustedFlatColor());
+        closeButton_->SetParent(this);
+        closeButton_->OnClose = [this](TObject*) { RequestCloseActiveTab(); };
+    }
+    return closeButton_;
 }

@@ -275,6 +275,33 @@ TEST_F(WcTabsTest, OverflowingTabsScrollWithTheArrows) {
     EXPECT_LT(tabs->Scroller()->Left(), 0);
 }
 
+TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
+    tabs->SetWidth(160);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl"});
+    tabs->SetShowCloseButton(true);
+    show();
+    ASSERT_NE(tabs->CloseButton(), nullptr);
+    EXPECT_TRUE(tabs->CloseButton()->Visible());
+    EXPECT_EQ(tabs->CloseButton()->BoundsRect(), (TRect{136, 3, 156, 23}));
+    // The arrows move inward by the button's length and 2.
+    EXPECT_EQ(tabs->Scroller()->BoundsRect(), (TRect{95, 3, 134, 23}));
+    // The room left for tabs shrinks with it: only two fit now.
+    EXPECT_TRUE(tabs->IsTabShown(1));
+    EXPECT_FALSE(tabs->IsTabShown(2));
+
+    int asked = 0;
+    tabs->OnClose = [&](TObject*, bool&) { ++asked; };
+    tabs->SetTabIndex(1);
+    InputInjector input;
+    input.click(tabs->CloseButton()->ClientToScreen(TPoint{10, 10}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tabs->Tabs()->Count(), 6);  // the plain tab control closes nothing itself
+
+    tabs->SetShowCloseButton(false);
+    show();
+    EXPECT_FALSE(tabs->CloseButton()->Visible());
+}
+
 TEST_F(WcTabsTest, TabIndexOutsideTheTabsClearsTheSelectionWithoutEvents) {
     addTabs({"a", "b", "c"});
     int changing = 0, changes = 0;
