@@ -1,9 +1,12 @@
 #include "components/WcTabs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 
 // ---- tab data ------------------------------------------------------------------------------------
 
@@ -98,10 +101,67 @@ constexpr UINT hotTrackInterval = 60;
 constexpr UINT uiStateInitialize = 3;  // UIS_INITIALIZE
 constexpr UINT uiStateHideFocusAndAccel = 3;  // UISF_HIDEFOCUS | UISF_HIDEACCEL
 constexpr UINT changeUiStateMessage = 0x0127;  // WM_CHANGEUISTATE
+
+// Whether `caption` marks `key` (either case) with a single "&".
+bool hasAccelerator(char key, const String& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return std::tolower(static_cast<unsigned char>(caption[i + 1])) == std::tolower(static_cast<unsigned char>(key));
+    }
+    return false;
+}
+} // namespace
+
+namespace {
+
+const std::vector<String> booleans{"False", "True"};
+
+// The streamed properties of the unit, registered once for every tab control.
+void registerTabProperties() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using C = TWcCustomTabControl;
+        RegisterOrdProperty<C, TWcTabStyle>("TabStyle", &C::TabStyle, &C::SetTabStyle,
+                                            {"tsSingleSlant", "tsDoubleSlant", "tsCutCorner", "tsRoundCorners",
+                                             "tsBackSlant", "tsSquareCorners"});
+        RegisterOrdProperty<C, TWcTabOrientation>("TabOrientation", &C::TabOrientation, &C::SetTabOrientation,
+                                                  {"toTop", "toLeft", "toBottom", "toRight"});
+        RegisterOrdProperty<C, TWcTabSequence>("TabSequence", &C::TabSequence, &C::SetTabSequence,
+                                               {"tsStandard", "tsReverse"});
+        RegisterOrdProperty<C, int>("TabIndex", &C::TabIndex, &C::SetTabIndex);
+        RegisterOrdProperty<C, int>("FixedDimension", &C::FixedDimension, &C::SetFixedDimension);
+        RegisterOrdProperty<C, int>("TabHeight", &C::TabHeight, &C::SetTabHeight);
+        RegisterOrdProperty<C, int>("TabWidth", &C::TabWidth, &C::SetTabWidth);
+        RegisterOrdProperty<C, int>("Margin", &C::Margin, &C::SetMargin);
+        RegisterOrdProperty<C, bool>("MultiLine", &C::MultiLine, &C::SetMultiLine, booleans);
+        RegisterOrdProperty<C, bool>("ShowShadow", &C::ShowShadow, &C::SetShowShadow, booleans);
+        RegisterOrdProperty<C, bool>("ShowFullFrame", &C::ShowFullFrame, &C::SetShowFullFrame, booleans);
+        RegisterOrdProperty<C, bool>("ShowCardFrame", &C::ShowCardFrame, &C::SetShowCardFrame, booleans);
+        RegisterOrdProperty<C, bool>("HotTrack", &C::HotTrack, &C::SetHotTrack, booleans);
+        RegisterOrdProperty<C, bool>("TabHints", &C::TabHints, &C::SetTabHints, booleans);
+        RegisterOrdProperty<C, bool>("ShowCloseButton", &C::ShowCloseButton, &C::SetShowCloseButton, booleans);
+        RegisterOrdProperty<C, TColor>("BackgroundColor", &C::BackgroundColor, &C::SetBackgroundColor);
+        RegisterOrdProperty<C, TColor>("FlatColor", &C::FlatColor, &C::SetFlatColor);
+        RegisterOrdProperty<C, int>("FlatColorAdjustment", &C::FlatColorAdjustment, &C::SetFlatColorAdjustment);
+        using P = TWcPageControl;
+        RegisterObjectProperty<P, TWcTabSheet>("ActivePage", &P::ActivePage, &P::SetActivePage);
+        using S = TWcTabSheet;
+        RegisterOrdProperty<S, bool>("TabVisible", &S::TabVisible, &S::SetTabVisible, booleans);
+        RegisterOrdProperty<S, bool>("TabEnabled", &S::TabEnabled, &S::SetTabEnabled, booleans);
+        RegisterOrdProperty<S, int>("ImageIndex", &S::ImageIndex, &S::SetImageIndex);
+        RegisterOrdProperty<S, int>("DisabledIndex", &S::DisabledIndex, &S::SetDisabledIndex);
+    });
+}
+
 } // namespace
 
 TWcCustomTabControl::TWcCustomTabControl(TComponent* owner) : TCustomControl(owner) {
     StartWcCommonUnit();
+    registerTabProperties();
     controlStyle_ = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks, csAcceptsControls};
     width_ = 300;
     height_ = 100;
@@ -570,6 +630,22 @@ void TWcCustomTabControl::KeyDown(WORD& key, TShiftState shift) {
 void TWcCustomTabControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS; return;
+    case CM_DIALOGCHAR:
+        if (CanFocus()) {
+            const char key = static_cast<char>(message.WParam);
+            for (int i = 0; i < tabs_.Count(); ++i) {
+                const TWcTabData* tab = tabs_.Items(i);
+                if (!tab->Enabled || !tab->Visible || !hasAccelerator(key, tab->Caption)) continue;
+                message.Result = 1;
+                SetFocus();
+                if (Focused()) {
+                    SetTabIndex(i);
+                    if (tabIndex_ == i) DoTabClick();
+                }
+                return;
+            }
+        }
+        break;
     case WM_ERASEBKGND: message.Result = 1; return;
     case WM_SIZE:
         TCustomControl::Dispatch(message);

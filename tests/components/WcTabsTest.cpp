@@ -367,6 +367,25 @@ TEST_F(WcTabsTest, KeysWalkTheSelectableTabs) {
     EXPECT_EQ(tabs->TabIndex(), 0);
 }
 
+TEST_F(WcTabsTest, AcceleratorSelectsItsTab) {
+    addTabs({"&First", "Fi&x && more", "&Third"});
+    tabs->Tabs()->Items(2)->Enabled = false;
+    show();
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 'X', 0), 1);
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_TRUE(tabs->Focused());
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 't', 0), 0);  // disabled
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 'm', 0), 0);  // "&&" marks nothing
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    // The prefix takes no room: "&First" measures as "First".
+    tabs->SelectTabFont(false);
+    EXPECT_EQ(tabs->MeasureText("&First", true).cx, 40);
+    EXPECT_EQ(tabs->MeasureText("a&&b", true).cx, 24);
+    EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", true), (TSize{32, 32}));
+    EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", false), (TSize{32, 32}));
+    tabs->RestoreTabFont();
+}
+
 TEST_F(WcTabsTest, ClicksSelectEnabledTabs) {
     addTabs({"Ab", "Cde", "Fg"});
     tabs->Tabs()->Items(2)->Enabled = false;
