@@ -70,8 +70,10 @@ TGroupBox* makeGroup(TComponent* owner, TWinControl* parent, const String& name,
     return group;
 }
 
-TPanel* makePage(TComponent* owner, TWinControl* parent, const String& name, const String& caption) {
-    auto* page = makeControl<TPanel>(owner, parent, name, 0, 0, 600, 440);
+TWcTabSheet* makePage(TComponent* owner, TWcPageControl* pages, const String& name, const String& caption) {
+    auto* page = NewObject<TWcTabSheet>(owner);
+    page->SetName(name);
+    page->SetPageControl(pages);
     page->SetCaption(caption);
     return page;
 }
@@ -145,14 +147,13 @@ void TfrmConfig::buildControls() {
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
 
-    // The pages stand on panels, one above the other; the first is in front.
-    WcPageControl1 = makeControl<TPanel>(this, this, "WcPageControl1", 0, 0, 612, 450);
-    WcPageControl1->SetCaption("");
+    WcPageControl1 = makeControl<TWcPageControl>(this, this, "WcPageControl1", 0, 0, 612, 450);
+    WcPageControl1->SetTabStyle(tsRoundCorners);
     input = makePage(this, WcPageControl1, "input", "Input");
     output = makePage(this, WcPageControl1, "output", "Output");
     gearth = makePage(this, WcPageControl1, "gearth", "Google Earth");
     miscellaneous = makePage(this, WcPageControl1, "miscellaneous", "Miscellaneous");
-    input->BringToFront();
+    WcPageControl1->SetActivePage(input);
 
     bottomPanel = makeControl<TPanel>(this, this, "bottomPanel", 0, 450, 612, 40);
     bottomPanel->SetCaption("");
@@ -261,13 +262,10 @@ void TfrmConfig::buildGoogleEarthPage() {
                                               "Show vessel names ( recommended for Google Map )", 10, 45, 270);
 
     auto* exportGroup = makeGroup(this, gearth, "grpExport", "KML/KMZ export", 8, 134, 588, 190);
-    WcPageControl2 = makeControl<TPanel>(this, exportGroup, "WcPageControl2", 8, 16, 570, 165);
-    WcPageControl2->SetCaption("");
+    WcPageControl2 = makeControl<TWcPageControl>(this, exportGroup, "WcPageControl2", 8, 16, 570, 165);
     General = makePage(this, WcPageControl2, "General", "General");
-    General->SetBounds(0, 0, 570, 165);
     ftpConfig = makePage(this, WcPageControl2, "ftpConfig", "FTP Settings");
-    ftpConfig->SetBounds(0, 0, 570, 165);
-    General->BringToFront();
+    WcPageControl2->SetActivePage(General);
     chkEnableExport = makeCaptioned<TCheckBox>(this, General, "chkEnableExport", "Enable", 10, 10);
     chkEnableExport->OnClick = [this](TObject* sender) { chkEnableExportClick(sender); };
     chkEnableFtp = makeCaptioned<TCheckBox>(this, General, "chkEnableFtp", "Enable FTP upload", 10, 32);

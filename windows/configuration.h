@@ -5,6 +5,7 @@
 //
 // Threads: the user-interface thread only.
 
+#include "components/WcTabs.h"
 #include "core/database.h"
 #include "platform/shell/Resolver.h"
 #include "platform/vcl/ComCtrls.h"
@@ -82,14 +83,14 @@ public:
     // The filter dialog opened by the rows' "..." buttons (made after this dialog).
     TfrmFilter* filterDialog = nullptr;
 
-    TPanel* WcPageControl1;
-    TPanel* input;
-    TPanel* output;
-    TPanel* gearth;
-    TPanel* miscellaneous;
-    TPanel* WcPageControl2;
-    TPanel* General;
-    TPanel* ftpConfig;
+    TWcPageControl* WcPageControl1;
+    TWcTabSheet* input;
+    TWcTabSheet* output;
+    TWcTabSheet* gearth;
+    TWcTabSheet* miscellaneous;
+    TWcPageControl* WcPageControl2;
+    TWcTabSheet* General;
+    TWcTabSheet* ftpConfig;
     TPanel* bottomPanel;
     TButton* bntOK;
     TButton* btnCancel;

@@ -162,10 +162,13 @@ TEST_F(SettingsLoad, SkinnedCheckBoxReportsOnlyChanges) {
 TEST_F(SettingsLoad, ShownPagesPaintAndKeepTheirValues) {
     config->FormActivate(config);
     config->Show();
-    for (TPanel* page : {config->input, config->output, config->gearth, config->miscellaneous}) {
-        page->BringToFront();
+    for (TWcTabSheet* page : {config->input, config->output, config->gearth, config->miscellaneous}) {
+        config->WcPageControl1->SetActivePage(page);
         testing_support::pumpMessages();
     }
+    EXPECT_EQ(config->WcPageControl1->ActivePage(), config->miscellaneous);
+    EXPECT_EQ(config->WcPageControl1->TabStyle(), tsRoundCorners);
+    config->WcPageControl1->SetActivePage(config->input);
     config->radModeSerial->SetChecked(true);
     testing_support::pumpMessages();
     EXPECT_TRUE(config->radModeSerial->Checked());
