@@ -1229,6 +1229,11 @@ void TWinControl::CNKeyDown(TMessage& message) {
     if (key == static_cast<WPARAM>(VK_TAB) && !(Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
         TControl* top = this;
         while (top->Parent()) top = top->Parent();
+        // Ctrl+Tab is offered to the form's controls first (page controls turn pages with it).
+        if (GetKeyState(VK_CONTROL) < 0 && top->Perform(CM_DIALOGKEY, key, message.LParam) != 0) {
+            message.Result = 1;
+            return;
+        }
         if (auto* container = dynamic_cast<TWinControl*>(top)) {
             container->SelectNext(this, GetKeyState(VK_SHIFT) >= 0, true);
             message.Result = 1;

@@ -392,3 +392,83 @@ void TCustomMemo::TextChanged() {
     }
     TCustomEdit::TextChanged();
 }
+
+// ---- Radio buttons and drop-down lists ----------------------------------------------------------
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+    setBoundsFields(0, 0, 113, 17);
+}
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    Invalidate();
+    if (!value) return;
+    if (TWinControl* parent = Parent()) {
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this)
+                sibling->SetChecked(false);
+    }
+    Click();
+}
+
+void TRadioButton::Dispatch(TMessage& message) {
+    if (message.Msg == WM_LBUTTONUP && enabled_) {
+        DefaultHandler(message);
+        SetChecked(true);
+        return;
+    }
+    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == BN_CLICKED) {
+        SetChecked(true);
+        return;
+    }
+    TButtonControl::Dispatch(message);
+}
+
+void TRadioButton::PaintWindow(HDC dc) {
+    RECT client = ClientRect();
+    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    const int size = 13;
+    RECT box = Bounds(0, (client.Height() - size) / 2, size, size);
+    UINT state = DFCS_BUTTONRADIO;
+    if (checked_) state |= DFCS_CHECKED;
+    if (!enabled_) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, &box, DFC_BUTTON, state);
+    TRect text = client;
+    text.Left = box.Right + 4;
+    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled_);
+}
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), items_(new TStringList) {
+    setBoundsFields(0, 0, 145, 21);
+    tabStop_ = true;
+}
+
+TComboBox::~TComboBox() { delete items_; }
+
+void TComboBox::SetItemIndex(int value) {
+    if (value < -1 || value >= items_->Count()) value = -1;
+    if (value == itemIndex_) return;
+    itemIndex_ = value;
+    Invalidate();
+}
+
+void TComboBox::PaintWindow(HDC dc) {
+    RECT client = ClientRect();
+    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    RECT frame = client;
+    DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    RECT button = Rect(client.Right - 2 - arrow, client.Top + 2, client.Right - 2, client.Bottom - 2);
+    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (enabled_ ? 0 : DFCS_INACTIVE));
+    const TRect text = Rect(client.Left + 4, client.Top + 2, button.Left - 2, client.Bottom - 2);
+    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, enabled_);
+}
+
+String TComboBox::GetText() const {
+    return itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : String();
+}

@@ -186,3 +186,39 @@ class TMemo : public TCustomMemo {
 public:
     explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
 };
+
+// A radio button: checking one clears the other radio buttons of the same parent.
+class TRadioButton : public TButtonControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+    bool Checked() const { return checked_; }
+    // Checking fires OnClick and clears the siblings; clearing fires nothing.
+    void SetChecked(bool value);
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void PaintWindow(HDC dc) override;
+
+private:
+    bool checked_ = false;
+};
+
+// A drop-down list: a text list and the index of the selected item (-1 none); the text is the
+// selected item's.
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* owner);
+    ~TComboBox() override;
+    TStrings* Items() const { return items_; }
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int value);
+    TNotifyEvent OnChange;
+
+protected:
+    String GetText() const override;
+    void PaintWindow(HDC dc) override;
+
+private:
+    TStringList* items_;
+    int itemIndex_ = -1;
+};

@@ -1,0 +1,197 @@
+// The page control: tabs from pages, the active page shown and the others hidden, the change
+// query and events, page order, loading, colours and Ctrl+Tab.
+
+#include "components/WcTabs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+
+using namespace testing_support;
+
+namespace {
+
+class TPagesForm : public TForm {
+public:
+    explicit TPagesForm(TComponent* owner) : TForm(owner) {
+        TFormLoadScope loading(this);
+        SetBounds(50, 50, 500, 300);
+        pages = new TWcPageControl(this);
+        pages->SetParent(this);
+        pages->SetBounds(10, 10, 400, 200);
+        pages->SetTabStyle(tsRoundCorners);
+        pages->Font()->SetName("QuaymorTestFixed");
+        pages->Font()->SetHeight(-16);
+        for (const char* caption : {"One", "Two", "Three", "Four"}) {
+            auto* sheet = new TWcTabSheet(this);
+            sheet->SetPageControl(pages);
+            sheet->SetCaption(caption);
+            auto* edit = new TEdit(this);
+            edit->SetParent(sheet);
+            edit->SetBounds(5, 5, 80, 20);
+            sheets.push_back(sheet);
+            edits.push_back(edit);
+        }
+        pages->SetActivePage(sheets[0]);
+    }
+    TWcPageControl* pages;
+    std::vector<TWcTabSheet*> sheets;
+    std::vector<TEdit*> edits;
+};
+
+class WcTabsPagesTest : public DesktopFixture {
+protected:
+    void TearDown() override {
+        form->Free();
+        DesktopFixture::TearDown();
+    }
+    void show() {
+        form->Show();
+        pumpMessages();
+        pages->Repaint();
+        pumpMessages();
+    }
+    void expectShown(int index) {
+        for (int i = 0; i < pages->PageCount(); ++i) EXPECT_EQ(pages->Pages(i)->Visible(), i == index) << i;
+        EXPECT_EQ(pages->ActivePage(), pages->Pages(index));
+    }
+    TPagesForm* form = NewObject<TPagesForm>(Application);
+    TWcPageControl* pages = form->pages;
+    std::vector<TWcTabSheet*>& sheets = form->sheets;
+};
+
+TEST_F(WcTabsPagesTest, LoadingShowsTheStreamedPageWithoutEvents) {
+    EXPECT_EQ(pages->TabIndex(), 0);
+    expectShown(0);
+    EXPECT_EQ(pages->Tabs()->Count(), 4);
+    EXPECT_EQ(pages->Tabs()->Items(2)->Caption, "Three");
+}
+
+TEST_F(WcTabsPagesTest, SelectingATabShowsItsPageAfterTheQuery) {
+    show();
+    std::vector<String> events;
+    pages->OnChanging = [&](TObject*, int index, bool&) {
+        events.push_back("changing " + std::to_string(index) + " " + (sheets[2]->Visible() ? "shown" : "hidden"));
+    };
+    pages->OnChange = [&](TObject*) {
+        events.push_back("change " + std::to_string(pages->TabIndex()) + " " +
+                         (sheets[2]->Visible() ? "shown" : "hidden"));
+    };
+    pages->OnPageChange = [&](TObject*) { events.push_back("page"); };
+    pages->SetTabIndex(2);
+    expectShown(2);
+    EXPECT_EQ(events, (std::vector<String>{"changing 2 hidden", "change 2 shown", "page"}));
+    EXPECT_EQ(sheets[2]->BoundsRect(), pages->GetDisplayRect());
+
+    pages->OnChanging = [](TObject*, int, bool& allow) { allow = false; };
+    pages->SetActivePage(sheets[3]);
+    EXPECT_EQ(pages->TabIndex(), 2);
+    expectShown(2);
+}
+
+TEST_F(WcTabsPagesTest, HiddenTabsLeaveGapsInTheTabIndices) {
+    sheets[1]->SetTabVisible(false);
+    EXPECT_EQ(pages->Tabs()->Count(), 3);
+    EXPECT_EQ(sheets[2]->TabIndex(), 1);
+    EXPECT_EQ(sheets[2]->PageIndex(), 2);
+    EXPECT_EQ(sheets[1]->TabIndex(), -1);
+    EXPECT_EQ(pages->PageForTab(1), sheets[2]);
+
+    // Hiding the active page's tab clears the selection but keeps the page shown.
+    sheets[0]->SetTabVisible(false);
+    EXPECT_EQ(pages->TabIndex(), -1);
+    expectShown(0);
+}
+
+TEST_F(WcTabsPagesTest, ActivePageIndexBeyondThePagesClearsTheSelectionOnly) {
+    pages->SetActivePageIndex(1);
+    expectShown(1);
+    EXPECT_EQ(pages->ActivePageIndex(), 1);
+    pages->SetActivePageIndex(10);
+    EXPECT_EQ(pages->TabIndex(), -1);
+    expectShown(1);
+}
+
+TEST_F(WcTabsPagesTest, PagesRefuseVisibleAndBadIndices) {
+    try {
+        sheets[1]->SetVisible(true);
+        FAIL();
+    } catch (const EWcTabControlError& e) {
+        EXPECT_EQ(e.Message(), "You cannot change the Visible property of a page");
+    }
+    try {
+        sheets[1]->SetPageIndex(4);
+        FAIL();
+    } catch (const EWcTabControlError& e) {
+        EXPECT_EQ(e.Message(), "4 is an invalid PageIndex value. PageIndex must be between 0 and 3");
+    }
+    std::vector<std::pair<int, int>> moves;
+    pages->OnTabOrderChange = [&](TObject*, int from, int to) { moves.emplace_back(from, to); };
+    sheets[3]->SetPageIndex(0);
+    EXPECT_EQ(pages->Pages(0), sheets[3]);
+    EXPECT_EQ(pages->Tabs()->Items(0)->Caption, "Four");
+    EXPECT_EQ(pages->TabIndex(), 1);  // the active page kept, now second
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 0}}));
+}
+
+TEST_F(WcTabsPagesTest, APageOfItsOwnColourColoursTheTabsAndTheCard) {
+    sheets[0]->SetColor(clYellow);
+    EXPECT_TRUE(pages->UseColoredTabs());
+    show();
+    HDC dc = GetDC(pages->Handle());
+    const COLORREF card = GetPixel(dc, 200, 150);
+    ReleaseDC(pages->Handle(), dc);
+    // The sheet covers the card and paints itself in its colour, as the card under it.
+    EXPECT_EQ(static_cast<TColor>(card & 0xFFFFFF), clYellow);
+}
+
+TEST_F(WcTabsPagesTest, CtrlTabCyclesThePages) {
+    show();
+    form->edits[0]->SetFocus();
+    // Keys go through the application's loop, where the focused control hears them first.
+    InputInjector input(false);
+    auto press = [&](void (InputInjector::*action)(int), int key) {
+        (input.*action)(key);
+        Application->ProcessMessages();
+    };
+    press(&InputInjector::keyDown, VK_CONTROL);
+    press(&InputInjector::key, VK_TAB);
+    expectShown(1);
+    EXPECT_TRUE(form->edits[1]->Focused());
+    press(&InputInjector::key, VK_TAB);
+    press(&InputInjector::key, VK_TAB);
+    press(&InputInjector::key, VK_TAB);
+    expectShown(0);
+    press(&InputInjector::keyDown, VK_SHIFT);
+    press(&InputInjector::key, VK_TAB);
+    press(&InputInjector::keyUp, VK_SHIFT);
+    press(&InputInjector::keyUp, VK_CONTROL);
+    expectShown(3);
+    // Without Ctrl, Tab only moves the focus.
+    press(&InputInjector::key, VK_TAB);
+    expectShown(3);
+}
+
+TEST_F(WcTabsPagesTest, ClickingATabTurnsThePage) {
+    show();
+    InputInjector input;
+    const TRect third = pages->GetTabRect(2);
+    input.click(pages->ClientToScreen(TPoint{(third.Left + third.Right) / 2, (third.Top + third.Bottom) / 2}));
+    expectShown(2);
+}
+
+TEST_F(WcTabsPagesTest, ClosingNeedsAnAllowingHandler) {
+    pages->SetTabIndex(2);
+    pages->RequestCloseActiveTab();
+    EXPECT_EQ(pages->PageCount(), 4);
+    pages->OnClose = [](TObject*, bool& allow) { allow = true; };
+    pages->RequestCloseActiveTab();
+    ASSERT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->TabIndex(), 1);
+    expectShown(1);
+}
+
+} // namespace

@@ -1,0 +1,462 @@
+// The tab control: tab data, property links, layout rectangles on every side, several rows,
+// scrolling with its arrows, selection by keyboard and mouse, and painted pixels of a tab.
+
+#include "components/WcTabs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Forms.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+
+using namespace testing_support;
+
+namespace {
+
+class TTabsForm : public TForm {
+public:
+    explicit TTabsForm(TComponent* owner) : TForm(owner) {
+        TFormLoadScope loading(this);
+        SetBounds(50, 50, 500, 300);
+        tabs = new TWcTabControl(this);
+        tabs->SetParent(this);
+        tabs->SetBounds(10, 10, 300, 100);
+        tabs->Font()->SetName("QuaymorTestFixed");
+        tabs->Font()->SetHeight(-16);
+        tabs->SetTabStyle(tsRoundCorners);
+    }
+    TWcTabControl* tabs;
+};
+
+class WcTabsTest : public DesktopFixture {
+protected:
+    void TearDown() override {
+        form->Free();
+        DesktopFixture::TearDown();
+    }
+    void addTabs(std::initializer_list<const char*> captions) {
+        for (const char* caption : captions) tabs->Tabs()->Add()->Caption = caption;
+        tabs->RequestLayout();
+        tabs->InvalidateTabs();
+    }
+    void layout() {
+        tabs->RequestLayout();
+        tabs->CalculateLayout();
+    }
+    void show() {
+        form->Show();
+        pumpMessages();
+        tabs->Repaint();
+        pumpMessages();
+    }
+    TColor at(int x, int y) {
+        HDC dc = GetDC(tabs->Handle());
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(tabs->Handle(), dc);
+        return static_cast<TColor>(c & 0xFFFFFF);
+    }
+    POINT screen(int x, int y) { return tabs->ClientToScreen(TPoint{x, y}); }
+    TTabsForm* form = NewObject<TTabsForm>(Application);
+    TWcTabControl* tabs = form->tabs;
+};
+
+TEST(WcTabDataTest, AssignCopiesWhatIsShownButNotThePlace) {
+    TWcTabData source;
+    source.Caption = "One";
+    source.Color = clRed;
+    source.DisabledIndex = 3;
+    source.ImageIndex = 4;
+    source.Enabled = false;
+    source.Visible = false;
+    source.Hint = "tip";
+    source.RawRect = TRect{1, 2, 3, 4};
+    source.Row = 2;
+    TWcTabData copy;
+    copy.Assign(&source);
+    EXPECT_EQ(copy.Caption, "One");
+    EXPECT_EQ(copy.Color, clRed);
+    EXPECT_EQ(copy.DisabledIndex, 3);
+    EXPECT_EQ(copy.ImageIndex, 4);
+    EXPECT_FALSE(copy.Enabled);
+    EXPECT_FALSE(copy.Visible);
+    EXPECT_EQ(copy.Hint, "tip");
+    EXPECT_EQ(copy.RawRect, TRect{});
+    EXPECT_EQ(copy.Row, 0);
+
+    TWcTabDataList list, other;
+    list.Add()->Caption = "a";
+    other.Add()->Caption = "x";
+    other.Add()->Caption = "y";
+    list.Assign(&other);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(1)->Caption, "y");
+    EXPECT_NE(list.Items(1), other.Items(1));
+}
+
+TEST_F(WcTabsTest, LinkedPropertiesFollowEachOther) {
+    EXPECT_TRUE(tabs->ShowShadow());
+    tabs->SetShowFullFrame(false);
+    EXPECT_FALSE(tabs->ShowShadow());
+    tabs->SetShowShadow(true);
+    EXPECT_TRUE(tabs->ShowFullFrame());
+
+    layout();
+    tabs->SetCutCornerSize(9);  // not the cut-corner style: stored without a new layout
+    EXPECT_EQ(tabs->CutCornerSize(), 9);
+    EXPECT_FALSE(tabs->LayoutDirty());
+    tabs->SetCutCornerSize(-2);
+    EXPECT_EQ(tabs->CutCornerSize(), 9);
+    tabs->SetTabStyle(tsCutCorner);
+    layout();
+    tabs->SetCutCornerSize(7);
+    EXPECT_TRUE(tabs->LayoutDirty());
+    tabs->SetTabHeight(-1);
+    EXPECT_EQ(tabs->TabHeight(), 0);
+
+    form->SetColor(clYellow);
+    tabs->SetParentBackgroundColor(false);
+    tabs->SetParentBackgroundColor(true);
+    EXPECT_EQ(tabs->BackgroundColor(), clYellow);
+    tabs->SetBackgroundColor(clRed);
+    EXPECT_FALSE(tabs->ParentBackgroundColor());
+
+    TWcTabColors colors(nullptr);
+    colors.SetHighlightBar(clRed);
+    colors.SetShadow(clGreen);
+    colors.SetUnselected(clBlue);
+    tabs->SetTabColors(&colors);
+    EXPECT_EQ(tabs->TabColors()->HighlightBar(), clRed);
+    EXPECT_EQ(tabs->TabColors()->Shadow(), clGreen);
+    EXPECT_EQ(tabs->TabColors()->Unselected(), clBlue);
+
+    EXPECT_THROW(tabs->SetRegionCacheCapacity(0), EWcTabControlError);
+    EXPECT_THROW(tabs->SetRegionCacheCapacity(-2), EWcTabControlError);
+    tabs->SetRegionCacheCapacity(-1);
+    EXPECT_EQ(tabs->RegionCacheCapacity(), -1);
+}
+
+TEST_F(WcTabsTest, StreamedTabIndexGivesWayToTheFirstTabWhenLoadingEnds) {
+    auto* loaded = new TWcTabControl(nullptr);
+    loaded->BeginLoad();
+    loaded->Tabs()->Add()->Caption = "a";
+    loaded->Tabs()->Add()->Caption = "b";
+    loaded->Tabs()->Add()->Caption = "c";
+    loaded->SetTabIndex(2);
+    EXPECT_EQ(loaded->TabIndex(), 2);
+    loaded->EndLoad();
+    EXPECT_EQ(loaded->TabIndex(), 0);
+    delete loaded;
+}
+
+TEST_F(WcTabsTest, AControlWithoutTabsHasOnlyTheCard) {
+    layout();
+    EXPECT_EQ(tabs->FixedDimension(), 0);
+    EXPECT_EQ(tabs->GetTabBarThickness(), 3);
+    EXPECT_EQ(tabs->GetCardRect(0), (TRect{0, 0, 299, 99}));
+    tabs->SetTabHeight(30);
+    layout();
+    EXPECT_EQ(tabs->FixedDimension(), 30);
+}
+
+// Round tabs of "Ab" and "Cde" in 8 x 16 cells: content at least "AAA" (24 x 16), plus the
+// image margin 2, plus 6 each way; the row is 22 high behind a 3-pixel extra.
+TEST_F(WcTabsTest, TabRectanglesOnEverySide) {
+    addTabs({"Ab", "Cde"});
+    struct Case {
+        TWcTabOrientation side;
+        int fixed;
+        TRect first, second, card;
+    };
+    const Case cases[] = {
+        {toTop, 22, {2, 3, 32, 25}, {34, 3, 66, 25}, {0, 25, 299, 99}},
+        {toBottom, 22, {2, 74, 32, 96}, {34, 74, 66, 96}, {0, 0, 299, 74}},
+        {toLeft, 32, {3, 75, 35, 97}, {3, 51, 35, 73}, {35, 0, 299, 99}},
+        {toRight, 32, {264, 2, 296, 24}, {264, 26, 296, 48}, {0, 0, 264, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        tabs->SetTabOrientation(c.side);
+        layout();
+        EXPECT_EQ(tabs->FixedDimension(), c.fixed);
+        EXPECT_EQ(tabs->GetTabRect(0), c.first);
+        EXPECT_EQ(tabs->GetTabRect(1), c.second);
+        EXPECT_EQ(tabs->GetCardRect(0), c.card);
+    }
+    tabs->SetTabOrientation(toTop);
+    layout();
+    EXPECT_EQ(tabs->GetDisplayRect(), (TRect{1, 26, 297, 97}));
+    EXPECT_EQ(tabs->GetTabBarRect(), (TRect{0, 0, 297, 25}));
+    tabs->SetShowShadow(false);
+    EXPECT_EQ(tabs->GetTabBarRect(), (TRect{0, 0, 299, 25}));
+}
+
+TEST_F(WcTabsTest, SelectedRoundTabStandsOut) {
+    addTabs({"Ab", "Cde"});
+    layout();
+    tabs->SetTabIndex(0);
+    EXPECT_EQ(tabs->GetTabRect(0), (TRect{0, 1, 34, 25}));
+    EXPECT_EQ(tabs->GetTabRect(1), (TRect{34, 3, 66, 25}));
+}
+
+TEST_F(WcTabsTest, ReverseSequenceRunsFromTheRightEnd) {
+    addTabs({"Ab", "Cde"});
+    tabs->SetTabSequence(tsReverse);
+    layout();
+    const TRect first = tabs->GetTabRect(0);
+    const TRect second = tabs->GetTabRect(1);
+    EXPECT_GT(first.Left, second.Left);
+    EXPECT_EQ(first.Width(), 30);
+    EXPECT_EQ(second.Width(), 32);
+    EXPECT_EQ(first.Left - second.Right, 2);
+}
+
+TEST_F(WcTabsTest, TabsWrapIntoRowsAndTheSelectedRowMovesNextToTheCard) {
+    tabs->SetMultiLine(true);
+    tabs->SetWidth(120);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij"});  // 30 wide each, 32 apart
+    layout();
+    ASSERT_EQ(tabs->RowCount(), 2);
+    EXPECT_EQ(tabs->FixedDimension(), 22);
+    // Two rows: 3 + 22 + (22 - 5).
+    EXPECT_EQ(tabs->GetTabBarThickness(), 42);
+    EXPECT_EQ(tabs->Tabs()->Items(0)->Row, 0);
+    EXPECT_EQ(tabs->Tabs()->Items(3)->Row, 1);
+    EXPECT_EQ(tabs->Tabs()->Items(0)->RawRect, (TRect{0, 20, 30, 42}));
+    EXPECT_EQ(tabs->Tabs()->Items(3)->RawRect, (TRect{0, 3, 30, 25}));
+    // The outer row is indented by RowIndent.
+    EXPECT_EQ(tabs->GetRawTabRect(3), (TRect{5, 3, 35, 25}));
+    EXPECT_EQ(tabs->GetCardRect(0), (TRect{0, 42, 114, 99}));
+    EXPECT_EQ(tabs->GetCardRect(1), (TRect{5, 25, 119, 82}));
+
+    tabs->SetTabIndex(4);
+    EXPECT_EQ(tabs->Tabs()->Items(4)->Row, 0);
+    EXPECT_EQ(tabs->Tabs()->Items(0)->Row, 1);
+    EXPECT_EQ(tabs->Tabs()->Items(4)->RawRect.Top, 20);
+    EXPECT_EQ(tabs->Tabs()->Items(0)->RawRect.Top, 3);
+}
+
+TEST_F(WcTabsTest, ALongTabIsCutToTheBar) {
+    tabs->SetWidth(120);
+    addTabs({"A very long caption indeed"});
+    layout();
+    // Bar 117, arrows 2 x 20 + 2, minus 4 for the round style.
+    EXPECT_EQ(tabs->Tabs()->Items(0)->RawRect.Width(), 117 - 42 - 4);
+}
+
+TEST_F(WcTabsTest, OverflowingTabsScrollWithTheArrows) {
+    tabs->SetWidth(160);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl"});
+    show();
+    ASSERT_TRUE(tabs->ScrollNeeded());
+    ASSERT_NE(tabs->Scroller(), nullptr);
+    // Room: 157 - 40 = 117; tabs 30 wide every 32 pixels, so three fit.
+    EXPECT_TRUE(tabs->IsTabShown(2));
+    EXPECT_FALSE(tabs->IsTabShown(3));
+    // At the bar's end: 157 - 1 - 39 across, 16 + 4 high, 2 above the bar's bottom.
+    EXPECT_EQ(tabs->Scroller()->BoundsRect(), (TRect{117, 3, 156, 23}));
+
+    InputInjector input;
+    const TPoint right = tabs->Scroller()->ClientToScreen(TPoint{30, 10});
+    input.click(right);
+    EXPECT_EQ(tabs->FirstTab(), 1);
+    EXPECT_TRUE(tabs->IsTabShown(3));
+    EXPECT_FALSE(tabs->IsTabShown(0));
+    const TPoint left = tabs->Scroller()->ClientToScreen(TPoint{5, 10});
+    input.click(left);
+    EXPECT_EQ(tabs->FirstTab(), 0);
+
+    // Selecting a tab out of view scrolls it in.
+    tabs->SetTabIndex(5);
+    EXPECT_TRUE(tabs->IsTabShown(5));
+    EXPECT_EQ(tabs->FirstTab(), 3);
+    tabs->SetWidth(400);
+    show();
+    EXPECT_FALSE(tabs->ScrollNeeded());
+    EXPECT_LT(tabs->Scroller()->Left(), 0);
+}
+
+TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
+    tabs->SetWidth(160);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl"});
+    tabs->SetShowCloseButton(true);
+    show();
+    ASSERT_NE(tabs->CloseButton(), nullptr);
+    EXPECT_TRUE(tabs->CloseButton()->Visible());
+    EXPECT_EQ(tabs->CloseButton()->BoundsRect(), (TRect{136, 3, 156, 23}));
+    // The arrows move inward by the button's length and 2.
+    EXPECT_EQ(tabs->Scroller()->BoundsRect(), (TRect{95, 3, 134, 23}));
+    // The room left for tabs shrinks with it: only two fit now.
+    EXPECT_TRUE(tabs->IsTabShown(1));
+    EXPECT_FALSE(tabs->IsTabShown(2));
+
+    int asked = 0;
+    tabs->OnClose = [&](TObject*, bool&) { ++asked; };
+    tabs->SetTabIndex(1);
+    InputInjector input;
+    input.click(tabs->CloseButton()->ClientToScreen(TPoint{10, 10}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tabs->Tabs()->Count(), 6);  // the plain tab control closes nothing itself
+
+    tabs->SetShowCloseButton(false);
+    show();
+    EXPECT_FALSE(tabs->CloseButton()->Visible());
+}
+
+TEST_F(WcTabsTest, TabIndexOutsideTheTabsClearsTheSelectionWithoutEvents) {
+    addTabs({"a", "b", "c"});
+    int changing = 0, changes = 0;
+    tabs->OnChanging = [&](TObject*, int, bool&) { ++changing; };
+    tabs->OnChange = [&](TObject*) { ++changes; };
+    tabs->SetTabIndex(1);
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(changes, 1);
+    tabs->SetTabIndex(3);
+    EXPECT_EQ(tabs->TabIndex(), -1);
+    tabs->SetTabIndex(-5);
+    EXPECT_EQ(tabs->TabIndex(), -1);
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(WcTabsTest, RefusedChangeKeepsTheSelection) {
+    addTabs({"a", "b", "c"});
+    tabs->SetTabIndex(0);
+    tabs->OnChanging = [](TObject*, int, bool& allow) { allow = false; };
+    int changes = 0;
+    tabs->OnChange = [&](TObject*) { ++changes; };
+    tabs->SetTabIndex(2);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(WcTabsTest, SelectionMovesOffATabThatBecomesUnselectable) {
+    addTabs({"a", "b", "c"});
+    tabs->SetTabIndex(1);
+    tabs->Tabs()->Items(1)->Visible = false;
+    layout();
+    EXPECT_EQ(tabs->TabIndex(), 2);
+    tabs->Tabs()->Items(2)->Enabled = false;
+    layout();
+    EXPECT_EQ(tabs->TabIndex(), 0);
+}
+
+TEST_F(WcTabsTest, KeysWalkTheSelectableTabs) {
+    addTabs({"a", "b", "c", "d", "e"});
+    tabs->Tabs()->Items(4)->Enabled = false;
+    show();
+    tabs->SetFocus();
+    int clicks = 0;
+    tabs->OnTabClick = [&](TObject*) { ++clicks; };
+    InputInjector input;
+    input.key(VK_END);
+    EXPECT_EQ(tabs->TabIndex(), 3);
+    input.key(VK_RIGHT);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+    input.key(VK_LEFT);
+    EXPECT_EQ(tabs->TabIndex(), 3);
+    input.key(VK_HOME);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+    EXPECT_EQ(clicks, 4);
+
+    // On a left bar the sequence runs upwards: Up is the next tab, End starts from the first.
+    tabs->SetTabOrientation(toLeft);
+    tabs->SetTabIndex(1);
+    input.key(VK_UP);
+    EXPECT_EQ(tabs->TabIndex(), 2);
+    input.key(VK_END);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+}
+
+TEST_F(WcTabsTest, AcceleratorSelectsItsTab) {
+    addTabs({"&First", "Fi&x && more", "&Third"});
+    tabs->Tabs()->Items(2)->Enabled = false;
+    show();
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 'X', 0), 1);
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_TRUE(tabs->Focused());
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 't', 0), 0);  // disabled
+    EXPECT_EQ(tabs->Perform(CM_DIALOGCHAR, 'm', 0), 0);  // "&&" marks nothing
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    // The prefix takes no room: "&First" measures as "First".
+    tabs->SelectTabFont(false);
+    EXPECT_EQ(tabs->MeasureText("&First", true).cx, 40);
+    EXPECT_EQ(tabs->MeasureText("a&&b", true).cx, 24);
+    EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", true), (TSize{32, 32}));
+    EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", false), (TSize{32, 32}));
+    tabs->RestoreTabFont();
+}
+
+TEST_F(WcTabsTest, ClicksSelectEnabledTabs) {
+    addTabs({"Ab", "Cde", "Fg"});
+    tabs->Tabs()->Items(2)->Enabled = false;
+    show();
+    int clicks = 0;
+    tabs->OnTabClick = [&](TObject*) { ++clicks; };
+    InputInjector input;
+    input.click(screen(50, 12));
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    input.click(screen(80, 12));  // the disabled tab
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    input.click(screen(150, 60));  // the card
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    input.click(screen(50, 12));  // the selected tab again: focus and another click event
+    EXPECT_TRUE(tabs->Focused());
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(tabs->TabAtPoint(1, 12), -1);  // left of the first round tab's rectangle
+    EXPECT_EQ(tabs->TabAtPoint(10, 12), 0);
+}
+
+TEST_F(WcTabsTest, PaintShowsTabsCardFrameAndShadow) {
+    addTabs({"Ab", "Cde"});
+    tabs->SetTabIndex(0);
+    form->SetColor(clWhite);
+    tabs->SetColor(clBtnFace);
+    show();
+    const TColor frame = clBtnShadow;
+    const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace));
+    const TColor unselected = static_cast<TColor>(ColorToRGB(clWindow));
+    const TColor outline = static_cast<TColor>(ColorToRGB(frame));
+    // Selected tab: outline on its outer edge at y 1, filled with the card colour below.
+    EXPECT_EQ(at(10, 1), outline);
+    EXPECT_EQ(at(20, 20), face);  // below the caption's glyphs
+    // Its base joins the card: no frame line under it.
+    EXPECT_EQ(at(10, 25), face);
+    // The other tab: outline at y 3 and the unselected colour inside.
+    EXPECT_EQ(at(50, 3), outline);
+    EXPECT_EQ(at(50, 20), unselected);
+    // The caption in the button text colour.
+    EXPECT_EQ(at(42, 10), static_cast<TColor>(ColorToRGB(clBtnText)));
+    // Card frame under the unselected tab and down the left side.
+    EXPECT_EQ(at(50, 25), outline);
+    EXPECT_EQ(at(0, 60), outline);
+    // The right frame lies 2 pixels inside, with the shadow lines outside it.
+    EXPECT_EQ(at(297, 60), outline);
+    EXPECT_EQ(at(299, 60), BlendColors(clBlack, clWhite, 15));
+    EXPECT_EQ(at(298, 60), BlendColors(clBlack, clWhite, 30));
+    // Beside the tabs the background takes the parent's colour.
+    EXPECT_EQ(at(200, 10), clWhite);
+}
+
+TEST_F(WcTabsTest, HotTrackingFollowsTheMouseAndEndsWithinATick) {
+    addTabs({"Ab", "Cde"});
+    tabs->Tabs()->Items(1)->Hint = "second";
+    tabs->SetTabHints(true);
+    tabs->SetHotTrackColorSource(htcsHotTrackColorProp);
+    show();
+    InputInjector input;
+    input.moveTo(screen(50, 20));
+    EXPECT_EQ(tabs->HotTab(), 1);
+    EXPECT_EQ(tabs->Hint(), "second");
+    tabs->Repaint();
+    pumpMessages();
+    const TColor window = static_cast<TColor>(ColorToRGB(clWindow));
+    EXPECT_EQ(at(50, 20), BlendColors(tabs->HotTrackColor(), window, 60));
+    // Leaving the control sends it no mouse move; the 60 ms timer notices.
+    input.moveTo(screen(-5, 150));
+    EXPECT_EQ(tabs->HotTab(), 1);
+    time.advance(60, 10);
+    EXPECT_EQ(tabs->HotTab(), -1);
+}
+
+} // namespace

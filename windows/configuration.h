@@ -1,0 +1,178 @@
+#pragma once
+// The station's settings dialog: shows params.db in its controls each time it is shown and, on
+// OK, checks the entries and writes them back inside one transaction. It is the only writer of
+// params.db; the main window reloads the file after the dialog closes.
+//
+// Threads: the user-interface thread only.
+
+#include "components/WcTabs.h"
+#include "core/database.h"
+#include "platform/shell/Resolver.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "skin/controls/vCheckBox.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TfrmFilter;
+
+// Positions are held in 1/600000 degree (1/10000 minute).
+constexpr std::int64_t positionUnitsPerDegree = 600000;
+constexpr std::int64_t latitudeLimit = 54000000;   // 90 degrees
+constexpr std::int64_t longitudeLimit = 108000000; // 180 degrees
+
+// A text in degrees ("." as the decimal separator) as a position, truncated toward zero;
+// `fallbackDegrees` when the text is not a number.
+std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees);
+
+// Whether an area box is acceptable: each value within its range, and each minimum below its
+// maximum unless the maximum is the minimum negated (so the all-zero "no box" passes).
+bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t latMax, std::int64_t lonMax);
+
+// The number of destination rows of the dialog.
+constexpr int destinationRowCount = 12;
+
+class TfrmConfig : public TForm {
+public:
+    // What the dialog asks of the machine, replaceable for tests.
+    struct Environment {
+        // Whether a host text resolves.
+        shell::HostResolver resolveHost = shell::hostResolves;
+        // The wave-input devices' names in device order; none where the platform offers no
+        // sound input.
+        std::function<std::vector<String>()> soundInputNames;
+    };
+
+    // Builds the controls, then fills the serial port list and the sound input list.
+    TfrmConfig(TComponent* owner, const String& paramsPath);
+    TfrmConfig(TComponent* owner, const String& paramsPath, Environment environment);
+    ~TfrmConfig() override;
+
+    // The first activation after the dialog was shown loads params.db into the controls.
+    void FormActivate(TObject* Sender);
+    // Frees the Query, then the Database; the next showing opens them again.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    // Esc presses Cancel.
+    void FormKeyPress(TObject* Sender, char& Key);
+    void radModeTcpClick(TObject* Sender);
+    void radModeTcpServerClick(TObject* Sender);
+    void radModeUdpClick(TObject* Sender);
+    void radModeSerialClick(TObject* Sender);
+    void radModeSoundClick(TObject* Sender);
+    void TrackBar1Change(TObject* Sender);
+    void purgeSnapshotTrackChange(TObject* Sender);
+    void kmlExportTrackChange(TObject* Sender);
+    void chkEnableExportClick(TObject* Sender);
+    // Opens the filter dialog for the row of the pressed "..." button.
+    void filterClick(TObject* Sender);
+    // Checks and saves; closes the dialog when nothing failed.
+    void bntOKClick(TObject* Sender);
+
+    // Reads params.db into the controls (done by the first activation of each showing).
+    void loadSettings();
+
+    // A control of destination row `row` by its prefix, such as rowEdit("edtDstIP", 3).
+    TEdit* rowEdit(const String& prefix, int row) const;
+    TCheckBox* rowCheckBox(const String& prefix, int row) const;
+
+    // The filter dialog opened by the rows' "..." buttons (made after this dialog).
+    TfrmFilter* filterDialog = nullptr;
+
+    TWcPageControl* WcPageControl1;
+    TWcTabSheet* input;
+    TWcTabSheet* output;
+    TWcTabSheet* gearth;
+    TWcTabSheet* miscellaneous;
+    TWcPageControl* WcPageControl2;
+    TWcTabSheet* General;
+    TWcTabSheet* ftpConfig;
+    TPanel* bottomPanel;
+    TButton* bntOK;
+    TButton* btnCancel;
+
+    TRadioButton* radModeTcp;
+    TRadioButton* radModeTcpServer;
+    TRadioButton* radModeUdp;
+    TRadioButton* radModeSerial;
+    TRadioButton* radModeSound;
+    TGroupBox* grpTCP;
+    TEdit* edtRemoteIP;
+    TEdit* edtRemotePort;
+    TGroupBox* grpTCPServer;
+    TEdit* edtTcpListenIP;
+    TEdit* edtTcpListenPort;
+    TGroupBox* grpUDP;
+    TEdit* edtListenIP;
+    TEdit* edtLocalPort;
+    TGroupBox* grpSerial;
+    TComboBox* cboxComName;
+    TComboBox* cboxBaudRate;
+    TGroupBox* grpSound;
+    TComboBox* cboxSoundDevice;
+    TComboBox* cboxSoundChannels;
+    TvCheckBox* chkSoundLevels;
+
+    TTrackBar* TrackBar1;
+    TLabel* lblDst;
+
+    TCheckBox* chkEnableHttp;
+    TEdit* edtHttpListenIP;
+    TEdit* edtHttpPort;
+    TCheckBox* chkOnlyLocalhost;
+    TCheckBox* chkKMZ;
+    TCheckBox* chkVesselsName;
+    TCheckBox* chkEnableExport;
+    TCheckBox* chkEnableFtp;
+    TTrackBar* kmlExportTrack;
+    TLabel* lblKmlFileExport;
+    TEdit* edtFtpHost;
+    TEdit* edtFtpPort;
+    TEdit* edtFtpUser;
+    TEdit* edtFtpPass;
+    TEdit* edtFtpRdir;
+    TTrackBar* purgeSnapshotTrack;
+    TLabel* lblPurgeSnapshotTime;
+
+    TCheckBox* chkCloseToTray;
+    TCheckBox* chkStartDown;
+    TCheckBox* chkAutoConnect;
+    TCheckBox* chkShowHint;
+    TCheckBox* chkVDM;
+    TCheckBox* chkCC;
+    TEdit* lblSite;
+    TEdit* edtLat;
+    TEdit* edtLon;
+
+    // The number format every degree text is read with: the user's, with "." as separator.
+    TFormatSettings numberFormat;
+
+private:
+    void buildControls();
+    void buildInputPage();
+    void buildOutputPage();
+    void buildGoogleEarthPage();
+    void buildMiscellaneousPage();
+    void fillSerialPorts();
+    void fillSoundInputs();
+    void boldModeGroup(TGroupBox* chosen);
+
+    // Runs `sql` on the dialog's query; a failure shows the database's error text. True on success.
+    bool executeChecked(const String& sql);
+    // One SELECT: true when it gave a row, which then stays readable until the next one.
+    bool selectRow(const String& sql);
+    // The TCP-style section of OK: port and host checks, then the netconfig row.
+    bool saveEndpoint(const String& name, TEdit* host, TEdit* port, const String& notNumberMessage,
+                      const String& outOfRangeMessage, const String& hostMessage);
+
+    String paramsPath_;
+    Environment environment_;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<Query> query_;
+    String sqlText_;
+    bool errorFlag_ = false;
+};

@@ -1,0 +1,158 @@
+#include "windows/filter.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "windows/configuration.h"
+
+namespace {
+
+// The same hints as the main window's message-type counters.
+const char* const messageHints[27] = {
+    "Position report (SOTDMA)",
+    "Position report (SOTDMA)",
+    "Position report (ITDMA)",
+    "Base Station Report",
+    "Ship static and voyage related data",
+    "Addressed Binary Message",
+    "Binary Acknowledge",
+    "Binary Broadcast Message",
+    "Standard SAR Aircraft position report",
+    "UTC and Date inquiry",
+    "UTC and Date response",
+    "Addressed safety related message",
+    "Safety related Acknowledge",
+    "Safety related Broadcast Message",
+    "Interrogation",
+    "Assigned Mode Command ",
+    "GNSS Binary Broadcast Message",
+    "Standard Class B CS Position Report",
+    "Extended Class B Equipment Position Report",
+    "Data Link Management",
+    "Aids-to-navigation Report ",
+    "Channel Management",
+    "Group Assignment Command",
+    "Class B CS Static Data Report",
+    "Single slot binary message",
+    "Multiple slot binary message with Communications State",
+    "Position report for long range applications",
+};
+
+template <class T>
+T* makeControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width, int height) {
+    T* control = NewObject<T>(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+TEdit* makeEdit(TComponent* owner, TWinControl* parent, const String& name, const String& label, int left, int top) {
+    auto* caption = NewObject<TLabel>(owner);
+    caption->SetParent(parent);
+    caption->SetCaption(label);
+    caption->SetBounds(left, top, 130, 13);
+    return makeControl<TEdit>(owner, parent, name, left, top + 16, 121, 21);
+}
+
+} // namespace
+
+TfrmFilter::TfrmFilter(TComponent* owner, TfrmConfig& settings) : TForm(owner), settings_(settings) {
+    TFormLoadScope loading(this);
+    SetName("frmFilter");
+    SetCaption("Output filter");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetBounds(0, 0, 560, 420);
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+
+    grpMsg = makeControl<TGroupBox>(this, this, "grpMsg", 8, 8, 536, 250);
+    grpMsg->SetCaption("AIS Message filter");
+    for (int n = 1; n <= 27; ++n) {
+        const int column = (n - 1) / 9;
+        const int line = (n - 1) % 9;
+        auto* box = makeControl<TCheckBox>(this, grpMsg, "cboxMsg" + IntToStr(n), 10 + 175 * column, 20 + 22 * line,
+                                           170, 17);
+        box->SetCaption("AIS Message " + IntToStr(n) + " ");
+        box->SetHint(messageHints[n - 1]);
+        box->SetShowHint(true);
+        cboxMsg[static_cast<std::size_t>(n - 1)] = box;
+    }
+    auto link = [this](const String& name, const String& caption, int left) {
+        auto* label = makeControl<TLabel>(this, grpMsg, name, left, 224, 80, 13);
+        label->SetCaption(caption);
+        label->Font()->SetStyle({fsBold});
+        label->Font()->SetColor(clBlue);
+        label->SetCursor(crHandPoint);
+        label->OnClick = [this](TObject* sender) { checkUnckeck(sender); };
+        return label;
+    };
+    lblCheck = link("lblCheck", "Check All", 10);
+    auto* separator = NewObject<TLabel>(this);
+    separator->SetParent(grpMsg);
+    separator->SetCaption("/");
+    separator->SetBounds(92, 224, 8, 13);
+    lblUnCheck = link("lblUnCheck", "Uncheck all", 104);
+
+    grpGeo = makeControl<TGroupBox>(this, this, "grpGeo", 8, 264, 536, 100);
+    grpGeo->SetCaption("Polygon filter");
+    edtLatMin = makeEdit(this, grpGeo, "edtLatMin", "Latitude min (deg.)", 10, 20);
+    edtLonMin = makeEdit(this, grpGeo, "edtLonMin", "Longitude min (deg.)", 140, 20);
+    edtLatMax = makeEdit(this, grpGeo, "edtLatMax", "Latitude max (deg.)", 270, 20);
+    edtLonMax = makeEdit(this, grpGeo, "edtLonMax", "Longitude max (deg.)", 400, 20);
+
+    bottomPanel = makeControl<TPanel>(this, this, "bottomPanel", 0, 370, 552, 40);
+    bottomPanel->SetCaption("");
+    bntOK = makeControl<TButton>(this, bottomPanel, "bntOK", 380, 8, 75, 25);
+    bntOK->SetCaption("OK");
+    bntOK->OnClick = [this](TObject* sender) { bntOKClick(sender); };
+    btnCancel = makeControl<TButton>(this, bottomPanel, "btnCancel", 465, 8, 75, 25);
+    btnCancel->SetCaption("Cancel");
+    btnCancel->SetModalResult(mrCancel);
+    btnCancel->OnClick = [this](TObject* sender) { btnCancelClick(sender); };
+}
+
+void TfrmFilter::takeDestination(int row) {
+    edtLatMin->SetTextProperty(settings_.rowEdit("edtLatMin", row) ? settings_.rowEdit("edtLatMin", row)->Text() : "");
+    edtLatMax->SetTextProperty(settings_.rowEdit("edtLatMax", row) ? settings_.rowEdit("edtLatMax", row)->Text() : "");
+    edtLonMin->SetTextProperty(settings_.rowEdit("edtLonMin", row) ? settings_.rowEdit("edtLonMin", row)->Text() : "");
+    edtLonMax->SetTextProperty(settings_.rowEdit("edtLonMax", row) ? settings_.rowEdit("edtLonMax", row)->Text() : "");
+    TEdit* mask = settings_.rowEdit("edtMsgFlags", row);
+    messageMask = mask ? static_cast<std::uint32_t>(StrToInt64Def(mask->Text(), 0)) : 0;
+    destinationNumber = row;
+}
+
+void TfrmFilter::FormShow(TObject*) {
+    SetCaption("Output filter for destination " + IntToStr(destinationNumber));
+    for (int n = 1; n <= 27; ++n) cboxMsg[static_cast<std::size_t>(n - 1)]->SetChecked(((messageMask >> (n - 1)) & 1) != 0);
+}
+
+void TfrmFilter::checkUnckeck(TObject* Sender) {
+    const bool check = Sender == lblCheck;
+    for (TCheckBox* box : cboxMsg) box->SetChecked(check);
+}
+
+void TfrmFilter::bntOKClick(TObject*) {
+    const std::int64_t latMin = degreesTextToPosition(edtLatMin->Text(), -91);
+    const std::int64_t lonMin = degreesTextToPosition(edtLonMin->Text(), -181);
+    const std::int64_t latMax = degreesTextToPosition(edtLatMax->Text(), 91);
+    const std::int64_t lonMax = degreesTextToPosition(edtLonMax->Text(), 181);
+    messageMask = 0;
+    for (int n = 1; n <= 27; ++n)
+        if (cboxMsg[static_cast<std::size_t>(n - 1)]->Checked()) messageMask |= 1u << (n - 1);
+    if (messageMask == 0) {
+        ShowMessage("Invalid filter you must select at least one message!");
+        return;
+    }
+    if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
+        ShowMessage("Invalid filter Latitude or Longitude value!");
+        return;
+    }
+    const int row = destinationNumber;
+    const std::pair<const char*, TEdit*> backs[] = {
+        {"edtLatMin", edtLatMin}, {"edtLatMax", edtLatMax}, {"edtLonMin", edtLonMin}, {"edtLonMax", edtLonMax}};
+    for (const auto& [prefix, edit] : backs)
+        if (TEdit* target = settings_.rowEdit(prefix, row)) target->SetTextProperty(edit->Text());
+    if (TEdit* mask = settings_.rowEdit("edtMsgFlags", row)) mask->SetTextProperty(UIntToStr(messageMask));
+    SetModalResult(mrOk);
+}
+
+void TfrmFilter::btnCancelClick(TObject*) { Close(); }
