@@ -68,7 +68,8 @@ TEST_F(StartStop, SerialPortOpensAgainEachTime) {
 TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0);
     start();
-    EXPECT_TRUE(serveUntil([&] { return trayHint() == "Mode: WAVE_MAPPER<-Sound"; }));
+    // The decoder's own status (here: no capture device) may follow at once; the mode stays.
+    EXPECT_TRUE(serveUntil([&] { return trayHint().rfind("Mode: WAVE_MAPPER<-Sound", 0) == 0; }));
     EXPECT_EQ(window.lblInputMode.caption(), "WAVE_MAPPER<-Sound");
     EXPECT_FALSE(window.receiveThread->Stopped());
     stop();
