@@ -29,11 +29,16 @@
 #include "core/vessels.h"
 #include "platform/net/IdFTP.h"
 #include "platform/net/IdHTTPServer.h"
+#include "platform/net/IdTCPClient.h"
+#include "platform/net/IdTCPServer.h"
 #include "platform/net/IdThreadComponent.h"
+#include "platform/net/IdUDPServer.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "serial/CPort.h"
 
 #include <array>
+#include <condition_variable>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -300,4 +305,89 @@ private:
     bool configurationWarningShown_ = false;
     // Lives as long as the window; queued changes hold it weakly.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    // --- Live reception: the network and serial inputs and the watchdog (core/inputs.cpp), the
+    // receive thread with Start and Stop (core/receivethread.cpp).
+    // Threads: btnConnectClick, btnDisconnectClick, tmrRestartTimer, udpServerRead and
+    // myComPortRxChar run on the user-interface thread; receiveThreadRun and what it calls
+    // (runTcpClient, tcpClientConnected, tcpClientStatus, runUdpServer, runTcpServer,
+    // openSerialPort) on the receive thread; tcpServerExecute and tcpServerDisconnect on the TCP
+    // server's connection thread. lineBuffer and serialReadBuffer belong to the user-interface
+    // thread while the UDP or serial input runs (its set-up empties the buffer before the first
+    // arrival). Stop waits for the receive thread while serving its hand-overs. ---
+public:
+    // Start: HTTP output, destinations, the receive thread with the settings as loaded now, the
+    // snapshot thread. A Start while reception runs leaves it as it is.
+    void btnConnectClick(TObject* Sender);
+    // Stop: the watchdog off, the receive thread ended and waited for (the input torn down), the
+    // snapshot thread likewise, the forwarder reset, the HTTP output closed.
+    void btnDisconnectClick(TObject* Sender);
+    // The whole life of one input, by mode: mode text, set-up, waiting until Stop, tear-down.
+    void receiveThreadRun(TIdThreadComponent* Sender);
+    void runTcpClient();
+    void tcpClientConnected(TObject* Sender);
+    void tcpClientStatus(TObject* Sender, TIdStatus Status, const String& StatusText);
+    void runTcpServer();
+    void tcpServerExecute(TIdContext* Context);
+    void tcpServerDisconnect(TIdContext* Context);
+    void runUdpServer();
+    void udpServerRead(TIdUDPListenerThread* Thread, const TIdBytes& Data, TIdSocketHandle* Binding);
+    void openSerialPort();
+    void myComPortRxChar(TObject* Sender, int Count);
+    // The watchdog's one-second tick: Stop and Start when 300 ticks passed without a new message.
+    void tmrRestartTimer(TObject* Sender);
+
+    // Stand-in for the watchdog timer `tmrRestart` (interval 1000 ms) until the class library's
+    // timer exists: whether it runs. Its tick is tmrRestartTimer.
+    bool tmrRestartEnabled = false;
+    std::unique_ptr<TComPort> myComPort = createComPort();
+    std::array<char, 2000> serialReadBuffer{};
+    // The network object of the running mode; none otherwise.
+    std::unique_ptr<TIdTCPClient> tcpClient;
+    std::unique_ptr<TIdUDPServer> udpServer;
+    std::unique_ptr<TIdTCPServer> tcpServer;
+    std::unique_ptr<TIdThreadComponent> receiveThread = createReceiveThread();
+
+private:
+    // The selected input's settings, taken by Start for the receive thread: a reload of the
+    // settings while running does not touch what the running input reads.
+    struct TInputSettings {
+        std::uint16_t mode = 0;
+        String host;
+        std::uint32_t port = 0;
+        std::int32_t baudRate = 0;
+    };
+    std::unique_ptr<TComPort> createComPort();
+    std::unique_ptr<TIdThreadComponent> createReceiveThread();
+    // lblStatus := text, then the tray hint refreshed.
+    void showInputStatus(const String& text);
+    // lblStatus := text, the hint left as it is.
+    void setInputStatus(const String& text);
+    // The tray hint refreshed from the labels.
+    void refreshTrayHint();
+    // The first tray hint of a mode, set as it is (not from the labels).
+    void setFirstTrayHint(const String& hint);
+    // The line loop of a TCP connection (client or server) until Stop, disconnection or the idle
+    // time-out, counted from `lastActivity` (seconds) until a line arrives.
+    void readTcpLines(TIdTCPConnection& connection, std::time_t lastActivity);
+    // Blocks the receive thread until Stop.
+    void waitForStop();
+    // Asks the receive thread to stop (the sound input's flag too) and waits for it.
+    void stopReceiveThread();
+    // The serial input's watchdog, started on the user-interface thread unless Stop came first.
+    void startWatchdog();
+
+    TInputSettings input_;
+    std::mutex stopMutex_;
+    std::condition_variable stopRequested_;
+    // Makes each status change of the inputs and the tray hint that reads it one step, so that
+    // the hints reach the tray in the order of the changes, whichever thread makes them (the
+    // receive thread and the TCP server's connection thread). Recursive: a handler may hold it
+    // over a test and the change that follows.
+    std::recursive_mutex inputStatusMutex_;
+    // Ends reception before any state it uses goes: declared last, destroyed first.
+    struct ReceptionCloser {
+        TfrmMain& window;
+        ~ReceptionCloser() { window.stopReceiveThread(); }
+    } receptionCloser_{*this};
 };

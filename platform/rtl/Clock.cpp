@@ -47,12 +47,15 @@ bool RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
 
 // A thread blocked in waitUntil: advance() notifies its condition once the deadline is due.
 // The waiter's own mutex is taken before notifying so that the wake-up cannot be lost between
-// the waiter's predicate test and its wait.
+// the waiter's predicate test and its wait. While a notifier uses the waiter's mutex and
+// condition (`notifying`, guarded by the clock's mutex) the waiter does not leave, so that both
+// outlive the notification even when the waiter saw its deadline by itself meanwhile.
 struct VirtualClock::Waiter {
     std::mutex* mutex;
     std::condition_variable* condition;
     Ticks deadline;
     Waiter* next;
+    bool notifying = false;
 };
 
 VirtualClock::VirtualClock(std::chrono::system_clock::time_point wallStart)
@@ -95,7 +98,15 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         condition.wait(lock);
     }
     {
-        std::lock_guard guard(mutex_);
+        std::unique_lock guard(mutex_);
+        // A notifier that picked this waiter needs its mutex to finish: hand it over meanwhile.
+        while (self.notifying) {
+            guard.unlock();
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            guard.lock();
+        }
         for (Waiter** link = &waiters_; *link; link = &(*link)->next) {
             if (*link == &self) { *link = self.next; break; }
         }
@@ -114,31 +125,27 @@ void VirtualClock::advance(Ticks milliseconds) {
 }
 
 void VirtualClock::wakeDue() {
-    // Collect first, notify outside our mutex: a waiter's own mutex is taken while notifying.
+    // Pick under our mutex, notify outside it: a waiter's own mutex is taken while notifying.
     for (;;) {
-        std::mutex* waiterMutex = nullptr;
-        std::condition_variable* condition = nullptr;
+        Waiter* picked = nullptr;
         {
             std::lock_guard guard(mutex_);
             for (Waiter* waiter = waiters_; waiter; waiter = waiter->next) {
-                if (waiter->deadline <= now_) {
-                    waiterMutex = waiter->mutex;
-                    condition = waiter->condition;
+                if (waiter->deadline <= now_ && !waiter->notifying) {
                     waiter->deadline = ~Ticks(0);  // notified once; it leaves the list on waking
+                    waiter->notifying = true;
+                    picked = waiter;
                     break;
                 }
             }
         }
-        if (!condition) return;
-        if (waiterMutex) {
-            std::lock_guard waiterGuard(*waiterMutex);
+        if (!picked) return;
+        {
+            std::lock_guard waiterGuard(*picked->mutex);
+            picked->condition->notify_all();
         }
-        // The waiter may have left already; its condition object lives on its stack only while it
-        // is listed, so notify through the list again under our mutex.
         std::lock_guard guard(mutex_);
-        for (Waiter* waiter = waiters_; waiter; waiter = waiter->next) {
-            if (waiter->condition == condition) { condition->notify_all(); break; }
-        }
+        picked->notifying = false;
     }
 }
 

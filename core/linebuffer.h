@@ -1,0 +1,33 @@
+#pragma once
+// Cutting received text into sentence lines, shared by the inputs: the TCP inputs drop what
+// comes before a line's first "!" or "$"; the UDP and serial inputs keep one line buffer, drop
+// what precedes its first "!" or "$" once per arrival, and cut it into lines at TAB, CR and LF.
+//
+// Threads: the caller's; a buffer belongs to the thread of the input that fills it.
+
+#include "platform/rtl/SysUtils.h"
+
+// Drops everything before the first "!" or "$"; a text without either stays whole.
+inline void cutBeforeSentenceStart(String& text) {
+    const std::size_t start = text.find_first_of("!$");
+    if (start != String::npos && start > 0)
+        text.erase(0, start);
+}
+
+// Hands each complete line of `buffer` (possibly empty) to `dispatch`, in order, and leaves the
+// incomplete rest in the buffer. A line leaves the buffer, with its terminator and any further
+// TAB, CR and LF, before it is dispatched: when the dispatch raises, the error goes on and that
+// line is not met again with the next arrival.
+template <class Dispatch>
+void takeLines(String& buffer, Dispatch&& dispatch) {
+    static constexpr const char* terminators = "\t\r\n";
+    for (;;) {
+        const std::size_t end = buffer.find_first_of(terminators);
+        if (end == String::npos)
+            return;
+        String line = buffer.substr(0, end);
+        const std::size_t next = buffer.find_first_not_of(terminators, end);
+        buffer.erase(0, next == String::npos ? buffer.size() : next);
+        dispatch(line);
+    }
+}

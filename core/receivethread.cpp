@@ -1,0 +1,152 @@
+// The receive thread, which owns the selected input between Start and Stop, and Start and Stop
+// themselves.
+
+#include "core/main.h"
+
+#include "platform/vcl/Dialogs.h"
+
+std::unique_ptr<TIdThreadComponent> TfrmMain::createReceiveThread() {
+    auto thread = std::make_unique<TIdThreadComponent>();
+    thread->SetName("receiveThread");
+    thread->ThreadName = "ReceiveT";
+    thread->Loop = false;
+    thread->Priority = tpNormal;
+    thread->StopMode = smTerminate;
+    thread->OnRun = [this](TIdThreadComponent* sender) { receiveThreadRun(sender); };
+    return thread;
+}
+
+void TfrmMain::btnConnectClick(TObject*) {
+    startHttpOutput();
+    startState = -1;
+    // A second Start (the start actions re-armed by an activation) leaves the running input be.
+    if (!receiveThread->Stopped())
+        return;
+    bool loaded = false;
+    {
+        std::lock_guard lock(stationMutex);
+        loaded = forwarder->load();
+    }
+    if (!loaded) {
+        ShowMessage("Destination list is empty!");
+        return;
+    }
+    input_ = TInputSettings{inputMode, host, port, baudRate};
+    receiveThread->Start();
+    snapshotThread->Start();
+}
+
+void TfrmMain::btnDisconnectClick(TObject*) {
+    tmrRestartEnabled = false;
+    stopReceiveThread();
+    snapshotThread->TerminateAndWaitFor();
+    {
+        std::lock_guard lock(stationMutex);
+        forwarder->reset();
+    }
+    stopHttpOutput();
+}
+
+void TfrmMain::stopReceiveThread() {
+    // The sound decoder watches this flag and returns from its run.
+    if (input_.mode == modeSound)
+        soundStopFlag = 1;
+    {
+        std::lock_guard lock(stopMutex_);
+        receiveThread->Stop();
+    }
+    stopRequested_.notify_all();
+    // Serves the input's hand-overs to this thread meanwhile (serial events, UDP datagrams, the
+    // watchdog's start), so that the tear-down can finish.
+    receiveThread->WaitFor();
+}
+
+void TfrmMain::waitForStop() {
+    std::unique_lock lock(stopMutex_);
+    stopRequested_.wait(lock, [this] { return receiveThread->Stopped(); });
+}
+
+void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
+    const String portText = std::to_string(input_.port);
+    switch (input_.mode) {
+    case modeTcpClient: {
+        const String modeText = "TCP->" + input_.host + ":" + portText;
+        lblInputMode.setCaption(modeText);
+        setFirstTrayHint("Mode: " + modeText + "\r\nStatus: ");
+        runTcpClient();
+        try {
+            if (tcpClient->Connected())
+                tcpClient->Disconnect();
+        } catch (const std::exception&) {
+            // The client goes in any case; the connection ends with it.
+        }
+        tcpClient.reset();
+        break;
+    }
+    case modeUdp: {
+        const String modeText = input_.host + ":" + portText + "<-UDP";
+        lblInputMode.setCaption(modeText);
+        setFirstTrayHint("Mode: " + modeText);
+        runUdpServer();
+        refreshTrayHint();
+        waitForStop();
+        showInputStatus("Not listening");
+        try {
+            if (udpServer->Active())
+                udpServer->SetActive(false);
+        } catch (const std::exception&) {
+            // The server goes in any case; freeing it closes what is left.
+        }
+        udpServer.reset();
+        break;
+    }
+    case modeSerial: {
+        const String modeText = input_.host + ":" + std::to_string(input_.baudRate) + ",8N1<-Serial";
+        lblInputMode.setCaption(modeText);
+        setFirstTrayHint("Mode: " + modeText);
+        openSerialPort();
+        refreshTrayHint();
+        waitForStop();
+        showInputStatus("Closed");
+        try {
+            myComPort->Close();
+        } catch (const EComPort&) {
+            // A port that cannot be purged (a receiver unplugged) must still go, or the next
+            // Start would find it open and dead: a fresh component takes its place, and the old
+            // one's destruction closes the device.
+            myComPort = createComPort();
+        }
+        break;
+    }
+    case modeTcpServer: {
+        const String modeText = input_.host + ":" + portText + "<-TCP";
+        lblInputMode.setCaption(modeText);
+        setFirstTrayHint("Mode: " + modeText);
+        runTcpServer();
+        refreshTrayHint();
+        waitForStop();
+        showInputStatus("Not listening");
+        try {
+            if (tcpServer->Active())
+                tcpServer->SetActive(false);
+        } catch (const std::exception&) {
+            // The server goes in any case; freeing it closes what is left.
+        }
+        tcpServer.reset();
+        break;
+    }
+    case modeSound: {
+        // The sound decoder's run joins here with its library; until then the mode shows its
+        // text and waits for Stop.
+        const String modeText = input_.host + "<-Sound";
+        lblInputMode.setCaption(modeText);
+        setFirstTrayHint("Mode: " + modeText);
+        waitForStop();
+        showInputStatus("Closed");
+        break;
+    }
+    default:
+        // No input selected: the run ends at once and shows nothing.
+        break;
+    }
+}

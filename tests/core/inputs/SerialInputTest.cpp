@@ -1,0 +1,170 @@
+#include "InputStation.h"
+#include "tests/platform/comm/PseudoTerminal.h"
+
+namespace {
+
+using namespace inputs_test;
+
+class SerialInput : public InputStation {
+protected:
+    SerialInput() {
+        // Probes on the port as the window placed it: opens, and bytes handed to the station.
+        TRxCharEvent station = window.myComPort->OnRxChar;
+        window.myComPort->OnRxChar = [this, station](TObject* sender, int count) {
+            arrived += count;
+            station(sender, count);
+        };
+        window.myComPort->OnAfterOpen = [this](TObject*) { ++opens; };
+    }
+
+    void open(std::int32_t baud = 4800, const std::string& moreSql = "") {
+        configure(TfrmMain::modeSerial, "SERIAL_CONFIG", line.path(), static_cast<std::uint32_t>(baud), moreSql);
+        start();
+        ASSERT_TRUE(waitForStatus("Opened"));
+        ASSERT_TRUE(serveUntil([&] { return window.tmrRestartEnabled; }));
+    }
+    // Writes `text` on the line and serves until the station has read all of it.
+    void receive(const std::string& text) {
+        const int expected = arrived + static_cast<int>(text.size());
+        line.send(text);
+        ASSERT_TRUE(serveUntil([&] { return arrived == expected; }));
+    }
+    // One watchdog tick, as the running timer gives it.
+    void tick() {
+        ASSERT_TRUE(window.tmrRestartEnabled);
+        window.tmrRestartTimer(nullptr);
+    }
+
+    PseudoTerminal line;
+    int arrived = 0;
+    std::atomic<int> opens{0};
+};
+
+TEST_F(SerialInput, ShowsItsModeOpensAndClosesWithItsStatus) {
+    open();
+    EXPECT_EQ(window.lblInputMode.caption(), line.path() + ":4800,8N1<-Serial");
+    EXPECT_EQ(window.myComPort->BaudRate(), br4800);
+    stop();
+    EXPECT_EQ(status(), "Closed");
+    EXPECT_FALSE(window.myComPort->Connected());
+    EXPECT_FALSE(window.tmrRestartEnabled);
+}
+
+TEST_F(SerialInput, BaudRatesOutsideTheListRunAt38400) {
+    struct Case {
+        std::int32_t setting;
+        TBaudRate opened;
+    };
+    for (const Case& c : {Case{115200, br115200}, Case{38400, br38400}, Case{14400, br38400}, Case{110, br110}}) {
+        open(c.setting);
+        EXPECT_EQ(window.myComPort->BaudRate(), c.opened) << c.setting;
+        EXPECT_EQ(window.lblInputMode.caption(), line.path() + ":" + std::to_string(c.setting) + ",8N1<-Serial");
+        stop();
+    }
+}
+
+TEST_F(SerialInput, HalfASentenceWaitsForItsRest) {
+    open();
+    const std::string sentence = vdm(211000030);
+    receive("junk" + sentence.substr(0, 25));
+    EXPECT_EQ(window.lineBuffer, sentence.substr(0, 25));
+    EXPECT_EQ(window.lblVDMcount.value(), 0u);
+    receive(sentence.substr(25) + "\r\n");
+    EXPECT_EQ(window.lblVDMcount.value(), 1u);
+    EXPECT_EQ(window.lblCRCCount.value(), 0u);
+}
+
+TEST_F(SerialInput, MoreThanFiveThousandCharactersWithoutLineEndAreDiscarded) {
+    open();
+    receive("!" + std::string(4999, 'A'));
+    EXPECT_EQ(window.lineBuffer.size(), 5000u);
+    receive("A");
+    EXPECT_TRUE(window.lineBuffer.empty());
+    receive(vdm(211000031) + "\r\n");
+    EXPECT_EQ(window.lblVDMcount.value(), 1u);
+    EXPECT_EQ(window.lblCRCCount.value(), 0u);
+}
+
+TEST_F(SerialInput, SentencesAreForwardedToTheActiveDestinations) {
+    road_test::UdpReceiver receiver;
+    open(4800, destination(receiver.port()));
+    const std::string first = vdm(211000032);
+    const std::string second = vdm(211000033);
+    receive(first + "\r\n" + second + "\r\n");
+    std::vector<std::string> datagrams;
+    ASSERT_TRUE(serveUntil([&] {
+        for (std::string& datagram : receiver.take())
+            datagrams.push_back(datagram);
+        return datagrams.size() >= 2;
+    }));
+    EXPECT_EQ(datagrams, (std::vector<std::string>{first + "\r\n", second + "\r\n"}));
+}
+
+TEST_F(SerialInput, PortThatCannotBeOpenedShowsTheErrorWithoutWatchdog) {
+    configure(TfrmMain::modeSerial, "SERIAL_CONFIG", "/dev/quaymor-no-such-port", 4800);
+    start();
+    ASSERT_TRUE(waitForStatus("Unable to open com port (Error: 2)"));
+    serveFor(20);
+    EXPECT_FALSE(window.tmrRestartEnabled);
+    EXPECT_FALSE(window.receiveThread->Stopped());
+    stop();
+    EXPECT_EQ(status(), "Closed");
+}
+
+TEST_F(SerialInput, WatchdogRestartsTheInputAtTheTickAfterThreeHundredWithoutNewMessage) {
+    open();
+    receive(vdm(211000034) + "\r\n");
+    ASSERT_EQ(window.lblVDMcount.value(), 1u);
+
+    // Traffic that brings nothing new: other sentences and repeats of the same message.
+    for (int tick = 1; tick <= 300; ++tick) {
+        if (tick % 30 == 0)
+            receive(otherSentence() + "\r\n" + vdm(211000034) + "\r\n");
+        this->tick();
+    }
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(window.lblDup.value(), 10u);
+    EXPECT_EQ(window.lblOtherCount.value(), 10u);
+
+    receive("!AIVDM,1,1,,A,unfinished");
+    {
+        ClockDriver driver(*clock);
+        tick();
+    }
+    // Stop and Start: the port closed, opened anew on the receive thread, the buffer emptied.
+    ASSERT_TRUE(serveUntil([&] { return opens == 2 && window.tmrRestartEnabled; }));
+    EXPECT_EQ(status(), "Opened");
+    EXPECT_TRUE(window.lineBuffer.empty());
+
+    // A new message starts the count again.
+    for (int tick = 1; tick <= 150; ++tick)
+        this->tick();
+    receive(vdm(211000035) + "\r\n");
+    for (int tick = 1; tick <= 300; ++tick)
+        this->tick();
+    EXPECT_EQ(opens, 2);
+}
+
+TEST_F(SerialInput, StopWithACharacterEventWaitingForTheUserInterfaceThreadDoesNotDeadlock) {
+    open();
+    // The set-up's tray hints are through: the next hand-over is the port's.
+    ASSERT_TRUE(serveUntil([&] { return trayHint() == "Mode: " + window.lblInputMode.caption() + "\r\nStatus: Opened"; }));
+    serveFor(20);
+    std::atomic<bool> handedOver{false};
+    const std::function<void()> previous = SetWakeMainThread([&] { handedOver = true; });
+    line.send(vdm(211000036) + "\r\n");
+    // The event thread now waits in its hand-over; this thread does not serve it before Stop.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!handedOver && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(handedOver);
+
+    stop();
+    SetWakeMainThread(previous);
+    EXPECT_EQ(status(), "Closed");
+    EXPECT_FALSE(window.myComPort->Connected());
+    // The waiting event was served while Stop waited, before the port closed.
+    EXPECT_GT(arrived, 0);
+}
+
+} // namespace

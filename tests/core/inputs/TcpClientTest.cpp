@@ -1,0 +1,108 @@
+#include "InputStation.h"
+
+namespace {
+
+using namespace inputs_test;
+
+class TcpClientInput : public InputStation {
+protected:
+    // Starts the client against the sentence server and waits for the connection.
+    void connect() {
+        configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", server.port());
+        start();
+        ASSERT_TRUE(server.accept());
+        ASSERT_TRUE(waitForStatus("Connected."));
+    }
+    // The client waits in its pause before the next attempt (the snapshot thread sleeps too).
+    void awaitPause() { ASSERT_TRUE(clock->awaitSleepers(2)); }
+
+    SentenceServer server;
+};
+
+TEST_F(TcpClientInput, LinesAreDispatchedFromTheirFirstSentenceCharacter) {
+    connect();
+    EXPECT_EQ(window.lblInputMode.caption(), "TCP->127.0.0.1:" + std::to_string(server.port()));
+    server.send("xx" + vdm(211000001) + "\r\n" + otherSentence() + "\r\n" + "no sentence\r\n" + "\r\n" +
+                "$" + vdm(211000002) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount.value() == 2; }));
+    EXPECT_EQ(window.lblVDMcount.value(), 1u);
+    EXPECT_EQ(window.lblOtherCount.value(), 1u);
+
+    stop();
+    EXPECT_EQ(status(), "Disconnected.");
+    EXPECT_TRUE(server.peerClosed());
+}
+
+TEST_F(TcpClientInput, ClosedConnectionShowsItsEndAndIsRemadeFiveSecondsLater) {
+    connect();
+    server.closeConnection();
+    ASSERT_TRUE(serveUntil([&] { return status() == "Connection Closed Gracefully." || status() == "Disconnected."; }))
+        << status();
+    awaitPause();
+    clock->advance(4999);
+    EXPECT_FALSE(server.accept(300));
+    clock->advance(1);
+    ASSERT_TRUE(server.accept());
+    EXPECT_TRUE(waitForStatus("Connected."));
+    server.send(vdm(211000003) + "\r\n");
+    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+}
+
+TEST_F(TcpClientInput, LineOverFifteenHundredCharactersDropsTheConnectionWhichIsRemade) {
+    connect();
+    // 1500 characters are still a line (that fails its checksum).
+    server.send("!" + std::string(1499, 'A') + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount.value() == 1; }));
+    server.send("!" + std::string(1500, 'A') + "\r\n");
+    ASSERT_TRUE(waitForStatus("Max line length exceeded."));
+    EXPECT_TRUE(server.peerClosed());
+    EXPECT_EQ(window.lblCRCCount.value(), 1u);
+
+    awaitPause();
+    clock->advance(5000);
+    ASSERT_TRUE(server.accept());
+    EXPECT_TRUE(waitForStatus("Connected."));
+}
+
+TEST_F(TcpClientInput, ConnectionSilentForMoreThanThreeHundredSecondsIsClosedAndRemade) {
+    connect();
+    // The read loop runs once a sentence went through; from here on it is silent: empty lines
+    // are no sign of life.
+    server.send(vdm(211000005) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    server.send("\r\n\r\n");
+    clock->advance(300 * 1000);
+    EXPECT_FALSE(server.peerClosed(400));
+    server.send("\r\n");
+    clock->advance(1000);
+    ASSERT_TRUE(server.peerClosed());
+    EXPECT_TRUE(waitForStatus("Disconnected."));
+
+    awaitPause();
+    clock->advance(5000);
+    EXPECT_TRUE(server.accept());
+}
+
+TEST_F(TcpClientInput, SentenceResetsTheIdleTime) {
+    connect();
+    server.send(vdm(211000004) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    clock->advance(200 * 1000);
+    server.send(vdm(211000006) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 2; }));
+    clock->advance(200 * 1000);
+    EXPECT_FALSE(server.peerClosed(400));
+}
+
+TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsTheAttempts) {
+    configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", freePort());
+    start();
+    awaitPause();
+    serveFor(20);
+    EXPECT_NE(status().find("refused"), std::string::npos) << status();
+    EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode.caption() + "\r\nStatus: " + status());
+    stop();
+    EXPECT_TRUE(window.receiveThread->Stopped());
+}
+
+} // namespace
