@@ -80,6 +80,20 @@ TShiftState KeyDataToShiftState(LPARAM keyData) {
 
 // ---- TControl -------------------------------------------------------------------------------
 
+void TSizeConstraints::apply(int& width, int& height) const {
+    if (maxWidth_ > 0 && width > maxWidth_) width = maxWidth_;
+    if (minWidth_ > 0 && width < minWidth_) width = minWidth_;
+    if (maxHeight_ > 0 && height > maxHeight_) height = maxHeight_;
+    if (minHeight_ > 0 && height < minHeight_) height = minHeight_;
+}
+
+void TControl::SetBiDiMode(TBiDiMode value) {
+    if (value == biDiMode_) return;
+    biDiMode_ = value;
+    parentBiDiMode_ = false;
+    Perform(CM_BIDIMODECHANGED, 0, 0);
+}
+
 TControl::TControl(TComponent* owner) : TComponent(owner) {
     WindowProc = [this](TMessage& message) { WndProc(message); };
     font_.OnChange = [this](TObject*) {
@@ -116,6 +130,7 @@ void TControl::setBoundsFields(int left, int top, int width, int height) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    constraints_.apply(width, height);
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     const TRect old = BoundsRect();
     Invalidate();
@@ -272,6 +287,7 @@ void TControl::Dispatch(TMessage& message) {
     case CM_TEXTCHANGED: CMTextChanged(message); return;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(message); return;
     case CM_PARENTFONTCHANGED: CMParentFontChanged(message); return;
+    case CM_HITTEST: message.Result = HTCLIENT; return;
     default: DefaultHandler(message); return;
     }
 }
@@ -506,7 +522,8 @@ void TWinControl::CreateParams(TCreateParams& params) {
     params.Y = top_;
     params.Width = width_;
     params.Height = height_;
-    params.WndParent = parent_ ? parent_->Handle() : parentWindow_;
+    // Measuring the frame must not create the parent's window.
+    params.WndParent = parent_ ? (measuringFrame_ ? parent_->handle_ : parent_->Handle()) : parentWindow_;
     params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     params.WindowClass.lpfnWndProc = DefWindowProc;
     params.WindowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -585,6 +602,7 @@ TWinControl* TWinControl::FindControl(HWND window) {
 }
 
 void TWinControl::InsertControl(TControl* control) {
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), TRUE);
     controls_.push_back(control);
     control->parent_ = this;
     if (control->parentColor_) control->Perform(CM_PARENTCOLORCHANGED, 0, 0);
@@ -607,6 +625,7 @@ void TWinControl::RemoveControl(TControl* control) {
     }
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
     control->parent_ = nullptr;
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), FALSE);
     if (control->align_ != alNone) Realign();
 }
 
@@ -616,7 +635,10 @@ TControl* TWinControl::ControlAtPos(const TPoint& point, bool allowDisabled, boo
         const bool windowed = dynamic_cast<TWinControl*>(child) != nullptr;
         if (windowed && !allowWinControls) continue;
         if (!child->Visible() || (!child->Enabled() && !allowDisabled)) continue;
-        if (child->BoundsRect().Contains(point)) return child;
+        if (!child->BoundsRect().Contains(point)) continue;
+        // A control may leave parts of itself to what lies beneath.
+        const TPoint local(point.X - child->Left(), point.Y - child->Top());
+        if (child->Perform(CM_HITTEST, 0, packPoint(local)) != 0) return child;
     }
     return nullptr;
 }
@@ -654,6 +676,32 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+    for (TControl* child : controls_) {
+        auto* win = dynamic_cast<TWinControl*>(child);
+        if (!win) continue;
+        list.push_back(win);
+        win->GetTabOrderList(list);
+    }
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty()) return;
+    if (!forward) std::reverse(list.begin(), list.end());
+    auto at = std::find(list.begin(), list.end(), current);
+    const std::size_t start = at == list.end() ? list.size() - 1 : static_cast<std::size_t>(at - list.begin());
+    for (std::size_t step = 1; step <= list.size(); ++step) {
+        TWinControl* candidate = list[(start + step) % list.size()];
+        if (candidate == current) break;
+        if ((!checkTabStop || candidate->TabStop()) && candidate->CanFocus()) {
+            candidate->SetFocus();
+            return;
+        }
+    }
+}
 
 void TWinControl::EnableAlign() {
     if (alignDisabled_ > 0 && --alignDisabled_ == 0 && controlState_.Contains(csAlignmentNeeded)) Realign();
@@ -727,13 +775,24 @@ TRect TWinControl::ClientRect() {
     }
     // Without a window the frame comes from the styles the window would have.
     TCreateParams params;
-    params.WndParent = reinterpret_cast<HWND>(1);
-    const auto keepParent = parent_;
-    CreateParams(params);
-    (void)keepParent;
+    measuringFrame_ = true;
+    try {
+        CreateParams(params);
+    } catch (...) {
+        measuringFrame_ = false;
+        throw;
+    }
+    measuringFrame_ = false;
     RECT frame = Rect(0, 0, 0, 0);
     AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
     return Rect(0, 0, std::max(0, width_ - frame.Width()), std::max(0, height_ - frame.Height()));
+}
+
+TPoint TWinControl::ClientOrigin() {
+    if (!handle_) return TControl::ClientOrigin();
+    POINT origin{0, 0};
+    ::ClientToScreen(handle_, &origin);
+    return origin;
 }
 
 void TWinControl::PaintTo(HDC dc, int x, int y) {
@@ -778,6 +837,7 @@ void TWinControl::SetBorderWidth(int value) {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
+    constraints_.apply(width, height);
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     if (handle_) {
         // The window reports its new place through WM_WINDOWPOSCHANGED (UpdateBounds).
@@ -831,8 +891,13 @@ void TWinControl::UpdateBounds() {
     TControl::BoundsChanged(old);
 }
 
-void TWinControl::Invalidate() {
-    if (handle_) InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
+void TWinControl::Invalidate() { Perform(CM_INVALIDATE, 0, 0); }
+
+// The parents hear of it (wParam 1) without being painted again themselves.
+void TWinControl::CMInvalidate(TMessage& message) {
+    if (!handle_) return;
+    if (parent_) parent_->Perform(CM_INVALIDATE, 1, 0);
+    if (message.WParam == 0) InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
 }
 
 void TWinControl::Update() {
@@ -948,6 +1013,19 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_ENABLEDCHANGED: CMEnabledChangedWin(message); return;
     case CM_VISIBLECHANGED: CMVisibleChangedWin(message); return;
     case CM_RECREATEWND: CMRecreateWnd(message); return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: CNKeyDown(message); return;
+    case CM_DIALOGKEY: Broadcast(message); return;
+    case CM_FOCUSCHANGED: Broadcast(message); return;
+    case CM_INVALIDATE: CMInvalidate(message); return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
+    case WM_PRINTCLIENT: PaintHandler(message); return;
+    case WM_MOUSEWHEEL:
+        // The control gets the wheel first as CM_MOUSEWHEEL; unanswered, the window passes it on.
+        if (Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) == 0) DefaultHandler(message);
+        else message.Result = 1;
+        return;
     case CM_COLORCHANGED:
         for (TControl* child : std::vector<TControl*>(controls_)) child->Perform(CM_PARENTCOLORCHANGED, 0, 0);
         TControl::Dispatch(message);
@@ -1029,12 +1107,12 @@ void TWinControl::WMSize(TMessage& message) {
 void TWinControl::WMSetFocus(TMessage& message) {
     DefaultHandler(message);
     vcl_internal::focusChanged(this);
-    DoEnter();
+    Perform(CM_ENTER, 0, 0);
 }
 
 void TWinControl::WMKillFocus(TMessage& message) {
     DefaultHandler(message);
-    DoExit();
+    Perform(CM_EXIT, 0, 0);
 }
 
 void TWinControl::DoEnter() {
@@ -1142,6 +1220,29 @@ void TWinControl::CMVisibleChangedWin(TMessage&) {
 }
 
 void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
+
+// Return and Escape belong to the form's default and cancel buttons unless the focused control
+// wants every key.
+void TWinControl::CNKeyDown(TMessage& message) {
+    message.Result = 0;
+    const WPARAM key = message.WParam;
+    if (key == static_cast<WPARAM>(VK_TAB) && !(Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        TControl* top = this;
+        while (top->Parent()) top = top->Parent();
+        if (auto* container = dynamic_cast<TWinControl*>(top)) {
+            container->SelectNext(this, GetKeyState(VK_SHIFT) >= 0, true);
+            message.Result = 1;
+        }
+        return;
+    }
+    if (key != static_cast<WPARAM>(VK_RETURN) && key != static_cast<WPARAM>(VK_ESCAPE)) return;
+    if (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) return;
+    TControl* root = this;
+    while (root->Parent()) root = root->Parent();
+    auto* form = dynamic_cast<TWinControl*>(root);
+    if (form && form != this && form->Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+    else if (form == this && Perform(CM_DIALOGKEY, key, message.LParam) != 0) message.Result = 1;
+}
 
 // ---- TGraphicControl and TCustomControl ------------------------------------------------------
 

@@ -95,6 +95,33 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
+// Limits on a control's size (0: no limit).
+class TSizeConstraints : public TPersistent {
+public:
+    int MinWidth() const { return minWidth_; }
+    void SetMinWidth(int value) { minWidth_ = value; changed(); }
+    int MinHeight() const { return minHeight_; }
+    void SetMinHeight(int value) { minHeight_ = value; changed(); }
+    int MaxWidth() const { return maxWidth_; }
+    void SetMaxWidth(int value) { maxWidth_ = value; changed(); }
+    int MaxHeight() const { return maxHeight_; }
+    void SetMaxHeight(int value) { maxHeight_ = value; changed(); }
+    TNotifyEvent OnChange;
+    // The size within the limits.
+    void apply(int& width, int& height) const;
+
+private:
+    void changed() {
+        if (OnChange) OnChange(this);
+    }
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+};
+
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 struct TCreateParams {
     String Caption;
     DWORD Style = 0;
@@ -134,7 +161,7 @@ public:
     int ClientHeight() { return ClientRect().Height(); }
     void SetClientWidth(int value);
     void SetClientHeight(int value);
-    TPoint ClientOrigin();
+    virtual TPoint ClientOrigin();
     TPoint ClientToScreen(const TPoint& point);
     TPoint ScreenToClient(const TPoint& point);
 
@@ -177,6 +204,17 @@ public:
     void SetPopupMenu(TPopupMenu* menu);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor) { cursor_ = cursor; }
+    TSizeConstraints* Constraints() { return &constraints_; }
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode value);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool value) { parentBiDiMode_ = value; }
+    // Right-to-left reading and alignment apply only on a Middle-Eastern system locale, which this
+    // platform does not have: text flags pass unchanged.
+    bool UseRightToLeftReading() const { return false; }
+    bool UseRightToLeftAlignment() const { return false; }
+    UINT DrawTextBiDiModeFlags(UINT flags) const { return flags; }
+    UINT DrawTextBiDiModeFlagsReadingOnly() const { return 0; }
 
     TControlStyle ControlStyle() const { return controlStyle_; }
     void SetControlStyle(TControlStyle style) { controlStyle_ = style; }
@@ -265,6 +303,9 @@ protected:
     bool parentShowHint_ = true;
     TPopupMenu* popupMenu_ = nullptr;
     TCursor cursor_ = crDefault;
+    TSizeConstraints constraints_;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState controlState_;
 
@@ -312,6 +353,10 @@ public:
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool Focused() const;
+    // The focusable windowed controls inside, in tab order.
+    void GetTabOrderList(std::vector<TWinControl*>& list);
+    // Moves the focus to the next (or previous) tab stop after `current`, wrapping around.
+    void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
 
     void DisableAlign() { ++alignDisabled_; }
     void EnableAlign();
@@ -319,6 +364,7 @@ public:
     virtual void AlignControls(TControl* control, TRect& rect);
     virtual void AdjustClientRect(TRect& rect);
     TRect ClientRect() override;
+    TPoint ClientOrigin() override;
 
     void PaintTo(HDC dc, int x, int y);
     void Broadcast(TMessage& message);
@@ -386,6 +432,8 @@ protected:
     void CMEnabledChangedWin(TMessage& message);
     void CMVisibleChangedWin(TMessage& message);
     void CMRecreateWnd(TMessage& message);
+    void CNKeyDown(TMessage& message);
+    void CMInvalidate(TMessage& message);
 
     HWND handle_ = nullptr;
     WNDPROC objectInstance_ = nullptr;
@@ -400,6 +448,8 @@ protected:
     bool ctl3D_ = true;
     int borderWidth_ = 0;
     TSize lastClientSize_;
+    // Set while CreateParams runs only to learn the window's frame.
+    bool measuringFrame_ = false;
 
 private:
     friend class TControl;

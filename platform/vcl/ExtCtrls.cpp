@@ -136,4 +136,13 @@ void TCustomPanel::Paint() {
     bevel(bevelOuter_);
     rect = rect.Inflate(-borderWidth_, -borderWidth_);
     bevel(bevelInner_);
+    if (!showCaption_) return;
+    static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    static const UINT vertical[] = {DT_TOP, DT_BOTTOM, DT_VCENTER};
+    HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(Font()->Color()));
+    const String caption = GetText();
+    DrawText(dc, caption.c_str(), -1, &rect, alignments[alignment_] | vertical[verticalAlignment_] | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/vcl/ControlsInternal.h"
+#include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 
 TApplication* Application = nullptr;
@@ -42,7 +43,9 @@ void mouseLeftWindow(TWinControl*) {
 
 void focusChanged(TWinControl* control) {
     TCustomForm* form = GetParentForm(control);
-    if (form && form != control) form->SetActiveControl(control);
+    if (!form) return;
+    if (form != control) form->SetActiveControl(control);
+    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
 }
 
 bool formPreviewsKey(TWinControl* control, TMessage& message) {
@@ -209,6 +212,47 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     if (helpOnly && !(params.Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) params.ExStyle |= WS_EX_CONTEXTHELP;
     if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
     params.WindowClass.style |= CS_DBLCLKS;
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    applyLayering();
+}
+
+void TCustomForm::applyLayering() {
+    if (!HandleAllocated()) return;
+    const LONG_PTR exStyle = GetWindowLongPtr(handle_, GWL_EXSTYLE);
+    if (!alphaBlend_ && !transparentColor_) {
+        if (exStyle & WS_EX_LAYERED) SetWindowLongPtr(handle_, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+        return;
+    }
+    if (!(exStyle & WS_EX_LAYERED)) SetWindowLongPtr(handle_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(handle_, ColorToRGB(transparentColorValue_), alphaBlendValue_,
+                               (alphaBlend_ ? LWA_ALPHA : 0) | (transparentColor_ ? LWA_COLORKEY : 0));
+}
+
+void TCustomForm::SetAlphaBlend(bool value) {
+    if (value == alphaBlend_) return;
+    alphaBlend_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetAlphaBlendValue(BYTE value) {
+    if (value == alphaBlendValue_) return;
+    alphaBlendValue_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetTransparentColor(bool value) {
+    if (value == transparentColor_) return;
+    transparentColor_ = value;
+    applyLayering();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor value) {
+    if (value == transparentColorValue_) return;
+    transparentColorValue_ = value;
+    applyLayering();
 }
 
 void TCustomForm::applyPosition() {
@@ -387,6 +431,16 @@ void TCustomForm::Dispatch(TMessage& message) {
     case WM_CLOSE: WMClose(message); return;
     case WM_SYSCOMMAND: WMSysCommand(message); return;
     case WM_SIZE: WMSizeForm(message); return;
+    case WM_GETMINMAXINFO: {
+        DefaultHandler(message);
+        // The constraints limit the size the user can drag the form to.
+        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+        if (constraints_.MinWidth() > 0) info->ptMinTrackSize.X = constraints_.MinWidth();
+        if (constraints_.MinHeight() > 0) info->ptMinTrackSize.Y = constraints_.MinHeight();
+        if (constraints_.MaxWidth() > 0) info->ptMaxTrackSize.X = constraints_.MaxWidth();
+        if (constraints_.MaxHeight() > 0) info->ptMaxTrackSize.Y = constraints_.MaxHeight();
+        return;
+    }
     case WM_ACTIVATEAPP:
         DefaultHandler(message);
         if (Application) Application->appActivated(message.WParam != 0);
@@ -398,18 +452,34 @@ void TCustomForm::Dispatch(TMessage& message) {
     }
 }
 
+TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
+    controlStyle_ += csAcceptsControls;
+    setBoundsFields(0, 0, 320, 240);
+}
+
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner), threadQueue_(GetCurrentThreadId()) {}
+
+// A thread handing work to the user-interface thread wakes its message loop; the loop serves
+// the hand-off after every message.
+void TApplication::ensureWakeHook() {
+    if (wakeHookInstalled_) return;
+    wakeHookInstalled_ = true;
+    SetWakeMainThread([queue = threadQueue_] { PostThreadMessage(queue, WM_NULL, 0, 0); });
+}
 
 void TApplication::BeforeDestruction() {
     SetWakeMainThread(nullptr);
+    stopHintTimer();
+    if (hintTimerWindow_) DeallocateHWnd(hintTimerWindow_);
     if (handle_) DeallocateHWnd(handle_);
     handle_ = nullptr;
     TComponent::BeforeDestruction();
 }
 
 void TApplication::Initialize() {
+    ensureWakeHook();
     Handle();
     terminated_ = false;
 }
@@ -418,8 +488,7 @@ HWND TApplication::Handle() {
     if (!handle_) {
         handle_ = AllocateHWnd([this](TMessage& message) { windowProcedure(message); });
         SetWindowText(handle_, title_.c_str());
-        // A thread handing work to the user-interface thread wakes its message loop.
-        SetWakeMainThread([hwnd = handle_] { PostMessage(hwnd, WM_NULL, 0, 0); });
+        ensureWakeHook();
     }
     return handle_;
 }
@@ -438,6 +507,10 @@ void TApplication::SetMainForm(TCustomForm* form) {
 void TApplication::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == opRemove && component == mainForm_) mainForm_ = nullptr;
+    if (operation == opRemove && component == hintWindow_) {
+        hintWindow_ = nullptr;
+        hintShowing_ = false;
+    }
 }
 
 void TApplication::windowProcedure(TMessage& message) {
@@ -457,6 +530,7 @@ void TApplication::UnhookMainWindow() {
 }
 
 void TApplication::Run() {
+    ensureWakeHook();
     Handle();
     terminated_ = false;
     if (mainForm_ && showMainForm_) mainForm_->Show();
@@ -501,6 +575,7 @@ bool TApplication::processMessage(MSG& msg) {
 }
 
 void TApplication::ProcessMessages() {
+    ensureWakeHook();
     MSG msg;
     while (processMessage(msg)) {
     }
@@ -516,6 +591,7 @@ void TApplication::idle(const MSG&) {
 }
 
 void TApplication::HandleMessage() {
+    ensureWakeHook();
     MSG msg;
     if (!processMessage(msg)) idle(msg);
 }
@@ -581,6 +657,7 @@ void TApplication::trackMouse() {
     if (now == mouseControl_) return;
     TControl* old = mouseControl_;
     mouseControl_ = now;
+    hintMouseMoved(now);
     if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
     if (now && now == mouseControl_) {
         now->Perform(CM_MOUSEENTER, 0, 0);
@@ -600,6 +677,151 @@ void TApplication::trackMouse() {
 
 void TApplication::controlGone(TControl* control) {
     if (mouseControl_ == control) mouseControl_ = nullptr;
+    if (hintControl_ == control) {
+        hintControl_ = nullptr;
+        CancelHint();
+    }
+}
+
+// ---- Hints ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT_PTR hintTimerId = 1;
+
+bool showsHint(TControl* control) {
+    for (TControl* c = control; c; c = c->Parent()) {
+        if (!c->ParentShowHint() || !c->Parent()) return c->ShowHint();
+    }
+    return false;
+}
+
+} // namespace
+
+void TApplication::SetShowHint(bool value) {
+    if (value == showHint_) return;
+    showHint_ = value;
+    if (!value) CancelHint();
+}
+
+void TApplication::startHintTimer(int milliseconds, bool hiding) {
+    if (!hintTimerWindow_)
+        hintTimerWindow_ = AllocateHWnd([this](TMessage& message) {
+            if (message.Msg == WM_TIMER) hintTimerElapsed();
+            else message.Result = DefWindowProc(hintTimerWindow_, message.Msg, message.WParam, message.LParam);
+        });
+    hintTimerHides_ = hiding;
+    hintTimerRunning_ = true;
+    SetTimer(hintTimerWindow_, hintTimerId, static_cast<UINT>(std::max(1, milliseconds)), nullptr);
+}
+
+void TApplication::stopHintTimer() {
+    if (hintTimerRunning_ && hintTimerWindow_) KillTimer(hintTimerWindow_, hintTimerId);
+    hintTimerRunning_ = false;
+}
+
+void TApplication::CancelHint() {
+    stopHintTimer();
+    if (hintShowing_ && hintWindow_) hintWindow_->ReleaseHandle();
+    hintShowing_ = false;
+}
+
+void TApplication::hintMouseMoved(TControl* control) {
+    if (control == hintControl_) return;
+    const bool wasShowing = hintShowing_;
+    CancelHint();
+    hintControl_ = control;
+    if (!showHint_ || !control || !showsHint(control) || control->Hint().empty()) return;
+    startHintTimer(wasShowing ? hintShortPause_ : hintPause_, false);
+}
+
+void TApplication::hintTimerElapsed() {
+    stopHintTimer();
+    if (hintTimerHides_) {
+        CancelHint();
+        return;
+    }
+    TControl* control = hintControl_;
+    if (!control || !showsHint(control)) return;
+    THintInfo info;
+    info.HintControl = control;
+    GetCursorPos(&info.CursorPos);
+    info.HintPos = TPoint(info.CursorPos.X, info.CursorPos.Y + 20);
+    info.HintMaxWidth = Screen ? Screen->Width() : 1024;
+    info.HintColor = hintColor_;
+    info.CursorRect = control->ClientRect();
+    info.HideTimeout = hintHidePause_;
+    info.HintStr = control->Hint();
+    if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0) return;
+    bool canShow = true;
+    if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
+    if (!canShow || info.HintStr.empty()) return;
+    if (!hintWindow_) {
+        hintWindow_ = HintWindowClass ? HintWindowClass(this) : new THintWindow(this);
+        FreeNotification(hintWindow_);
+    }
+    hintWindow_->SetColor(info.HintColor);
+    TRect rect = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+    rect = rect.Offset(info.HintPos.X, info.HintPos.Y);
+    hintWindow_->ActivateHint(rect, info.HintStr);
+    hintShowing_ = true;
+    if (info.HideTimeout > 0) startHintTimer(info.HideTimeout, true);
+}
+
+THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
+    visible_ = false;
+    color_ = clInfoBk;
+    font_.SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP | WS_BORDER;
+    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+    params.WndParent = nullptr;
+    params.WindowClass.style |= CS_SAVEBITS;
+}
+
+TRect THintWindow::CalcHintRect(int maxWidth, const String& hint, void*) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    RECT rect = Rect(0, 0, maxWidth, 0);
+    DrawText(dc, hint.c_str(), -1, &rect, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    // Room for the border and a margin around the text.
+    return Rect(0, 0, rect.Right + 6, rect.Bottom + 2);
+}
+
+void THintWindow::ActivateHint(const TRect& rect, const String& hint) {
+    SetCaption(hint);
+    TRect place = rect;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (place.Right > screenWidth) place = place.Offset(screenWidth - place.Right, 0);
+    if (place.Bottom > screenHeight) place = place.Offset(0, screenHeight - place.Bottom);
+    if (place.Left < 0) place = place.Offset(-place.Left, 0);
+    if (place.Top < 0) place = place.Offset(0, -place.Top);
+    HandleNeeded();
+    SetBounds(place.Left, place.Top, place.Width(), place.Height());
+    SetWindowPos(Handle(), HWND_TOPMOST, place.Left, place.Top, place.Width(), place.Height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void THintWindow::Paint() {
+    TRect rect = ClientRect();
+    HDC dc = Canvas()->Handle();
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    rect = Rect(rect.Left + 2, rect.Top, rect.Right, rect.Bottom);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(Font()->Color()));
+    const String text = GetText();
+    DrawText(dc, text.c_str(), -1, &rect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
 }
 
 // ---- TScreen --------------------------------------------------------------------------------

@@ -81,6 +81,15 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Active() const { return active_; }
+    // Layered forms: the whole window at a constant opacity and/or with a colour shown as a hole.
+    bool AlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool value);
+    BYTE AlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(BYTE value);
+    bool TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool value);
+    TColor TransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(TColor value);
 
     void Show();
     void Hide() { SetVisible(false); }
@@ -108,6 +117,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void ShowingChanged() override;
     void PaintWindow(HDC dc) override;
     virtual void DoCreate();
@@ -121,6 +131,7 @@ protected:
 
 private:
     void applyPosition();
+    void applyLayering();
     void setActive(bool active);
     void WMActivate(TMessage& message);
     void WMClose(TMessage& message);
@@ -138,7 +149,22 @@ private:
     TModalResult modalResult_ = mrNone;
     bool active_ = false;
     bool positioned_ = false;
+    bool alphaBlend_ = false;
+    BYTE alphaBlendValue_ = 255;
+    bool transparentColor_ = false;
+    TColor transparentColorValue_ = 0;
     TCanvas canvas_;
+};
+
+// A reusable group of controls placed on a form like a panel.
+class TCustomFrame : public TWinControl {
+public:
+    explicit TCustomFrame(TComponent* owner);
+};
+
+class TFrame : public TCustomFrame {
+public:
+    explicit TFrame(TComponent* owner) : TCustomFrame(owner) {}
 };
 
 class TForm : public TCustomForm {
@@ -158,6 +184,39 @@ public:
 private:
     TComponent* form_;
 };
+
+// The hint shown for a control, as CM_HINTSHOW and OnShowHint may change it.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TPoint HintPos;
+    int HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TRect CursorRect;
+    TPoint CursorPos;
+    int ReshowTimeout = 0;
+    int HideTimeout = 0;
+    String HintStr;
+    void* HintData = nullptr;
+};
+
+// The small window that shows a hint.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* owner);
+    // Shows `hint` in the rectangle (screen coordinates), above every other window, without
+    // taking the activation.
+    virtual void ActivateHint(const TRect& rect, const String& hint);
+    // The rectangle a hint needs, at the origin, lines broken at `maxWidth`.
+    virtual TRect CalcHintRect(int maxWidth, const String& hint, void* data);
+    void ReleaseHandle() { DestroyHandle(); }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+};
+
+using THintWindowClass = std::function<THintWindow*(TComponent* owner)>;
+using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
 // The parent form of a control, or null.
 TCustomForm* GetParentForm(TControl* control);
@@ -211,6 +270,24 @@ public:
     void ModalStarted();
     void ModalFinished();
 
+    // Hints: shown for the control under the mouse after HintPause (HintShortPause while another
+    // hint was just shown), hidden after HintHidePause or when the mouse moves on.
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+    int HintPause() const { return hintPause_; }
+    void SetHintPause(int value) { hintPause_ = value; }
+    int HintShortPause() const { return hintShortPause_; }
+    void SetHintShortPause(int value) { hintShortPause_ = value; }
+    int HintHidePause() const { return hintHidePause_; }
+    void SetHintHidePause(int value) { hintHidePause_ = value; }
+    TColor HintColor() const { return hintColor_; }
+    void SetHintColor(TColor value) { hintColor_ = value; }
+    THintWindowClass HintWindowClass;
+    TShowHintEvent OnShowHint;
+    void CancelHint();
+    // The hint window on screen, or null.
+    THintWindow* HintWindow() const { return hintShowing_ ? hintWindow_ : nullptr; }
+
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TNotifyEvent OnMinimize;
@@ -231,9 +308,14 @@ protected:
 
 private:
     bool processMessage(MSG& msg);
+    void ensureWakeHook();
     void idle(const MSG& msg);
     bool isKeyMessage(MSG& msg);
     void windowProcedure(TMessage& message);
+    void hintMouseMoved(TControl* control);
+    void hintTimerElapsed();
+    void startHintTimer(int milliseconds, bool hiding);
+    void stopHintTimer();
 
     String title_;
     HWND handle_ = nullptr;
@@ -246,6 +328,19 @@ private:
     int modalLevel_ = 0;
     std::vector<TWindowHook> hooks_;
     TControl* mouseControl_ = nullptr;
+    DWORD threadQueue_ = 0;
+    bool wakeHookInstalled_ = false;
+    bool showHint_ = true;
+    int hintPause_ = 500;
+    int hintShortPause_ = 50;
+    int hintHidePause_ = 2500;
+    TColor hintColor_ = clInfoBk;
+    THintWindow* hintWindow_ = nullptr;
+    bool hintShowing_ = false;
+    bool hintTimerHides_ = false;
+    bool hintTimerRunning_ = false;
+    TControl* hintControl_ = nullptr;
+    HWND hintTimerWindow_ = nullptr;
 };
 
 class TScreen : public TComponent {

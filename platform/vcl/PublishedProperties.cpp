@@ -89,6 +89,12 @@ void registerAll() {
                                std::pair{"OnPaint", &TCustomForm::OnPaint}})
         RegisterMethodProperty<TCustomForm, TNotifyEvent>(name, field);
     RegisterMethodProperty<TCustomForm, TCloseEvent>("OnClose", &TCustomForm::OnClose);
+    RegisterOrdProperty<TCustomForm, bool>("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend, booleans);
+    RegisterOrdProperty<TCustomForm, BYTE>("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue);
+    RegisterOrdProperty<TCustomForm, bool>("TransparentColor", &TCustomForm::TransparentColor,
+                                           &TCustomForm::SetTransparentColor, booleans);
+    RegisterOrdProperty<TCustomForm, TColor>("TransparentColorValue", &TCustomForm::TransparentColorValue,
+                                             &TCustomForm::SetTransparentColorValue);
     RegisterMethodProperty<TCustomForm, TCloseQueryEvent>("OnCloseQuery", &TCustomForm::OnCloseQuery);
 
     RegisterOrdProperty<TTimer, bool>("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, booleans);

@@ -1,5 +1,20 @@
 #include "platform/vcl/StdCtrls.h"
 
+namespace {
+
+// Draws a control's text in its font and colour; returns the rectangle the text needs when
+// DT_CALCRECT is among the flags.
+TRect drawControlText(HDC dc, TFont* font, const String& text, TRect rect, UINT flags, bool enabled) {
+    HGDIOBJ oldFont = SelectObject(dc, font->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, enabled ? ColorToRGB(font->Color()) : GetSysColor(COLOR_GRAYTEXT));
+    DrawText(dc, text.c_str(), -1, &rect, flags);
+    SelectObject(dc, oldFont);
+    return rect;
+}
+
+} // namespace
+
 // ---- Labels ---------------------------------------------------------------------------------
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
@@ -50,12 +65,57 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
+UINT TCustomLabel::textFlags() const {
+    static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    UINT flags = alignments[alignment_] | DT_EXPANDTABS;
+    if (wordWrap_) flags |= DT_WORDBREAK;
+    if (!showAccelChar_) flags |= DT_NOPREFIX;
+    return flags;
+}
+
 void TCustomLabel::Paint() {
+    const TRect client = ClientRect();
+    HDC dc = Canvas()->Handle();
     if (!Transparent()) {
-        Canvas()->Brush()->SetColor(color_);
-        Canvas()->Brush()->SetStyle(bsSolid);
-        Canvas()->FillRect(ClientRect());
+        HBRUSH brush = CreateSolidBrush(ColorToRGB(color_));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
     }
+    TRect rect = client;
+    if (layout_ != tlTop) {
+        const TRect needed = drawControlText(dc, Font(), GetText(), client, textFlags() | DT_CALCRECT, enabled_);
+        const int offset = layout_ == tlBottom ? client.Height() - needed.Height() : (client.Height() - needed.Height()) / 2;
+        rect.Top += offset;
+    }
+    drawControlText(dc, Font(), GetText(), rect, textFlags(), enabled_);
+}
+
+// An auto-sized label takes the size of its text, keeping its left edge.
+void TCustomLabel::AdjustBounds() {
+    if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const String text = GetText().empty() ? String(" ") : GetText();
+    TRect area = Rect(0, 0, wordWrap_ ? width_ : 0x7FFF, 0);
+    const TRect needed = drawControlText(dc, Font(), text, area, textFlags() | DT_CALCRECT, true);
+    DeleteDC(dc);
+    int left = left_;
+    if (alignment_ == taRightJustify) left = left_ + width_ - needed.Width();
+    SetBounds(left, top_, needed.Width(), needed.Height());
+}
+
+void TCustomLabel::TextChanged() {
+    TGraphicControl::TextChanged();
+    AdjustBounds();
+}
+
+void TCustomLabel::Loaded() {
+    TGraphicControl::Loaded();
+    AdjustBounds();
+}
+
+void TCustomLabel::Dispatch(TMessage& message) {
+    TGraphicControl::Dispatch(message);
+    if (message.Msg == CM_FONTCHANGED) AdjustBounds();
 }
 
 // ---- Buttons --------------------------------------------------------------------------------
@@ -78,6 +138,14 @@ void TButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case CN_COMMAND:
         if (HIWORD(message.WParam) == BN_CLICKED) Click();
+        return;
+    case CM_DIALOGKEY:
+        if (((message.WParam == static_cast<WPARAM>(VK_RETURN) && default_) ||
+             (message.WParam == static_cast<WPARAM>(VK_ESCAPE) && cancel_)) &&
+            CanFocus()) {
+            Click();
+            message.Result = 1;
+        }
         return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -110,6 +178,9 @@ void TButton::PaintWindow(HDC dc) {
     if (pressed_) state |= DFCS_PUSHED;
     if (!enabled_) state |= DFCS_INACTIVE;
     DrawFrameControl(dc, &face, DFC_BUTTON, state);
+    TRect text = ClientRect();
+    if (pressed_) text = text.Offset(1, 1);
+    drawControlText(dc, Font(), GetText(), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled_);
 }
 
 // ---- Check boxes ----------------------------------------------------------------------------
@@ -178,6 +249,10 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
     if (state_ != cbUnchecked) state |= DFCS_CHECKED;
     if (!enabled_ || state_ == cbGrayed) state |= DFCS_INACTIVE;
     DrawFrameControl(dc, &box, DFC_BUTTON, state);
+    TRect text = client;
+    if (alignment_ == taRightJustify) text.Left = box.Right + 4;
+    else text.Right = box.Left - 4;
+    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled_);
 }
 
 // ---- Group boxes ----------------------------------------------------------------------------
@@ -198,7 +273,16 @@ void TCustomGroupBox::Paint() {
     Canvas()->Brush()->SetColor(color_);
     Canvas()->FillRect(rect);
     RECT frame = Rect(rect.Left, rect.Top + 6, rect.Right, rect.Bottom);
-    DrawEdge(Canvas()->Handle(), &frame, EDGE_ETCHED, BF_RECT);
+    HDC dc = Canvas()->Handle();
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    const String caption = GetText();
+    if (caption.empty()) return;
+    const TRect needed = drawControlText(dc, Font(), caption, Rect(0, 0, 0x7FFF, 0), DT_SINGLELINE | DT_CALCRECT, true);
+    const TRect label = Bounds(8, 0, needed.Width() + 2, needed.Height());
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(color_));
+    FillRect(dc, &label, brush);
+    DeleteObject(brush);
+    drawControlText(dc, Font(), caption, label.Offset(1, 0), DT_SINGLELINE | DT_LEFT, enabled_);
 }
 
 // ---- Edits and memos ------------------------------------------------------------------------
@@ -222,6 +306,9 @@ void TCustomEdit::Dispatch(TMessage& message) {
         return;
     case CN_COMMAND:
         if (HIWORD(message.WParam) == EN_CHANGE) Change();
+        return;
+    case WM_GETDLGCODE:
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dynamic_cast<TCustomMemo*>(this) ? DLGC_WANTALLKEYS : 0);
         return;
     case WM_CHAR: {
         TWinControl::Dispatch(message);
@@ -251,6 +338,12 @@ void TCustomEdit::PaintWindow(HDC dc) {
     HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
     FillRect(dc, &client, background);
     DeleteObject(background);
+    String text = GetText();
+    if (passwordChar_) text.assign(text.size(), passwordChar_);
+    const bool multiLine = dynamic_cast<TCustomMemo*>(this) != nullptr;
+    drawControlText(dc, Font(), text, client.Inflate(-1, -1),
+                    multiLine ? (DT_LEFT | DT_NOPREFIX | DT_EDITCONTROL | DT_WORDBREAK) : (DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER),
+                    enabled_);
 }
 
 TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(new TStringList()) {

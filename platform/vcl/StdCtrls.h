@@ -14,7 +14,10 @@ class TCustomLabel : public TGraphicControl {
 public:
     explicit TCustomLabel(TComponent* owner);
     bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool value) { autoSize_ = value; }
+    void SetAutoSize(bool value) {
+        autoSize_ = value;
+        AdjustBounds();
+    }
     bool Transparent() const { return !controlStyle_.Contains(csOpaque); }
     void SetTransparent(bool value);
     TAlignment Alignment() const { return alignment_; }
@@ -28,9 +31,15 @@ public:
     TWinControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TWinControl* control);
 
+    void Dispatch(TMessage& message) override;
+
 protected:
     void Paint() override;
     void Notification(TComponent* component, TOperation operation) override;
+    void TextChanged() override;
+    void Loaded() override;
+    void AdjustBounds();
+    UINT textFlags() const;
 
 private:
     bool autoSize_ = true;

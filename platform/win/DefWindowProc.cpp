@@ -62,7 +62,7 @@ LRESULT onWindowPosChanged(Window* window, const WINDOWPOS* position) {
     return 0;
 }
 
-LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParam) {
+LRESULT onSysCommand(Window* window, WPARAM command) {
     const HWND hwnd = window->handle;
     const WPARAM kind = command & 0xFFF0;
     switch (kind) {
@@ -86,7 +86,6 @@ LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParam) {
         if (!(window->windowClass->style & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
         return 0;
     default:
-        (void)lParam;
         return 0;
     }
 }
@@ -118,6 +117,10 @@ LRESULT onNonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam) {
     case HTMAXBUTTON:
     case HTHELP:
         trackCaptionButton(window, static_cast<LRESULT>(hit));
+        return 0;
+    case HTVSCROLL:
+    case HTHSCROLL:
+        trackScrollBar(window, hit == HTVSCROLL ? SB_VERT : SB_HORZ, pointOf(lParam));
         return 0;
     default:
         return 0;
@@ -247,7 +250,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
         if (window->isChild() && window->parent) SendMessage(window->parent->handle, message, wParam, lParam);
         return 0;
-    case WM_SYSCOMMAND: return onSysCommand(window, wParam, lParam);
+    case WM_SYSCOMMAND: return onSysCommand(window, wParam);
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F4)) {
             const HWND root = GetAncestor(hwnd, GA_ROOT);

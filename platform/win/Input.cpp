@@ -20,6 +20,9 @@ struct InputState {
     HWND tracked = nullptr;
     bool trackedNonClient = false;
     DWORD trackFlags = 0;
+    // Hover: the point the hover time counts from.
+    POINT hoverPoint;
+    UINT hoverTime = 400;
     // The last button press, for double clicks.
     UINT lastDownMessage = 0;
     HWND lastDownWindow = nullptr;
@@ -84,14 +87,46 @@ void collectCandidates(Window* window, POINT screen, std::vector<Window*>& out) 
     out.push_back(window);
 }
 
+constexpr UINT_PTR hoverTimerId = ~static_cast<UINT_PTR>(0xFF);
+constexpr int hoverTolerance = 2;
+
+void hoverElapsed(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    KillTimer(hwnd, id);
+    InputState& state = input();
+    if (state.tracked != hwnd || !(state.trackFlags & TME_HOVER)) return;
+    state.trackFlags &= ~TME_HOVER;
+    const POINT screen = Desktop::instance().cursor;
+    if (state.trackedNonClient) {
+        const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, packPoint(screen));
+        postInput(hwnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(hit), packPoint(screen), screen);
+    } else {
+        POINT local = screen;
+        ScreenToClient(hwnd, &local);
+        postInput(hwnd, WM_MOUSEHOVER, mouseKeyFlags(), packPoint(local), screen);
+    }
+}
+
+// The hover time starts again whenever the mouse leaves the small square around where it began.
+void restartHover(bool force) {
+    InputState& state = input();
+    if (!state.tracked || !(state.trackFlags & TME_HOVER)) return;
+    const POINT now = Desktop::instance().cursor;
+    if (!force && std::abs(now.X - state.hoverPoint.X) <= hoverTolerance && std::abs(now.Y - state.hoverPoint.Y) <= hoverTolerance)
+        return;
+    state.hoverPoint = now;
+    SetTimer(state.tracked, hoverTimerId, state.hoverTime, hoverElapsed);
+}
+
 void leaveTracked() {
     InputState& state = input();
     if (!state.tracked) return;
+    if (state.trackFlags & TME_HOVER) KillTimer(state.tracked, hoverTimerId);
     const HWND hwnd = state.tracked;
     const bool nonClient = state.trackedNonClient;
+    const bool wantsLeave = (state.trackFlags & TME_LEAVE) != 0;
     state.tracked = nullptr;
     state.trackFlags = 0;
-    postInput(hwnd, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, Desktop::instance().cursor);
+    if (wantsLeave) postInput(hwnd, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, Desktop::instance().cursor);
 }
 
 void updateTracking(HWND target, bool client) {
@@ -205,6 +240,7 @@ void injectMouseMove(POINT screen) {
     const HWND target = state.capture ? state.capture : routeTarget(screen, &hit);
     const bool client = state.capture || hit == HTCLIENT;
     updateTracking(target, client);
+    restartHover(false);
     if (!target) return;
     Window* window = windowOf(target);
     if (!state.capture) {
@@ -435,17 +471,22 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     }
     if (track->dwFlags & TME_CANCEL) {
         if (state.tracked == track->hwndTrack && state.trackedNonClient == nonClient) {
+            if (state.trackFlags & TME_HOVER) KillTimer(state.tracked, hoverTimerId);
             state.tracked = nullptr;
             state.trackFlags = 0;
         }
         return TRUE;
     }
-    if (!(track->dwFlags & TME_LEAVE)) return TRUE;
+    if (!(track->dwFlags & (TME_LEAVE | TME_HOVER))) return TRUE;
     if (!IsWindow(track->hwndTrack)) return FALSE;
     if (state.tracked && state.tracked != track->hwndTrack) leaveTracked();
     state.tracked = track->hwndTrack;
     state.trackedNonClient = nonClient;
     state.trackFlags = track->dwFlags & (TME_LEAVE | TME_HOVER);
+    if (track->dwFlags & TME_HOVER) {
+        state.hoverTime = track->dwHoverTime == HOVER_DEFAULT || track->dwHoverTime == 0 ? 400 : track->dwHoverTime;
+        restartHover(true);
+    }
     // A request made while the mouse is already elsewhere is answered at once.
     LRESULT hit = HTNOWHERE;
     const HWND under = state.capture ? state.capture : routeTarget(Desktop::instance().cursor, &hit);

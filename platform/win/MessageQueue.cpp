@@ -123,6 +123,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     sent->sender = &self;
     {
         std::lock_guard lock(target.mutex);
+        if (target.ended) return 0;
         target.incoming.push_back(sent);
         target.wake.notify_all();
     }
@@ -215,6 +216,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    Desktop::instance().collectReleased();
     ThreadQueue& queue = Desktop::instance().currentQueue();
     serveIncomingSends(queue);
     const bool remove = (removeFlags & PM_REMOVE) != 0;

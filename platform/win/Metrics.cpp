@@ -117,7 +117,7 @@ int GetSystemMetrics(int index) {
     }
 }
 
-BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT) {
+BOOL SystemParametersInfo(UINT action, UINT, void* pvParam, UINT) {
     PlatformSettings& settings = platformSettings();
     switch (action) {
     case SPI_GETWORKAREA:
@@ -170,7 +170,6 @@ BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT) {
         *static_cast<BOOL*>(pvParam) = FALSE;
         return TRUE;
     default:
-        (void)uiParam;
         return FALSE;
     }
 }

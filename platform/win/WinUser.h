@@ -622,10 +622,10 @@ DWORD GetCurrentProcessId();
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
-inline LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
-inline LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-    return static_cast<LONG>(SetWindowLongPtr(hwnd, index, static_cast<DWORD>(value)));
-}
+// Pointer-sized, unlike the host's 32-bit form: code written for 32 bits stores procedures and
+// object pointers with these, which must not be cut short here.
+inline LONG_PTR GetWindowLong(HWND hwnd, int index) { return GetWindowLongPtr(hwnd, index); }
+inline LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) { return SetWindowLongPtr(hwnd, index, value); }
 LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -839,6 +839,115 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 
+// ---- Window scroll bars ---------------------------------------------------------------------
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+// Scroll-bar controls answer these for SB_CTL.
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
+
+constexpr DWORD AW_HOR_POSITIVE = 0x00000001;
+constexpr DWORD AW_HOR_NEGATIVE = 0x00000002;
+constexpr DWORD AW_VER_POSITIVE = 0x00000004;
+constexpr DWORD AW_VER_NEGATIVE = 0x00000008;
+constexpr DWORD AW_CENTER = 0x00000010;
+constexpr DWORD AW_HIDE = 0x00010000;
+constexpr DWORD AW_ACTIVATE = 0x00020000;
+constexpr DWORD AW_SLIDE = 0x00040000;
+constexpr DWORD AW_BLEND = 0x00080000;
+// Shows or hides at once: there is no animation to watch in the window system's tests.
+BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags);
+
+// ---- Wide and narrow names ------------------------------------------------------------------
+// Strings are UTF-8 throughout, so the host's "W" and "A" entry points are the same functions.
+inline LRESULT SendMessageW(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessage(h, m, w, l); }
+inline LRESULT SendMessageA(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessage(h, m, w, l); }
+inline BOOL PostMessageW(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessage(h, m, w, l); }
+inline BOOL PostMessageA(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessage(h, m, w, l); }
+inline LRESULT DefWindowProcW(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+inline LRESULT DefWindowProcA(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+inline LRESULT CallWindowProcW(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProc(p, h, m, w, l); }
+inline LRESULT CallWindowProcA(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProc(p, h, m, w, l); }
+inline LONG_PTR GetWindowLongW(HWND h, int i) { return GetWindowLongPtr(h, i); }
+inline LONG_PTR GetWindowLongA(HWND h, int i) { return GetWindowLongPtr(h, i); }
+inline LONG_PTR SetWindowLongW(HWND h, int i, LONG_PTR v) { return SetWindowLongPtr(h, i, v); }
+inline LONG_PTR SetWindowLongA(HWND h, int i, LONG_PTR v) { return SetWindowLongPtr(h, i, v); }
+inline LONG_PTR GetWindowLongPtrW(HWND h, int i) { return GetWindowLongPtr(h, i); }
+inline LONG_PTR SetWindowLongPtrW(HWND h, int i, LONG_PTR v) { return SetWindowLongPtr(h, i, v); }
+inline BOOL SetPropW(HWND h, LPCSTR n, HANDLE d) { return SetProp(h, n, d); }
+inline BOOL SetPropA(HWND h, LPCSTR n, HANDLE d) { return SetProp(h, n, d); }
+inline HANDLE GetPropW(HWND h, LPCSTR n) { return GetProp(h, n); }
+inline HANDLE GetPropA(HWND h, LPCSTR n) { return GetProp(h, n); }
+inline HANDLE RemovePropW(HWND h, LPCSTR n) { return RemoveProp(h, n); }
+inline HANDLE RemovePropA(HWND h, LPCSTR n) { return RemoveProp(h, n); }
+inline HHOOK SetWindowsHookExW(int k, HOOKPROC p, HINSTANCE m, DWORD t) { return SetWindowsHookEx(k, p, m, t); }
+inline HHOOK SetWindowsHookExA(int k, HOOKPROC p, HINSTANCE m, DWORD t) { return SetWindowsHookEx(k, p, m, t); }
+inline UINT RegisterWindowMessageW(LPCSTR n) { return RegisterWindowMessage(n); }
+inline UINT RegisterWindowMessageA(LPCSTR n) { return RegisterWindowMessage(n); }
+inline HWND FindWindowW(LPCSTR c, LPCSTR n) { return FindWindow(c, n); }
+inline HWND FindWindowA(LPCSTR c, LPCSTR n) { return FindWindow(c, n); }
+inline HWND FindWindowExW(HWND p, HWND a, LPCSTR c, LPCSTR n) { return FindWindowEx(p, a, c, n); }
+inline BOOL PeekMessageW(MSG* m, HWND h, UINT a, UINT b, UINT f) { return PeekMessage(m, h, a, b, f); }
+inline BOOL GetMessageW(MSG* m, HWND h, UINT a, UINT b) { return GetMessage(m, h, a, b); }
+inline LRESULT DispatchMessageW(const MSG* m) { return DispatchMessage(m); }
+inline ATOM RegisterClassW(const WNDCLASS* c) { return RegisterClass(c); }
+inline ATOM RegisterClassExW(const WNDCLASSEX* c) { return RegisterClassEx(c); }
+inline BOOL GetClassInfoW(HINSTANCE i, LPCSTR n, WNDCLASS* c) { return GetClassInfo(i, n, c); }
+inline int GetClassNameW(HWND h, LPSTR b, int s) { return GetClassName(h, b, s); }
+inline int GetClassNameA(HWND h, LPSTR b, int s) { return GetClassName(h, b, s); }
+inline HWND CreateWindowExW(DWORD e, LPCSTR c, LPCSTR n, DWORD s, int x, int y, int w, int h, HWND p, HMENU m,
+                            HINSTANCE i, void* a) {
+    return CreateWindowEx(e, c, n, s, x, y, w, h, p, m, i, a);
+}
+inline int GetWindowTextW(HWND h, LPSTR b, int s) { return GetWindowText(h, b, s); }
+inline int GetWindowTextA(HWND h, LPSTR b, int s) { return GetWindowText(h, b, s); }
+inline int GetWindowTextLengthW(HWND h) { return GetWindowTextLength(h); }
+inline BOOL SetWindowTextW(HWND h, LPCSTR t) { return SetWindowText(h, t); }
+inline BOOL SetWindowTextA(HWND h, LPCSTR t) { return SetWindowText(h, t); }
+inline BOOL SystemParametersInfoW(UINT a, UINT u, void* p, UINT w) { return SystemParametersInfo(a, u, p, w); }
+inline BOOL SystemParametersInfoA(UINT a, UINT u, void* p, UINT w) { return SystemParametersInfo(a, u, p, w); }
+inline HCURSOR LoadCursorW(HINSTANCE i, LPCSTR n) { return LoadCursor(i, n); }
+inline BOOL GetMonitorInfoW(HMONITOR m, MONITORINFO* i) { return GetMonitorInfo(m, i); }
+
 // Operating system version as the platform answers it.
 struct OSVERSIONINFO {
     DWORD dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
@@ -850,3 +959,5 @@ struct OSVERSIONINFO {
 };
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 BOOL GetVersionEx(OSVERSIONINFO* info);
+inline BOOL GetVersionExW(OSVERSIONINFO* info) { return GetVersionEx(info); }
+inline BOOL GetVersionExA(OSVERSIONINFO* info) { return GetVersionEx(info); }

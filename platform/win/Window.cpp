@@ -58,14 +58,34 @@ HWND Desktop::allocate(std::unique_ptr<Window> window) {
     return hwnd;
 }
 
+namespace {
+
+thread_local int procedureDepth = 0;
+
+} // namespace
+
 void Desktop::release(HWND hwnd) {
-    std::unique_ptr<Window> gone;
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(hwnd);
+    if (found == windows_.end()) return;
+    released_.emplace_back(GetCurrentThreadId(), std::move(found->second));
+    windows_.erase(found);
+}
+
+void Desktop::collectReleased() {
+    if (procedureDepth > 0) return;
+    std::vector<std::unique_ptr<Window>> gone;
     {
         std::lock_guard lock(mutex_);
-        auto found = windows_.find(hwnd);
-        if (found == windows_.end()) return;
-        gone = std::move(found->second);
-        windows_.erase(found);
+        const DWORD self = GetCurrentThreadId();
+        for (auto it = released_.begin(); it != released_.end();) {
+            if (it->first == self) {
+                gone.push_back(std::move(it->second));
+                it = released_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 }
 
@@ -106,7 +126,36 @@ ThreadQueue& Desktop::queue(DWORD threadId) {
     return *slot;
 }
 
-ThreadQueue& Desktop::currentQueue() { return queue(GetCurrentThreadId()); }
+namespace {
+
+// Marks a thread's queue ended when the thread ends, releasing the senders waiting on it.
+struct QueueLifetime {
+    ThreadQueue* queue = nullptr;
+    ~QueueLifetime() {
+        if (!queue) return;
+        std::deque<std::shared_ptr<SentMessage>> waiting;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->ended = true;
+            waiting.swap(queue->incoming);
+        }
+        for (auto& sent : waiting) {
+            if (sent->noReply || !sent->sender) continue;
+            std::lock_guard lock(sent->sender->mutex);
+            sent->result = 0;
+            sent->done = true;
+            sent->sender->wake.notify_all();
+        }
+    }
+};
+
+} // namespace
+
+ThreadQueue& Desktop::currentQueue() {
+    thread_local QueueLifetime lifetime;
+    if (!lifetime.queue) lifetime.queue = &queue(GetCurrentThreadId());
+    return *lifetime.queue;
+}
 
 ThreadQueue* Desktop::findQueue(DWORD threadId) {
     std::lock_guard lock(mutex_);
@@ -125,7 +174,12 @@ Window* windowOf(HWND hwnd) { return hwnd ? Desktop::instance().find(hwnd) : nul
 
 LRESULT callProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC procedure = window->procedure;
-    return procedure ? procedure(window->handle, message, wParam, lParam) : 0;
+    if (!procedure) return 0;
+    struct DepthGuard {
+        DepthGuard() { ++procedureDepth; }
+        ~DepthGuard() { --procedureDepth; }
+    } guard;
+    return procedure(window->handle, message, wParam, lParam);
 }
 
 POINT clientOriginOnScreen(const Window* window) {

@@ -63,6 +63,9 @@ struct Window {
     // only switches WS_VISIBLE so that the pixels stay while painting is blocked.
     bool mapped = false;
     bool activeFrame = false;  // the caption is drawn active
+    bool hiddenWithOwner = false;  // hidden because its owner was minimised
+    // The standard scroll bars' state, SB_HORZ and SB_VERT.
+    SCROLLINFO scrollInfo[2];
     bool destroying = false;  // DestroyWindow in progress
     // Painting state; the update area is kept in client coordinates.
     RECT updateRect;
@@ -138,6 +141,8 @@ struct ThreadQueue {
     HWND capture = nullptr;
     MSG lastMessage;
     bool wakeRequested = false;
+    // The thread has ended: sends to it answer 0 at once.
+    bool ended = false;
 };
 
 class Desktop {
@@ -148,7 +153,10 @@ public:
     Window* find(HWND hwnd);
     Window* desktopWindow() { return desktop_.get(); }
     HWND allocate(std::unique_ptr<Window> window);
+    // The handle stops being valid at once; the record itself is freed once no window procedure
+    // of the thread is running, so that callers further up the stack never touch freed memory.
     void release(HWND hwnd);
+    void collectReleased();
 
     std::shared_ptr<WindowClass> findClass(const std::string& name, HINSTANCE instance);
     std::shared_ptr<WindowClass> findClass(ATOM atom);
@@ -173,6 +181,7 @@ private:
 
     std::recursive_mutex mutex_;
     std::map<HWND, std::unique_ptr<Window>> windows_;
+    std::vector<std::pair<DWORD, std::unique_ptr<Window>>> released_;
     std::unique_ptr<Window> desktop_;
     std::map<std::string, std::shared_ptr<WindowClass>> classes_;
     std::map<DWORD, std::unique_ptr<ThreadQueue>> queues_;
@@ -229,6 +238,10 @@ void paintNonClientFrame(Window* window, bool active);
 // Backing stores follow the window's size; discarded with the window.
 void resizeBackingStore(Window* window);
 void discardBackingStore(Window* window);
+// The thumb of a standard scroll bar inside the bar's rectangle (the bar's own coordinates).
+RECT scrollThumbRect(const Window* window, int bar, const RECT& barRect);
+// Clicks on a standard scroll bar: arrows, pages and thumb, as WM_HSCROLL/WM_VSCROLL.
+void trackScrollBar(Window* window, int bar, POINT screenPoint);
 // The modal-loop idle hook used by tests to script loops; see ModalLoop.h.
 bool runModalIdle();
 // The rectangle a thread is waiting on (next timer deadline) and timer generation.

@@ -151,7 +151,6 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
 
     const RECT oldWindow = window->windowRect;
     const RECT oldClient = window->clientRect;
-    const bool wasVisible = window->visible();
     RECT newWindow = Bounds(position.x, position.y, position.cx, position.cy);
     RECT newClient;
     const bool sized = !(position.flags & SWP_NOSIZE);
@@ -221,7 +220,6 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
     // A hidden active window hands the activation on once it has been told of its new state.
     if ((position.flags & SWP_HIDEWINDOW) && isTopLevel(window) && Desktop::instance().currentQueue().active == hwnd)
         activateWindow(nextActivationCandidate(window), false);
-    (void)wasVisible;
     return TRUE;
 }
 
@@ -425,6 +423,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
     setWindowPosition(window, position);
     if (!IsWindow(hwnd)) return wasVisible;
 
+    // Owned popups go away while their owner is minimised and come back with it.
+    if (stateChange && isTopLevel(window)) {
+        const bool closing = (window->style & WS_MINIMIZE) != 0;
+        for (Window* other : Desktop::instance().allWindows()) {
+            if (other->owner != window || !isTopLevel(other)) continue;
+            if (closing && other->visible()) {
+                other->hiddenWithOwner = true;
+                SendMessage(other->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+            } else if (!closing && other->hiddenWithOwner) {
+                other->hiddenWithOwner = false;
+                SendMessage(other->handle, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+            }
+        }
+        if (!IsWindow(hwnd)) return wasVisible;
+    }
     if (command == SW_MINIMIZE && Desktop::instance().currentQueue().active == hwnd) {
         // A minimised window gives the activation away.
         Window* next = nullptr;

@@ -172,6 +172,12 @@ bool eraseWithClassBackground(Window* window, HDC dc) {
 
 namespace {
 
+HFONT captionFont(bool small) {
+    NONCLIENTMETRICS metrics;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return CreateFontIndirect(small ? &metrics.lfSmCaptionFont : &metrics.lfCaptionFont);
+}
+
 void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool active) {
     if (layout.caption.IsEmpty()) return;
     RECT caption = layout.caption;
@@ -179,6 +185,20 @@ void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool act
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     RECT line = Rect(layout.caption.Left, layout.caption.Bottom - 1, layout.caption.Right, layout.caption.Bottom);
     FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
+    RECT text = caption;
+    text.Left += 2;
+    if (!layout.iconArea.IsEmpty()) text.Left = layout.iconArea.Right + 1;
+    int right = caption.Right;
+    for (const RECT* button : {&layout.closeButton, &layout.maxButton, &layout.minButton, &layout.helpButton})
+        if (!button->IsEmpty()) right = std::min<int>(right, button->Left);
+    text.Right = right - 2;
+    HFONT font = captionFont((window->exStyle & WS_EX_TOOLWINDOW) != 0);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    DrawText(dc, window->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
     auto button = [&](const RECT& cell, UINT kind) {
         if (cell.IsEmpty()) return;
         // Classic buttons sit inside their cell with a margin of two pixels.
@@ -243,6 +263,11 @@ void paintNonClientFrame(Window* window, bool active) {
                              : Rect(area.Right - cell, area.Top, area.Right, area.Bottom);
         DrawFrameControl(dc, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
         DrawFrameControl(dc, &last, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+        RECT thumb = scrollThumbRect(window, vertical ? SB_VERT : SB_HORZ, area);
+        if (!thumb.IsEmpty()) {
+            FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+        }
     }
     if (!layout.growBox.IsEmpty()) {
         RECT box = layout.growBox;

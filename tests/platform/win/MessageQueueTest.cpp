@@ -17,6 +17,11 @@ namespace {
 
 class MessageQueues : public DesktopFixture {
 protected:
+    // Handlers may refer to the test's locals: they go before the windows are destroyed.
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
     MessageLog log;
     SpyWindowClass spyClass{log};
 };
@@ -187,6 +192,28 @@ TEST_F(MessageQueues, ReplyMessageReleasesTheSenderEarly) {
     serveUntil(done);
     worker.join();
     EXPECT_EQ(answer, 11);
+}
+
+} // namespace
+
+namespace {
+
+class EndedThreads : public DesktopFixture {};
+
+TEST_F(EndedThreads, SendToAWindowOfAnEndedThreadAnswersZeroAtOnce) {
+    MessageLog log;
+    SpyWindowClass spyClass(log, "QuaymorEndedThread");
+    spyClass.setHandler([](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER) return 5;
+        return std::nullopt;
+    });
+    HWND orphan = nullptr;
+    std::thread worker([&] { orphan = spyClass.create(WS_POPUP, Rect(0, 0, 10, 10)); });
+    worker.join();
+    ASSERT_TRUE(IsWindow(orphan));
+    EXPECT_EQ(SendMessage(orphan, WM_USER, 0, 0), 0);
+    spyClass.setHandler(nullptr);
+    DestroyWindow(orphan);
 }
 
 } // namespace

@@ -15,6 +15,11 @@ namespace {
 
 class NonClient : public DesktopFixture {
 protected:
+    // Handlers may refer to the test's locals: they go before the windows are destroyed.
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
     MessageLog log;
     SpyWindowClass spyClass{log};
 };
@@ -231,6 +236,61 @@ TEST_F(NonClient, MaximiseUsesTheWorkAreaAndRestoreReturnsToTheNormalRectangle) 
     WINDOWPLACEMENT placement;
     GetWindowPlacement(hwnd, &placement);
     EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+}
+
+} // namespace
+
+namespace {
+
+class ScrollBars : public DesktopFixture {
+protected:
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
+    MessageLog log;
+    SpyWindowClass spyClass{log};
+};
+
+TEST_F(ScrollBars, PositionStaysWithinTheRangeLessThePage) {
+    HWND hwnd = spyClass.create(WS_POPUP | WS_VISIBLE | WS_VSCROLL, Rect(0, 0, 100, 200));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 99;
+    info.nPage = 10;
+    info.nPos = 500;
+    EXPECT_EQ(SetScrollInfo(hwnd, SB_VERT, &info, TRUE), 90);
+    EXPECT_EQ(GetScrollPos(hwnd, SB_VERT), 90);
+    EXPECT_EQ(SetScrollPos(hwnd, SB_VERT, -5, TRUE), 90);
+    EXPECT_EQ(GetScrollPos(hwnd, SB_VERT), 0);
+    ShowScrollBar(hwnd, SB_VERT, FALSE);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.Width(), 100);
+}
+
+TEST_F(ScrollBars, ClicksOnArrowsAndPagesSendScrollCodesThenEndScroll) {
+    HWND hwnd = spyClass.create(WS_POPUP | WS_VISIBLE | WS_VSCROLL, Rect(0, 0, 100, 200));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = 99;
+    info.nPage = 10;
+    SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+    std::vector<WORD> codes;
+    spyClass.setHandler([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_VSCROLL) codes.push_back(LOWORD(wParam));
+        return std::nullopt;
+    });
+    win::ScopedModalIdleHandler release([&] {
+        win::injectMouseButton(win::MouseButton::Left, false, Point(90, 5));
+        return true;
+    });
+    InputInjector input;
+    input.press(Point(90, 5));       // the up arrow
+    input.press(Point(90, 190));     // the down arrow
+    input.press(Point(90, 150));     // below the thumb
+    EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL}));
 }
 
 } // namespace

@@ -14,6 +14,11 @@ namespace {
 
 class WindowLifetime : public DesktopFixture {
 protected:
+    // Handlers may refer to the test's locals: they go before the windows are destroyed.
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
     MessageLog log;
     SpyWindowClass spyClass{log};
 };
@@ -184,6 +189,46 @@ TEST_F(WindowLifetime, PopupParentIsItsOwnerAndOwnedWindowsGoWithTheirOwner) {
     EXPECT_EQ(GetAncestor(popup, GA_PARENT), GetDesktopWindow());
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(popup));
+}
+
+} // namespace
+
+namespace {
+
+class SelfDestruction : public DesktopFixture {
+protected:
+    void TearDown() override {
+        spyClass.setHandler(nullptr);
+        DesktopFixture::TearDown();
+    }
+    MessageLog log;
+    SpyWindowClass spyClass{log};
+};
+
+TEST_F(SelfDestruction, WindowDestroyedInsideItsOwnHandlersLeavesTheCallersSafe) {
+    spyClass.setHandler([](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER || message == WM_WINDOWPOSCHANGING || message == WM_PAINT) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    HWND a = spyClass.create(WS_POPUP, Rect(0, 0, 10, 10));
+    SendMessage(a, WM_USER, 0, 0);
+    EXPECT_FALSE(IsWindow(a));
+    HWND b = spyClass.create(WS_POPUP, Rect(0, 0, 10, 10));
+    SetWindowPos(b, nullptr, 5, 5, 20, 20, SWP_NOZORDER);
+    EXPECT_FALSE(IsWindow(b));
+    spyClass.setHandler([](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_PAINT) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    HWND c = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(0, 0, 10, 10));
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(c));
 }
 
 } // namespace
