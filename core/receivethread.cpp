@@ -22,6 +22,7 @@ void TfrmMain::btnConnectClick(TObject*) {
     // A second Start (the start actions re-armed by an activation) leaves the running input be.
     if (!receiveThread->Stopped())
         return;
+    showReceptionState(true);
     bool loaded = false;
     {
         std::lock_guard lock(stationMutex);
@@ -29,6 +30,7 @@ void TfrmMain::btnConnectClick(TObject*) {
     }
     if (!loaded) {
         ShowMessage("Destination list is empty!");
+        showReceptionState(false);
         return;
     }
     input_ = TInputSettings{inputMode, host, port, baudRate};
@@ -37,13 +39,14 @@ void TfrmMain::btnConnectClick(TObject*) {
 }
 
 void TfrmMain::btnDisconnectClick(TObject*) {
-    tmrRestartEnabled = false;
+    tmrRestart->SetEnabled(false);
     stopReceiveThread();
     snapshotThread->TerminateAndWaitFor();
     {
         std::lock_guard lock(stationMutex);
         forwarder->reset();
     }
+    showReceptionState(false);
     stopHttpOutput();
 }
 
@@ -71,7 +74,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     switch (input_.mode) {
     case modeTcpClient: {
         const String modeText = "TCP->" + input_.host + ":" + portText;
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText + "\r\nStatus: ");
         runTcpClient();
         try {
@@ -85,7 +88,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeUdp: {
         const String modeText = input_.host + ":" + portText + "<-UDP";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runUdpServer();
         refreshTrayHint();
@@ -102,7 +105,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeSerial: {
         const String modeText = input_.host + ":" + std::to_string(input_.baudRate) + ",8N1<-Serial";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         openSerialPort();
         refreshTrayHint();
@@ -120,7 +123,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeTcpServer: {
         const String modeText = input_.host + ":" + portText + "<-TCP";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runTcpServer();
         refreshTrayHint();
@@ -139,7 +142,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         // The sound decoder's run joins here with its library; until then the mode shows its
         // text and waits for Stop.
         const String modeText = input_.host + "<-Sound";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         waitForStop();
         showInputStatus("Closed");

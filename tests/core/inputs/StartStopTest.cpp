@@ -69,7 +69,7 @@ TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0);
     start();
     EXPECT_TRUE(serveUntil([&] { return trayHint() == "Mode: WAVE_MAPPER<-Sound"; }));
-    EXPECT_EQ(window.lblInputMode.caption(), "WAVE_MAPPER<-Sound");
+    EXPECT_EQ(window.lblInputMode->Caption(), "WAVE_MAPPER<-Sound");
     EXPECT_FALSE(window.receiveThread->Stopped());
     stop();
     EXPECT_EQ(status(), "Closed");
@@ -78,12 +78,12 @@ TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
 
 TEST_F(StartStop, NoInputModeRunsNothingAndChangesNoText) {
     configure(0, "TCP_CONFIG", "127.0.0.1", 1);
-    window.lblInputMode.setCaption("before");
-    window.lblStatus.setCaption("unchanged");
+    window.lblInputMode->SetCaption("before");
+    window.lblStatus->SetCaption("unchanged");
     start();
     ASSERT_TRUE(serveUntil([&] { return window.receiveThread->Stopped(); }));
     stop();
-    EXPECT_EQ(window.lblInputMode.caption(), "before");
+    EXPECT_EQ(window.lblInputMode->Caption(), "before");
     EXPECT_EQ(status(), "unchanged");
 }
 
