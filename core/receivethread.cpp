@@ -17,6 +17,9 @@ std::unique_ptr<TIdThreadComponent> TfrmMain::createReceiveThread() {
 }
 
 void TfrmMain::btnConnectClick(TObject*) {
+    // A closed window has no parser and forwarder left to receive with.
+    if (!parser || !forwarder)
+        return;
     startHttpOutput();
     startState = -1;
     // A second Start (the start actions re-armed by an activation) leaves the running input be.
@@ -44,7 +47,8 @@ void TfrmMain::btnDisconnectClick(TObject*) {
     snapshotThread->TerminateAndWaitFor();
     {
         std::lock_guard lock(stationMutex);
-        forwarder->reset();
+        if (forwarder) // gone once the window closed
+            forwarder->reset();
     }
     showReceptionState(false);
     stopHttpOutput();

@@ -215,7 +215,8 @@ void TfrmMain::showOutputStatistics(std::time_t now) {
 void TfrmMain::btnClearStatisticsClick(TObject*) {
     std::lock_guard lock(stationMutex);
     inputByteTotal = 0;
-    forwarder->reset(); // the output byte total starts again at 1
+    if (forwarder) // gone once the window closed
+        forwarder->reset(); // the output byte total starts again at 1
     memoNMEA->Lines()->Clear();
     lblDSratio->SetCaption("1.00");
     for (TCounterLabel* counter : {lblVDMcount, lblOtherCount, lblCRCCount, lblChannelACount, lblChannelBCount,
