@@ -168,3 +168,25 @@ TEST_F(SerialInput, StopWithACharacterEventWaitingForTheUserInterfaceThreadDoesN
 }
 
 } // namespace
+
+namespace {
+
+using namespace inputs_test;
+
+TEST_F(SerialInput, LineHungUpWhileOpenStillClosesAndTheNextStartOpensAgain) {
+    open();
+    line.hangUp();
+    serveFor(50);
+    stop();
+    EXPECT_EQ(status(), "Closed");
+    EXPECT_FALSE(window.myComPort->Connected());
+
+    PseudoTerminal next;
+    configure(TfrmMain::modeSerial, "SERIAL_CONFIG", next.path(), 4800);
+    start();
+    ASSERT_TRUE(waitForStatus("Opened"));
+    next.send(vdm(211000037) + "\r\n");
+    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
+}
+
+} // namespace

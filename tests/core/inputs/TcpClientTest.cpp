@@ -94,14 +94,27 @@ TEST_F(TcpClientInput, SentenceResetsTheIdleTime) {
     EXPECT_FALSE(server.peerClosed(400));
 }
 
-TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsTheAttempts) {
+TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopWaitsForThePauseToEnd) {
     configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", freePort());
     start();
     awaitPause();
     serveFor(20);
     EXPECT_NE(status().find("refused"), std::string::npos) << status();
     EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode->Caption() + "\r\nStatus: " + status());
-    stop();
+
+    // Stop, pressed during the pause, returns once the pause has run its 5 s, not before.
+    std::atomic<bool> stopped{false};
+    std::thread clockHand([&] {
+        clock->advance(4999);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(stopped);
+        ClockDriver driver(*clock);
+        while (!stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    window.btnDisconnectClick(nullptr);
+    stopped = true;
+    clockHand.join();
     EXPECT_TRUE(window.receiveThread->Stopped());
 }
 
