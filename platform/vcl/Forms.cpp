@@ -3,9 +3,9 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/vcl/ControlsInternal.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 
@@ -459,21 +459,24 @@ TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
 
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner), threadQueue_(GetCurrentThreadId()) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 
 // A thread handing work to the user-interface thread wakes its message loop; the loop serves
 // the hand-off after every message.
+// The wake-up goes to the application window, so that any loop that dispatches messages (a
+// modal form, a window being dragged) serves the hand-off too.
 void TApplication::ensureWakeHook() {
+    Handle();
     if (wakeHookInstalled_) return;
     wakeHookInstalled_ = true;
-    SetWakeMainThread([queue = threadQueue_] { PostThreadMessage(queue, WM_NULL, 0, 0); });
+    SetWakeMainThread([this] { PostMessage(handle_.load(), WM_NULL, 0, 0); });
 }
 
 void TApplication::BeforeDestruction() {
     SetWakeMainThread(nullptr);
     stopHintTimer();
     if (hintTimerWindow_) DeallocateHWnd(hintTimerWindow_);
-    if (handle_) DeallocateHWnd(handle_);
+    if (handle_.load()) DeallocateHWnd(handle_);
     handle_ = nullptr;
     TComponent::BeforeDestruction();
 }
@@ -484,18 +487,18 @@ void TApplication::Initialize() {
     terminated_ = false;
 }
 
+// The hidden window is made again should something have destroyed it.
 HWND TApplication::Handle() {
-    if (!handle_) {
+    if (!handle_.load() || !IsWindow(handle_.load())) {
         handle_ = AllocateHWnd([this](TMessage& message) { windowProcedure(message); });
         SetWindowText(handle_, title_.c_str());
-        ensureWakeHook();
     }
     return handle_;
 }
 
 void TApplication::SetTitle(const String& value) {
     title_ = value;
-    if (handle_) SetWindowText(handle_, value.c_str());
+    if (handle_.load()) SetWindowText(handle_, value.c_str());
 }
 
 void TApplication::SetMainForm(TCustomForm* form) {
@@ -519,7 +522,7 @@ void TApplication::windowProcedure(TMessage& message) {
     switch (message.Msg) {
     case WM_NULL: CheckSynchronize(); return;
     case WM_ACTIVATEAPP: appActivated(message.WParam != 0); return;
-    default: message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam); return;
+    default: message.Result = DefWindowProc(handle_.load(), message.Msg, message.WParam, message.LParam); return;
     }
 }
 
@@ -607,9 +610,7 @@ void TApplication::HandleException(TObject*) {
     }
 }
 
-void TApplication::ShowException(const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", title_.c_str(), error.what());
-}
+void TApplication::ShowException(const std::exception& error) { ShowMessage(error.what()); }
 
 // With the main form on the taskbar, minimising the application minimises the main form.
 // OnMinimize and OnRestore fire only on a change.

@@ -13,6 +13,7 @@
 //
 // Threads: the user-interface thread.
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -318,7 +319,8 @@ private:
     void stopHintTimer();
 
     String title_;
-    HWND handle_ = nullptr;
+    // Read by the wake-up from other threads.
+    std::atomic<HWND> handle_{nullptr};
     TCustomForm* mainForm_ = nullptr;
     bool mainFormOnTaskBar_ = true;
     bool showMainForm_ = true;
@@ -328,7 +330,6 @@ private:
     int modalLevel_ = 0;
     std::vector<TWindowHook> hooks_;
     TControl* mouseControl_ = nullptr;
-    DWORD threadQueue_ = 0;
     bool wakeHookInstalled_ = false;
     bool showHint_ = true;
     int hintPause_ = 500;

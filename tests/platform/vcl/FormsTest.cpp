@@ -311,12 +311,12 @@ TEST_F(Forms, ApplicationActivationFollowsItsWindows) {
 TEST_F(Forms, SynchronizeFromAWorkerRunsInTheApplicationLoop) {
     std::atomic<bool> done{false};
     TThreadID ranOn = 0;
-    const DWORD uiThread = GetCurrentThreadId();
     Application->ProcessMessages();
+    const HWND applicationWindow = Application->Handle();
     std::thread worker([&] {
         TThread::Synchronize(nullptr, [&] { ranOn = TThread::CurrentThreadID(); });
         done = true;
-        PostThreadMessage(uiThread, WM_NULL, 0, 0);
+        PostMessage(applicationWindow, WM_NULL, 0, 0);
     });
     while (!done) Application->HandleMessage();
     worker.join();
@@ -644,6 +644,35 @@ TEST_F(Forms, GraphicControlRefusingTheHitTestLetsTheClickThroughToItsParent) {
     EXPECT_EQ(labelClicks, 1);
     EXPECT_EQ(formClicks, 1);
     label->WindowProc = original;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Forms, SynchronizeIsServedWhileAWindowIsBeingDragged) {
+    auto* form = make<TCodeForm>();
+    form->Show();
+    pumpMessages();
+    Application->ProcessMessages();
+    std::atomic<bool> synchronized{false};
+    std::thread worker;
+    int step = 0;
+    win::ScopedModalIdleHandler script([&] {
+        if (++step == 1) {
+            worker = std::thread([&] { TThread::Synchronize(nullptr, [&] { synchronized = true; }); });
+            return false;  // the loop waits for the worker's wake-up
+        }
+        if (!synchronized) return false;
+        const TPoint at = form->ClientToScreen(TPoint(0, 0));
+        win::injectMouseButton(win::MouseButton::Left, false, TPoint(at.X + 50, at.Y - 10));
+        return true;
+    });
+    const TPoint at = form->ClientToScreen(TPoint(0, 0));
+    InputInjector input;
+    input.press(TPoint(at.X + 50, at.Y - 10));  // on the caption: the move loop runs
+    worker.join();
+    EXPECT_TRUE(synchronized.load());
 }
 
 } // namespace
