@@ -1,20 +1,23 @@
 #pragma once
 // TWcTrayIcon: the application's icon in the notification area, with its tool tip and balloon
-// notifications.
+// notifications; clicks on the icon restore the application or show a pop-up menu, and the
+// application's minimise and restore are hooked so that a minimised application can live in the
+// notification area only.
 //
-// This is the part the station's reporting needs: the notify record, `Hint`, `Enabled` (placing
-// and removing the icon), `ShowBalloonHint` and `HideBalloonHint`. The hidden callback window, the
-// icon picture, the pop-up menu, the click actions, the animation and the application's
-// minimise/restore hooks join when the window system and the class library are there; until then
-// the record's window and icon handles are empty.
+// A hidden window receives the shell's callbacks (clicks, balloon events), the session messages
+// and the shell's "TaskbarCreated" broadcast, on which the icon is added again.
 //
 // Threads: the user-interface thread only (the component keeps no lock). Other threads reach it
 // through the main window, which hands their requests to that thread.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "platform/rtl/Classes.h"
 #include "platform/shell/NotifyIcon.h"
-
-#include <cstdint>
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 
 // Icon kind of a balloon, stored in the record as NIIF_NONE to NIIF_ERROR.
 enum TWcTrayBalloonIcon : std::uint8_t { bitNone = 0, bitInfo = 1, bitWarning = 2, bitError = 3 };
@@ -23,6 +26,8 @@ enum TWcTrayBalloonIcon : std::uint8_t { bitNone = 0, bitInfo = 1, bitWarning = 
 enum TWcTrayIconClicks {
     ticNone, ticLeftClick, ticLeftDblClick, ticLeftClickUp, ticRightClick, ticRightDblClick, ticRightClickUp
 };
+
+using TWcQueryEndSessionEvent = std::function<void(TObject* Sender, bool& AllowSessionToEnd)>;
 
 class TWcTrayIcon : public TComponent {
 public:
@@ -42,6 +47,15 @@ public:
     bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool value);
 
+    bool Animate() const;
+    virtual void SetAnimate(bool value);
+    int Interval() const;
+    virtual void SetInterval(int value);
+    int IconIndex() const { return iconIndex_; }
+    virtual void SetIconIndex(int value);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* value);
+
     // Shows a balloon beside the icon for `timeOut` seconds (the shell may keep it longer or
     // shorter), replacing the one that is up. Nothing when the shell has no balloons.
     void ShowBalloonHint(const String& title, const String& text, TWcTrayBalloonIcon iconType,
@@ -52,30 +66,73 @@ public:
     bool BalloonsAvailable() const { return balloonsAvailable_; }
     // The record that goes to the shell (the one matching the shell's version).
     const NOTIFYICONDATAW& NotifyRecord() const { return balloonsAvailable_ ? recordA_ : recordB_; }
+    // The hidden window that receives the shell's callbacks.
+    HWND CallbackWindow() const { return window_; }
+    // Whether the pop-up menu is up.
+    bool MenuShowing() const { return menuShowing_; }
+    // The message number the shell broadcasts when its notification area is made again.
+    static UINT TaskbarCreatedMessage();
 
     bool HideOnMinimize = true;
     bool HideOnStartup = false;
     TWcTrayIconClicks RestoreOn = ticLeftDblClick;
     TWcTrayIconClicks PopupMenuOn = ticRightClickUp;
 
+    TNotifyEvent OnMinimizeApp;
+    TNotifyEvent OnRestoreApp;
+    TNotifyEvent OnLButtonDown;
+    TNotifyEvent OnLButtonUp;
+    TNotifyEvent OnLButtonDblClick;
+    TNotifyEvent OnRButtonDown;
+    TNotifyEvent OnRButtonUp;
+    TNotifyEvent OnRButtonDblClick;
+    TNotifyEvent OnBalloonHintHide;
+    TNotifyEvent OnBalloonHintClose;
+    TNotifyEvent OnBalloonHintClick;
+    TWcQueryEndSessionEvent OnQueryEndSession;
+    TNotifyEvent OnEndSession;
+
+    // Hooked to the application's minimise and restore.
+    void MinimizeApp(TObject* sender);
+    void RestoreApp();
+    void ShowPopupMenu();
+
 protected:
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     NOTIFYICONDATAW& record() { return balloonsAvailable_ ? recordA_ : recordB_; }
     void ModifyIcon();
     void PlaceIcon();
     void RemoveIcon();
+    void hookApplication();
+    void restoreHook(TObject* sender);
+    void HideMainWindow();
+    void ShowMainWindow();
+    void AnimationTimer(TObject* sender);
+    void TrayWindowProc(TMessage& message);
+    void mouseAction(TWcTrayIconClicks click, const TNotifyEvent& event);
     static DWORD ShellMajorVersion();
 
     // Record A serves shells with balloons (version 5 on); record B, filled the same way but for
     // its balloon fields, serves older ones.
     NOTIFYICONDATAW recordA_;
     NOTIFYICONDATAW recordB_;
+    std::unique_ptr<TIcon> icon_;
+    TPopupMenu* popupMenu_ = nullptr;
+    struct FreeTimer {
+        void operator()(TTimer* timer) const { timer->Free(); }
+    };
+    std::unique_ptr<TTimer, FreeTimer> animationTimer_;
     String hint_;
+    int iconIndex_ = 0;
     bool enabled_ = false;
+    HWND window_ = nullptr;
     // Lets one assignment of Enabled add the icon again although the value did not change (the
     // shell forgot its icons when it restarted).
     bool forceAdd_ = false;
+    bool menuShowing_ = false;
+    bool restoring_ = false;
     bool balloonsAvailable_ = false;
 };

@@ -38,7 +38,7 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void TextChanged() override;
     void Loaded() override;
-    void AdjustBounds();
+    virtual void AdjustBounds();
     UINT textFlags() const;
 
 private:

@@ -1,0 +1,173 @@
+// The tray icon's hidden window: clicks, balloon events, the session, the shell's restart, the
+// pop-up menu and the application's minimise and restore.
+
+#include "components/WcTray.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "tests/support/DesktopFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A menu whose Popup records the call instead of running a menu loop.
+class TRecordingMenu : public TPopupMenu {
+public:
+    using TPopupMenu::TPopupMenu;
+    std::function<void()> duringPopup;
+    int popups = 0;
+    void Popup(int, int) override {
+        ++popups;
+        if (duringPopup) duringPopup();
+    }
+};
+
+// Menus are freed with Free, which releases their items.
+struct FreeMenu {
+    void operator()(TPopupMenu* menu) const { menu->Free(); }
+};
+using MenuPtr = std::unique_ptr<TRecordingMenu, FreeMenu>;
+
+class WcTrayEvents : public DesktopFixture {
+protected:
+    WcTrayEvents() {
+        tray->BeginLoad();
+        tray->EndLoad();
+        area.clearRequests();
+    }
+    void TearDown() override {
+        tray.reset();
+        Application->Restore();
+        Application->SetMainForm(nullptr);
+        Application->OnMinimize = nullptr;
+        Application->OnRestore = nullptr;
+        DesktopFixture::TearDown();
+    }
+    LRESULT click(LPARAM mouseMessage) {
+        return SendMessage(tray->CallbackWindow(), TWcTrayIcon::callbackMessage, 0, mouseMessage);
+    }
+    bool shown() const { return area.icon(tray->NotifyRecord().hWnd, tray->NotifyRecord().uID).has_value(); }
+
+    shell::NotificationArea& area = shell::NotificationArea::current();
+    std::unique_ptr<TWcTrayIcon> tray = std::make_unique<TWcTrayIcon>(nullptr);
+    std::vector<std::string> log;
+};
+
+TEST_F(WcTrayEvents, DoubleClickRestoresAndThenFiresItsEvent) {
+    tray->OnRestoreApp = [&](TObject*) { log.push_back("restored"); };
+    tray->OnLButtonDblClick = [&](TObject*) { log.push_back("double click"); };
+    tray->OnLButtonDown = [&](TObject*) { log.push_back("down"); };
+    click(WM_LBUTTONDOWN);
+    click(WM_LBUTTONDBLCLK);
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "restored", "double click"}));
+}
+
+TEST_F(WcTrayEvents, RightButtonReleaseShowsTheMenuAndThenFiresItsEvent) {
+    MenuPtr owned(NewObject<TRecordingMenu>(nullptr));
+    TRecordingMenu& menu = *owned;
+    tray->SetPopupMenu(&menu);
+    menu.duringPopup = [&] {
+        log.push_back(tray->MenuShowing() ? "menu up" : "menu flag missing");
+    };
+    tray->OnRButtonUp = [&](TObject*) { log.push_back("right up"); };
+    click(WM_RBUTTONUP);
+    EXPECT_EQ(log, (std::vector<std::string>{"menu up", "right up"}));
+    EXPECT_FALSE(tray->MenuShowing());
+    click(WM_RBUTTONDOWN);
+    EXPECT_EQ(menu.popups, 1) << "only the configured click shows the menu";
+}
+
+TEST_F(WcTrayEvents, ApplicationRestoreWhileTheMenuIsUpDoesNotRestore) {
+    MenuPtr owned(NewObject<TRecordingMenu>(nullptr));
+    TRecordingMenu& menu = *owned;
+    tray->SetPopupMenu(&menu);
+    int restored = 0;
+    tray->OnRestoreApp = [&](TObject*) { ++restored; };
+    Application->Minimize();
+    menu.duringPopup = [] { Application->Restore(); };
+    tray->ShowPopupMenu();
+    EXPECT_EQ(restored, 0);
+    Application->Minimize();
+    Application->Restore();
+    EXPECT_EQ(restored, 1);
+}
+
+TEST_F(WcTrayEvents, FreedMenuIsForgotten) {
+    auto* menu = NewObject<TRecordingMenu>(nullptr);
+    tray->SetPopupMenu(menu);
+    menu->Free();
+    EXPECT_EQ(tray->PopupMenu(), nullptr);
+    click(WM_RBUTTONUP);
+}
+
+TEST_F(WcTrayEvents, MinimisingHidesTheMainFormAndFiresMinimizeApp) {
+    auto* form = NewObject<TForm>(Application);
+    Application->SetMainForm(form);
+    form->Show();
+    pumpMessages();
+    ASSERT_TRUE(IsWindowVisible(form->Handle()));
+    tray->OnMinimizeApp = [&](TObject*) { log.push_back(IsWindowVisible(form->Handle()) ? "visible" : "hidden"); };
+    Application->Minimize();
+    EXPECT_EQ(log, (std::vector<std::string>{"hidden"}));
+    Application->Restore();
+    form->Free();
+}
+
+TEST_F(WcTrayEvents, BalloonNotificationsFireTheirEvents) {
+    tray->OnBalloonHintHide = [&](TObject*) { log.push_back("hide"); };
+    tray->OnBalloonHintClose = [&](TObject*) { log.push_back("close"); };
+    tray->OnBalloonHintClick = [&](TObject*) { log.push_back("click"); };
+    click(NIN_BALLOONSHOW);
+    click(NIN_BALLOONHIDE);
+    click(NIN_BALLOONTIMEOUT);
+    click(NIN_BALLOONUSERCLICK);
+    EXPECT_EQ(log, (std::vector<std::string>{"hide", "close", "click"}));
+}
+
+TEST_F(WcTrayEvents, SessionEndRemovesTheIcon) {
+    tray->OnQueryEndSession = [](TObject*, bool& allow) { allow = false; };
+    EXPECT_EQ(SendMessage(tray->CallbackWindow(), 0x0011, 0, 0), 0);
+    tray->OnQueryEndSession = nullptr;
+    EXPECT_EQ(SendMessage(tray->CallbackWindow(), 0x0011, 0, 0), 1);
+    SendMessage(tray->CallbackWindow(), 0x0016, 0, 0);
+    EXPECT_TRUE(shown()) << "the session goes on";
+    SendMessage(tray->CallbackWindow(), 0x0016, 1, 0);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(WcTrayEvents, ShellRestartAddsTheIconAgainOnce) {
+    // The restarted shell has forgotten every icon.
+    Shell_NotifyIconW(NIM_DELETE, &tray->NotifyRecord());
+    area.clearRequests();
+    SendMessage(tray->CallbackWindow(), TWcTrayIcon::TaskbarCreatedMessage(), 0, 0);
+    ASSERT_EQ(area.requests().size(), 1u);
+    EXPECT_EQ(area.requests()[0].message, NIM_ADD);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(tray->Enabled());
+}
+
+TEST_F(WcTrayEvents, FailedAddLeavesTheIconDisabledAndARestartDoesNotAddIt) {
+    // The icon is already there, so adding it again fails, as with no notification area.
+    tray->SetEnabled(true);
+    SendMessage(tray->CallbackWindow(), TWcTrayIcon::TaskbarCreatedMessage(), 0, 0);
+    EXPECT_FALSE(tray->Enabled());
+    area.clearRequests();
+    SendMessage(tray->CallbackWindow(), TWcTrayIcon::TaskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(area.requests().empty());
+}
+
+TEST_F(WcTrayEvents, AnimationWithoutIconsChangesNothing) {
+    tray->SetAnimate(true);
+    EXPECT_TRUE(tray->Animate());
+    EXPECT_EQ(tray->Interval(), 1000);
+    time.advance(3000, 100);
+    EXPECT_TRUE(area.requests().empty());
+}
+
+} // namespace
