@@ -125,10 +125,15 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The tray menu's Exit: closing now ends the program.
     void popExitClick(TObject* Sender);
-    // Settings: reloads the settings with the tray's double-click toggle blocked meanwhile.
+    // Settings: reloads the settings with the tray's menu and double-click toggle blocked meanwhile.
     void btnConfigClick(TObject* Sender);
     // Widens the window to show the monitor (centred again), or narrows it back in place.
     void btnMonitorClick(TObject* Sender);
+    // The tray icon: the application minimised hides the window in the tray; a double click shows
+    // or hides it (not while the settings are being edited); a click on a balloon brings it back.
+    void TrayIconMinimizeApp(TObject* Sender);
+    void TrayIconLButtonDblClick(TObject* Sender);
+    void TrayIconBalloonHintClick(TObject* Sender);
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error

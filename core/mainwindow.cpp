@@ -177,6 +177,11 @@ void TfrmMain::createControls() {
 
     TrayIcon = new TWcTrayIcon(this);
     TrayIcon->SetName("TrayIcon");
+    TrayIcon->SetPopupMenu(trayPop);
+    TrayIcon->SetAnimate(true);
+    TrayIcon->OnBalloonHintClick = [this](TObject* sender) { TrayIconBalloonHintClick(sender); };
+    TrayIcon->OnMinimizeApp = [this](TObject* sender) { TrayIconMinimizeApp(sender); };
+    TrayIcon->OnLButtonDblClick = [this](TObject* sender) { TrayIconLButtonDblClick(sender); };
 
     Timer = new TTimer(this);
     Timer->SetName("Timer");
@@ -201,9 +206,37 @@ void TfrmMain::createControls() {
 void TfrmMain::btnConfigClick(TObject*) {
     // The settings dialog joins the program later; until then the settings are written to
     // params.db by hand and reloaded here as the dialog's closing reloads them.
+    TrayIcon->SetPopupMenu(nullptr);
     trayToggleEnabled = false;
     loadSettings();
     trayToggleEnabled = true;
+    TrayIcon->SetPopupMenu(trayPop);
+}
+
+void TfrmMain::TrayIconMinimizeApp(TObject*) {
+    hiddenInTray = true;
+    Hide();
+}
+
+void TfrmMain::TrayIconLButtonDblClick(TObject*) {
+    if (!trayToggleEnabled)
+        return;
+    if (hiddenInTray)
+        Show();
+    else
+        Hide();
+    hiddenInTray = !hiddenInTray;
+}
+
+void TfrmMain::TrayIconBalloonHintClick(TObject*) {
+    if (!hiddenInTray)
+        return;
+    if (Application) {
+        Application->Minimize();
+        Application->Restore();
+    }
+    Show();
+    hiddenInTray = false;
 }
 
 void TfrmMain::btnMonitorClick(TObject*) {

@@ -222,6 +222,35 @@ TEST_F(MainWindow, CloseIsRefusedWhileClosingGoesToTheTrayAndExitEndsIt) {
     EXPECT_EQ(window.parser, nullptr);
 }
 
+TEST_F(MainWindow, TrayIconHidesAndShowsTheWindowUnlessTheSettingsAreOpen) {
+    EXPECT_EQ(window.TrayIcon->PopupMenu(), window.trayPop);
+    window.Show();
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_TRUE(window.hiddenInTray);
+    EXPECT_FALSE(window.Visible());
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_TRUE(window.Visible());
+
+    window.trayToggleEnabled = false; // as while the settings dialog is open
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_TRUE(window.Visible());
+    window.trayToggleEnabled = true;
+
+    window.TrayIcon->OnMinimizeApp(window.TrayIcon);
+    EXPECT_TRUE(window.hiddenInTray);
+    EXPECT_FALSE(window.Visible());
+    window.TrayIcon->OnBalloonHintClick(window.TrayIcon);
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_TRUE(window.Visible());
+
+    // Settings: the menu comes back and the toggle works again afterwards.
+    window.btnConfig->Click();
+    EXPECT_EQ(window.TrayIcon->PopupMenu(), window.trayPop);
+    EXPECT_TRUE(window.trayToggleEnabled);
+    window.Hide();
+}
+
 TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
     constexpr int perThread = 5000;
     std::vector<std::thread> threads;
