@@ -38,7 +38,12 @@ constexpr const char* messageTypeHints[27] = {
     "Position report for long range applications",
 };
 
-String twoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
+String twoDigits(int number) {
+    String text = std::to_string(number);
+    if (text.size() < 2)
+        text.insert(text.begin(), '0');
+    return text;
+}
 
 } // namespace
 
