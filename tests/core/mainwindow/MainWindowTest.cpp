@@ -3,6 +3,7 @@
 
 #include "tests/core/inputs/InputStation.h"
 
+#include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
 
 #include <set>
@@ -130,6 +131,8 @@ TEST_F(MainWindow, StartOptionsMinimiseAndStartOnceThenReactivationClearsAndRear
 
 TEST_F(MainWindow, ShowingTheWindowAppliesTheStartOptionsThroughTheWindowSystemsActivations) {
     configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+    // Another program is active (an earlier restore may have left the application active).
+    win::deactivateApplication();
     Application->appActivated(false);
     window.Show();
     SetActiveWindow(window.Handle());
