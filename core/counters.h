@@ -16,7 +16,8 @@ public:
     // The label's caption: the decimal text of the value.
     String caption() const { return std::to_string(value()); }
     // Clear statistics writes "0".
-    void clear() { value_.store(0, std::memory_order_relaxed); }
+    void clear() { set(0); }
+    void set(std::uint64_t value) { value_.store(value, std::memory_order_relaxed); }
 
 private:
     std::atomic<std::uint64_t> value_{0};

@@ -49,13 +49,13 @@ TBaudRate serialBaudRate(std::int32_t rate) {
 
 void TfrmMain::showInputStatus(const String& text) {
     std::lock_guard lock(inputStatusMutex_);
-    lblStatus.setCaption(text);
+    lblStatus->SetCaption(text);
     updateTrayHint();
 }
 
 void TfrmMain::setInputStatus(const String& text) {
     std::lock_guard lock(inputStatusMutex_);
-    lblStatus.setCaption(text);
+    lblStatus->SetCaption(text);
 }
 
 void TfrmMain::refreshTrayHint() {
@@ -244,7 +244,7 @@ void TfrmMain::startWatchdog() {
         if (receiveThread->Stopped())
             return;
         watchdogTicks = 0;
-        tmrRestartEnabled = true;
+        tmrRestart->SetEnabled(true);
     });
 }
 

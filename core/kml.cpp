@@ -184,12 +184,12 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
         << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
         << "</TimeStamp>";
-    out << "<InputStatistics vdm='" << lblVDMcount.value() << "' other='" << lblOtherCount.value() << "' crcerr='"
-        << lblCRCCount.value() << "' dup='" << lblDup.value() << "' chA='" << lblChannelACount.value() << "' chB='"
-        << lblChannelBCount.value() << "' />";
-    out << "<VdmStatistics msg1='" << lblM[0].value();
+    out << "<InputStatistics vdm='" << lblVDMcount->value() << "' other='" << lblOtherCount->value() << "' crcerr='"
+        << lblCRCCount->value() << "' dup='" << lblDup->value() << "' chA='" << lblChannelACount->value() << "' chB='"
+        << lblChannelBCount->value() << "' />";
+    out << "<VdmStatistics msg1='" << lblM[0]->value();
     for (int type = 2; type <= 24; ++type)
-        out << "' msg" << type << "='" << lblM[static_cast<std::size_t>(type - 1)].value();
+        out << "' msg" << type << "='" << lblM[static_cast<std::size_t>(type - 1)]->value();
     out << "' />" << "</Data>";
 
     if (fileMode) {

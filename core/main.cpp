@@ -69,24 +69,24 @@ String miscText(const char* name) {
 
 } // namespace
 
-TfrmMain::TfrmMain() : TfrmMain(executableFolder()) {}
+TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, executableFolder()) {}
 
-TfrmMain::TfrmMain(const String& folder) : programFolder(folder) {
+TfrmMain::TfrmMain() : TfrmMain(nullptr, executableFolder()) {}
+
+TfrmMain::TfrmMain(const String& folder) : TfrmMain(nullptr, folder) {}
+
+TfrmMain::TfrmMain(TComponent* owner, const String& folder) : TForm(owner), programFolder(folder) {
     if (!programFolder.empty() && programFolder.back() != '/')
         programFolder += '/';
-    // The window's components, as loading the window would make them.
-    TrayIcon = std::make_unique<TWcTrayIcon>(nullptr);
-    TrayIcon->BeginLoad();
-    TrayIcon->EndLoad();
-    Height = 500;
-    grpSoundDebugVisible = false;
+    createControls();
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
-    // The threads that read this window's state and report through it end before any of it goes.
-    snapshotThread->TerminateAndWaitFor();
-    httpServer->SetActive(false);
+    // A window destroyed without Free (on the stack, by delete) still stops its threads and frees
+    // its controls while it is whole: they leave their parents, which are parts of this window.
+    if (!controlsFreed_)
+        BeforeDestruction();
 }
 
 void TfrmMain::FormCreate() {
@@ -107,6 +107,17 @@ void TfrmMain::FormCreate() {
     httpAddress = "0.0.0.0";
     httpPort = 7080;
 
+    // The application's activation reaches the window after the window's own activation has run
+    // (the window system reports the application first), as a queued notice, so that the start
+    // options armed by FormActivate apply at once. A window gone by then is not called.
+    if (Application)
+        Application->OnActivate = [this, alive = std::weak_ptr<int>(alive_)](TObject* sender) {
+            TThread::ForceQueue(nullptr, [this, alive, sender] {
+                if (!alive.expired())
+                    applicationActivate(sender);
+            });
+        };
+
     inputMode = modeTcpClient;
     connectTimeout = 5;
     idleTimeout = 300;
@@ -126,8 +137,8 @@ void TfrmMain::FormActivate(TObject* Sender) {
 }
 
 void TfrmMain::loadSettings() {
-    grpSoundDebugVisible = false;
-    Height = 500;
+    grpSoundDebug->SetVisible(false);
+    SetHeight(normalHeight);
 
     const bool existed = fileExists(paramsPath);
     Database database(paramsPath, nullptr);
@@ -271,8 +282,8 @@ void TfrmMain::readSelectedInput(Query& query) {
         soundLevelsShown = rowPort >= 10;
         soundChannel = static_cast<std::uint16_t>(rowPort % 10);
         if (soundLevelsShown) {
-            grpSoundDebugVisible = true;
-            Height = 575;
+            grpSoundDebug->SetVisible(true);
+            SetHeight(soundLevelsHeight);
         }
         break;
     }

@@ -13,18 +13,19 @@
 //   others: the vessel list, the duplicate filter, the forwarder's lists and the byte statistics
 //   (input byte total, start time, maximum distance). The road takes it once per line;
 //   btnClearStatisticsClick and purgeVessels take it themselves.
-// - Counters (TStationCounter) and label captions (TLabelCaption) are safe from any thread.
+// - The counters (TCounterLabel) and the captions of the status and statistics labels may be read
+//   and written from any thread; the rest of the controls belong to the user-interface thread.
 // - updateTrayHint, showBalloon and appendDump may be called from any thread: they hand the change
 //   of the tray icon or the monitor to the user-interface thread (run at once when called there).
-//   TrayIcon, memoNMEA, TimerTimer and the Timer stand-in belong to the user-interface thread.
+//   TrayIcon, memoNMEA, TimerTimer and the timers belong to the user-interface thread.
+// - The window's own operations (the buttons' commands, activation, closing) run on the
+//   user-interface thread.
 
 #include "components/WcTray.h"
 #include "core/aisparser.h"
 #include "core/cairographics.h"
-#include "core/counters.h"
+#include "core/counterlabel.h"
 #include "core/kml.h"
-#include "core/labelcaption.h"
-#include "core/monitortext.h"
 #include "core/quaymor.h"
 #include "core/vessels.h"
 #include "platform/net/IdFTP.h"
@@ -35,7 +36,11 @@
 #include "platform/net/IdUDPServer.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "serial/CPort.h"
 
 #include <array>
@@ -65,7 +70,7 @@ struct NMEABE {
 bool isNewMessage(std::uint32_t key);
 
 // counter := counter + amount.
-void addToCounter(std::uint32_t amount, TStationCounter& label);
+void addToCounter(std::uint32_t amount, TCounterLabel& label);
 
 // Start-up and shut-down of the main unit: the duplicate filter's list. Initialize runs once
 // however often it is called; Finalize frees when the calls are balanced.
@@ -74,7 +79,7 @@ void Initialize();
 void Finalize();
 } // namespace Main
 
-class TfrmMain {
+class TfrmMain : public TForm {
 public:
     // The longest host text held; a longer one from the file is cut at a character boundary.
     static constexpr std::size_t hostTextLimit = 299;
@@ -84,11 +89,23 @@ public:
     static constexpr std::uint16_t modeTcpServer = 4;
     static constexpr std::uint16_t modeSound = 5;
 
-    // Builds the window for the program's folder (the executable's, unless a test names another)
-    // and runs FormCreate.
+    // The window's caption; the application's title is the program's own.
+    static constexpr const char* windowCaption = "AIS Quaymor 1.5.1";
+    static constexpr int collapsedWidth = 462;
+    static constexpr int expandedWidth = 903;
+    static constexpr int normalHeight = 500;
+    static constexpr int soundLevelsHeight = 575;
+
+    // Builds the window with its controls for the program's folder (the executable's, unless a
+    // test names another) and runs FormCreate, as the window's creation does, so that a window
+    // made directly is as complete as one that the application creates.
+    explicit TfrmMain(TComponent* owner);
+    TfrmMain(TComponent* owner, const String& programFolder);
     TfrmMain();
     explicit TfrmMain(const String& programFolder);
-    ~TfrmMain();
+    ~TfrmMain() override;
+    // Ends the threads and the servers before the controls they report to are freed.
+    void BeforeDestruction() override;
 
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
@@ -100,6 +117,24 @@ public:
     // Every activation of the window (the first showing, the return from a dialog): reloads the
     // settings, arms the start options and clears the statistics.
     void FormActivate(TObject* Sender);
+    // The application's activation: applies the armed start options (START_DOWN minimises the
+    // application, AUTO_CONNECT presses Start) and disarms them, armed or not.
+    void applicationActivate(TObject* Sender);
+    // Closing is allowed only when mayClose; otherwise the window hides in the tray.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // The shut-down: timers, threads and servers stopped, then the parser and the forwarder freed.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    // The tray menu's Exit: closing now ends the program.
+    void popExitClick(TObject* Sender);
+    // Settings: reloads the settings with the tray's menu and double-click toggle blocked meanwhile.
+    void btnConfigClick(TObject* Sender);
+    // Widens the window to show the monitor (centred again), or narrows it back in place.
+    void btnMonitorClick(TObject* Sender);
+    // The tray icon: the application minimised hides the window in the tray; a double click shows
+    // or hides it (not while the settings are being edited); a click on a balloon brings it back.
+    void TrayIconMinimizeApp(TObject* Sender);
+    void TrayIconLButtonDblClick(TObject* Sender);
+    void TrayIconBalloonHintClick(TObject* Sender);
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error
@@ -111,7 +146,7 @@ public:
     // One other sentence, followed by CR LF. Takes the station mutex.
     void handleOtherSentence(const String& sentence);
     // inputByteTotal += amount, shown in `label` (always lblInBytesCount). Station mutex held.
-    void addInputBytes(TLabelCaption& label, std::uint32_t amount);
+    void addInputBytes(TLabel& label, std::uint32_t amount);
     // Clear statistics (button and tray menu); user-interface thread. Takes the station mutex.
     void btnClearStatisticsClick(TObject* Sender);
 
@@ -197,38 +232,53 @@ public:
     // forwarder and the byte statistics.
     std::mutex& stationMutex = vessels.mutex();
 
-    // The station's counters, named after the labels that show them.
-    TStationCounter lblVDMcount;      // new (non-duplicate) AIS messages
-    TStationCounter lblOtherCount;    // good checksum, not VDM/VDO
-    TStationCounter lblCRCCount;      // checksum failed
-    TStationCounter lblDup;           // completed messages recognised as duplicates
-    TStationCounter lblChannelACount; // new messages by radio channel
-    TStationCounter lblChannelBCount;
-    TStationCounter lblChannelCCount;
-    // lblM01 to lblM27: new messages of type 1 to 27; lblM[n - 1] counts type n.
-    std::array<TStationCounter, 27> lblM;
+    // --- The window's controls, built in code by the constructor and owned by the window ---
+    // The station's counters, each the caption of its label.
+    TCounterLabel* lblVDMcount = nullptr;      // new (non-duplicate) AIS messages
+    TCounterLabel* lblOtherCount = nullptr;    // good checksum, not VDM/VDO
+    TCounterLabel* lblCRCCount = nullptr;      // checksum failed
+    TCounterLabel* lblDup = nullptr;           // completed messages recognised as duplicates
+    TCounterLabel* lblChannelACount = nullptr; // new messages by radio channel
+    TCounterLabel* lblChannelBCount = nullptr;
+    TCounterLabel* lblChannelCCount = nullptr;
+    // The labels lblM01 to lblM27: new messages of type 1 to 27; lblM[n - 1] counts type n.
+    std::array<TCounterLabel*, 27> lblM{};
 
-    // Labels that show formatted text, named after them.
-    TLabelCaption lblInBytesCount;    // input byte total: "%.2f G", "%.2f M", "%.2f K" or "%lu B"
-    TLabelCaption lblBandwidth;       // input kilobytes per second since the start time
-    TLabelCaption lblDSratio;         // input bytes over output bytes per destination
-    TLabelCaption lblOutputBandwidth; // output kilobytes per second since the start time
-    TLabelCaption lblMaxDistance;     // greatest distance of a position report, "... nm"
-    TLabelCaption lblSnapshot{"0"};   // number of distinct vessels
-    TLabelCaption lblInputMode;       // the input's mode, written by the inputs
-    TLabelCaption lblStatus;          // the input's status, written by the inputs
+    // Labels that show formatted text.
+    TLabel* lblInBytesCount = nullptr;    // input byte total: "%.2f G", "%.2f M", "%.2f K" or "%lu B"
+    TLabel* lblBandwidth = nullptr;       // input kilobytes per second since the start time
+    TLabel* lblDSratio = nullptr;         // input bytes over output bytes per destination
+    TLabel* lblOutputBandwidth = nullptr; // output kilobytes per second since the start time
+    TLabel* lblMaxDistance = nullptr;     // greatest distance of a position report, "... nm"
+    TLabel* lblSnapshot = nullptr;        // number of distinct vessels
+    TLabel* lblInputMode = nullptr;       // the input's mode, written by the inputs
+    TLabel* lblStatus = nullptr;          // the input's status, written by the inputs
 
-    // The notification-area icon and the sentence monitor (user-interface thread).
-    std::unique_ptr<TWcTrayIcon> TrayIcon;
-    TMonitorText memoNMEA;
-    // Stand-in for the balloon timer `Timer` (interval 1000 ms, disabled at design time) until
-    // the class library's timer exists: whether it runs. Its tick is TimerTimer.
-    bool TimerEnabled = false;
+    TGroupBox* grpInputStatistics = nullptr;
+    TGroupBox* grpMessageTypes = nullptr;
+    TGroupBox* grpOutputStatistics = nullptr;
+    TGroupBox* grpSoundDebug = nullptr;   // "Sound levels", shown by the settings in sound mode
+    TLabel* lblLeftChannel = nullptr;
+    TLabel* lblRightChannel = nullptr;
 
-    // Stand-ins for the window's own properties until the form exists: its height and whether
-    // the "Sound levels" group `grpSoundDebug` is shown.
-    int Height = 500;
-    bool grpSoundDebugVisible = false;
+    TButton* btnConnect = nullptr;         // Start
+    TButton* btnDisconnect = nullptr;      // Stop
+    TButton* btnConfig = nullptr;          // the settings dialog
+    TButton* btnClearStatistics = nullptr; // Clear statistics
+    TButton* btnMonitor = nullptr;         // widens the window to show the monitor
+
+    TPopupMenu* trayPop = nullptr;
+    TMenuItem* popConnect = nullptr;
+    TMenuItem* popDisconnect = nullptr;
+    TMenuItem* popClear = nullptr;
+    TMenuItem* popConfig = nullptr;
+    TMenuItem* popExit = nullptr;
+
+    // The notification-area icon and the sentence monitor.
+    TWcTrayIcon* TrayIcon = nullptr;
+    TMemo* memoNMEA = nullptr;
+    // Ends the tray balloon (interval 1000 ms, disabled at design time); its tick is TimerTimer.
+    TTimer* Timer = nullptr;
 
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
     // characters each), in device order; tests may put a list of their own.
@@ -288,6 +338,12 @@ public:
     std::unique_ptr<TIdThreadComponent> snapshotThread = createSnapshotThread();
 
 private:
+    // The controls and the window's properties, inside the loading scope.
+    void createControls();
+    // The buttons and menu items of Start and Stop: running or stopped.
+    void showReceptionState(bool running);
+    // The threads, the timers and the HTTP server stopped; safe to repeat.
+    void stopStation();
     void readSelectedInput(Query& query);
     // The steps of a message that the parser has just completed.
     void handleCompleteMessage();
@@ -304,6 +360,8 @@ private:
     // Set once the "not accessible" message was shown, cleared by a load that opens the file: the
     // message box's closing re-activates the window, whose load must not show it again.
     bool configurationWarningShown_ = false;
+    // Set when BeforeDestruction has stopped the station and freed the controls.
+    bool controlsFreed_ = false;
     // Lives as long as the window; queued changes hold it weakly.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
@@ -362,9 +420,9 @@ public:
     // The names of the wave-input devices in device order: what waveInputDeviceNames gives.
     static std::vector<String> soundInputDeviceNames();
 
-    // Stand-in for the watchdog timer `tmrRestart` (interval 1000 ms) until the class library's
-    // timer exists: whether it runs. Its tick is tmrRestartTimer.
-    bool tmrRestartEnabled = false;
+    // The serial input's watchdog (interval 1000 ms, disabled until the serial input starts it);
+    // its tick is tmrRestartTimer.
+    TTimer* tmrRestart = nullptr;
     std::unique_ptr<TComPort> myComPort = createComPort();
     std::array<char, 2000> serialReadBuffer{};
     // The network object of the running mode; none otherwise.

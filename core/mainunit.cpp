@@ -61,4 +61,4 @@ bool isNewMessage(std::uint32_t key) {
     return true;
 }
 
-void addToCounter(std::uint32_t amount, TStationCounter& label) { label.add(amount); }
+void addToCounter(std::uint32_t amount, TCounterLabel& label) { label.add(amount); }

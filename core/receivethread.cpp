@@ -17,11 +17,15 @@ std::unique_ptr<TIdThreadComponent> TfrmMain::createReceiveThread() {
 }
 
 void TfrmMain::btnConnectClick(TObject*) {
+    // A closed window has no parser and forwarder left to receive with.
+    if (!parser || !forwarder)
+        return;
     startHttpOutput();
     startState = -1;
     // A second Start (the start actions re-armed by an activation) leaves the running input be.
     if (!receiveThread->Stopped())
         return;
+    showReceptionState(true);
     bool loaded = false;
     {
         std::lock_guard lock(stationMutex);
@@ -29,6 +33,7 @@ void TfrmMain::btnConnectClick(TObject*) {
     }
     if (!loaded) {
         ShowMessage("Destination list is empty!");
+        showReceptionState(false);
         return;
     }
     input_ = TInputSettings{inputMode, host, port, baudRate, soundChannel, soundLevelsShown};
@@ -37,13 +42,15 @@ void TfrmMain::btnConnectClick(TObject*) {
 }
 
 void TfrmMain::btnDisconnectClick(TObject*) {
-    tmrRestartEnabled = false;
+    tmrRestart->SetEnabled(false);
     stopReceiveThread();
     snapshotThread->TerminateAndWaitFor();
     {
         std::lock_guard lock(stationMutex);
-        forwarder->reset();
+        if (forwarder) // gone once the window closed
+            forwarder->reset();
     }
+    showReceptionState(false);
     stopHttpOutput();
 }
 
@@ -72,7 +79,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     switch (input_.mode) {
     case modeTcpClient: {
         const String modeText = "TCP->" + input_.host + ":" + portText;
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText + "\r\nStatus: ");
         runTcpClient();
         try {
@@ -86,7 +93,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeUdp: {
         const String modeText = input_.host + ":" + portText + "<-UDP";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runUdpServer();
         refreshTrayHint();
@@ -103,7 +110,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeSerial: {
         const String modeText = input_.host + ":" + std::to_string(input_.baudRate) + ",8N1<-Serial";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         openSerialPort();
         refreshTrayHint();
@@ -121,7 +128,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeTcpServer: {
         const String modeText = input_.host + ":" + portText + "<-TCP";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runTcpServer();
         refreshTrayHint();
@@ -138,7 +145,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
     }
     case modeSound: {
         const String modeText = input_.host + "<-Sound";
-        lblInputMode.setCaption(modeText);
+        lblInputMode->SetCaption(modeText);
         setFirstTrayHint("Mode: " + modeText);
         runSoundInput();
         // A decoder that could not open leaves the mode waiting here until Stop.

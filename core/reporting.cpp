@@ -24,14 +24,14 @@ void TfrmMain::runOnUserInterfaceThread(std::function<void()> change) {
 
 void TfrmMain::updateTrayHint() {
     // The captions are read now, so that the hint tells the status of this change.
-    const String hint = "Mode: " + lblInputMode.caption() + "\r\nStatus: " + lblStatus.caption();
+    const String hint = "Mode: " + lblInputMode->Caption() + "\r\nStatus: " + lblStatus->Caption();
     runOnUserInterfaceThread([this, hint] {
         TrayIcon->SetHint(hint);
         if (showHint && hiddenInTray) {
             TrayIcon->HideBalloonHint();
             TrayIcon->ShowBalloonHint("AIS Quaymor info", hint, bitInfo, balloonSeconds);
             balloonTicks = 0;
-            TimerEnabled = true;
+            Timer->SetEnabled(true);
         }
     });
 }
@@ -41,7 +41,7 @@ void TfrmMain::showBalloon(const String& text, const String& title) {
         TrayIcon->HideBalloonHint();
         TrayIcon->ShowBalloonHint(title, text, bitError, balloonSeconds);
         balloonTicks = 0;
-        TimerEnabled = true;
+        Timer->SetEnabled(true);
     });
 }
 
@@ -49,14 +49,17 @@ void TfrmMain::TimerTimer(TObject*) {
     ++balloonTicks;
     if (balloonTicks >= balloonTicksShown) {
         TrayIcon->HideBalloonHint();
-        TimerEnabled = false;
+        Timer->SetEnabled(false);
     }
 }
 
 void TfrmMain::appendDump(const String& text) {
     runOnUserInterfaceThread([this, text] {
-        if (memoNMEA.GetTextLen() + text.size() >= memoNMEA.MaxLength)
-            memoNMEA.Clear();
-        memoNMEA.Add(text);
+        String held = memoNMEA->Text();
+        if (held.size() + text.size() >= static_cast<std::size_t>(memoNMEA->MaxLength()))
+            held.clear();
+        // Each added line ends in CR LF, as a line added to a multi-line edit does; the count
+        // above includes those line ends.
+        memoNMEA->SetTextProperty(held + text + "\r\n");
     });
 }

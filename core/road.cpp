@@ -33,9 +33,12 @@ bool isPositionReport(std::uint8_t type) {
 } // namespace
 
 void TfrmMain::dispatchLine(const String& line) {
+    // After the window closed (parser and forwarder freed) a late arrival has nowhere to go.
+    if (!parser || !forwarder)
+        return;
     const char* text = line.c_str();
     if (checkNmeaChecksum(text) != NMEA_CHECKSUM_OK) {
-        addToCounter(1, lblCRCCount);
+        addToCounter(1, *lblCRCCount);
         return;
     }
     if (isVdmSentence(text)) {
@@ -43,13 +46,13 @@ void TfrmMain::dispatchLine(const String& line) {
         return;
     }
     handleOtherSentence(String(text) + lineEnd);
-    addToCounter(1, lblOtherCount);
+    addToCounter(1, *lblOtherCount);
 }
 
 void TfrmMain::handleVdmSentence(const char* line) {
     std::lock_guard lock(stationMutex);
     const std::size_t length = std::strlen(line);
-    addInputBytes(lblInBytesCount, static_cast<std::uint32_t>(length + 2));
+    addInputBytes(*lblInBytesCount, static_cast<std::uint32_t>(length + 2));
     showInputBandwidth(UnixTime());
 
     const bool complete = parser->parse(line);
@@ -87,19 +90,19 @@ void TfrmMain::handleVdmSentence(const char* line) {
 void TfrmMain::handleCompleteMessage() {
     const std::uint8_t type = parser->decode();
     if (!isNewMessage(parser->crc())) {
-        addToCounter(1, lblDup);
+        addToCounter(1, *lblDup);
         return;
     }
-    addToCounter(1, lblVDMcount);
+    addToCounter(1, *lblVDMcount);
     switch (parser->channel) {
     case 'A':
-        addToCounter(1, lblChannelACount);
+        addToCounter(1, *lblChannelACount);
         break;
     case 'B':
-        addToCounter(1, lblChannelBCount);
+        addToCounter(1, *lblChannelBCount);
         break;
     case 'C':
-        addToCounter(1, lblChannelCCount);
+        addToCounter(1, *lblChannelCCount);
         // Channel C is counted but otherwise ignored when the station is told so.
         if (channelC)
             return;
@@ -155,7 +158,7 @@ void TfrmMain::handleCompleteMessage() {
     }
     const bool labelled = type >= 1 && type <= lblM.size();
     if (labelled)
-        addToCounter(1, lblM[type - 1]);
+        addToCounter(1, *lblM[type - 1]);
     bool distanceComputed = false;
     double distance = 0.0;
     if (stationPositionKnown && isPositionReport(type)) {
@@ -170,13 +173,13 @@ void TfrmMain::handleCompleteMessage() {
     if (stationPositionKnown) {
         if (distanceComputed)
             maxDistance = std::max(maxDistance, distance);
-        lblMaxDistance.setCaption(Format("%.02f nm", {maxDistance}));
+        lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
     }
 }
 
 void TfrmMain::handleOtherSentence(const String& sentence) {
     std::lock_guard lock(stationMutex);
-    addInputBytes(lblInBytesCount, static_cast<std::uint32_t>(sentence.size()));
+    addInputBytes(*lblInBytesCount, static_cast<std::uint32_t>(sentence.size()));
     const std::time_t now = UnixTime();
     showInputBandwidth(now);
     if (!vdmOnly) {
@@ -187,16 +190,16 @@ void TfrmMain::handleOtherSentence(const String& sentence) {
         appendDump(Trim(sentence));
 }
 
-void TfrmMain::addInputBytes(TLabelCaption& label, std::uint32_t amount) {
+void TfrmMain::addInputBytes(TLabel& label, std::uint32_t amount) {
     inputByteTotal += amount;
-    label.setCaption(byteTotalText(inputByteTotal));
+    label.SetCaption(byteTotalText(inputByteTotal));
 }
 
 void TfrmMain::showInputBandwidth(std::time_t now) {
     if (now <= startTime)
         return;
     const std::uint64_t seconds = static_cast<std::uint64_t>(now - startTime);
-    lblBandwidth.setCaption(Format("%.03f", {static_cast<double>(inputByteTotal / seconds) / 1024.0}));
+    lblBandwidth->SetCaption(Format("%.03f", {static_cast<double>(inputByteTotal / seconds) / 1024.0}));
 }
 
 void TfrmMain::showOutputStatistics(std::time_t now) {
@@ -204,26 +207,27 @@ void TfrmMain::showOutputStatistics(std::time_t now) {
     if (destinations == 0)
         return;
     const double out = static_cast<double>(forwarder->outputBytes());
-    lblDSratio.setCaption(Format("%.02f", {static_cast<double>(inputByteTotal) / (out / destinations)}));
+    lblDSratio->SetCaption(Format("%.02f", {static_cast<double>(inputByteTotal) / (out / destinations)}));
     if (now > startTime)
-        lblOutputBandwidth.setCaption(Format("%.03f", {out / static_cast<double>(now - startTime) / 1024.0}));
+        lblOutputBandwidth->SetCaption(Format("%.03f", {out / static_cast<double>(now - startTime) / 1024.0}));
 }
 
 void TfrmMain::btnClearStatisticsClick(TObject*) {
     std::lock_guard lock(stationMutex);
     inputByteTotal = 0;
-    forwarder->reset(); // the output byte total starts again at 1
-    memoNMEA.Clear();
-    lblDSratio.setCaption("1.00");
-    for (TStationCounter* counter : {&lblVDMcount, &lblOtherCount, &lblCRCCount, &lblChannelACount,
-                                     &lblChannelBCount, &lblChannelCCount, &lblDup})
+    if (forwarder) // gone once the window closed
+        forwarder->reset(); // the output byte total starts again at 1
+    memoNMEA->Lines()->Clear();
+    lblDSratio->SetCaption("1.00");
+    for (TCounterLabel* counter : {lblVDMcount, lblOtherCount, lblCRCCount, lblChannelACount, lblChannelBCount,
+                                   lblChannelCCount, lblDup})
         counter->clear();
-    for (TStationCounter& counter : lblM)
-        counter.clear();
-    lblInBytesCount.setCaption("0");
-    lblBandwidth.setCaption("0");
-    lblOutputBandwidth.setCaption("0");
-    lblMaxDistance.setCaption("? nm");
+    for (TCounterLabel* counter : lblM)
+        counter->clear();
+    lblInBytesCount->SetCaption("0");
+    lblBandwidth->SetCaption("0");
+    lblOutputBandwidth->SetCaption("0");
+    lblMaxDistance->SetCaption("? nm");
     maxDistance = 0.0;
     startTime = UnixTime();
 }
@@ -231,7 +235,7 @@ void TfrmMain::btnClearStatisticsClick(TObject*) {
 void TfrmMain::updateVessel(std::uint8_t type) {
     const StationPosition station{stationPositionKnown, stationLatitude, stationLongitude};
     if (vessels.updateVessel(*parser, type, station))
-        lblSnapshot.setCaption(std::to_string(vessels.count()));
+        lblSnapshot->SetCaption(std::to_string(vessels.count()));
 }
 
 TVesselsList::iterator TfrmMain::findVessel(std::uint32_t mmsi) { return vessels.findVessel(mmsi); }

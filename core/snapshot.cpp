@@ -73,7 +73,7 @@ void TfrmMain::updateMaxDistance() {
     std::lock_guard lock(stationMutex);
     for (const TVessel& vessel : vessels.vessels())
         maxDistance = std::max(maxDistance, vessel.distance);
-    lblMaxDistance.setCaption(Format("%.02f nm", {maxDistance}));
+    lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
 }
 
 void TfrmMain::exportSnapshot() {

@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     std::printf("lines %zu: new %llu, duplicates %llu, vessels %zu (checksum of keys %llu)\n", lines.size(),
-                static_cast<unsigned long long>(window.lblVDMcount.value()),
-                static_cast<unsigned long long>(window.lblDup.value()), window.vessels.count(),
+                static_cast<unsigned long long>(window.lblVDMcount->value()),
+                static_cast<unsigned long long>(window.lblDup->value()), window.vessels.count(),
                 static_cast<unsigned long long>(keys % 1000));
     std::printf("whole road:      %8.0f ms  %10.0f lines/s\n", roadMs, lines.size() / (roadMs / 1000));
     std::printf("checks + decode: %8.0f ms  %10.0f lines/s\n", bareMs, lines.size() / (bareMs / 1000));

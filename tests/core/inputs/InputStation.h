@@ -200,7 +200,7 @@ protected:
         window.btnDisconnectClick(nullptr);
     }
 
-    std::string status() const { return window.lblStatus.caption(); }
+    std::string status() const { return window.lblStatus->Caption(); }
     bool waitForStatus(const std::string& text) {
         return serveUntil([&] { return status() == text; });
     }

@@ -21,7 +21,7 @@ protected:
         configure(TfrmMain::modeSerial, "SERIAL_CONFIG", line.path(), static_cast<std::uint32_t>(baud), moreSql);
         start();
         ASSERT_TRUE(waitForStatus("Opened"));
-        ASSERT_TRUE(serveUntil([&] { return window.tmrRestartEnabled; }));
+        ASSERT_TRUE(serveUntil([&] { return window.tmrRestart->Enabled(); }));
     }
     // Writes `text` on the line and serves until the station has read all of it.
     void receive(const std::string& text) {
@@ -31,7 +31,7 @@ protected:
     }
     // One watchdog tick, as the running timer gives it.
     void tick() {
-        ASSERT_TRUE(window.tmrRestartEnabled);
+        ASSERT_TRUE(window.tmrRestart->Enabled());
         window.tmrRestartTimer(nullptr);
     }
 
@@ -42,12 +42,12 @@ protected:
 
 TEST_F(SerialInput, ShowsItsModeOpensAndClosesWithItsStatus) {
     open();
-    EXPECT_EQ(window.lblInputMode.caption(), line.path() + ":4800,8N1<-Serial");
+    EXPECT_EQ(window.lblInputMode->Caption(), line.path() + ":4800,8N1<-Serial");
     EXPECT_EQ(window.myComPort->BaudRate(), br4800);
     stop();
     EXPECT_EQ(status(), "Closed");
     EXPECT_FALSE(window.myComPort->Connected());
-    EXPECT_FALSE(window.tmrRestartEnabled);
+    EXPECT_FALSE(window.tmrRestart->Enabled());
 }
 
 TEST_F(SerialInput, BaudRatesOutsideTheListRunAt38400) {
@@ -58,7 +58,7 @@ TEST_F(SerialInput, BaudRatesOutsideTheListRunAt38400) {
     for (const Case& c : {Case{115200, br115200}, Case{38400, br38400}, Case{14400, br38400}, Case{110, br110}}) {
         open(c.setting);
         EXPECT_EQ(window.myComPort->BaudRate(), c.opened) << c.setting;
-        EXPECT_EQ(window.lblInputMode.caption(), line.path() + ":" + std::to_string(c.setting) + ",8N1<-Serial");
+        EXPECT_EQ(window.lblInputMode->Caption(), line.path() + ":" + std::to_string(c.setting) + ",8N1<-Serial");
         stop();
     }
 }
@@ -68,10 +68,10 @@ TEST_F(SerialInput, HalfASentenceWaitsForItsRest) {
     const std::string sentence = vdm(211000030);
     receive("junk" + sentence.substr(0, 25));
     EXPECT_EQ(window.lineBuffer, sentence.substr(0, 25));
-    EXPECT_EQ(window.lblVDMcount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 0u);
     receive(sentence.substr(25) + "\r\n");
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblCRCCount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblCRCCount->value(), 0u);
 }
 
 TEST_F(SerialInput, MoreThanFiveThousandCharactersWithoutLineEndAreDiscarded) {
@@ -81,8 +81,8 @@ TEST_F(SerialInput, MoreThanFiveThousandCharactersWithoutLineEndAreDiscarded) {
     receive("A");
     EXPECT_TRUE(window.lineBuffer.empty());
     receive(vdm(211000031) + "\r\n");
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblCRCCount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblCRCCount->value(), 0u);
 }
 
 TEST_F(SerialInput, SentencesAreForwardedToTheActiveDestinations) {
@@ -105,7 +105,7 @@ TEST_F(SerialInput, PortThatCannotBeOpenedShowsTheErrorWithoutWatchdog) {
     start();
     ASSERT_TRUE(waitForStatus("Unable to open com port (Error: 2)"));
     serveFor(20);
-    EXPECT_FALSE(window.tmrRestartEnabled);
+    EXPECT_FALSE(window.tmrRestart->Enabled());
     EXPECT_FALSE(window.receiveThread->Stopped());
     stop();
     EXPECT_EQ(status(), "Closed");
@@ -114,7 +114,7 @@ TEST_F(SerialInput, PortThatCannotBeOpenedShowsTheErrorWithoutWatchdog) {
 TEST_F(SerialInput, WatchdogRestartsTheInputAtTheTickAfterThreeHundredWithoutNewMessage) {
     open();
     receive(vdm(211000034) + "\r\n");
-    ASSERT_EQ(window.lblVDMcount.value(), 1u);
+    ASSERT_EQ(window.lblVDMcount->value(), 1u);
 
     // Traffic that brings nothing new: other sentences and repeats of the same message.
     for (int tick = 1; tick <= 300; ++tick) {
@@ -123,8 +123,8 @@ TEST_F(SerialInput, WatchdogRestartsTheInputAtTheTickAfterThreeHundredWithoutNew
         this->tick();
     }
     EXPECT_EQ(opens, 1);
-    EXPECT_EQ(window.lblDup.value(), 10u);
-    EXPECT_EQ(window.lblOtherCount.value(), 10u);
+    EXPECT_EQ(window.lblDup->value(), 10u);
+    EXPECT_EQ(window.lblOtherCount->value(), 10u);
 
     receive("!AIVDM,1,1,,A,unfinished");
     {
@@ -132,7 +132,7 @@ TEST_F(SerialInput, WatchdogRestartsTheInputAtTheTickAfterThreeHundredWithoutNew
         tick();
     }
     // Stop and Start: the port closed, opened anew on the receive thread, the buffer emptied.
-    ASSERT_TRUE(serveUntil([&] { return opens == 2 && window.tmrRestartEnabled; }));
+    ASSERT_TRUE(serveUntil([&] { return opens == 2 && window.tmrRestart->Enabled(); }));
     EXPECT_EQ(status(), "Opened");
     EXPECT_TRUE(window.lineBuffer.empty());
 
@@ -148,7 +148,7 @@ TEST_F(SerialInput, WatchdogRestartsTheInputAtTheTickAfterThreeHundredWithoutNew
 TEST_F(SerialInput, StopWithACharacterEventWaitingForTheUserInterfaceThreadDoesNotDeadlock) {
     open();
     // The set-up's tray hints are through: the next hand-over is the port's.
-    ASSERT_TRUE(serveUntil([&] { return trayHint() == "Mode: " + window.lblInputMode.caption() + "\r\nStatus: Opened"; }));
+    ASSERT_TRUE(serveUntil([&] { return trayHint() == "Mode: " + window.lblInputMode->Caption() + "\r\nStatus: Opened"; }));
     serveFor(20);
     std::atomic<bool> handedOver{false};
     const std::function<void()> previous = SetWakeMainThread([&] { handedOver = true; });
@@ -186,7 +186,7 @@ TEST_F(SerialInput, LineHungUpWhileOpenStillClosesAndTheNextStartOpensAgain) {
     start();
     ASSERT_TRUE(waitForStatus("Opened"));
     next.send(vdm(211000037) + "\r\n");
-    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
     start();
     // The decoder's own status (here: no capture device) may follow at once; the mode stays.
     EXPECT_TRUE(serveUntil([&] { return trayHint().rfind("Mode: WAVE_MAPPER<-Sound", 0) == 0; }));
-    EXPECT_EQ(window.lblInputMode.caption(), "WAVE_MAPPER<-Sound");
+    EXPECT_EQ(window.lblInputMode->Caption(), "WAVE_MAPPER<-Sound");
     EXPECT_FALSE(window.receiveThread->Stopped());
     stop();
     EXPECT_EQ(status(), "Closed");
@@ -79,12 +79,12 @@ TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
 
 TEST_F(StartStop, NoInputModeRunsNothingAndChangesNoText) {
     configure(0, "TCP_CONFIG", "127.0.0.1", 1);
-    window.lblInputMode.setCaption("before");
-    window.lblStatus.setCaption("unchanged");
+    window.lblInputMode->SetCaption("before");
+    window.lblStatus->SetCaption("unchanged");
     start();
     ASSERT_TRUE(serveUntil([&] { return window.receiveThread->Stopped(); }));
     stop();
-    EXPECT_EQ(window.lblInputMode.caption(), "before");
+    EXPECT_EQ(window.lblInputMode->Caption(), "before");
     EXPECT_EQ(status(), "unchanged");
 }
 

@@ -21,12 +21,12 @@ protected:
 
 TEST_F(TcpClientInput, LinesAreDispatchedFromTheirFirstSentenceCharacter) {
     connect();
-    EXPECT_EQ(window.lblInputMode.caption(), "TCP->127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(window.lblInputMode->Caption(), "TCP->127.0.0.1:" + std::to_string(server.port()));
     server.send("xx" + vdm(211000001) + "\r\n" + otherSentence() + "\r\n" + "no sentence\r\n" + "\r\n" +
                 "$" + vdm(211000002) + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount.value() == 2; }));
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblOtherCount.value(), 1u);
+    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount->value() == 2; }));
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblOtherCount->value(), 1u);
 
     stop();
     EXPECT_EQ(status(), "Disconnected.");
@@ -45,18 +45,18 @@ TEST_F(TcpClientInput, ClosedConnectionShowsItsEndAndIsRemadeFiveSecondsLater) {
     ASSERT_TRUE(server.accept());
     EXPECT_TRUE(waitForStatus("Connected."));
     server.send(vdm(211000003) + "\r\n");
-    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
 }
 
 TEST_F(TcpClientInput, LineOverFifteenHundredCharactersDropsTheConnectionWhichIsRemade) {
     connect();
     // 1500 characters are still a line (that fails its checksum).
     server.send("!" + std::string(1499, 'A') + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount.value() == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return window.lblCRCCount->value() == 1; }));
     server.send("!" + std::string(1500, 'A') + "\r\n");
     ASSERT_TRUE(waitForStatus("Max line length exceeded."));
     EXPECT_TRUE(server.peerClosed());
-    EXPECT_EQ(window.lblCRCCount.value(), 1u);
+    EXPECT_EQ(window.lblCRCCount->value(), 1u);
 
     awaitPause();
     clock->advance(5000);
@@ -69,7 +69,7 @@ TEST_F(TcpClientInput, ConnectionSilentForMoreThanThreeHundredSecondsIsClosedAnd
     // The read loop runs once a sentence went through; from here on it is silent: empty lines
     // are no sign of life.
     server.send(vdm(211000005) + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
     server.send("\r\n\r\n");
     clock->advance(300 * 1000);
     EXPECT_FALSE(server.peerClosed(400));
@@ -86,10 +86,10 @@ TEST_F(TcpClientInput, ConnectionSilentForMoreThanThreeHundredSecondsIsClosedAnd
 TEST_F(TcpClientInput, SentenceResetsTheIdleTime) {
     connect();
     server.send(vdm(211000004) + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
     clock->advance(200 * 1000);
     server.send(vdm(211000006) + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 2; }));
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 2; }));
     clock->advance(200 * 1000);
     EXPECT_FALSE(server.peerClosed(400));
 }
@@ -100,7 +100,7 @@ TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopWaitsForThePauseTo
     awaitPause();
     serveFor(20);
     EXPECT_NE(status().find("refused"), std::string::npos) << status();
-    EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode.caption() + "\r\nStatus: " + status());
+    EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode->Caption() + "\r\nStatus: " + status());
 
     // Stop, pressed during the pause, returns once the pause has run its 5 s, not before.
     std::atomic<bool> stopped{false};

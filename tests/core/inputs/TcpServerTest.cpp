@@ -53,21 +53,21 @@ protected:
 
 TEST_F(TcpServerInput, ServesOneReceiverAndTurnsASecondAway) {
     listen();
-    EXPECT_EQ(window.lblInputMode.caption(), modeText());
+    EXPECT_EQ(window.lblInputMode->Caption(), modeText());
 
     Receiver first(port);
     ASSERT_TRUE(first.connected());
     ASSERT_TRUE(waitForStatus("Receiving from " + first.address()));
     EXPECT_TRUE(serveUntil([&] { return trayHint() == "Mode: " + modeText() + "\r\nStatus: " + status(); }));
     first.send("zz" + vdm(211000010) + "\r\n" + otherSentence() + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return window.lblOtherCount.value() == 1; }));
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
+    ASSERT_TRUE(serveUntil([&] { return window.lblOtherCount->value() == 1; }));
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
 
     Receiver second(port);
     EXPECT_TRUE(second.closedByStation());
     EXPECT_EQ(status(), "Receiving from " + first.address());
     first.send(vdm(211000011) + "\r\n");
-    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 2; }));
+    EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 2; }));
 
     const std::string closed = "Connection <-> " + first.address() + " has been closed.\r\n" + listening;
     first.close();

@@ -25,7 +25,7 @@ protected:
 TEST_F(UdpInput, ShowsItsModeAndStatusAndNotListeningAfterStop) {
     listen();
     const std::string mode = "127.0.0.1:" + std::to_string(port) + "<-UDP";
-    EXPECT_EQ(window.lblInputMode.caption(), mode);
+    EXPECT_EQ(window.lblInputMode->Caption(), mode);
     EXPECT_TRUE(serveUntil([&] { return trayHint() == "Mode: " + mode + "\r\nStatus: " + status(); }));
     stop();
     EXPECT_EQ(status(), "Not listening");
@@ -33,34 +33,34 @@ TEST_F(UdpInput, ShowsItsModeAndStatusAndNotListeningAfterStop) {
 
 TEST_F(UdpInput, BoundToEveryAddressShowsTheAnyAddress) {
     listen("0.0.0.0");
-    EXPECT_EQ(window.lblInputMode.caption(), "0.0.0.0:" + std::to_string(port) + "<-UDP");
+    EXPECT_EQ(window.lblInputMode->Caption(), "0.0.0.0:" + std::to_string(port) + "<-UDP");
 }
 
 TEST_F(UdpInput, DatagramsAreCutIntoLinesThroughTheSharedBuffer) {
     listen();
     // Two sentences in one datagram, stray characters before the first cut off.
     deliver("#~" + vdm(211000020) + "\r\n" + vdm(211000021) + "\r\n",
-            [&] { return window.lblVDMcount.value() == 2; });
+            [&] { return window.lblVDMcount->value() == 2; });
 
     // A sentence over two datagrams is dispatched when its line end arrives.
     const std::string split = vdm(211000022);
     const std::string head = split.substr(0, 20);
     deliver(head, [&] { return window.lineBuffer == head; });
-    EXPECT_EQ(window.lblVDMcount.value(), 2u);
-    deliver(split.substr(20) + "\r\n", [&] { return window.lblVDMcount.value() == 3; });
+    EXPECT_EQ(window.lblVDMcount->value(), 2u);
+    deliver(split.substr(20) + "\r\n", [&] { return window.lblVDMcount->value() == 3; });
 
     // NUL bytes are dropped.
     std::string withNuls = vdm(211000023) + "\r\n";
     withNuls.insert(10, 1, '\0');
     withNuls.insert(0, 2, '\0');
-    deliver(withNuls, [&] { return window.lblVDMcount.value() == 4; });
+    deliver(withNuls, [&] { return window.lblVDMcount->value() == 4; });
 
     // Stray characters before a second sentence are not cut: that line fails its checksum.
-    deliver(vdm(211000024) + "\r\nzz" + vdm(211000025) + "\r\n", [&] { return window.lblCRCCount.value() == 1; });
-    EXPECT_EQ(window.lblVDMcount.value(), 5u);
+    deliver(vdm(211000024) + "\r\nzz" + vdm(211000025) + "\r\n", [&] { return window.lblCRCCount->value() == 1; });
+    EXPECT_EQ(window.lblVDMcount->value(), 5u);
 
     // A line end alone, with nothing waiting, is one empty line: a checksum failure.
-    deliver("\r\n", [&] { return window.lblCRCCount.value() == 2; });
+    deliver("\r\n", [&] { return window.lblCRCCount->value() == 2; });
     EXPECT_TRUE(window.lineBuffer.empty());
 }
 
@@ -69,8 +69,8 @@ TEST_F(UdpInput, IncompleteLineOfFiveThousandCharactersIsDiscarded) {
     const std::string long4999 = "!" + std::string(4998, 'A');
     deliver(long4999, [&] { return window.lineBuffer.size() == 4999; });
     deliver("A", [&] { return window.lineBuffer.empty(); });
-    deliver(vdm(211000026) + "\r\n", [&] { return window.lblVDMcount.value() == 1; });
-    EXPECT_EQ(window.lblCRCCount.value(), 0u);
+    deliver(vdm(211000026) + "\r\n", [&] { return window.lblVDMcount->value() == 1; });
+    EXPECT_EQ(window.lblCRCCount->value(), 0u);
 }
 
 TEST_F(UdpInput, PortThatCannotBeBoundShowsTheErrorAndTheModeWaitsForStop) {

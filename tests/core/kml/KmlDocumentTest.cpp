@@ -65,12 +65,12 @@ TEST(KmlTextTest, StreamWritesRealNumbersWithElevenSignificantDigits) {
 
 TEST_F(KmlDocumentTest, EmptyListWithoutStationGivesHeadStylesAndNameOnly) {
     station->siteName = "Quay";
-    station->lblVDMcount.add(42);
-    station->lblDup.add(3);
-    station->lblChannelBCount.add(7);
-    station->lblM[0].add(11);
-    station->lblM[23].add(24);
-    station->lblM[24].add(25); // type 25 is not written
+    station->lblVDMcount->add(42);
+    station->lblDup->add(3);
+    station->lblChannelBCount->add(7);
+    station->lblM[0]->add(11);
+    station->lblM[23]->add(24);
+    station->lblM[24]->add(25); // type 25 is not written
 
     const std::string document = build(false);
     EXPECT_TRUE(wellFormed(document, folder));

@@ -280,7 +280,7 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_EQ(document.find("<name>STALE</name>"), std::string::npos);
     EXPECT_NE(document.find("<name>FRESH</name>"), std::string::npos);
     EXPECT_NE(document.find("<TimeStamp>14-03-2026 09:31:53 UTC</TimeStamp>"), std::string::npos);
-    EXPECT_EQ(station->lblMaxDistance.caption(), "12.50 nm");
+    EXPECT_EQ(station->lblMaxDistance->Caption(), "12.50 nm");
     EXPECT_DOUBLE_EQ(station->maxDistance, 12.5);
 }
 
@@ -290,7 +290,7 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     TVessel stale = makeVessel(1, "STALE");
     stale.lastSeen = fixedNow - 100;
     addVessel(stale);
-    station->lblMaxDistance.setCaption("? nm");
+    station->lblMaxDistance->SetCaption("? nm");
     station->snapshotThread->Start();
     ASSERT_TRUE(clock->awaitSleepers(1));
     EXPECT_EQ(vesselCount(), 1u);
@@ -302,5 +302,5 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     station->snapshotThread->WaitFor();
     EXPECT_FALSE(std::filesystem::exists(folder.file("kml_export")));
     // Without a known station position the maximum distance is not shown.
-    EXPECT_EQ(station->lblMaxDistance.caption(), "? nm");
+    EXPECT_EQ(station->lblMaxDistance->Caption(), "? nm");
 }

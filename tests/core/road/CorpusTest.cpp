@@ -306,17 +306,17 @@ TEST_P(CorpusTest, EveryCounterMatchesTheStreamWorkedOutIndependently) {
             ++expected.types[type - 1];
     }
 
-    EXPECT_EQ(window.lblVDMcount.value(), expected.vdm);
-    EXPECT_EQ(window.lblOtherCount.value(), expected.other);
-    EXPECT_EQ(window.lblCRCCount.value(), expected.crc);
-    EXPECT_EQ(window.lblDup.value(), expected.duplicates);
-    EXPECT_EQ(window.lblChannelACount.value(), expected.channelA);
-    EXPECT_EQ(window.lblChannelBCount.value(), expected.channelB);
-    EXPECT_EQ(window.lblChannelCCount.value(), expected.channelC);
+    EXPECT_EQ(window.lblVDMcount->value(), expected.vdm);
+    EXPECT_EQ(window.lblOtherCount->value(), expected.other);
+    EXPECT_EQ(window.lblCRCCount->value(), expected.crc);
+    EXPECT_EQ(window.lblDup->value(), expected.duplicates);
+    EXPECT_EQ(window.lblChannelACount->value(), expected.channelA);
+    EXPECT_EQ(window.lblChannelBCount->value(), expected.channelB);
+    EXPECT_EQ(window.lblChannelCCount->value(), expected.channelC);
     for (int type = 1; type <= 27; ++type)
-        EXPECT_EQ(window.lblM[static_cast<std::size_t>(type - 1)].value(), expected.types[type - 1]) << "type " << type;
+        EXPECT_EQ(window.lblM[static_cast<std::size_t>(type - 1)]->value(), expected.types[type - 1]) << "type " << type;
     EXPECT_EQ(window.inputByteTotal, expected.bytes);
-    EXPECT_EQ(window.lblInBytesCount.caption(), byteTotalCaption(expected.bytes));
+    EXPECT_EQ(window.lblInBytesCount->Caption(), byteTotalCaption(expected.bytes));
 
     // The stream is meant to reach every road: make sure it did.
     EXPECT_GT(expected.duplicates, 50u);
@@ -326,7 +326,7 @@ TEST_P(CorpusTest, EveryCounterMatchesTheStreamWorkedOutIndependently) {
     for (int type = 1; type <= 27; ++type)
         EXPECT_GT(expected.types[type - 1], 0u) << "type " << type << " never counted";
     EXPECT_EQ(window.parser->heldFragments(), 0);
-    EXPECT_LE(window.memoNMEA.GetTextLen(), TMonitorText::defaultMaxLength);
+    EXPECT_LE(window.memoNMEA->Text().size(), static_cast<std::size_t>(window.memoNMEA->MaxLength()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelC, CorpusTest, ::testing::Values(true, false),

@@ -26,7 +26,7 @@ TEST_F(LifecycleTest, ActivationReloadsSettingsArmsTheStartOptionsAndClearsEvery
     feed(single(positionReport(211000001)));
     feed(aistest::withChecksum("GPGGA,,,,,,0,,,,,,,,", '$'));
     feed("$GPGGA*00");
-    ASSERT_EQ(window.lblVDMcount.value() + window.lblOtherCount.value() + window.lblCRCCount.value(), 3u);
+    ASSERT_EQ(window.lblVDMcount->value() + window.lblOtherCount->value() + window.lblCRCCount->value(), 3u);
 
     settings_test::runSqliteTool(folder.file("params.db"),
                                  settings_test::allTables() + "INSERT INTO misc (NAME,VALUE) VALUES ('VDM_ONLY',0);");
@@ -34,10 +34,10 @@ TEST_F(LifecycleTest, ActivationReloadsSettingsArmsTheStartOptionsAndClearsEvery
     window.FormActivate(nullptr);
     EXPECT_FALSE(window.vdmOnly);
     EXPECT_EQ(window.startState, 1);
-    EXPECT_EQ(window.lblVDMcount.caption(), "0");
-    EXPECT_EQ(window.lblOtherCount.caption(), "0");
-    EXPECT_EQ(window.lblCRCCount.caption(), "0");
-    EXPECT_EQ(window.lblInBytesCount.caption(), "0");
+    EXPECT_EQ(window.lblVDMcount->Caption(), "0");
+    EXPECT_EQ(window.lblOtherCount->Caption(), "0");
+    EXPECT_EQ(window.lblCRCCount->Caption(), "0");
+    EXPECT_EQ(window.lblInBytesCount->Caption(), "0");
     EXPECT_EQ(window.startTime, UnixTime());
 }
 

@@ -32,16 +32,16 @@ TEST_F(ReportingTest, MonitorIsEmptiedWhenTheNextTextWouldReachItsMaximumLength)
         bool emptied;
     } cases[] = {{19990, 10, true}, {19989, 10, false}, {0, 19999, false}, {0, 20000, true}, {19998, 1, false}};
     for (const auto& c : cases) {
-        window.memoNMEA.Clear();
+        window.memoNMEA->Lines()->Clear();
         if (c.held > 0)
             window.appendDump(std::string(c.held - 2, 'h'));
-        ASSERT_EQ(window.memoNMEA.GetTextLen(), c.held);
+        ASSERT_EQ(window.memoNMEA->Text().size(), c.held);
         const std::string text(c.added, 'n');
         window.appendDump(text);
         if (c.emptied)
-            EXPECT_EQ(window.memoNMEA.Text(), text + "\r\n") << c.held << " + " << c.added;
+            EXPECT_EQ(window.memoNMEA->Text(), text + "\r\n") << c.held << " + " << c.added;
         else
-            EXPECT_EQ(window.memoNMEA.GetTextLen(), c.held + c.added + 2) << c.held << " + " << c.added;
+            EXPECT_EQ(window.memoNMEA->Text().size(), c.held + c.added + 2) << c.held << " + " << c.added;
     }
 }
 
@@ -53,15 +53,15 @@ TEST_F(ReportingTest, MonitorKeepsTakingLinesAcrossItsLimitWhileTheRoadRuns) {
         feed(line);
         advanceSeconds(11);
     }
-    EXPECT_EQ(window.lblVDMcount.value(), 500u);
-    EXPECT_LT(window.memoNMEA.GetTextLen(), TMonitorText::defaultMaxLength);
-    EXPECT_EQ(window.memoNMEA.GetTextLen() % (line.size() + 2), 0u);
-    EXPECT_GT(window.memoNMEA.LineCount(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 500u);
+    EXPECT_LT(window.memoNMEA->Text().size(), static_cast<std::size_t>(window.memoNMEA->MaxLength()));
+    EXPECT_EQ(window.memoNMEA->Text().size() % (line.size() + 2), 0u);
+    EXPECT_GT(window.memoNMEA->Lines()->Count(), 0);
 }
 
 TEST_F(ReportingTest, TrayHintRepeatsModeAndStatusAndShowsTheInfoBalloonOnlyWhenHiddenInTray) {
-    window.lblInputMode.setCaption("TCP client");
-    window.lblStatus.setCaption("Connected");
+    window.lblInputMode->SetCaption("TCP client");
+    window.lblStatus->SetCaption("Connected");
     window.showHint = true;
     window.hiddenInTray = false;
     window.updateTrayHint();
@@ -69,10 +69,10 @@ TEST_F(ReportingTest, TrayHintRepeatsModeAndStatusAndShowsTheInfoBalloonOnlyWhen
     EXPECT_EQ(window.TrayIcon->Hint(), hint);
     EXPECT_EQ(trayIcon().tip, hint);
     EXPECT_FALSE(trayIcon().balloonShown);
-    EXPECT_FALSE(window.TimerEnabled);
+    EXPECT_FALSE(window.Timer->Enabled());
 
     window.hiddenInTray = true;
-    window.lblStatus.setCaption("Disconnected");
+    window.lblStatus->SetCaption("Disconnected");
     window.balloonTicks = 4;
     window.updateTrayHint();
     const shell::NotifyIconState icon = trayIcon();
@@ -82,14 +82,14 @@ TEST_F(ReportingTest, TrayHintRepeatsModeAndStatusAndShowsTheInfoBalloonOnlyWhen
     EXPECT_EQ(icon.balloonIcon, NIIF_INFO);
     EXPECT_EQ(icon.balloonTimeout, 2000u);
     EXPECT_EQ(window.balloonTicks, 0);
-    EXPECT_TRUE(window.TimerEnabled);
+    EXPECT_TRUE(window.Timer->Enabled());
 
     // Without SHOW_HINT the hint changes and no balloon comes.
     for (int tick = 0; tick < 10; ++tick)
         window.TimerTimer(nullptr);
     EXPECT_FALSE(trayIcon().balloonShown);
     window.showHint = false;
-    window.lblStatus.setCaption("Connecting");
+    window.lblStatus->SetCaption("Connecting");
     window.updateTrayHint();
     EXPECT_EQ(trayIcon().tip, "Mode: TCP client\r\nStatus: Connecting");
     EXPECT_FALSE(trayIcon().balloonShown);
@@ -103,7 +103,7 @@ TEST_F(ReportingTest, BalloonEndsAtTheTenthTickAndANewOneStartsTheCountAgain) {
     EXPECT_EQ(icon.balloonText, "Cannot write kml_export/ais.kml");
     EXPECT_EQ(icon.balloonIcon, NIIF_ERROR);
     EXPECT_EQ(icon.balloonTimeout, 2000u);
-    EXPECT_TRUE(window.TimerEnabled);
+    EXPECT_TRUE(window.Timer->Enabled());
 
     for (int tick = 1; tick <= 5; ++tick)
         window.TimerTimer(nullptr);
@@ -115,7 +115,7 @@ TEST_F(ReportingTest, BalloonEndsAtTheTenthTickAndANewOneStartsTheCountAgain) {
     }
     window.TimerTimer(nullptr);
     EXPECT_FALSE(trayIcon().balloonShown);
-    EXPECT_FALSE(window.TimerEnabled);
+    EXPECT_FALSE(window.Timer->Enabled());
 }
 
 // Four threads report while the user-interface thread serves their requests and takes the station
@@ -135,8 +135,8 @@ TEST_F(ThreadedReportingTest, ReportsFromFourThreadsAllArriveWithoutDeadlock) {
     constexpr int linesPerThread = 150;
     constexpr int messages = 200;
     window.dumpCollapsed = false;
-    window.memoNMEA.MaxLength = 1000000; // room for everything, so that nothing is emptied away
-    window.lblInputMode.setCaption("UDP");
+    window.memoNMEA->SetMaxLength(1000000); // room for everything, so that nothing is emptied away
+    window.lblInputMode->SetCaption("UDP");
 
     std::atomic<int> finished{0};
     std::vector<std::thread> threads;
@@ -145,7 +145,7 @@ TEST_F(ThreadedReportingTest, ReportsFromFourThreadsAllArriveWithoutDeadlock) {
             for (int i = 0; i < linesPerThread; ++i) {
                 window.appendDump("thread " + std::to_string(t) + " line " + std::to_string(i));
                 if (t == 0) {
-                    window.lblStatus.setCaption("status " + std::to_string(i));
+                    window.lblStatus->SetCaption("status " + std::to_string(i));
                     window.updateTrayHint();
                 } else if (t == 1) {
                     window.showBalloon("error " + std::to_string(i), "Export error");
@@ -175,7 +175,7 @@ TEST_F(ThreadedReportingTest, ReportsFromFourThreadsAllArriveWithoutDeadlock) {
         thread.join();
     ASSERT_TRUE(drained) << "the reports were not all served in time";
 
-    const String text = window.memoNMEA.Text();
+    const String text = window.memoNMEA->Text();
     for (int t = 0; t < 3; ++t) {
         std::size_t at = 0;
         for (int i = 0; i < linesPerThread; ++i) {
@@ -184,8 +184,8 @@ TEST_F(ThreadedReportingTest, ReportsFromFourThreadsAllArriveWithoutDeadlock) {
             ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line;
         }
     }
-    EXPECT_EQ(window.memoNMEA.LineCount(), 3u * linesPerThread + messages);
-    EXPECT_EQ(window.lblVDMcount.value(), static_cast<std::uint64_t>(messages));
+    EXPECT_EQ(window.memoNMEA->Lines()->Count(), 3 * linesPerThread + messages);
+    EXPECT_EQ(window.lblVDMcount->value(), static_cast<std::uint64_t>(messages));
     EXPECT_EQ(window.TrayIcon->Hint(), "Mode: UDP\r\nStatus: status " + std::to_string(linesPerThread - 1));
     const NOTIFYICONDATAW& record = window.TrayIcon->NotifyRecord();
     const auto icon = shell::NotificationArea::current().icon(record.hWnd, record.uID);

@@ -14,11 +14,11 @@ namespace {
 
 class RoadTest : public StationTest {
 protected:
-    std::uint64_t typeCount(int type) const { return window.lblM[static_cast<std::size_t>(type - 1)].value(); }
+    std::uint64_t typeCount(int type) const { return window.lblM[static_cast<std::size_t>(type - 1)]->value(); }
     std::uint64_t typeCountTotal() const {
         std::uint64_t total = 0;
-        for (const TStationCounter& counter : window.lblM)
-            total += counter.value();
+        for (const TCounterLabel* counter : window.lblM)
+            total += counter->value();
         return total;
     }
 };
@@ -27,10 +27,10 @@ TEST_F(RoadTest, BadChecksumCountsACrcErrorAndNothingElse) {
     std::string line = single(positionReport(211000001));
     line.back() = line.back() == '0' ? '1' : '0';
     feed(line);
-    EXPECT_EQ(window.lblCRCCount.value(), 1u);
+    EXPECT_EQ(window.lblCRCCount->value(), 1u);
     EXPECT_EQ(window.inputByteTotal, 0u);
-    EXPECT_EQ(window.lblInBytesCount.caption(), "0");
-    EXPECT_EQ(window.lblVDMcount.value() + window.lblOtherCount.value() + window.lblDup.value(), 0u);
+    EXPECT_EQ(window.lblInBytesCount->Caption(), "0");
+    EXPECT_EQ(window.lblVDMcount->value() + window.lblOtherCount->value() + window.lblDup->value(), 0u);
 }
 
 TEST_F(RoadTest, TwoFragmentMessageCountsOnItsLastFragmentAndShowsBothLines) {
@@ -38,15 +38,15 @@ TEST_F(RoadTest, TwoFragmentMessageCountsOnItsLastFragmentAndShowsBothLines) {
     const std::vector<std::string> lines = fragments(staticVoyage(211000001), 2, "3", "B");
     feed(lines[0]);
     EXPECT_EQ(window.inputByteTotal, lines[0].size() + 2);
-    EXPECT_EQ(window.lblVDMcount.value() + window.lblChannelBCount.value() + typeCountTotal(), 0u);
-    EXPECT_EQ(window.memoNMEA.Text(), "");
+    EXPECT_EQ(window.lblVDMcount->value() + window.lblChannelBCount->value() + typeCountTotal(), 0u);
+    EXPECT_EQ(window.memoNMEA->Text(), "");
 
     feed(lines[1]);
     EXPECT_EQ(window.inputByteTotal, lines[0].size() + lines[1].size() + 4);
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblChannelBCount.value(), 1u);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblChannelBCount->value(), 1u);
     EXPECT_EQ(typeCount(5), 1u);
-    EXPECT_EQ(window.memoNMEA.Text(), lines[0] + "\r\n" + lines[1] + "\r\n");
+    EXPECT_EQ(window.memoNMEA->Text(), lines[0] + "\r\n" + lines[1] + "\r\n");
     EXPECT_EQ(window.messageText, "");
 }
 
@@ -68,12 +68,12 @@ TEST_F(RoadTest, RepeatCountsAsDuplicateUpToTenWholeSecondsAfterTheFirstSighting
         clock->advance(static_cast<rtl::Ticks>(c.firstAtMs));
         feed(line);
         clock->advance(static_cast<rtl::Ticks>(c.repeatAtMs - c.firstAtMs));
-        const std::uint64_t duplicatesBefore = window.lblDup.value();
-        const std::uint64_t newBefore = window.lblVDMcount.value();
+        const std::uint64_t duplicatesBefore = window.lblDup->value();
+        const std::uint64_t newBefore = window.lblVDMcount->value();
         feed(line);
-        EXPECT_EQ(window.lblDup.value() - duplicatesBefore, c.duplicate ? 1u : 0u)
+        EXPECT_EQ(window.lblDup->value() - duplicatesBefore, c.duplicate ? 1u : 0u)
             << "first at " << c.firstAtMs << " ms, repeat at " << c.repeatAtMs << " ms";
-        EXPECT_EQ(window.lblVDMcount.value() - newBefore, c.duplicate ? 0u : 1u);
+        EXPECT_EQ(window.lblVDMcount->value() - newBefore, c.duplicate ? 0u : 1u);
         clock->advance(static_cast<rtl::Ticks>(1000 - c.repeatAtMs % 1000));
     }
 }
@@ -82,24 +82,24 @@ TEST_F(RoadTest, RepeatEveryFiveSecondsIsNewAgainOnceItsFirstSightingIsOlderThan
     const std::string line = single(positionReport(211000001));
     std::string seen;
     for (int second = 0; second <= 35; second += 5) {
-        const std::uint64_t before = window.lblVDMcount.value();
+        const std::uint64_t before = window.lblVDMcount->value();
         feed(line);
-        seen += window.lblVDMcount.value() > before ? 'N' : 'D';
+        seen += window.lblVDMcount->value() > before ? 'N' : 'D';
         advanceSeconds(5);
     }
     // New at 0, 15 and 30: a repeat does not extend the window of the first sighting.
     EXPECT_EQ(seen, "NDDNDDND");
-    EXPECT_EQ(window.lblDup.value(), 5u);
+    EXPECT_EQ(window.lblDup->value(), 5u);
 }
 
 TEST_F(RoadTest, SameMessageOnTheOtherChannelIsADuplicate) {
     const std::string bits = positionReport(211000001);
     feed(single(bits, "A"));
     feed(single(bits, "B"));
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblDup.value(), 1u);
-    EXPECT_EQ(window.lblChannelACount.value(), 1u);
-    EXPECT_EQ(window.lblChannelBCount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblDup->value(), 1u);
+    EXPECT_EQ(window.lblChannelACount->value(), 1u);
+    EXPECT_EQ(window.lblChannelBCount->value(), 0u);
 }
 
 TEST_F(RoadTest, ChannelCMessageWithChannelCSetMovesOnlyTheVdmAndChannelCCounters) {
@@ -110,13 +110,13 @@ TEST_F(RoadTest, ChannelCMessageWithChannelCSetMovesOnlyTheVdmAndChannelCCounter
     window.channelC = true;
     feed(single(positionReport(211000001), "C"));
 
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.lblChannelCCount.value(), 1u);
-    EXPECT_EQ(window.lblChannelACount.value() + window.lblChannelBCount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.lblChannelCCount->value(), 1u);
+    EXPECT_EQ(window.lblChannelACount->value() + window.lblChannelBCount->value(), 0u);
     EXPECT_EQ(typeCountTotal(), 0u);
     EXPECT_EQ(window.vessels.count(), 0u);
     EXPECT_EQ(window.watchdogTicks, 7u);
-    EXPECT_EQ(window.memoNMEA.Text(), "");
+    EXPECT_EQ(window.memoNMEA->Text(), "");
     EXPECT_TRUE(receiver.take().empty());
     EXPECT_EQ(window.messageText, "");
 
@@ -124,7 +124,7 @@ TEST_F(RoadTest, ChannelCMessageWithChannelCSetMovesOnlyTheVdmAndChannelCCounter
     window.channelC = false;
     const std::string line = single(positionReport(211000002), "C");
     feed(line);
-    EXPECT_EQ(window.lblChannelCCount.value(), 2u);
+    EXPECT_EQ(window.lblChannelCCount->value(), 2u);
     EXPECT_EQ(typeCount(1), 1u);
     EXPECT_EQ(window.vessels.count(), 1u);
     EXPECT_EQ(window.watchdogTicks, 0u);
@@ -148,22 +148,22 @@ TEST_F(RoadTest, InputByteTotalIsShownInBytesKilobytesMegabytesOrGigabytes) {
     for (const auto& c : cases) {
         window.btnClearStatisticsClick(nullptr);
         std::lock_guard lock(window.stationMutex);
-        window.addInputBytes(window.lblInBytesCount, c.total);
-        EXPECT_EQ(window.lblInBytesCount.caption(), c.caption) << c.total;
+        window.addInputBytes(*window.lblInBytesCount, c.total);
+        EXPECT_EQ(window.lblInBytesCount->Caption(), c.caption) << c.total;
     }
     // The total is 64 bits wide: it goes on past 4 G.
     window.btnClearStatisticsClick(nullptr);
     std::lock_guard lock(window.stationMutex);
     for (int i = 0; i < 5; ++i)
-        window.addInputBytes(window.lblInBytesCount, 1073741824);
+        window.addInputBytes(*window.lblInBytesCount, 1073741824);
     EXPECT_EQ(window.inputByteTotal, 5ull << 30);
-    EXPECT_EQ(window.lblInBytesCount.caption(), "5.00 G");
+    EXPECT_EQ(window.lblInBytesCount->Caption(), "5.00 G");
 }
 
 TEST_F(RoadTest, InputBandwidthIsTheAverageSinceClearStatistics) {
     const std::string line = single(positionReport(211000001));
     feed(line); // in the second of the clearing: no bandwidth yet
-    EXPECT_EQ(window.lblBandwidth.caption(), "0");
+    EXPECT_EQ(window.lblBandwidth->Caption(), "0");
     advanceSeconds(3);
     const std::string other = aistest::withChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", '$');
     feed(other);
@@ -171,15 +171,15 @@ TEST_F(RoadTest, InputBandwidthIsTheAverageSinceClearStatistics) {
     char expected[32];
     // Whole bytes per second first, then kilobytes.
     std::snprintf(expected, sizeof expected, "%.3f", static_cast<double>(total / 3) / 1024);
-    EXPECT_EQ(window.lblBandwidth.caption(), expected);
+    EXPECT_EQ(window.lblBandwidth->Caption(), expected);
 }
 
 TEST_F(RoadTest, TypeWithoutLabelIsNamedInTheMonitorEvenWhileItIsHidden) {
     window.dumpCollapsed = true;
     feed(single(messageOfType(0, 211000001)));
     feed(single(messageOfType(40, 211000002)));
-    EXPECT_EQ(window.memoNMEA.Text(), "MSG0\r\nMSG40\r\n");
-    EXPECT_EQ(window.lblVDMcount.value(), 2u);
+    EXPECT_EQ(window.memoNMEA->Text(), "MSG0\r\nMSG40\r\n");
+    EXPECT_EQ(window.lblVDMcount->value(), 2u);
     EXPECT_EQ(typeCountTotal(), 0u);
 }
 
@@ -188,8 +188,8 @@ TEST_F(RoadTest, EveryLabelledTypeCountsOnItsOwnLabel) {
         feed(single(messageOfType(type, 211000000 + static_cast<std::uint32_t>(type))));
     for (int type = 1; type <= 27; ++type)
         EXPECT_EQ(typeCount(type), 1u) << "type " << type;
-    EXPECT_EQ(window.lblVDMcount.value(), 27u);
-    EXPECT_EQ(window.lblChannelACount.value(), 27u);
+    EXPECT_EQ(window.lblVDMcount->value(), 27u);
+    EXPECT_EQ(window.lblChannelACount->value(), 27u);
 }
 
 TEST_F(RoadTest, MaximumDistanceGrowsOnlyWithPositionReports) {
@@ -201,25 +201,25 @@ TEST_F(RoadTest, MaximumDistanceGrowsOnlyWithPositionReports) {
     std::snprintf(expected, sizeof expected, "%.2f nm", far);
 
     feed(single(positionReport(211000001, 600000, 0)));
-    EXPECT_EQ(window.lblMaxDistance.caption(), expected);
+    EXPECT_EQ(window.lblMaxDistance->Caption(), expected);
     feed(fragments(staticVoyage(211000001), 2, "1"));
-    EXPECT_EQ(window.lblMaxDistance.caption(), expected);
+    EXPECT_EQ(window.lblMaxDistance->Caption(), expected);
     feed(single(positionReport(211000002, 300000, 0, 3)));
-    EXPECT_EQ(window.lblMaxDistance.caption(), expected);
+    EXPECT_EQ(window.lblMaxDistance->Caption(), expected);
     EXPECT_DOUBLE_EQ(window.maxDistance, far);
 
     // Without a station position the caption keeps its text from Clear statistics.
     window.btnClearStatisticsClick(nullptr);
     window.stationPositionKnown = false;
     feed(single(positionReport(211000003, 600000, 0)));
-    EXPECT_EQ(window.lblMaxDistance.caption(), "? nm");
+    EXPECT_EQ(window.lblMaxDistance->Caption(), "? nm");
 }
 
 TEST_F(RoadTest, RatioAndOutputBandwidthFollowTheForwarder) {
     // No destinations: both keep the texts of Clear statistics.
     feed(single(positionReport(211000001)));
-    EXPECT_EQ(window.lblDSratio.caption(), "1.00");
-    EXPECT_EQ(window.lblOutputBandwidth.caption(), "0");
+    EXPECT_EQ(window.lblDSratio->Caption(), "1.00");
+    EXPECT_EQ(window.lblOutputBandwidth->Caption(), "0");
 
     UdpReceiver receiver;
     forwardTo({&receiver});
@@ -231,7 +231,7 @@ TEST_F(RoadTest, RatioAndOutputBandwidthFollowTheForwarder) {
     feed(voyage);
     const std::uint64_t firstTotal = voyage[0].size() + voyage[1].size() + 4;
     EXPECT_TRUE(receiver.take().empty());
-    EXPECT_EQ(window.lblDSratio.caption(), Format("%.02f", {static_cast<double>(firstTotal)}));
+    EXPECT_EQ(window.lblDSratio->Caption(), Format("%.02f", {static_cast<double>(firstTotal)}));
 
     const std::string line = single(positionReport(211000009));
     feed(line);
@@ -241,8 +241,8 @@ TEST_F(RoadTest, RatioAndOutputBandwidthFollowTheForwarder) {
     char ratio[32], bandwidth[32];
     std::snprintf(ratio, sizeof ratio, "%.2f", in / out);
     std::snprintf(bandwidth, sizeof bandwidth, "%.3f", out / 2 / 1024);
-    EXPECT_EQ(window.lblDSratio.caption(), ratio);
-    EXPECT_EQ(window.lblOutputBandwidth.caption(), bandwidth);
+    EXPECT_EQ(window.lblDSratio->Caption(), ratio);
+    EXPECT_EQ(window.lblOutputBandwidth->Caption(), bandwidth);
 }
 
 TEST_F(RoadTest, OtherSentenceIsForwardedOnlyWithoutVdmOnly) {
@@ -253,14 +253,14 @@ TEST_F(RoadTest, OtherSentenceIsForwardedOnlyWithoutVdmOnly) {
 
     window.vdmOnly = true;
     feed(gga);
-    EXPECT_EQ(window.lblOtherCount.value(), 1u);
+    EXPECT_EQ(window.lblOtherCount->value(), 1u);
     EXPECT_EQ(window.inputByteTotal, gga.size() + 2);
-    EXPECT_EQ(window.memoNMEA.Text(), gga + "\r\n");
+    EXPECT_EQ(window.memoNMEA->Text(), gga + "\r\n");
     EXPECT_TRUE(receiver.take().empty());
 
     window.vdmOnly = false;
     feed(gga);
-    EXPECT_EQ(window.lblOtherCount.value(), 2u);
+    EXPECT_EQ(window.lblOtherCount->value(), 2u);
     EXPECT_EQ(receiver.take(), std::vector<std::string>{gga + "\r\n"});
 }
 
@@ -273,7 +273,7 @@ TEST_F(RoadTest, UnfinishedFragmentDoesNotGoOutWithTheNextMessage) {
     feed(lost[0]);
     feed(next);
     EXPECT_EQ(receiver.take(), std::vector<std::string>{next + "\r\n"});
-    EXPECT_EQ(window.memoNMEA.Text(), next + "\r\n");
+    EXPECT_EQ(window.memoNMEA->Text(), next + "\r\n");
     // An orphan second fragment is dropped by the parser and leaves no text behind either.
     feed(lost[1]);
     EXPECT_EQ(window.messageText, "");
@@ -314,13 +314,13 @@ TEST_F(RoadTest, ErrorInsideTheRoadLeavesNoHalfMessageBehind) {
     EXPECT_EQ(window.messageText, "");
     // What was counted before the error stays counted.
     EXPECT_EQ(window.inputByteTotal, broken[0].size() + broken[1].size() + 4);
-    EXPECT_EQ(window.lblVDMcount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 0u);
 
     const std::vector<std::string> next = fragments(staticVoyage(211000002), 2, "6");
     window.dumpCollapsed = false;
     feed(next);
-    EXPECT_EQ(window.lblVDMcount.value(), 1u);
-    EXPECT_EQ(window.memoNMEA.Text(), next[0] + "\r\n" + next[1] + "\r\n");
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.memoNMEA->Text(), next[0] + "\r\n" + next[1] + "\r\n");
     rtl::Clock::install(&*clock);
 }
 
@@ -335,38 +335,38 @@ TEST_F(RoadTest, ClearStatisticsResetsCountersAndTextsButKeepsVesselsAndDuplicat
     feed(aistest::withChecksum("GPRMC,,V,,,,,,,,,,N", '$'));
     advanceSeconds(2);
     feed(line);
-    ASSERT_EQ(window.lblDup.value(), 1u);
+    ASSERT_EQ(window.lblDup->value(), 1u);
 
     window.btnClearStatisticsClick(nullptr);
-    for (const TStationCounter* counter : {&window.lblVDMcount, &window.lblOtherCount, &window.lblCRCCount,
-                                           &window.lblDup, &window.lblChannelACount, &window.lblChannelBCount,
-                                           &window.lblChannelCCount})
+    for (const TCounterLabel* counter : {window.lblVDMcount, window.lblOtherCount, window.lblCRCCount,
+                                         window.lblDup, window.lblChannelACount, window.lblChannelBCount,
+                                         window.lblChannelCCount})
         EXPECT_EQ(counter->caption(), "0");
     EXPECT_EQ(typeCountTotal(), 0u);
-    EXPECT_EQ(window.lblInBytesCount.caption(), "0");
-    EXPECT_EQ(window.lblBandwidth.caption(), "0");
-    EXPECT_EQ(window.lblOutputBandwidth.caption(), "0");
-    EXPECT_EQ(window.lblDSratio.caption(), "1.00");
-    EXPECT_EQ(window.lblMaxDistance.caption(), "? nm");
-    EXPECT_EQ(window.memoNMEA.Text(), "");
+    EXPECT_EQ(window.lblInBytesCount->Caption(), "0");
+    EXPECT_EQ(window.lblBandwidth->Caption(), "0");
+    EXPECT_EQ(window.lblOutputBandwidth->Caption(), "0");
+    EXPECT_EQ(window.lblDSratio->Caption(), "1.00");
+    EXPECT_EQ(window.lblMaxDistance->Caption(), "? nm");
+    EXPECT_EQ(window.memoNMEA->Text(), "");
     EXPECT_EQ(window.inputByteTotal, 0u);
     EXPECT_EQ(window.maxDistance, 0.0);
     EXPECT_EQ(window.forwarder->outputBytes(), 1u);
     EXPECT_EQ(window.startTime, UnixTime());
 
     EXPECT_EQ(window.vessels.count(), 1u);
-    EXPECT_EQ(window.lblSnapshot.caption(), "1");
+    EXPECT_EQ(window.lblSnapshot->Caption(), "1");
     feed(line);
-    EXPECT_EQ(window.lblDup.value(), 1u) << "the duplicate filter outlives Clear statistics";
+    EXPECT_EQ(window.lblDup->value(), 1u) << "the duplicate filter outlives Clear statistics";
 }
 
 TEST_F(RoadTest, NewMessagesKeepTheVesselListAndItsCount) {
     feed(single(positionReport(211000001)));
     feed(single(positionReport(211000002)));
-    EXPECT_EQ(window.lblSnapshot.caption(), "2");
+    EXPECT_EQ(window.lblSnapshot->Caption(), "2");
     // Static data of a vessel not heard yet changes nothing.
     feed(fragments(staticVoyage(211000003), 2, "7"));
-    EXPECT_EQ(window.lblSnapshot.caption(), "2");
+    EXPECT_EQ(window.lblSnapshot->Caption(), "2");
     feed(fragments(staticVoyage(211000002), 2, "8"));
     {
         std::lock_guard lock(window.stationMutex);
@@ -390,15 +390,15 @@ TEST_F(RoadTest, DuplicateFilterIsBuiltOnceAndFreedWhenTheUnitShutsDown) {
     feed(line);
     Main::Initialize(); // a second start-up builds nothing again
     feed(line);
-    EXPECT_EQ(window.lblDup.value(), 1u);
+    EXPECT_EQ(window.lblDup->value(), 1u);
     Main::Finalize();   // balances the second start-up only
     feed(line);
-    EXPECT_EQ(window.lblDup.value(), 2u);
+    EXPECT_EQ(window.lblDup->value(), 2u);
     Main::Finalize();
     Main::Initialize();
     feed(line);
-    EXPECT_EQ(window.lblDup.value(), 2u);
-    EXPECT_EQ(window.lblVDMcount.value(), 2u);
+    EXPECT_EQ(window.lblDup->value(), 2u);
+    EXPECT_EQ(window.lblVDMcount->value(), 2u);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(StationSettingsTest, FirstRunCreatesTheThreeTablesAndKeepsDefaults) {
     EXPECT_EQ(frm.connectTimeout, 5);
     EXPECT_EQ(frm.idleTimeout, 300);
     EXPECT_EQ(frm.reconnectDelay, 5);
-    EXPECT_EQ(frm.Height, 500);
+    EXPECT_EQ(frm.Height(), 500);
     EXPECT_TRUE(vcl::takeShownMessages().empty());
 
     // The second load finds the file and reads its (empty) tables: keys read without a row test
@@ -308,8 +308,8 @@ TEST_F(StationSettingsTest, SoundModeFindsTheDeviceAndItsChannel) {
     EXPECT_EQ(frm.host, "USB Audio CODEC");
     EXPECT_EQ(frm.soundChannel, 2);
     EXPECT_TRUE(frm.soundLevelsShown);
-    EXPECT_TRUE(frm.grpSoundDebugVisible);
-    EXPECT_EQ(frm.Height, 575);
+    EXPECT_TRUE(frm.grpSoundDebug->Visible());
+    EXPECT_EQ(frm.Height(), 575);
 
     // The device list holds at most 31 characters of a name, so a longer stored name never
     // matches: the default device (-1) is used.
@@ -318,8 +318,8 @@ TEST_F(StationSettingsTest, SoundModeFindsTheDeviceAndItsChannel) {
     EXPECT_EQ(frm.port, 0xFFFFFFFFu);
     EXPECT_EQ(frm.soundChannel, 1);
     EXPECT_FALSE(frm.soundLevelsShown);
-    EXPECT_FALSE(frm.grpSoundDebugVisible);
-    EXPECT_EQ(frm.Height, 500);
+    EXPECT_FALSE(frm.grpSoundDebug->Visible());
+    EXPECT_EQ(frm.Height(), 500);
 
     runSqliteTool(frm.paramsPath, "UPDATE netconfig SET IP='WAVE_MAPPER', PORT=0 WHERE NAME='SOUND_CONFIG';");
     frm.loadSettings();

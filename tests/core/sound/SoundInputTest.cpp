@@ -69,13 +69,13 @@ TEST_F(SoundInput, DecodedMessagesTakeTheRoadAndAreForwarded) {
     RecordingInput input(wave);
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0, destination(receiver.port()));
     start();
-    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount.value() == 4; })) << window.lblVDMcount.value();
-    EXPECT_EQ(window.lblInputMode.caption(), "WAVE_MAPPER<-Sound");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 4; })) << window.lblVDMcount->value();
+    EXPECT_EQ(window.lblInputMode->Caption(), "WAVE_MAPPER<-Sound");
     EXPECT_EQ(status(), "Stereo");
-    EXPECT_EQ(window.lblCRCCount.value(), 0u);
-    EXPECT_EQ(window.lblChannelACount.value(), 4u);
-    EXPECT_EQ(window.lblM[0].value(), 3u);
-    EXPECT_EQ(window.lblM[4].value(), 1u);
+    EXPECT_EQ(window.lblCRCCount->value(), 0u);
+    EXPECT_EQ(window.lblChannelACount->value(), 4u);
+    EXPECT_EQ(window.lblM[0]->value(), 3u);
+    EXPECT_EQ(window.lblM[4]->value(), 1u);
     // Forwarding follows the counting: collect until the position reports are out (the static
     // report, without a position, stays outside the destination's area).
     std::vector<std::string> forwarded;
@@ -129,7 +129,7 @@ TEST_F(SoundInput, StopEndsALongRecordingPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(status(), "Closed");
     EXPECT_EQ(window.pbarLeft.Percent, 0);
-    EXPECT_EQ(window.lblVDMcount.value(), 0u);
+    EXPECT_EQ(window.lblVDMcount->value(), 0u);
 }
 
 TEST_F(SoundInput, LevelBarsShowTheIntegerPartOfTheLevelAndRedOnlyWhenClipping) {

@@ -1,0 +1,315 @@
+// The main window as a form: its controls built in code, the application's activation, and
+// closing.
+
+#include "core/main.h"
+
+namespace {
+
+constexpr int monitorMaxLength = 20000;
+
+// The hints of the message-type labels, by type.
+constexpr const char* messageTypeHints[27] = {
+    "Position report (SOTDMA)",
+    "Position report (SOTDMA)",
+    "Position report (ITDMA)",
+    "Base Station Report",
+    "Ship static and voyage related data",
+    "Addressed Binary Message",
+    "Binary Acknowledge",
+    "Binary Broadcast Message",
+    "Standard SAR Aircraft position report",
+    "UTC and Date inquiry",
+    "UTC and Date response",
+    "Addressed safety related message",
+    "Safety related Acknowledge",
+    "Safety related Broadcast Message",
+    "Interrogation",
+    "Assigned Mode Command ",
+    "GNSS Binary Broadcast Message",
+    "Standard Class B CS Position Report",
+    "Extended Class B Equipment Position Report",
+    "Data Link Management",
+    "Aids-to-navigation Report ",
+    "Channel Management",
+    "Group Assignment Command",
+    "Class B CS Static Data Report",
+    "Single slot binary message",
+    "Multiple slot binary message with Communications State",
+    "Position report for long range applications",
+};
+
+String twoDigits(int number) {
+    String text = std::to_string(number);
+    if (text.size() < 2)
+        text.insert(text.begin(), '0');
+    return text;
+}
+
+} // namespace
+
+void TfrmMain::createControls() {
+    TFormLoadScope loading(this);
+    SetName("frmMain");
+    SetCaption(windowCaption);
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+    SetPosition(poScreenCenter);
+    SetBounds(0, 0, collapsedWidth, normalHeight);
+    SetShowHint(true);
+
+    // Every control is owned by the window and named as the window names it.
+    auto place = [this]<class Control>(Control* control, const String& name, TWinControl* parent, int left, int top,
+                                       int width, int height) {
+        control->SetName(name);
+        control->SetParent(parent);
+        control->SetBounds(left, top, width, height);
+        return control;
+    };
+    auto caption = [&](const String& name, const String& text, TWinControl* parent, int left, int top) {
+        TLabel* label = place(new TLabel(this), name, parent, left, top, 110, 13);
+        label->SetCaption(text);
+        return label;
+    };
+    auto number = [&]<class Label>(Label* label, const String& name, TWinControl* parent, int left, int top, int width) {
+        place(label, name, parent, left, top, width, 13);
+        label->SetAutoSize(false);
+        label->SetAlignment(taRightJustify);
+        label->Font()->SetStyle(TFontStyles{fsBold});
+        label->SetCaption("0");
+        return label;
+    };
+    auto group = [&](const String& name, const String& text, int left, int top, int width, int height) {
+        TGroupBox* box = place(new TGroupBox(this), name, this, left, top, width, height);
+        box->SetCaption(text);
+        return box;
+    };
+
+    grpInputStatistics = group("GroupBox1", "Input statistics", 8, 8, 217, 170);
+    const std::pair<const char*, TCounterLabel**> counters[] = {
+        {"VDM messages:", &lblVDMcount},         {"Other messages:", &lblOtherCount},
+        {"CRC Errors:", &lblCRCCount},           {"Duplicates:", &lblDup},
+        {"Channel A:", &lblChannelACount},       {"Channel B:", &lblChannelBCount},
+        {"Channel C:", &lblChannelCCount}};
+    const char* counterNames[] = {"lblVDMcount",      "lblOtherCount",    "lblCRCCount",     "lblDup",
+                                  "lblChannelACount", "lblChannelBCount", "lblChannelCCount"};
+    int row = 0;
+    for (const auto& [text, field] : counters) {
+        const int top = 18 + row * 16;
+        caption("Label" + std::to_string(row + 1), text, grpInputStatistics, 8, top);
+        *field = number(new TCounterLabel(this), counterNames[row], grpInputStatistics, 120, top, 88);
+        ++row;
+    }
+    caption("Label8", "Bytes:", grpInputStatistics, 8, 18 + 7 * 16);
+    lblInBytesCount = number(new TLabel(this), "lblInBytesCount", grpInputStatistics, 120, 18 + 7 * 16, 88);
+    caption("Label9", "Bandwidth (KB/s):", grpInputStatistics, 8, 18 + 8 * 16);
+    lblBandwidth = number(new TLabel(this), "lblBandwidth", grpInputStatistics, 120, 18 + 8 * 16, 88);
+
+    grpMessageTypes = group("GroupBox2", "Input statistics (by AIS message type 1..27) ", 232, 8, 217, 170);
+    for (int type = 1; type <= 27; ++type) {
+        const int column = (type - 1) / 9;
+        const int top = 18 + ((type - 1) % 9) * 16;
+        const int left = 6 + column * 70;
+        TLabel* typeCaption = caption("lblType" + twoDigits(type), twoDigits(type) + ":", grpMessageTypes, left, top);
+        typeCaption->SetWidth(20);
+        TCounterLabel* counter =
+            number(new TCounterLabel(this), "lblM" + twoDigits(type), grpMessageTypes, left + 20, top, 44);
+        for (TLabel* label : {typeCaption, static_cast<TLabel*>(counter)})
+            label->SetHint(messageTypeHints[type - 1]);
+        lblM[static_cast<std::size_t>(type - 1)] = counter;
+    }
+
+    grpOutputStatistics = group("GroupBox3", "Output statistics", 8, 184, 441, 90);
+    caption("Label10", "In/Out ratio", grpOutputStatistics, 8, 18);
+    lblDSratio = number(new TLabel(this), "lblDSratio", grpOutputStatistics, 120, 18, 88);
+    lblDSratio->SetCaption("1.00");
+    caption("Label11", "Bandwidth (KB/s):", grpOutputStatistics, 8, 34);
+    lblOutputBandwidth = number(new TLabel(this), "lblOutputBandwidth", grpOutputStatistics, 120, 34, 88);
+    caption("Label12", "Distinct vessels", grpOutputStatistics, 8, 50);
+    lblSnapshot = number(new TLabel(this), "lblSnapshot", grpOutputStatistics, 120, 50, 88);
+    caption("Label13", "Maximum distance", grpOutputStatistics, 8, 66);
+    lblMaxDistance = number(new TLabel(this), "lblMaxDistance", grpOutputStatistics, 120, 66, 88);
+    lblMaxDistance->SetCaption("? nm");
+
+    lblInputMode = place(new TLabel(this), "lblInputMode", this, 8, 282, 441, 13);
+    lblStatus = place(new TLabel(this), "lblStatus", this, 8, 298, 441, 28);
+    lblStatus->SetAutoSize(false);
+    lblStatus->SetWordWrap(true);
+
+    auto button = [&](const String& name, const String& text, int left, int top, TNotifyEvent click) {
+        TButton* control = place(new TButton(this), name, this, left, top, 105, 25);
+        control->SetCaption(text);
+        control->OnClick = std::move(click);
+        return control;
+    };
+    btnConnect = button("btnConnect", "Start", 8, 334, [this](TObject* sender) { btnConnectClick(sender); });
+    btnDisconnect = button("btnDisconnect", "Stop", 120, 334, [this](TObject* sender) { btnDisconnectClick(sender); });
+    btnDisconnect->SetEnabled(false);
+    btnConfig = button("btnConfig", "Configuration", 232, 334, [this](TObject* sender) { btnConfigClick(sender); });
+    btnClearStatistics = button("btnClearStatistics", "Clear", 344, 334,
+                                [this](TObject* sender) { btnClearStatisticsClick(sender); });
+    btnMonitor = button("btnMonitor", "NMEA Dump", 8, 366, [this](TObject* sender) { btnMonitorClick(sender); });
+
+    // The monitor lies beyond the collapsed window's right edge.
+    memoNMEA = place(new TMemo(this), "memoNMEA", this, collapsedWidth, 8, expandedWidth - collapsedWidth - 16, 440);
+    memoNMEA->SetReadOnly(true);
+    memoNMEA->SetMaxLength(monitorMaxLength);
+    memoNMEA->SetScrollBars(ssBoth);
+    memoNMEA->SetWordWrap(false);
+    memoNMEA->SetColor(clInfoBk);
+
+    grpSoundDebug = place(new TGroupBox(this), "grpSoundDebug", this, 0, 0, collapsedWidth, 75);
+    grpSoundDebug->SetCaption("Sound levels");
+    grpSoundDebug->SetAlign(alBottom);
+    lblLeftChannel = caption("lblLeftChannel", "Left Channel", grpSoundDebug, 8, 16);
+    lblRightChannel = caption("lblRightChannel", "Right Channel", grpSoundDebug, 8, 44);
+
+    trayPop = new TPopupMenu(this);
+    trayPop->SetName("trayPop");
+    auto item = [&](const String& name, const String& text, TNotifyEvent click) {
+        auto* menuItem = new TMenuItem(this);
+        menuItem->SetName(name);
+        menuItem->SetCaption(text);
+        menuItem->OnClick = std::move(click);
+        trayPop->Items()->Add(menuItem);
+        return menuItem;
+    };
+    popConnect = item("popConnect", "Start", [this](TObject* sender) { btnConnectClick(sender); });
+    popDisconnect = item("popDisconnect", "Stop", [this](TObject* sender) { btnDisconnectClick(sender); });
+    popDisconnect->SetEnabled(false);
+    popClear = item("popClear", "Clear statistics", [this](TObject* sender) { btnClearStatisticsClick(sender); });
+    popConfig = item("popConfig", "Configuration", [this](TObject* sender) { btnConfigClick(sender); });
+    popExit = item("popExit", "Exit", [this](TObject* sender) { popExitClick(sender); });
+
+    TrayIcon = new TWcTrayIcon(this);
+    TrayIcon->SetName("TrayIcon");
+    TrayIcon->SetPopupMenu(trayPop);
+    TrayIcon->SetAnimate(true);
+    TrayIcon->OnBalloonHintClick = [this](TObject* sender) { TrayIconBalloonHintClick(sender); };
+    TrayIcon->OnMinimizeApp = [this](TObject* sender) { TrayIconMinimizeApp(sender); };
+    TrayIcon->OnLButtonDblClick = [this](TObject* sender) { TrayIconLButtonDblClick(sender); };
+
+    Timer = new TTimer(this);
+    Timer->SetName("Timer");
+    Timer->SetEnabled(false);
+    Timer->SetInterval(1000);
+    Timer->OnTimer = [this](TObject* sender) { TimerTimer(sender); };
+    tmrRestart = new TTimer(this);
+    tmrRestart->SetName("tmrRestart");
+    tmrRestart->SetEnabled(false);
+    tmrRestart->SetInterval(1000);
+    tmrRestart->OnTimer = [this](TObject* sender) { tmrRestartTimer(sender); };
+
+    OnActivate = [this](TObject* sender) { FormActivate(sender); };
+    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+
+    // As the window's creation leaves it: the height set and the sound levels hidden.
+    SetHeight(normalHeight);
+    grpSoundDebug->SetVisible(false);
+}
+
+void TfrmMain::btnConfigClick(TObject*) {
+    // The settings dialog joins the program later; until then the settings are written to
+    // params.db by hand and reloaded here as the dialog's closing reloads them.
+    TrayIcon->SetPopupMenu(nullptr);
+    trayToggleEnabled = false;
+    loadSettings();
+    trayToggleEnabled = true;
+    TrayIcon->SetPopupMenu(trayPop);
+}
+
+void TfrmMain::TrayIconMinimizeApp(TObject*) {
+    hiddenInTray = true;
+    Hide();
+}
+
+void TfrmMain::TrayIconLButtonDblClick(TObject*) {
+    if (!trayToggleEnabled)
+        return;
+    if (hiddenInTray)
+        Show();
+    else
+        Hide();
+    hiddenInTray = !hiddenInTray;
+}
+
+void TfrmMain::TrayIconBalloonHintClick(TObject*) {
+    if (!hiddenInTray)
+        return;
+    if (Application) {
+        Application->Minimize();
+        Application->Restore();
+    }
+    Show();
+    hiddenInTray = false;
+}
+
+void TfrmMain::btnMonitorClick(TObject*) {
+    if (dumpCollapsed) {
+        SetWidth(expandedWidth);
+        const TRect area = Screen ? Screen->WorkAreaRect() : TRect{};
+        if (!area.IsEmpty())
+            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(),
+                      Height());
+    } else {
+        SetWidth(collapsedWidth);
+    }
+    dumpCollapsed = !dumpCollapsed.load();
+}
+
+void TfrmMain::applicationActivate(TObject*) {
+    if (startState > 0) {
+        if (startMinimised && Application)
+            Application->Minimize();
+        if (autoConnect)
+            btnConnect->Click();
+    }
+    startState = -1;
+}
+
+void TfrmMain::showReceptionState(bool running) {
+    btnConnect->SetEnabled(!running);
+    btnDisconnect->SetEnabled(running);
+    btnConfig->SetEnabled(!running);
+    popConnect->SetEnabled(!running);
+    popDisconnect->SetEnabled(running);
+    popConfig->SetEnabled(!running);
+}
+
+void TfrmMain::popExitClick(TObject*) {
+    mayClose = true;
+    Close();
+}
+
+void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
+    CanClose = mayClose;
+    if (!CanClose) {
+        hiddenInTray = true;
+        Hide();
+    }
+}
+
+void TfrmMain::stopStation() {
+    Timer->SetEnabled(false);
+    tmrRestart->SetEnabled(false);
+    if (!receiveThread->Stopped())
+        stopReceiveThread();
+    if (!snapshotThread->Stopped())
+        snapshotThread->TerminateAndWaitFor();
+    // Its connection threads build the document from the vessel list and the counters.
+    stopHttpOutput();
+}
+
+void TfrmMain::FormClose(TObject*, TCloseAction&) {
+    // Nothing that reads the parser or the forwarder may still run when they go.
+    stopStation();
+    std::lock_guard lock(stationMutex);
+    parser.reset();
+    forwarder.reset();
+}
+
+void TfrmMain::BeforeDestruction() {
+    stopStation();
+    controlsFreed_ = true;
+    TForm::BeforeDestruction();
+}

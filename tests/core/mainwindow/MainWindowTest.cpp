@@ -1,0 +1,299 @@
+// The main window as a form: its controls built in code, the start options applied through the
+// application's activation, Start and Stop as commands, closing and the counters shown in labels.
+
+#include "tests/core/inputs/InputStation.h"
+
+#include "platform/win/Input.h"
+#include "platform/win/WinUser.h"
+
+#include <set>
+
+namespace {
+
+using namespace inputs_test;
+
+// A station in UDP mode on a free loopback port, forwarding to a loopback receiver.
+class MainWindow : public InputStation {
+protected:
+    ~MainWindow() override {
+        Application->OnMinimize = nullptr;
+        Application->Restore();
+        Application->appActivated(false);
+    }
+
+    void configureUdp(const std::string& moreSql = "") {
+        configure(TfrmMain::modeUdp, "UDP_CONFIG", "127.0.0.1", port, destination(receiver.port()) + moreSql);
+    }
+    std::string listening() const { return "Listening on->127.0.0.1:" + std::to_string(port) + " (UDP)"; }
+    bool running() const { return !window.receiveThread->Stopped(); }
+    // The application becomes active again: its event reaches the window queued, after the
+    // window's own activation.
+    void applicationActivates() {
+        Application->appActivated(false);
+        Application->appActivated(true);
+        CheckSynchronize(0);
+    }
+    // A new message sent to the input and served until it is counted; the datagrams that reached
+    // the receiver meanwhile.
+    std::vector<std::string> deliver(std::uint32_t mmsi) {
+        const std::uint64_t before = window.lblVDMcount->value();
+        sender.send(port, vdm(mmsi) + "\r\n");
+        EXPECT_TRUE(serveUntil([&] { return window.lblVDMcount->value() > before; }));
+        serveFor(20);
+        return receiver.take();
+    }
+
+    std::uint16_t port = freePort();
+    UdpSender sender;
+    road_test::UdpReceiver receiver;
+    int minimised = 0;
+};
+
+TEST_F(MainWindow, IsBuiltInCodeWithEveryControlLoadedAndNamed) {
+    EXPECT_EQ(window.Caption(), "AIS Quaymor 1.5.1");
+    EXPECT_EQ(window.BorderStyle(), bsSingle);
+    EXPECT_EQ(window.BorderIcons(), (TBorderIcons{biSystemMenu, biMinimize}));
+    EXPECT_EQ(window.Position(), poScreenCenter);
+    EXPECT_EQ(window.Width(), 462);
+    EXPECT_EQ(window.Height(), 500);
+
+    std::set<std::string> names;
+    for (int index = 0; index < window.ComponentCount(); ++index) {
+        TComponent* component = window.Components(index);
+        EXPECT_FALSE(component->ComponentState().Contains(csLoading)) << component->Name();
+        EXPECT_TRUE(names.insert(component->Name()).second) << "named once: " << component->Name();
+    }
+    EXPECT_FALSE(window.ComponentState().Contains(csLoading));
+    for (const char* name : {"lblVDMcount", "lblOtherCount", "lblCRCCount", "lblDup", "lblChannelACount",
+                             "lblChannelBCount", "lblChannelCCount", "lblInBytesCount", "lblBandwidth", "lblDSratio",
+                             "lblOutputBandwidth", "lblSnapshot", "lblMaxDistance", "lblInputMode", "lblStatus",
+                             "btnConnect", "btnDisconnect", "btnConfig", "btnClearStatistics", "btnMonitor", "memoNMEA",
+                             "grpSoundDebug", "TrayIcon", "trayPop", "popConnect", "popDisconnect", "popClear",
+                             "popConfig", "popExit", "Timer", "tmrRestart"})
+        EXPECT_TRUE(names.count(name)) << name;
+    for (int type = 1; type <= 27; ++type) {
+        const std::string name = (type < 10 ? "lblM0" : "lblM") + std::to_string(type);
+        EXPECT_EQ(window.FindComponent(name), window.lblM[static_cast<std::size_t>(type - 1)]) << name;
+        EXPECT_EQ(window.lblM[static_cast<std::size_t>(type - 1)]->Parent(), window.grpMessageTypes);
+    }
+    EXPECT_EQ(window.lblM[15]->Hint(), "Assigned Mode Command ");
+    EXPECT_EQ(window.lblM[26]->Hint(), "Position report for long range applications");
+
+    EXPECT_EQ(window.btnConnect->Caption(), "Start");
+    EXPECT_TRUE(window.btnConnect->Enabled());
+    EXPECT_FALSE(window.btnDisconnect->Enabled());
+    EXPECT_FALSE(window.popDisconnect->Enabled());
+    EXPECT_FALSE(window.grpSoundDebug->Visible());
+    EXPECT_FALSE(window.Timer->Enabled());
+    EXPECT_EQ(window.Timer->Interval(), 1000u);
+    EXPECT_FALSE(window.tmrRestart->Enabled());
+    EXPECT_TRUE(window.memoNMEA->ReadOnly());
+    EXPECT_EQ(window.memoNMEA->MaxLength(), 20000);
+    EXPECT_GE(window.memoNMEA->Left(), 462) << "the monitor lies beyond the collapsed window's edge";
+    EXPECT_EQ(window.lblDSratio->Caption(), "1.00");
+    EXPECT_EQ(window.lblMaxDistance->Caption(), "? nm");
+}
+
+TEST_F(MainWindow, StartOptionsMinimiseAndStartOnceThenReactivationClearsAndRearms) {
+    configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
+                 "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+    Application->OnMinimize = [this](TObject*) { ++minimised; };
+
+    window.FormActivate(nullptr);
+    applicationActivates();
+    EXPECT_EQ(minimised, 1);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(window.startState, -1);
+    EXPECT_FALSE(window.btnConnect->Enabled());
+    EXPECT_TRUE(window.btnDisconnect->Enabled());
+    EXPECT_FALSE(window.btnConfig->Enabled());
+    EXPECT_FALSE(window.popConfig->Enabled());
+    ASSERT_TRUE(waitForStatus(listening()));
+    EXPECT_EQ(deliver(211000001).size(), 1u);
+
+    // Disarmed: a further activation of the application alone does nothing.
+    Application->Restore();
+    applicationActivates();
+    EXPECT_EQ(minimised, 1);
+
+    // The window activated again (a dialog closed): statistics cleared, options armed; the
+    // application's activation applies them again, and Start leaves the running input as it is.
+    window.FormActivate(nullptr);
+    EXPECT_EQ(window.lblVDMcount->Caption(), "0");
+    EXPECT_EQ(window.startState, 1);
+    applicationActivates();
+    EXPECT_EQ(minimised, 2);
+    EXPECT_EQ(window.startState, -1);
+    EXPECT_EQ(status(), listening());
+    EXPECT_EQ(deliver(211000002).size(), 1u) << "one input, forwarding each message once";
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+}
+
+TEST_F(MainWindow, ShowingTheWindowAppliesTheStartOptionsThroughTheWindowSystemsActivations) {
+    configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+    // Another program is active (an earlier restore may have left the application active).
+    win::deactivateApplication();
+    Application->appActivated(false);
+    window.Show();
+    SetActiveWindow(window.Handle());
+    // The window system reports the application's activation before the window's; the start
+    // options still apply, once the queued application event is served.
+    EXPECT_EQ(window.startState, 1);
+    CheckSynchronize(0);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(window.startState, -1);
+    window.Hide();
+}
+
+TEST_F(MainWindow, WithoutStartOptionsActivationStartsNothing) {
+    configureUdp();
+    Application->OnMinimize = [this](TObject*) { ++minimised; };
+    window.FormActivate(nullptr);
+    applicationActivates();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(minimised, 0);
+    EXPECT_EQ(window.startState, -1);
+    EXPECT_TRUE(window.btnConnect->Enabled());
+}
+
+TEST_F(MainWindow, StartAndStopButtonsAndMenuFollowTheReceptionState) {
+    configureUdp();
+    window.btnConnect->Click();
+    ASSERT_TRUE(running());
+    EXPECT_EQ(window.startState, -1);
+    EXPECT_FALSE(window.popConnect->Enabled());
+    EXPECT_TRUE(window.popDisconnect->Enabled());
+    ASSERT_TRUE(waitForStatus(listening()));
+    {
+        ClockDriver driver(*clock);
+        window.popDisconnect->Click();
+    }
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(window.snapshotThread->Stopped());
+    EXPECT_TRUE(window.btnConnect->Enabled());
+    EXPECT_FALSE(window.btnDisconnect->Enabled());
+    EXPECT_TRUE(window.btnConfig->Enabled());
+    EXPECT_TRUE(window.popConnect->Enabled());
+    EXPECT_FALSE(window.popDisconnect->Enabled());
+    EXPECT_TRUE(window.popConfig->Enabled());
+}
+
+TEST_F(MainWindow, ClosingStopsThreadsTimersAndServerBeforeFreeingParserAndForwarder) {
+    configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
+                 "INSERT INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+                 std::to_string(freePort()) + ",'HTTP_CONFIG');");
+    window.btnConnect->Click();
+    ASSERT_TRUE(waitForStatus(listening()));
+    ASSERT_TRUE(window.httpServer->Active());
+    window.Timer->SetEnabled(true);
+    window.tmrRestart->SetEnabled(true);
+    // Traffic arriving while the window closes.
+    std::atomic<bool> sending{true};
+    std::thread traffic([&] {
+        for (std::uint32_t mmsi = 211000100; sending; ++mmsi)
+            sender.send(port, vdm(mmsi) + "\r\n");
+    });
+    serveFor(20);
+    {
+        ClockDriver driver(*clock);
+        window.Close();
+    }
+    sending = false;
+    traffic.join();
+    EXPECT_TRUE(window.receiveThread->Stopped());
+    EXPECT_TRUE(window.snapshotThread->Stopped());
+    EXPECT_FALSE(window.httpServer->Active());
+    EXPECT_FALSE(window.Timer->Enabled());
+    EXPECT_FALSE(window.tmrRestart->Enabled());
+    EXPECT_EQ(window.parser, nullptr);
+    EXPECT_EQ(window.forwarder, nullptr);
+    // Whatever is still handed over, and a late line, find nothing freed to use.
+    serveFor(20);
+    window.dispatchLine(vdm(211000099));
+}
+
+TEST_F(MainWindow, CloseIsRefusedWhileClosingGoesToTheTrayAndExitEndsIt) {
+    window.mayClose = false;
+    window.Show();
+    window.Close();
+    EXPECT_TRUE(window.hiddenInTray);
+    EXPECT_FALSE(window.Visible());
+    EXPECT_NE(window.parser, nullptr) << "the station goes on";
+
+    window.popExit->Click();
+    EXPECT_TRUE(window.mayClose);
+    EXPECT_EQ(window.parser, nullptr);
+}
+
+TEST_F(MainWindow, TrayIconHidesAndShowsTheWindowUnlessTheSettingsAreOpen) {
+    EXPECT_EQ(window.TrayIcon->PopupMenu(), window.trayPop);
+    window.Show();
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_TRUE(window.hiddenInTray);
+    EXPECT_FALSE(window.Visible());
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_TRUE(window.Visible());
+
+    window.trayToggleEnabled = false; // as while the settings dialog is open
+    window.TrayIcon->OnLButtonDblClick(window.TrayIcon);
+    EXPECT_TRUE(window.Visible());
+    window.trayToggleEnabled = true;
+
+    window.TrayIcon->OnMinimizeApp(window.TrayIcon);
+    EXPECT_TRUE(window.hiddenInTray);
+    EXPECT_FALSE(window.Visible());
+    window.TrayIcon->OnBalloonHintClick(window.TrayIcon);
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_TRUE(window.Visible());
+
+    // Settings: the menu comes back and the toggle works again afterwards.
+    window.btnConfig->Click();
+    EXPECT_EQ(window.TrayIcon->PopupMenu(), window.trayPop);
+    EXPECT_TRUE(window.trayToggleEnabled);
+    window.Hide();
+}
+
+TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
+    constexpr int perThread = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i)
+                addToCounter(1, *window.lblVDMcount);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(window.lblVDMcount->value(), 4u * perThread);
+    EXPECT_EQ(window.lblVDMcount->Caption(), std::to_string(4 * perThread));
+    CheckSynchronize(0);
+
+    window.lblM[4]->SetCaption("41");
+    addToCounter(1, *window.lblM[4]);
+    EXPECT_EQ(window.lblM[4]->Caption(), "42");
+    window.lblM[4]->SetCaption("not a number");
+    EXPECT_EQ(window.lblM[4]->value(), 0u);
+}
+
+TEST_F(MainWindow, RepaintQueuedByACounterOfAWindowThatIsGoneIsDropped) {
+    auto gone = std::make_unique<TfrmMain>(folder.path());
+    std::thread([&] { addToCounter(3, *gone->lblDup); }).join();
+    gone.reset();
+    // Serving the queued repaint must not touch the freed label (the sanitizer would stop here).
+    CheckSynchronize(0);
+}
+
+TEST_F(MainWindow, MonitorButtonWidensAndCentresThenNarrowsInPlace) {
+    window.btnMonitor->Click();
+    EXPECT_EQ(window.Width(), 903);
+    EXPECT_FALSE(window.dumpCollapsed);
+    const TRect area = Screen->WorkAreaRect();
+    EXPECT_EQ(window.Left(), area.Left + (area.Width() - 903) / 2);
+    const int left = window.Left();
+    window.btnMonitor->Click();
+    EXPECT_EQ(window.Width(), 462);
+    EXPECT_EQ(window.Left(), left);
+    EXPECT_TRUE(window.dumpCollapsed);
+}
+
+} // namespace
