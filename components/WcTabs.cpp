@@ -368,6 +368,7 @@ void TWcCustomTabControl::SetFlatColor(TColor value) {
     flatColor_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
+    if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 
@@ -376,6 +377,7 @@ void TWcCustomTabControl::SetFlatColorAdjustment(int value) {
     flatColorAdjustment_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
+    if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 
 class EWcTabControlError : public Exception {
 public:
@@ -162,6 +163,28 @@ private:
     bool pressed_ = false;
 };
 
+// The drop-down that lists every visible tab; choosing an entry selects its tab.
+class TWcTabMenuButton : public TCustomControl {
+public:
+    TWcTabMenuButton(TComponent* owner, TWcCustomTabControl* control);
+    TColor FrameColor() const { return frameColor_; }
+    void SetFrameColor(TColor value);
+    TPopupMenu* Menu() const { return menu_; }
+    // Fills the menu afresh from the tabs (sorted by caption when the control asks for it).
+    void BuildTabMenu();
+    void DisplayTabMenu();
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TWcCustomTabControl* control_;
+    TColor frameColor_ = clBtnShadow;
+    TPopupMenu* menu_;
+};
+
 // The face every bar button shares: a gradient or flat fill, darker while pressed, lighter while hot.
 void DrawTabButtonFace(TWcCustomTabControl* control, TCanvas* canvas, const TRect& rect, bool enabled,
                        TColor frameColor, bool hot, bool pressed);
@@ -291,6 +314,7 @@ public:
     TColor AdjustedFlatColor() const { return AdjustColorLightness(flatColor_, flatColorAdjustment_); }
     TWcTabScroller* Scroller() const { return scroller_; }
     TWcTabControlCloseButton* CloseButton() const { return closeButton_; }
+    TWcTabMenuButton* MenuButton() const { return menuButton_; }
 
     // --- layout and geometry ---
     virtual void RequestLayout();
@@ -399,6 +423,7 @@ private:
     void drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color);
     TWcTabScroller* requireScroller();
     TWcTabControlCloseButton* requireCloseButton();
+    TWcTabMenuButton* requireMenuButton();
 
     TWcTabStyle tabStyle_ = tsSingleSlant;
     TWcTabOrientation tabOrientation_ = toTop;
@@ -472,6 +497,7 @@ private:
     std::vector<TSize> contents_;
     TWcTabScroller* scroller_ = nullptr;
     TWcTabControlCloseButton* closeButton_ = nullptr;
+    TWcTabMenuButton* menuButton_ = nullptr;
     TColor lastParentColor_ = clNone;
 };
 

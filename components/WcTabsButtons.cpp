@@ -4,6 +4,9 @@
 
 #include "components/WcGraphics.h"
 
+#include <algorithm>
+#include <cctype>
+
 TWcTabScroller::TWcTabScroller(TComponent* owner, TWcCustomTabControl* control)
     : TCustomControl(owner), control_(control) {
     controlStyle_ += csOpaque;
@@ -140,6 +143,14 @@ void TWcCustomTabControl::PlaceBarButtons() {
     } else if (closeButton_ && closeButton_->Visible()) {
         closeButton_->SetVisible(false);
     }
+    if (showMenuButton_) {
+        TWcTabMenuButton* menu = requireMenuButton();
+        const TPoint at = place(bw, bh, cl);
+        menu->SetBounds(at.X, at.Y, bw, bh);
+        if (!menu->Visible()) menu->SetVisible(true);
+    } else if (menuButton_ && menuButton_->Visible()) {
+        menuButton_->SetVisible(false);
+    }
     if (!scrollNeeded_) {
         if (scroller_)
             scroller_->SetBounds(-scroller_->Width() - 1, -scroller_->Height() - 1, scroller_->Width(),
@@ -231,4 +242,93 @@ TWcTabControlCloseButton* TWcCustomTabControl::requireCloseButton() {
         closeButton_->OnClose = [this](TObject*) { RequestCloseActiveTab(); };
     }
     return closeButton_;
+}
+
+TWcTabMenuButton::TWcTabMenuButton(TComponent* owner, TWcCustomTabControl* control)
+    : TCustomControl(owner), control_(control), menu_(new TPopupMenu(this)) {
+    controlStyle_ += csOpaque;
+}
+
+void TWcTabMenuButton::SetFrameColor(TColor value) {
+    if (value == frameColor_) return;
+    frameColor_ = value;
+    Invalidate();
+}
+
+void TWcTabMenuButton::BuildTabMenu() {
+    menu_->Items()->Clear();
+    std::vector<std::pair<String, int>> entries;
+    TWcTabDataList* tabs = control_->Tabs();
+    for (int i = 0; i < tabs->Count(); ++i)
+        if (tabs->Items(i)->Visible) entries.emplace_back(tabs->Items(i)->Caption, i);
+    if (control_->SortTabMenu())
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                                [](unsigned char x, unsigned char y) {
+                                                    return std::tolower(x) < std::tolower(y);
+                                                });
+        });
+    for (const auto& [caption, index] : entries) {
+        const TWcTabData* tab = tabs->Items(index);
+        auto* item = new TMenuItem(control_);
+        item->SetCaption(caption);
+        item->SetEnabled(tab->Enabled);
+        item->SetChecked(index == control_->TabIndex());
+        item->SetImageIndex(!tab->Enabled && tab->DisabledIndex != -1 ? tab->DisabledIndex : tab->ImageIndex);
+        item->SetTag(index);
+        item->OnClick = [this](TObject* sender) {
+            control_->SetTabIndex(static_cast<int>(static_cast<TMenuItem*>(sender)->Tag()));
+        };
+        menu_->Items()->Add(item);
+    }
+}
+
+void TWcTabMenuButton::DisplayTabMenu() {
+    BuildTabMenu();
+    const bool standard = control_->TabSequence() == tsStandard;
+    TPoint corner{0, 0};
+    bool rightAligned = false;
+    switch (control_->TabOrientation()) {
+    case toTop:
+        corner = standard ? TPoint{width_ - 1, height_} : TPoint{0, height_};
+        rightAligned = standard;
+        break;
+    case toLeft: corner = TPoint{width_, 0}; break;
+    case toBottom:
+        corner = standard ? TPoint{width_, 0} : TPoint{0, 0};
+        rightAligned = standard;
+        break;
+    case toRight: rightAligned = true; break;
+    }
+    menu_->SetAlignment(rightAligned ? paRight : paLeft);
+    const TPoint at = ClientToScreen(corner);
+    menu_->Popup(at.X, at.Y);
+}
+
+void TWcTabMenuButton::Paint() {
+    const TRect all{0, 0, width_, height_};
+    DrawTabButtonFace(control_, Canvas(), all, true, LighterColor(frameColor_, 30), false, false);
+    DrawArrowGlyph(Canvas(), all, 0, 3, true);
+}
+
+void TWcTabMenuButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button == mbLeft) DisplayTabMenu();
+}
+
+void TWcTabMenuButton::Dispatch(TMessage& message) {
+    if (message.Msg == WM_ERASEBKGND) {
+        message.Result = 1;
+        return;
+    }
+    TCustomControl::Dispatch(message);
+}
+
+TWcTabMenuButton* TWcCustomTabControl::requireMenuButton() {
+    if (!menuButton_) {
+        menuButton_ = new TWcTabMenuButton(this, this);
+        menuButton_->SetFrameColor(AdjustedFlatColor());
+        menuButton_->SetParent(this);
+    }
+    return menuButton_;
 }

@@ -186,6 +186,7 @@ void TWcCustomTabControl::Paint() {
     PlaceBarButtons();
     if (scroller_) scroller_->Invalidate();
     if (closeButton_ && showCloseButton_) closeButton_->Invalidate();
+    if (menuButton_ && showMenuButton_) menuButton_->Invalidate();
 
     const int count = tabs_.Count();
     int cardRow = rowCount_ - 1;

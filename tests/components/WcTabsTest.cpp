@@ -302,6 +302,37 @@ TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
     EXPECT_FALSE(tabs->CloseButton()->Visible());
 }
 
+TEST_F(WcTabsTest, MenuButtonListsTheVisibleTabsSorted) {
+    addTabs({"Delta", "alpha", "Charlie", "Bravo"});
+    tabs->Tabs()->Items(2)->Visible = false;
+    tabs->Tabs()->Items(3)->Enabled = false;
+    tabs->SetShowShadow(false);
+    tabs->SetShowCloseButton(true);
+    tabs->SetShowMenuButton(true);
+    tabs->SetTabIndex(0);
+    show();
+    // The close button ends at the right edge, the menu button 2 pixels before it, both 2
+    // pixels above the bar's card-side edge.
+    EXPECT_EQ(tabs->CloseButton()->BoundsRect(), (TRect{280, 3, 300, 23}));
+    EXPECT_EQ(tabs->MenuButton()->BoundsRect(), (TRect{258, 3, 278, 23}));
+
+    TWcTabMenuButton* button = tabs->MenuButton();
+    button->BuildTabMenu();
+    TMenuItem* items = button->Menu()->Items();
+    ASSERT_EQ(items->Count(), 3);  // alphabetically, whatever the case
+    EXPECT_EQ(items->Items(0)->Caption(), "alpha");
+    EXPECT_EQ(items->Items(1)->Caption(), "Bravo");
+    EXPECT_FALSE(items->Items(1)->Enabled());
+    EXPECT_EQ(items->Items(2)->Caption(), "Delta");
+    EXPECT_TRUE(items->Items(2)->Checked());
+    items->Items(0)->Click();
+    EXPECT_EQ(tabs->TabIndex(), 1);
+
+    tabs->SetSortTabMenu(false);
+    button->BuildTabMenu();
+    EXPECT_EQ(button->Menu()->Items()->Items(0)->Caption(), "Delta");
+}
+
 TEST_F(WcTabsTest, TabIndexOutsideTheTabsClearsTheSelectionWithoutEvents) {
     addTabs({"a", "b", "c"});
     int changing = 0, changes = 0;
