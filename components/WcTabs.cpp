@@ -393,10 +393,7 @@ void TWcCustomTabControl::SetTabHints(bool value) {
     if (!value && !hotTrack_) endHotTracking();
 }
 
-void TWcCustomTabControl::SetRegionCacheCapacity(int value) {
-    if (value < -1 || value == 0) throw EWcTabControlError("Capacity must be -1 (to cache all regions) or > 0");
-    regionCacheCapacity_ = value;
-}
+void TWcCustomTabControl::SetRegionCacheCapacity(int value) { regionCache_.SetCapacity(value); }
 
 // ---- layout requests -----------------------------------------------------------------------------
 

@@ -63,6 +63,36 @@ private:
 
 class TWcCustomTabControl;
 
+// One cached tab region, keyed by the tab rectangle; the item owns the region.
+class TWcTabRegionCacheItem {
+public:
+    TWcTabRegionCacheItem() = default;
+    ~TWcTabRegionCacheItem() { SetRegion(nullptr); }
+    TWcTabRegionCacheItem(const TWcTabRegionCacheItem&) = delete;
+    TWcTabRegionCacheItem& operator=(const TWcTabRegionCacheItem&) = delete;
+    TRect Key{-1, -1, -1, -1};
+    HRGN Region() const { return region_; }
+    void SetRegion(HRGN region);
+
+private:
+    HRGN region_ = nullptr;
+};
+
+// The most recently added regions first, at most Capacity of them (-1: no limit).
+class TWcTabRegionCache {
+public:
+    HRGN Find(const TRect& key) const;
+    void Add(const TRect& key, HRGN region);  // takes the region unless the key is cached already
+    int Count() const { return static_cast<int>(items_.size()); }
+    int Capacity() const { return capacity_; }
+    void SetCapacity(int value);
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TWcTabRegionCacheItem>> items_;
+    int capacity_ = 1;
+};
+
 class TWcTabColors : public TPersistent {
 public:
     explicit TWcTabColors(TWcCustomTabControl* control) : control_(control) {}
@@ -301,7 +331,10 @@ public:
     void SetDragIndicatorColor(TColor value) { dragIndicatorColor_ = value; }
     bool CardVisible() const { return cardVisible_; }
     virtual void SetCardVisible(bool value);
-    int RegionCacheCapacity() const { return regionCacheCapacity_; }
+    int RegionCacheCapacity() const { return regionCache_.Capacity(); }
+    TWcTabRegionCache* RegionCache() { return &regionCache_; }
+    // The clip and hit region of a tab (owned by the cache), or null for a degenerate outline.
+    HRGN GetTabRegion(int index, const TRect& tabRect);
     virtual void SetRegionCacheCapacity(int value);
     int FixedDimension() const { return fixedDimension_; }
     void SetFixedDimension(int value) { fixedDimension_ = value; }
@@ -473,7 +506,7 @@ private:
     bool allowTabDragging_ = false;
     TColor dragIndicatorColor_ = static_cast<TColor>(5263440);
     bool cardVisible_ = true;
-    int regionCacheCapacity_ = 1;
+    TWcTabRegionCache regionCache_;
 
     TWcTabColors tabColors_{this};
     TWcTextColors textColors_{this};

@@ -34,15 +34,53 @@ std::vector<TPoint> TWcCustomTabControl::TabOutline(int index) {
     return mapped;
 }
 
-bool TWcCustomTabControl::PointInTabShape(int index, const TPoint& p) {
+void TWcTabRegionCacheItem::SetRegion(HRGN region) {
+    if (region == region_) return;
+    if (region_) DeleteObject(region_);
+    region_ = region;
+}
+
+HRGN TWcTabRegionCache::Find(const TRect& key) const {
+    for (const auto& item : items_)
+        if (item->Key == key) return item->Region();
+    return nullptr;
+}
+
+void TWcTabRegionCache::Add(const TRect& key, HRGN region) {
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->Key == key; });
+    if (found != items_.end()) {
+        std::rotate(items_.begin(), found, found + 1);
+        if (region && region != items_.front()->Region()) DeleteObject(region);
+    } else {
+        auto item = std::make_unique<TWcTabRegionCacheItem>();
+        item->Key = key;
+        item->SetRegion(region);
+        items_.insert(items_.begin(), std::move(item));
+    }
+    if (capacity_ != -1 && Count() > capacity_) items_.pop_back();
+}
+
+void TWcTabRegionCache::SetCapacity(int value) {
+    if (value < -1 || value == 0) throw EWcTabControlError("Capacity must be -1 (to cache all regions) or > 0");
+    capacity_ = value;
+    if (capacity_ != -1)
+        while (Count() > capacity_) items_.pop_back();
+}
+
+HRGN TWcCustomTabControl::GetTabRegion(int index, const TRect& tabRect) {
+    if (HRGN cached = regionCache_.Find(tabRect)) return cached;
     const std::vector<TPoint> outline = TabOutline(index);
-    if (outline.size() < 3) return false;
+    if (outline.size() < 3) return nullptr;
     std::vector<POINT> points(outline.begin(), outline.end());
     HRGN region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), ALTERNATE);
     if (!region) throw EWcTabControlError("Error creating region");
-    const bool inside = PtInRegion(region, p.X, p.Y) != 0;
-    DeleteObject(region);
-    return inside;
+    regionCache_.Add(tabRect, region);
+    return region;
+}
+
+bool TWcCustomTabControl::PointInTabShape(int index, const TPoint& p) {
+    HRGN region = GetTabRegion(index, GetTabRect(index));
+    return region && PtInRegion(region, p.X, p.Y) != 0;
 }
 
 void TWcCustomTabControl::drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color) {

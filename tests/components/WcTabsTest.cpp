@@ -93,6 +93,32 @@ TEST(WcTabDataTest, AssignCopiesWhatIsShownButNotThePlace) {
     EXPECT_NE(list.Items(1), other.Items(1));
 }
 
+TEST(WcTabRegionCacheTest, KeepsTheMostRecentRegionsUpToItsCapacity) {
+    TWcTabRegionCache cache;
+    cache.SetCapacity(2);
+    const TRect a{0, 0, 10, 10}, b{10, 0, 20, 10}, c{20, 0, 30, 10};
+    HRGN ra = CreateRectRgn(0, 0, 10, 10);
+    HRGN rb = CreateRectRgn(10, 0, 20, 10);
+    cache.Add(a, ra);
+    cache.Add(b, rb);
+    cache.Add(a, CreateRectRgn(0, 0, 1, 1));  // a known key moves to the front and keeps its region
+    EXPECT_EQ(cache.Find(a), ra);
+    cache.Add(c, CreateRectRgn(20, 0, 30, 10));  // b is now the oldest and goes
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.Find(b), nullptr);
+    EXPECT_EQ(cache.Find(a), ra);
+    cache.SetCapacity(1);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.Find(a), nullptr);
+    EXPECT_NE(cache.Find(c), nullptr);
+    try {
+        cache.SetCapacity(0);
+        FAIL();
+    } catch (const EWcTabControlError& e) {
+        EXPECT_EQ(e.Message(), "Capacity must be -1 (to cache all regions) or > 0");
+    }
+}
+
 TEST_F(WcTabsTest, LinkedPropertiesFollowEachOther) {
     EXPECT_TRUE(tabs->ShowShadow());
     tabs->SetShowFullFrame(false);
