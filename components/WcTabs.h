@@ -162,15 +162,21 @@ protected:
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
     int halfAt(int x, int y) const;
     bool halfAtLimit(int half) const;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    void runHalf(int half);
+    void stopRepeat();
     TWcCustomTabControl* control_;
     TOrientation orientation_ = orHorizontal;
     TColor frameColor_ = clBtnShadow;
     bool pressed_ = false;
     int pressedHalf_ = 0;
+    bool pressedLook_ = false;
+    bool repeating_ = false;
 };
 
 // The close button at the end of the bar: it asks the control to close the active tab.

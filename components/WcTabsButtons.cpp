@@ -58,38 +58,81 @@ void TWcTabScroller::Paint() {
             direction = half == 0 ? 3 : 2;  // down, up
         }
         const bool enabled = !halfAtLimit(half);
-        DrawTabButtonFace(control_, canvas, r, enabled, frame, false, pressed_ && pressedHalf_ == half);
+        DrawTabButtonFace(control_, canvas, r, enabled, frame, false, pressedLook_ && pressedHalf_ == half);
         DrawArrowGlyph(canvas, r, 0, direction, enabled);
     }
+}
+
+namespace {
+constexpr UINT_PTR repeatTimerId = 1;
+constexpr UINT firstRepeatDelay = 400;
+constexpr UINT repeatInterval = 100;
+} // namespace
+
+void TWcTabScroller::runHalf(int half) {
+    if (halfAtLimit(half)) return;
+    if (half == 1) {
+        if (OnUpRightClick) OnUpRightClick(this);
+    } else if (OnDownLeftClick) {
+        OnDownLeftClick(this);
+    }
+    Invalidate();
+}
+
+void TWcTabScroller::stopRepeat() {
+    if (repeating_ && HandleAllocated()) KillTimer(handle_, repeatTimerId);
+    repeating_ = false;
 }
 
 void TWcTabScroller::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TCustomControl::MouseDown(button, shift, x, y);
     if (button != mbLeft) return;
     pressed_ = true;
+    pressedLook_ = true;
     pressedHalf_ = halfAt(x, y);
+    // Held down, the half repeats its action: first after 400 ms, then every 100 ms.
+    if (!halfAtLimit(pressedHalf_)) {
+        SetTimer(Handle(), repeatTimerId, firstRepeatDelay, nullptr);
+        repeating_ = true;
+    }
+    Invalidate();
+}
+
+void TWcTabScroller::MouseMove(TShiftState shift, int x, int y) {
+    TCustomControl::MouseMove(shift, x, y);
+    if (!pressed_) return;
+    const bool look = inside(x, y) && halfAt(x, y) == pressedHalf_;
+    if (look == pressedLook_) return;
+    pressedLook_ = look;
     Invalidate();
 }
 
 void TWcTabScroller::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TCustomControl::MouseUp(button, shift, x, y);
     if (button != mbLeft || !pressed_) return;
+    stopRepeat();
     pressed_ = false;
-    const int half = pressedHalf_;
+    pressedLook_ = false;
     Invalidate();
-    if (halfAt(x, y) != half || x < 0 || y < 0 || x >= width_ || y >= height_ || halfAtLimit(half)) return;
-    const bool upRight = half == 1;
-    if (upRight) {
-        if (OnUpRightClick) OnUpRightClick(this);
-    } else if (OnDownLeftClick) {
-        OnDownLeftClick(this);
-    }
+    if (inside(x, y) && halfAt(x, y) == pressedHalf_) runHalf(pressedHalf_);
 }
 
 void TWcTabScroller::Dispatch(TMessage& message) {
-    if (message.Msg == WM_ERASEBKGND) {
-        message.Result = 1;
-        return;
+    switch (message.Msg) {
+    case WM_ERASEBKGND: message.Result = 1; return;
+    case WM_TIMER:
+        if (message.WParam == repeatTimerId && repeating_) {
+            SetTimer(handle_, repeatTimerId, repeatInterval, nullptr);
+            try {
+                if (pressedLook_ && GetCapture() == handle_) runHalf(pressedHalf_);
+            } catch (...) {
+                stopRepeat();
+                throw;
+            }
+            return;
+        }
+        break;
+    default: break;
     }
     TCustomControl::Dispatch(message);
 }

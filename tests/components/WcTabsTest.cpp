@@ -301,6 +301,33 @@ TEST_F(WcTabsTest, OverflowingTabsScrollWithTheArrows) {
     EXPECT_LT(tabs->Scroller()->Left(), 0);
 }
 
+TEST_F(WcTabsTest, HeldArrowRepeatsAndReleaseScrollsOnceMore) {
+    tabs->SetWidth(160);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl", "Mn", "Op"});
+    show();
+    ASSERT_NE(tabs->Scroller(), nullptr);
+    InputInjector input;
+    const TPoint right = tabs->Scroller()->ClientToScreen(TPoint{30, 10});
+    input.press(right);
+    EXPECT_EQ(tabs->FirstTab(), 0);
+    time.advance(399, 10);
+    EXPECT_EQ(tabs->FirstTab(), 0);
+    time.advance(1);
+    EXPECT_EQ(tabs->FirstTab(), 1);
+    time.advance(100, 10);
+    EXPECT_EQ(tabs->FirstTab(), 2);
+    input.release(right);
+    EXPECT_EQ(tabs->FirstTab(), 3);
+    time.advance(500, 10);
+    EXPECT_EQ(tabs->FirstTab(), 3);
+
+    // Pressing, leaving the half and releasing outside does nothing.
+    input.press(right);
+    input.moveTo(tabs->ClientToScreen(TPoint{20, 60}));
+    input.release(tabs->ClientToScreen(TPoint{20, 60}));
+    EXPECT_EQ(tabs->FirstTab(), 3);
+}
+
 TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
     tabs->SetWidth(160);
     addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl"});
