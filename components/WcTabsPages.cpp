@@ -135,9 +135,8 @@ void TWcTabSheet::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_ERASEBKGND: message.Result = 1; return;
     case CM_SHOWINGCHANGED: {
-        const bool wasShowing = Showing();
+        // Sent once the showing state has changed.
         TCustomControl::Dispatch(message);
-        if (Showing() == wasShowing) return;
         try {
             Showing() ? DoShow() : DoHide();
         } catch (...) {

@@ -194,4 +194,37 @@ TEST_F(WcTabsPagesTest, ClosingNeedsAnAllowingHandler) {
     expectShown(1);
 }
 
+TEST_F(WcTabsPagesTest, PagesTellWhenTheyAreShownAndHidden) {
+    show();
+    std::vector<String> events;
+    sheets[0]->OnHide = [&](TObject*) { events.push_back("hide One"); };
+    sheets[1]->OnShow = [&](TObject*) { events.push_back("show Two"); };
+    pages->SetTabIndex(1);
+    EXPECT_EQ(events, (std::vector<String>{"show Two", "hide One"}));
+}
+
+TEST_F(WcTabsPagesTest, SavingResourcesDropsTheWindowsOfHiddenPages) {
+    show();
+    pages->SetTabIndex(1);
+    sheets[2]->HandleNeeded();
+    pages->SetSaveResources(true);
+    EXPECT_FALSE(sheets[2]->HandleAllocated());
+    EXPECT_TRUE(sheets[1]->HandleAllocated());
+    pages->SetTabIndex(2);
+    EXPECT_FALSE(sheets[1]->HandleAllocated());
+    pumpMessages();
+    EXPECT_TRUE(sheets[2]->Visible());
+    EXPECT_TRUE(sheets[2]->HandleAllocated());
+}
+
+TEST_F(WcTabsPagesTest, ShowingAllAndHidingAllTabs) {
+    pages->SetTabIndex(1);
+    for (TWcTabSheet* sheet : sheets) sheet->SetTabVisible(false);
+    EXPECT_EQ(pages->Tabs()->Count(), 0);
+    EXPECT_EQ(pages->TabIndex(), -1);
+    for (TWcTabSheet* sheet : sheets) sheet->SetTabVisible(true);
+    EXPECT_EQ(pages->Tabs()->Count(), 4);
+    EXPECT_EQ(pages->TabIndex(), 1);  // the active page's tab again
+}
+
 } // namespace
