@@ -369,6 +369,7 @@ void TWcCustomTabControl::SetFlatColor(TColor value) {
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
     if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
+    if (activeCloseButton_) activeCloseButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 
@@ -378,6 +379,7 @@ void TWcCustomTabControl::SetFlatColorAdjustment(int value) {
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
     if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
+    if (activeCloseButton_) activeCloseButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 

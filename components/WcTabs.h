@@ -199,6 +199,27 @@ private:
     bool pressed_ = false;
 };
 
+// The small close button drawn inside the selected tab.
+class TWcActiveTabCloseButton : public TGraphicControl {
+public:
+    TWcActiveTabCloseButton(TComponent* owner, TWcCustomTabControl* control);
+    TColor FrameColor() const { return frameColor_; }
+    void SetFrameColor(TColor value);
+    TNotifyEvent OnClose;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TWcCustomTabControl* control_;
+    TColor frameColor_ = clBtnShadow;
+    bool pressed_ = false;
+    bool hot_ = false;
+};
+
 // The drop-down that lists every visible tab; choosing an entry selects its tab.
 class TWcTabMenuButton : public TCustomControl {
 public:
@@ -354,6 +375,9 @@ public:
     TWcTabScroller* Scroller() const { return scroller_; }
     TWcTabControlCloseButton* CloseButton() const { return closeButton_; }
     TWcTabMenuButton* MenuButton() const { return menuButton_; }
+    TWcActiveTabCloseButton* ActiveTabCloseButton() const { return activeCloseButton_; }
+    // Places the close button of the selected tab inside its contents rectangle (or hides it).
+    void PlaceActiveTabCloseButton(const TRect& contents);
 
     // --- layout and geometry ---
     virtual void RequestLayout();
@@ -537,6 +561,7 @@ private:
     TWcTabScroller* scroller_ = nullptr;
     TWcTabControlCloseButton* closeButton_ = nullptr;
     TWcTabMenuButton* menuButton_ = nullptr;
+    TWcActiveTabCloseButton* activeCloseButton_ = nullptr;
     TColor lastParentColor_ = clNone;
 };
 

@@ -375,3 +375,86 @@ TWcTabMenuButton* TWcCustomTabControl::requireMenuButton() {
     }
     return menuButton_;
 }
+
+TWcActiveTabCloseButton::TWcActiveTabCloseButton(TComponent* owner, TWcCustomTabControl* control)
+    : TGraphicControl(owner), control_(control) {}
+
+void TWcActiveTabCloseButton::SetFrameColor(TColor value) {
+    if (value == frameColor_) return;
+    frameColor_ = value;
+    Invalidate();
+}
+
+void TWcActiveTabCloseButton::Paint() {
+    const TRect all{0, 0, width_, height_};
+    if (hot_) {
+        DrawTabButtonFace(control_, Canvas(), all, true, frameColor_, true, pressed_);
+        DrawCrossGlyph(Canvas(), all, control_->TabColors()->HighlightBar());
+    } else {
+        DrawCrossGlyph(Canvas(), all, frameColor_);
+    }
+}
+
+void TWcActiveTabCloseButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TGraphicControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft) return;
+    pressed_ = true;
+    Invalidate();
+}
+
+void TWcActiveTabCloseButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TGraphicControl::MouseUp(button, shift, x, y);
+    if (button != mbLeft || !pressed_) return;
+    pressed_ = false;
+    Invalidate();
+    if (x >= 0 && y >= 0 && x < width_ && y < height_ && OnClose) OnClose(this);
+}
+
+void TWcActiveTabCloseButton::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        hot_ = message.Msg == CM_MOUSEENTER;
+        Invalidate();
+        break;
+    default: break;
+    }
+    TGraphicControl::Dispatch(message);
+}
+
+void TWcCustomTabControl::PlaceActiveTabCloseButton(const TRect& contents) {
+    const bool horizontal = horizontalBar();
+    const bool fits = horizontal == (textOrientation_ == orHorizontal);
+    if (!showCloseButtonOnActiveTab_ || !fits) {
+        if (activeCloseButton_ && activeCloseButton_->Visible()) activeCloseButton_->SetVisible(false);
+        return;
+    }
+    if (!activeCloseButton_) {
+        activeCloseButton_ = new TWcActiveTabCloseButton(this, this);
+        activeCloseButton_->SetFrameColor(AdjustedFlatColor());
+        activeCloseButton_->SetParent(this);
+        activeCloseButton_->OnClose = [this](TObject*) { RequestCloseActiveTab(); };
+    }
+    const int w = contents.Width();
+    const int h = contents.Height();
+    const bool standard = tabSequence_ == tsStandard;
+    TRect r;
+    if (horizontal) {
+        const bool large = h > 12;
+        const int bw = large ? 15 : 10;
+        const int bh = large ? 13 : 9;
+        const int top = contents.Top + h / 2 - 6 + (large ? 0 : 2);
+        const int left = standard ? contents.Right - bw : contents.Left;
+        r = TRect{left, top, left + bw, top + bh};
+    } else {
+        const bool large = w > 14;
+        const int bw = large ? 15 : 10;
+        const int bh = large ? 13 : 9;
+        const int left = contents.Left + w / 2 - (large ? 7 : 5);
+        const bool atTop = (tabOrientation_ == toLeft) == standard;
+        const int top = atTop ? contents.Top : contents.Bottom - bh;
+        r = TRect{left, top, left + bw, top + bh};
+    }
+    if (!(activeCloseButton_->BoundsRect() == r)) activeCloseButton_->SetBoundsRect(r);
+    if (!activeCloseButton_->Visible()) activeCloseButton_->SetVisible(true);
+}

@@ -139,6 +139,20 @@ void TWcCustomTabControl::paintTab(TCanvas* canvas, int index) {
     DoGetTextColor(index, style, textColor, colorHandled);
 
     TRect contents = rect.Inflate(-3, -3);
+    if (selected) {
+        PlaceActiveTabCloseButton(contents);
+        // The caption keeps the button's room free.
+        if (showCloseButtonOnActiveTab_ && activeCloseButton_ && activeCloseButton_->Visible()) {
+            if (horizontalBar()) {
+                if (tabSequence_ == tsStandard) contents.Right -= 20;
+                else contents.Left += 20;
+            } else if ((tabOrientation_ == toLeft) == (tabSequence_ == tsStandard)) {
+                contents.Top += 20;
+            } else {
+                contents.Bottom -= 20;
+            }
+        }
+    }
     if (tab->Caption.empty() || contents.Width() <= 0 || contents.Height() <= 0) return;
     HDC dc = canvas->Handle();
     SelectTabFont(boldCurrentTab_ && selected);
@@ -252,6 +266,9 @@ void TWcCustomTabControl::Paint() {
         if (tabIndex_ >= 0 && tabIndex_ < count && tabIndex_ >= firstTab_ && IsTabShown(tabIndex_))
             paintTab(canvas, tabIndex_);
     }
+    if (activeCloseButton_ && activeCloseButton_->Visible() &&
+        (tabIndex_ < 0 || tabIndex_ >= count || !IsTabShown(tabIndex_)))
+        activeCloseButton_->SetVisible(false);
     paintCard(canvas, 0);
     Canvas()->CopyRect(all, canvas, all);
     partialRepaint_ = false;

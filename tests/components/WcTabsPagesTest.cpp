@@ -227,4 +227,26 @@ TEST_F(WcTabsPagesTest, ShowingAllAndHidingAllTabs) {
     EXPECT_EQ(pages->TabIndex(), 1);  // the active page's tab again
 }
 
+TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
+    pages->SetShowCloseButtonOnActiveTab(true);
+    pages->SetTabIndex(1);
+    show();
+    TWcActiveTabCloseButton* button = pages->ActiveTabCloseButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->Visible());
+    // Inside the selected tab, at its far end: 15 x 13 for a 16-pixel caption.
+    const TRect tab = pages->GetTabRect(1);
+    EXPECT_EQ(button->Width(), 15);
+    EXPECT_EQ(button->Height(), 13);
+    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 3);
+    EXPECT_GE(button->Top(), tab.Top);
+    EXPECT_LE(button->Top() + button->Height(), tab.Bottom);
+
+    InputInjector input;
+    pages->OnClose = [](TObject*, bool& allow) { allow = true; };
+    input.click(pages->ClientToScreen(TPoint{button->Left() + 7, button->Top() + 6}));
+    ASSERT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
 } // namespace
