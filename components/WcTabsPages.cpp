@@ -362,6 +362,13 @@ void TWcPageControl::Loaded() {
 }
 
 void TWcPageControl::Dispatch(TMessage& message) {
+    if (message.Msg == CM_COLORCHANGED) {
+        TWcCustomTabControl::Dispatch(message);
+        // Uncoloured tabs: the pages follow the control's colour.
+        if (!UseColoredTabs())
+            for (TWcTabSheet* page : pages_) page->TCustomControl::SetColor(Color());
+        return;
+    }
     if (message.Msg == CM_DIALOGKEY) {
         TWcCustomTabControl::Dispatch(message);
         if (message.Result != 0 || message.WParam != static_cast<WPARAM>(VK_TAB) || GetKeyState(VK_CONTROL) >= 0)

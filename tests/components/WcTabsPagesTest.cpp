@@ -137,6 +137,14 @@ TEST_F(WcTabsPagesTest, PagesRefuseVisibleAndBadIndices) {
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 0}}));
 }
 
+TEST_F(WcTabsPagesTest, PagesFollowTheControlColourUntilTheyHaveTheirOwn) {
+    pages->SetColor(clAqua);
+    for (TWcTabSheet* sheet : sheets) EXPECT_EQ(sheet->Color(), clAqua);
+    EXPECT_FALSE(pages->UseColoredTabs());
+    sheets[2]->SetColor(clAqua);  // the same colour changes nothing
+    EXPECT_FALSE(pages->UseColoredTabs());
+}
+
 TEST_F(WcTabsPagesTest, APageOfItsOwnColourColoursTheTabsAndTheCard) {
     sheets[0]->SetColor(clYellow);
     EXPECT_TRUE(pages->UseColoredTabs());
