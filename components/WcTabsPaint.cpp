@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/WcTabs.h"
+#include "components/WcGraphics.h"
 
 std::vector<TPoint> TWcCustomTabControl::TabOutline(int index) {
     const TRect raw = GetRawTabRect(index);
@@ -231,9 +232,13 @@ void TWcCustomTabControl::Paint() {
     bool handled = false;
     DoPaintBackground(canvas, all, handled);
     if (!handled) {
-        canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(backgroundColor_);
-        canvas->FillRect(all);
+        if (transparent_ && Parent()) {
+            DrawParentBackground(this, canvas, false);
+        } else {
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(backgroundColor_);
+            canvas->FillRect(all);
+        }
     }
     PlaceBarButtons();
     if (scroller_) scroller_->Invalidate();

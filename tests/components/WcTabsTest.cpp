@@ -216,6 +216,38 @@ TEST_F(WcTabsTest, TabRectanglesOnEverySide) {
     EXPECT_EQ(tabs->GetTabBarRect(), (TRect{0, 0, 299, 25}));
 }
 
+TEST_F(WcTabsTest, OutlinesFollowTheStyle) {
+    addTabs({"Ab"});
+    layout();
+    // Cut corner: the tab is w + 2C + 8 wide and h + 7 high, its far top corner cut by C.
+    tabs->SetTabStyle(tsCutCorner);
+    layout();
+    const TRect raw = tabs->GetRawTabRect(0);
+    EXPECT_EQ(raw.Width(), 2 + 16 + 12 + 8);  // image margin and caption, two corners, 8
+    EXPECT_EQ(tabs->FixedDimension(), 16 + 7);
+    const std::vector<TPoint> cut = tabs->TabOutline(0);
+    ASSERT_EQ(cut.size(), 5u);
+    EXPECT_EQ(cut[2].X + 6, cut[3].X);
+    EXPECT_EQ(cut[2].Y + 6, cut[3].Y);
+    // Single slant: the far side slants over the tab's height, and a softened one adds a point.
+    tabs->SetTabStyle(tsSingleSlant);
+    layout();
+    std::vector<TPoint> slant = tabs->TabOutline(0);
+    ASSERT_EQ(slant.size(), 5u);
+    EXPECT_EQ(slant[4].X - slant[3].X, tabs->FixedDimension());
+    tabs->SetSoftCorners(true);
+    layout();
+    EXPECT_EQ(tabs->TabOutline(0).size(), 6u);
+    // Turned to a right bar, the outline runs down the bar's outer edge.
+    tabs->SetTabOrientation(toRight);
+    tabs->SetSoftCorners(false);
+    layout();
+    slant = tabs->TabOutline(0);
+    const TRect bar = tabs->GetTabBarRect();
+    EXPECT_EQ(slant[0].X, bar.Right - tabs->GetRawTabRect(0).Bottom);
+    EXPECT_EQ(slant[1].X, bar.Right - (tabs->GetRawTabRect(0).Top + 2));
+}
+
 TEST_F(WcTabsTest, SelectedRoundTabStandsOut) {
     addTabs({"Ab", "Cde"});
     layout();
