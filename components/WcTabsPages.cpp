@@ -362,6 +362,20 @@ void TWcPageControl::Loaded() {
 }
 
 void TWcPageControl::Dispatch(TMessage& message) {
+    if (message.Msg == WM_SETFOCUS) {
+        TWcCustomTabControl::Dispatch(message);
+        // Without a tab to show the focus on, the page's first control takes it.
+        if (activePage_ && activePage_->TabIndex() < 0) {
+            std::vector<TWinControl*> order;
+            activePage_->GetTabOrderList(order);
+            for (TWinControl* control : order)
+                if (control->CanFocus()) {
+                    control->SetFocus();
+                    break;
+                }
+        }
+        return;
+    }
     if (message.Msg == CM_COLORCHANGED) {
         TWcCustomTabControl::Dispatch(message);
         // Uncoloured tabs: the pages follow the control's colour.

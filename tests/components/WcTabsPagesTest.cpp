@@ -106,6 +106,13 @@ TEST_F(WcTabsPagesTest, HiddenTabsLeaveGapsInTheTabIndices) {
     expectShown(0);
 }
 
+TEST_F(WcTabsPagesTest, FocusGoesIntoAPageWhoseTabIsHidden) {
+    show();
+    sheets[0]->SetTabVisible(false);
+    pages->SetFocus();
+    EXPECT_TRUE(form->edits[0]->Focused());
+}
+
 TEST_F(WcTabsPagesTest, ActivePageIndexBeyondThePagesClearsTheSelectionOnly) {
     pages->SetActivePageIndex(1);
     expectShown(1);
