@@ -411,6 +411,10 @@ public:
 
     // --- selection ---
     bool CanSelectTab(int index);
+    // Where the insertion mark for a tab dropped on tab `index` goes (control coordinates).
+    TRect DragIndicatorRect(int index);
+    // Draws the mark on the parent's window with an inverting copy: drawing it twice removes it.
+    virtual void DrawDragIndicator(const TRect& rect);
     int TabAtPoint(int x, int y);
     void RequestCloseActiveTab();
 

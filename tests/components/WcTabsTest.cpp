@@ -554,6 +554,33 @@ TEST_F(WcTabsTest, PaintShowsTabsCardFrameAndShadow) {
     EXPECT_EQ(at(200, 10), clWhite);
 }
 
+TEST_F(WcTabsTest, DragIndicatorMarksTheSideTowardsTheSelectedTab) {
+    addTabs({"Ab", "Cde", "Fg"});
+    tabs->SetTabIndex(1);
+    layout();
+    const TRect first = tabs->GetTabRect(0);
+    const TRect last = tabs->GetTabRect(2);
+    // Before the selected tab the mark sits on the tab's near end, after it on the far end.
+    EXPECT_EQ(tabs->DragIndicatorRect(0), (TRect{first.Left - 8, first.Top - 2, first.Left + 7, first.Top + 6}));
+    EXPECT_EQ(tabs->DragIndicatorRect(2), (TRect{last.Right - 6, last.Top - 2, last.Right + 9, last.Top + 6}));
+
+    form->SetColor(clWhite);
+    show();
+    HDC dc = GetDC(form->Handle());
+    const TRect mark = tabs->DragIndicatorRect(2);
+    // Between the two black triangles, where the inverting copy shows.
+    const int x = tabs->Left() + mark.Left + 8;
+    const int y = tabs->Top() + mark.Top + 2;
+    const COLORREF before = GetPixel(dc, x, y);
+    tabs->DrawDragIndicator(mark);
+    const COLORREF drawn = GetPixel(dc, x, y);
+    tabs->DrawDragIndicator(mark);
+    const COLORREF after = GetPixel(dc, x, y);
+    ReleaseDC(form->Handle(), dc);
+    EXPECT_NE(drawn & 0xFFFFFF, before & 0xFFFFFF);
+    EXPECT_EQ(after & 0xFFFFFF, before & 0xFFFFFF);
+}
+
 TEST_F(WcTabsTest, HotTrackingFollowsTheMouseAndEndsWithinATick) {
     addTabs({"Ab", "Cde"});
     tabs->Tabs()->Items(1)->Hint = "second";
