@@ -368,6 +368,8 @@ void TWcCustomTabControl::SetFlatColor(TColor value) {
     flatColor_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
+    if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
+    if (activeCloseButton_) activeCloseButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 
@@ -376,6 +378,8 @@ void TWcCustomTabControl::SetFlatColorAdjustment(int value) {
     flatColorAdjustment_ = value;
     if (scroller_) scroller_->SetFrameColor(AdjustedFlatColor());
     if (closeButton_) closeButton_->SetFrameColor(AdjustedFlatColor());
+    if (menuButton_) menuButton_->SetFrameColor(AdjustedFlatColor());
+    if (activeCloseButton_) activeCloseButton_->SetFrameColor(AdjustedFlatColor());
     InvalidateTabs();
 }
 
@@ -391,10 +395,7 @@ void TWcCustomTabControl::SetTabHints(bool value) {
     if (!value && !hotTrack_) endHotTracking();
 }
 
-void TWcCustomTabControl::SetRegionCacheCapacity(int value) {
-    if (value < -1 || value == 0) throw EWcTabControlError("Capacity must be -1 (to cache all regions) or > 0");
-    regionCacheCapacity_ = value;
-}
+void TWcCustomTabControl::SetRegionCacheCapacity(int value) { regionCache_.SetCapacity(value); }
 
 // ---- layout requests -----------------------------------------------------------------------------
 
@@ -526,6 +527,81 @@ int TWcCustomTabControl::TabAtPoint(int x, int y) {
         i = (i + 1) % count;
     } while (i != firstTab_);
     return -1;
+}
+
+TRect TWcCustomTabControl::DragIndicatorRect(int index) {
+    const TRect t = GetTabRect(index);
+    const bool before = tabSequence_ == tsStandard ? index < tabIndex_ : index > tabIndex_;
+    const int h = fixedDimension_ / 2;
+    const bool slantAtStart = tabStyle_ == tsDoubleSlant || tabStyle_ == tsBackSlant;
+    const bool slantAtEnd = tabStyle_ == tsSingleSlant || tabStyle_ == tsDoubleSlant;
+    const bool squared = tabStyle_ == tsCutCorner || roundOrSquare();
+    switch (tabOrientation_) {
+    case toTop:
+    case toBottom: {
+        const int top = tabOrientation_ == toTop ? t.Top - 2 : t.Bottom - 6;
+        const int bottom = tabOrientation_ == toTop ? t.Top + 6 : t.Bottom + 2;
+        if (before) {
+            const int shift = slantAtStart ? h : 0;
+            return TRect{t.Left - 8 + shift, top, t.Left + 7 + shift, bottom};
+        }
+        const int shift = slantAtEnd ? -h : squared ? 1 : 0;
+        return TRect{t.Right - 7 + shift, top, t.Right + 8 + shift, bottom};
+    }
+    case toLeft:
+        if (before) {
+            const int shift = slantAtStart ? -h : squared ? 1 : 0;
+            return TRect{t.Left - 2, t.Bottom - 7 + shift, t.Left + 6, t.Bottom + 8 + shift};
+        } else {
+            const int shift = slantAtEnd ? h : 0;
+            return TRect{t.Left - 2, t.Top - 8 + shift, t.Left + 6, t.Top + 7 + shift};
+        }
+    case toRight:
+        if (before) {
+            const int shift = slantAtStart ? h + 1 : 0;
+            return TRect{t.Right - 5, t.Top - 8 + shift, t.Right + 3, t.Top + 7 + shift};
+        } else {
+            const int shift = slantAtEnd ? -h : squared ? 1 : 0;
+            return TRect{t.Right - 5, t.Bottom - 7 + shift, t.Right + 3, t.Bottom + 8 + shift};
+        }
+    }
+    return TRect{};
+}
+
+void TWcCustomTabControl::DrawDragIndicator(const TRect& rect) {
+    if (!Parent() || rect.Width() <= 0 || rect.Height() <= 0) return;
+    TBitmap mark;
+    mark.SetPixelFormat(pf32bit);
+    mark.SetSize(rect.Width(), rect.Height());
+    TCanvas* canvas = mark.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(XorColors(dragIndicatorColor_, Parent()->Color()));
+    canvas->FillRect(TRect{0, 0, rect.Width(), rect.Height()});
+    canvas->Brush()->SetColor(clBlack);
+    canvas->Pen()->SetStyle(psClear);
+    switch (tabOrientation_) {
+    case toTop:
+        canvas->Polygon({{0, 0}, {8, 8}, {0, 8}});
+        canvas->Polygon({{7, 8}, {15, 0}, {15, 8}});
+        break;
+    case toLeft:
+        canvas->Polygon({{1, 0}, {8, 0}, {8, 8}});
+        canvas->Polygon({{-1, 15}, {8, 7}, {8, 15}});
+        break;
+    case toBottom:
+        canvas->Polygon({{-1, 8}, {-1, -1}, {8, -1}});
+        canvas->Polygon({{7, -1}, {15, 0}, {15, 8}});
+        break;
+    case toRight:
+        canvas->Polygon({{0, 0}, {7, 0}, {0, 7}});
+        canvas->Polygon({{0, 7}, {8, 15}, {0, 15}});
+        break;
+    }
+    HWND parentWindow = Parent()->Handle();
+    HDC dc = GetDCEx(parentWindow, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    const TPoint origin{left_ + rect.Left, top_ + rect.Top};
+    BitBlt(dc, origin.X, origin.Y, rect.Width(), rect.Height(), canvas->Handle(), 0, 0, SRCINVERT);
+    ReleaseDC(parentWindow, dc);
 }
 
 void TWcCustomTabControl::RequestCloseActiveTab() {

@@ -14,6 +14,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 
 class EWcTabControlError : public Exception {
 public:
@@ -61,6 +62,36 @@ private:
 };
 
 class TWcCustomTabControl;
+
+// One cached tab region, keyed by the tab rectangle; the item owns the region.
+class TWcTabRegionCacheItem {
+public:
+    TWcTabRegionCacheItem() = default;
+    ~TWcTabRegionCacheItem() { SetRegion(nullptr); }
+    TWcTabRegionCacheItem(const TWcTabRegionCacheItem&) = delete;
+    TWcTabRegionCacheItem& operator=(const TWcTabRegionCacheItem&) = delete;
+    TRect Key{-1, -1, -1, -1};
+    HRGN Region() const { return region_; }
+    void SetRegion(HRGN region);
+
+private:
+    HRGN region_ = nullptr;
+};
+
+// The most recently added regions first, at most Capacity of them (-1: no limit).
+class TWcTabRegionCache {
+public:
+    HRGN Find(const TRect& key) const;
+    void Add(const TRect& key, HRGN region);  // takes the region unless the key is cached already
+    int Count() const { return static_cast<int>(items_.size()); }
+    int Capacity() const { return capacity_; }
+    void SetCapacity(int value);
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TWcTabRegionCacheItem>> items_;
+    int capacity_ = 1;
+};
 
 class TWcTabColors : public TPersistent {
 public:
@@ -131,15 +162,21 @@ protected:
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
     int halfAt(int x, int y) const;
     bool halfAtLimit(int half) const;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    void runHalf(int half);
+    void stopRepeat();
     TWcCustomTabControl* control_;
     TOrientation orientation_ = orHorizontal;
     TColor frameColor_ = clBtnShadow;
     bool pressed_ = false;
     int pressedHalf_ = 0;
+    bool pressedLook_ = false;
+    bool repeating_ = false;
 };
 
 // The close button at the end of the bar: it asks the control to close the active tab.
@@ -160,6 +197,49 @@ private:
     TWcCustomTabControl* control_;
     TColor frameColor_ = clBtnShadow;
     bool pressed_ = false;
+};
+
+// The small close button drawn inside the selected tab.
+class TWcActiveTabCloseButton : public TGraphicControl {
+public:
+    TWcActiveTabCloseButton(TComponent* owner, TWcCustomTabControl* control);
+    TColor FrameColor() const { return frameColor_; }
+    void SetFrameColor(TColor value);
+    TNotifyEvent OnClose;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TWcCustomTabControl* control_;
+    TColor frameColor_ = clBtnShadow;
+    bool pressed_ = false;
+    bool hot_ = false;
+};
+
+// The drop-down that lists every visible tab; choosing an entry selects its tab.
+class TWcTabMenuButton : public TCustomControl {
+public:
+    TWcTabMenuButton(TComponent* owner, TWcCustomTabControl* control);
+    TColor FrameColor() const { return frameColor_; }
+    void SetFrameColor(TColor value);
+    TPopupMenu* Menu() const { return menu_; }
+    // Fills the menu afresh from the tabs (sorted by caption when the control asks for it).
+    void BuildTabMenu();
+    void DisplayTabMenu();
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TWcCustomTabControl* control_;
+    TColor frameColor_ = clBtnShadow;
+    TPopupMenu* menu_;
 };
 
 // The face every bar button shares: a gradient or flat fill, darker while pressed, lighter while hot.
@@ -278,7 +358,10 @@ public:
     void SetDragIndicatorColor(TColor value) { dragIndicatorColor_ = value; }
     bool CardVisible() const { return cardVisible_; }
     virtual void SetCardVisible(bool value);
-    int RegionCacheCapacity() const { return regionCacheCapacity_; }
+    int RegionCacheCapacity() const { return regionCache_.Capacity(); }
+    TWcTabRegionCache* RegionCache() { return &regionCache_; }
+    // The clip and hit region of a tab (owned by the cache), or null for a degenerate outline.
+    HRGN GetTabRegion(int index, const TRect& tabRect);
     virtual void SetRegionCacheCapacity(int value);
     int FixedDimension() const { return fixedDimension_; }
     void SetFixedDimension(int value) { fixedDimension_ = value; }
@@ -291,6 +374,10 @@ public:
     TColor AdjustedFlatColor() const { return AdjustColorLightness(flatColor_, flatColorAdjustment_); }
     TWcTabScroller* Scroller() const { return scroller_; }
     TWcTabControlCloseButton* CloseButton() const { return closeButton_; }
+    TWcTabMenuButton* MenuButton() const { return menuButton_; }
+    TWcActiveTabCloseButton* ActiveTabCloseButton() const { return activeCloseButton_; }
+    // Places the close button of the selected tab inside its contents rectangle (or hides it).
+    void PlaceActiveTabCloseButton(const TRect& contents);
 
     // --- layout and geometry ---
     virtual void RequestLayout();
@@ -324,6 +411,10 @@ public:
 
     // --- selection ---
     bool CanSelectTab(int index);
+    // Where the insertion mark for a tab dropped on tab `index` goes (control coordinates).
+    TRect DragIndicatorRect(int index);
+    // Draws the mark on the parent's window with an inverting copy: drawing it twice removes it.
+    virtual void DrawDragIndicator(const TRect& rect);
     int TabAtPoint(int x, int y);
     void RequestCloseActiveTab();
 
@@ -399,6 +490,7 @@ private:
     void drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color);
     TWcTabScroller* requireScroller();
     TWcTabControlCloseButton* requireCloseButton();
+    TWcTabMenuButton* requireMenuButton();
 
     TWcTabStyle tabStyle_ = tsSingleSlant;
     TWcTabOrientation tabOrientation_ = toTop;
@@ -448,7 +540,7 @@ private:
     bool allowTabDragging_ = false;
     TColor dragIndicatorColor_ = static_cast<TColor>(5263440);
     bool cardVisible_ = true;
-    int regionCacheCapacity_ = 1;
+    TWcTabRegionCache regionCache_;
 
     TWcTabColors tabColors_{this};
     TWcTextColors textColors_{this};
@@ -472,6 +564,8 @@ private:
     std::vector<TSize> contents_;
     TWcTabScroller* scroller_ = nullptr;
     TWcTabControlCloseButton* closeButton_ = nullptr;
+    TWcTabMenuButton* menuButton_ = nullptr;
+    TWcActiveTabCloseButton* activeCloseButton_ = nullptr;
     TColor lastParentColor_ = clNone;
 };
 

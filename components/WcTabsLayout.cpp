@@ -641,6 +641,7 @@ void TWcCustomTabControl::CalculateLayout() {
     computeRows(lengths, barLength - 2 * m);
     placeTabs(lengths);
     alignRows();
+    regionCache_.Clear();
     if (multiLine_ && tabIndex_ >= 0 && tabIndex_ < count && tabs_.Items(tabIndex_)->Visible) RotateRows(tabIndex_);
     updateScrollWindow();
     checkSelection();

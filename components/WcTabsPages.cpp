@@ -135,9 +135,8 @@ void TWcTabSheet::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_ERASEBKGND: message.Result = 1; return;
     case CM_SHOWINGCHANGED: {
-        const bool wasShowing = Showing();
+        // Sent once the showing state has changed.
         TCustomControl::Dispatch(message);
-        if (Showing() == wasShowing) return;
         try {
             Showing() ? DoShow() : DoHide();
         } catch (...) {
@@ -363,6 +362,27 @@ void TWcPageControl::Loaded() {
 }
 
 void TWcPageControl::Dispatch(TMessage& message) {
+    if (message.Msg == WM_SETFOCUS) {
+        TWcCustomTabControl::Dispatch(message);
+        // Without a tab to show the focus on, the page's first control takes it.
+        if (activePage_ && activePage_->TabIndex() < 0) {
+            std::vector<TWinControl*> order;
+            activePage_->GetTabOrderList(order);
+            for (TWinControl* control : order)
+                if (control->CanFocus()) {
+                    control->SetFocus();
+                    break;
+                }
+        }
+        return;
+    }
+    if (message.Msg == CM_COLORCHANGED) {
+        TWcCustomTabControl::Dispatch(message);
+        // Uncoloured tabs: the pages follow the control's colour.
+        if (!UseColoredTabs())
+            for (TWcTabSheet* page : pages_) page->TCustomControl::SetColor(Color());
+        return;
+    }
     if (message.Msg == CM_DIALOGKEY) {
         TWcCustomTabControl::Dispatch(message);
         if (message.Result != 0 || message.WParam != static_cast<WPARAM>(VK_TAB) || GetKeyState(VK_CONTROL) >= 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/WcTabs.h"
+#include "components/WcGraphics.h"
 
 std::vector<TPoint> TWcCustomTabControl::TabOutline(int index) {
     const TRect raw = GetRawTabRect(index);
@@ -34,15 +35,53 @@ std::vector<TPoint> TWcCustomTabControl::TabOutline(int index) {
     return mapped;
 }
 
-bool TWcCustomTabControl::PointInTabShape(int index, const TPoint& p) {
+void TWcTabRegionCacheItem::SetRegion(HRGN region) {
+    if (region == region_) return;
+    if (region_) DeleteObject(region_);
+    region_ = region;
+}
+
+HRGN TWcTabRegionCache::Find(const TRect& key) const {
+    for (const auto& item : items_)
+        if (item->Key == key) return item->Region();
+    return nullptr;
+}
+
+void TWcTabRegionCache::Add(const TRect& key, HRGN region) {
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->Key == key; });
+    if (found != items_.end()) {
+        std::rotate(items_.begin(), found, found + 1);
+        if (region && region != items_.front()->Region()) DeleteObject(region);
+    } else {
+        auto item = std::make_unique<TWcTabRegionCacheItem>();
+        item->Key = key;
+        item->SetRegion(region);
+        items_.insert(items_.begin(), std::move(item));
+    }
+    if (capacity_ != -1 && Count() > capacity_) items_.pop_back();
+}
+
+void TWcTabRegionCache::SetCapacity(int value) {
+    if (value < -1 || value == 0) throw EWcTabControlError("Capacity must be -1 (to cache all regions) or > 0");
+    capacity_ = value;
+    if (capacity_ != -1)
+        while (Count() > capacity_) items_.pop_back();
+}
+
+HRGN TWcCustomTabControl::GetTabRegion(int index, const TRect& tabRect) {
+    if (HRGN cached = regionCache_.Find(tabRect)) return cached;
     const std::vector<TPoint> outline = TabOutline(index);
-    if (outline.size() < 3) return false;
+    if (outline.size() < 3) return nullptr;
     std::vector<POINT> points(outline.begin(), outline.end());
     HRGN region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), ALTERNATE);
     if (!region) throw EWcTabControlError("Error creating region");
-    const bool inside = PtInRegion(region, p.X, p.Y) != 0;
-    DeleteObject(region);
-    return inside;
+    regionCache_.Add(tabRect, region);
+    return region;
+}
+
+bool TWcCustomTabControl::PointInTabShape(int index, const TPoint& p) {
+    HRGN region = GetTabRegion(index, GetTabRect(index));
+    return region && PtInRegion(region, p.X, p.Y) != 0;
 }
 
 void TWcCustomTabControl::drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color) {
@@ -101,6 +140,20 @@ void TWcCustomTabControl::paintTab(TCanvas* canvas, int index) {
     DoGetTextColor(index, style, textColor, colorHandled);
 
     TRect contents = rect.Inflate(-3, -3);
+    if (selected) {
+        PlaceActiveTabCloseButton(contents);
+        // The caption keeps the button's room free.
+        if (showCloseButtonOnActiveTab_ && activeCloseButton_ && activeCloseButton_->Visible()) {
+            if (horizontalBar()) {
+                if (tabSequence_ == tsStandard) contents.Right -= 20;
+                else contents.Left += 20;
+            } else if ((tabOrientation_ == toLeft) == (tabSequence_ == tsStandard)) {
+                contents.Top += 20;
+            } else {
+                contents.Bottom -= 20;
+            }
+        }
+    }
     if (tab->Caption.empty() || contents.Width() <= 0 || contents.Height() <= 0) return;
     HDC dc = canvas->Handle();
     SelectTabFont(boldCurrentTab_ && selected);
@@ -179,13 +232,18 @@ void TWcCustomTabControl::Paint() {
     bool handled = false;
     DoPaintBackground(canvas, all, handled);
     if (!handled) {
-        canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(backgroundColor_);
-        canvas->FillRect(all);
+        if (transparent_ && Parent()) {
+            DrawParentBackground(this, canvas, false);
+        } else {
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(backgroundColor_);
+            canvas->FillRect(all);
+        }
     }
     PlaceBarButtons();
     if (scroller_) scroller_->Invalidate();
     if (closeButton_ && showCloseButton_) closeButton_->Invalidate();
+    if (menuButton_ && showMenuButton_) menuButton_->Invalidate();
 
     const int count = tabs_.Count();
     int cardRow = rowCount_ - 1;
@@ -213,6 +271,9 @@ void TWcCustomTabControl::Paint() {
         if (tabIndex_ >= 0 && tabIndex_ < count && tabIndex_ >= firstTab_ && IsTabShown(tabIndex_))
             paintTab(canvas, tabIndex_);
     }
+    if (activeCloseButton_ && activeCloseButton_->Visible() &&
+        (tabIndex_ < 0 || tabIndex_ >= count || !IsTabShown(tabIndex_)))
+        activeCloseButton_->SetVisible(false);
     paintCard(canvas, 0);
     Canvas()->CopyRect(all, canvas, all);
     partialRepaint_ = false;

@@ -106,6 +106,13 @@ TEST_F(WcTabsPagesTest, HiddenTabsLeaveGapsInTheTabIndices) {
     expectShown(0);
 }
 
+TEST_F(WcTabsPagesTest, FocusGoesIntoAPageWhoseTabIsHidden) {
+    show();
+    sheets[0]->SetTabVisible(false);
+    pages->SetFocus();
+    EXPECT_TRUE(form->edits[0]->Focused());
+}
+
 TEST_F(WcTabsPagesTest, ActivePageIndexBeyondThePagesClearsTheSelectionOnly) {
     pages->SetActivePageIndex(1);
     expectShown(1);
@@ -135,6 +142,14 @@ TEST_F(WcTabsPagesTest, PagesRefuseVisibleAndBadIndices) {
     EXPECT_EQ(pages->Tabs()->Items(0)->Caption, "Four");
     EXPECT_EQ(pages->TabIndex(), 1);  // the active page kept, now second
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 0}}));
+}
+
+TEST_F(WcTabsPagesTest, PagesFollowTheControlColourUntilTheyHaveTheirOwn) {
+    pages->SetColor(clAqua);
+    for (TWcTabSheet* sheet : sheets) EXPECT_EQ(sheet->Color(), clAqua);
+    EXPECT_FALSE(pages->UseColoredTabs());
+    sheets[2]->SetColor(clAqua);  // the same colour changes nothing
+    EXPECT_FALSE(pages->UseColoredTabs());
 }
 
 TEST_F(WcTabsPagesTest, APageOfItsOwnColourColoursTheTabsAndTheCard) {
@@ -192,6 +207,61 @@ TEST_F(WcTabsPagesTest, ClosingNeedsAnAllowingHandler) {
     ASSERT_EQ(pages->PageCount(), 3);
     EXPECT_EQ(pages->TabIndex(), 1);
     expectShown(1);
+}
+
+TEST_F(WcTabsPagesTest, PagesTellWhenTheyAreShownAndHidden) {
+    show();
+    std::vector<String> events;
+    sheets[0]->OnHide = [&](TObject*) { events.push_back("hide One"); };
+    sheets[1]->OnShow = [&](TObject*) { events.push_back("show Two"); };
+    pages->SetTabIndex(1);
+    EXPECT_EQ(events, (std::vector<String>{"show Two", "hide One"}));
+}
+
+TEST_F(WcTabsPagesTest, SavingResourcesDropsTheWindowsOfHiddenPages) {
+    show();
+    pages->SetTabIndex(1);
+    sheets[2]->HandleNeeded();
+    pages->SetSaveResources(true);
+    EXPECT_FALSE(sheets[2]->HandleAllocated());
+    EXPECT_TRUE(sheets[1]->HandleAllocated());
+    pages->SetTabIndex(2);
+    EXPECT_FALSE(sheets[1]->HandleAllocated());
+    pumpMessages();
+    EXPECT_TRUE(sheets[2]->Visible());
+    EXPECT_TRUE(sheets[2]->HandleAllocated());
+}
+
+TEST_F(WcTabsPagesTest, ShowingAllAndHidingAllTabs) {
+    pages->SetTabIndex(1);
+    for (TWcTabSheet* sheet : sheets) sheet->SetTabVisible(false);
+    EXPECT_EQ(pages->Tabs()->Count(), 0);
+    EXPECT_EQ(pages->TabIndex(), -1);
+    for (TWcTabSheet* sheet : sheets) sheet->SetTabVisible(true);
+    EXPECT_EQ(pages->Tabs()->Count(), 4);
+    EXPECT_EQ(pages->TabIndex(), 1);  // the active page's tab again
+}
+
+TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
+    pages->SetShowCloseButtonOnActiveTab(true);
+    pages->SetTabIndex(1);
+    show();
+    TWcActiveTabCloseButton* button = pages->ActiveTabCloseButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->Visible());
+    // Inside the selected tab, at its far end: 15 x 13 for a 16-pixel caption.
+    const TRect tab = pages->GetTabRect(1);
+    EXPECT_EQ(button->Width(), 15);
+    EXPECT_EQ(button->Height(), 13);
+    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 3);
+    EXPECT_GE(button->Top(), tab.Top);
+    EXPECT_LE(button->Top() + button->Height(), tab.Bottom);
+
+    InputInjector input;
+    pages->OnClose = [](TObject*, bool& allow) { allow = true; };
+    input.click(pages->ClientToScreen(TPoint{button->Left() + 7, button->Top() + 6}));
+    ASSERT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
 }
 
 } // namespace

@@ -93,6 +93,32 @@ TEST(WcTabDataTest, AssignCopiesWhatIsShownButNotThePlace) {
     EXPECT_NE(list.Items(1), other.Items(1));
 }
 
+TEST(WcTabRegionCacheTest, KeepsTheMostRecentRegionsUpToItsCapacity) {
+    TWcTabRegionCache cache;
+    cache.SetCapacity(2);
+    const TRect a{0, 0, 10, 10}, b{10, 0, 20, 10}, c{20, 0, 30, 10};
+    HRGN ra = CreateRectRgn(0, 0, 10, 10);
+    HRGN rb = CreateRectRgn(10, 0, 20, 10);
+    cache.Add(a, ra);
+    cache.Add(b, rb);
+    cache.Add(a, CreateRectRgn(0, 0, 1, 1));  // a known key moves to the front and keeps its region
+    EXPECT_EQ(cache.Find(a), ra);
+    cache.Add(c, CreateRectRgn(20, 0, 30, 10));  // b is now the oldest and goes
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.Find(b), nullptr);
+    EXPECT_EQ(cache.Find(a), ra);
+    cache.SetCapacity(1);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.Find(a), nullptr);
+    EXPECT_NE(cache.Find(c), nullptr);
+    try {
+        cache.SetCapacity(0);
+        FAIL();
+    } catch (const EWcTabControlError& e) {
+        EXPECT_EQ(e.Message(), "Capacity must be -1 (to cache all regions) or > 0");
+    }
+}
+
 TEST_F(WcTabsTest, LinkedPropertiesFollowEachOther) {
     EXPECT_TRUE(tabs->ShowShadow());
     tabs->SetShowFullFrame(false);
@@ -190,6 +216,38 @@ TEST_F(WcTabsTest, TabRectanglesOnEverySide) {
     EXPECT_EQ(tabs->GetTabBarRect(), (TRect{0, 0, 299, 25}));
 }
 
+TEST_F(WcTabsTest, OutlinesFollowTheStyle) {
+    addTabs({"Ab"});
+    layout();
+    // Cut corner: the tab is w + 2C + 8 wide and h + 7 high, its far top corner cut by C.
+    tabs->SetTabStyle(tsCutCorner);
+    layout();
+    const TRect raw = tabs->GetRawTabRect(0);
+    EXPECT_EQ(raw.Width(), 2 + 16 + 12 + 8);  // image margin and caption, two corners, 8
+    EXPECT_EQ(tabs->FixedDimension(), 16 + 7);
+    const std::vector<TPoint> cut = tabs->TabOutline(0);
+    ASSERT_EQ(cut.size(), 5u);
+    EXPECT_EQ(cut[2].X + 6, cut[3].X);
+    EXPECT_EQ(cut[2].Y + 6, cut[3].Y);
+    // Single slant: the far side slants over the tab's height, and a softened one adds a point.
+    tabs->SetTabStyle(tsSingleSlant);
+    layout();
+    std::vector<TPoint> slant = tabs->TabOutline(0);
+    ASSERT_EQ(slant.size(), 5u);
+    EXPECT_EQ(slant[4].X - slant[3].X, tabs->FixedDimension());
+    tabs->SetSoftCorners(true);
+    layout();
+    EXPECT_EQ(tabs->TabOutline(0).size(), 6u);
+    // Turned to a right bar, the outline runs down the bar's outer edge.
+    tabs->SetTabOrientation(toRight);
+    tabs->SetSoftCorners(false);
+    layout();
+    slant = tabs->TabOutline(0);
+    const TRect bar = tabs->GetTabBarRect();
+    EXPECT_EQ(slant[0].X, bar.Right - tabs->GetRawTabRect(0).Bottom);
+    EXPECT_EQ(slant[1].X, bar.Right - (tabs->GetRawTabRect(0).Top + 2));
+}
+
 TEST_F(WcTabsTest, SelectedRoundTabStandsOut) {
     addTabs({"Ab", "Cde"});
     layout();
@@ -275,6 +333,33 @@ TEST_F(WcTabsTest, OverflowingTabsScrollWithTheArrows) {
     EXPECT_LT(tabs->Scroller()->Left(), 0);
 }
 
+TEST_F(WcTabsTest, HeldArrowRepeatsAndReleaseScrollsOnceMore) {
+    tabs->SetWidth(160);
+    addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl", "Mn", "Op"});
+    show();
+    ASSERT_NE(tabs->Scroller(), nullptr);
+    InputInjector input;
+    const TPoint right = tabs->Scroller()->ClientToScreen(TPoint{30, 10});
+    input.press(right);
+    EXPECT_EQ(tabs->FirstTab(), 0);
+    time.advance(399, 10);
+    EXPECT_EQ(tabs->FirstTab(), 0);
+    time.advance(1);
+    EXPECT_EQ(tabs->FirstTab(), 1);
+    time.advance(100, 10);
+    EXPECT_EQ(tabs->FirstTab(), 2);
+    input.release(right);
+    EXPECT_EQ(tabs->FirstTab(), 3);
+    time.advance(500, 10);
+    EXPECT_EQ(tabs->FirstTab(), 3);
+
+    // Pressing, leaving the half and releasing outside does nothing.
+    input.press(right);
+    input.moveTo(tabs->ClientToScreen(TPoint{20, 60}));
+    input.release(tabs->ClientToScreen(TPoint{20, 60}));
+    EXPECT_EQ(tabs->FirstTab(), 3);
+}
+
 TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
     tabs->SetWidth(160);
     addTabs({"Ab", "Cd", "Ef", "Gh", "Ij", "Kl"});
@@ -300,6 +385,37 @@ TEST_F(WcTabsTest, CloseButtonSitsAtTheBarEndBeforeTheArrows) {
     tabs->SetShowCloseButton(false);
     show();
     EXPECT_FALSE(tabs->CloseButton()->Visible());
+}
+
+TEST_F(WcTabsTest, MenuButtonListsTheVisibleTabsSorted) {
+    addTabs({"Delta", "alpha", "Charlie", "Bravo"});
+    tabs->Tabs()->Items(2)->Visible = false;
+    tabs->Tabs()->Items(3)->Enabled = false;
+    tabs->SetShowShadow(false);
+    tabs->SetShowCloseButton(true);
+    tabs->SetShowMenuButton(true);
+    tabs->SetTabIndex(0);
+    show();
+    // The close button ends at the right edge, the menu button 2 pixels before it, both 2
+    // pixels above the bar's card-side edge.
+    EXPECT_EQ(tabs->CloseButton()->BoundsRect(), (TRect{280, 3, 300, 23}));
+    EXPECT_EQ(tabs->MenuButton()->BoundsRect(), (TRect{258, 3, 278, 23}));
+
+    TWcTabMenuButton* button = tabs->MenuButton();
+    button->BuildTabMenu();
+    TMenuItem* items = button->Menu()->Items();
+    ASSERT_EQ(items->Count(), 3);  // alphabetically, whatever the case
+    EXPECT_EQ(items->Items(0)->Caption(), "alpha");
+    EXPECT_EQ(items->Items(1)->Caption(), "Bravo");
+    EXPECT_FALSE(items->Items(1)->Enabled());
+    EXPECT_EQ(items->Items(2)->Caption(), "Delta");
+    EXPECT_TRUE(items->Items(2)->Checked());
+    items->Items(0)->Click();
+    EXPECT_EQ(tabs->TabIndex(), 1);
+
+    tabs->SetSortTabMenu(false);
+    button->BuildTabMenu();
+    EXPECT_EQ(button->Menu()->Items()->Items(0)->Caption(), "Delta");
 }
 
 TEST_F(WcTabsTest, TabIndexOutsideTheTabsClearsTheSelectionWithoutEvents) {
@@ -436,6 +552,33 @@ TEST_F(WcTabsTest, PaintShowsTabsCardFrameAndShadow) {
     EXPECT_EQ(at(298, 60), BlendColors(clBlack, clWhite, 30));
     // Beside the tabs the background takes the parent's colour.
     EXPECT_EQ(at(200, 10), clWhite);
+}
+
+TEST_F(WcTabsTest, DragIndicatorMarksTheSideTowardsTheSelectedTab) {
+    addTabs({"Ab", "Cde", "Fg"});
+    tabs->SetTabIndex(1);
+    layout();
+    const TRect first = tabs->GetTabRect(0);
+    const TRect last = tabs->GetTabRect(2);
+    // Before the selected tab the mark sits on the tab's near end, after it on the far end.
+    EXPECT_EQ(tabs->DragIndicatorRect(0), (TRect{first.Left - 8, first.Top - 2, first.Left + 7, first.Top + 6}));
+    EXPECT_EQ(tabs->DragIndicatorRect(2), (TRect{last.Right - 6, last.Top - 2, last.Right + 9, last.Top + 6}));
+
+    form->SetColor(clWhite);
+    show();
+    HDC dc = GetDC(form->Handle());
+    const TRect mark = tabs->DragIndicatorRect(2);
+    // Between the two black triangles, where the inverting copy shows.
+    const int x = tabs->Left() + mark.Left + 8;
+    const int y = tabs->Top() + mark.Top + 2;
+    const COLORREF before = GetPixel(dc, x, y);
+    tabs->DrawDragIndicator(mark);
+    const COLORREF drawn = GetPixel(dc, x, y);
+    tabs->DrawDragIndicator(mark);
+    const COLORREF after = GetPixel(dc, x, y);
+    ReleaseDC(form->Handle(), dc);
+    EXPECT_NE(drawn & 0xFFFFFF, before & 0xFFFFFF);
+    EXPECT_EQ(after & 0xFFFFFF, before & 0xFFFFFF);
 }
 
 TEST_F(WcTabsTest, HotTrackingFollowsTheMouseAndEndsWithinATick) {
