@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
         runStation();
     } catch (const std::exception& error) {
         Application->ShowException(error);
+        return 1;
     } catch (...) {
-        Application->ShowException(Exception(""));
+        Application->ShowException(Exception("Unknown error"));
+        return 1;
     }
     return 0;
 }
