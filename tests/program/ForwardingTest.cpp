@@ -125,7 +125,7 @@ std::vector<std::string> receiveDatagrams(UdpSocket& socket, std::size_t count) 
 }
 
 // A station on UDP forwarding to an unfiltered destination and to one that takes type 1 only.
-class StationFixture : public ::testing::Test {
+class StationOnUdp : public ::testing::Test {
 protected:
     void startStation(const std::string& extraSettings = "") {
         inputPort_ = nettest::closedPort();
@@ -171,7 +171,7 @@ protected:
     std::uint16_t inputPort_ = 0;
 };
 
-TEST_F(StationFixture, EachDestinationReceivesWhatItsRulesLetThrough) {
+TEST_F(StationOnUdp, EachDestinationReceivesWhatItsRulesLetThrough) {
     ASSERT_NO_FATAL_FAILURE(startStation());
     const Corpus corpus = makeCorpus();
     sendCorpus(corpus);
@@ -224,7 +224,7 @@ void expectVessel(const std::string& placemark, const Track& track, const std::s
     EXPECT_NEAR(longitude, track.longitude / 600000.0, 1e-5);
 }
 
-TEST_F(StationFixture, PublishesTheDecodedVesselsAndCountersOverHttp) {
+TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
     const std::uint16_t httpPort = nettest::closedPort();
     ASSERT_NO_FATAL_FAILURE(startStation("REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
                                          "REPLACE INTO misc (NAME,VALUE) VALUES ('SHOW_VESSELS_NAME',1);\n"
