@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <stdlib.h>
 
 #include <string>
@@ -26,6 +27,11 @@ public:
         path_ = ::ptsname(controller_);
         // Held open so that what is written before the program opens the port is not lost.
         terminal_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // A new terminal already runs at 38400: start elsewhere so that the program's setting shows.
+        termios settings{};
+        ::tcgetattr(terminal_, &settings);
+        ::cfsetspeed(&settings, B9600);
+        ::tcsetattr(terminal_, TCSANOW, &settings);
     }
     ~Line() {
         ::close(terminal_);
@@ -34,6 +40,12 @@ public:
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
     const std::string& path() const { return path_; }
+    // The speed the port is set to, shared by both opened sides of the terminal.
+    speed_t speed() const {
+        termios settings{};
+        ::tcgetattr(terminal_, &settings);
+        return ::cfgetospeed(&settings);
+    }
     void send(const std::string& text) { ASSERT_EQ(::write(controller_, text.data(), text.size()), ssize_t(text.size())); }
 
 private:
@@ -66,6 +78,7 @@ TEST(SerialStation, ForwardsWhatArrivesOnTheSerialLine) {
         first = destination.receive(100);
     }
     ASSERT_EQ(first, probe);
+    EXPECT_EQ(line.speed(), speed_t{B38400});
     while (!destination.receive(300).empty()) {
     }
 
