@@ -2,123 +2,17 @@
 // written by the sqlite3 tool, it receives by UDP, forwards to its destination, and ends cleanly
 // on an interrupt or termination request.
 
-#include "tests/core/settings/TestFiles.h"
-#include "tests/platform/net/LoopbackPeer.h"
+#include "tests/program/ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", sum);
-    return "!" + body + "*" + text;
-}
-
-class UdpSocket {
-public:
-    explicit UdpSocket(std::uint16_t port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address = nettest::loopback(port);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~UdpSocket() { ::close(fd_); }
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
-    std::uint16_t port() const { return port_; }
-    void send(std::uint16_t port, const std::string& text) {
-        sockaddr_in address = nettest::loopback(port);
-        ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    // One datagram arriving within `ms`, or "".
-    std::string receive(int ms) {
-        pollfd polled{fd_, POLLIN, 0};
-        if (::poll(&polled, 1, ms) <= 0)
-            return {};
-        char buffer[2048];
-        const ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
-        return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
-    }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
-
-// The program copied into its own folder (params.db lives beside the executable), started with
-// the headless window system.
-class Program {
-public:
-    explicit Program(const settings_test::TemporaryFolder& folder) : path_(folder.file("quaymor")) {
-        std::filesystem::copy_file(QUAYMOR_PROGRAM, path_);
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    void start() {
-        // The environment is made before the fork: the child only execs.
-        std::vector<std::string> variables{"QUAYMOR_BACKEND=headless"};
-        for (char** entry = environ; *entry; ++entry)
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0)
-                variables.emplace_back(*entry);
-        std::vector<char*> environment;
-        for (std::string& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        char* arguments[] = {path_.data(), nullptr};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execve(path_.c_str(), arguments, environment.data());
-            ::_exit(127);
-        }
-    }
-    // The exit status after `signal`, or -1 when the program has not ended within `ms`.
-    int stopWith(int signal, int ms) {
-        ::kill(pid_, signal);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < limit) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-private:
-    std::string path_;
-    pid_t pid_ = -1;
-};
+using namespace program_test;
 
 class ProgramTest : public ::testing::TestWithParam<int> {};
 
