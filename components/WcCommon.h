@@ -297,6 +297,11 @@ private:
     TWcRegIniFile* regIniFile_ = nullptr;
 };
 
+// Moves `control`'s link from the controller in `link` to `value`: the old controller forgets the
+// control, the new one registers it and notifies the control when it goes away. Nothing happens
+// when the link is unchanged.
+void RelinkFrameController(TControl* control, TWcFrameController*& link, TWcFrameController* value);
+
 // ---- Settings storage ------------------------------------------------------------------------
 
 enum TWcPathType { ptIniFile, ptRegistry };

@@ -152,13 +152,7 @@ void TWcMemo::SetFramingPreference(TFramingPreference value) {
 }
 
 void TWcMemo::SetFrameController(TWcFrameController* value) {
-    if (value == frameController_) return;
-    if (frameController_) frameController_->RemoveControl(this);
-    frameController_ = value;
-    if (value) {
-        value->AddControl(this);
-        value->FreeNotification(this);
-    }
+    RelinkFrameController(this, frameController_, value);
 }
 
 void TWcMemo::Notification(TComponent* component, TOperation operation) {

@@ -254,3 +254,13 @@ TRegIniFile* TWcRegIniFile::RegistryFile() {
     }
     return registry_.get();
 }
+
+void RelinkFrameController(TControl* control, TWcFrameController*& link, TWcFrameController* value) {
+    if (value == link) return;
+    if (link) link->RemoveControl(control);
+    link = value;
+    if (value) {
+        value->AddControl(control);
+        value->FreeNotification(control);
+    }
+}

@@ -150,13 +150,7 @@ WC_LABEL_SETTER(TextMargin, textMargin_, int, (AdjustBounds(), Invalidate()))
 #undef WC_LABEL_SETTER
 
 void TWcLabel::SetFrameController(TWcFrameController* value) {
-    if (value == frameController_) return;
-    if (frameController_) frameController_->RemoveControl(this);
-    frameController_ = value;
-    if (value) {
-        value->AddControl(this);
-        value->FreeNotification(this);
-    }
+    RelinkFrameController(this, frameController_, value);
 }
 
 void TWcLabel::Notification(TComponent* component, TOperation operation) {

@@ -124,13 +124,7 @@ void TWcCustomPanel::SetTransparent(bool value) {
 }
 
 void TWcCustomPanel::SetFrameController(TWcFrameController* value) {
-    if (value == frameController_) return;
-    if (frameController_) frameController_->RemoveControl(this);
-    frameController_ = value;
-    if (value) {
-        value->AddControl(this);
-        value->FreeNotification(this);
-    }
+    RelinkFrameController(this, frameController_, value);
 }
 
 void TWcCustomPanel::Notification(TComponent* component, TOperation operation) {

@@ -149,13 +149,7 @@ void TWcCustomProgressBar::Notification(TComponent* component, TOperation operat
 }
 
 void TWcCustomProgressBar::SetFrameController(TWcFrameController* value) {
-    if (value == frameController_) return;
-    if (frameController_) frameController_->RemoveControl(this);
-    frameController_ = value;
-    if (value) {
-        value->AddControl(this);
-        value->FreeNotification(this);
-    }
+    RelinkFrameController(this, frameController_, value);
 }
 
 void TWcCustomProgressBar::UpdateFromController(TWcFrameController* controller) {
