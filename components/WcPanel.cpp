@@ -1,4 +1,5 @@
 #include "components/WcPanel.h"
+#include "components/WcFrameSettings.h"
 
 #include "components/WcGraphics.h"
 #include "platform/rtl/Math.h"
@@ -133,20 +134,7 @@ void TWcCustomPanel::Notification(TComponent* component, TOperation operation) {
 }
 
 void TWcCustomPanel::UpdateFromController(TWcFrameController* controller) {
-    if (!controller->FrameVisible()) return;
-    if (notifications_.Contains(fcpFrameStyle)) SetBorderOuter(controller->FrameStyle());
-    if (notifications_.Contains(fcpFrameSides)) SetBorderSides(controller->FrameSides());
-    if (notifications_.Contains(fcpFrameColor)) {
-        SetFlatColor(controller->FrameColor());
-        SetFlatColorAdjustment(0);
-    }
-    if (notifications_.Contains(fcpColor)) SetColor(controller->Color());
-    if (notifications_.Contains(fcpParentColor)) SetParentColor(controller->ParentColor());
-    if (notifications_.Contains(fcpColor)) {
-        SetBorderHighlight(LighterColor(color_, 100));
-        SetBorderShadow(DarkerColor(color_, 50));
-    }
-    Invalidate();
+    ApplyBorderedFrameSettings(*this, notifications_, controller);
 }
 
 void TWcCustomPanel::GetGradientColors(TColor& start, TColor& stop) {

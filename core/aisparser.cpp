@@ -447,9 +447,10 @@ void AISParser::decodeGnssBroadcast()
     r.health = static_cast<std::uint8_t>(getBits(117, 3));
 }
 
-void AISParser::decodeClassBPosition()
+// Types 18 and 19 share their first 139 bits.
+template <class TClassBRecord>
+void AISParser::decodeClassBCommon(TClassBRecord& r) const
 {
-    ClassBPosition& r = classBPosition;
     r.repeat = static_cast<std::uint8_t>(getBits(6, 2));
     r.mmsi = getBits(8, 30);
     r.reserved = static_cast<std::uint8_t>(getBits(38, 8));
@@ -462,19 +463,15 @@ void AISParser::decodeClassBPosition()
     r.timeStamp = static_cast<std::uint8_t>(getBits(133, 6));
 }
 
+void AISParser::decodeClassBPosition()
+{
+    decodeClassBCommon(classBPosition);
+}
+
 void AISParser::decodeClassBExtended()
 {
     ClassBExtended& r = classBExtended;
-    r.repeat = static_cast<std::uint8_t>(getBits(6, 2));
-    r.mmsi = getBits(8, 30);
-    r.reserved = static_cast<std::uint8_t>(getBits(38, 8));
-    r.speedOverGround = getBits(46, 10);
-    r.positionAccuracy = static_cast<std::uint8_t>(getBits(56, 1));
-    r.longitude = getSignedBits(57, 28);
-    r.latitude = getSignedBits(85, 27);
-    r.courseOverGround = getBits(112, 12);
-    r.trueHeading = getBits(124, 9);
-    r.timeStamp = static_cast<std::uint8_t>(getBits(133, 6));
+    decodeClassBCommon(r);
     r.regional = static_cast<std::uint8_t>(getBits(139, 4));
     getText(143, 120, r.name);
     r.shipType = static_cast<std::uint8_t>(getBits(263, 8));

@@ -273,6 +273,8 @@ private:
     void decodeSarPosition();
     void decodeInterrogation();
     void decodeGnssBroadcast();
+    template <class TClassBRecord>
+    void decodeClassBCommon(TClassBRecord& r) const;
     void decodeClassBPosition();
     void decodeClassBExtended();
     void decodeStaticReport();
