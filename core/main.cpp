@@ -4,8 +4,6 @@
 #include "core/kml.h"
 #include "platform/vcl/Dialogs.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -13,22 +11,6 @@ namespace {
 constexpr const char* defaultTcpHost = "ais.nauvex.net";
 // Names of sound devices as the wave-input enumeration holds them.
 constexpr std::size_t soundDeviceNameLimit = 31;
-
-String executableFolder() {
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        executable = std::filesystem::current_path(error) / "quaymor";
-    String folder = executable.parent_path().string();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-bool fileExists(const String& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
 
 // The text cut to at most `limit` bytes, not inside a UTF-8 sequence.
 String cutText(const String& text, std::size_t limit) {
@@ -69,9 +51,9 @@ String miscText(const char* name) {
 
 } // namespace
 
-TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, executableFolder()) {}
+TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, ExecutableFolder()) {}
 
-TfrmMain::TfrmMain() : TfrmMain(nullptr, executableFolder()) {}
+TfrmMain::TfrmMain() : TfrmMain(nullptr, ExecutableFolder()) {}
 
 TfrmMain::TfrmMain(const String& folder) : TfrmMain(nullptr, folder) {}
 
@@ -140,7 +122,7 @@ void TfrmMain::loadSettings() {
     grpSoundDebug->SetVisible(false);
     SetHeight(normalHeight);
 
-    const bool existed = fileExists(paramsPath);
+    const bool existed = FileExists(paramsPath);
     Database database(paramsPath, nullptr);
     Query query(database);
     if (database.is_connected()) {
