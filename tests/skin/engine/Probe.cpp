@@ -23,7 +23,10 @@ TProbe::~TProbe() {
 
 void TProbe::WndProc(TMessage& message) {
     const bool skinCommand = message.Msg == SM_SKINCMD && SM_SKINCMD != 0;
-    if (skinCommand) Commands.push_back(HIWORD(message.WParam));
+    if (skinCommand) {
+        Commands.push_back(HIWORD(message.WParam));
+        if (Journal) Journal->emplace_back(Name(), HIWORD(message.WParam));
+    }
     if (CommonWndProc(message, skinData_.get())) return;
     if (skinCommand) {
         // A container passes the skin broadcasts on to its own children.

@@ -5,12 +5,22 @@
 // into the cache, then the cache to the window. It keeps the skin commands it received, in order.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
 #include "skin/engine/vCommonData.h"
 
 namespace testskin {
+
+// Frees components as their owners do (Free), so that owned children go while the owner is whole.
+struct FreeObject {
+    void operator()(TObject* object) const {
+        if (object) object->Free();
+    }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeObject>;
 
 class TProbe : public TCustomControl {
 public:
@@ -20,6 +30,8 @@ public:
 
     TvCommonData* SkinData() const { return skinData_.get(); }
     std::vector<WORD> Commands;  // the skin commands that reached the control
+    // Shared by several controls: each skin command as (control name, command), in arrival order.
+    std::vector<std::pair<String, WORD>>* Journal = nullptr;
     int Paints = 0;              // caches rendered
 
     void WndProc(TMessage& message) override;
