@@ -34,16 +34,16 @@ class TProbeOf : public Base {
 public:
     // `kind` is the control-kind code (51 a panel, 32 a check box, 3 an edit).
     TProbeOf(TComponent* owner, TWinControl* parent, const TRect& bounds, const String& section, int kind = 32)
-        : Base(owner), skinData_(std::make_unique<TvCommonData>(this, true)) {
+        : Base(owner), skinData_(std::make_unique<TvCtrlSkinData>(this, true)) {
         skinData_->CtrlKind = kind;
+        skinData_->SkinSection = section;
         this->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
         this->SetParent(parent);
-        skinData_->SkinSection = section;
         skinData_->Loaded();
     }
     ~TProbeOf() override { this->DestroyHandle(); }
 
-    TvCommonData* SkinData() const { return skinData_.get(); }
+    TvCtrlSkinData* SkinData() const { return skinData_.get(); }
     std::vector<WORD> Commands;  // the skin commands that reached the control
     // Shared by several controls: each skin command as (control name, command), in arrival order.
     std::vector<std::pair<String, WORD>>* Journal = nullptr;
@@ -111,7 +111,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<TvCommonData> skinData_;
+    std::unique_ptr<TvCtrlSkinData> skinData_;
 };
 
 using TProbe = TProbeOf<TCustomControl>;
