@@ -36,7 +36,7 @@ double decodedShare(double ebN0, int count, std::uint32_t seed) {
         }
         sent.push_back(payload);
         audio.addNoise(0.03);
-        audio.addTransmission(airBits(messageOfPayload(payload, 0)));
+        audio.addTransmission(airBits(payloadBits(payload, 0)));
     }
     audio.addNoise(0.03);
     const std::string path = (std::filesystem::temp_directory_path() /

@@ -39,7 +39,7 @@ protected:
         for (const std::string& bits : messages) {
             audio.addNoise(0.1);
             const auto [payload, fill] = armoured(bits);
-            audio.addTransmission(airBits(messageOfPayload(payload, fill)));
+            audio.addTransmission(airBits(payloadBits(payload, fill)));
         }
         audio.addNoise(trailingNoise);
         const std::string path = folder.file("received.wav");
