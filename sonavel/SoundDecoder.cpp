@@ -183,7 +183,14 @@ void SoundDecoder::run(std::int32_t* stopFlag) {
     const std::size_t chunk = std::max<std::size_t>(1, static_cast<std::size_t>(source_->sampleRate() * readPeriodSeconds));
     std::vector<std::int16_t> frames;
     while (!stopped()) {
-        const std::size_t count = source_->read(frames, chunk);
+        std::size_t count = 0;
+        try {
+            count = source_->read(frames, chunk);
+        } catch (const AudioError&) {
+            // The frames found before the capture failed are whole: report them first.
+            reportFrames(true);
+            throw;
+        }
         if (count == 0 && source_->ended()) {
             // The recording is over: nothing can overlap the frames still held.
             reportFrames(true);

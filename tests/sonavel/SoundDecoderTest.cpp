@@ -303,6 +303,41 @@ TEST_F(SoundDecoderTest, StopFlagEndsTheRunWithinOneReadOfAudio) {
     EXPECT_TRUE(received.empty());
 }
 
+TEST_F(SoundDecoderTest, ARecordingCutShortEndsTheRunWithItsReasonAfterTheMessagesBeforeTheCut) {
+    // The data chunk's size is the little-endian word at byte 40 of the file the test writes.
+    struct Case {
+        const char* name;
+        bool cutShort;           // 0.1 s of the trailing noise missing from the file
+        std::uint32_t dataSize;  // written over the header's; 0: left as it is
+        const char* reason;      // "" for a clean end
+    };
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}, {staticPayload, 2}});
+    for (const Case& c : {Case{"cut short", true, 0, "ends before the end of its sound data"},
+                          Case{"streamed, length unknown", false, 0xFFFFFFFFu, ""},
+                          Case{"streamed and cut", true, 0xFFFFFFFFu, ""}}) {
+        SCOPED_TRACE(c.name);
+        writeWave(path("in.wav"), 48000, audio.samples());
+        if (c.cutShort)
+            std::filesystem::resize_file(path("in.wav"), std::filesystem::file_size(path("in.wav")) - 9600);
+        if (c.dataSize) {
+            std::fstream file(path("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(40);
+            for (int i = 0; i < 4; ++i)
+                file.put(static_cast<char>((c.dataSize >> (8 * i)) & 0xFF));
+        }
+        received.clear();
+        decode(path("in.wav"));
+        if (*c.reason) {
+            EXPECT_NE(std::string(errorSoundDecoder).find(c.reason), std::string::npos) << errorSoundDecoder;
+        } else {
+            EXPECT_STREQ(errorSoundDecoder, "");
+        }
+        ASSERT_EQ(received.size(), 3u);
+        EXPECT_EQ(received[0], positionSentence);
+        freeSoundDecoder();
+    }
+}
+
 TEST_F(SoundDecoderTest, UnreadableRecordingsFailTheOpeningWithAReason) {
     std::ofstream(path("text.wav")) << "not a recording";
     struct Case {
