@@ -6,18 +6,12 @@
 // ours over the peer's, over the points where the peer decodes at least a tenth of them.
 //   bench_sonavel [messages per point, default 200] [seconds of noise alone, default 120]
 
-#include "sonavel/sonavel.h"
 #include "tests/sonavel/GmskModulator.h"
-#include "tests/sonavel/PeerReceiver.h"
-
-#include <time.h>
-#include <unistd.h>
+#include "tests/sonavel/Receivers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -29,48 +23,25 @@ namespace {
 
 constexpr double sampleRate = 48000;
 
-std::vector<std::string> decoded;
-
-void collect(char* sentence, std::int32_t length) {
-    decoded.emplace_back(sentence, static_cast<std::size_t>(length));
-}
-
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 struct Decoding {
     std::vector<std::string> payloads;
     double cpuSeconds = 0;
 };
 
-Decoding decodeOurs(const std::vector<std::int16_t>& samples, const std::string& folder) {
-    const std::string path = folder + "/ours.wav";
-    writeWave(path, sampleRate, samples);
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    decoded.clear();
-    if (!initSoundDecoder(0, 0, 0, -1)) {
-        std::fprintf(stderr, "%s\n", errorSoundDecoder);
+Decoding decode(const ReceiverResult& result) {
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "%s\n", result.error.c_str());
         std::exit(1);
     }
-    on_nmea_sentence_received = collect;
-    const double start = threadSeconds();
-    runSoundDecoder(nullptr);
-    const double seconds = threadSeconds() - start;
-    freeSoundDecoder();
-    std::filesystem::remove(path);
-    return {joinedPayloads(decoded), seconds};
+    return {joinedPayloads(result.sentences), result.cpuSeconds};
+}
+
+Decoding decodeOurs(const std::vector<std::int16_t>& samples, const std::string& folder) {
+    return decode(runOurReceiver(samples, sampleRate, folder));
 }
 
 Decoding decodePeer(const std::vector<std::int16_t>& samples, const std::string& folder) {
-    PeerResult peer = runPeerReceiver(samples, folder);
-    if (!peer.error.empty()) {
-        std::fprintf(stderr, "%s\n", peer.error.c_str());
-        std::exit(1);
-    }
-    return {joinedPayloads(peer.sentences), peer.cpuSeconds};
+    return decode(runPeerReceiver(samples, folder));
 }
 
 struct Impairment {
@@ -102,9 +73,8 @@ Score score(const std::vector<std::string>& payloads, const std::set<std::string
 int main(int argc, char** argv) {
     const int messages = argc > 1 ? std::atoi(argv[1]) : 200;
     const double noiseSeconds = argc > 2 ? std::atof(argv[2]) : 120.0;
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("bench-sonavel-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch;
+    const std::string& folder = scratch.path();
 
     const Impairment impairments[] = {
         {"BT 0.4", {0.4, 0}, 0.3, 0},
@@ -182,6 +152,5 @@ int main(int argc, char** argv) {
     std::printf("speed on these %.0f s, seconds of audio per processor second on one channel: ours %.0f, gnuais %.0f, "
                 "ours/gnuais %.2f\n",
                 audioSeconds, audioSeconds / ourSeconds, audioSeconds / peerSeconds, peerSeconds / ourSeconds);
-    std::filesystem::remove_all(folder);
     std::printf("ratio: %.2f\n", lowest);
 }

@@ -3,9 +3,8 @@
 // receivers and sound cards at one noise level, against the peer receiver on the same audio; and
 // receiver noise alone, which must give nothing.
 
-#include "sonavel/sonavel.h"
 #include "tests/sonavel/GmskModulator.h"
-#include "tests/sonavel/PeerReceiver.h"
+#include "tests/sonavel/Receivers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +19,14 @@ using namespace sonavel_test;
 
 namespace {
 
-std::vector<std::string> decoded;
-
-void collect(char* sentence, std::int32_t length) {
-    decoded.emplace_back(sentence, static_cast<std::size_t>(length));
+// The sentences ours decodes from `samples`, each with a valid checksum.
+std::vector<std::string> decodeRecording(const std::vector<std::int16_t>& samples, double sampleRate = 48000) {
+    const ScratchFolder scratch;
+    const ReceiverResult ours = runOurReceiver(samples, sampleRate, scratch.path());
+    EXPECT_EQ(ours.error, "");
+    for (const std::string& sentence : ours.sentences)
+        EXPECT_TRUE(checksumValid(sentence)) << sentence;
+    return ours.sentences;
 }
 
 // The share of `count` random position reports decoded at `ebN0` dB, each decoded sentence
@@ -43,23 +46,11 @@ double decodedShare(double ebN0, int count, std::uint32_t seed) {
         audio.addTransmission(airBits(payloadBits(payload, 0)));
     }
     audio.addNoise(0.03);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("sonavel-rate-" + std::to_string(::getpid()) + ".wav")).string();
-    writeWave(path, 48000, audio.samples());
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    decoded.clear();
-    EXPECT_NE(initSoundDecoder(0, 0, 0, -1), 0) << errorSoundDecoder;
-    on_nmea_sentence_received = collect;
-    runSoundDecoder(nullptr);
-    freeSoundDecoder();
-    on_nmea_sentence_received = nullptr;
-    ::unsetenv("SONAVEL_INPUT");
-    std::filesystem::remove(path);
+    const std::vector<std::string> decoded = decodeRecording(audio.samples());
 
     std::size_t next = 0;
     int good = 0;
     for (const std::string& sentence : decoded) {
-        EXPECT_TRUE(checksumValid(sentence)) << sentence;
         const std::string payload = sentence.substr(14, 28);
         while (next < sent.size() && sent[next] != payload)
             ++next;
@@ -82,25 +73,6 @@ TEST(SoundDecoderErrorRates, NearlyAllPacketsDecodeFromFifteenDecibelsAndNoneAre
         std::printf("Eb/N0 %4.1f dB: %5.1f %% of packets decoded\n", c.ebN0, share * 100.0);
         EXPECT_GE(share, c.minimumShare) << "at " << c.ebN0 << " dB";
     }
-}
-
-// The whole messages ours decodes from `samples` (48 kHz, mono).
-std::vector<std::string> decodeRecording(const std::vector<std::int16_t>& samples) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("sonavel-impaired-" + std::to_string(::getpid()) + ".wav")).string();
-    writeWave(path, 48000, samples);
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    decoded.clear();
-    EXPECT_NE(initSoundDecoder(0, 0, 0, -1), 0) << errorSoundDecoder;
-    on_nmea_sentence_received = collect;
-    runSoundDecoder(nullptr);
-    freeSoundDecoder();
-    on_nmea_sentence_received = nullptr;
-    ::unsetenv("SONAVEL_INPUT");
-    std::filesystem::remove(path);
-    for (const std::string& sentence : decoded)
-        EXPECT_TRUE(checksumValid(sentence)) << sentence;
-    return joinedPayloads(decoded);
 }
 
 struct Impairment {
@@ -127,9 +99,7 @@ TEST(SoundDecoderImpairments, EachDecodesItsShareAtFourteenDecibelsAndNoLessThan
     };
     const int types[] = {1, 3, 18, 5, 24, 4};
     constexpr int count = 60;
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("sonavel-impairments-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch;
     for (const Impairment& impairment : impairments) {
         SCOPED_TRACE(impairment.name);
         std::mt19937 random(31);
@@ -144,13 +114,13 @@ TEST(SoundDecoderImpairments, EachDecodesItsShareAtFourteenDecibelsAndNoLessThan
         }
         audio.addNoise(0.5);
 
-        const std::vector<std::string> ours = decodeRecording(audio.samples());
+        const std::vector<std::string> ours = joinedPayloads(decodeRecording(audio.samples()));
         std::set<std::string> ourMessages;
         for (const std::string& payload : ours) {
             EXPECT_TRUE(sent.count(payload)) << "not sent: " << payload;
             EXPECT_TRUE(ourMessages.insert(payload).second) << "reported twice: " << payload;
         }
-        const PeerResult peer = runPeerReceiver(audio.samples(), folder);
+        const ReceiverResult peer = runPeerReceiver(audio.samples(), scratch.path());
         ASSERT_TRUE(peer.error.empty()) << peer.error;
         std::set<std::string> peerMessages;
         for (const std::string& payload : joinedPayloads(peer.sentences))
@@ -160,7 +130,6 @@ TEST(SoundDecoderImpairments, EachDecodesItsShareAtFourteenDecibelsAndNoLessThan
         EXPECT_GE(static_cast<double>(ourMessages.size()), impairment.leastShare * count);
         EXPECT_GE(ourMessages.size(), peerMessages.size());
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SoundDecoderImpairments, ReceiverNoiseAloneGivesNothingWhateverTheSoundCard) {
@@ -174,18 +143,7 @@ TEST(SoundDecoderImpairments, ReceiverNoiseAloneGivesNothingWhateverTheSoundCard
         SCOPED_TRACE(c.name);
         DiscriminatorAudio noise(c.receiver);
         noise.addNoise(15.0);
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("sonavel-noise-" + std::to_string(::getpid()) + ".wav")).string();
-        writeWave(path, c.receiver.sampleRate, noise.samples());
-        ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-        decoded.clear();
-        ASSERT_NE(initSoundDecoder(0, 0, 0, -1), 0) << errorSoundDecoder;
-        on_nmea_sentence_received = collect;
-        runSoundDecoder(nullptr);
-        freeSoundDecoder();
-        on_nmea_sentence_received = nullptr;
-        ::unsetenv("SONAVEL_INPUT");
-        std::filesystem::remove(path);
+        const std::vector<std::string> decoded = decodeRecording(noise.samples(), c.receiver.sampleRate);
         EXPECT_TRUE(decoded.empty()) << decoded.front();
     }
 }

@@ -2,17 +2,12 @@
 // to exactly the messages put in, and so must ours. Without gnuais (it is in
 // deps/debian-packages.txt) these tests fail: they are what keeps the transmitter honest.
 
-#include "sonavel/sonavel.h"
 #include "tests/sonavel/GmskModulator.h"
-#include "tests/sonavel/PeerReceiver.h"
+#include "tests/sonavel/Receivers.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,30 +34,12 @@ const std::vector<Message> messages = {
     {"type 8 binary broadcast", "85Mwp`1Kf3aCnsNvBWLi=wQuNhA5t43N`5nCuI=p<IBfVqnMgPGs", 0},
 };
 
-std::vector<std::string> ours;
-
-void collect(char* sentence, std::int32_t length) {
-    ours.emplace_back(sentence, static_cast<std::size_t>(length));
-}
-
 struct TransmitterCase {
     const char* name;
     Transmitter transmitter;
 };
 
-class PeerDecoder : public ::testing::TestWithParam<TransmitterCase> {
-protected:
-    void SetUp() override {
-        folder = (std::filesystem::temp_directory_path() /
-                  ("sonavel-peer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-                     .string();
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::string folder;
-    static inline int counter = 0;
-};
+class PeerDecoder : public ::testing::TestWithParam<TransmitterCase> {};
 
 TEST_P(PeerDecoder, BothReceiversDecodeTheTransmittersAudioToTheMessagesPutIn) {
     // Each message three times over: the peer now and then misses one at the edge of its
@@ -79,7 +56,8 @@ TEST_P(PeerDecoder, BothReceiversDecodeTheTransmittersAudioToTheMessagesPutIn) {
         }
     audio.addNoise(0.5);
 
-    const PeerResult peer = runPeerReceiver(audio.samples(), folder);
+    const ScratchFolder folder;
+    const ReceiverResult peer = runPeerReceiver(audio.samples(), folder.path());
     ASSERT_TRUE(peer.error.empty()) << peer.error;
     const std::vector<std::string> peerPayloads = joinedPayloads(peer.sentences);
     // Nothing but the messages put in, and each of them.
@@ -90,19 +68,11 @@ TEST_P(PeerDecoder, BothReceiversDecodeTheTransmittersAudioToTheMessagesPutIn) {
             << "the peer missed the " << message.what;
 
     // Ours: every transmission, once, in order.
-    const std::string path = folder + "/audio.wav";
-    writeWave(path, 48000, audio.samples());
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    ours.clear();
-    ASSERT_NE(initSoundDecoder(0, 0, 0, -1), 0) << errorSoundDecoder;
-    on_nmea_sentence_received = collect;
-    runSoundDecoder(nullptr);
-    freeSoundDecoder();
-    on_nmea_sentence_received = nullptr;
-    ::unsetenv("SONAVEL_INPUT");
-    for (const std::string& sentence : ours)
+    const ReceiverResult ours = runOurReceiver(audio.samples(), 48000, folder.path());
+    ASSERT_EQ(ours.error, "");
+    for (const std::string& sentence : ours.sentences)
         EXPECT_TRUE(checksumValid(sentence)) << sentence;
-    EXPECT_EQ(joinedPayloads(ours), sent);
+    EXPECT_EQ(joinedPayloads(ours.sentences), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transmitters, PeerDecoder,

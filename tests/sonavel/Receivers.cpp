@@ -1,19 +1,38 @@
-#include "tests/sonavel/PeerReceiver.h"
+#include "tests/sonavel/Receivers.h"
+
+#include "sonavel/sonavel.h"
 
 #include "tests/sonavel/GmskModulator.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 namespace sonavel_test {
 
-PeerResult runPeerReceiver(const std::vector<std::int16_t>& samples, const std::string& folder) {
-    PeerResult result;
+ScratchFolder::ScratchFolder() {
+    static std::atomic<int> made{0};
+    path_ = (std::filesystem::temp_directory_path() /
+             ("sonavel-" + std::to_string(::getpid()) + "-" + std::to_string(made++)))
+                .string();
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ReceiverResult runPeerReceiver(const std::vector<std::int16_t>& samples, const std::string& folder) {
+    ReceiverResult result;
     const std::string audio = folder + "/peer-input.raw";
     const std::string config = folder + "/peer.conf";
     writeRaw(audio, samples);
@@ -64,6 +83,45 @@ PeerResult runPeerReceiver(const std::vector<std::int16_t>& samples, const std::
         result.sentences.push_back(output.substr(at, end - at));
     }
     ::unlink(audio.c_str());
+    return result;
+}
+
+namespace {
+
+std::vector<std::string>* ourSentences = nullptr;
+
+void collect(char* sentence, std::int32_t length) {
+    ourSentences->emplace_back(sentence, static_cast<std::size_t>(length));
+}
+
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+ReceiverResult runOurReceiver(const std::vector<std::int16_t>& samples, double sampleRate, const std::string& folder) {
+    ReceiverResult result;
+    const std::string path = folder + "/ours.wav";
+    writeWave(path, sampleRate, samples);
+    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
+    if (!initSoundDecoder(0, 0, 0, -1)) {
+        result.error = errorSoundDecoder;
+    } else {
+        ourSentences = &result.sentences;
+        on_nmea_sentence_received = collect;
+        const double start = threadSeconds();
+        runSoundDecoder(nullptr);
+        result.cpuSeconds = threadSeconds() - start;
+        result.error = errorSoundDecoder;
+        on_nmea_sentence_received = nullptr;
+        ourSentences = nullptr;
+    }
+    freeSoundDecoder();
+    ::unsetenv("SONAVEL_INPUT");
+    ::unlink(path.c_str());
     return result;
 }
 
