@@ -63,6 +63,8 @@ std::vector<float> lowPassTaps(double sampleRate) {
     return taps;
 }
 
+// The audio between two samples, on the straight line between them: the signal's band ends far
+// below the sample rate.
 inline float at(const float* buffer, double time) {
     const auto index = static_cast<std::size_t>(time);
     const auto fraction = static_cast<float>(time - static_cast<double>(index));

@@ -65,6 +65,9 @@ public:
     bool ended() const override { return remainingBytes_ == 0; }
 
     std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) override {
+        if (cutShort_)
+            // A recording cut short is a capture that failed on the way.
+            throw AudioError(path_ + " ends before the end of its sound data");
         const std::size_t frameBytes = 2u * static_cast<std::size_t>(channels_);
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(maxFrames, remainingBytes_ / frameBytes));
         if (wanted == 0)
@@ -74,10 +77,11 @@ public:
         const std::size_t count = static_cast<std::size_t>(file_.gcount()) / frameBytes;
         remainingBytes_ -= count * frameBytes;
         if (count < wanted) {
-            if (!unknownLength_)
-                // A recording cut short is a capture that failed on the way.
-                throw AudioError(path_ + " ends before the end of its sound data");
-            remainingBytes_ = 0;
+            // The frames that came are decoded; the next read reports the failure.
+            if (unknownLength_)
+                remainingBytes_ = 0;
+            else
+                cutShort_ = true;
         }
         frames.resize(count * static_cast<std::size_t>(channels_));
         for (std::size_t i = 0; i < frames.size(); ++i)
@@ -91,6 +95,7 @@ private:
     std::uint32_t sampleRate_ = 0;
     std::uint64_t remainingBytes_ = 0;
     bool unknownLength_ = false;
+    bool cutShort_ = false;
     std::string path_;
 };
 

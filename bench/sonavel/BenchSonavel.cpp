@@ -138,17 +138,23 @@ int main(int argc, char** argv) {
     // as long again of a busy channel, a message every 60 ms on average at 14 dB.
     DiscriminatorAudio busy(Receiver{sampleRate, 14, 0.3, 0, 0, 78});
     std::mt19937 random(78);
+    std::set<std::string> busySent;
     while (static_cast<double>(busy.samples().size()) < noiseSeconds * sampleRate) {
         busy.addNoise(0.01 + 0.04 * static_cast<double>(random() % 1000) / 1000.0);
-        busy.addTransmission(airBits(randomMessage(types[random() % std::size(types)], random)));
+        const std::vector<bool> message = randomMessage(types[random() % std::size(types)], random);
+        busySent.insert(armouredPayload(message).first);
+        busy.addTransmission(airBits(message));
     }
     const Decoding ourBusy = decodeOurs(busy.samples(), folder);
     const Decoding peerBusy = decodePeer(busy.samples(), folder);
     const double audioSeconds = static_cast<double>(noise.samples().size() + busy.samples().size()) / sampleRate;
     const double ourSeconds = ourNoise.cpuSeconds + ourBusy.cpuSeconds;
     const double peerSeconds = peerNoise.cpuSeconds + peerBusy.cpuSeconds;
-    std::printf("busy channel, %.0f s: ours %zu messages, gnuais %zu\n",
-                static_cast<double>(busy.samples().size()) / sampleRate, ourBusy.payloads.size(), peerBusy.payloads.size());
+    const Score ourBusyScore = score(ourBusy.payloads, busySent);
+    const Score peerBusyScore = score(peerBusy.payloads, busySent);
+    std::printf("busy channel at 14 dB, %.0f s, %zu messages: ours %d (%d false), gnuais %d (%d false)\n",
+                static_cast<double>(busy.samples().size()) / sampleRate, busySent.size(), ourBusyScore.good,
+                ourBusyScore.wrong, peerBusyScore.good, peerBusyScore.wrong);
     std::printf("speed on these %.0f s, seconds of audio per processor second on one channel: ours %.0f, gnuais %.0f, "
                 "ours/gnuais %.2f\n",
                 audioSeconds, audioSeconds / ourSeconds, audioSeconds / peerSeconds, peerSeconds / ourSeconds);
