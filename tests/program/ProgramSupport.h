@@ -64,6 +64,19 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// What `destination` receives once the program forwards `datagram`, sent to its UDP input on
+// `inputPort` until the first copy comes out (the program needs a moment to listen); "" when
+// nothing comes within ten seconds.
+inline std::string sendUntilForwarded(UdpSocket& sender, std::uint16_t inputPort, const std::string& datagram,
+                                      UdpSocket& destination) {
+    std::string forwarded;
+    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
+        sender.send(inputPort, datagram);
+        forwarded = destination.receive(100);
+    }
+    return forwarded;
+}
+
 // The program copied into its own folder (params.db lives beside the executable), started with
 // the headless window system or on an X display.
 class Program {

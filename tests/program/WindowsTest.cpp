@@ -154,13 +154,7 @@ TEST_F(ProgramWindows, OkKeepsTheNewUdpPortAndTheNextStartListensThere) {
     ASSERT_TRUE(display.click(mainWindow, layout.start.X, layout.start.Y));
     UdpSocket sender;
     const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
-    std::string forwarded;
-    // Start needs a moment to listen: send until the first copy comes out.
-    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
-        sender.send(otherPort, sentence);
-        forwarded = destination.receive(100);
-    }
-    EXPECT_EQ(forwarded, sentence);
+    EXPECT_EQ(sendUntilForwarded(sender, otherPort, sentence, destination), sentence);
 }
 
 TEST_F(ProgramWindows, EscapeClosesTheSettingsAndChangesNothing) {
