@@ -193,6 +193,7 @@ void TfrmMain::createControls() {
     memoNMEA->SetScrollBars(ssBoth);
     memoNMEA->SetWordWrap(false);
     memoNMEA->SetColor(clInfoBk);
+    memoNMEA->SetFramingPreference(fpCustomFraming);
 
     grpSoundDebug = place(new TGroupBox(this), "grpSoundDebug", this, 0, 0, collapsedWidth, 75);
     grpSoundDebug->SetCaption("Sound levels");

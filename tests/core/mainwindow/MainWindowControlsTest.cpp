@@ -57,7 +57,11 @@ protected:
 };
 
 TEST_F(MainWindowControls, TheControlsComeFromTheComponentSetWithTheirDesignTimeSettings) {
-    EXPECT_NE(dynamic_cast<TWcMemo*>(window.FindComponent("memoNMEA")), nullptr);
+    auto* memo = dynamic_cast<TWcMemo*>(window.FindComponent("memoNMEA"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Color(), clInfoBk);
+    EXPECT_EQ(memo->FramingPreference(), fpCustomFraming);
+    EXPECT_FALSE(memo->FrameVisible()) << "the standard sunken edge shows";
     for (const char* name : {"pbarLeft", "pbarRight"}) {
         auto* bar = dynamic_cast<TWcProgressBar*>(window.FindComponent(name));
         ASSERT_NE(bar, nullptr) << name;
