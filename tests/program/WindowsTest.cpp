@@ -91,8 +91,10 @@ protected:
         ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
     }
     void TearDown() override {
+        // A generous limit: the program on an X server, with the sanitizers' exit checks, on a
+        // machine busy with other tests.
         if (program) {
-            EXPECT_EQ(program->stopWith(SIGTERM, 10000), 0);
+            EXPECT_EQ(program->stopWith(SIGTERM, 30000), 0);
         }
         program.reset();
         DesktopFixture::TearDown();
