@@ -16,8 +16,11 @@ UINT TWcTrayIcon::TaskbarCreatedMessage() {
 }
 
 TWcTrayIcon::TWcTrayIcon(TComponent* owner)
-    : TComponent(owner), icon_(std::make_unique<TIcon>()), animationTimer_(NewObject<TTimer>(nullptr)) {
+    : TComponent(owner), icon_(std::make_unique<TIcon>()), iconsLink_(std::make_unique<TChangeLink>()),
+      animationTimer_(NewObject<TTimer>(nullptr)) {
     TaskbarCreatedMessage();
+    takeApplicationIcon();
+    iconsLink_->OnChange = [this](TObject* sender) { iconsChanged(sender); };
     animationTimer_->SetEnabled(false);
     animationTimer_->SetInterval(1000);
     animationTimer_->SetOnTimer([this](TObject* sender) { AnimationTimer(sender); });
@@ -47,6 +50,7 @@ TWcTrayIcon::~TWcTrayIcon() {
         Application->OnRestore = nullptr;
     }
     DeallocateHWnd(window_);
+    if (icons_) icons_->UnRegisterChanges(iconsLink_.get());
 }
 
 void TWcTrayIcon::hookApplication() {
@@ -57,7 +61,10 @@ void TWcTrayIcon::hookApplication() {
 
 void TWcTrayIcon::Loaded() {
     TComponent::Loaded();
-    SetIconIndex(iconIndex_);
+    if (icons_)
+        icons_->GetIcon(iconIndex_, icon_.get());
+    else
+        takeApplicationIcon();
     if (!ComponentState().Contains(csDesigning) && enabled_) PlaceIcon();
     if (HideOnStartup && !ComponentState().Contains(csDesigning) && Application) {
         Application->SetShowMainForm(false);
@@ -68,7 +75,30 @@ void TWcTrayIcon::Loaded() {
 
 void TWcTrayIcon::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
+    if (operation != opRemove) return;
+    if (component == popupMenu_)
+        popupMenu_ = nullptr;
+    else if (component == icons_)
+        SetIcons(nullptr);
+}
+
+void TWcTrayIcon::SetIcons(TCustomImageList* value) {
+    if (icons_) icons_->UnRegisterChanges(iconsLink_.get());
+    icons_ = value;
+    if (icons_) {
+        icons_->RegisterChanges(iconsLink_.get());
+        icons_->FreeNotification(this);
+    }
+    if (!ComponentState().Contains(csLoading)) SetIconIndex(iconIndex_);
+}
+
+void TWcTrayIcon::iconsChanged(TObject*) { SetIconIndex(iconIndex_); }
+
+void TWcTrayIcon::takeApplicationIcon() {
+    if (Application)
+        icon_->Assign(Application->Icon());
+    else
+        icon_->Assign(nullptr);
 }
 
 void TWcTrayIcon::SetPopupMenu(TPopupMenu* value) {
@@ -93,9 +123,12 @@ void TWcTrayIcon::SetHint(const String& value) {
     ModifyIcon();
 }
 
-// Without an image list of icons the application's icon is shown, whatever the index.
 void TWcTrayIcon::SetIconIndex(int value) {
     iconIndex_ = value;
+    if (icons_ && value >= 0 && value < icons_->Count())
+        icons_->GetIcon(value, icon_.get());
+    else
+        takeApplicationIcon();
     ModifyIcon();
 }
 
@@ -269,4 +302,7 @@ void TWcTrayIcon::ShowMainWindow() {
 }
 
 // Without an image list to step through, each tick leaves the icon as it is.
-void TWcTrayIcon::AnimationTimer(TObject*) {}
+void TWcTrayIcon::AnimationTimer(TObject*) {
+    if (!icons_ || ComponentState().Contains(csDesigning)) return;
+    SetIconIndex(iconIndex_ >= icons_->Count() - 1 ? 0 : iconIndex_ + 1);
+}

@@ -17,6 +17,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/shell/NotifyIcon.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
 // Icon kind of a balloon, stored in the record as NIIF_NONE to NIIF_ERROR.
@@ -52,7 +53,15 @@ public:
     int Interval() const;
     virtual void SetInterval(int value);
     int IconIndex() const { return iconIndex_; }
+    // Shows icon `value` of Icons when the list holds one at that index, else the application's
+    // icon.
     virtual void SetIconIndex(int value);
+    // The optional list of icons to show: IconIndex picks one, and with Animate each tick of the
+    // animation timer steps to the next (back to the first after the last).
+    TCustomImageList* Icons() const { return icons_; }
+    virtual void SetIcons(TCustomImageList* value);
+    // The picture shown now.
+    TIcon* Icon() const { return icon_.get(); }
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* value);
 
@@ -111,6 +120,9 @@ private:
     void HideMainWindow();
     void ShowMainWindow();
     void AnimationTimer(TObject* sender);
+    void iconsChanged(TObject* sender);
+    // The application's icon into the icon shown.
+    void takeApplicationIcon();
     void TrayWindowProc(TMessage& message);
     void mouseAction(TWcTrayIconClicks click, const TNotifyEvent& event);
     static DWORD ShellMajorVersion();
@@ -120,6 +132,9 @@ private:
     NOTIFYICONDATAW recordA_;
     NOTIFYICONDATAW recordB_;
     std::unique_ptr<TIcon> icon_;
+    TCustomImageList* icons_ = nullptr;
+    // Tells the component when Icons changes.
+    std::unique_ptr<TChangeLink> iconsLink_;
     TPopupMenu* popupMenu_ = nullptr;
     struct FreeTimer {
         void operator()(TTimer* timer) const { timer->Free(); }

@@ -69,6 +69,8 @@ TfrmMain::~TfrmMain() {
     // its controls while it is whole: they leave their parents, which are parts of this window.
     if (!controlsFreed_)
         BeforeDestruction();
+    if (frmMain == this)
+        frmMain = nullptr;
 }
 
 void TfrmMain::FormCreate() {

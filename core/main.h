@@ -15,12 +15,17 @@
 //   btnClearStatisticsClick and purgeVessels take it themselves.
 // - The counters (TCounterLabel) and the captions of the status and statistics labels may be read
 //   and written from any thread; the rest of the controls belong to the user-interface thread.
-// - updateTrayHint, showBalloon and appendDump may be called from any thread: they hand the change
-//   of the tray icon or the monitor to the user-interface thread (run at once when called there).
-//   TrayIcon, memoNMEA, TimerTimer and the timers belong to the user-interface thread.
+// - updateTrayHint, showBalloon, appendDump, showSoundLevel and resetSoundLevels may be called
+//   from any thread: they hand the change of the tray icon, the monitor or the level meters to the
+//   user-interface thread (run at once when called there). TrayIcon, memoNMEA, pbarLeft,
+//   pbarRight, TimerTimer and the timers belong to the user-interface thread.
 // - The window's own operations (the buttons' commands, activation, closing) run on the
 //   user-interface thread.
 
+#include "components/WcBHints.h"
+#include "components/WcEdit.h"
+#include "components/WcLabel.h"
+#include "components/WcPrgres.h"
 #include "components/WcTray.h"
 #include "core/aisparser.h"
 #include "core/cairographics.h"
@@ -51,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +84,11 @@ namespace Main {
 void Initialize();
 void Finalize();
 } // namespace Main
+
+class TfrmMain;
+// The main window's form variable: set by the program's creation of the form (the first one it
+// creates, Application->CreateForm), null again once the window is freed.
+extern TfrmMain* frmMain;
 
 class TfrmMain : public TForm {
 public:
@@ -126,8 +137,12 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The tray menu's Exit: closing now ends the program.
     void popExitClick(TObject* Sender);
-    // Settings: reloads the settings with the tray's menu and double-click toggle blocked meanwhile.
+    // Settings: shows the settings dialog (frmConfig) modally with the tray's menu and double-click
+    // toggle blocked meanwhile, then reloads the settings, however the dialog was closed.
     void btnConfigClick(TObject* Sender);
+    // The web links: the data-sharing service's home page (lblNauvex, lblNauvex2, Image1) or the
+    // maker's (LblTolvane), opened by the desktop; any other sender opens nothing.
+    void openWeb(TObject* Sender);
     // Widens the window to show the monitor (centred again), or narrows it back in place.
     void btnMonitorClick(TObject* Sender);
     // The tray icon: the application minimised hides the window in the tray; a double click shows
@@ -169,6 +184,14 @@ public:
     void appendDump(const String& text);
     // The balloon timer's tick (user-interface thread): ends the balloon at the tenth tick.
     void TimerTimer(TObject* Sender);
+    // The status timer's tick (user-interface thread): a forwarding failure not yet shown goes to
+    // the status line and, while the window is hidden in the tray, to an error balloon.
+    void tmrStatusTimer(TObject* Sender);
+    // The level meter of `channel` (0 left, other right) shows `percent`, red while clipping, else
+    // in the highlight colour.
+    void showSoundLevel(std::int32_t channel, int percent, bool clipping);
+    // Both level meters to 0 percent, their colours kept.
+    void resetSoundLevels();
 
     // --- Station state, in the order the window keeps it ---
     std::uint16_t inputMode = modeTcpClient;
@@ -258,8 +281,11 @@ public:
     TGroupBox* grpMessageTypes = nullptr;
     TGroupBox* grpOutputStatistics = nullptr;
     TGroupBox* grpSoundDebug = nullptr;   // "Sound levels", shown by the settings in sound mode
-    TLabel* lblLeftChannel = nullptr;
-    TLabel* lblRightChannel = nullptr;
+    TWcLabel* lblLeftChannel = nullptr;
+    TWcLabel* lblRightChannel = nullptr;
+    // The sound level meters, fed by the sound input.
+    TWcProgressBar* pbarLeft = nullptr;
+    TWcProgressBar* pbarRight = nullptr;
 
     TButton* btnConnect = nullptr;         // Start
     TButton* btnDisconnect = nullptr;      // Stop
@@ -276,9 +302,21 @@ public:
 
     // The notification-area icon and the sentence monitor.
     TWcTrayIcon* TrayIcon = nullptr;
-    TMemo* memoNMEA = nullptr;
+    TWcMemo* memoNMEA = nullptr;
+    // Shows the controls' hints as balloons.
+    TWcBalloonHints* WcBalloonHints1 = nullptr;
     // Ends the tray balloon (interval 1000 ms, disabled at design time); its tick is TimerTimer.
     TTimer* Timer = nullptr;
+    // Brings the forwarder's failures to the status line (interval 1000 ms, always running); its
+    // tick is tmrStatusTimer.
+    TTimer* tmrStatus = nullptr;
+
+    // The web links: the maker's name and address, the data-sharing service's address and name,
+    // and its picture (a PNG picture with alpha). Each shows the hand cursor; a click runs openWeb.
+    TLabel* LblTolvane = nullptr;
+    TLabel* lblNauvex = nullptr;
+    TLabel* lblNauvex2 = nullptr;
+    TImage* Image1 = nullptr;
 
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
     // characters each), in device order; tests may put a list of their own.
@@ -362,6 +400,15 @@ private:
     bool configurationWarningShown_ = false;
     // Set when BeforeDestruction has stopped the station and freed the controls.
     bool controlsFreed_ = false;
+    // The newest levels not yet shown by the meters, set from the sound decoder's thread.
+    struct PendingLevel {
+        std::optional<int> percent;
+        std::optional<TColor> color;
+    };
+    void applySoundLevels();
+    std::mutex levelsMutex_;
+    PendingLevel pendingLevels_[2]; // left, right
+    bool levelsQueued_ = false;
     // Lives as long as the window; queued changes hold it weakly.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
@@ -398,8 +445,8 @@ public:
 
     // --- The sound input (core/soundinput.cpp). runSoundInput runs on the receive thread and
     // holds it while the decoder library runs; soundSentenceReceived and soundLevelChanged are
-    // the library's callbacks, called on that same thread inside runSoundDecoder. The level bars
-    // are values safe from any thread. ---
+    // the library's callbacks, called on that same thread inside runSoundDecoder. The level
+    // meters are reached through showSoundLevel and resetSoundLevels. ---
     // Mode 5: loads the library, opens the decoder with the channel and device of the settings,
     // runs it until Stop sets the stop flag, and releases it.
     void runSoundInput();
@@ -409,14 +456,6 @@ public:
     // The level callback: the bar of the channel takes the level's integer part, red while
     // clipping, else the highlight colour.
     static void soundLevelChanged(float level, std::int32_t channel, std::uint8_t clipping);
-    // Stand-ins for the level bars `pbarLeft` and `pbarRight` until the window's progress bars
-    // exist.
-    struct TSoundLevelBar {
-        std::atomic<int> Percent{0};
-        std::atomic<TColor> BarColor{clHighlight};
-    };
-    TSoundLevelBar pbarLeft;
-    TSoundLevelBar pbarRight;
     // The names of the wave-input devices in device order: what waveInputDeviceNames gives.
     static std::vector<String> soundInputDeviceNames();
 

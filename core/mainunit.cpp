@@ -30,6 +30,8 @@ struct MainUnit {
 
 } // namespace
 
+TfrmMain* frmMain = nullptr;
+
 namespace Main {
 
 void Initialize() {

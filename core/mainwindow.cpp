@@ -1,11 +1,23 @@
-// The main window as a form: its controls built in code, the application's activation, and
-// closing.
+// The main window as a form: its controls built in code, the settings dialog, the web links, the
+// application's activation, and closing.
 
 #include "core/main.h"
+
+#include "platform/shell/ShellApi.h"
+#include "platform/win/Resources.h"
+#include "skin/graphics/vnPNG.h"
+#include "windows/dialogs.h"
 
 namespace {
 
 constexpr int monitorMaxLength = 20000;
+
+// The home pages behind the web links.
+constexpr const char* dataSharingHomePage = "https://www.nauvex.net/";
+constexpr const char* makerHomePage = "https://www.tolvane.com/";
+// The texts of the links.
+constexpr const char* dataSharingAddressText = "www.nauvex.net";
+constexpr const char* makerText = "Tolvane Software\r\nwww.tolvane.com";
 
 // The hints of the message-type labels, by type.
 constexpr const char* messageTypeHints[27] = {
@@ -149,19 +161,74 @@ void TfrmMain::createControls() {
                                 [this](TObject* sender) { btnClearStatisticsClick(sender); });
     btnMonitor = button("btnMonitor", "NMEA Dump", 8, 366, [this](TObject* sender) { btnMonitorClick(sender); });
 
+    // The web links: the data-sharing service's picture, name and address, and the maker's name
+    // and address.
+    Image1 = place(new TImage(this), "Image1", this, 8, 400, 45, 45);
+    {
+        // Stored with the window as bitmap data: the program's logo, 32 bits with alpha.
+        TBitmap stored;
+        stored.LoadFromResourceName(HInstance, "QUAYMORLOGO");
+        TPNGGraphic logo;
+        logo.Assign(&stored);
+        Image1->Picture()->SetGraphic(&logo);
+    }
+    auto link = [&](const String& name, const String& text, int left, int top, int width, int height) {
+        TLabel* label = place(new TLabel(this), name, this, left, top, width, height);
+        label->SetCaption(text);
+        return label;
+    };
+    lblNauvex2 = link("lblNauvex2", "AIS data sharing center", 60, 404, 160, 13);
+    lblNauvex = link("lblNauvex", dataSharingAddressText, 60, 422, 160, 13);
+    LblTolvane = link("LblTolvane", makerText, 232, 404, 160, 28);
+    for (TControl* control : {static_cast<TControl*>(Image1), static_cast<TControl*>(lblNauvex2),
+                              static_cast<TControl*>(lblNauvex), static_cast<TControl*>(LblTolvane)}) {
+        control->SetCursor(crHandPoint);
+        control->OnClick = [this](TObject* sender) { openWeb(sender); };
+    }
+
     // The monitor lies beyond the collapsed window's right edge.
-    memoNMEA = place(new TMemo(this), "memoNMEA", this, collapsedWidth, 8, expandedWidth - collapsedWidth - 16, 440);
+    memoNMEA = place(new TWcMemo(this), "memoNMEA", this, collapsedWidth, 8, expandedWidth - collapsedWidth - 16, 440);
     memoNMEA->SetReadOnly(true);
     memoNMEA->SetMaxLength(monitorMaxLength);
     memoNMEA->SetScrollBars(ssBoth);
     memoNMEA->SetWordWrap(false);
     memoNMEA->SetColor(clInfoBk);
+    memoNMEA->SetFramingPreference(fpCustomFraming);
 
     grpSoundDebug = place(new TGroupBox(this), "grpSoundDebug", this, 0, 0, collapsedWidth, 75);
     grpSoundDebug->SetCaption("Sound levels");
     grpSoundDebug->SetAlign(alBottom);
-    lblLeftChannel = caption("lblLeftChannel", "Left Channel", grpSoundDebug, 8, 16);
-    lblRightChannel = caption("lblRightChannel", "Right Channel", grpSoundDebug, 8, 44);
+    auto channel = [&](const String& name, const String& text, int left) {
+        TWcLabel* label = place(new TWcLabel(this), name, grpSoundDebug, left, 16, 200, 13);
+        label->SetCaption(text);
+        return label;
+    };
+    auto meter = [&](const String& name, int left) {
+        TWcProgressBar* bar = place(new TWcProgressBar(this), name, grpSoundDebug, left, 32, 200, 24);
+        bar->SetBorderWidth(0);
+        bar->SetInteriorOffset(0);
+        return bar;
+    };
+    lblLeftChannel = channel("lblLeftChannel", "Left Channel", 8);
+    pbarLeft = meter("pbarLeft", 8);
+    lblRightChannel = channel("lblRightChannel", "Right Channel", 232);
+    pbarRight = meter("pbarRight", 232);
+
+    WcBalloonHints1 = new TWcBalloonHints(this);
+    WcBalloonHints1->SetName("WcBalloonHints1");
+    WcBalloonHints1->SetCorner(hcUpperLeft);
+    WcBalloonHints1->SetCaptionWidth(200);
+    WcBalloonHints1->SetHintPause(250);
+    WcBalloonHints1->SetFrameColor(cl3DDkShadow);
+    WcBalloonHints1->SetCenterThreshold(0);
+    {
+        TFont font;
+        font.SetName("Tahoma");
+        font.SetHeight(-11);
+        font.SetStyle(TFontStyles{fsBold});
+        font.SetColor(clBlack);
+        WcBalloonHints1->SetFont(&font);
+    }
 
     trayPop = new TPopupMenu(this);
     trayPop->SetName("trayPop");
@@ -193,6 +260,10 @@ void TfrmMain::createControls() {
     Timer->SetEnabled(false);
     Timer->SetInterval(1000);
     Timer->OnTimer = [this](TObject* sender) { TimerTimer(sender); };
+    tmrStatus = new TTimer(this);
+    tmrStatus->SetName("tmrStatus");
+    tmrStatus->SetInterval(1000);
+    tmrStatus->OnTimer = [this](TObject* sender) { tmrStatusTimer(sender); };
     tmrRestart = new TTimer(this);
     tmrRestart->SetName("tmrRestart");
     tmrRestart->SetEnabled(false);
@@ -209,13 +280,31 @@ void TfrmMain::createControls() {
 }
 
 void TfrmMain::btnConfigClick(TObject*) {
-    // The settings dialog joins the program later; until then the settings are written to
-    // params.db by hand and reloaded here as the dialog's closing reloads them.
     TrayIcon->SetPopupMenu(nullptr);
     trayToggleEnabled = false;
+    // The tray comes back also when the dialog could not be shown.
+    struct TrayBack {
+        TfrmMain& window;
+        ~TrayBack() {
+            window.trayToggleEnabled = true;
+            window.TrayIcon->SetPopupMenu(window.trayPop);
+        }
+    } trayBack{*this};
+    if (TCustomForm* dialog = AsForm(frmConfig))
+        dialog->ShowModal();
     loadSettings();
-    trayToggleEnabled = true;
-    TrayIcon->SetPopupMenu(trayPop);
+}
+
+void TfrmMain::openWeb(TObject* Sender) {
+    const char* address = nullptr;
+    if (Sender == lblNauvex || Sender == lblNauvex2 || Sender == Image1)
+        address = dataSharingHomePage;
+    else if (Sender == LblTolvane)
+        address = makerHomePage;
+    if (!address || !*address)
+        return;
+    // What the desktop makes of it is its own matter.
+    ShellExecuteA(Handle(), "open", address, nullptr, nullptr, SW_SHOW);
 }
 
 void TfrmMain::TrayIconMinimizeApp(TObject*) {
@@ -291,6 +380,7 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TfrmMain::stopStation() {
     Timer->SetEnabled(false);
+    tmrStatus->SetEnabled(false);
     tmrRestart->SetEnabled(false);
     if (!receiveThread->Stopped())
         stopReceiveThread();

@@ -1,12 +1,19 @@
-// Reporting to the operator: the tray icon's hint and balloons, and the sentence monitor.
+// Reporting to the operator: the tray icon's hint and balloons, the sentence monitor, the
+// forwarder's failures in the status line, and the sound level meters.
 
 #include "core/main.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr std::uint8_t balloonSeconds = 2;
 // Ticks of the one-second balloon timer after which the balloon is taken down.
 constexpr std::uint8_t balloonTicksShown = 10;
+constexpr const char* forwardingErrorTitle = "AIS Quaymor forwarding";
+// The largest percent a meter holds.
+constexpr int percentLimit = 0xFFFF;
 
 } // namespace
 
@@ -62,4 +69,66 @@ void TfrmMain::appendDump(const String& text) {
         // above includes those line ends.
         memoNMEA->SetTextProperty(held + text + "\r\n");
     });
+}
+
+void TfrmMain::tmrStatusTimer(TObject*) {
+    String error;
+    {
+        std::lock_guard lock(stationMutex);
+        if (forwarder)
+            error = forwarder->takeSendError();
+    }
+    // Taking the text consumes it: each failure is shown once, and the other destinations have
+    // been served all the same.
+    if (error.empty())
+        return;
+    setInputStatus(error);
+    if (hiddenInTray)
+        showBalloon(error, forwardingErrorTitle);
+}
+
+void TfrmMain::showSoundLevel(std::int32_t channel, int percent, bool clipping) {
+    {
+        std::lock_guard lock(levelsMutex_);
+        PendingLevel& pending = pendingLevels_[channel != 0 ? 1 : 0];
+        pending.percent = std::clamp(percent, 0, percentLimit);
+        pending.color = clipping ? clRed : clHighlight;
+        // One hand-over at a time carries the newest levels: a fast decoder does not flood the
+        // user-interface thread.
+        if (levelsQueued_)
+            return;
+        levelsQueued_ = true;
+    }
+    runOnUserInterfaceThread([this] { applySoundLevels(); });
+}
+
+void TfrmMain::resetSoundLevels() {
+    {
+        std::lock_guard lock(levelsMutex_);
+        for (PendingLevel& pending : pendingLevels_)
+            pending.percent = 0;
+        if (levelsQueued_)
+            return;
+        levelsQueued_ = true;
+    }
+    runOnUserInterfaceThread([this] { applySoundLevels(); });
+}
+
+void TfrmMain::applySoundLevels() {
+    PendingLevel levels[2];
+    {
+        std::lock_guard lock(levelsMutex_);
+        levels[0] = std::exchange(pendingLevels_[0], PendingLevel{});
+        levels[1] = std::exchange(pendingLevels_[1], PendingLevel{});
+        levelsQueued_ = false;
+    }
+    if (controlsFreed_)
+        return;
+    TWcProgressBar* meters[2] = {pbarLeft, pbarRight};
+    for (int channel = 0; channel < 2; ++channel) {
+        if (levels[channel].percent)
+            meters[channel]->SetPercent(static_cast<std::uint16_t>(*levels[channel].percent));
+        if (levels[channel].color)
+            meters[channel]->SetBarColor(*levels[channel].color);
+    }
 }

@@ -53,11 +53,6 @@ private:
     HMODULE module_;
 };
 
-void showLevel(TfrmMain::TSoundLevelBar& bar, int percent, bool clipping) {
-    bar.Percent = percent;
-    bar.BarColor = clipping ? clRed : clHighlight;
-}
-
 } // namespace
 
 void TfrmMain::runSoundInput() {
@@ -66,8 +61,7 @@ void TfrmMain::runSoundInput() {
         std::lock_guard lock(stopMutex_);
         std::atomic_ref<std::int32_t>(soundStopFlag).store(receiveThread->Stopped() ? 1 : 0);
     }
-    pbarLeft.Percent = 0;
-    pbarRight.Percent = 0;
+    resetSoundLevels();
 
     std::int32_t channelCode = 1;
     String channelText = "Stereo";
@@ -100,8 +94,7 @@ void TfrmMain::runSoundInput() {
     *library.onSentence = nullptr;
     *library.onLevel = nullptr;
     soundWindow = nullptr;
-    pbarLeft.Percent = 0;
-    pbarRight.Percent = 0;
+    resetSoundLevels();
 }
 
 void TfrmMain::soundSentenceReceived(char* sentence, std::int32_t length) {
@@ -123,7 +116,7 @@ void TfrmMain::soundLevelChanged(float level, std::int32_t channel, std::uint8_t
     TfrmMain* const window = soundWindow;
     if (!window)
         return;
-    showLevel(channel != 0 ? window->pbarRight : window->pbarLeft, static_cast<int>(std::trunc(level)), clipping != 0);
+    window->showSoundLevel(channel, static_cast<int>(std::trunc(level)), clipping != 0);
 }
 
 std::vector<String> TfrmMain::soundInputDeviceNames() {

@@ -1,6 +1,8 @@
 #include "windows/configuration.h"
 
+#include "core/main.h"
 #include "platform/rtl/Registry.h"
+#include "platform/shell/WaveIn.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/filter.h"
 
@@ -117,6 +119,25 @@ bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t lat
            std::llabs(lonMax) <= longitudeLimit && (lonMin < lonMax || lonMax == -lonMin);
 }
 
+TfrmConfig* frmConfig = nullptr;
+
+TCustomForm* AsForm(TfrmConfig* dialog) { return dialog; }
+
+std::vector<String> waveInputNames() {
+    // The platform's capabilities record names no registry entry of its own, so every device is
+    // listed under its product name.
+    std::vector<String> names;
+    const UINT count = waveInGetNumDevs();
+    for (UINT device = 0; device < count; ++device) {
+        WAVEINCAPSA caps{};
+        if (waveInGetDevCapsA(device, &caps, sizeof caps) == MMSYSERR_NOERROR) names.emplace_back(caps.szPname);
+    }
+    return names;
+}
+
+TfrmConfig::TfrmConfig(TComponent* owner)
+    : TfrmConfig(owner, frmMain ? frmMain->paramsPath : ExecutableFolder() + "params.db") {}
+
 TfrmConfig::TfrmConfig(TComponent* owner, const String& paramsPath) : TfrmConfig(owner, paramsPath, Environment{}) {}
 
 TfrmConfig::TfrmConfig(TComponent* owner, const String& paramsPath, Environment environment)
@@ -131,6 +152,7 @@ TfrmConfig::TfrmConfig(TComponent* owner, const String& paramsPath, Environment 
 TfrmConfig::~TfrmConfig() {
     query_.reset();
     database_.reset();
+    if (frmConfig == this) frmConfig = nullptr;
 }
 
 // ---- Construction ----------------------------------------------------------------------------
@@ -381,13 +403,13 @@ void TfrmConfig::chkEnableExportClick(TObject*) { chkEnableFtp->SetEnabled(chkEn
 
 void TfrmConfig::filterClick(TObject* Sender) {
     auto* button = dynamic_cast<TComponent*>(Sender);
-    if (!button || !filterDialog) return;
+    if (!button || !frmFilter) return;
     const String prefix = "btnFilter";
     const String name = button->Name();
     std::int32_t row = 0;
     if (name.size() < prefix.size() || !TryStrToInt(name.substr(prefix.size()), row)) row = 0;
-    filterDialog->takeDestination(row);
-    filterDialog->ShowModal();
+    frmFilter->takeDestination(row);
+    frmFilter->ShowModal();
 }
 
 TEdit* TfrmConfig::rowEdit(const String& prefix, int row) const {

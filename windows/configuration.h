@@ -13,13 +13,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "skin/controls/vCheckBox.h"
+#include "windows/dialogs.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TfrmFilter;
 
 // Positions are held in 1/600000 degree (1/10000 minute).
 constexpr std::int64_t positionUnitsPerDegree = 600000;
@@ -37,18 +36,24 @@ bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t lat
 // The number of destination rows of the dialog.
 constexpr int destinationRowCount = 12;
 
+// The names of the wave-input devices in device order, each at most 31 characters; a device whose
+// capabilities cannot be read is left out.
+std::vector<String> waveInputNames();
+
 class TfrmConfig : public TForm {
 public:
     // What the dialog asks of the machine, replaceable for tests.
     struct Environment {
         // Whether a host text resolves.
         shell::HostResolver resolveHost = shell::hostResolves;
-        // The wave-input devices' names in device order; none where the platform offers no
-        // sound input.
-        std::function<std::vector<String>()> soundInputNames;
+        // The wave-input devices' names in device order.
+        std::function<std::vector<String>()> soundInputNames = waveInputNames;
     };
 
-    // Builds the controls, then fills the serial port list and the sound input list.
+    // Builds the controls, then fills the serial port list and the sound input list. Without a
+    // path the dialog edits the station's params.db: the main window's, else the one beside the
+    // program.
+    explicit TfrmConfig(TComponent* owner);
     TfrmConfig(TComponent* owner, const String& paramsPath);
     TfrmConfig(TComponent* owner, const String& paramsPath, Environment environment);
     ~TfrmConfig() override;
@@ -68,7 +73,7 @@ public:
     void purgeSnapshotTrackChange(TObject* Sender);
     void kmlExportTrackChange(TObject* Sender);
     void chkEnableExportClick(TObject* Sender);
-    // Opens the filter dialog for the row of the pressed "..." button.
+    // Opens the filter dialog (frmFilter) for the row of the pressed "..." button.
     void filterClick(TObject* Sender);
     // Checks and saves; closes the dialog when nothing failed.
     void bntOKClick(TObject* Sender);
@@ -79,9 +84,6 @@ public:
     // A control of destination row `row` by its prefix, such as rowEdit("edtDstIP", 3).
     TEdit* rowEdit(const String& prefix, int row) const;
     TCheckBox* rowCheckBox(const String& prefix, int row) const;
-
-    // The filter dialog opened by the rows' "..." buttons (made after this dialog).
-    TfrmFilter* filterDialog = nullptr;
 
     TWcPageControl* WcPageControl1;
     TWcTabSheet* input;

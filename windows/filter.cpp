@@ -55,7 +55,15 @@ TEdit* makeEdit(TComponent* owner, TWinControl* parent, const String& name, cons
 
 } // namespace
 
-TfrmFilter::TfrmFilter(TComponent* owner, TfrmConfig& settings) : TForm(owner), settings_(settings) {
+TfrmFilter* frmFilter = nullptr;
+
+TCustomForm* AsForm(TfrmFilter* dialog) { return dialog; }
+
+TfrmFilter::~TfrmFilter() {
+    if (frmFilter == this) frmFilter = nullptr;
+}
+
+TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
     TFormLoadScope loading(this);
     SetName("frmFilter");
     SetCaption("Output filter");
@@ -110,12 +118,20 @@ TfrmFilter::TfrmFilter(TComponent* owner, TfrmConfig& settings) : TForm(owner), 
     btnCancel->OnClick = [this](TObject* sender) { btnCancelClick(sender); };
 }
 
+namespace {
+
+// Edit `prefix` of row `row` of the settings dialog; null when there is none.
+TEdit* settingsRowEdit(const String& prefix, int row) { return frmConfig ? frmConfig->rowEdit(prefix, row) : nullptr; }
+
+} // namespace
+
 void TfrmFilter::takeDestination(int row) {
-    edtLatMin->SetTextProperty(settings_.rowEdit("edtLatMin", row) ? settings_.rowEdit("edtLatMin", row)->Text() : "");
-    edtLatMax->SetTextProperty(settings_.rowEdit("edtLatMax", row) ? settings_.rowEdit("edtLatMax", row)->Text() : "");
-    edtLonMin->SetTextProperty(settings_.rowEdit("edtLonMin", row) ? settings_.rowEdit("edtLonMin", row)->Text() : "");
-    edtLonMax->SetTextProperty(settings_.rowEdit("edtLonMax", row) ? settings_.rowEdit("edtLonMax", row)->Text() : "");
-    TEdit* mask = settings_.rowEdit("edtMsgFlags", row);
+    for (const auto& [prefix, edit] : {std::pair{"edtLatMin", edtLatMin}, std::pair{"edtLatMax", edtLatMax},
+                                       std::pair{"edtLonMin", edtLonMin}, std::pair{"edtLonMax", edtLonMax}}) {
+        TEdit* source = settingsRowEdit(prefix, row);
+        edit->SetTextProperty(source ? source->Text() : "");
+    }
+    TEdit* mask = settingsRowEdit("edtMsgFlags", row);
     messageMask = mask ? static_cast<std::uint32_t>(StrToInt64Def(mask->Text(), 0)) : 0;
     destinationNumber = row;
 }
@@ -150,8 +166,8 @@ void TfrmFilter::bntOKClick(TObject*) {
     const std::pair<const char*, TEdit*> backs[] = {
         {"edtLatMin", edtLatMin}, {"edtLatMax", edtLatMax}, {"edtLonMin", edtLonMin}, {"edtLonMax", edtLonMax}};
     for (const auto& [prefix, edit] : backs)
-        if (TEdit* target = settings_.rowEdit(prefix, row)) target->SetTextProperty(edit->Text());
-    if (TEdit* mask = settings_.rowEdit("edtMsgFlags", row)) mask->SetTextProperty(UIntToStr(messageMask));
+        if (TEdit* target = settingsRowEdit(prefix, row)) target->SetTextProperty(edit->Text());
+    if (TEdit* mask = settingsRowEdit("edtMsgFlags", row)) mask->SetTextProperty(UIntToStr(messageMask));
     SetModalResult(mrOk);
 }
 

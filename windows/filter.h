@@ -8,15 +8,16 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "windows/dialogs.h"
 
 #include <array>
 #include <cstdint>
 
-class TfrmConfig;
-
+// The dialog edits the rows of the settings dialog frmConfig; without one it writes nothing.
 class TfrmFilter : public TForm {
 public:
-    TfrmFilter(TComponent* owner, TfrmConfig& settings);
+    explicit TfrmFilter(TComponent* owner);
+    ~TfrmFilter() override;
 
     // Copies row `row`'s box texts and mask from the settings dialog (the part of its filterClick
     // that comes before showing this dialog).
@@ -44,7 +45,4 @@ public:
     TPanel* bottomPanel;
     TButton* bntOK;
     TButton* btnCancel;
-
-private:
-    TfrmConfig& settings_;
 };

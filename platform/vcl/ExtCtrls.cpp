@@ -146,3 +146,23 @@ void TCustomPanel::Paint() {
     DrawText(dc, caption.c_str(), -1, &rect, alignments[alignment_] | vertical[verticalAlignment_] | DT_SINGLELINE);
     SelectObject(dc, oldFont);
 }
+
+// ---- TImage -------------------------------------------------------------------------------------
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(Left(), Top(), 105, 105);
+    picture_.OnChange = [this](TObject*) { Invalidate(); };
+}
+
+void TImage::SetStretch(bool value) {
+    if (value == stretch_) return;
+    stretch_ = value;
+    Invalidate();
+}
+
+void TImage::Paint() {
+    TGraphic* graphic = picture_.Graphic();
+    if (!graphic || graphic->Empty()) return;
+    const TRect area = stretch_ ? ClientRect() : TRect(0, 0, graphic->Width(), graphic->Height());
+    Canvas()->StretchDraw(area, graphic);
+}

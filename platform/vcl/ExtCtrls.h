@@ -1,5 +1,5 @@
 #pragma once
-// Timers and panels.
+// Timers, panels and pictures.
 //
 // Threads: the user-interface thread.
 
@@ -72,4 +72,23 @@ private:
 class TPanel : public TCustomPanel {
 public:
     explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
+};
+
+// A picture shown at its own size in the control's top-left corner, or stretched over the whole
+// control. The graphic draws itself (a picture with alpha blends over what lies beneath).
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* owner);
+    TPicture* Picture() { return &picture_; }
+    // Takes a copy of the picture's graphic.
+    void SetPicture(TPicture* value) { picture_.Assign(value); }
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool value);
+
+protected:
+    void Paint() override;
+
+private:
+    TPicture picture_;
+    bool stretch_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/win/Resources.h"
 #include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 
@@ -500,6 +501,16 @@ void TApplication::SetTitle(const String& value) {
     title_ = value;
     if (handle_.load()) SetWindowText(handle_, value.c_str());
 }
+
+TIcon* TApplication::Icon() {
+    if (!icon_) {
+        icon_ = std::make_unique<TIcon>();
+        if (HICON icon = LoadIcon(HInstance, "MAINICON")) icon_->SetHandle(icon);
+    }
+    return icon_.get();
+}
+
+void TApplication::SetIcon(TIcon* value) { Icon()->Assign(value); }
 
 void TApplication::SetMainForm(TCustomForm* form) {
     if (mainForm_) RemoveFreeNotification(mainForm_);

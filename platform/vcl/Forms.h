@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -234,6 +235,10 @@ public:
     void Initialize();
     String Title() const { return title_; }
     void SetTitle(const String& value);
+    // The application's icon: the program's icon resource "MAINICON", read when first asked for
+    // (an empty icon when the program has none). SetIcon takes a copy.
+    TIcon* Icon();
+    void SetIcon(TIcon* value);
     // The hidden application window.
     HWND Handle();
     TCustomForm* MainForm() const { return mainForm_; }
@@ -319,6 +324,7 @@ private:
     void stopHintTimer();
 
     String title_;
+    std::unique_ptr<TIcon> icon_;
     // Read by the wake-up from other threads.
     std::atomic<HWND> handle_{nullptr};
     TCustomForm* mainForm_ = nullptr;

@@ -310,6 +310,11 @@ void TCustomEdit::Dispatch(TMessage& message) {
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dynamic_cast<TCustomMemo*>(this) ? DLGC_WANTALLKEYS : 0);
         return;
+    case WM_LBUTTONDOWN:
+        // A click in an edit puts the caret there: the edit takes the focus.
+        if (CanFocus() && !Focused()) SetFocus();
+        TWinControl::Dispatch(message);
+        return;
     case WM_CHAR: {
         TWinControl::Dispatch(message);
         const char key = static_cast<char>(message.WParam);

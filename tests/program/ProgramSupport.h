@@ -64,8 +64,21 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// What `destination` receives once the program forwards `datagram`, sent to its UDP input on
+// `inputPort` until the first copy comes out (the program needs a moment to listen); "" when
+// nothing comes within ten seconds.
+inline std::string sendUntilForwarded(UdpSocket& sender, std::uint16_t inputPort, const std::string& datagram,
+                                      UdpSocket& destination) {
+    std::string forwarded;
+    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
+        sender.send(inputPort, datagram);
+        forwarded = destination.receive(100);
+    }
+    return forwarded;
+}
+
 // The program copied into its own folder (params.db lives beside the executable), started with
-// the headless window system.
+// the headless window system or on an X display.
 class Program {
 public:
     explicit Program(const settings_test::TemporaryFolder& folder) : path_(folder.file("quaymor")) {
@@ -81,9 +94,16 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    void start() {
+    // Headless, or on the X display `display` (":n") when one is named.
+    void start(const std::string& display = "") {
         // The environment is made before the fork: the child only execs.
-        std::vector<std::string> variables{"QUAYMOR_BACKEND=headless"};
+        std::vector<std::string> variables;
+        if (display.empty()) {
+            variables.emplace_back("QUAYMOR_BACKEND=headless");
+        } else {
+            variables.emplace_back("QUAYMOR_BACKEND=x11");
+            variables.emplace_back("DISPLAY=" + display);
+        }
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0)
                 variables.emplace_back(*entry);

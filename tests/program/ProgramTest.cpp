@@ -32,13 +32,7 @@ TEST_P(ProgramTest, ForwardsWhatItReceivesAndEndsCleanlyOnTheSignal) {
     program.start();
 
     const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
-    std::string forwarded;
-    // The program needs a moment to start listening: send until the first copy comes out.
-    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
-        sender.send(inputPort, sentence);
-        forwarded = destination.receive(100);
-    }
-    EXPECT_EQ(forwarded, sentence);
+    EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
 
     EXPECT_EQ(program.stopWith(GetParam(), 5000), 0);
 }

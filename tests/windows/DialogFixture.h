@@ -26,9 +26,9 @@ protected:
             return known.count(host) != 0;
         };
         environment.soundInputNames = [] { return std::vector<String>{"Line In", "Mic's input"}; };
-        config = NewObject<TfrmConfig>(Application, path, environment);
-        filter = NewObject<TfrmFilter>(Application, *config);
-        config->filterDialog = filter;
+        // The dialogs reach each other through their form variables, as the program leaves them.
+        frmConfig = config = NewObject<TfrmConfig>(Application, path, environment);
+        frmFilter = filter = NewObject<TfrmFilter>(Application);
         vcl::takeShownMessages();
     }
     void TearDown() override {

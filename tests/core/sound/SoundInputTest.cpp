@@ -114,8 +114,8 @@ TEST_F(SoundInput, HiddenLevelsLeaveTheBarsAlone) {
     start();
     ASSERT_TRUE(waitForStatus("Left"));
     serveFor(200);
-    EXPECT_EQ(window.pbarLeft.Percent, 0);
-    EXPECT_EQ(window.pbarLeft.BarColor, clHighlight);
+    EXPECT_EQ(window.pbarLeft->Percent(), 0);
+    EXPECT_EQ(window.pbarLeft->BarColor(), clHighlight);
     stop();
 }
 
@@ -123,13 +123,13 @@ TEST_F(SoundInput, StopEndsALongRecordingPromptly) {
     RecordingInput input(longNoise());
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 10, destination(receiver.port()));
     start();
-    ASSERT_TRUE(serveUntil([&] { return window.pbarLeft.Percent > 0; }));
-    EXPECT_EQ(window.pbarLeft.BarColor, clRed);
+    ASSERT_TRUE(serveUntil([&] { return window.pbarLeft->Percent() > 0; }));
+    EXPECT_EQ(window.pbarLeft->BarColor(), clRed);
     const auto before = std::chrono::steady_clock::now();
     stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(status(), "Closed");
-    EXPECT_EQ(window.pbarLeft.Percent, 0);
+    EXPECT_EQ(window.pbarLeft->Percent(), 0);
     EXPECT_EQ(window.lblVDMcount->value(), 0u);
 }
 
@@ -144,14 +144,14 @@ TEST_F(SoundInput, LevelBarsShowTheIntegerPartOfTheLevelAndRedOnlyWhenClipping) 
     RecordingInput input(folder.file("levels.wav"));
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 10, destination(receiver.port()));
     start();
-    ASSERT_TRUE(serveUntil([&] { return window.pbarLeft.Percent > 0 && window.pbarRight.Percent > 0; }));
-    EXPECT_EQ(window.pbarLeft.Percent, 99);
-    EXPECT_EQ(window.pbarLeft.BarColor, clHighlight);
-    EXPECT_EQ(window.pbarRight.Percent, 100);
-    EXPECT_EQ(window.pbarRight.BarColor, clRed);
+    ASSERT_TRUE(serveUntil([&] { return window.pbarLeft->Percent() > 0 && window.pbarRight->Percent() > 0; }));
+    EXPECT_EQ(window.pbarLeft->Percent(), 99);
+    EXPECT_EQ(window.pbarLeft->BarColor(), clHighlight);
+    EXPECT_EQ(window.pbarRight->Percent(), 100);
+    EXPECT_EQ(window.pbarRight->BarColor(), clRed);
     stop();
-    EXPECT_EQ(window.pbarLeft.Percent, 0);
-    EXPECT_EQ(window.pbarRight.Percent, 0);
+    EXPECT_EQ(window.pbarLeft->Percent(), 0);
+    EXPECT_EQ(window.pbarRight->Percent(), 0);
 }
 
 TEST_F(SoundInput, ACaptureThatFailsMidRunShowsTheLibrarysReasonAndWaitsForStop) {

@@ -1,0 +1,87 @@
+#include "program/winmain.h"
+
+#include "components/WcTableUnits.h"
+#include "core/main.h"
+#include "platform/rtl/Signals.h"
+#include "platform/vcl/Forms.h"
+#include "skin/engine/vnLibrary.h"
+#include "windows/configuration.h"
+#include "windows/filter.h"
+
+namespace {
+
+constexpr const char* applicationTitle = "AIS Quaymor 1.4";
+
+// The component set's units start with the program and finish after it, whatever ends it.
+class ComponentSetUnits {
+public:
+    ComponentSetUnits() { StartWcTableUnits(host_); }
+    ~ComponentSetUnits() { FinishWcTableUnits(); }
+    ComponentSetUnits(const ComponentSetUnits&) = delete;
+    ComponentSetUnits& operator=(const ComponentSetUnits&) = delete;
+
+private:
+    TWcTableUnitsHost host_;
+};
+
+// The forms go, the last made first, also when the loop ended by an error.
+struct FormsFreed {
+    ~FormsFreed() { program::freeForms(); }
+};
+
+} // namespace
+
+namespace program {
+
+void initializeApplication() {
+    Application->Initialize();
+    Application->SetTitle(applicationTitle);
+}
+
+void createForms() {
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmConfig);
+    Application->CreateForm(frmFilter);
+}
+
+void freeForms() {
+    // Each form clears its own variable when it goes.
+    if (frmFilter)
+        frmFilter->Free();
+    if (frmConfig)
+        frmConfig->Free();
+    if (frmMain)
+        frmMain->Free();
+}
+
+int WinMain() {
+    // The skinning library's units start before the first window (its "/vnver" switch among
+    // them) and end after the last; so do the component set's.
+    TSkinLibraryScope skinLibrary;
+    ComponentSetUnits units;
+    try {
+        FormsFreed formsFreed;
+        initializeApplication();
+        createForms();
+        // An interrupt or a termination request stops the station as the operator would: Stop
+        // when reception runs, then the main window's closing, which ends the loop.
+        TTerminationSignals signals([] {
+            if (!frmMain)
+                return;
+            if (frmMain->btnDisconnect->Enabled())
+                frmMain->btnDisconnect->Click();
+            frmMain->mayClose = true;
+            frmMain->Close();
+        });
+        Application->Run();
+    } catch (const std::exception& error) {
+        Application->ShowException(error);
+        return 1;
+    } catch (...) {
+        Application->ShowException(Exception(""));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace program

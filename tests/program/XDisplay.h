@@ -1,0 +1,114 @@
+#pragma once
+// A private X server (Xvfb) for one test, and xdotool to find the program's windows on it and to
+// click and type into them as a person would.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace program_test {
+
+class XDisplay {
+public:
+    static constexpr const char* serverPath = "/usr/bin/Xvfb";
+    static bool available() { return ::access(serverPath, X_OK) == 0 && std::system("command -v xdotool >/dev/null") == 0; }
+
+    // Starts the server; -displayfd lets it pick a free display and tells when it accepts
+    // connections.
+    bool start() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        ::fcntl(fds[1], F_SETFD, 0); // the server inherits the writing end
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawn(&pid_, serverPath, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            ::close(fds[0]);
+            return false;
+        }
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        name_ = ":" + number;
+        return !number.empty();
+    }
+    ~XDisplay() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    const std::string& name() const { return name_; }
+
+    // Runs xdotool with `arguments`; its first line of output, and whether it succeeded.
+    bool xdotool(const std::string& arguments, std::string* output = nullptr) const {
+        const std::string command = "DISPLAY=" + name_ + " timeout 20 xdotool " + arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return false;
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        const int status = ::pclose(pipe);
+        if (output) {
+            *output = read ? line : "";
+            while (!output->empty() && (output->back() == '\n' || output->back() == '\r'))
+                output->pop_back();
+        }
+        return status == 0;
+    }
+
+    // The shown window captioned exactly `caption`, once it is there (the search waits for it);
+    // "" when none shows within the search's time.
+    std::string waitForWindow(const std::string& caption) const {
+        std::string id;
+        return xdotool("search --sync --onlyvisible --name '^" + caption + "$'", &id) ? id : "";
+    }
+    // Whether a window captioned `caption` is shown now.
+    bool shows(const std::string& caption) const {
+        std::string id;
+        return xdotool("search --onlyvisible --name '^" + caption + "$'", &id) && !id.empty();
+    }
+    // Waits until no window captioned `caption` is shown; false when one still is after 10 s.
+    bool waitUntilGone(const std::string& caption) const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shows(caption)) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // A left click at `x`, `y` of window `id` (window coordinates, its frame included).
+    bool click(const std::string& id, int x, int y) const {
+        return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    bool key(const std::string& keys) const { return xdotool("key " + keys); }
+    bool type(const std::string& text) const { return xdotool("type '" + text + "'"); }
+
+private:
+    pid_t pid_ = 0;
+    std::string name_;
+};
+
+} // namespace program_test
