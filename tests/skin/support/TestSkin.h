@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "skin/engine/vSkinManager.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 namespace testskin {
 
