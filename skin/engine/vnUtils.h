@@ -194,3 +194,7 @@ void SetIntProp(TObject* object, const String& propName, std::int64_t value);
 bool CheckSetProp(TObject* object, const String& propName, const String& elementName);
 // Adds or removes one element, working on the set's text; always false.
 bool SetSetPropValue(TObject* object, const String& propName, const String& elementName, bool include);
+
+// The library's error box. Until the library's message dialog exists it is the plain message box,
+// which tests read back.
+void ShowError(const String& text);

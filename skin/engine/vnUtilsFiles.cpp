@@ -1,5 +1,6 @@
 // The file, folder, path and property-by-name functions of the utility unit.
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vnUtils.h"
 
@@ -176,3 +177,5 @@ bool SetSetPropValue(TObject* object, const String& propName, const String& elem
     }
     return false;
 }
+
+void ShowError(const String& text) { ShowMessage(text); }
