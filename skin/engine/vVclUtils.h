@@ -44,7 +44,7 @@ void SetBoolMsg(HWND window, WORD command, bool value);
 // ---- Broadcasts ----
 // Down a control tree, depth first: a child outside the protocol is descended into, a
 // participant is sent the message and passes it on itself. A child being destroyed ends the
-// whole broadcast.
+// broadcast among its siblings: they and their trees get nothing.
 void SkinBroadCast(TWinControl* control, TMessage& message);
 // To every window whose parent is `window`.
 void SkinBroadCast(HWND window, TMessage& message);

@@ -19,6 +19,11 @@ TvnThreadedTimer::TvnThreadedTimer(TComponent* owner, bool useOwnHandler) : TvnT
 
 TvnThreadedTimer::~TvnThreadedTimer() { KillTimer(); }
 
+void TvnThreadedTimer::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == timer_) timer_ = nullptr;
+}
+
 void TvnThreadedTimer::StartTimer() {
     timer_ = new TTimer(this);
     timer_->SetInterval(interval_);

@@ -37,6 +37,8 @@ protected:
     virtual void TimeHandler() {}
     // One tick: OnTimer with this timer as sender.
     virtual void Timer();
+    // The inner timer may go with this component's owned components before its destructor runs.
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void StartTimer();
