@@ -114,8 +114,26 @@ private:
 // 32 bits a pixel; pixels converted from another depth become opaque except the key colour.
 void makeSkinBitmap(TBitmap* bitmap) {
     if (bitmap->PixelFormat() == pf32bit) return;
-    bitmap->SetPixelFormat(pf32bit);
-    FillAlphaRect(bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()}, 255, true);
+    const int w = bitmap->Width(), h = bitmap->Height();
+    if (bitmap->PixelFormat() != pf24bit || w == 0 || h == 0) {
+        bitmap->SetPixelFormat(pf32bit);
+        FillAlphaRect(bitmap, TRect{0, 0, w, h}, 255, true);
+        return;
+    }
+    // The usual skin picture: 24-bit rows converted in one pass, far quicker than a general
+    // change of format for a master bitmap of a million pixels.
+    TBitmap converted;
+    converted.SetPixelFormat(pf32bit);
+    converted.SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = static_cast<const std::uint8_t*>(bitmap->ScanLine(y));
+        auto* out = static_cast<std::uint32_t*>(converted.ScanLine(y));
+        for (int x = 0; x < w; ++x, in += 3) {
+            const std::uint32_t rgb = std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0];
+            out[x] = rgb == 0xFF00FFu ? rgb : 0xFF000000u | rgb;
+        }
+    }
+    bitmap->SetHandle(converted.ReleaseHandle());
 }
 
 // A file of the skin: the first of the container's items whose upper-cased name is `name` when

@@ -15,6 +15,8 @@ constexpr const char* kNotPacked = "Loaded data is not a packed skin file";
 constexpr std::int32_t kMaxNameLength = 260;
 // No skin file is this large (a 8192 x 8192 32-bit bitmap).
 constexpr std::int64_t kMaxEntrySize = 256ll * 1024 * 1024;
+// Entries up to this size get their room before they are read.
+constexpr std::int32_t kTrustedEntrySize = 32 * 1024 * 1024;
 // Deflate cannot expand data by more than about 1032 to 1.
 constexpr std::int64_t kMaxInflateRatio = 1032;
 const char* const kPackedMasks[] = {"*.dat", "*.bmp", "*.png", "*.jpg"};
@@ -63,6 +65,13 @@ EntryHeader readEntryHeader(TStream& stream) {
 // it. A stream holding more than its size, or ending early, is a damaged entry.
 void readEntry(TStream& packed, std::int32_t size, TStream& target) {
     TZDecompressionStream entry(&packed);
+    // Room for the content at once, rather than growing with every piece; a size that lies is
+    // found out by the copy, so only a moderate one is taken on trust.
+    const std::int64_t start = target.Position();
+    if (size <= kTrustedEntrySize) {
+        target.SetSize(start + size);
+        target.SetPosition(start);
+    }
     // A count of 0 would copy "everything from the start"; an empty entry copies nothing.
     if (size > 0) target.CopyFrom(&entry, size);
     std::uint8_t more = 0;
