@@ -51,6 +51,14 @@ void changeSections(TvSkinManager* manager, const ColorChange& change, bool stat
     }
 }
 
+// The sections with their states, and the skin's shadow and border colours.
+void changeSectionsAndShadows(TvSkinManager* manager, const ColorChange& change) {
+    changeSections(manager, change, true);
+    TvSkinData* data = manager->SkinData();
+    data->Shadow1Color = change(data->Shadow1Color);
+    data->BorderColor = change(data->BorderColor);
+}
+
 template <typename Visit>
 void forEachOwnBitmap(TvSkinManager* manager, Visit visit) {
     TvMaskArray& images = manager->SkinImages();
@@ -105,11 +113,7 @@ void ChangeSkinHue(TvSkinManager* manager, int amount) {
         if (keepHue != 0 && std::find(kept.begin(), kept.end(), index) != kept.end()) return;
         ChangeBmpHUE(bitmap, amount);
     });
-    const ColorChange change = [amount](TColor c) { return ChangeHue(amount, c); };
-    changeSections(manager, change, true);
-    TvSkinData* data = manager->SkinData();
-    data->Shadow1Color = change(data->Shadow1Color);
-    data->BorderColor = change(data->BorderColor);
+    changeSectionsAndShadows(manager, [amount](TColor c) { return ChangeHue(amount, c); });
 }
 
 void ChangeSkinSaturation(TvSkinManager* manager, int amount) {
@@ -118,11 +122,7 @@ void ChangeSkinSaturation(TvSkinManager* manager, int amount) {
     TBitmap* master = manager->MasterBitmap();
     if (master && !master->Empty()) ChangeBmpSaturation(master, amount);
     forEachOwnBitmap(manager, [&](int, TBitmap* bitmap) { ChangeBmpSaturation(bitmap, amount); });
-    const ColorChange change = [amount](TColor c) { return ChangeSaturation(c, amount); };
-    changeSections(manager, change, true);
-    TvSkinData* data = manager->SkinData();
-    data->Shadow1Color = change(data->Shadow1Color);
-    data->BorderColor = change(data->BorderColor);
+    changeSectionsAndShadows(manager, [amount](TColor c) { return ChangeSaturation(c, amount); });
 }
 
 void ChangeSkinBrightness(TvSkinManager* manager, int amount) {

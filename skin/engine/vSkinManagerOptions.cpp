@@ -500,70 +500,22 @@ void requireStates(const TvGeneralData& g) {
     if (g.StateCount < 1) throw EConvertError("Skin section " + g.SectionName + " has no states");
 }
 
-TvGeneralData readSection(const OptionsReader& o, const String& s) {
+// The fields of one section from `integer` (key, fallback), `text` (key, fallback) and `flag`
+// (key, fallback); `base` gives every fallback. The skin's own sections convert their COLOR, GCOL
+// and HGCOL values and take a gradient text shorter than 2 as no gradient percent; the common
+// sections do neither.
+template <typename Integer, typename Text, typename Flag>
+TvGeneralData readFields(const String& name, const TvGeneralData& base, Integer integer, Text text, Flag flag,
+                         bool ownSection) {
     TvGeneralData g;
-    g.SectionName = s;
-    g.ParentSection = o.text(s, "PARENTCLASS", "");
-    g.StateCount = o.inheritedInteger(s, "STATES", 3);
-    requireStates(g);
-    g.Color = ColorToRGB(o.inheritedInteger(s, "COLOR", 0xFFFFFF));
-    g.FontColor = o.inheritedInteger(s, "FONTCOLOR", 0);
-    g.TCLeft = o.inheritedInteger(s, "TCLEFT", -1);
-    g.TCTop = o.inheritedInteger(s, "TCTOP", -1);
-    g.TCRight = o.inheritedInteger(s, "TCRIGHT", -1);
-    g.TCBottom = o.inheritedInteger(s, "TCBOTTOM", -1);
-    g.Transparency = o.inheritedInteger(s, "TRANSPARENCY", 0);
-    g.GradientPercent = o.inheritedInteger(s, "GRADIENTPERCENT", 0);
-    g.GradientData = o.inheritedText(s, "GRADIENTDATA", " ");
-    prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, true);
-    g.ImagePercent = o.inheritedInteger(s, "IMAGEPERCENT", 0);
-    g.Glow = o.inheritedInteger(s, "GLOW", 0);
-    g.GlowMargin = o.inheritedInteger(s, "GLOWMARGIN", 0);
-    g.GiveOwnFont = o.inheritedFlag(s, "GIVEOWNFONT");
-    g.ReservedBoolean = o.inheritedFlag(s, "RESERVEDBOOLEAN");
-    g.ShowFocus = o.inheritedFlag(s, "SHOWFOCUS");
-    g.FadingEnabled = o.inheritedFlag(s, "FADINGENABLED");
-    g.FadingIterations = o.inheritedInteger(s, "FADINGITERATIONS", 5);
-    g.GlowColor = ColorToRGB(o.inheritedInteger(s, "GCOL", 0xFFFFFF));
-    g.GlowSize = static_cast<std::uint8_t>(o.inheritedInteger(s, "GSIZE", 0));
-    if (g.StateCount >= 2) {
-        g.HotColor = o.inheritedInteger(s, "HOTCOLOR", 0xFFFFFF);
-        g.HotFontColor = o.inheritedInteger(s, "HOTFONTCOLOR", 0);
-        g.HotTCLeft = o.inheritedInteger(s, "HOTTCLEFT", -1);
-        g.HotTCTop = o.inheritedInteger(s, "HOTTCTOP", -1);
-        g.HotTCRight = o.inheritedInteger(s, "HOTTCRIGHT", -1);
-        g.HotTCBottom = o.inheritedInteger(s, "HOTTCBOTTOM", -1);
-        g.HotTransparency = o.inheritedInteger(s, "HOTTRANSPARENCY", 0);
-        g.HotGradientPercent = o.inheritedInteger(s, "HOTGRADIENTPERCENT", 0);
-        g.HotGradientData = o.inheritedText(s, "HOTGRADIENTDATA", "");
-        prepareGradient(g.HotGradientData, g.HotGradientArray, g.HotGradientPercent, true);
-        g.HotImagePercent = o.inheritedInteger(s, "HOTIMAGEPERCENT", 0);
-        g.HotGlowColor = ColorToRGB(o.inheritedInteger(s, "HGCOL", 0xFFFFFF));
-        g.HotGlowSize = static_cast<std::uint8_t>(o.inheritedInteger(s, "HGSIZE", 0));
-    } else {
-        clearHotFields(g);
-    }
-    copyNormalState(g);
-    copyHotState(g);
-    return g;
-}
-
-// A section of CommonSections: its own keys, else its parent's fields, else the defaults.
-TvGeneralData readCommonSection(CommonText& c, const String& s, const TvGeneralData* parent) {
-    TvGeneralData g;
-    const TvGeneralData defaults;
-    const TvGeneralData& base = parent ? *parent : defaults;
-    g.SectionName = s;
-    g.ParentSection = AnsiUpperCase(c.text(s, "PARENTCLASS", "-1"));
-    auto integer = [&](const char* key, std::int32_t fallback) { return c.integer(s, key, fallback); };
-    auto text = [&](const char* key, const String& fallback) { return c.has(s, key) ? c.text(s, key, "") : fallback; };
-    auto flag = [&](const char* key, bool fallback) {
-        const String value = UpperCase(c.text(s, key, "?"));
-        return value == "?" ? fallback : value == "1" || value == "TRUE";
+    g.SectionName = name;
+    auto color = [&](const char* key, TColor fallback) {
+        const TColor value = integer(key, fallback);
+        return ownSection ? ColorToRGB(value) : value;
     };
-    g.StateCount = integer("STATES", parent ? parent->StateCount : 3);
+    g.StateCount = integer("STATES", base.StateCount);
     requireStates(g);
-    g.Color = integer("COLOR", base.Color);
+    g.Color = color("COLOR", base.Color);
     g.FontColor = integer("FONTCOLOR", base.FontColor);
     g.TCLeft = integer("TCLEFT", base.TCLeft);
     g.TCTop = integer("TCTOP", base.TCTop);
@@ -572,16 +524,16 @@ TvGeneralData readCommonSection(CommonText& c, const String& s, const TvGeneralD
     g.Transparency = integer("TRANSPARENCY", base.Transparency);
     g.GradientPercent = integer("GRADIENTPERCENT", base.GradientPercent);
     g.GradientData = text("GRADIENTDATA", base.GradientData);
-    prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, false);
+    prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, ownSection);
     g.ImagePercent = integer("IMAGEPERCENT", base.ImagePercent);
     g.Glow = integer("GLOW", 0);
     g.GlowMargin = integer("GLOWMARGIN", 0);
-    g.GiveOwnFont = flag("GIVEOWNFONT", parent && parent->GiveOwnFont);
-    g.ReservedBoolean = flag("RESERVEDBOOLEAN", parent && parent->ReservedBoolean);
-    g.ShowFocus = flag("SHOWFOCUS", parent && parent->ShowFocus);
-    g.FadingEnabled = flag("FADINGENABLED", parent && parent->FadingEnabled);
+    g.GiveOwnFont = flag("GIVEOWNFONT", base.GiveOwnFont);
+    g.ReservedBoolean = flag("RESERVEDBOOLEAN", base.ReservedBoolean);
+    g.ShowFocus = flag("SHOWFOCUS", base.ShowFocus);
+    g.FadingEnabled = flag("FADINGENABLED", base.FadingEnabled);
     g.FadingIterations = integer("FADINGITERATIONS", base.FadingIterations);
-    g.GlowColor = integer("GCOL", base.GlowColor);
+    g.GlowColor = color("GCOL", base.GlowColor);
     g.GlowSize = static_cast<std::uint8_t>(integer("GSIZE", 0));
     if (g.StateCount >= 2) {
         g.HotColor = integer("HOTCOLOR", base.HotColor);
@@ -593,15 +545,42 @@ TvGeneralData readCommonSection(CommonText& c, const String& s, const TvGeneralD
         g.HotTransparency = integer("HOTTRANSPARENCY", base.HotTransparency);
         g.HotGradientPercent = integer("HOTGRADIENTPERCENT", base.HotGradientPercent);
         g.HotGradientData = text("HOTGRADIENTDATA", base.HotGradientData);
-        prepareGradient(g.HotGradientData, g.HotGradientArray, g.HotGradientPercent, false);
+        prepareGradient(g.HotGradientData, g.HotGradientArray, g.HotGradientPercent, ownSection);
         g.HotImagePercent = integer("HOTIMAGEPERCENT", base.HotImagePercent);
-        g.HotGlowColor = integer("HGCOL", base.HotGlowColor);
+        g.HotGlowColor = color("HGCOL", base.HotGlowColor);
         g.HotGlowSize = static_cast<std::uint8_t>(integer("HGSIZE", 0));
     } else {
         clearHotFields(g);
     }
     copyNormalState(g);
     copyHotState(g);
+    return g;
+}
+
+// A section of the skin: each key from the section or its parents, else the default.
+TvGeneralData readSection(const OptionsReader& o, const String& s) {
+    const TvGeneralData defaults;
+    TvGeneralData g = readFields(
+        s, defaults, [&](const char* key, std::int32_t fallback) { return o.inheritedInteger(s, key, fallback); },
+        [&](const char* key, const String& fallback) { return o.inheritedText(s, key, fallback); },
+        [&](const char* key, bool) { return o.inheritedFlag(s, key); }, true);
+    g.ParentSection = o.text(s, "PARENTCLASS", "");
+    return g;
+}
+
+// A section of CommonSections: its own keys, else its parent's fields, else the defaults.
+TvGeneralData readCommonSection(CommonText& c, const String& s, const TvGeneralData* parent) {
+    const TvGeneralData defaults;
+    TvGeneralData g = readFields(
+        s, parent ? *parent : defaults,
+        [&](const char* key, std::int32_t fallback) { return c.integer(s, key, fallback); },
+        [&](const char* key, const String& fallback) { return c.has(s, key) ? c.text(s, key, "") : fallback; },
+        [&](const char* key, bool fallback) {
+            const String value = UpperCase(c.text(s, key, "?"));
+            return value == "?" ? fallback : value == "1" || value == "TRUE";
+        },
+        false);
+    g.ParentSection = AnsiUpperCase(c.text(s, "PARENTCLASS", "-1"));
     return g;
 }
 
