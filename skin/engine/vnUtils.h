@@ -178,6 +178,10 @@ bool vnCopyFile(const String& srcFile, const String& dstFile, bool failIfExists)
 int vnFileSetAttr(const String& fileName, int attr);
 // The attributes, or 0xFFFFFFFF when the file does not exist.
 std::uint32_t vnFileGetAttr(const String& fileName);
+class TIcon;
+// A new icon (the caller's) with the shell's icon for the file, `shellFlags` plus the request for
+// the icon itself; none when the file does not exist or the shell gives no icon.
+TIcon* GetIconForFile(const String& fileName, UINT shellFlags);
 // The host library's find functions: 0 when found.
 int vnFindFirst(const String& path, int attr, TSearchRec& rec);
 int vnFindNext(TSearchRec& rec);

@@ -1,6 +1,8 @@
 // The file, folder, path and property-by-name functions of the utility unit.
 
+#include "platform/shell/ShellApi.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vnUtils.h"
 
@@ -124,6 +126,20 @@ bool vnCopyFile(const String& srcFile, const String& dstFile, bool failIfExists)
 int vnFileSetAttr(const String& fileName, int attr) { return FileSetAttr(fileName, attr); }
 
 std::uint32_t vnFileGetAttr(const String& fileName) { return static_cast<std::uint32_t>(FileGetAttr(fileName)); }
+
+TIcon* GetIconForFile(const String& fileName, UINT shellFlags) {
+    constexpr UINT kShellIcon = 0x000100;  // SHGFI_ICON: the icon handle itself
+    if (!FileExists(fileName)) return nullptr;
+    SHFILEINFO info;
+    if (!SHGetFileInfo(fileName.c_str(), 0, &info, sizeof info, shellFlags | kShellIcon) || !info.hIcon) return nullptr;
+    auto* icon = new TIcon();
+    icon->SetHandle(info.hIcon);
+    if (icon->Empty()) {
+        delete icon;
+        return nullptr;
+    }
+    return icon;
+}
 
 int vnFindFirst(const String& path, int attr, TSearchRec& rec) { return FindFirst(path, attr, rec); }
 int vnFindNext(TSearchRec& rec) { return FindNext(rec); }

@@ -102,6 +102,9 @@ TEST(FileFunctions, FileSizeAndAttributes) {
     EXPECT_FALSE(vnCreateDir(root / "two/three"));  // one level only
     EXPECT_TRUE(vnDirExists(root / "one"));
     EXPECT_TRUE(vnRemoveDir(root / "one"));
+    // The shell of this system has no file icons; a missing file never has one.
+    EXPECT_EQ(GetIconForFile(root / "missing.bin", 0), nullptr);
+    EXPECT_EQ(GetIconForFile(root / "data.bin", 0), nullptr);
 }
 
 TEST(FileFunctions, PathConversionKeepsEveryElementOrEmptiesMissingOnes) {
