@@ -16,23 +16,7 @@
 
 namespace {
 
-bool hasState(const TComponent* component, TComponentStateItem item) {
-    return component && component->ComponentState().Contains(item);
-}
-
 bool hasSections(const TvSkinManager* manager) { return manager && !manager->SkinSections().empty(); }
-
-// The section of a data whose index the manager knows; nil otherwise.
-const TvGeneralData* sectionOf(const TvCommonData* data) {
-    const TvSkinManager* manager = data->GetSkinManager();
-    if (!manager || !manager->IsValidSkinIndex(data->SectionIndex)) return nullptr;
-    return &manager->SkinSections()[static_cast<std::size_t>(data->SectionIndex)];
-}
-
-void hideGlow(TvCommonData* data) {
-    if (data->GlowIndex >= 0) HideGlow(data->GlowIndex);
-    data->GlowIndex = -1;
-}
 
 }  // namespace
 
@@ -53,10 +37,21 @@ TvCommonData::~TvCommonData() {
     OwnManager = nullptr;
     delete CacheBitmap;
     CacheBitmap = nullptr;
-    hideGlow(this);
+    HideOwnGlow();
 }
 
 TvSkinProvider* TvCommonData::SkinProvider() const { return dynamic_cast<TvSkinProvider*>(HostObject); }
+
+const TvGeneralData* TvCommonData::SectionData() const {
+    const TvSkinManager* manager = GetSkinManager();
+    if (!manager || !manager->IsValidSkinIndex(SectionIndex)) return nullptr;
+    return &manager->SkinSections()[static_cast<std::size_t>(SectionIndex)];
+}
+
+void TvCommonData::HideOwnGlow() {
+    if (GlowIndex >= 0) HideGlow(GlowIndex);
+    GlowIndex = -1;
+}
 
 TvSkinManager* TvCommonData::GetSkinManager() const { return OwnManager ? OwnManager : DefaultManager; }
 
@@ -65,12 +60,12 @@ TvSkinManager* TvCommonData::GetSkinManager() const { return OwnManager ? OwnMan
 void TvCommonData::SetSkinManager(TvSkinManager* value) {
     if (value == OwnManager) return;
     OwnManager = value == DefaultManager ? nullptr : value;
-    if (hasState(HostControl, csLoading)) return;
+    if (InState(HostControl, csLoading)) return;
     if (hasSections(value))
         UpdateIndexes();
     else
         SectionIndex = -1;
-    if (SkinProvider() || !HostControl || !HostControl->Parent() || hasState(HostControl, csDestroying)) return;
+    if (SkinProvider() || !HostControl || !HostControl->Parent() || InState(HostControl, csDestroying)) return;
     const WORD command = hasSections(value) && value->IsValidSkinIndex(SectionIndex) ? SCMD_REFRESH : SCMD_REMOVESKIN;
     HostControl->Perform(SM_SKINCMD, SkinCommand(command), reinterpret_cast<LPARAM>(value));
 }
@@ -83,14 +78,14 @@ void TvCommonData::SetSkinSection(const String& value) {
         UpdateIndexes();
     else
         SectionIndex = -1;
-    if (HostControl && !hasState(HostControl, csLoading) && !hasState(HostControl, csReading) &&
-        !hasState(HostControl, csDestroying) && HostControl->Parent()) {
+    if (HostControl && !InState(HostControl, csLoading) && !InState(HostControl, csReading) &&
+        !InState(HostControl, csDestroying) && HostControl->Parent()) {
         if (!PaintSuspended) {
             const WORD command =
                 hasSections(manager) && manager->IsValidSkinIndex(SectionIndex) ? SCMD_REFRESH : SCMD_REMOVESKIN;
             HostControl->Perform(SM_SKINCMD, SkinCommand(command), reinterpret_cast<LPARAM>(manager));
         }
-        hideGlow(this);
+        HideOwnGlow();
     }
     if (SkinProvider()) BackgroundDirty = true;
 }
@@ -98,13 +93,13 @@ void TvCommonData::SetSkinSection(const String& value) {
 void TvCommonData::SetCustomColor(bool value) {
     if (value == CustomColor) return;
     CustomColor = value;
-    if (HostControl && !hasState(HostControl, csLoading)) UpdateColors(this, true);
+    if (HostControl && !InState(HostControl, csLoading)) UpdateColors(this, true);
 }
 
 void TvCommonData::SetCustomFont(bool value) {
     if (value == CustomFont) return;
     CustomFont = value;
-    if (HostControl && !hasState(HostControl, csLoading)) UpdateColors(this, true);
+    if (HostControl && !InState(HostControl, csLoading)) UpdateColors(this, true);
 }
 
 void TvCtrlSkinData::SetHUEOffset(int value) {
@@ -125,11 +120,11 @@ void TvCtrlSkinData::SetSaturation(int value) {
 
 bool TvCommonData::GetUpdating() const {
     const TvSkinManager* manager = GetSkinManager();
-    if (!manager || hasState(manager, csDesigning)) return false;
+    if (!manager || InState(manager, csDesigning)) return false;
     auto* self = const_cast<TvCommonData*>(this);
     if (!IsCached(self)) return PaintSuspended;
     if (HostControl) {
-        if (hasState(HostControl, csDestroying) || PaintSuspended || !HostControl->Parent()) return PaintSuspended;
+        if (InState(HostControl, csDestroying) || PaintSuspended || !HostControl->Parent()) return PaintSuspended;
         return GetBoolMsg(HostControl->Parent(), SCMD_ISWAITING);
     }
     if (const TvSkinProvider* provider = SkinProvider()) {
@@ -164,7 +159,7 @@ void TvCommonData::EndUpdate(bool repaint) {
 
 void TvCommonData::Invalidate(bool updateNow) {
     if (HostControl) {
-        if (hasState(HostControl, csDestroying) || hasState(HostControl, csLoading)) return;
+        if (InState(HostControl, csDestroying) || InState(HostControl, csLoading)) return;
         BackgroundDirty = true;
         if (!ControlIsReady(HostControl)) return;
         auto* windowed = dynamic_cast<TWinControl*>(HostControl);
@@ -184,7 +179,7 @@ void TvCommonData::Invalidate(bool updateNow) {
 
 void TvCommonData::Loaded() {
     UpdateData(this);
-    if (Skinned() && HostControl && HostControl->Parent() && !hasState(HostControl, csLoading)) {
+    if (Skinned() && HostControl && HostControl->Parent() && !InState(HostControl, csLoading)) {
         if (auto* windowed = dynamic_cast<TWinControl*>(HostControl)) AddToAdapter(windowed);
         UpdateColors(this, false);
     }
@@ -194,7 +189,7 @@ bool TvCommonData::RepaintIfMoved() const {
     // (A skinned tab sheet always repaints; that control joins this test when it exists.)
     if (PaintUrgently || !Skinned()) return true;
     if (!HostControl || !HostControl->Enabled()) return true;
-    const TvGeneralData* section = sectionOf(this);
+    const TvGeneralData* section = SectionData();
     if (!section || section->Transparency <= 0) return false;
     TWinControl* parent = HostControl->Parent();
     return parent && parent->HandleAllocated() && GetBoolMsg(parent, SCMD_NEEDSMOVEREPAINT);
@@ -203,9 +198,9 @@ bool TvCommonData::RepaintIfMoved() const {
 bool TvCommonData::Skinned(bool needActiveSkin) const {
     try {
         const TvSkinManager* manager = GetSkinManager();
-        if (SkinSection.empty() || !manager || hasState(manager, csDestroying)) return false;
+        if (SkinSection.empty() || !manager || InState(manager, csDestroying)) return false;
         if (!manager->IsValidSkinIndex(SectionIndex)) return false;
-        if (auto* component = dynamic_cast<const TComponent*>(HostObject); hasState(component, csDestroying))
+        if (auto* component = dynamic_cast<const TComponent*>(HostObject); InState(component, csDestroying))
             return false;
         return !needActiveSkin || manager->SkinData()->SkinActive;
     } catch (const std::exception&) {
@@ -215,7 +210,7 @@ bool TvCommonData::Skinned(bool needActiveSkin) const {
 
 void TvCommonData::UpdateIndexes() {
     if (auto* component = dynamic_cast<TComponent*>(HostObject);
-        hasState(component, csDesigning) && GetOwnerFrame(component)) {
+        InState(component, csDesigning) && GetOwnerFrame(component)) {
         SectionIndex = PatternIndex = HotPatternIndex = -1;
         return;
     }
@@ -283,7 +278,7 @@ bool decidesOwnCache(const TControl* host) {
 
 int IsCacheRequired(TvCommonData* data) {
     TvSkinManager* manager = data->GetSkinManager();
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     if (!manager || !section || data->SkinSection.empty()) return 1;
     if (manager->IsValidImgIndex(data->BorderImageIndex)) {
         const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(data->BorderImageIndex)];
@@ -344,7 +339,7 @@ bool IsCached(TvCommonData* data) { return !(data->CacheState & csfNoOwnCache) |
 
 bool ControlIsActive(TvCommonData* data) {
     TControl* host = data ? data->HostControl : nullptr;
-    if (!host || hasState(host, csDestroying) || !host->Enabled() || hasState(host, csDesigning)) return false;
+    if (!host || InState(host, csDestroying) || !host->Enabled() || InState(host, csDesigning)) return false;
     if (data->HasFocus) return true;
     if (auto* windowed = dynamic_cast<TWinControl*>(host);
         windowed && windowed->HandleAllocated() && GetFocus() == windowed->Handle())
@@ -353,7 +348,7 @@ bool ControlIsActive(TvCommonData* data) {
 }
 
 bool BgIsTransparent(TvCommonData* data) {
-    const TvGeneralData* section = data ? sectionOf(data) : nullptr;
+    const TvGeneralData* section = data ? data->SectionData() : nullptr;
     return section && section->Transparency > 0;
 }
 
@@ -410,14 +405,14 @@ int GetFontIndex(TControl* control, int defaultIndex, TvSkinManager* manager, in
 void ShowGlowingIfNeeded(TvCommonData* data, bool pressed, HWND window) {
     if (!data) return;
     TvSkinManager* manager = data->GetSkinManager();
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     if (!manager || !manager->Effects()->GetAllowGlowing() || !section || section->Glow <= 0) return;
     TRect area;
     TRect visible;
     HWND owner = nullptr;
     if (TControl* host = data->HostControl) {
         if (!data->MouseInside || host->ControlState().Contains(csLButtonDown) || (pressed && data->GlowIndex >= 0)) {
-            hideGlow(data);
+            data->HideOwnGlow();
             return;
         }
         TCustomForm* form = GetParentForm(host);
@@ -466,7 +461,7 @@ void UpdateColors(TvCommonData* data, bool repaint) {
     TControl* host = data->HostControl;
     if (!host) return;
     if (auto* windowed = dynamic_cast<TWinControl*>(host); windowed && !windowed->HandleAllocated()) return;
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     auto transform = [data](TColor colour) {
         return ChangeSaturation(ChangeHue(data->HUEOffset, colour), data->Saturation);
     };
@@ -483,7 +478,7 @@ void UpdateColors(TvCommonData* data, bool repaint) {
 
 void UpdateBackgroundKind(TvCommonData* data) {
     data->BackgroundKind = 0;
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     if (!section || data->SkinSection.empty()) return;
     if (section->ImagePercent != 0) data->BackgroundKind |= bkImage;
     if (section->GradientPercent != 0 && !section->GradientArray.empty()) switch (section->GradientArray[0].Mode) {

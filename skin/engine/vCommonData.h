@@ -74,6 +74,10 @@ public:
 
     // The owner is a skinned form (its provider).
     TvSkinProvider* SkinProvider() const;
+    // The section of SectionIndex in the control's manager; nil when the index is not valid there.
+    const TvGeneralData* SectionData() const;
+    // Hides a shown glow; GlowIndex becomes -1.
+    void HideOwnGlow();
 
     // ---- Fields ----
     String SkinSection;            // section name, upper case; empty until set

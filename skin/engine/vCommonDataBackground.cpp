@@ -15,12 +15,6 @@
 
 namespace {
 
-const TvGeneralData* sectionOf(const TvCommonData* data) {
-    const TvSkinManager* manager = data->GetSkinManager();
-    if (!manager || !manager->IsValidSkinIndex(data->SectionIndex)) return nullptr;
-    return &manager->SkinSections()[static_cast<std::size_t>(data->SectionIndex)];
-}
-
 TCustomForm* providerForm(const TvCommonData* data) {
     const TvSkinProvider* provider = data->SkinProvider();
     return provider ? provider->Form : nullptr;
@@ -40,7 +34,7 @@ bool hasCache(const TvCommonData* data) { return data->CacheBitmap && !data->Cac
 TColor GetBGColor(TvCommonData* data, int state, HWND window) {
     if (!data) return clBtnFace;
     if (!data->Skinned()) return ownColour(data);
-    const TvGeneralData& section = *sectionOf(data);
+    const TvGeneralData& section = *data->SectionData();
     const TvGenState& used = section.Props[state > 0 && section.StateCount > 1 ? 1 : 0];
     const int transparency = used.Transparency;
     if (transparency == 0) return data->CustomColor ? ownColour(data) : used.Color;
@@ -65,7 +59,7 @@ void InitBGInfo(TvCommonData* data, TvnBGInfo* info, int state, HWND window) {
             info->BgColor = form->Color();
         return;
     }
-    const TvGeneralData& section = *sectionOf(data);
+    const TvGeneralData& section = *data->SectionData();
     const bool hot = state != 0;
     const int transparency = hot ? section.HotTransparency : section.Transparency;
     const int gradient = hot ? section.HotGradientPercent : section.GradientPercent;

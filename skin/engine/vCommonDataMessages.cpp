@@ -20,23 +20,8 @@ namespace {
 constexpr UINT kFontChange = 0x001D;      // WM_FONTCHANGE
 constexpr UINT kUpdateUIState = 0x0128;   // WM_UPDATEUISTATE
 
-bool hasState(const TComponent* component, TComponentStateItem item) {
-    return component && component->ComponentState().Contains(item);
-}
-
-const TvGeneralData* sectionOf(const TvCommonData* data) {
-    const TvSkinManager* manager = data->GetSkinManager();
-    if (!manager || !manager->IsValidSkinIndex(data->SectionIndex)) return nullptr;
-    return &manager->SkinSections()[static_cast<std::size_t>(data->SectionIndex)];
-}
-
 bool sameManager(const TvCommonData* data, LPARAM lParam) {
     return reinterpret_cast<LPARAM>(data->GetSkinManager()) == lParam;
-}
-
-void hideGlow(TvCommonData* data) {
-    if (data->GlowIndex >= 0) HideGlow(data->GlowIndex);
-    data->GlowIndex = -1;
 }
 
 void emptyCache(TvCommonData* data) {
@@ -59,7 +44,7 @@ void tellChildren(TControl* host, WORD command, bool performOthers) {
 }
 
 void removeSkin(TvCommonData* data) {
-    if (TvSkinManager* manager = data->GetSkinManager(); hasState(manager, csDestroying)) data->OwnManager = nullptr;
+    if (TvSkinManager* manager = data->GetSkinManager(); InState(manager, csDestroying)) data->OwnManager = nullptr;
     data->BorderImageIndex = data->SectionIndex = data->PatternIndex = data->HotPatternIndex = -1;
     data->PaintSuspended = true;
     emptyCache(data);
@@ -80,7 +65,7 @@ void removeSkin(TvCommonData* data) {
 TColor childBackgroundColour(TvCommonData* data) {
     TControl* host = data->HostControl;
     if (!data->Skinned()) return ColorToRGB(host->Color());
-    const TvGeneralData& section = *sectionOf(data);
+    const TvGeneralData& section = *data->SectionData();
     const int transparency = section.Transparency;
     if (transparency == 0) return section.Color;
     TWinControl* parent = host->Parent();
@@ -96,7 +81,7 @@ TColor childBackgroundColour(TvCommonData* data) {
 }
 
 bool needsMoveRepaint(TvCommonData* data, TMessage& message) {
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     if (!section) return false;
     if (section->Transparency == 100 && data->HostControl && data->HostControl->Parent())
         message.Result = ParentTextured(data) ? 1 : 0;
@@ -116,7 +101,7 @@ void moved(TvCommonData* data, WORD argument) {
     if (!repaint) return;
     for (int i = 0; i < windowed->ControlCount(); ++i) {
         TControl* child = windowed->Controls(i);
-        if (!hasState(child, csDestroying)) SendAMessage(child, SCMD_MOVED, 0);
+        if (!InState(child, csDestroying)) SendAMessage(child, SCMD_MOVED, 0);
     }
 }
 
@@ -229,13 +214,13 @@ namespace {
 bool canTakeFocus(TWinControl* host) { return host && host->CanFocus() && host->TabStop(); }
 
 int stateCount(const TvCommonData* data) {
-    const TvGeneralData* section = sectionOf(data);
+    const TvGeneralData* section = data->SectionData();
     return section ? section->StateCount : 0;
 }
 
 void mouseEnter(TvCommonData* data) {
     TControl* host = data->HostControl;
-    if (!host || hasState(host, csDesigning) || !data->Skinned()) return;
+    if (!host || InState(host, csDesigning) || !data->Skinned()) return;
     auto* windowed = dynamic_cast<TWinControl*>(host);
     if (!windowed || !DefaultManager) {
         if (!vForbidMouse.Contains(data->CtrlKind)) data->MouseInside = true;
@@ -253,10 +238,10 @@ void mouseEnter(TvCommonData* data) {
 
 void mouseLeave(TvCommonData* data) {
     TControl* host = data->HostControl;
-    if (hasState(host, csDesigning) || !data->Skinned()) return;
+    if (InState(host, csDesigning) || !data->Skinned()) return;
     if (!vForbidMouse.Contains(data->CtrlKind)) data->MouseInside = false;
     const bool buttonKind = data->CtrlKind >= 92 && data->CtrlKind <= 94;
-    if (!vCanNotBeHot.Contains(data->CtrlKind) && !buttonKind) hideGlow(data);
+    if (!vCanNotBeHot.Contains(data->CtrlKind) && !buttonKind) data->HideOwnGlow();
     if (host && host->Visible() && vEditCtrls.Contains(data->CtrlKind)) {
         data->BackgroundDirty = true;
         if (auto* windowed = dynamic_cast<TWinControl*>(host); windowed && windowed->HandleAllocated())
@@ -277,20 +262,20 @@ bool CommonWndProc(TMessage& message, TvCommonData* data) {
                 data->BackgroundDirty = true;
                 if (host) host->Perform(SM_SKINCMD, SkinCommand(SCMD_MOVED, 1), 0);
             }
-            hideGlow(data);
+            data->HideOwnGlow();
             break;
         case WM_SIZE:
             if (!data->Skinned()) break;
             data->BackgroundDirty = true;
-            if (const TvGeneralData* section = sectionOf(data); windowed && section && section->GradientPercent >= 1)
+            if (const TvGeneralData* section = data->SectionData(); windowed && section && section->GradientPercent >= 1)
                 // Children anchored right or bottom move and get their own WM_MOVE.
                 for (int i = 0; i < windowed->ControlCount(); ++i) {
                     TControl* child = windowed->Controls(i);
-                    if (hasState(child, csDestroying)) continue;
+                    if (InState(child, csDestroying)) continue;
                     if (child->Anchors().Contains(akRight) || child->Anchors().Contains(akBottom)) continue;
                     child->Perform(SM_SKINCMD, SkinCommand(SCMD_MOVED, 1), 0);
                 }
-            hideGlow(data);
+            data->HideOwnGlow();
             break;
         case WM_SETFOCUS:
             if (!canTakeFocus(windowed)) break;
@@ -310,7 +295,7 @@ bool CommonWndProc(TMessage& message, TvCommonData* data) {
         case kFontChange:
             data->MouseInside = false;
             data->HasFocus = false;
-            if (host && !host->Enabled()) hideGlow(data);
+            if (host && !host->Enabled()) data->HideOwnGlow();
             break;
         case kUpdateUIState:
             if (data->Skinned()) return true;
@@ -321,7 +306,7 @@ bool CommonWndProc(TMessage& message, TvCommonData* data) {
             if (LOWORD(message.WParam) == WM_CREATE && windowed) AddToAdapter(windowed);
             break;
         case CM_VISIBLECHANGED:
-            if (!vn_OptimizeMemory || !host || hasState(host, csDestroying) || !data->CacheBitmap) break;
+            if (!vn_OptimizeMemory || !host || InState(host, csDestroying) || !data->CacheBitmap) break;
             if (message.WParam != 0) {
                 data->PaintSuspended = false;
             } else {

@@ -23,10 +23,6 @@ namespace {
 
 constexpr const char* kVersion = "8.10";
 
-bool componentDesigning(const TComponent* component) {
-    return component && component->ComponentState().Contains(csDesigning);
-}
-
 // A 32-bit copy of `width` x `height` pixels of `source` from (x, y).
 std::unique_ptr<TBitmap> copyPart(TBitmap* source, int x, int y, int width, int height) {
     std::unique_ptr<TBitmap> copy(CreateBmp32(width, height));
@@ -39,7 +35,7 @@ std::unique_ptr<TBitmap> copyPart(TBitmap* source, int x, int y, int width, int 
 // ---- TvnSkinEffects ----
 
 bool TvnSkinEffects::GetAllowGlowing() const {
-    return AllowGlowing && (vnLayered() || componentDesigning(Manager)) && !x64woAero;
+    return AllowGlowing && (vnLayered() || InState(Manager, csDesigning)) && !x64woAero;
 }
 
 // ---- Construction ----
@@ -187,25 +183,25 @@ int TvSkinManager::MaskWidthBottom(int imageIndex) const {
 
 // ---- Colours ----
 
-TColor TvSkinManager::GetGlobalColor() const {
+const TvGeneralData* TvSkinManager::globalSection() const {
     const int global = ConstData.GlobalInfo;
-    if (global >= 0 && global < static_cast<int>(skinSections_.size()))
-        return ColorToRGB(skinSections_[static_cast<std::size_t>(global)].Color);
-    return ColorToRGB(clBtnFace);
+    if (global < 0 || global >= static_cast<int>(skinSections_.size())) return nullptr;
+    return &skinSections_[static_cast<std::size_t>(global)];
+}
+
+TColor TvSkinManager::GetGlobalColor() const {
+    const TvGeneralData* global = globalSection();
+    return ColorToRGB(global ? global->Color : clBtnFace);
 }
 
 TColor TvSkinManager::GetGlobalFontColor() const {
-    const int global = ConstData.GlobalInfo;
-    if (global >= 0 && global < static_cast<int>(skinSections_.size()))
-        return ColorToRGB(skinSections_[static_cast<std::size_t>(global)].FontColor);
-    return 0xFF00FF;
+    const TvGeneralData* global = globalSection();
+    return global ? ColorToRGB(global->FontColor) : 0xFF00FF;
 }
 
 TColor TvSkinManager::GetActiveEditColor() const {
-    const int global = ConstData.GlobalInfo;
-    if (global >= 0 && global < static_cast<int>(skinSections_.size()))
-        return ColorToRGB(skinSections_[static_cast<std::size_t>(global)].HotColor);
-    return ColorToRGB(clWindow);
+    const TvGeneralData* global = globalSection();
+    return ColorToRGB(global ? global->HotColor : clWindow);
 }
 
 TColor TvSkinManager::GetActiveEditFontColor() const {

@@ -404,6 +404,8 @@ protected:
     void Loaded() override;
 
 private:
+    // The cached GLOBALINFO section; nil when the skin has none.
+    const TvGeneralData* globalSection() const;
     int lookupImage(int sectionIndex, const String& sectionName, const String& keyName, bool texturesOnly) const;
 
     bool active_ = true;

@@ -16,10 +16,6 @@ TSetWindowThemeProc Ac_SetWindowTheme = nullptr;
 
 namespace {
 
-bool destroying(const TComponent* component) {
-    return component && component->ComponentState().Contains(csDestroying);
-}
-
 LRESULT sendTo(HWND window, const TMessage& message) {
     return SendMessage(window, message.Msg, message.WParam, message.LParam);
 }
@@ -38,7 +34,7 @@ LRESULT SendAMessage(HWND window, WORD command, LPARAM lParam) {
 LRESULT SendAMessage(TControl* control, WORD command, LPARAM lParam) {
     if (!control) return 0;
     if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
-        if (destroying(windowed) || !windowed->HandleAllocated()) return 0;
+        if (InState(windowed, csDestroying) || !windowed->HandleAllocated()) return 0;
         return SendAMessage(windowed->Handle(), command, lParam);
     }
     return control->Perform(SM_SKINCMD, SkinCommand(command), lParam);
@@ -59,7 +55,7 @@ void SkinBroadCast(TWinControl* control, TMessage& message) {
     // The count is read again at every step: a handler may remove children.
     for (int i = 0; i < control->ControlCount(); ++i) {
         TControl* child = control->Controls(i);
-        if (destroying(child)) return;
+        if (InState(child, csDestroying)) return;
         auto* windowed = dynamic_cast<TWinControl*>(child);
         if (!windowed || !windowed->HandleAllocated()) {
             child->Perform(message.Msg, message.WParam, message.LParam);
@@ -101,7 +97,7 @@ void SetParentUpdated(TWinControl* control) {
     if (InAnimationProcess || !control) return;
     for (int i = 0; i < control->ControlCount(); ++i) {
         TControl* child = control->Controls(i);
-        if (destroying(child) || dynamic_cast<TGraphicControl*>(child)) continue;
+        if (InState(child, csDestroying) || dynamic_cast<TGraphicControl*>(child)) continue;
         if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
             if (windowed->HandleAllocated() && windowed->Showing())
                 SendAMessage(windowed->Handle(), SCMD_PARENTUPDATED, 0);

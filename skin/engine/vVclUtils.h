@@ -28,6 +28,11 @@ extern HMODULE uxthemeLib;
 using TSetWindowThemeProc = LONG (*)(HWND, const wchar_t*, const wchar_t*);
 extern TSetWindowThemeProc Ac_SetWindowTheme;
 
+// True when the component exists and its state holds the item (loading, destroying...).
+inline bool InState(const TComponent* component, TComponentStateItem item) {
+    return component && component->ComponentState().Contains(item);
+}
+
 // ---- Sending skin commands ----
 // SendMessage of the command with lParam; the reply.
 LRESULT SendAMessage(HWND window, WORD command, LPARAM lParam = 0);

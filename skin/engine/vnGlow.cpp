@@ -7,6 +7,7 @@
 #include "platform/win/WinUser.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 int initCount = 0;
 
-bool destroying(const TComponent* component) {
-    return component && component->ComponentState().Contains(csDestroying);
-}
-
 }  // namespace
 
 // ---- TvnGlowEffect ----
@@ -32,7 +29,7 @@ TvnGlowEffect::~TvnGlowEffect() {
     if (!GlowWindow) return;
     // While the manager goes or the program ends the window goes at once; otherwise it is released,
     // since the glow may be freed from inside one of the window's own messages.
-    if (destroying(Manager) || (Application && Application->Terminated())) {
+    if (InState(Manager, csDestroying) || (Application && Application->Terminated())) {
         FreeWindow();
     } else {
         GlowWindow->WindowProc = SavedWndProc;
