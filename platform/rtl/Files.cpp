@@ -155,6 +155,14 @@ bool DeleteFile(const String& fileName) {
 }
 
 bool RemoveDir(const String& directory) {
+    // A symbolic link to a folder goes as the link, as the host removes a folder link.
+    const String path = ExcludeTrailingPathDelimiter(NormalizePath(directory));
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && DirectoryExists(path)) {
+        if (::unlink(path.c_str()) == 0) return true;
+        SetLastError(ErrorCodeFromErrno(errno));
+        return false;
+    }
     if (::rmdir(NormalizePath(directory).c_str()) == 0) return true;
     SetLastError(ErrorCodeFromErrno(errno));
     return false;

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <mutex>
 
+bool UseLatestCommonDialogs = true;
+
 namespace {
 
 struct ShownMessages {

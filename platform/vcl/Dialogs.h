@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// The framework's switch that lets its common dialogs (open, save, font...) take the newest system
+// style; true by default.
+extern bool UseLatestCommonDialogs;
+
 // Shows `text` in a message box with an OK button and returns when it is closed.
 void ShowMessage(const String& text);
 

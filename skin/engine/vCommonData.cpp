@@ -216,7 +216,9 @@ void TvCommonData::UpdateIndexes() {
     }
     BackgroundDirty = true;
     TvSkinManager* manager = GetSkinManager();
-    SectionIndex = manager && manager->SkinData()->SkinActive ? manager->GetSkinIndex(SkinSection) : -1;
+    // The manager being on is what counts: its skin data reads inactive while a new skin is
+    // broadcast, which is when the controls look their sections up again.
+    SectionIndex = manager && manager->Active() ? manager->GetSkinIndex(SkinSection) : -1;
     UpdateBackgroundKind(this);
     CacheState = csfNotComputed;
     if (manager && manager->IsValidSkinIndex(SectionIndex)) {

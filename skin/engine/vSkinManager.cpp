@@ -49,9 +49,11 @@ TvSkinManager::TvSkinManager(TComponent* owner)
       shadowTemplateInactive_(std::make_unique<TBitmap>()) {
     masterBitmap_->SetPixelFormat(pf32bit);
     if (!DefaultManager) DefaultManager = this;
+    constructComponent();
 }
 
 TvSkinManager::~TvSkinManager() {
+    destroyComponent();
     FreeJpegs();
     FreeBitmaps();
     // The application stays without a default manager until another one is created.

@@ -12,12 +12,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
 #include "platform/win/WinUser.h"
+#include "skin/engine/vConst.h"
+#include "skin/engine/vDefaults.h"
 #include "skin/engine/vStyleSimply.h"
+#include "skin/engine/vnSkinPack.h"
 #include "skin/graphics/vMaskData.h"
 
 class TPNGGraphic;
@@ -77,6 +82,148 @@ public:
     bool AllowGlowing = true;
     bool AllowAeroBluring = true;
     TvSkinManager* Manager;
+};
+
+
+// ---- Settings objects of a manager --------------------------------------------------------------
+
+// Which windows a manager skins.
+enum class TvnSkinningRule { srStdForms, srStdDialogs, srThirdParty };
+using TvnSkinningRules = TSet<TvnSkinningRule>;
+inline constexpr auto srStdForms = TvnSkinningRule::srStdForms;
+inline constexpr auto srStdDialogs = TvnSkinningRule::srStdDialogs;
+inline constexpr auto srThirdParty = TvnSkinningRule::srThirdParty;
+
+// Which skins an enumeration lists: folders, packed files, or both.
+enum TvnSkinTypes { stUnpacked, stPacked, stAllSkins };
+
+// The settings of one window or control animation; a Time of 0 is a valid setting whose meaning
+// each reader states.
+class TvnFormAnimation : public TPersistent {
+public:
+    TvnFormAnimation() = default;
+    std::uint16_t Time = 0;  // milliseconds
+    bool Active = true;
+    TvnAnimType Mode = atAero;
+};
+class TvnFormShow : public TvnFormAnimation {};
+class TvnFormHide : public TvnFormAnimation {};
+class TvnPageChange : public TvnFormAnimation {};
+class TvnDialogShow : public TvnFormAnimation {};
+class TvnMinimizing : public TvnFormAnimation {
+public:
+    TvnMinimizing() { Time = 200; }
+};
+class TvnSkinChanging : public TvnFormAnimation {
+public:
+    TvnSkinChanging() {
+        Time = 100;
+        Mode = atFading;
+    }
+};
+class TvnBlendOnMoving : public TvnFormAnimation {
+public:
+    TvnBlendOnMoving() {
+        Active = false;
+        Time = 1000;
+    }
+    std::uint8_t BlendValue = 170;  // opacity of a window while it is moved
+};
+
+// The mouse events on which skinned buttons animate their state change.
+class TvnBtnEffects : public TPersistent {
+public:
+    TvnBtnEvents Events{beMouseEnter, beMouseLeave, beMouseDown, beMouseUp};
+    TvSkinManager* Manager = nullptr;
+};
+
+// Every animation setting of a manager.
+class TvnAnimEffects : public TPersistent {
+public:
+    TvnAnimEffects();
+    ~TvnAnimEffects() override;
+    TvnBlendOnMoving* BlendOnMoving() const { return blendOnMoving_.get(); }
+    TvnBtnEffects* Buttons() const { return buttons_.get(); }
+    TvnDialogShow* DialogShow() const { return dialogShow_.get(); }
+    TvnFormShow* FormShow() const { return formShow_.get(); }
+    TvnFormHide* FormHide() const { return formHide_.get(); }
+    TvnFormHide* DialogHide() const { return dialogHide_.get(); }
+    TvnMinimizing* Minimizing() const { return minimizing_.get(); }
+    TvnPageChange* PageChange() const { return pageChange_.get(); }
+    TvnSkinChanging* SkinChanging() const { return skinChanging_.get(); }
+    TvSkinManager* Manager = nullptr;
+
+private:
+    std::unique_ptr<TvnBlendOnMoving> blendOnMoving_;
+    std::unique_ptr<TvnBtnEffects> buttons_;
+    std::unique_ptr<TvnDialogShow> dialogShow_;
+    std::unique_ptr<TvnFormShow> formShow_;
+    std::unique_ptr<TvnFormHide> formHide_;
+    std::unique_ptr<TvnFormHide> dialogHide_;
+    std::unique_ptr<TvnMinimizing> minimizing_;
+    std::unique_ptr<TvnPageChange> pageChange_;
+    std::unique_ptr<TvnSkinChanging> skinChanging_;
+};
+
+// The class names of foreign controls the form skinner adapts, one string of lines per kind.
+class ThirdPartyList : public TPersistent {
+public:
+    // An index outside 0..20 reads nothing and writes nothing.
+    String GetString(int kind) const;
+    void SetString(int kind, const String& value);
+
+private:
+    String strings_[vnThirdPartyTypeCount];
+};
+
+// ---- Skins stored inside the program ------------------------------------------------------------
+
+// One stored skin: the bytes of a packed skin (the binary property "Data") and values that describe
+// it to the designer.
+class TvStoredSkin : public TCollectionItem {
+public:
+    explicit TvStoredSkin(TCollection* collection);
+    ~TvStoredSkin() override;
+    // From another stored skin: its packed bytes and every value; no source raises.
+    void Assign(TPersistent* source) override;
+    // The binary property "Data": its reader replaces the packed bytes, its writer writes them all.
+    void ReadData(TStream* stream);
+    void WriteData(TStream* stream);
+    TMemoryStream* PackedData() const { return packedData_.get(); }
+
+    String Name;
+    std::unique_ptr<TBitmap> MasterBitmap;
+    double Version = 0;
+    String Description;
+    String Author;
+    std::int32_t Shadow1Offset = 0;
+    TColor Shadow1Color = 0;
+    std::int32_t Shadow1Blur = -1;
+    std::int32_t Shadow1Transparency = 0;
+    TColor BorderColor = 0xFF00FF;
+
+private:
+    std::unique_ptr<TMemoryStream> packedData_;
+};
+
+// The stored skins of a manager; every change fires the manager's OnSkinListChanged.
+class TvStoredSkins : public TOwnedCollection {
+public:
+    explicit TvStoredSkins(TvSkinManager* manager);
+    ~TvStoredSkins() override;
+    TvStoredSkin* Items(int index) const;
+    void SetItems(int index, TvStoredSkin* item);
+    TvStoredSkin* Add() { return static_cast<TvStoredSkin*>(TCollection::Add()); }
+    // The first skin named exactly `name`; -1 when none.
+    int IndexOf(const String& name) const;
+    // Does nothing: stored skins reach a manager item by item.
+    void Assign(TPersistent* source) override;
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TvSkinManager* manager_;
 };
 
 class TvSkinManager : public TComponent {
@@ -168,6 +315,94 @@ public:
     void SetActiveControl(HWND window);
     void SetActiveGraphControl(TControl* control);
 
+
+    // ---- The component (vSkinManagerComponent.cpp) ----
+    void AfterConstruction() override;
+    // The skin's name inside SkinDirectory; setting it loads and applies the skin while Active.
+    const String& SkinName() const { return skinName_; }
+    void SetSkinName(const String& value);
+    // The folder of the skins: absolute, relative to the program's folder, or starting with "..",
+    // ".\" or "./". Setting it does not reload.
+    const String& SkinDirectory() const { return skinDirectory_; }
+    void SetSkinDirectory(const String& value);
+    // Switching on loads SkinName; switching off removes the skin from every window.
+    void SetActive(bool value);
+    // Hue shift in degrees and saturation change in percent of every colour of the skin read.
+    void SetHueOffset(int value);
+    void SetSaturation(int value);
+    void SetExtendedBorders(bool value);
+    bool SkinnedPopups() const { return skinnedPopups_; }
+    void SetSkinnedPopups(bool value);
+    bool GetIsDefault() const;
+    // Makes this manager the default one (false changes nothing) and broadcasts its skin.
+    void SetIsDefault(bool value);
+    // INI text whose sections and images extend every skin loaded; blanks are removed.
+    TStringList* CommonSections() const { return commonSections_.get(); }
+    void SetCommonSections(TStrings* value);
+    TvStoredSkins* InternalSkins() const { return internalSkins_.get(); }
+    void SetBuiltInSkins(TvStoredSkins* value);
+    TvnAnimEffects* AnimEffects() const { return animEffects_.get(); }
+    ThirdPartyList* ThirdParty() const { return thirdParty_.get(); }
+    // By kind: the lines of the ThirdParty string (case-sensitive).
+    std::unique_ptr<TStringList> ThirdLists[vnThirdPartyTypeCount];
+    TvnSkinningRules SkinningRules() const { return skinningRules_; }
+    void SetFSkinningRules(TvnSkinningRules value);
+    // While set, loaded skins are not broadcast.
+    void BeginUpdate();
+    // With `update`: the skin is broadcast; with `animateChange` false the skin-changing animation
+    // is off for that broadcast.
+    void EndUpdate(bool allowAnimation, bool animateChange);
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnAfterChange;
+    TNotifyEvent OnBeforeChange;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnSkinListChanged;
+    bool NonAutoUpdate = false;
+    bool HookInstalled = false;
+    bool SkinRemoving = false;
+    int ShowState = 0;  // last system command seen with a skin: 1 restore, 2 minimise
+
+    // ---- Loading (vSkinManagerLoad.cpp, vSkinManagerOptions.cpp) ----
+    // SkinDirectory resolved against the program's folder, without a trailing separator.
+    String GetFullSkinDirectory() const;
+    // Reads the skin of SkinName from its folder, the editor's text or a stored skin / from the
+    // packed file; nothing unless Active. A skin that fails to load leaves the previous one whole.
+    void ReloadSkin();
+    void ReloadPackedSkin();
+    // The messages for skins of a format older than 7.0 (design time or "/vntest") or newer than
+    // 8.99.
+    void CheckVersion();
+    // Skin names: stored skins first (GetSkinNames only), then folders with "Options.dat" and
+    // packed files; sorted. Returns the first name found, or empty.
+    String GetSkinNames(TStrings* list, TvnSkinTypes skinType = stAllSkins);
+    String GetExternalSkinNames(TStrings* list, TvnSkinTypes skinType = stAllSkins);
+    String GetRandomSkin();
+    // The readers of the options text: images, textures, sections.
+    void LoadAllMasks();
+    void LoadAllPatterns();
+    void LoadAllGeneralData();
+    // Writes stored skin `index` to `folder` + its name + " extracted.vsz".
+    void ExtractByIndex(int index, const String& folder);
+    void ExtractInternalSkin(const String& name, const String& folder);
+
+    // ---- Activation (vSkinManagerActivate.cpp) ----
+    void SendNewSkin(bool allowAnimation = true);
+    void SendRemoveSkin();
+    void RepaintForms(bool allowAnimation = true);
+    // SendNewSkin when Active.
+    void UpdateSkin(bool allowAnimation = true);
+    // Repaints the controls whose section is `sectionName` (any case).
+    void UpdateSkinSection(const String& sectionName);
+    // The hook on the application's main window; true when the message is handled.
+    bool MainWindowHook(TMessage& message);
+    // The system-dialog hook of the default manager, at run time, once.
+    void InstallHook();
+    void UnInstallHook();
+
+protected:
+    void Loaded() override;
+
 private:
     // The cached GLOBALINFO section; nil when the skin has none.
     const TvGeneralData* globalSection() const;
@@ -185,6 +420,38 @@ private:
     std::unique_ptr<TBitmap> masterBitmap_;
     std::unique_ptr<TBitmap> shadowTemplateActive_;
     std::unique_ptr<TBitmap> shadowTemplateInactive_;
+
+    // A whole loaded skin, exchanged with the manager's so that a load fills a fresh one and the
+    // previous skin returns when the load fails.
+    struct LoadedSkin {
+        std::unique_ptr<TvSkinData> data;
+        TvMaskArray images;
+        TvPatternArray textures;
+        TvGeneralDataArray sections;
+        TvnSkinIndexCache cache;
+        std::unique_ptr<TBitmap> master;
+        std::unique_ptr<TBitmap> shadowActive;
+        std::unique_ptr<TBitmap> shadowInactive;
+        TRect shadowSize;
+        bool packed = false;
+    };
+    void exchangeSkin(LoadedSkin& other);
+    static void freeSkin(LoadedSkin& skin);
+    // Reads the options text now in SkinFile into a fresh skin; the previous one stays on failure.
+    void readSkin(bool packed, const String& folder);
+    void reloadAfterChange();
+    void constructComponent();
+    void destroyComponent();
+
+    String skinName_;
+    String skinDirectory_;
+    bool skinnedPopups_ = true;
+    TvnSkinningRules skinningRules_{srStdForms, srStdDialogs, srThirdParty};
+    std::unique_ptr<TStringList> commonSections_;
+    std::unique_ptr<TvStoredSkins> internalSkins_;
+    std::unique_ptr<TvnAnimEffects> animEffects_;
+    std::unique_ptr<ThirdPartyList> thirdParty_;
+    bool mainWindowHooked_ = false;
 };
 
 // The application's default manager: the first one created; none after it is destroyed.
@@ -199,3 +466,72 @@ extern TPNGGraphic* ShdTemplateI;
 // The unit's start-up (system version, shadow images, the "/vnver" switch) and shut-down.
 void vSkinManagerInitialization();
 void vSkinManagerFinalization();
+
+// ---- Skin loading state shared by the unit's readers --------------------------------------------
+
+// Set for good by the first editor data block: a folder wins over a packed file of the same name.
+extern bool UnPackedFirst;
+// A skin's options text, read once: a trimmed line "[name]" opens a section; "name=value" lines
+// (both trimmed; a line without "=" has an empty value) belong to it; blank lines and lines
+// starting with ";" are skipped, as is everything before the first section. Names keep their
+// case; of two equal keys in a section the first counts; a repeated section continues the first.
+class TvSkinOptions {
+public:
+    explicit TvSkinOptions(const TStrings& lines);
+    // In file order.
+    const std::vector<String>& Sections() const { return order_; }
+    // The section's keys in file order, each once; empty for a missing section.
+    const std::vector<String>& Keys(const String& section) const;
+    bool Find(const String& section, const String& key, String& value) const;
+    String ReadString(const String& section, const String& key, const String& defaultValue) const;
+
+private:
+    struct Section {
+        std::vector<String> keys;
+        std::vector<String> values;
+        std::unordered_map<String, std::size_t> index;
+    };
+    const Section* section(const String& name) const;
+    std::vector<String> order_;
+    std::vector<Section> sections_;
+    std::unordered_map<String, std::size_t> index_;
+};
+
+// The options text while a load runs.
+extern std::unique_ptr<TvSkinOptions> SkinFile;
+// The unpacked container of a packed file or stored skin while a load runs.
+extern std::unique_ptr<TvnSkinConvertor> sc;
+// The options text of an editor data block while it is applied.
+extern std::unique_ptr<TStringList> vnMemSkinFile;
+
+// The skin editor's data block: tag 0xA400, name, folder and options text, ANSI.
+constexpr std::uint32_t kSkinEditorDataSize = 30646;
+constexpr std::uint32_t kSkinEditorTag = 0xA400;
+// Applies an editor data block (WM_COPYDATA with wParam 7) to the manager; a block shorter than
+// its layout is ignored.
+void ReceiveData(TMessage& message, TvSkinManager* manager);
+
+// The switch of the framework's common dialogs follows the default manager.
+void UpdateCommonDlgs(TvSkinManager* manager);
+// The thumbnails of the taskbar (only with vn_ChangeThumbPreviews).
+void UpdatePreview(HWND window, bool value);
+// Copies the ThirdParty strings into ThirdLists (filling empty ones with the defaults, or all of
+// them with `overwrite`) and back.
+void LoadThirdNames(TvSkinManager* manager, bool overwrite);
+void UpdateThirdNames(TvSkinManager* manager);
+
+// ---- Colour changes (vSkinManagerColors.cpp) ----
+// Hue shift by `amount` degrees of the master bitmap, the images' own bitmaps and every section
+// colour; title icons kept when BIKEEPHUE asks for it.
+void ChangeSkinHue(TvSkinManager* manager, int amount);
+// Saturation change by `amount` mod 101 percent.
+void ChangeSkinSaturation(TvSkinManager* manager, int amount);
+// Brightness change of the bitmaps and the sections' own colours (not their states).
+void ChangeSkinBrightness(TvSkinManager* manager, int amount);
+// Replaces or adds one image or texture of the loaded skin from a file; true when changed.
+bool ChangeImageInSkin(const String& skinSection, const String& propName, const String& fileName,
+                       TvSkinManager* manager);
+
+// The division the skin's geometry needs: 0 for a divisor of 0 or less, so that no value read
+// from a skin can divide by zero.
+constexpr int SkinDiv(int value, int divisor) { return divisor > 0 ? value / divisor : 0; }

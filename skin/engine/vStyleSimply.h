@@ -6,6 +6,7 @@
 // Threads: the user-interface thread.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -51,3 +52,28 @@ public:
 extern String GlobalSectionName;
 // True while the skin manager applies a skin: fades become plain repaints.
 extern bool aSkinChanging;
+
+// ---- The registry of skinned forms and the application-wide broadcasts (vStyleSimplyForms.cpp)
+
+class TComponent;
+class TvSkinManager;
+struct TMessage;
+
+// The forms that skin providers registered.
+extern std::vector<TComponent*> HookedComponents;
+
+void IntSkinForm(TComponent* form);
+// Every entry of the form is replaced by the last one, which is cleared; the list shrinks by one
+// when its last entry is then empty.
+void IntUnSkinForm(TComponent* form);
+// The message to every plain form of the application (last first) and down its controls, then to
+// the registered forms. A form freed on the way ends the broadcast.
+void AppBroadCastS(TMessage& message);
+// The message to every registered form that exists and down its controls.
+void SendToHooked(TMessage& message);
+// Takes pictures of the manager's forms with extended borders before an animated change.
+void CopyExForms(TvSkinManager* manager);
+// Stops the visible registered forms of the manager from redrawing while a skin is applied...
+void LockForms(TvSkinManager* manager);
+// ...and lets them redraw again, repainting them with `animate`.
+void UnLockForms(TvSkinManager* manager, bool animate);

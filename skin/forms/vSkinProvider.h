@@ -6,6 +6,8 @@
 //
 // Threads: the user-interface thread.
 
+#include <cstdint>
+
 #include "platform/rtl/Classes.h"
 
 class TCustomForm;
@@ -21,6 +23,12 @@ public:
     TCustomForm* Form = nullptr;
     // The skinned form's common data: its cache holds the whole form image.
     TvCommonData* SkinData() const { return skinData_; }
+
+    // State bits the engine reads and writes: 0x200 the form image is hidden for an animation,
+    // 0x1000 a picture was taken for a skin-change animation, 0x10000 locked by LockForms.
+    std::uint32_t Flags = 0;
+    // No painting while a skin change is applied.
+    bool PaintingLocked = false;
 
 private:
     TvCommonData* skinData_;

@@ -178,8 +178,10 @@ TEST_F(CommonDataTest, SkinnedNeedsASectionAValidIndexAndALiveManager) {
     skin.manager->SkinData()->SkinActive = false;
     EXPECT_TRUE(data->Skinned()) << "the same test without the active skin";
     EXPECT_FALSE(data->Skinned(true));
+    skin.manager->SetActiveValue(false);
     data->UpdateIndexes();
-    EXPECT_EQ(data->SectionIndex, -1) << "an inactive skin gives no index";
+    EXPECT_EQ(data->SectionIndex, -1) << "a manager switched off gives no index";
+    skin.manager->SetActiveValue(true);
     skin.manager->SkinData()->SkinActive = true;
     data->UpdateIndexes();
     EXPECT_TRUE(data->Skinned());

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(EngineEndToEndTest, ANewSkinReachesAControlThroughAPlainPanel) {
     skin.manager->SkinData()->SkinActive = false;
+    skin.manager->SetActiveValue(false);
     auto* panel = new TPanel(form.get());
     panel->SetBounds(10, 10, 250, 200);
     panel->SetParent(form.get());
@@ -69,6 +70,7 @@ TEST_F(EngineEndToEndTest, ANewSkinReachesAControlThroughAPlainPanel) {
 
     MessageLog log;
     MessageSpy spy(probe->Handle(), log);
+    skin.manager->SetActiveValue(true);
     skin.manager->SkinData()->SkinActive = true;
     const LPARAM manager = reinterpret_cast<LPARAM>(skin.manager.get());
     TMessage message{SM_SKINCMD, SkinCommand(SCMD_NEWSKIN), manager, 0};

@@ -1,0 +1,132 @@
+// Applying a loaded skin to every window and removing it again, repainting, and the hook on the
+// application's main window.
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnGlow.h"
+#include "skin/engine/vnUtils.h"
+
+namespace {
+
+constexpr UINT kThemeChanged = 0x031A;     // WM_THEMECHANGED
+constexpr UINT kAppActivation = 0xB000;    // the class library's application-activation message
+
+bool loading(const TComponent* component) { return component->ComponentState().Contains(csLoading); }
+bool designing(const TComponent* component) { return component->ComponentState().Contains(csDesigning); }
+
+void broadcast(WORD command, LPARAM lParam) {
+    TMessage message = MakeMessage(SM_SKINCMD, SkinCommand(command), lParam, 0);
+    AppBroadCastS(message);
+}
+
+}  // namespace
+
+void TvSkinManager::SendNewSkin(bool allowAnimation) {
+    if (loading(this)) return;
+    ClearGlows();
+    if (!designing(this) && allowAnimation) LockForms(this);
+    skinData_->SkinActive = false;
+    RestrictDrawing = true;
+    InitConstantIndexes();
+    broadcast(SCMD_NEWSKIN, reinterpret_cast<LPARAM>(this));
+    RestrictDrawing = false;
+    skinData_->SkinActive = true;
+    if (DefaultManager == this && !HookInstalled) InstallHook();
+    if (allowAnimation) RepaintForms(false);
+}
+
+void TvSkinManager::SendRemoveSkin() {
+    SkinRemoving = true;
+    ClearGlows();
+    UnInstallHook();
+    skinData_->SkinActive = false;
+    broadcast(SCMD_REMOVESKIN, reinterpret_cast<LPARAM>(this));
+    FreeBitmaps();
+    FreeJpegs();
+    skinSections_.clear();
+    SkinRemoving = false;
+}
+
+void TvSkinManager::RepaintForms(bool allowAnimation) {
+    // Running fades end first.
+    broadcast(SCMD_STOPFADE, 0);
+    if (loading(this)) {
+        broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
+        return;
+    }
+    if (allowAnimation) LockForms(this);
+    broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
+    UnLockForms(this, true);
+}
+
+void TvSkinManager::UpdateSkin(bool allowAnimation) {
+    if (Active()) SendNewSkin(allowAnimation);
+}
+
+void TvSkinManager::UpdateSkinSection(const String& sectionName) {
+    GlobalSectionName = AnsiUpperCase(sectionName);
+    broadcast(SCMD_SECTIONCHANGED, 0);
+}
+
+void TvSkinManager::SetActive(bool value) {
+    if (value == Active()) return;
+    SetActiveValue(value);
+    if (value) {
+        SetSkinName(skinName_);
+        return;
+    }
+    if (!loading(this)) SendRemoveSkin();
+    InitConstantIndexes();
+    UpdateCommonDlgs(this);
+    if (OnDeactivate && !designing(this)) OnDeactivate(this);
+}
+
+// The dialog hook's procedure belongs to the form skinner, which skins the dialogs it sees; the
+// manager keeps the switch.
+void TvSkinManager::InstallHook() {
+    if (designing(this) || DefaultManager != this || HookInstalled) return;
+    HookInstalled = true;
+}
+
+void TvSkinManager::UnInstallHook() {
+    if (designing(this) || DefaultManager != this || !HookInstalled) return;
+    HookInstalled = false;
+}
+
+bool TvSkinManager::MainWindowHook(TMessage& message) {
+    switch (message.Msg) {
+    case kThemeChanged:
+        return true;
+    case kAppActivation:
+        if (Screen)
+            for (int i = Screen->FormCount() - 1; i >= 0; --i)
+                if (Screen->Forms(i)->HandleAllocated()) SendAMessage(Screen->Forms(i)->Handle(), SCMD_REPAINT);
+        return false;
+    case WM_SYSCOMMAND:
+        if (skinData_->SkinActive) {
+            switch (message.WParam & 0xFFF0) {
+            case SC_MINIMIZE: ShowState = 2; break;
+            case SC_RESTORE: ShowState = 1; break;
+            default: ShowState = 0; break;
+            }
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- Default manager, common dialogs, previews
+
+void UpdateCommonDlgs(TvSkinManager* manager) {
+    if (!manager || manager != DefaultManager) return;
+    UseLatestCommonDialogs = !(manager->SkinningRules().Contains(srStdDialogs) && manager->Active());
+}
+
+// The desktop window manager's iconic bitmaps do not exist on this system: with the option set
+// the attribute calls fail as without the manager, so nothing is asked for.
+void UpdatePreview(HWND, bool) {}

@@ -1,0 +1,876 @@
+// The options file of a skin and its three readers: images (with the master bitmap), textures and
+// sections, each followed by what the manager's CommonSections add.
+//
+// Skin files come from outside. Beyond what the format itself checks, the readers refuse what
+// would later divide by zero or read outside a bitmap: an image with fewer than one frame or a
+// negative mask kind and a section with fewer than one state end the load with an error; an image
+// whose rectangle does not lie inside its bitmap is dropped; a chain of parent sections stops at a
+// section met before; a JPEG is measured before it is decoded.
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "platform/vcl/Jpeg.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vnUtils.h"
+#include "skin/graphics/vAlphaGraph.h"
+#include "skin/graphics/vGradient.h"
+#include "skin/graphics/vnPNG.h"
+
+std::unique_ptr<TvSkinOptions> SkinFile;
+
+namespace {
+
+constexpr const char* kGlobalInfo = "GLOBALINFO";
+// Indexes into the images and sections are kept in 16 bits by the index cache.
+constexpr std::size_t kMaxEntries = 32767;
+// Longer chains of parents than any skin writes are treated as ending there.
+constexpr int kMaxParentDepth = 64;
+// JPEG textures of this many pixels or more stay compressed; beyond the cap they are skipped.
+constexpr std::int64_t kJpegBitmapLimit = 900000;
+constexpr std::int64_t kJpegPixelCap = 8192ll * 8192;
+
+// ---- Values
+
+// Decimal, or hexadecimal after "$", "0x" or "0X".
+bool parseInteger(const String& text, std::int32_t& value) { return TryStrToInt(Trim(text), value); }
+
+std::int32_t integerOr(const String& text, std::int32_t defaultValue) {
+    std::int32_t value = 0;
+    return parseInteger(text, value) ? value : defaultValue;
+}
+
+// A number that must be one: anything else fails the load with the conversion error.
+std::int32_t strictInteger(const String& text) { return StrToInt(text); }
+
+// The characters at 1-based columns first..last (fewer at the end of the text).
+String columns(const String& text, int first, int last) { return Copy(text, first, last - first + 1); }
+
+// ---- The options text with the reading rules of the file
+
+class OptionsReader {
+public:
+    explicit OptionsReader(const TvSkinOptions& options) : options_(options) {}
+
+    String text(const String& section, const String& key, const String& defaultValue) const {
+        return options_.ReadString(section, key, defaultValue);
+    }
+    std::int32_t integer(const String& section, const String& key, std::int32_t defaultValue) const {
+        String value;
+        return options_.Find(section, key, value) ? integerOr(value, defaultValue) : defaultValue;
+    }
+    double version() const {
+        TFormatSettings settings = FormatSettings;
+        settings.DecimalSeparator = '.';
+        double value = 0;
+        return TryStrToFloat(text(kGlobalInfo, "VERSION", "0"), value, settings) ? value : 0;
+    }
+
+    // K in S, else in S's parents: a value found in a parent is converted to RGB, one found in S
+    // is used as written; -1 counts as missing.
+    std::int32_t inheritedInteger(const String& section, const String& key, std::int32_t defaultValue) const {
+        bool inParent = false;
+        std::set<String> visited{section};
+        String current = section;
+        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+            const std::int32_t value = integer(current, key, -1);
+            if (value != -1) return inParent ? ColorToRGB(value) : value;
+            if (!nextParent(current, visited)) break;
+            inParent = true;
+        }
+        return defaultValue;
+    }
+    // "?" stands for missing, also when written.
+    String inheritedText(const String& section, const String& key, const String& defaultValue) const {
+        std::set<String> visited{section};
+        String current = section;
+        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+            const String value = text(current, key, "?");
+            if (value != "?") return value;
+            if (!nextParent(current, visited)) break;
+        }
+        return defaultValue;
+    }
+    bool inheritedFlag(const String& section, const String& key) const {
+        const String value = UpperCase(inheritedText(section, key, "0"));
+        return value == "1" || value == "TRUE";
+    }
+
+private:
+    bool nextParent(String& current, std::set<String>& visited) const {
+        const String parent = text(current, "PARENTCLASS", "?");
+        if (parent.empty() || parent == "?" || !visited.insert(parent).second) return false;
+        current = parent;
+        return true;
+    }
+
+    const TvSkinOptions& options_;
+};
+
+// ---- Bitmaps
+
+// 32 bits a pixel; pixels converted from another depth become opaque except the key colour.
+void makeSkinBitmap(TBitmap* bitmap) {
+    if (bitmap->PixelFormat() == pf32bit) return;
+    const int w = bitmap->Width(), h = bitmap->Height();
+    if (bitmap->PixelFormat() != pf24bit || w == 0 || h == 0) {
+        bitmap->SetPixelFormat(pf32bit);
+        FillAlphaRect(bitmap, TRect{0, 0, w, h}, 255, true);
+        return;
+    }
+    // The usual skin picture: 24-bit rows converted in one pass, far quicker than a general
+    // change of format for a master bitmap of a million pixels.
+    TBitmap converted;
+    converted.SetPixelFormat(pf32bit);
+    converted.SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = static_cast<const std::uint8_t*>(bitmap->ScanLine(y));
+        auto* out = static_cast<std::uint32_t*>(converted.ScanLine(y));
+        for (int x = 0; x < w; ++x, in += 3) {
+            const std::uint32_t rgb = std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0];
+            out[x] = rgb == 0xFF00FFu ? rgb : 0xFF000000u | rgb;
+        }
+    }
+    bitmap->SetHandle(converted.ReleaseHandle());
+}
+
+// A file of the skin: the first of the container's items whose upper-cased name is `name` when
+// the skin is packed, else the file in the skin's folder (names there compare without case, as
+// the skins were written for).
+template <typename Load>
+bool loadSkinFile(const TvSkinManager& manager, const String& name, Load load) {
+    if (manager.SkinIsPacked) {
+        if (!sc) return false;
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(sc->ImageCount, 0)),
+                                                        sc->Files.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            TvnImageItem& item = sc->Files[i];
+            if (AnsiUpperCase(item.FileName) != name) continue;
+            item.Data->SetPosition(0);
+            load(static_cast<TStream&>(*item.Data));
+            return true;
+        }
+        return false;
+    }
+    const String path = name.find(':') == String::npos ? manager.SkinData()->SkinFolder + name : name;
+    const String found = FindFileIgnoringCase(path);
+    if (found.empty() || !FileExists(found)) return false;
+    TFileStream file(found, fmOpenRead | fmShareDenyWrite);
+    load(static_cast<TStream&>(file));
+    return true;
+}
+
+std::unique_ptr<TBitmap> loadBitmap(const TvSkinManager& manager, const String& name) {
+    auto bitmap = std::make_unique<TBitmap>();
+    if (!loadSkinFile(manager, name, [&](TStream& stream) { bitmap->LoadFromStream(&stream); })) return nullptr;
+    return bitmap;
+}
+
+// ---- Image entries
+
+TvMaskData newEntry(TvSkinManager* manager, const String& section, const String& key, TvnImgType type) {
+    TvMaskData md;
+    md.OwnerManager = manager;
+    md.SectionName = section;
+    md.KeyName = key;
+    md.EntryType = type;
+    md.FrameCount = 0;
+    return md;
+}
+
+// Frames and mask parts are what every later division of the entry's geometry counts on.
+void requireFrames(const TvMaskData& md) {
+    if (md.FrameCount < 1 || md.MaskKind < 0)
+        throw EConvertError("Skin image " + md.SectionName + "/" + md.KeyName +
+                            " has an invalid frame count or mask kind");
+}
+
+// The rectangle, normal and inside the bitmap it is cut from (an empty one lies anywhere).
+bool liesInside(const TvMaskData& md, TBitmap* bitmap) {
+    const TRect& r = md.SrcRect;
+    if (r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0) return true;
+    const int w = bitmap ? bitmap->Width() : 0, h = bitmap ? bitmap->Height() : 0;
+    return r.Left >= 0 && r.Top >= 0 && r.Left <= r.Right && r.Top <= r.Bottom && r.Right <= w && r.Bottom <= h;
+}
+
+// Borders a third of a frame and of a mask part wide, when none was given.
+void computeBorders(TvMaskData& md) {
+    const int w = md.SrcRect.Width(), h = md.SrcRect.Height();
+    md.LeftBorder = static_cast<std::int16_t>(SkinDiv(w, md.FrameCount * 3));
+    md.TopBorder = static_cast<std::int16_t>(SkinDiv(h, (md.MaskKind + 1) * 3));
+    md.RightBorder = md.LeftBorder;
+    md.BottomBorder = md.TopBorder;
+}
+
+void bordersFromSize(TvMaskData& md) {
+    if (md.LeftBorder + md.TopBorder + md.RightBorder + md.BottomBorder != 0) return;
+    if (md.BorderSize != 0) md.LeftBorder = md.TopBorder = md.RightBorder = md.BottomBorder = md.BorderSize;
+    else computeBorders(md);
+}
+
+std::uint32_t pixelAt(TBitmap* bitmap, int x, int y) { return static_cast<const std::uint32_t*>(bitmap->ScanLine(y))[x]; }
+
+// 1 when a corner of the first frame holds the key colour 0x00FF00FF (alpha 0) in its bitmap.
+// The scan stays inside the bitmap at both ends.
+std::int16_t cornerKind(const TvMaskData& md, TBitmap* master) {
+    if (md.SectionName == "BUTTON_HUGE" && md.KeyName == "BORDERSMASK") return 2;
+    const TRect& r = md.SrcRect;
+    if (r.Height() <= 0) return 0;
+    TBitmap* b = md.ImageBitmap ? md.ImageBitmap : master;
+    if (!b || b->Width() <= 0 || b->Height() <= 0 || b->PixelFormat() != pf32bit) return 0;
+    const int fw = SkinDiv(r.Width(), md.FrameCount), ph = SkinDiv(r.Height(), md.MaskKind + 1);
+    const int lastX = b->Width() - 1, lastY = b->Height() - 1;
+    const int left = r.Left, top = r.Top;
+    const int rightX = left + fw - md.RightBorder, bottomY = top + ph - md.BottomBorder;
+    const struct {
+        int x0, x1, y0, y1;
+    } regions[] = {
+        {left, std::min(left + md.LeftBorder, lastX), top, std::min(top + md.TopBorder, lastY)},
+        {rightX, std::min(rightX + md.RightBorder, lastX), top, std::min(top + md.TopBorder, lastY)},
+        {left, std::min(left + md.LeftBorder, lastX), bottomY, std::min(bottomY + md.BottomBorder, lastY)},
+        {rightX, std::min(rightX + md.RightBorder, lastX), bottomY, std::min(bottomY + md.BottomBorder, lastY)},
+    };
+    for (const auto& region : regions)
+        for (int y = std::max(region.y0, 0); y < region.y1; ++y)
+            for (int x = std::max(region.x0, 0); x < region.x1; ++x)
+                if (pixelAt(b, x, y) == 0x00FF00FFu) return 1;
+    return 0;
+}
+
+class ImageReader {
+public:
+    ImageReader(TvSkinManager* manager, double version) : manager_(manager), version_(version) {}
+
+    void add(TvMaskData md) {
+        TBitmap* bitmap = md.ImageBitmap ? md.ImageBitmap : manager_->MasterBitmap();
+        if (!liesInside(md, bitmap)) {
+            delete md.ImageBitmap;
+            return;
+        }
+        if (manager_->SkinImages().size() >= kMaxEntries) {
+            delete md.ImageBitmap;
+            throw EConvertError("The skin has too many images");
+        }
+        manager_->SkinImages().push_back(md);
+    }
+
+    // "@": a glyph cut from the master bitmap, fixed columns.
+    void glyph(const String& section, const String& key, const String& value) {
+        TvMaskData md = newEntry(manager_, section, key, itisaGlyph);
+        md.SrcRect = rectangleAt(value);
+        md.FrameCount = static_cast<std::int16_t>(strictInteger(columns(value, 22, 22)));
+        md.MaskKind = static_cast<std::int16_t>(strictInteger(columns(value, 24, 24)));
+        requireFrames(md);
+        add(md);
+    }
+
+    // "^": a border image cut from the master bitmap, fixed columns.
+    void border(const String& section, const String& key, const String& value) {
+        TvMaskData md = newEntry(manager_, section, key, itisaBorder);
+        md.SrcRect = rectangleAt(value);
+        md.LeftBorder = static_cast<std::int16_t>(strictInteger(columns(value, 22, 25)));
+        md.TopBorder = static_cast<std::int16_t>(strictInteger(columns(value, 27, 30)));
+        md.RightBorder = static_cast<std::int16_t>(strictInteger(columns(value, 32, 35)));
+        md.BottomBorder = static_cast<std::int16_t>(strictInteger(columns(value, 37, 40)));
+        md.FrameCount = static_cast<std::int16_t>(strictInteger(columns(value, 42, 42)));
+        md.MaskKind = static_cast<std::int16_t>(strictInteger(columns(value, 44, 44)));
+        md.DrawFlags = static_cast<std::int16_t>(strictInteger(columns(value, 46, 46)));
+        requireFrames(md);
+        if (md.MaskKind > 0 && version_ < 7.4) {
+            // Older skins mark stretched images by a middle part exactly one pixel wide and high.
+            const int w = md.SrcRect.Width(), h = md.SrcRect.Height();
+            const bool stretch = SkinDiv(w, md.FrameCount) - md.LeftBorder - md.RightBorder == 1 &&
+                                 SkinDiv(h, md.MaskKind + 1) - md.TopBorder - md.BottomBorder == 1;
+            md.DrawFlags = static_cast<std::int16_t>(stretch ? (md.DrawFlags | 1) : (md.DrawFlags & ~1));
+        }
+        md.BorderSize = static_cast<std::int16_t>(strictInteger(columns(value, 48, 48)));
+        bordersFromSize(md);
+        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
+        add(md);
+    }
+
+    // "~": a texture cut from the master bitmap.
+    void texture(const String& section, const String& key, const String& value) {
+        TvMaskData md = newEntry(manager_, section, key, itisaTexture);
+        md.SrcRect = rectangleAt(value);
+        md.FrameCount = 1;
+        md.DrawFlags = static_cast<std::int16_t>(strictInteger(columns(value, 22, 23)));
+        md.MaskKind = value.size() < 25 ? 0 : static_cast<std::int16_t>(strictInteger(columns(value, 25, 25)));
+        requireFrames(md);
+        add(md);
+    }
+
+    // "!": an image of its own (bitmap or PNG), fields separated by "!".
+    void ownImage(const String& section, const String& key, const String& value) {
+        const TSysCharSet bang{'!'};
+        const String file = ExtractWord(1, value, bang);
+        const bool isBitmap = file.find(".BMP") != String::npos;
+        const bool isPng = file.find(".PNG") != String::npos;
+        if (!isBitmap && !isPng) return;
+        std::unique_ptr<TBitmap> image;
+        if (isBitmap) {
+            image = loadBitmap(*manager_, file);
+        } else {
+            auto png = std::make_unique<TPNGGraphic>();
+            if (loadSkinFile(*manager_, file, [&](TStream& stream) { png->LoadFromStream(&stream); })) {
+                image = std::make_unique<TBitmap>();
+                image->Assign(png.get());
+                makeSkinBitmap(image.get());
+                if (version_ <= 7.45) UpdateTransPixels(image.get());
+                else UpdateAlpha(image.get());
+            }
+        }
+        if (!image || image->Width() == 0) return;
+        const int words = WordCount(value, bang);
+        auto word = [&](int n, std::int32_t defaultValue) { return integerOr(ExtractWord(n, value, bang), defaultValue); };
+        TvMaskData md = newEntry(manager_, section, key, itisaBorder);
+        const int type = word(4, 0);
+        // Word 4 numbers the kinds; a negative one is taken as a border.
+        md.EntryType = type >= 4 ? itisaPngGlyph : type <= 0 ? itisaBorder : static_cast<TvnImgType>(type);
+        makeSkinBitmap(image.get());
+        md.FrameCount = static_cast<std::int16_t>(word(2, 0));
+        md.MaskKind = static_cast<std::int16_t>(word(3, 0));
+        md.SrcRect = TRect{0, 0, image->Width(), image->Height()};
+        requireFrames(md);
+        if (words >= 5) {
+            md.LeftBorder = static_cast<std::int16_t>(word(5, 0));
+            md.TopBorder = static_cast<std::int16_t>(word(6, 0));
+            md.RightBorder = static_cast<std::int16_t>(word(7, 0));
+            md.BottomBorder = static_cast<std::int16_t>(word(8, 0));
+        } else {
+            computeBorders(md);
+        }
+        md.DrawFlags = static_cast<std::int16_t>(words >= 9 ? word(9, 0) : 1);
+        md.ImageBitmap = image.release();
+        if (md.EntryType == itisaBorder) md.CornerKind = cornerKind(md, manager_->MasterBitmap());
+        add(md);
+    }
+
+    // A value holding "#": a border image cut from the master bitmap, numbers in parentheses.
+    void numbered(const String& section, const String& key, const String& value) {
+        if (value == "#") return;
+        const TSysCharSet outer{' ', '(', ')'}, inner{' ', ','};
+        TvMaskData md = newEntry(manager_, AnsiUpperCase(section), AnsiUpperCase(key), itisaBorder);
+        const String rect = ExtractWord(2, value, outer), geometry = ExtractWord(3, value, outer);
+        auto number = [&](const String& text, int n) { return integerOr(ExtractWord(n, text, inner), 0); };
+        md.SrcRect = TRect{number(rect, 1), number(rect, 2), number(rect, 3), number(rect, 4)};
+        md.FrameCount = static_cast<std::int16_t>(std::max(number(geometry, 1), 1));
+        md.MaskKind = static_cast<std::int16_t>(std::max(number(geometry, 2), 0));
+        const int words = WordCount(geometry, inner);
+        md.BorderSize = static_cast<std::int16_t>(words >= 3 ? std::max(strictInteger(ExtractWord(3, geometry, inner)), 0) : 0);
+        md.DrawFlags = static_cast<std::int16_t>(words >= 4 ? strictInteger(ExtractWord(4, geometry, inner)) : 1);
+        bordersFromSize(md);
+        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
+        add(md);
+    }
+
+    // Anything else: a bitmap file of its own when the name holds ".BMP".
+    void plainBitmap(const String& section, const String& key, const String& value) {
+        const String name = AnsiUpperCase(value);
+        if (name.find(".BMP") == String::npos) return;
+        std::unique_ptr<TBitmap> image = loadBitmap(*manager_, name);
+        if (!image || image->Width() <= 0) return;
+        makeSkinBitmap(image.get());
+        TvMaskData md = newEntry(manager_, AnsiUpperCase(section), AnsiUpperCase(key), itisaBorder);
+        plainGeometry(md, *image);
+        md.ImageBitmap = image.release();
+        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
+        add(md);
+    }
+
+    // Three frames and a mask below, borders a ninth and a sixth of the picture.
+    static void plainGeometry(TvMaskData& md, TBitmap& image) {
+        md.MaskKind = 1;
+        md.FrameCount = 3;
+        md.SrcRect = TRect{0, 0, image.Width(), image.Height()};
+        md.LeftBorder = static_cast<std::int16_t>(image.Width() / 9);
+        md.TopBorder = static_cast<std::int16_t>(image.Height() / 6);
+        md.RightBorder = md.LeftBorder;
+        md.BottomBorder = md.TopBorder;
+        md.DrawFlags = 0;
+    }
+
+private:
+    // Columns 2-5, 7-10, 12-15 and 17-20: left, top, right, bottom.
+    static TRect rectangleAt(const String& value) {
+        return TRect{strictInteger(columns(value, 2, 5)), strictInteger(columns(value, 7, 10)),
+                     strictInteger(columns(value, 12, 15)), strictInteger(columns(value, 17, 20))};
+    }
+
+    TvSkinManager* manager_;
+    double version_;
+};
+
+// ---- The manager's CommonSections as INI text over string lists
+
+class CommonText {
+public:
+    explicit CommonText(TStringList* lines) : lines_(lines) {
+        sections_.SetCaseSensitive(true);
+        if (lines_) GetIniSections(lines_, &sections_);
+    }
+    ~CommonText() {
+        for (int i = 0; i < sections_.Count(); ++i) delete sections_.Objects(i);
+    }
+    int count() const { return sections_.Count(); }
+    String name(int index) const { return sections_.Strings(index); }
+    std::vector<String> keys(const String& section) {
+        TStringList keys;
+        GetIniSection(section, &sections_, &keys);
+        return keys.ToVector();
+    }
+    bool has(const String& section, const String& key) {
+        return ReadIniString(lines_, &sections_, section, key, "\x01") != "\x01";
+    }
+    String text(const String& section, const String& key, const String& defaultValue) {
+        return ReadIniString(lines_, &sections_, section, key, defaultValue);
+    }
+    std::int32_t integer(const String& section, const String& key, std::int32_t defaultValue) {
+        return ReadIniInteger(lines_, &sections_, section, key, defaultValue);
+    }
+
+private:
+    TStringList* lines_;
+    TStringList sections_;
+};
+
+// ---- Sections
+
+void prepareGradient(const String& data, TvGradArray& array, std::int32_t& percent, bool resetPercent) {
+    array.clear();
+    if (data.size() < 2) {
+        if (resetPercent) percent = 0;
+        return;
+    }
+    PrepareGradArray(data, array);
+}
+
+void copyNormalState(TvGeneralData& g) {
+    TvGenState& n = g.Props[0];
+    n.Color = g.Color;
+    n.FontColor = g.FontColor;
+    n.TCLeft = g.TCLeft;
+    n.TCTop = g.TCTop;
+    n.TCRight = g.TCRight;
+    n.TCBottom = g.TCBottom;
+    n.GradientPercent = g.GradientPercent;
+    n.GradientData = g.GradientData;
+    n.GradientArray = g.GradientArray;
+    n.ImagePercent = g.ImagePercent;
+    n.GlowColor = g.GlowColor;
+    n.GlowSize = g.GlowSize;
+    n.Transparency = g.Transparency;
+}
+
+void copyHotState(TvGeneralData& g) {
+    if (g.StateCount < 2) {
+        g.Props[1] = g.Props[0];
+        return;
+    }
+    TvGenState& h = g.Props[1];
+    h.Color = g.HotColor;
+    h.FontColor = g.HotFontColor;
+    h.TCLeft = g.HotTCLeft;
+    h.TCTop = g.HotTCTop;
+    h.TCRight = g.HotTCRight;
+    h.TCBottom = g.HotTCBottom;
+    h.GradientPercent = g.HotGradientPercent;
+    h.GradientData = g.HotGradientData;
+    h.GradientArray = g.HotGradientArray;
+    h.ImagePercent = g.HotImagePercent;
+    h.GlowColor = g.HotGlowColor;
+    h.GlowSize = g.HotGlowSize;
+    h.Transparency = g.HotTransparency;
+}
+
+// Without a hot state the hot fields stay empty.
+void clearHotFields(TvGeneralData& g) {
+    g.HotColor = g.HotFontColor = 0;
+    g.HotTCLeft = g.HotTCTop = g.HotTCRight = g.HotTCBottom = 0;
+    g.HotTransparency = g.HotGradientPercent = g.HotImagePercent = 0;
+    g.HotGradientData.clear();
+    g.HotGradientArray.clear();
+    g.HotGlowColor = 0;
+    g.HotGlowSize = 0;
+}
+
+void requireStates(const TvGeneralData& g) {
+    if (g.StateCount < 1) throw EConvertError("Skin section " + g.SectionName + " has no states");
+}
+
+// The fields of one section from `integer` (key, fallback), `text` (key, fallback) and `flag`
+// (key, fallback); `base` gives every fallback. The skin's own sections convert their COLOR, GCOL
+// and HGCOL values and take a gradient text shorter than 2 as no gradient percent; the common
+// sections do neither.
+template <typename Integer, typename Text, typename Flag>
+TvGeneralData readFields(const String& name, const TvGeneralData& base, Integer integer, Text text, Flag flag,
+                         bool ownSection) {
+    TvGeneralData g;
+    g.SectionName = name;
+    auto color = [&](const char* key, TColor fallback) {
+        const TColor value = integer(key, fallback);
+        return ownSection ? ColorToRGB(value) : value;
+    };
+    g.StateCount = integer("STATES", base.StateCount);
+    requireStates(g);
+    g.Color = color("COLOR", base.Color);
+    g.FontColor = integer("FONTCOLOR", base.FontColor);
+    g.TCLeft = integer("TCLEFT", base.TCLeft);
+    g.TCTop = integer("TCTOP", base.TCTop);
+    g.TCRight = integer("TCRIGHT", base.TCRight);
+    g.TCBottom = integer("TCBOTTOM", base.TCBottom);
+    g.Transparency = integer("TRANSPARENCY", base.Transparency);
+    g.GradientPercent = integer("GRADIENTPERCENT", base.GradientPercent);
+    g.GradientData = text("GRADIENTDATA", base.GradientData);
+    prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, ownSection);
+    g.ImagePercent = integer("IMAGEPERCENT", base.ImagePercent);
+    g.Glow = integer("GLOW", 0);
+    g.GlowMargin = integer("GLOWMARGIN", 0);
+    g.GiveOwnFont = flag("GIVEOWNFONT", base.GiveOwnFont);
+    g.ReservedBoolean = flag("RESERVEDBOOLEAN", base.ReservedBoolean);
+    g.ShowFocus = flag("SHOWFOCUS", base.ShowFocus);
+    g.FadingEnabled = flag("FADINGENABLED", base.FadingEnabled);
+    g.FadingIterations = integer("FADINGITERATIONS", base.FadingIterations);
+    g.GlowColor = color("GCOL", base.GlowColor);
+    g.GlowSize = static_cast<std::uint8_t>(integer("GSIZE", 0));
+    if (g.StateCount >= 2) {
+        g.HotColor = integer("HOTCOLOR", base.HotColor);
+        g.HotFontColor = integer("HOTFONTCOLOR", base.HotFontColor);
+        g.HotTCLeft = integer("HOTTCLEFT", base.HotTCLeft);
+        g.HotTCTop = integer("HOTTCTOP", base.HotTCTop);
+        g.HotTCRight = integer("HOTTCRIGHT", base.HotTCRight);
+        g.HotTCBottom = integer("HOTTCBOTTOM", base.HotTCBottom);
+        g.HotTransparency = integer("HOTTRANSPARENCY", base.HotTransparency);
+        g.HotGradientPercent = integer("HOTGRADIENTPERCENT", base.HotGradientPercent);
+        g.HotGradientData = text("HOTGRADIENTDATA", base.HotGradientData);
+        prepareGradient(g.HotGradientData, g.HotGradientArray, g.HotGradientPercent, ownSection);
+        g.HotImagePercent = integer("HOTIMAGEPERCENT", base.HotImagePercent);
+        g.HotGlowColor = color("HGCOL", base.HotGlowColor);
+        g.HotGlowSize = static_cast<std::uint8_t>(integer("HGSIZE", 0));
+    } else {
+        clearHotFields(g);
+    }
+    copyNormalState(g);
+    copyHotState(g);
+    return g;
+}
+
+// A section of the skin: each key from the section or its parents, else the default.
+TvGeneralData readSection(const OptionsReader& o, const String& s) {
+    const TvGeneralData defaults;
+    TvGeneralData g = readFields(
+        s, defaults, [&](const char* key, std::int32_t fallback) { return o.inheritedInteger(s, key, fallback); },
+        [&](const char* key, const String& fallback) { return o.inheritedText(s, key, fallback); },
+        [&](const char* key, bool) { return o.inheritedFlag(s, key); }, true);
+    g.ParentSection = o.text(s, "PARENTCLASS", "");
+    return g;
+}
+
+// A section of CommonSections: its own keys, else its parent's fields, else the defaults.
+TvGeneralData readCommonSection(CommonText& c, const String& s, const TvGeneralData* parent) {
+    const TvGeneralData defaults;
+    TvGeneralData g = readFields(
+        s, parent ? *parent : defaults,
+        [&](const char* key, std::int32_t fallback) { return c.integer(s, key, fallback); },
+        [&](const char* key, const String& fallback) { return c.has(s, key) ? c.text(s, key, "") : fallback; },
+        [&](const char* key, bool fallback) {
+            const String value = UpperCase(c.text(s, key, "?"));
+            return value == "?" ? fallback : value == "1" || value == "TRUE";
+        },
+        false);
+    g.ParentSection = AnsiUpperCase(c.text(s, "PARENTCLASS", "-1"));
+    return g;
+}
+
+}  // namespace
+
+// ---- The options text
+
+TvSkinOptions::TvSkinOptions(const TStrings& lines) {
+    Section* current = nullptr;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const String line = Trim(lines.Strings(i));
+        if (line.empty() || line[0] == ';') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const String name = line.substr(1, line.size() - 2);
+            const auto [at, added] = index_.emplace(name, sections_.size());
+            if (added) {
+                order_.push_back(name);
+                sections_.emplace_back();
+            }
+            current = &sections_[at->second];
+            continue;
+        }
+        if (!current) continue;
+        const std::size_t equals = line.find('=');
+        const String key = equals == String::npos ? line : Trim(line.substr(0, equals));
+        const String value = equals == String::npos ? String() : Trim(line.substr(equals + 1));
+        if (current->index.emplace(key, current->keys.size()).second) {
+            current->keys.push_back(key);
+            current->values.push_back(value);
+        }
+    }
+}
+
+const TvSkinOptions::Section* TvSkinOptions::section(const String& name) const {
+    const auto at = index_.find(name);
+    return at == index_.end() ? nullptr : &sections_[at->second];
+}
+
+const std::vector<String>& TvSkinOptions::Keys(const String& name) const {
+    static const std::vector<String> none;
+    const Section* s = section(name);
+    return s ? s->keys : none;
+}
+
+bool TvSkinOptions::Find(const String& sectionName, const String& key, String& value) const {
+    const Section* s = section(sectionName);
+    if (!s) return false;
+    const auto at = s->index.find(key);
+    if (at == s->index.end()) return false;
+    value = s->values[at->second];
+    return true;
+}
+
+String TvSkinOptions::ReadString(const String& sectionName, const String& key, const String& defaultValue) const {
+    String value;
+    return Find(sectionName, key, value) ? value : defaultValue;
+}
+
+// ---- Images
+
+void TvSkinManager::LoadAllMasks() {
+    FreeBitmaps();
+    const double version = SkinFile ? OptionsReader(*SkinFile).version() : skinData_->SkinVersion;
+    ImageReader reader(this, version);
+    if (SkinFile) {
+        const OptionsReader o(*SkinFile);
+        const String masterName = o.text(kGlobalInfo, "MASTERBITMAP", "");
+        if (!masterName.empty())
+            loadSkinFile(*this, masterName, [&](TStream& stream) { masterBitmap_->LoadFromStream(&stream); });
+        makeSkinBitmap(masterBitmap_.get());
+        masterBitmap_->SetTransparent(true);
+        masterBitmap_->SetTransparentColor(static_cast<TColor>(0xFF00FF));
+
+        for (const String& section : SkinFile->Sections())
+            for (const String& key : SkinFile->Keys(section)) {
+                if (section == kGlobalInfo && key == "MASTERBITMAP") continue;
+                const String value = o.text(section, key, "");
+                if (value.empty()) continue;
+                switch (value[0]) {
+                case '!': reader.ownImage(section, key, value); continue;
+                case '@': reader.glyph(section, key, value); continue;
+                case '^': reader.border(section, key, value); continue;
+                case '~': reader.texture(section, key, value); continue;
+                default: break;
+                }
+                if (value.find('#') != String::npos) reader.numbered(section, key, value);
+                else reader.plainBitmap(section, key, value);
+            }
+    }
+
+    CommonText common(commonSections_.get());
+    for (int i = 0; i < common.count(); ++i) {
+        const String section = common.name(i);
+        if (AnsiUpperCase(section) == kGlobalInfo) continue;
+        for (const String& key : common.keys(section)) {
+            const String value = common.text(section, key, "-");
+            if (!masterBitmap_->Empty() && value.find('#') != String::npos) {
+                reader.numbered(section, key, value);
+                continue;
+            }
+            const String name = AnsiUpperCase(value);
+            if (name.find(".BMP") == String::npos) continue;
+            const String path = FindFileIgnoringCase(name.find(':') == String::npos ? skinData_->SkinFolder + name : name);
+            if (path.empty() || !FileExists(path)) continue;
+            auto image = std::make_unique<TBitmap>();
+            image->LoadFromFile(path);
+            if (image->Width() < 1) continue;
+            makeSkinBitmap(image.get());
+            TvMaskData md = newEntry(this, AnsiUpperCase(section), AnsiUpperCase(key), itisaBorder);
+            // The common sections give no geometry; the entry takes that of the skin's own plain
+            // bitmaps.
+            ImageReader::plainGeometry(md, *image);
+            md.ImageBitmap = image.release();
+            reader.add(md);
+        }
+    }
+}
+
+// ---- Textures
+
+void TvSkinManager::LoadAllPatterns() {
+    FreeJpegs();
+    auto addJpeg = [&](std::unique_ptr<TJPEGImage> jpeg, const String& section, const String& key, bool small) {
+        const std::int64_t pixels = std::int64_t(jpeg->Width()) * jpeg->Height();
+        if (jpeg->Width() <= 0 || pixels > kJpegPixelCap) return;
+        if (small && pixels < kJpegBitmapLimit) {
+            auto bitmap = std::make_unique<TBitmap>();
+            bitmap->Assign(jpeg->Bitmap());
+            makeSkinBitmap(bitmap.get());
+            TvMaskData md = newEntry(this, section, key, itisaTexture);
+            md.FrameCount = 1;
+            md.ImageBitmap = bitmap.release();
+            if (skinImages_.size() >= kMaxEntries) {
+                delete md.ImageBitmap;
+                throw EConvertError("The skin has too many images");
+            }
+            skinImages_.push_back(md);
+            return;
+        }
+        TvPatternData pattern;
+        pattern.Image = jpeg.release();
+        pattern.SectionName = section;
+        pattern.KeyName = key;
+        skinTextures_.push_back(pattern);
+    };
+    auto isJpeg = [](const String& name) {
+        return name.find(".JPG") != String::npos || name.find(".JPEG") != String::npos;
+    };
+
+    if (SkinFile) {
+        const OptionsReader o(*SkinFile);
+        for (const String& section : SkinFile->Sections())
+            for (const String& key : SkinFile->Keys(section)) {
+                const String name = AnsiUpperCase(o.text(section, key, "-"));
+                if (!isJpeg(name)) continue;
+                auto jpeg = std::make_unique<TJPEGImage>();
+                if (!loadSkinFile(*this, name, [&](TStream& stream) { jpeg->LoadFromStream(&stream); })) continue;
+                addJpeg(std::move(jpeg), AnsiUpperCase(section), AnsiUpperCase(key), true);
+            }
+    }
+
+    CommonText common(commonSections_.get());
+    for (int i = 0; i < common.count(); ++i) {
+        const String section = common.name(i);
+        for (const String& key : common.keys(section)) {
+            const String name = AnsiUpperCase(common.text(section, key, "-"));
+            if (!isJpeg(name)) continue;
+            const String path = FindFileIgnoringCase(name.find(':') == String::npos ? skinData_->SkinFolder + name : name);
+            if (path.empty() || !FileExists(path)) continue;
+            auto jpeg = std::make_unique<TJPEGImage>();
+            jpeg->LoadFromFile(path);
+            addJpeg(std::move(jpeg), AnsiUpperCase(section), AnsiUpperCase(key), false);
+        }
+    }
+}
+
+// ---- Sections
+
+void TvSkinManager::LoadAllGeneralData() {
+    if (SkinFile) {
+        const OptionsReader o(*SkinFile);
+        TvSkinData& d = *skinData_;
+        auto i16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
+        d.SkinVersion = o.version();
+        d.Author = o.text(kGlobalInfo, "AUTHOR", "");
+        d.Description = o.text(kGlobalInfo, "DESCRIPTION", "");
+        d.Shadow1Color = o.integer(kGlobalInfo, "SHADOW1COLOR", 0);
+        d.Shadow1Offset = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1OFFSET", "0")));
+        d.Shadow1Blur = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1BLUR", "-1")));
+        d.Shadow1Transparency = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1TRANSPARENCY", "0")));
+        d.BorderWidth = i16(o.integer(kGlobalInfo, "BORDERWIDTH", 4));
+        d.TitleHeight = i16(o.integer(kGlobalInfo, "TITLEHEIGHT", 30));
+        if (d.TitleHeight == 0) d.TitleHeight = 30;
+        d.MaxHeight = i16(o.integer(kGlobalInfo, "MAXHEIGHT", 0));
+        if (d.MaxHeight == 0) d.MaxHeight = d.TitleHeight;
+        d.FormOffset = i16(o.integer(kGlobalInfo, "FORMOFFSET", GetSystemMetrics(SM_CXFRAME)));
+        d.AlignOffset = i16(o.integer(kGlobalInfo, "ALIGNOFFSET", 0));
+        d.CenterOffset = i16(o.integer(kGlobalInfo, "CENTEROFFSET", 0));
+        d.BorderMode = i16(o.integer(kGlobalInfo, "BORDERMODE", 0));
+        d.BorderColor = o.integer(kGlobalInfo, "BORDERCOLOR", 0);
+        d.BISpace = i16(o.integer(kGlobalInfo, "BISPACE", 0));
+        d.BIVAlign = i16(o.integer(kGlobalInfo, "BIVALIGN", 0));
+        d.BIRight = i16(o.integer(kGlobalInfo, "BIRIGHT", 0));
+        d.BILeft = i16(o.integer(kGlobalInfo, "BILEFT", 0));
+        d.BITop = i16(o.integer(kGlobalInfo, "BITOP", 0));
+        d.BIKeepHue = i16(o.integer(kGlobalInfo, "BIKEEPHUE", 0));
+        d.BICloseGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOW", "0")));
+        d.BICloseGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOWMARGIN", "0")));
+        d.BIMaxGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOW", "0")));
+        d.BIMaxGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOWMARGIN", "0")));
+        d.BIMinGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOW", "0")));
+        d.BIMinGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOWMARGIN", "0")));
+        d.AeroBlur = o.integer(kGlobalInfo, "AEROBLUR", 0) != 0;
+        d.ExtShadow = o.integer(kGlobalInfo, "EXTSHADOW", 0);
+        CheckVersion();
+
+        skinSections_.clear();
+        if (SkinFile->Sections().size() > kMaxEntries) throw EConvertError("The skin has too many sections");
+        for (const String& section : SkinFile->Sections()) skinSections_.push_back(readSection(o, section));
+    }
+
+    CommonText common(commonSections_.get());
+    for (int i = 0; i < common.count(); ++i) {
+        const String section = common.name(i);
+        if (GetSkinIndex(section) >= 0) continue;
+        const String parentName = AnsiUpperCase(common.text(section, "PARENTCLASS", "-1"));
+        const TvGeneralData* parent = nullptr;
+        for (const TvGeneralData& s : skinSections_)
+            if (AnsiUpperCase(s.SectionName) == parentName) {
+                parent = &s;
+                break;
+            }
+        TvGeneralData g = readCommonSection(common, section, parent);
+        if (skinSections_.size() >= kMaxEntries) throw EConvertError("The skin has too many sections");
+        skinSections_.push_back(std::move(g));
+    }
+
+    InitMaskIndexes();
+    ChangeSkinHue(this, hueOffset_);
+    ChangeSkinSaturation(this, saturation_);
+}
+
+// ---- A whole skin read at once
+
+void TvSkinManager::exchangeSkin(LoadedSkin& other) {
+    std::swap(skinData_, other.data);
+    std::swap(skinImages_, other.images);
+    std::swap(skinTextures_, other.textures);
+    std::swap(skinSections_, other.sections);
+    std::swap(ConstData, other.cache);
+    std::swap(masterBitmap_, other.master);
+    std::swap(shadowTemplateActive_, other.shadowActive);
+    std::swap(shadowTemplateInactive_, other.shadowInactive);
+    std::swap(FormShadowSize, other.shadowSize);
+    std::swap(SkinIsPacked, other.packed);
+}
+
+void TvSkinManager::freeSkin(LoadedSkin& skin) {
+    while (!skin.images.empty()) {
+        delete skin.images.back().ImageBitmap;
+        skin.images.pop_back();
+    }
+    while (!skin.textures.empty()) {
+        delete skin.textures.back().Image;
+        skin.textures.pop_back();
+    }
+}
+
+void TvSkinManager::readSkin(bool packed, const String& folder) {
+    LoadedSkin previous;
+    previous.data = std::make_unique<TvSkinData>();
+    previous.master = std::make_unique<TBitmap>();
+    previous.shadowActive = std::make_unique<TBitmap>();
+    previous.shadowInactive = std::make_unique<TBitmap>();
+    exchangeSkin(previous);
+    // The fresh skin is applied or not as the one it replaces.
+    skinData_->SkinActive = previous.data->SkinActive;
+    skinData_->SkinFolder = folder;
+    SkinIsPacked = packed;
+    try {
+        skinData_->SkinVersion = OptionsReader(*SkinFile).version();
+        CheckVersion();
+        LoadAllMasks();
+        LoadAllPatterns();
+        LoadAllGeneralData();
+        InitConstantIndexes();
+    } catch (...) {
+        exchangeSkin(previous);
+        freeSkin(previous);
+        throw;
+    }
+    freeSkin(previous);
+}

@@ -1,0 +1,123 @@
+// The registry of skinned forms and the broadcasts that reach every form of the application.
+
+#include <algorithm>
+
+#include "platform/vcl/Forms.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vStyleSimply.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/forms/vSkinProvider.h"
+
+std::vector<TComponent*> HookedComponents;
+
+namespace {
+
+bool destroyingOrLoading(const TComponent* component) {
+    const TComponentState state = component->ComponentState();
+    return state.Contains(csDestroying) || state.Contains(csLoading);
+}
+
+// Forms that take part in locking: visible top-level forms that are not minimised.
+bool lockable(TForm* form) {
+    return form && form->FormStyle() != fsMDIChild && !form->Parent() && form->WindowState() != wsMinimized &&
+           form->HandleAllocated() && IsWindowVisible(form->Handle());
+}
+
+// The form's provider when it skins the form with `manager`.
+TvSkinProvider* providerOf(TForm* form, TvSkinManager* manager) {
+    auto* provider = reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER));
+    if (!provider || !provider->SkinData() || provider->SkinData()->GetSkinManager() != manager) return nullptr;
+    return provider;
+}
+
+bool applicationMinimized() { return Application && IsIconic(Application->Handle()); }
+
+constexpr std::uint32_t kPictureTaken = 0x1000;
+constexpr std::uint32_t kLockedByLockForms = 0x10000;
+
+void setAnimating(TvSkinManager* manager, bool value) {
+    if (manager == DefaultManager && manager->AnimEffects()->SkinChanging()->Active) InAnimationProcess = value;
+}
+
+}  // namespace
+
+void IntSkinForm(TComponent* form) { HookedComponents.push_back(form); }
+
+void IntUnSkinForm(TComponent* form) {
+    for (std::size_t i = 0; i < HookedComponents.size(); ++i)
+        if (HookedComponents[i] == form) {
+            HookedComponents[i] = HookedComponents.back();
+            HookedComponents.back() = nullptr;
+        }
+    if (!HookedComponents.empty() && !HookedComponents.back()) HookedComponents.pop_back();
+}
+
+void AppBroadCastS(TMessage& message) {
+    if (Application) {
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i) {
+            // A handler that freed components ends the whole broadcast.
+            if (i >= Application->ComponentCount()) return;
+            auto* form = dynamic_cast<TForm*>(Application->Components(i));
+            if (!form || form->FormStyle() == fsMDIChild || destroyingOrLoading(form)) continue;
+            // Skinned forms are reached through the registry.
+            if (form->HandleAllocated() && SendAMessage(form->Handle(), SCMD_ISSKINNED) == 1) continue;
+            if (form->HandleAllocated()) SendMessage(form->Handle(), message.Msg, message.WParam, message.LParam);
+            SkinBroadCast(form, message);
+        }
+    }
+    SendToHooked(message);
+}
+
+void SendToHooked(TMessage& message) {
+    for (std::size_t i = 0; i < HookedComponents.size(); ++i) {
+        auto* form = dynamic_cast<TForm*>(HookedComponents[i]);
+        if (!form || form->ComponentState().Contains(csDestroying)) continue;
+        if (form->HandleAllocated()) SendMessage(form->Handle(), message.Msg, message.WParam, message.LParam);
+        SkinBroadCast(form, message);
+    }
+}
+
+void CopyExForms(TvSkinManager* manager) {
+    if (applicationMinimized() || destroyingOrLoading(manager)) return;
+    setAnimating(manager, true);
+    // The pictures are the form skinner's: taken of providers with extended border windows.
+}
+
+void LockForms(TvSkinManager* manager) {
+    if (applicationMinimized()) return;
+    setAnimating(manager, true);
+    for (TComponent* component : HookedComponents) {
+        auto* form = dynamic_cast<TForm*>(component);
+        if (!lockable(form)) continue;
+        TvSkinProvider* provider = providerOf(form, manager);
+        if (!provider) continue;
+        provider->PaintingLocked = true;
+        provider->Flags |= kLockedByLockForms;
+        SendMessage(form->Handle(), WM_SETREDRAW, 0, 0);
+    }
+}
+
+void UnLockForms(TvSkinManager* manager, bool animate) {
+    if (applicationMinimized()) return;
+    if (manager == DefaultManager) InAnimationProcess = false;
+    auto lockedProvider = [&](TComponent* component) -> TvSkinProvider* {
+        auto* form = dynamic_cast<TForm*>(component);
+        if (!form || form->FormStyle() == fsMDIChild || form->Parent() || !form->HandleAllocated()) return nullptr;
+        TvSkinProvider* provider = providerOf(form, manager);
+        return provider && (provider->Flags & kLockedByLockForms) ? provider : nullptr;
+    };
+    for (TComponent* component : HookedComponents)
+        if (lockedProvider(component)) SendMessage(static_cast<TForm*>(component)->Handle(), WM_SETREDRAW, 1, 0);
+    for (TComponent* component : HookedComponents) {
+        TvSkinProvider* provider = lockedProvider(component);
+        if (!provider) continue;
+        auto* form = static_cast<TForm*>(component);
+        provider->Flags &= ~kPictureTaken;
+        provider->PaintingLocked = false;
+        if (animate && form->WindowState() != wsMinimized)
+            RedrawWindow(form->Handle(), nullptr, nullptr,
+                         RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+        provider->Flags &= ~kLockedByLockForms;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Skin folders written by the tests themselves: bitmaps in the BMP file layout (file header,
+// 40-byte information header, 24-bit rows bottom-up, each padded to 4 bytes, blue-green-red
+// order) and options texts given line by line.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/skin/files/TempFolder.h"
+
+namespace skinfolder {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline void put16(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put32(Bytes& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A 24-bit BMP file of `width` x `height` whose pixel (x, y) (y from the top) is `pixel(x, y)`.
+inline Bytes bmp24(int width, int height, const std::function<Rgb(int, int)>& pixel) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+    Bytes out = {'B', 'M'};
+    put32(out, 54 + imageSize);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, 0);
+    put32(out, imageSize);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixel(x, y);
+            out.push_back(c.b);
+            out.push_back(c.g);
+            out.push_back(c.r);
+        }
+        for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+inline std::string lines(std::initializer_list<const char*> texts) {
+    std::string out;
+    for (const char* t : texts) out += std::string(t) + "\r\n";
+    return out;
+}
+
+// Writes the skin folder `name` in `root`: its Options.dat and its other files.
+inline void writeSkin(const std::string& root, const std::string& name, const std::string& options,
+                      const std::map<std::string, Bytes>& files = {}) {
+    filetest::writeFile(root + "/" + name + "/Options.dat", options);
+    for (const auto& [file, bytes] : files) filetest::writeFile(root + "/" + name + "/" + file, bytes);
+}
+
+}  // namespace skinfolder

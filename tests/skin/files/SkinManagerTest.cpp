@@ -1,0 +1,539 @@
+// The skin manager end to end: a skin folder written by the test and its packed twin made with
+// PackDir give the same model; hue and saturation shift the colours as worked out by hand; damaged
+// packed skins leave the previous skin whole; a new skin reaches the controls of the forms; stored
+// skins, the editor's data block, skin lists and the component's settings.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vMessages.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vnSkinPack.h"
+#include "tests/skin/files/PackedFiles.h"
+#include "tests/skin/files/SkinFolders.h"
+#include "tests/skin/files/TempFolder.h"
+#include "tests/support/DesktopFixture.h"
+
+using namespace skinfolder;
+using filetest::TempFolder;
+
+namespace {
+
+// Colours of the test skin. (200, 100, 50) has hue 20 degrees: the largest channel is red and
+// (G - B) / (max - min) x 60 = 50 / 150 x 60 = 20.
+constexpr Rgb kWarm{200, 100, 50}, kGrey{128, 128, 128}, kFuchsia{255, 0, 255}, kBlue{0, 0, 255};
+constexpr TColor kWarmColor = 0x003264C8;  // TColor is 0x00BBGGRR
+constexpr std::uint32_t kWarmPixel = 0xFFC86432u;  // scan-line order: alpha, red, green, blue
+
+std::uint32_t pixel(TBitmap* bitmap, int x, int y) { return static_cast<const std::uint32_t*>(bitmap->ScanLine(y))[x]; }
+
+// 60 x 20: the check-box glyph's three 10 x 10 frames at the top left (warm, grey, blue), the rest
+// grey, and a fuchsia pixel at (59, 19).
+Bytes master() {
+    return bmp24(60, 20, [](int x, int y) {
+        if (x == 59 && y == 19) return kFuchsia;
+        if (y < 10 && x < 10) return kWarm;
+        if (y < 10 && x >= 20 && x < 30) return kBlue;
+        return kGrey;
+    });
+}
+
+std::string options(const char* extra = "") {
+    return lines({"[GLOBALINFO]", "VERSION=8.10", "AUTHOR=Quaymor tests", "MASTERBITMAP=MASTER.BMP",
+                  "BOXCHECKED=@0000 0000 0030 0010 3 0", "OWNIMAGE=!OWN.BMP!1!0!2",
+                  "[CHECKBOX]", "COLOR=3302600", "FONTCOLOR=255", "TCLEFT=-1", "STATES=2", "HOTCOLOR=3302600",
+                  "GRADIENTDATA=3302600;0;100;0;0", "GRADIENTPERCENT=50",
+                  "[BUTTON]", "PARENTCLASS=CHECKBOX", extra});
+}
+
+void writeTestSkin(const std::string& root, const char* name = "Test", const char* extra = "") {
+    writeSkin(root, name, options(extra),
+              {{"MASTER.BMP", master()}, {"OWN.BMP", bmp24(4, 2, [](int, int) { return kWarm; })}});
+}
+
+// A control that owns skin data and takes part in the skin commands.
+class TProbe : public TWinControl {
+public:
+    explicit TProbe(TComponent* owner) : TWinControl(owner), data(this) { data.SkinSection = "CHECKBOX"; }
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN) ++newSkins;
+        if (!CommonWndProc(message, &data)) TWinControl::WndProc(message);
+    }
+    TvCommonData data;
+    int newSkins = 0;
+};
+
+class ProbeForm : public TForm {
+public:
+    explicit ProbeForm(TComponent* owner) : TForm(owner) {
+        TFormLoadScope loading(this);
+        SetBounds(10, 10, 200, 100);
+        probe = new TProbe(this);
+        probe->SetParent(this);
+        probe->SetBounds(5, 5, 50, 20);
+    }
+    TProbe* probe;
+};
+
+class SkinManagerTest : public testing_support::DesktopFixture {
+protected:
+    void TearDown() override {
+        manager.reset();
+        vcl::takeShownMessages();
+        UnPackedFirst = false;
+        DesktopFixture::TearDown();
+    }
+    std::unique_ptr<TvSkinManager> newManager(const std::string& dir) {
+        auto m = std::make_unique<TvSkinManager>(nullptr);
+        m->SetSkinDirectory(dir);
+        return m;
+    }
+    const TvGeneralData& section(TvSkinManager& m, const char* name) {
+        const int index = m.GetSkinIndex(name);
+        EXPECT_GE(index, 0) << name;
+        return m.SkinSections()[static_cast<std::size_t>(std::max(index, 0))];
+    }
+
+    TempFolder folders{"folders"}, packed{"packed"};
+    std::unique_ptr<TvSkinManager> manager;
+};
+
+}  // namespace
+
+TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
+    writeTestSkin(folders.str());
+    PackDir(folders / "Test", packed / "Test.vsz");
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    auto twin = newManager(packed.str());
+    twin->SetSkinName("Test");
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_FALSE(manager->SkinIsPacked);
+    EXPECT_TRUE(twin->SkinIsPacked);
+
+    const TvSkinData &a = *manager->SkinData(), &b = *twin->SkinData();
+    EXPECT_TRUE(a.SkinActive && b.SkinActive);
+    EXPECT_EQ(a.Author, "Quaymor tests");
+    EXPECT_EQ(b.Author, a.Author);
+    EXPECT_DOUBLE_EQ(b.SkinVersion, a.SkinVersion);
+    ASSERT_EQ(manager->SkinSections().size(), 3u);
+    ASSERT_EQ(twin->SkinSections().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TvGeneralData &x = manager->SkinSections()[i], &y = twin->SkinSections()[i];
+        EXPECT_EQ(x.SectionName, y.SectionName);
+        EXPECT_EQ(x.ParentSection, y.ParentSection);
+        EXPECT_EQ(x.Color, y.Color);
+        EXPECT_EQ(x.HotColor, y.HotColor);
+        EXPECT_EQ(x.StateCount, y.StateCount);
+        EXPECT_EQ(x.BorderIndex, y.BorderIndex);
+    }
+    ASSERT_EQ(manager->SkinImages().size(), 2u);
+    ASSERT_EQ(twin->SkinImages().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TvMaskData &x = manager->SkinImages()[i], &y = twin->SkinImages()[i];
+        EXPECT_EQ(x.SectionName, y.SectionName);
+        EXPECT_EQ(x.KeyName, y.KeyName);
+        EXPECT_EQ(x.SrcRect, y.SrcRect);
+        EXPECT_EQ(x.FrameCount, y.FrameCount);
+        EXPECT_EQ(x.EntryType, y.EntryType);
+        EXPECT_EQ(x.ImageBitmap != nullptr, y.ImageBitmap != nullptr);
+    }
+    ASSERT_EQ(twin->MasterBitmap()->Width(), 60);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(pixel(manager->MasterBitmap(), x, y), pixel(twin->MasterBitmap(), x, y));
+    EXPECT_EQ(pixel(twin->SkinImages()[1].ImageBitmap, 3, 1), kWarmPixel);
+}
+
+TEST_F(SkinManagerTest, ANewSkinReachesTheControlsAndTheCheckBoxData) {
+    writeTestSkin(folders.str());
+    auto* form = NewObject<ProbeForm>(Application);
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    TProbe* probe = form->probe;
+    EXPECT_EQ(probe->newSkins, 1);
+    EXPECT_EQ(probe->data.SectionIndex, manager->GetSkinIndex("CHECKBOX"));
+    EXPECT_TRUE(probe->data.Skinned(true));
+
+    // What the skinned check box draws from: its section's colour and the GLOBALINFO/BOXCHECKED
+    // glyph, whose first frame is the warm square at (0, 0)-(10, 10) of the master bitmap.
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+    const int glyph = manager->ConstData.CheckBoxChecked;
+    ASSERT_GE(glyph, 0);
+    const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(glyph)];
+    EXPECT_EQ(md.SrcRect, (TRect{0, 0, 30, 10}));
+    EXPECT_EQ(pixel(manager->MasterBitmap(), md.SrcRect.Left + 9, md.SrcRect.Top + 9), kWarmPixel);
+    EXPECT_EQ(pixel(manager->MasterBitmap(), md.SrcRect.Left + 25, md.SrcRect.Top), 0xFF0000FFu);
+
+    // Switching the manager off takes the skin away from the control and empties the model.
+    int deactivations = 0;
+    manager->OnDeactivate = [&](TObject*) { ++deactivations; };
+    manager->SetActive(false);
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_FALSE(probe->data.Skinned());
+    EXPECT_TRUE(manager->SkinSections().empty());
+    EXPECT_TRUE(manager->SkinImages().empty());
+    EXPECT_EQ(manager->ConstData.GlobalInfo, -1);
+    EXPECT_EQ(manager->ConstData.CheckBoxChecked, -1);
+    // On again: the same name is read again and broadcast.
+    manager->SetActive(true);
+    EXPECT_EQ(probe->newSkins, 2);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+    form->Free();
+}
+
+TEST_F(SkinManagerTest, HueAndSaturationShiftTheColoursOfEachRead) {
+    writeTestSkin(folders.str());
+    PackDir(folders / "Test", packed / "Test.vsz");
+    manager = newManager(packed.str());
+    manager->SetSkinName("Test");
+
+    // Hue 20 + 120 = 140 degrees, V = 200, S = 150 / 200: sector 2 (120-180 degrees) with
+    // f = 1/3 gives (p, v, t) = (50, 200, 200 x (1 - 2/3 x 0.75)) = (50, 200, 100).
+    manager->SetHueOffset(120);
+    const TvGeneralData& box = section(*manager, "CHECKBOX");
+    EXPECT_EQ(box.Color, 0x0064C832);
+    EXPECT_EQ(box.Props[0].Color, 0x0064C832);
+    EXPECT_EQ(box.Props[1].Color, 0x0064C832);
+    EXPECT_EQ(box.FontColor, 0x0000FF00);       // pure red turns pure green
+    EXPECT_EQ(box.TCLeft, -1);                  // no colour stays none
+    ASSERT_EQ(box.GradientArray.size(), 1u);
+    EXPECT_EQ(box.GradientArray[0].Color1, 0x0064C832);
+    EXPECT_EQ(box.Props[0].GradientArray[0].Color1, 0x0064C832);
+    EXPECT_EQ(pixel(manager->MasterBitmap(), 0, 0), 0xFF32C864u);   // the warm pixel, as (50, 200, 100)
+    EXPECT_EQ(pixel(manager->MasterBitmap(), 15, 5), 0xFF808080u);  // grey keeps its channels
+    EXPECT_EQ(pixel(manager->MasterBitmap(), 59, 19), 0x00FF00FFu);  // the key colour is left
+    EXPECT_EQ(pixel(manager->SkinImages()[1].ImageBitmap, 0, 0), 0xFF32C864u);
+
+    // Each value applies to the skin as read, never to an already shifted one: 20 + 240 = 260
+    // degrees, sector 4 (240-300) with f = 1/3: (t, p, v) = (100, 50, 200).
+    manager->SetHueOffset(240);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, 0x00C83264);
+    manager->SetHueOffset(0);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+
+    // Saturation 150 acts as 150 mod 101 = 49: each channel moves away from the mean 350 / 3 by
+    // 49 percent of its distance: 200 + 83.33 x 0.49 = 240.83, 100 - 16.67 x 0.49 = 91.83,
+    // 50 - 66.67 x 0.49 = 17.33, rounded (241, 92, 17).
+    manager->SetSaturation(150);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, 0x00115CF1);
+    manager->SetSaturation(49);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, 0x00115CF1);
+    // -150 acts as -49: 200 - 40.83, 100 + 8.17, 50 + 32.67: (159, 108, 83).
+    manager->SetSaturation(-150);
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, 0x00536C9F);
+}
+
+TEST_F(SkinManagerTest, HueOffsetBeforeAnySkinKeepsTheManagerOn) {
+    writeTestSkin(folders.str());
+    manager = newManager(folders.str());
+    manager->SetHueOffset(120);
+    EXPECT_TRUE(manager->Active());
+    manager->SetSkinName("Test");
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, 0x0064C832);
+}
+
+TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
+    writeTestSkin(folders.str());
+    PackDir(folders / "Test", packed / "Test.vsz");
+    const Bytes good = filetest::readFile(packed / "Test.vsz");
+    manager = newManager(packed.str());
+    manager->SetSkinName("Test");
+    ASSERT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+    vcl::takeShownMessages();
+
+    Bytes badMagic = good;
+    badMagic[3] = 'F';
+    const Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    Bytes negativeSize = good;
+    // The first entry's size field follows the magic, the count, the name's length and its name.
+    const std::size_t nameLength = good[8];
+    const std::size_t sizeField = 12 + nameLength;
+    negativeSize[sizeField + 3] = 0x80;
+    Bytes wrongSize = good;
+    wrongSize[sizeField] = static_cast<std::uint8_t>(wrongSize[sizeField] - 1);
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {"wrong magic", badMagic, "Loaded data is not a packed skin file"},
+        {"cut in half", truncated, nullptr},
+        {"negative size", negativeSize, "Loaded data is not a packed skin file"},
+        {"size one byte short", wrongSize, "data error"},
+        {"empty file", Bytes(), "Loaded data is not a packed skin file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::writeFile(packed / "Bad.vsz", c.file);
+        manager->SetSkinName("Bad");
+        const std::vector<String> shown = vcl::takeShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.message) {
+            EXPECT_EQ(shown[0], c.message);
+        }
+        EXPECT_EQ(manager->SkinName(), "Test");
+        EXPECT_TRUE(manager->SkinData()->SkinActive);
+        EXPECT_TRUE(manager->SkinIsPacked);
+        EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+        ASSERT_EQ(manager->MasterBitmap()->Width(), 60);
+        EXPECT_EQ(pixel(manager->MasterBitmap(), 0, 0), kWarmPixel);
+        EXPECT_GE(manager->ConstData.CheckBoxChecked, 0);
+    }
+}
+
+TEST_F(SkinManagerTest, NamesFoldersAndPackedFiles) {
+    writeTestSkin(folders.str(), "Both");
+    writeTestSkin(folders.str(), "Packed");
+    PackDir(folders / "Packed", folders / "Both.vsz");
+    // Changing the packed twin's colour tells which of the two was read.
+    writeTestSkin(packed.str(), "Other", "COLOR=255");
+    PackDir(packed / "Other", folders / "Packed.vsz");
+    std::filesystem::remove_all(folders / "Packed");
+    manager = newManager(folders.str());
+
+    // A trailing ".VSZ" in any case is cut off and the packed file of that name read.
+    manager->SetSkinName("Packed.VSZ");
+    EXPECT_EQ(manager->SkinName(), "Packed");
+    EXPECT_TRUE(manager->SkinIsPacked);
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);
+    // A folder and a packed file of the same name: the packed file.
+    manager->SetSkinName("Both");
+    EXPECT_TRUE(manager->SkinIsPacked);
+
+    TStringList list;
+    EXPECT_EQ(manager->GetSkinNames(&list, stAllSkins), "Both");
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both", "Both", "Packed"}));
+    manager->GetSkinNames(&list, stUnpacked);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both"}));
+    manager->GetSkinNames(&list, stPacked);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both", "Packed"}));
+}
+
+TEST(SkinDirectory, ResolvedAgainstTheProgramsFolder) {
+    TvSkinManager manager(nullptr);
+    const String app = ExecutableFolder();  // the program's folder with its trailing separator
+    String parent = app.substr(0, app.size() - 1);
+    parent.erase(parent.find_last_of("/\\") + 1);
+    const struct {
+        const char* dir;
+        String resolved;
+    } cases[] = {
+        {"..\\Skins", parent + "Skins"}, {"Skins", app + "Skins"}, {".\\Skins", app + "Skins"},
+        {"./Skins", app + "Skins"},      {"C:\\Skins", "C:\\Skins"}, {"\\\\server\\skins", "\\\\server\\skins"},
+        {"/srv/skins", "/srv/skins"},
+    };
+    for (const auto& c : cases) {
+        manager.SetSkinDirectory(c.dir);
+        EXPECT_EQ(manager.GetFullSkinDirectory(), c.resolved) << c.dir;
+    }
+}
+
+TEST_F(SkinManagerTest, StoredSkinsWhenNoFileHasTheName) {
+    writeTestSkin(folders.str());
+    PackDir(folders / "Test", packed / "Stored.vsz");
+    manager = newManager(packed / "empty");
+    int listChanges = 0;
+    manager->OnSkinListChanged = [&](TObject*) { ++listChanges; };
+    TvStoredSkin* item = manager->InternalSkins()->Add();
+    item->Name = "Stored";
+    TFileStream file(packed / "Stored.vsz", fmOpenRead);
+    item->ReadData(&file);
+    EXPECT_GE(listChanges, 1);
+
+    manager->SetSkinName("Stored");
+    EXPECT_TRUE(manager->SkinIsPacked);
+    EXPECT_EQ(manager->SkinData()->SkinFolder, "");
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+    EXPECT_GT(item->PackedData()->Size(), 0);  // the stored bytes were only lent
+
+    // An unknown name takes the first stored skin and its name.
+    manager->SetSkinName("Unknown");
+    EXPECT_EQ(manager->SkinName(), "Stored");
+    TStringList list;
+    manager->GetSkinNames(&list, stPacked);
+    EXPECT_EQ(list.ToVector(), (std::vector<String>{"Stored"}));
+
+    // Written back to a file.
+    manager->ExtractInternalSkin("Stored", packed.str());
+    EXPECT_EQ(filetest::readFile(packed / "Stored extracted.vsz"), filetest::readFile(packed / "Stored.vsz"));
+    manager->ExtractInternalSkin("stored", packed.str());
+    manager->ExtractInternalSkin("Stored", packed / "missing");
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<String>{"Skin does not exists.", "Directory does not exists."}));
+}
+
+TEST_F(SkinManagerTest, WithoutAnySkinTheManagerSwitchesItselfOff) {
+    manager = newManager(folders.str());
+    int activations = 0;
+    manager->OnActivate = [&](TObject*) { ++activations; };
+    manager->SetSkinName("Nothing");
+    EXPECT_FALSE(manager->Active());
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(manager->SkinName(), "Nothing");
+    EXPECT_FALSE(manager->SkinData()->SkinActive);
+}
+
+TEST_F(SkinManagerTest, VersionMessages) {
+    writeTestSkin(folders.str());
+    writeSkin(folders.str(), "Old", lines({"[GLOBALINFO]", "VERSION=6.5"}));
+    writeSkin(folders.str(), "New", lines({"[GLOBALINFO]", "VERSION=9.5"}));
+    manager = newManager(folders.str());
+    vcl::takeShownMessages();
+    // Without "/vntest" an old skin loads quietly.
+    manager->SetSkinName("Old");
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    // A newer one warns, once before its images are read and once from the section reader.
+    manager->SetSkinName("New");
+    const std::vector<String> shown = vcl::takeShownMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0],
+              "This version of the skin have not complete support by used skinning library release.\r\n"
+              "Components must be updated up to latest version for using this skin.");
+    EXPECT_TRUE(manager->SkinningRules().Contains(srStdDialogs));
+}
+
+TEST_F(SkinManagerTest, CommonSectionsExtendEverySkin) {
+    writeTestSkin(folders.str());
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    TStringList common;
+    common.SetText(lines({"[EXTRA]", "PARENTCLASS = checkbox", "FONTCOLOR = 12 34", "; keep  these  blanks",
+                          "", "[CHECKBOX]", "COLOR=1"}));
+    manager->SetCommonSections(&common);
+    EXPECT_EQ(manager->CommonSections()->ToVector(),
+              (std::vector<String>{"[EXTRA]", "PARENTCLASS=checkbox", "FONTCOLOR=1234", "; keep  these  blanks", "",
+                                   "[CHECKBOX]", "COLOR=1"}));
+    // A common section of a skin section's name changes nothing; a new one takes its parent's
+    // fields where it has none.
+    EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
+    const TvGeneralData& extra = section(*manager, "EXTRA");
+    EXPECT_EQ(extra.ParentSection, "CHECKBOX");
+    EXPECT_EQ(extra.FontColor, 1234);
+    EXPECT_EQ(extra.Color, kWarmColor);
+    EXPECT_EQ(extra.StateCount, 2);
+}
+
+TEST_F(SkinManagerTest, EditorDataBlocksApplyTheirText) {
+    writeSkin(folders.str(), "Edited", lines({"[GLOBALINFO]", "VERSION=8.10", "[PANEL]", "COLOR=1"}));
+    PackDir(folders / "Edited", folders / "Edited.vsz");
+    manager = newManager(folders.str());
+    std::vector<std::uint8_t> block(kSkinEditorDataSize, 0);
+    block[0] = 0x00;
+    block[1] = 0xA4;
+    const std::string name = "Edited", folder = folders.str(),
+                      text = "[GLOBALINFO]\r\nVERSION=8.10\r\n[PANEL]\r\nCOLOR=777\r\n";
+    std::copy(name.begin(), name.end(), block.begin() + 4);
+    std::copy(folder.begin(), folder.end(), block.begin() + 132);
+    std::copy(text.begin(), text.end(), block.begin() + 645);
+    COPYDATASTRUCT data{};
+    data.lpData = block.data();
+
+    const struct {
+        const char* name;
+        WPARAM wParam;
+        DWORD size;
+        std::uint8_t tagLow;
+        bool applied;
+    } cases[] = {
+        {"not from the editor", 6, kSkinEditorDataSize, 0x00, false},
+        {"another tag", 7, kSkinEditorDataSize, 0x01, false},
+        {"shorter than the layout", 7, 1000, 0x00, false},
+        {"the editor's block", 7, kSkinEditorDataSize, 0x00, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        block[0] = c.tagLow;
+        data.cbData = c.size;
+        TMessage message{WM_COPYDATA, c.wParam, reinterpret_cast<LPARAM>(&data), 0};
+        ReceiveData(message, manager.get());
+        EXPECT_EQ(message.Result, c.applied ? 1 : 0);
+        EXPECT_EQ(UnPackedFirst, c.applied);
+    }
+    // The folder won over the packed file of the same name, and the text came from the block.
+    EXPECT_FALSE(manager->SkinIsPacked);
+    EXPECT_EQ(section(*manager, "PANEL").Color, 777);
+    EXPECT_FALSE(manager->NonAutoUpdate);
+    EXPECT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
+}
+
+TEST_F(SkinManagerTest, DefaultManagerRules) {
+    manager = newManager(folders.str());
+    ASSERT_TRUE(manager->GetIsDefault());
+    auto second = newManager(folders.str());
+    EXPECT_FALSE(second->GetIsDefault());
+    manager->SetIsDefault(false);
+    EXPECT_TRUE(manager->GetIsDefault());
+    second->SetIsDefault(true);
+    EXPECT_TRUE(second->GetIsDefault());
+    EXPECT_FALSE(manager->GetIsDefault());
+    second.reset();
+    EXPECT_EQ(DefaultManager, nullptr);
+}
+
+TEST(ManagerSettings, DefaultsOfAFreshManager) {
+    TvSkinManager manager(nullptr);
+    manager.AfterConstruction();
+    const TvnAnimEffects& a = *manager.AnimEffects();
+    EXPECT_EQ(a.SkinChanging()->Time, 100);
+    EXPECT_EQ(a.SkinChanging()->Mode, atFading);
+    EXPECT_EQ(a.Minimizing()->Time, 200);
+    EXPECT_FALSE(a.BlendOnMoving()->Active);
+    EXPECT_EQ(a.BlendOnMoving()->BlendValue, 170);
+    EXPECT_EQ(a.BlendOnMoving()->Time, 1000);
+    for (const TvnFormAnimation* f : {static_cast<const TvnFormAnimation*>(a.FormShow()), static_cast<const TvnFormAnimation*>(a.FormHide()),
+                                      static_cast<const TvnFormAnimation*>(a.DialogShow()), static_cast<const TvnFormAnimation*>(a.DialogHide()),
+                                      static_cast<const TvnFormAnimation*>(a.PageChange())}) {
+        EXPECT_TRUE(f->Active);
+        EXPECT_EQ(f->Time, 0);
+        EXPECT_EQ(f->Mode, atAero);
+    }
+    EXPECT_EQ(a.Buttons()->Events, (TvnBtnEvents{beMouseEnter, beMouseLeave, beMouseDown, beMouseUp}));
+    EXPECT_EQ(a.Buttons()->Manager, &manager);
+    EXPECT_EQ(manager.ThirdParty()->GetString(tpButton), "TButton");
+    EXPECT_EQ(manager.ThirdParty()->GetString(tpEdit), " ");
+    EXPECT_EQ(manager.ThirdParty()->GetString(21), "");
+    EXPECT_EQ(manager.ThirdLists[tpButton]->ToVector(), (std::vector<String>{"TButton"}));
+    EXPECT_EQ(manager.SkinDirectory(), "c:\\Skins");
+    EXPECT_TRUE(manager.SkinnedPopups());
+    EXPECT_EQ(manager.GetSkinInfo(), "N/A");
+    EXPECT_EQ(TvSkinManager::GetVersion(), "8.10");
+
+    // Two class names on two lines make two lines of the list, and a second load keeps them.
+    manager.ThirdParty()->SetString(tpEdit, "TEdit\r\nTMaskEdit");
+    LoadThirdNames(&manager, false);
+    EXPECT_EQ(manager.ThirdLists[tpEdit]->ToVector(), (std::vector<String>{"TEdit", "TMaskEdit"}));
+    UpdateThirdNames(&manager);
+    EXPECT_EQ(manager.ThirdParty()->GetString(tpEdit), "TEdit\r\nTMaskEdit");
+}
+
+TEST(StoredSkins, ItemsAndTheirData) {
+    TvSkinManager manager(nullptr);
+    TvStoredSkins& skins = *manager.InternalSkins();
+    TvStoredSkin* first = skins.Add();
+    first->Name = "Twin";
+    TvStoredSkin* second = skins.Add();
+    second->Name = "Twin";
+    EXPECT_EQ(skins.IndexOf("Twin"), 0);
+    EXPECT_EQ(skins.IndexOf("twin"), -1);
+    EXPECT_EQ(first->Shadow1Blur, -1);
+    EXPECT_EQ(first->BorderColor, 0xFF00FF);
+    TMemoryStream bytes;
+    bytes.WriteBuffer("VSzf", 4);
+    bytes.SetPosition(0);
+    first->ReadData(&bytes);
+    first->Author = "someone";
+    second->Assign(first);
+    EXPECT_EQ(second->PackedData()->Size(), 4);
+    EXPECT_EQ(second->Author, "someone");
+    TMemoryStream written;
+    second->WriteData(&written);
+    EXPECT_EQ(written.Size(), 4);
+    // Assigning a whole collection does nothing.
+    TvSkinManager other(nullptr);
+    manager.SetBuiltInSkins(other.InternalSkins());
+    EXPECT_EQ(skins.Count(), 2);
+}

@@ -1,0 +1,305 @@
+// The options file read into the skin model: its syntax, each form of image value with the
+// numbers worked out by hand from its columns, the sections with their parents and defaults, and
+// the values from outside that the readers refuse.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/win/SysColors.h"
+#include "skin/engine/vSkinManager.h"
+#include "tests/skin/files/SkinFolders.h"
+#include "tests/skin/files/TempFolder.h"
+
+using namespace skinfolder;
+using filetest::TempFolder;
+
+namespace {
+
+constexpr Rgb kGrey{128, 128, 128}, kFuchsia{255, 0, 255};
+
+// 100 x 60, grey, with a fuchsia pixel at (0, 20): the top-left corner of the border image that
+// the tests cut from (0, 20)-(90, 60).
+Bytes masterBitmap() {
+    return bmp24(100, 60, [](int x, int y) { return x == 0 && y == 20 ? kFuchsia : kGrey; });
+}
+
+class SkinOptionsTest : public ::testing::Test {
+protected:
+    void TearDown() override { vcl::takeShownMessages(); }
+
+    // Loads skin "Test" written with these options lines and the master bitmap.
+    TvSkinManager& load(std::initializer_list<const char*> options, std::map<std::string, Bytes> files = {}) {
+        files.emplace("MASTER.BMP", masterBitmap());
+        writeSkin(root.str(), "Test", lines(options), files);
+        manager->SetSkinDirectory(root.str());
+        manager->SetSkinName("Test");
+        return *manager;
+    }
+    const TvMaskData* image(const char* section, const char* key) {
+        const int index = manager->GetMaskIndex(section, key);
+        return index < 0 ? nullptr : &manager->SkinImages()[static_cast<std::size_t>(index)];
+    }
+    const TvGeneralData& section(const char* name) {
+        const int index = manager->GetSkinIndex(name);
+        EXPECT_GE(index, 0) << name;
+        return manager->SkinSections()[static_cast<std::size_t>(std::max(index, 0))];
+    }
+
+    TempFolder root{"skins"};
+    std::unique_ptr<TvSkinManager> manager = std::make_unique<TvSkinManager>(nullptr);
+};
+
+}  // namespace
+
+TEST(SkinOptionsText, LinesSectionsAndKeys) {
+    TStringList text;
+    text.SetText(lines({"Before=ignored", "  [GLOBALINFO]  ", "; a comment", "", "VERSION = 8.10 ", "NOVALUE",
+                        "VERSION=7", "[globalinfo]", "A=lower", "[GLOBALINFO]", "B=again", "C=x=y"}));
+    const TvSkinOptions options(text);
+    EXPECT_EQ(options.Sections(), (std::vector<String>{"GLOBALINFO", "globalinfo"}));
+    EXPECT_EQ(options.Keys("GLOBALINFO"), (std::vector<String>{"VERSION", "NOVALUE", "B", "C"}));
+    EXPECT_EQ(options.ReadString("GLOBALINFO", "VERSION", "?"), "8.10");  // trimmed, the first of two
+    EXPECT_EQ(options.ReadString("GLOBALINFO", "NOVALUE", "?"), "");
+    EXPECT_EQ(options.ReadString("GLOBALINFO", "C", "?"), "x=y");
+    EXPECT_EQ(options.ReadString("globalinfo", "A", "?"), "lower");
+    EXPECT_EQ(options.ReadString("GLOBALINFO", "A", "?"), "?");  // names keep their case
+    EXPECT_EQ(options.ReadString("GLOBALINFO", "Before", "?"), "?");
+    EXPECT_TRUE(options.Keys("MISSING").empty());
+}
+
+TEST_F(SkinOptionsTest, ImageValuesOfEveryForm) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "DESCRIPTION=Skin #1",
+          "[BUTTON]",
+          // "@": columns 2-5, 7-10, 12-15, 17-20 the rectangle, 22 frames, 24 mask kind; the
+          // characters between the columns are not read.
+          "GLYPH=@0010x0002y0030z0040w3v1",
+          // "^": borders 0 and BorderSize 5 at column 48.
+          "SIZED=^0000 0000 0030 0010 0000 0000 0000 0000 1 0 0 5",
+          // "^": borders 0, BorderSize 0: 90 / (3 x 3) = 10, 40 / ((1 + 1) x 3) = 6.
+          "BORDERSMASK=^0000 0020 0090 0060 0000 0000 0000 0000 3 1 0 0",
+          // "~": DrawFlags at 22-23, mask kind at 25.
+          "PATTERN=~0000 0000 0020 0020 12 1",
+          // "#": rectangle (0,0,30,12), 3 frames, mask kind 1, BorderSize 0 and DrawFlags 4:
+          // borders 30 / 9 = 3 and 12 / 6 = 2.
+          "NUMBERED=# (0,0,30,12) (3,1,0,4)",
+          // A plain bitmap file: 3 frames, mask kind 1, borders 27 / 9 = 3 and 12 / 6 = 2.
+          "PLAIN=OWN.BMP",
+          // "!": file, frames 2, mask kind 0, type 2 (glyph): 4 words, so the borders are
+          // 20 / (2 x 3) = 3 and 9 / 3 = 3, DrawFlags 1.
+          "OWNGLYPH=!OWN2.BMP!2!0!2",
+          // "!" with a lower-case extension is not an image.
+          "LOWER=!own2.bmp!2!0!2",
+          "COLOR=255"},
+         {{"OWN.BMP", bmp24(27, 12, [](int, int) { return kGrey; })},
+          {"OWN2.BMP", bmp24(20, 9, [](int, int) { return kGrey; })}});
+
+    struct Expected {
+        const char* section;
+        const char* key;
+        TvnImgType type;
+        TRect rect;
+        int frames, maskKind, drawFlags;
+        int left, top, right, bottom;
+        int corner;
+        bool own;
+    };
+    const Expected cases[] = {
+        {"BUTTON", "GLYPH", itisaGlyph, {10, 2, 30, 40}, 3, 1, 0, 0, 0, 0, 0, 0, false},
+        {"BUTTON", "SIZED", itisaBorder, {0, 0, 30, 10}, 1, 0, 0, 5, 5, 5, 5, 0, false},
+        {"BUTTON", "BORDERSMASK", itisaBorder, {0, 20, 90, 60}, 3, 1, 0, 10, 6, 10, 6, 1, false},
+        {"BUTTON", "PATTERN", itisaTexture, {0, 0, 20, 20}, 1, 1, 12, 0, 0, 0, 0, 0, false},
+        {"BUTTON", "NUMBERED", itisaBorder, {0, 0, 30, 12}, 3, 1, 4, 3, 2, 3, 2, 0, false},
+        {"BUTTON", "PLAIN", itisaBorder, {0, 0, 27, 12}, 3, 1, 0, 3, 2, 3, 2, 0, true},
+        {"BUTTON", "OWNGLYPH", itisaGlyph, {0, 0, 20, 9}, 2, 0, 1, 3, 3, 3, 3, 0, true},
+        // The description "Skin #1": words "Skin" and "#1"; the rectangle reads 0.
+        {"GLOBALINFO", "DESCRIPTION", itisaBorder, {0, 0, 0, 0}, 1, 0, 1, 0, 0, 0, 0, 0, false},
+    };
+    for (const Expected& e : cases) {
+        SCOPED_TRACE(String(e.section) + "/" + e.key);
+        const TvMaskData* md = image(e.section, e.key);
+        ASSERT_NE(md, nullptr);
+        EXPECT_EQ(md->EntryType, e.type);
+        EXPECT_EQ(md->SrcRect, e.rect);
+        EXPECT_EQ(md->FrameCount, e.frames);
+        EXPECT_EQ(md->MaskKind, e.maskKind);
+        EXPECT_EQ(md->DrawFlags, e.drawFlags);
+        EXPECT_EQ((std::vector<int>{md->LeftBorder, md->TopBorder, md->RightBorder, md->BottomBorder}),
+                  (std::vector<int>{e.left, e.top, e.right, e.bottom}));
+        EXPECT_EQ(md->CornerKind, e.corner);
+        EXPECT_EQ(md->ImageBitmap != nullptr, e.own);
+        EXPECT_EQ(md->OwnerManager, manager.get());
+    }
+    EXPECT_EQ(image("BUTTON", "LOWER"), nullptr);
+    EXPECT_EQ(image("BUTTON", "COLOR"), nullptr);
+
+    // The master bitmap became 32-bit: opaque grey, the key colour with alpha 0.
+    TBitmap* master = manager->MasterBitmap();
+    ASSERT_EQ(master->PixelFormat(), pf32bit);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(master->ScanLine(0))[0], 0xFF808080u);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(master->ScanLine(20))[0], 0x00FF00FFu);
+}
+
+TEST_F(SkinOptionsTest, SectionsReadFromTheirParents) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "TITLEHEIGHT=0", "BORDERWIDTH=$10", "SHADOW1BLUR=3",
+          "[BASE]", "COLOR=0x0000FF", "TCLEFT=-16777201", "FONTCOLOR=-1", "SHOWFOCUS=true", "GRADIENTDATA=1",
+          "GRADIENTPERCENT=40",
+          "[BUTTON]", "PARENTCLASS=BASE", "STATES=2", "HOTCOLOR=65280",
+          "[FLAT]", "PARENTCLASS=BUTTON", "STATES=1", "HOTCOLOR=12345", "FONTCOLOR=777"});
+    const TvSkinData& d = *manager->SkinData();
+    EXPECT_EQ(d.TitleHeight, 30);  // 0 also gives 30
+    EXPECT_EQ(d.MaxHeight, 30);
+    EXPECT_EQ(d.BorderWidth, 16);
+    EXPECT_EQ(d.Shadow1Blur, 3);
+    EXPECT_DOUBLE_EQ(d.SkinVersion, 8.10);
+
+    const TColor buttonFace = static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
+    const TvGeneralData& base = section("BASE");
+    EXPECT_EQ(base.TCLeft, static_cast<TColor>(0xFF00000F));  // the system colour constant as written
+    EXPECT_EQ(base.FontColor, 0);                              // -1 counts as missing
+    EXPECT_TRUE(base.ShowFocus);
+    EXPECT_EQ(base.GradientPercent, 0);                        // a gradient text shorter than 2
+    EXPECT_EQ(base.StateCount, 3);
+
+    const TvGeneralData& button = section("BUTTON");
+    EXPECT_EQ(button.ParentSection, "BASE");
+    EXPECT_EQ(button.Color, 0x0000FF);
+    EXPECT_EQ(button.TCLeft, buttonFace);  // found in the parent: converted to RGB
+    EXPECT_TRUE(button.ShowFocus);
+    EXPECT_EQ(button.HotColor, 65280);
+    EXPECT_EQ(button.Props[1].Color, 65280);
+    EXPECT_EQ(button.Props[0].TCLeft, buttonFace);
+
+    // One state: no hot values, the hot state a copy of the normal one.
+    const TvGeneralData& flat = section("FLAT");
+    EXPECT_EQ(flat.StateCount, 1);
+    EXPECT_EQ(flat.HotColor, 0);
+    EXPECT_EQ(flat.HotTCLeft, 0);
+    EXPECT_EQ(flat.FontColor, 777);
+    EXPECT_EQ(flat.Props[1].Color, flat.Props[0].Color);
+    EXPECT_EQ(flat.Props[1].FontColor, 777);
+}
+
+TEST_F(SkinOptionsTest, ParentCyclesEndWithTheDefaults) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "[PING]", "PARENTCLASS=PONG", "[PONG]", "PARENTCLASS=PING",
+          "[SELF]", "PARENTCLASS=SELF"});
+    EXPECT_EQ(section("PING").Color, 0xFFFFFF);
+    EXPECT_EQ(section("PONG").StateCount, 3);
+    EXPECT_EQ(section("SELF").TCLeft, -1);
+    EXPECT_EQ(manager->GetMaskIndex(manager->GetSkinIndex("PING"), "PING", "BORDERSMASK"), -1);
+}
+
+TEST_F(SkinOptionsTest, ImagesOutsideTheirBitmapAreDropped) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+          "INSIDE=@0090 0050 0100 0060 1 0",       // the bottom-right corner exactly
+          "WIDE=@0090 0050 0101 0060 1 0",         // one column too far
+          "LOW=^0000 0059 0010 0061 0000 0000 0000 0000 1 0 0 0",
+          "NEGATIVE=#(-5,0,10,10)(1,0)",
+          "INVERTED=@0030 0000 0010 0010 1 0"});
+    EXPECT_NE(image("BUTTON", "INSIDE"), nullptr);
+    for (const char* key : {"WIDE", "LOW", "NEGATIVE", "INVERTED"}) EXPECT_EQ(image("BUTTON", key), nullptr) << key;
+}
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    std::vector<const char*> options;
+    const char* error;
+};
+
+}  // namespace
+
+TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
+    // A good skin first: one section, one image.
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[GOOD]", "COLOR=123",
+          "BORDERSMASK=@0000 0000 0030 0010 3 0"});
+    ASSERT_EQ(section("GOOD").Color, 123);
+    vcl::takeShownMessages();
+
+    const HostileCase cases[] = {
+        {"no frames", {"[BUTTON]", "GLYPH=@0000 0000 0030 0010 0 0"},
+         "Skin image BUTTON/GLYPH has an invalid frame count or mask kind"},
+        {"frames missing from an own image", {"[BUTTON]", "OWN=!OWN.BMP"},
+         "Skin image BUTTON/OWN has an invalid frame count or mask kind"},
+        {"negative mask kind", {"[BUTTON]", "OWN=!OWN.BMP!3!-1!0!1!1!1!1"},
+         "Skin image BUTTON/OWN has an invalid frame count or mask kind"},
+        {"no states", {"[BUTTON]", "STATES=0"}, "Skin section BUTTON has no states"},
+        {"negative states", {"[BUTTON]", "STATES=-7"}, "Skin section BUTTON has no states"},
+        {"a blank inside a rectangle", {"[BUTTON]", "GLYPH=@00 0 0000 0030 0010 3 0"}, "'00 0' is not a valid integer value"},
+        {"a short column value", {"[BUTTON]", "GLYPH=@0000 0000"}, "'' is not a valid integer value"},
+        {"a unit after a strict number", {"[GLOBALINFO]", "VERSION=8.10", "SHADOW1OFFSET=5px"},
+         "'5px' is not a valid integer value"},
+        {"a bitmap that is not one", {"[BUTTON]", "PLAIN=BROKEN.BMP"}, nullptr},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder other("other");
+        std::vector<const char*> options = {"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        std::string text;
+        for (const char* line : options) text += std::string(line) + "\r\n";
+        writeSkin(other.str(), "Bad", text,
+                  {{"MASTER.BMP", masterBitmap()},
+                   {"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })},
+                   {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}}});
+        manager->SetSkinDirectory(other.str());
+        manager->SetSkinName("Bad");
+        const std::vector<String> shown = vcl::takeShownMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.error) {
+            EXPECT_EQ(shown[0], c.error);
+        }
+        // The previous skin, its name and its pictures are all still there.
+        EXPECT_EQ(manager->SkinName(), "Test");
+        EXPECT_TRUE(manager->SkinData()->SkinActive);
+        EXPECT_EQ(section("GOOD").Color, 123);
+        EXPECT_EQ(manager->GetSkinIndex("BUTTON"), -1);
+        ASSERT_NE(image("GOOD", "BORDERSMASK"), nullptr);
+        EXPECT_EQ(manager->MasterBitmap()->Width(), 100);
+        manager->SetSkinDirectory(root.str());
+    }
+}
+
+TEST_F(SkinOptionsTest, JpegTexturesByTheirSize) {
+    // Encoded by the platform's JPEG class from solid bitmaps; only the sizes matter here.
+    auto jpegOf = [](int width, int height) {
+        TBitmap bitmap(width, height);
+        bitmap.SetPixelFormat(pf24bit);
+        TJPEGImage jpeg;
+        jpeg.Assign(&bitmap);
+        TMemoryStream stream;
+        jpeg.SaveToStream(&stream);
+        const auto* p = static_cast<const std::uint8_t*>(stream.Memory());
+        return Bytes(p, p + stream.Size());
+    };
+    // The SOF0 marker (FF C0) gives the height and width as 16-bit big-endian numbers 3 and 5 bytes
+    // after its length field.
+    auto withSize = [](Bytes jpeg, int width, int height) {
+        for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+                jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+                jpeg[i + 6] = static_cast<std::uint8_t>(height);
+                jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+                jpeg[i + 8] = static_cast<std::uint8_t>(width);
+                break;
+            }
+        return jpeg;
+    };
+    load({"[GLOBALINFO]", "VERSION=8.10", "[FORM]", "PATTERN=small.jpg", "HOTPATTERN=LARGE.JPG",
+          "[HUGE]", "PATTERN=huge.jpg"},
+         {{"SMALL.JPG", jpegOf(1000, 899)}, {"LARGE.JPG", jpegOf(1000, 900)},
+          {"HUGE.JPG", withSize(jpegOf(16, 16), 60000, 60000)}});
+    // 1000 x 899 = 899000 < 900000: a 32-bit texture image; 1000 x 900 stays a JPEG.
+    const TvMaskData* small = image("FORM", "PATTERN");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->EntryType, itisaTexture);
+    EXPECT_EQ(small->ImageBitmap->Width(), 1000);
+    EXPECT_EQ(small->ImageBitmap->PixelFormat(), pf32bit);
+    EXPECT_EQ(manager->GetPatternIndex(manager->GetSkinIndex("FORM"), "FORM", "HOTPATTERN"), 0);
+    // 60000 x 60000 pixels is beyond any texture: measured, not decoded, and left out.
+    EXPECT_EQ(manager->SkinTextures().size(), 1u);
+    EXPECT_EQ(image("HUGE", "PATTERN"), nullptr);
+}
