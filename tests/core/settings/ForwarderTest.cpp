@@ -329,27 +329,33 @@ TEST_F(ForwarderTest, LoadsOnlyActiveRowsAndAtMostTwelve) {
         inactive.active = active;
         rows.push_back(inactive);
     }
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 14; ++i) {
         Destination row;
         row.port = 10000 + i;
         row.active = i % 2 == 0 ? 1 : 3;
         rows.push_back(row);
     }
-    rows[3].dst = 500;
-    rows[3].port = 70000;
+    rows[3].dst = 500;     // above the record lifetime: cut to 120
+    rows[4].port = 70000;  // not a port: refused, not wrapped to 4464
     addRows(rows);
     ASSERT_TRUE(forwarder.load());
+    // 13 usable active rows: the first 12 are held, the 13th is left out.
     ASSERT_EQ(forwarder.destinationCount(), 12u);
-    EXPECT_EQ(forwarder.destination(0).UDPPORT, 70000 & 0xFFFF);
+    EXPECT_EQ(forwarder.destination(0).UDPPORT, 10000);
     EXPECT_EQ(forwarder.destination(0).DST, 120u);
     for (int i = 1; i < 12; ++i)
-        EXPECT_EQ(forwarder.destination(i).UDPPORT, 10000 + i);
+        EXPECT_EQ(forwarder.destination(i).UDPPORT, 10001 + i);
+    EXPECT_EQ(forwarder.loadReport(),
+              (std::vector<std::string>{
+                  "Destination 2 (127.0.0.1:70000) not used: UDPPORT '70000' is not a whole number from 1 to 65535",
+                  "Destination 14 (127.0.0.1:10013) left out: only 12 destinations are forwarded to"}));
 
     // A new load replaces the destinations.
     runSqliteTool(path, "DELETE FROM users WHERE UDPPORT <> 10005;");
     forwarder.load();
     ASSERT_EQ(forwarder.destinationCount(), 1u);
     EXPECT_EQ(forwarder.destination(0).UDPPORT, 10005);
+    EXPECT_TRUE(forwarder.loadReport().empty());
 }
 
 TEST_F(ForwarderTest, UnreadableDatabaseLeavesNoDestinations) {
