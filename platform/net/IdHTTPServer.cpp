@@ -165,10 +165,9 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         return MHD_YES;
     }
     if (*uploadSize > 0) {
-        if (self->bodyTooLarge(request->body.size() + *uploadSize)) {
-            *uploadSize = 0;
-            return refuseBody(connection, *request);
-        }
+        // A body without an announced length that grows beyond the limit: an answer cannot be
+        // queued in the middle of a body, so the connection is closed.
+        if (self->bodyTooLarge(request->body.size() + *uploadSize)) return MHD_NO;
         request->body.append(uploadData, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;

@@ -111,8 +111,9 @@ public:
     // Seconds a connection may stay without traffic (between requests, or in the middle of one)
     // before the server closes it. 0: no limit.
     int ConnectionTimeout = 0;
-    // Longest request body taken, in bytes; a request announcing or sending more is answered
-    // 413 without reaching the events, and its connection closed. -1: no limit.
+    // Longest request body taken, in bytes; a request announcing more (or announcing a chunked
+    // body when the limit is 0) is answered 413 before any of the body is read, and one whose
+    // chunked body grows beyond it is cut off; neither reaches the events. -1: no limit.
     std::int64_t MaxRequestBodySize = -1;
     // Whether a connection stays open for further requests.
     bool KeepAlive = false;
