@@ -126,26 +126,23 @@ public:
 
     // The column of the selected row as a whole number from `low` to `high`; 0 when the statement
     // produced no row (as a missing row reads); empty, and noted, for anything else.
-    // `wanted` and `allowed` narrow the range further, with the text that says so.
     std::optional<std::int64_t> number(const char* table, const char* row, const char* column, std::int64_t low,
-                                       std::int64_t high, const String& wanted = "",
-                                       bool (*allowed)(std::int64_t) = nullptr) {
+                                       std::int64_t high) {
         if (!rowPresent_)
             return 0;
         const std::optional<std::int64_t> value = query_.get_integer(column);
-        if (value && *value >= low && *value <= high && (!allowed || allowed(*value)))
+        if (value && *value >= low && *value <= high)
             return value;
-        refuse(table, row, column, query_.get_text(column), low, high, wanted);
+        refuse(table, row, column, query_.get_text(column), low, high);
         return std::nullopt;
     }
     String text(const char* column) { return query_.get_text(column); }
 
     void refuse(const char* table, const char* row, const char* column, const String& value, std::int64_t low,
-                std::int64_t high, const String& range = "") {
-        String wanted = range;
-        if (wanted.empty())
-            wanted = low == switchLow ? "a whole number" : "a whole number from " + std::to_string(low) + " to " +
-                                                               std::to_string(high);
+                std::int64_t high) {
+        const String wanted = low == switchLow ? String("a whole number")
+                                               : "a whole number from " + std::to_string(low) + " to " +
+                                                     std::to_string(high);
         problems_.push_back(String(table) + " " + row + ": " + column + " '" + value + "' is not " + wanted);
     }
 
@@ -281,12 +278,10 @@ void TfrmMain::loadSettings() {
 
     TSettingsReader settings(query, statementText);
 
-    if (settings.select(netconfigRow("MODE_CONFIG"))) {
-        if (const auto mode = settings.number("netconfig", "MODE_CONFIG", "PORT", modeTcpClient, modeSound))
-            inputMode = static_cast<std::uint16_t>(*mode);
-    } else {
-        inputMode = 0; // no input
-    }
+    // 0, like a missing row, selects no input.
+    settings.select(netconfigRow("MODE_CONFIG"));
+    if (const auto mode = settings.number("netconfig", "MODE_CONFIG", "PORT", 0, modeSound))
+        inputMode = static_cast<std::uint16_t>(*mode);
 
     readSelectedInput(settings);
 
@@ -401,9 +396,8 @@ void TfrmMain::readSelectedInput(TSettingsReader& settings) {
         rowPort = settings.number("netconfig", row, "PORT", 1, std::numeric_limits<std::int32_t>::max());
         break;
     case modeSound:
-        // The channel (0 to 3), plus 10 when the sound levels are shown.
-        rowPort = settings.number("netconfig", row, "PORT", 0, 13, "0 to 3 or 10 to 13",
-                                  [](std::int64_t value) { return value % 10 <= 3; });
+        // The channel (0 to 3; others play stereo), plus 10 when the sound levels are shown.
+        rowPort = settings.number("netconfig", row, "PORT", 0, std::numeric_limits<std::int32_t>::max());
         break;
     default:
         rowPort = settings.number("netconfig", row, "PORT", 1, 65535);

@@ -84,7 +84,7 @@ bool Quaymor::load() {
             }
             ++destinationCount_;
         }
-        if (destinationCount_ == 0 && loadReport_.empty())
+        if (destinationCount_ == 0)
             loadReport_.push_back("Destination list is empty: nothing is forwarded");
     }
     query.close_result();

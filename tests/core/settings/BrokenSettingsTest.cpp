@@ -250,8 +250,8 @@ TEST_F(BrokenSettingsTest, NumbersOutsideTheirRangeAreRefusedNamingTheRow) {
     }
 }
 
-TEST_F(BrokenSettingsTest, ModeAndSoundChannelOutsideTheirValuesAreRefused) {
-    // 65538 would be mode 2 (UDP) in 16 bits; 15 would be channel 5 with the levels shown.
+TEST_F(BrokenSettingsTest, ModeAndSoundPortOutsideTheirValuesAreRefused) {
+    // 65538 would be mode 2 (UDP) in 16 bits.
     runSqliteTool(frm.paramsPath, allTables() +
                                       "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('MODE_CONFIG','',65538);"
                                       "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','tcp.example',"
@@ -259,16 +259,17 @@ TEST_F(BrokenSettingsTest, ModeAndSoundChannelOutsideTheirValuesAreRefused) {
     frm.loadSettings();
     EXPECT_EQ(vcl::takeShownMessages(),
               (std::vector<std::string>{
-                  valuesNotUsed("netconfig MODE_CONFIG: PORT '65538' is not a whole number from 1 to 5\r\n"
+                  valuesNotUsed("netconfig MODE_CONFIG: PORT '65538' is not a whole number from 0 to 5\r\n"
                                 "netconfig TCP_CONFIG: PORT '4001x' is not a whole number from 1 to 65535")}));
     EXPECT_EQ(frm.inputMode, 0);
 
+    // -3 would be 4294967293 unsigned: the levels shown and channel 3.
     runSqliteTool(frm.paramsPath, "UPDATE netconfig SET PORT=5 WHERE NAME='MODE_CONFIG';"
-                                  "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG','WAVE_MAPPER',15);");
+                                  "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG','WAVE_MAPPER',-3);");
     frm.loadSettings();
     EXPECT_EQ(vcl::takeShownMessages(),
               (std::vector<std::string>{
-                  valuesNotUsed("netconfig SOUND_CONFIG: PORT '15' is not 0 to 3 or 10 to 13")}));
+                  valuesNotUsed("netconfig SOUND_CONFIG: PORT '-3' is not a whole number from 0 to 2147483647")}));
     EXPECT_EQ(frm.inputMode, 0);
     EXPECT_FALSE(frm.grpSoundDebug->Visible());
 

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,52 @@ TEST_F(ForwarderTest, AreaBoxExcludesItsEdges) {
         forwarder.forward(1, 211000001, c.lat, c.lon, position.c_str());
         EXPECT_EQ(boxed.count(), c.inside ? 2u : 0u) << c.lat << "," << c.lon;
     }
+}
+
+TEST_F(ForwarderTest, AreaBoxTellsLatitudeFromLongitude) {
+    // A box whose latitude and longitude bounds differ: a position with the two swapped, or with
+    // only one of them inside, lies outside.
+    UdpReceiver boxed;
+    Destination destination = to(boxed);
+    destination.active = 3;
+    destination.lat1 = 1000;
+    destination.lat2 = 2000;
+    destination.lon1 = -5000;
+    destination.lon2 = -3000;
+    load({destination});
+    const struct {
+        int lat, lon;
+        bool inside;
+    } cases[] = {{1500, -4000, true},  {-4000, 1500, false}, {1500, 1500, false},
+                 {-4000, -4000, false}, {1001, -4999, true},  {1999, -3001, true}};
+    for (const auto& c : cases) {
+        forwarder.forward(9, 111000001, c.lat, c.lon, "sar\r\n");
+        EXPECT_EQ(boxed.count(), c.inside ? 1u : 0u) << c.lat << "," << c.lon;
+    }
+}
+
+TEST_F(ForwarderTest, RateLimitLetsAReportThroughAfterTheClockWasSetBack) {
+    UdpReceiver limited;
+    Destination destination = to(limited);
+    destination.dst = 30;
+    load({destination});
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
+    advanceSeconds(10);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 0u); // 10 s < 30 s
+    // Set back by 100 s: now - last sent = -90 s, which as an unsigned 32-bit difference is
+    // 4294967206 s, not below 30: the report passes and is stamped with the earlier time.
+    clock->setWallTime(clock->wallTime() - std::chrono::seconds(100));
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
+    // From the new stamp the interval holds again: 29 s later blocked, 30 s later through.
+    advanceSeconds(29);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 0u);
+    advanceSeconds(1);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
 }
 
 TEST_F(ForwarderTest, BoxWithoutFilterOrAllZeroPassesEverything) {
