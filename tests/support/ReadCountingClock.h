@@ -53,6 +53,14 @@ public:
         return readsChanged_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return reads_ >= total; });
     }
 
+    // Moves time on by `milliseconds`, then waits until the clock has been read three times more:
+    // a waiter that reads it in each round of its wait has then looked at the new time and
+    // decided (the first of those reads may have begun before the step).
+    bool advanceAndAwaitRounds(rtl::Ticks milliseconds) {
+        advance(milliseconds);
+        return awaitReads(reads() + 3);
+    }
+
 private:
     rtl::VirtualClock clock_;
     mutable std::mutex mutex_;

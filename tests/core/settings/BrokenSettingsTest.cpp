@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,32 +166,43 @@ rtl::Ticks loadWhileTimePasses(TfrmMain& frm, testing_support::ReadCountingClock
     return clock.now() - start;
 }
 
-TEST_F(BrokenSettingsTest, LockedFileIsWaitedForThenReported) {
-    runSqliteTool(frm.paramsPath, allTables() + "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('MODE_CONFIG','',2);");
+// A UDP station's file, held by another program in the middle of a write transaction.
+class LockedSettingsTest : public BrokenSettingsTest {
+protected:
+    void SetUp() override {
+        BrokenSettingsTest::SetUp();
+        runSqliteTool(frm.paramsPath,
+                      allTables() + "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('MODE_CONFIG','',2);");
+        other = std::make_unique<Database>(frm.paramsPath, nullptr);
+        writer = std::make_unique<Query>(*other);
+        ASSERT_TRUE(writer->execute("BEGIN EXCLUSIVE"));
+    }
+    void TearDown() override {
+        writer.reset();
+        other.reset();
+    }
+
     testing_support::ReadCountingClock clock;
-    Database other(frm.paramsPath, nullptr);
-    Query writer(other);
-    ASSERT_TRUE(writer.execute("BEGIN EXCLUSIVE"));
+    std::unique_ptr<Database> other;
+    std::unique_ptr<Query> writer;
+};
+
+TEST_F(LockedSettingsTest, LockedFileIsWaitedForThenReported) {
 
     const rtl::Ticks waited = loadWhileTimePasses(frm, clock, [](rtl::Ticks) {});
     // The wait lasts the busy time-out, in steps of 10 ms, and not beyond.
     EXPECT_EQ(waited, Database::defaultBusyTimeout);
     EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notUsable("database is locked")}));
     EXPECT_EQ(frm.inputMode, TfrmMain::modeTcpClient);
-    ASSERT_TRUE(writer.execute("COMMIT"));
+    ASSERT_TRUE(writer->execute("COMMIT"));
 }
 
-TEST_F(BrokenSettingsTest, LockReleasedWithinTheWaitLetsTheLoadRead) {
-    runSqliteTool(frm.paramsPath, allTables() + "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('MODE_CONFIG','',2);");
-    testing_support::ReadCountingClock clock;
-    Database other(frm.paramsPath, nullptr);
-    Query writer(other);
-    ASSERT_TRUE(writer.execute("BEGIN EXCLUSIVE"));
+TEST_F(LockedSettingsTest, LockReleasedWithinTheWaitLetsTheLoadRead) {
 
     bool committed = false;
     const rtl::Ticks waited = loadWhileTimePasses(frm, clock, [&](rtl::Ticks elapsed) {
         if (!committed && elapsed >= 2000)
-            committed = writer.execute("COMMIT");
+            committed = writer->execute("COMMIT");
     });
     EXPECT_TRUE(committed);
     EXPECT_GE(waited, 2000u);

@@ -382,11 +382,9 @@ TEST_F(Port, ReadWithTotalTimeOutEndsOnThePlatformClock) {
     // The pending read looks at the platform clock in each round of the wait.
     // (Failures are not fatal here: the waiter must still be joined.)
     EXPECT_TRUE(clock.awaitReads(before + 2)) << "the read's time-out does not run on the platform clock";
-    // 199 of its 200 ms: rounds that saw that time (two reads after the step, the first of which
-    // may have begun before it) left the read pending with two of its eight bytes.
-    clock.advance(199);
-    const std::uint64_t stepped = clock.reads();
-    EXPECT_TRUE(clock.awaitReads(stepped + 3)) << "the read ended before its time-out";
+    // 199 of its 200 ms: the rounds that saw that time left the read pending with two of its
+    // eight bytes.
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(199)) << "the read ended before its time-out";
     EXPECT_FALSE(done);
     clock.advance(1);
     waiter.join();

@@ -61,11 +61,8 @@ TEST(Events, TimeOutRunsOnThePlatformClock) {
     // other clock never reads this one.
     // (Failures are not fatal here: the waiter must still be joined.)
     EXPECT_TRUE(clock.awaitReads(before + 2)) << "the wait does not look at the platform clock";
-    // 499 of its 500 ms: rounds that saw that time (two reads after the step, the first of which
-    // may have begun before it) went on waiting.
-    clock.advance(499);
-    const std::uint64_t stepped = clock.reads();
-    EXPECT_TRUE(clock.awaitReads(stepped + 3)) << "the wait ended before its time-out";
+    // 499 of its 500 ms: the rounds that saw that time went on waiting.
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(499)) << "the wait ended before its time-out";
     EXPECT_FALSE(done);
     clock.advance(1);
     waiter.join();

@@ -87,12 +87,10 @@ TEST(TCPClient, ReadLnTimeOutRunsOnThePlatformClock) {
         done = true;
     });
     // The read looks at the platform clock for its deadline and again in each round; 499 of its
-    // 500 ms later it is still waiting (two reads after the step, the first may have begun
-    // before it). Failures are not fatal here: the reader must still be joined.
+    // 500 ms later it is still waiting. Failures are not fatal here: the reader must still be
+    // joined.
     EXPECT_TRUE(clock.awaitReads(before + 2)) << "the read does not look at the platform clock";
-    clock.advance(499);
-    const std::uint64_t stepped = clock.reads();
-    EXPECT_TRUE(clock.awaitReads(stepped + 3)) << "the read ended before its time-out";
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(499)) << "the read ended before its time-out";
     EXPECT_FALSE(done);
     clock.advance(1);
     reader.join();
