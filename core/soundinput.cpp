@@ -89,6 +89,10 @@ void TfrmMain::runSoundInput() {
         *library.onSentence = soundSentenceReceived;
         *library.onLevel = input_.soundLevelsShown ? soundLevelChanged : nullptr;
         library.run(&soundStopFlag);
+        // The run ends by itself when the capture fails (a device unplugged, a recording cut
+        // short): its reason takes the status line, as a failed opening does.
+        if (std::atomic_ref<std::int32_t>(soundStopFlag).load() == 0 && library.error[0] != '\0')
+            showInputStatus(library.error);
     } else {
         showInputStatus(library.error);
     }

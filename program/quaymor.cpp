@@ -8,6 +8,7 @@
 #include "platform/rtl/Signals.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "skin/engine/vnLibrary.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void runStation() {
 
 int main(int argc, char** argv) {
     InitCommandLine(argc, argv);
+    // The skinning library's units start before the first window (its "/vnver" switch among them)
+    // and end after the last.
+    TSkinLibraryScope skinLibrary;
     try {
         runStation();
     } catch (const std::exception& error) {

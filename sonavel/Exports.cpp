@@ -50,6 +50,7 @@ extern "C" void runSoundDecoder(std::int32_t* stopFlag) {
         setError("The sound decoder is not open");
         return;
     }
+    setError("");
     try {
         decoder->run(stopFlag);
     } catch (const std::exception& error) {

@@ -4,22 +4,6 @@
 
 namespace sonavel {
 
-std::vector<std::uint8_t> messageBytesOfFrame(const std::vector<std::uint8_t>& frame) {
-    std::vector<std::uint8_t> message(frame.size());
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        std::uint8_t reversed = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            if (frame[i] & (1u << bit))
-                reversed = static_cast<std::uint8_t>(reversed | (0x80u >> bit));
-        message[i] = reversed;
-    }
-    return message;
-}
-
-int messageType(const std::vector<std::uint8_t>& messageBytes) {
-    return messageBytes.empty() ? 0 : messageBytes[0] >> 2;
-}
-
 namespace {
 
 char armour(unsigned value) {
@@ -37,8 +21,8 @@ std::string withChecksum(const std::string& body) {
 
 } // namespace
 
-std::vector<std::string> SentenceBuilder::build(const std::vector<std::uint8_t>& messageBytes, char channel) {
-    const std::size_t bitCount = messageBytes.size() * 8;
+std::vector<std::string> SentenceBuilder::build(const std::uint8_t* messageBytes, std::size_t size, char channel) {
+    const std::size_t bitCount = size * 8;
     std::string payload;
     for (std::size_t start = 0; start < bitCount; start += 6) {
         unsigned value = 0;

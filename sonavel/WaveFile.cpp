@@ -1,5 +1,6 @@
 #include "sonavel/AudioSource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -47,7 +48,10 @@ public:
             } else if (std::memcmp(chunk, "data", 4) == 0) {
                 if (!haveFormat)
                     throw AudioError(path + " has no format before its data");
-                remainingBytes_ = size;
+                // Writers that stream to a pipe cannot know the length: read to the end.
+                unknownLength_ = size == 0 || size >= 0x7FFFF000u;
+                remainingBytes_ = unknownLength_ ? ~std::uint64_t{0} : size;
+                path_ = path;
                 return;
             } else {
                 file_.ignore(size + (size % 2));
@@ -61,14 +65,24 @@ public:
     bool ended() const override { return remainingBytes_ == 0; }
 
     std::size_t read(std::vector<std::int16_t>& frames, std::size_t maxFrames) override {
+        if (cutShort_)
+            // A recording cut short is a capture that failed on the way.
+            throw AudioError(path_ + " ends before the end of its sound data");
         const std::size_t frameBytes = 2u * static_cast<std::size_t>(channels_);
-        std::size_t count = std::min<std::size_t>(maxFrames, remainingBytes_ / frameBytes);
-        std::vector<char> raw(count * frameBytes);
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(maxFrames, remainingBytes_ / frameBytes));
+        if (wanted == 0)
+            remainingBytes_ = 0; // less than a frame is left: the end
+        std::vector<char> raw(wanted * frameBytes);
         file_.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-        count = static_cast<std::size_t>(file_.gcount()) / frameBytes;
+        const std::size_t count = static_cast<std::size_t>(file_.gcount()) / frameBytes;
         remainingBytes_ -= count * frameBytes;
-        if (count == 0)
-            remainingBytes_ = 0;
+        if (count < wanted) {
+            // The frames that came are decoded; the next read reports the failure.
+            if (unknownLength_)
+                remainingBytes_ = 0;
+            else
+                cutShort_ = true;
+        }
         frames.resize(count * static_cast<std::size_t>(channels_));
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i] = static_cast<std::int16_t>(little16(raw.data() + 2 * i));
@@ -80,6 +94,9 @@ private:
     int channels_ = 0;
     std::uint32_t sampleRate_ = 0;
     std::uint64_t remainingBytes_ = 0;
+    bool unknownLength_ = false;
+    bool cutShort_ = false;
+    std::string path_;
 };
 
 } // namespace

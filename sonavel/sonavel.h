@@ -28,8 +28,10 @@ typedef void (*SonavelLevelCallback)(float level, std::int32_t channel, std::uin
 // 16-bit PCM WAV file read instead of the device.
 SONAVEL_EXPORT std::int32_t initSoundDecoder(std::int32_t channelCode, std::int32_t reserved1,
                                              std::int32_t reserved2, std::int32_t deviceIndex);
-// Decodes until *stopFlag is non-zero (tested at least every 20 ms of audio) or the recording
-// ends.
+// Decodes until *stopFlag is non-zero (tested at least every 20 ms of audio), the recording
+// ends or the capture fails; after a failure errorSoundDecoder holds the reason, else it is empty.
+// A sentence comes a little after its frame has ended on the air (at most 0.2 s of audio), once
+// no other frame can overlap it.
 SONAVEL_EXPORT void runSoundDecoder(std::int32_t* stopFlag);
 // Releases the decoder; harmless when none is open.
 SONAVEL_EXPORT void freeSoundDecoder();

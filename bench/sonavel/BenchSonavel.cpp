@@ -1,15 +1,19 @@
-// The sound decoder's packet error rate against channel noise and its speed against real time,
-// with the test-side GMSK transmitter and receiver front end.
-//   bench_sonavel [packets per noise level, default 1000] [seconds of noise alone, default 600]
+// The sound decoder against the peer receiver (gnuais) on the same audio: known messages through
+// the test-side transmitter and receiver front end, at Eb/N0 from 4 to 20 dB in 2 dB steps and
+// with each impairment a real set-up brings, then receiver noise alone. For each point it prints
+// the messages each decoded and the false ones; then the speed of both, in seconds of audio per
+// second of processor time on one channel; the last line is the lowest ratio of messages decoded,
+// ours over the peer's, over the points where the peer decodes at least a tenth of them.
+//   bench_sonavel [messages per point, default 200] [seconds of noise alone, default 120]
 
-#include "sonavel/sonavel.h"
 #include "tests/sonavel/GmskModulator.h"
+#include "tests/sonavel/Receivers.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,76 +21,142 @@ using namespace sonavel_test;
 
 namespace {
 
-std::vector<std::string> decoded;
+constexpr double sampleRate = 48000;
 
-void collect(char* sentence, std::int32_t length) {
-    decoded.emplace_back(sentence, static_cast<std::size_t>(length));
-}
+struct Decoding {
+    std::vector<std::string> payloads;
+    double cpuSeconds = 0;
+};
 
-// Decodes the recording; gives the seconds it took.
-double decode(const std::string& path) {
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    decoded.clear();
-    if (!initSoundDecoder(0, 0, 0, -1)) {
-        std::fprintf(stderr, "%s\n", errorSoundDecoder);
+Decoding decode(const ReceiverResult& result) {
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "%s\n", result.error.c_str());
         std::exit(1);
     }
-    on_nmea_sentence_received = collect;
-    const auto start = std::chrono::steady_clock::now();
-    runSoundDecoder(nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    freeSoundDecoder();
-    return seconds;
+    return {joinedPayloads(result.sentences), result.cpuSeconds};
+}
+
+Decoding decodeOurs(const std::vector<std::int16_t>& samples, const std::string& folder) {
+    return decode(runOurReceiver(samples, sampleRate, folder));
+}
+
+Decoding decodePeer(const std::vector<std::int16_t>& samples, const std::string& folder) {
+    return decode(runPeerReceiver(samples, folder));
+}
+
+struct Impairment {
+    const char* name;
+    Transmitter transmitter;
+    double level;
+    double highPassHz;
+};
+
+struct Score {
+    int good = 0;
+    int wrong = 0;
+};
+
+Score score(const std::vector<std::string>& payloads, const std::set<std::string>& sent) {
+    Score result;
+    std::set<std::string> seen;
+    for (const std::string& payload : payloads) {
+        if (!sent.count(payload))
+            ++result.wrong;
+        else if (seen.insert(payload).second)
+            ++result.good;
+    }
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int packets = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const double noiseSeconds = argc > 2 ? std::atof(argv[2]) : 600.0;
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_sonavel.wav").string();
+    const int messages = argc > 1 ? std::atoi(argv[1]) : 200;
+    const double noiseSeconds = argc > 2 ? std::atof(argv[2]) : 120.0;
+    const ScratchFolder scratch;
+    const std::string& folder = scratch.path();
 
-    std::printf("Packets of 168 bits (position reports), %d per level, mono, 48 kHz:\n", packets);
-    for (double ebN0 : {8.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0, 18.0, 20.0}) {
-        std::mt19937 random(99);
-        std::vector<std::string> sent;
-        DiscriminatorAudio audio(48000, ebN0, 0.3, 99);
-        for (int i = 0; i < packets; ++i) {
-            std::string payload = "1";
-            for (int c = 1; c < 28; ++c) {
-                const int value = static_cast<int>(random() % 64);
-                payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
+    const Impairment impairments[] = {
+        {"BT 0.4", {0.4, 0}, 0.3, 0},
+        {"BT 0.3", {0.3, 0}, 0.3, 0},
+        {"+500 Hz", {0.4, 500}, 0.3, 0},
+        {"-500 Hz", {0.4, -500}, 0.3, 0},
+        {"AC 50 Hz", {0.4, 0}, 0.3, 50},
+        {"AC 150 Hz", {0.4, 0}, 0.3, 150},
+        {"level 10 %", {0.4, 0}, 0.1, 0},
+        {"full scale", {0.4, 0}, 1.0, 0},
+        {"all: BT 0.3, -500 Hz, AC 150 Hz, 10 %", {0.3, -500}, 0.1, 150},
+    };
+    // Message types in the proportions of a busy channel: mostly position reports.
+    const int types[] = {1, 1, 1, 3, 3, 18, 18, 5, 5, 24, 4};
+
+    std::printf("%d messages a point (types 1, 3, 4, 5, 18, 24), mono, 48 kHz\n", messages);
+    std::printf("%-40s %6s %12s %12s %8s\n", "impairment", "Eb/N0", "ours/false", "gnuais/false", "ratio");
+    double lowest = 1e9;
+    for (const Impairment& impairment : impairments) {
+        for (int ebN0 = 4; ebN0 <= 20; ebN0 += 2) {
+            std::mt19937 random(static_cast<std::uint32_t>(1000 + ebN0));
+            DiscriminatorAudio audio(
+                Receiver{sampleRate, static_cast<double>(ebN0), impairment.level, impairment.highPassHz, 0.0, 7u + static_cast<std::uint32_t>(ebN0)});
+            std::set<std::string> sent;
+            audio.addNoise(0.5);
+            for (int i = 0; i < messages; ++i) {
+                const std::vector<bool> message = randomMessage(types[random() % std::size(types)], random);
+                sent.insert(armouredPayload(message).first);
+                audio.addNoise(0.02 + 0.04 * static_cast<double>(random() % 1000) / 1000.0);
+                audio.addTransmission(airBits(message), impairment.transmitter);
             }
-            sent.push_back(payload);
-            audio.addNoise(0.03);
-            audio.addTransmission(airBits(messageOfPayload(payload, 0)));
-        }
-        audio.addNoise(0.03);
-        writeWave(path, 48000, audio.samples());
-        decode(path);
-        int good = 0, wrong = 0;
-        std::size_t next = 0;
-        for (const std::string& sentence : decoded) {
-            const std::string payload = sentence.substr(14, 28);
-            std::size_t at = next;
-            while (at < sent.size() && sent[at] != payload)
-                ++at;
-            if (at < sent.size()) {
-                ++good;
-                next = at + 1;
-            } else {
-                ++wrong;
+            audio.addNoise(0.5);
+
+            const Decoding ours = decodeOurs(audio.samples(), folder);
+            const Decoding peer = decodePeer(audio.samples(), folder);
+            const Score our = score(ours.payloads, sent);
+            const Score their = score(peer.payloads, sent);
+            std::string ratio = "-";
+            if (their.good * 10 >= messages) {
+                const double r = static_cast<double>(our.good) / their.good;
+                lowest = std::min(lowest, r);
+                char text[16];
+                std::snprintf(text, sizeof text, "%.2f", r);
+                ratio = text;
             }
+            std::printf("%-40s %4d dB %6d/%-5d %6d/%-5d %8s\n", impairment.name, ebN0, our.good, our.wrong, their.good,
+                        their.wrong, ratio.c_str());
+            std::fflush(stdout);
         }
-        std::printf("  Eb/N0 %4.1f dB: %5.1f %% decoded, packet error rate %.3f, %d false\n", ebN0,
-                    100.0 * good / packets, 1.0 - static_cast<double>(good) / packets, wrong);
     }
 
-    DiscriminatorAudio noise(48000, 30, 0.3, 77);
+    // Receiver noise alone, unsquelched, as between transmissions.
+    DiscriminatorAudio noise(Receiver{sampleRate, 10, 0.3, 0, 0, 77});
     noise.addNoise(noiseSeconds);
-    writeWave(path, 48000, noise.samples());
-    const double seconds = decode(path);
-    std::printf("Receiver noise alone, %.0f s: %zu false sentences; decoded at %.0f times real time\n", noiseSeconds,
-                decoded.size(), noiseSeconds / seconds);
-    std::filesystem::remove(path);
+    const Decoding ourNoise = decodeOurs(noise.samples(), folder);
+    const Decoding peerNoise = decodePeer(noise.samples(), folder);
+    std::printf("noise alone, %.0f s: ours %zu false, gnuais %zu false\n", noiseSeconds, ourNoise.payloads.size(),
+                peerNoise.payloads.size());
+
+    // Speed on a long recording, so that the peer's start-up weighs little: the noise above and
+    // as long again of a busy channel, a message every 60 ms on average at 14 dB.
+    DiscriminatorAudio busy(Receiver{sampleRate, 14, 0.3, 0, 0, 78});
+    std::mt19937 random(78);
+    std::set<std::string> busySent;
+    while (static_cast<double>(busy.samples().size()) < noiseSeconds * sampleRate) {
+        busy.addNoise(0.01 + 0.04 * static_cast<double>(random() % 1000) / 1000.0);
+        const std::vector<bool> message = randomMessage(types[random() % std::size(types)], random);
+        busySent.insert(armouredPayload(message).first);
+        busy.addTransmission(airBits(message));
+    }
+    const Decoding ourBusy = decodeOurs(busy.samples(), folder);
+    const Decoding peerBusy = decodePeer(busy.samples(), folder);
+    const double audioSeconds = static_cast<double>(noise.samples().size() + busy.samples().size()) / sampleRate;
+    const double ourSeconds = ourNoise.cpuSeconds + ourBusy.cpuSeconds;
+    const double peerSeconds = peerNoise.cpuSeconds + peerBusy.cpuSeconds;
+    const Score ourBusyScore = score(ourBusy.payloads, busySent);
+    const Score peerBusyScore = score(peerBusy.payloads, busySent);
+    std::printf("busy channel at 14 dB, %.0f s, %zu messages: ours %d (%d false), gnuais %d (%d false)\n",
+                static_cast<double>(busy.samples().size()) / sampleRate, busySent.size(), ourBusyScore.good,
+                ourBusyScore.wrong, peerBusyScore.good, peerBusyScore.wrong);
+    std::printf("speed on these %.0f s, seconds of audio per processor second on one channel: ours %.0f, gnuais %.0f, "
+                "ours/gnuais %.2f\n",
+                audioSeconds, audioSeconds / ourSeconds, audioSeconds / peerSeconds, peerSeconds / ourSeconds);
+    std::printf("ratio: %.2f\n", lowest);
 }

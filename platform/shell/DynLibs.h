@@ -1,7 +1,9 @@
 #pragma once
 // Libraries loaded by name at run time. A name such as "sonavel" or "sonavel.dll" stands for the
 // shared library lib<name>.so, looked for beside the executable, then in the build's folder of
-// that library, then on the system's library path.
+// that library, then on the system's library path. The system libraries "kernel32", "uxtheme"
+// and "dwmapi" answer with the platform's own functions (platform/win/SystemLibraries.h);
+// "uxtheme" only while visual styles are switched on.
 //
 // Thread safety: every function may be called from any thread.
 

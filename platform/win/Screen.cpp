@@ -69,6 +69,23 @@ void composeTree(Window* window, Canvas& canvas, const gdi::Region& clip) {
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) composeTree(*it, canvas, childClip);
 }
 
+// A window updated through UpdateLayeredWindow shows the picture it was given there, without its
+// own painting or its children's; another window shows its tree.
+void composeOwn(Window* window, Canvas& canvas, const gdi::Region& clip) {
+    if (window->layeredMode != Window::LayeredMode::Updated) {
+        composeTree(window, canvas, clip);
+        return;
+    }
+    gdi::SurfacePixels picture;
+    if (!window->layeredPicture || !gdi::GetSurfacePixels(window->layeredPicture, &picture) || picture.bitsPerPixel != 32)
+        return;
+    const RECT bounds = windowRectOnScreen(window);
+    for (const TRect& r : (clip & gdi::Region(bounds)).rects())
+        for (int y = r.Top; y < r.Bottom && y - bounds.Top < picture.height; ++y)
+            for (int x = r.Left; x < r.Right && x - bounds.Left < picture.width; ++x)
+                *canvas.at(x, y) = pixelOf(picture, x - bounds.Left, y - bounds.Top);
+}
+
 std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
     auto channel = [&](int shift) {
         const unsigned s = (src >> shift) & 0xFF;
@@ -106,7 +123,7 @@ void composeTopLevel(Window* window, Canvas& screen, const gdi::Region& screenAr
     own.height = bounds.Height();
     if (own.width <= 0 || own.height <= 0) return;
     own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0);
-    composeTree(window, own, gdi::Region(bounds));
+    composeOwn(window, own, gdi::Region(bounds));
     gdi::Region area = screenArea & gdi::Region(bounds);
     if (window->windowRegion) {
         gdi::Region shape = regionOfHandle(window->windowRegion);
@@ -190,7 +207,7 @@ std::vector<std::uint32_t> composeWindow(HWND hwnd, int* width, int* height) {
     own.width = std::max(0, bounds.Width());
     own.height = std::max(0, bounds.Height());
     own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0xFF000000u);
-    composeTree(window, own, gdi::Region(bounds));
+    composeOwn(window, own, gdi::Region(bounds));
     *width = own.width;
     *height = own.height;
     return std::move(own.pixels);
@@ -211,13 +228,17 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source
         SetWindowPos(hwnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (source) {
-        resizeBackingStore(window);
+        // The picture is kept apart from the window's backing store, which its painting changes.
+        HBITMAP picture = CreateCompatibleBitmap(nullptr, std::max(1, target.Width()), std::max(1, target.Height()));
+        if (!picture) return FALSE;
         HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, window->backingStore);
+        HGDIOBJ old = SelectObject(dc, picture);
         const POINT from = sourcePoint ? *sourcePoint : POINT{0, 0};
         BitBlt(dc, 0, 0, target.Width(), target.Height(), source, from.X, from.Y, SRCCOPY);
         SelectObject(dc, old);
         DeleteDC(dc);
+        if (window->layeredPicture) DeleteObject(window->layeredPicture);
+        window->layeredPicture = picture;
     }
     window->layeredMode = Window::LayeredMode::Updated;
     backend().surfaceChanged(window);

@@ -86,6 +86,8 @@ struct Window {
     bool layeredUsesColorKey = false;
     COLORREF layeredColorKey = 0;
     bool layeredPerPixelAlpha = false;
+    // The picture given by UpdateLayeredWindow: what such a window shows, whatever it paints.
+    HBITMAP layeredPicture = nullptr;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     // Mouse tracking requested through TrackMouseEvent.

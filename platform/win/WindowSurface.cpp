@@ -153,6 +153,8 @@ void discardBackingStore(Window* window) {
     }
     if (window->backingStore) DeleteObject(window->backingStore);
     window->backingStore = nullptr;
+    if (window->layeredPicture) DeleteObject(window->layeredPicture);
+    window->layeredPicture = nullptr;
     if (window->windowRegion) DeleteObject(window->windowRegion);
     window->windowRegion = nullptr;
 }

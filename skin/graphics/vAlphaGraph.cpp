@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGradient.h"
 #include "skin/graphics/vGraphUtils.h"

@@ -9,6 +9,7 @@
 #include "platform/win/WinUser.h"
 #include "skin/controls/vSplitter.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGradient.h"

@@ -1,14 +1,17 @@
 // Packet error rates of the sound decoder against channel noise: random position reports
-// through the test-side transmitter at several noise levels.
+// through the test-side transmitter at several noise levels; the impairments of real transmitters,
+// receivers and sound cards at one noise level, against the peer receiver on the same audio; and
+// receiver noise alone, which must give nothing.
 
-#include "sonavel/sonavel.h"
 #include "tests/sonavel/GmskModulator.h"
+#include "tests/sonavel/Receivers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,14 @@ using namespace sonavel_test;
 
 namespace {
 
-std::vector<std::string> decoded;
-
-void collect(char* sentence, std::int32_t length) {
-    decoded.emplace_back(sentence, static_cast<std::size_t>(length));
+// The sentences ours decodes from `samples`, each with a valid checksum.
+std::vector<std::string> decodeRecording(const std::vector<std::int16_t>& samples, double sampleRate = 48000) {
+    const ScratchFolder scratch;
+    const ReceiverResult ours = runOurReceiver(samples, sampleRate, scratch.path());
+    EXPECT_EQ(ours.error, "");
+    for (const std::string& sentence : ours.sentences)
+        EXPECT_TRUE(checksumValid(sentence)) << sentence;
+    return ours.sentences;
 }
 
 // The share of `count` random position reports decoded at `ebN0` dB, each decoded sentence
@@ -36,26 +43,14 @@ double decodedShare(double ebN0, int count, std::uint32_t seed) {
         }
         sent.push_back(payload);
         audio.addNoise(0.03);
-        audio.addTransmission(airBits(messageOfPayload(payload, 0)));
+        audio.addTransmission(airBits(payloadBits(payload, 0)));
     }
     audio.addNoise(0.03);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("sonavel-rate-" + std::to_string(::getpid()) + ".wav")).string();
-    writeWave(path, 48000, audio.samples());
-    ::setenv("SONAVEL_INPUT", path.c_str(), 1);
-    decoded.clear();
-    EXPECT_NE(initSoundDecoder(0, 0, 0, -1), 0) << errorSoundDecoder;
-    on_nmea_sentence_received = collect;
-    runSoundDecoder(nullptr);
-    freeSoundDecoder();
-    on_nmea_sentence_received = nullptr;
-    ::unsetenv("SONAVEL_INPUT");
-    std::filesystem::remove(path);
+    const std::vector<std::string> decoded = decodeRecording(audio.samples());
 
     std::size_t next = 0;
     int good = 0;
     for (const std::string& sentence : decoded) {
-        EXPECT_TRUE(checksumValid(sentence)) << sentence;
         const std::string payload = sentence.substr(14, 28);
         while (next < sent.size() && sent[next] != payload)
             ++next;
@@ -82,6 +77,79 @@ TEST(SoundDecoderErrorRates, NearlyAllPacketsDecodeFromFifteenDecibelsAndNoneAre
         EXPECT_GE(share, c.minimumShare) << "at " << c.ebN0 << " dB";
         EXPECT_GE(share, previous) << "at " << c.ebN0 << " dB";
         previous = share;
+    }
+}
+
+struct Impairment {
+    const char* name;
+    Transmitter transmitter;
+    double level;       // of full deviation, as a share of full scale
+    double highPassHz;  // the sound card's AC coupling
+    double leastShare;  // of the messages, that ours must decode
+};
+
+TEST(SoundDecoderImpairments, EachDecodesItsShareAtFourteenDecibelsAndNoLessThanThePeer) {
+    // At 14 dB the peer decodes about half of the unimpaired messages and a few of the impaired
+    // ones; ours must decode nearly all, whatever the impairment.
+    const Impairment impairments[] = {
+        {"BT 0.4", {0.4, 0}, 0.3, 0, 0.9},
+        {"BT 0.3", {0.3, 0}, 0.3, 0, 0.85},
+        {"carrier 500 Hz above", {0.4, 500}, 0.3, 0, 0.9},
+        {"carrier 500 Hz below", {0.4, -500}, 0.3, 0, 0.9},
+        {"AC coupling at 50 Hz", {0.4, 0}, 0.3, 50, 0.9},
+        {"AC coupling at 150 Hz", {0.4, 0}, 0.3, 150, 0.9},
+        {"level 10 %", {0.4, 0}, 0.1, 0, 0.9},
+        {"full scale", {0.4, 0}, 1.0, 0, 0.9},
+        {"BT 0.3, 500 Hz below, AC coupling at 150 Hz and level 10 %", {0.3, -500}, 0.1, 150, 0.8},
+    };
+    const int types[] = {1, 3, 18, 5, 24, 4};
+    constexpr int count = 60;
+    const ScratchFolder scratch;
+    for (const Impairment& impairment : impairments) {
+        SCOPED_TRACE(impairment.name);
+        std::mt19937 random(31);
+        DiscriminatorAudio audio(Receiver{48000, 14, impairment.level, impairment.highPassHz, 0, 32});
+        std::set<std::string> sent;
+        audio.addNoise(0.5);
+        for (int i = 0; i < count; ++i) {
+            const std::vector<bool> message = randomMessage(types[i % std::size(types)], random);
+            sent.insert(armouredPayload(message).first);
+            audio.addNoise(0.02 + 0.00005 * static_cast<double>(random() % 1000));
+            audio.addTransmission(airBits(message), impairment.transmitter);
+        }
+        audio.addNoise(0.5);
+
+        const std::vector<std::string> ours = joinedPayloads(decodeRecording(audio.samples()));
+        std::set<std::string> ourMessages;
+        for (const std::string& payload : ours) {
+            EXPECT_TRUE(sent.count(payload)) << "not sent: " << payload;
+            EXPECT_TRUE(ourMessages.insert(payload).second) << "reported twice: " << payload;
+        }
+        const ReceiverResult peer = runPeerReceiver(audio.samples(), scratch.path());
+        ASSERT_TRUE(peer.error.empty()) << peer.error;
+        std::set<std::string> peerMessages;
+        for (const std::string& payload : joinedPayloads(peer.sentences))
+            if (sent.count(payload))
+                peerMessages.insert(payload);
+        std::printf("%-60s ours %3zu, peer %3zu of %d\n", impairment.name, ourMessages.size(), peerMessages.size(), count);
+        EXPECT_GE(static_cast<double>(ourMessages.size()), impairment.leastShare * count);
+        EXPECT_GE(ourMessages.size(), peerMessages.size());
+    }
+}
+
+TEST(SoundDecoderImpairments, ReceiverNoiseAloneGivesNothingWhateverTheSoundCard) {
+    struct Case {
+        const char* name;
+        Receiver receiver;
+    };
+    for (const Case& c : {Case{"level 10 %, AC coupling at 150 Hz", {48000, 10, 0.1, 150, 0, 41}},
+                          Case{"full scale, offset a fifth of full scale", {48000, 10, 1.0, 0, 0.2, 42}},
+                          Case{"44.1 kHz", {44100, 10, 0.3, 0, 0, 43}}}) {
+        SCOPED_TRACE(c.name);
+        DiscriminatorAudio noise(c.receiver);
+        noise.addNoise(15.0);
+        const std::vector<std::string> decoded = decodeRecording(noise.samples(), c.receiver.sampleRate);
+        EXPECT_TRUE(decoded.empty()) << decoded.front();
     }
 }
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
 
 namespace sonavel_test {
 
-std::vector<std::uint8_t> messageOfPayload(const std::string& armoured, int fillBits) {
+std::vector<bool> payloadBits(const std::string& armoured, int fillBits) {
     std::vector<bool> bits;
     for (char c : armoured) {
         int value = c - 48;
@@ -19,70 +20,82 @@ std::vector<std::uint8_t> messageOfPayload(const std::string& armoured, int fill
             bits.push_back((value >> bit) & 1);
     }
     bits.resize(bits.size() - static_cast<std::size_t>(fillBits));
-    std::vector<std::uint8_t> bytes((bits.size() + 7) / 8, 0);
-    for (std::size_t i = 0; i < bits.size(); ++i)
-        if (bits[i])
-            bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] | (0x80u >> (i % 8)));
-    return bytes;
+    return bits;
 }
 
-std::vector<bool> airBits(const std::vector<std::uint8_t>& message) {
-    // The link sends each byte least significant bit first; the message is written most
-    // significant bit first, so each byte goes out reversed.
-    std::vector<std::uint8_t> frame;
-    for (std::uint8_t byte : message) {
-        std::uint8_t reversed = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            if (byte & (0x80u >> bit))
-                reversed = static_cast<std::uint8_t>(reversed | (1u << bit));
-        frame.push_back(reversed);
+std::pair<std::string, int> armouredPayload(const std::vector<bool>& bits) {
+    std::string payload;
+    for (std::size_t start = 0; start < bits.size(); start += 6) {
+        int value = 0;
+        for (std::size_t i = start; i < start + 6; ++i)
+            value = (value << 1) | (i < bits.size() && bits[i] ? 1 : 0);
+        payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
     }
+    return {payload, static_cast<int>((6 - bits.size() % 6) % 6)};
+}
+
+std::vector<bool> randomMessage(int type, std::mt19937& random) {
+    const std::size_t length = type == 5 ? 424 : type == 24 ? 160 : 168;
+    std::vector<bool> bits;
+    for (int i = 5; i >= 0; --i)
+        bits.push_back((type >> i) & 1);
+    while (bits.size() < length)
+        bits.push_back(random() & 1);
+    if (type == 24)
+        bits[38] = bits[39] = false; // part A
+    return bits;
+}
+
+std::vector<bool> airBits(const std::vector<bool>& message) {
+    // The message goes out in bytes of eight of its bits, each byte least significant bit first:
+    // the first bit on the air is the message's eighth.
+    std::vector<bool> data;
+    for (std::size_t byte = 0; byte < message.size(); byte += 8)
+        for (std::size_t i = 8; i-- > 0;)
+            data.push_back(byte + i < message.size() && message[byte + i]);
+    // The check sequence runs over the bits in the order they are sent (reflected CCITT, all ones
+    // to start, complemented) and goes out after them, its lowest bit first.
     std::uint16_t crc = 0xFFFF;
-    for (std::uint8_t byte : frame) {
-        crc ^= byte;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
-    }
+    for (bool bit : data)
+        crc = ((crc ^ (bit ? 1 : 0)) & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
     crc = static_cast<std::uint16_t>(~crc);
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    for (int i = 0; i < 16; ++i)
+        data.push_back((crc >> i) & 1);
 
     std::vector<bool> bits(8, false); // ramp-up
     for (int i = 0; i < 24; ++i)
-        bits.push_back(i % 2 == 1);
+        bits.push_back(i % 2 == 1); // training: 0101...
     const auto flag = [&bits] {
         for (int i = 0; i < 8; ++i)
             bits.push_back(i != 0 && i != 7);
     };
     flag();
     int ones = 0;
-    for (std::uint8_t byte : frame) {
-        for (int i = 0; i < 8; ++i) {
-            const bool bit = (byte >> i) & 1;
-            bits.push_back(bit);
-            ones = bit ? ones + 1 : 0;
-            if (ones == 5) {
-                bits.push_back(false);
-                ones = 0;
-            }
+    for (bool bit : data) {
+        bits.push_back(bit);
+        ones = bit ? ones + 1 : 0;
+        if (ones == 5) {
+            bits.push_back(false);
+            ones = 0;
         }
     }
     flag();
     for (int i = 0; i < 8; ++i)
-        bits.push_back(false);
+        bits.push_back(false); // buffer while the power ramps down
     return bits;
 }
 
-DiscriminatorAudio::DiscriminatorAudio(double sampleRate, double ebN0dB, double amplitude, std::uint32_t seed,
+DiscriminatorAudio::DiscriminatorAudio(double sampleRate, double ebN0dB, double level, std::uint32_t seed,
                                        double dcOffset)
-    : sampleRate_(sampleRate),
-      noiseSigma_(std::sqrt(sampleRate / (2.0 * 9600.0 * std::pow(10.0, ebN0dB / 10.0)))),
-      amplitude_(amplitude),
-      dcOffset_(dcOffset),
-      random_(seed) {
+    : DiscriminatorAudio(Receiver{sampleRate, ebN0dB, level, 0.0, dcOffset, seed}) {}
+
+DiscriminatorAudio::DiscriminatorAudio(const Receiver& receiver)
+    : receiver_(receiver),
+      noiseSigma_(std::sqrt(receiver.sampleRate / (2.0 * 9600.0 * std::pow(10.0, receiver.ebN0dB / 10.0)))),
+      random_(receiver.seed) {
     // A 25 kHz channel's filter: windowed sinc passing 8 kHz either side of the carrier.
-    const int half = static_cast<int>(sampleRate / 9600.0 * 3);
-    const double cutoff = 8000.0 / sampleRate;
+    const int half = static_cast<int>(receiver.sampleRate / 9600.0 * 3);
+    const double cutoff = 8000.0 / receiver.sampleRate;
     double sum = 0.0;
     for (int i = -half; i <= half; ++i) {
         const double sinc = i == 0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * i) / (std::numbers::pi * i);
@@ -92,41 +105,50 @@ DiscriminatorAudio::DiscriminatorAudio(double sampleRate, double ebN0dB, double 
     }
     for (double& tap : channelTaps_)
         tap /= sum;
-    historyRe_.assign(channelTaps_.size(), 0.0);
-    historyIm_.assign(channelTaps_.size(), 0.0);
+    historyRe_.assign(2 * channelTaps_.size(), 0.0);
+    historyIm_.assign(2 * channelTaps_.size(), 0.0);
+    if (receiver.highPassHz > 0) {
+        const double rc = 1.0 / (2.0 * std::numbers::pi * receiver.highPassHz);
+        highPassWeight_ = rc / (rc + 1.0 / receiver.sampleRate);
+    }
 }
 
 void DiscriminatorAudio::emit(double re, double im) {
-    historyRe_[historyPos_] = re + noiseSigma_ * gauss_(random_);
-    historyIm_[historyPos_] = im + noiseSigma_ * gauss_(random_);
-    historyPos_ = (historyPos_ + 1) % channelTaps_.size();
+    const std::size_t size = channelTaps_.size();
+    const double noisyRe = re + noiseSigma_ * gauss_(random_);
+    const double noisyIm = im + noiseSigma_ * gauss_(random_);
+    historyRe_[historyPos_] = historyRe_[historyPos_ + size] = noisyRe;
+    historyIm_[historyPos_] = historyIm_[historyPos_ + size] = noisyIm;
+    historyPos_ = historyPos_ + 1 == size ? 0 : historyPos_ + 1;
     double filteredRe = 0.0, filteredIm = 0.0;
-    std::size_t index = historyPos_;
-    for (double tap : channelTaps_) {
-        filteredRe += tap * historyRe_[index];
-        filteredIm += tap * historyIm_[index];
-        index = (index + 1) % channelTaps_.size();
+    const double* pastRe = historyRe_.data() + historyPos_;
+    const double* pastIm = historyIm_.data() + historyPos_;
+    for (std::size_t i = 0; i < size; ++i) {
+        filteredRe += channelTaps_[i] * pastRe[i];
+        filteredIm += channelTaps_[i] * pastIm[i];
     }
-    discriminate(filteredRe, filteredIm);
-}
 
-void DiscriminatorAudio::discriminate(double re, double im) {
     // The discriminator: the phase step between samples, scaled so full deviation gives 1.
-    const double step = std::atan2(im * lastRe_ - re * lastIm_, re * lastRe_ + im * lastIm_);
-    lastRe_ = re;
-    lastIm_ = im;
-    const double deviation = step * sampleRate_ / (2.0 * std::numbers::pi * 2400.0);
-    const double audio = std::clamp((deviation * amplitude_ + dcOffset_) * 32767.0, -32768.0, 32767.0);
-    samples_.push_back(static_cast<std::int16_t>(std::lround(audio)));
+    const double step = std::atan2(filteredIm * lastRe_ - filteredRe * lastIm_, filteredRe * lastRe_ + filteredIm * lastIm_);
+    lastRe_ = filteredRe;
+    lastIm_ = filteredIm;
+    const double deviation = step * receiver_.sampleRate / (2.0 * std::numbers::pi * 2400.0);
+    double audio = deviation * receiver_.level + receiver_.dcOffset;
+    if (receiver_.highPassHz > 0) {
+        highPassOut_ = highPassWeight_ * (highPassOut_ + audio - highPassIn_);
+        highPassIn_ = audio;
+        audio = highPassOut_;
+    }
+    samples_.push_back(static_cast<std::int16_t>(std::lround(std::clamp(audio * 32767.0, -32768.0, 32767.0))));
 }
 
 void DiscriminatorAudio::addNoise(double seconds) {
-    const auto count = static_cast<std::size_t>(seconds * sampleRate_);
+    const auto count = static_cast<std::size_t>(seconds * receiver_.sampleRate);
     for (std::size_t i = 0; i < count; ++i)
         emit(0.0, 0.0);
 }
 
-void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits, double offset) {
+void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits, const Transmitter& transmitter) {
     // NRZI: a 0 changes the level, a 1 keeps it.
     std::vector<double> levels;
     for (bool bit : bits) {
@@ -134,24 +156,27 @@ void DiscriminatorAudio::addTransmission(const std::vector<bool>& bits, double o
             nrziLevel_ = !nrziLevel_;
         levels.push_back(nrziLevel_ ? 1.0 : -1.0);
     }
-    // Gaussian frequency pulse, BT 0.4: the NRZ levels convolved with a Gaussian of standard
-    // deviation sqrt(ln 2) / (2 pi BT) bit periods.
-    const double samplesPerBit = sampleRate_ / 9600.0;
-    const double sigma = std::sqrt(std::log(2.0)) / (2.0 * std::numbers::pi * 0.4);
-    const auto total = static_cast<std::size_t>(levels.size() * samplesPerBit);
+    // Gaussian frequency pulse: the NRZ levels convolved with a Gaussian of standard deviation
+    // sigma = sqrt(ln 2) / (2 pi BT) bit periods. Bit k, spanning [k, k+1), adds
+    // level_k (F(k+1-t) - F(k-t)) at time t, with F(u) = erf(u / (sigma sqrt 2)) / 2.
+    const double samplesPerBit = receiver_.sampleRate / 9600.0;
+    const double scale = 1.0 / (std::sqrt(std::log(2.0)) / (2.0 * std::numbers::pi * transmitter.bt) * std::numbers::sqrt2);
+    const double offset = transmitter.offsetHz / 2400.0;
+    const auto level = [&levels](long k) {
+        return k < 0 || k >= static_cast<long>(levels.size()) ? 0.0 : levels[static_cast<std::size_t>(k)];
+    };
+    const auto total = static_cast<std::size_t>(static_cast<double>(levels.size()) * samplesPerBit);
     for (std::size_t n = 0; n < total; ++n) {
-        const double t = (n + 0.5) / samplesPerBit; // in bit periods
-        double frequency = offset;
+        const double t = (static_cast<double>(n) + 0.5) / samplesPerBit; // in bit periods
         const auto centre = static_cast<long>(t);
-        for (long k = centre - 3; k <= centre + 3; ++k) {
-            if (k < 0 || k >= static_cast<long>(levels.size()))
-                continue;
-            // The Gaussian integrated over bit k's period.
-            const double a = (k - t) / (sigma * std::numbers::sqrt2);
-            const double b = (k + 1 - t) / (sigma * std::numbers::sqrt2);
-            frequency += levels[static_cast<std::size_t>(k)] * 0.5 * (std::erf(b) - std::erf(a));
-        }
-        carrierPhase_ += 2.0 * std::numbers::pi * 2400.0 * frequency / sampleRate_;
+        double frequency = offset;
+        // Bits more than three periods away add nothing measurable.
+        double edges[8];
+        for (int i = 0; i < 8; ++i)
+            edges[i] = 0.5 * std::erf((static_cast<double>(centre - 3 + i) - t) * scale);
+        for (int i = 0; i < 7; ++i)
+            frequency += level(centre - 3 + i) * (edges[i + 1] - edges[i]);
+        carrierPhase_ += 2.0 * std::numbers::pi * 2400.0 * frequency / receiver_.sampleRate;
         emit(std::cos(carrierPhase_), std::sin(carrierPhase_));
     }
 }
@@ -191,6 +216,17 @@ void writeWave(const std::string& path, double sampleRate, const std::vector<std
         throw std::runtime_error("cannot write " + path);
 }
 
+void writeRaw(const std::string& path, const std::vector<std::int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    for (std::int16_t sample : samples) {
+        const auto value = static_cast<std::uint16_t>(sample);
+        out.put(static_cast<char>(value & 0xFF));
+        out.put(static_cast<char>(value >> 8));
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 bool checksumValid(const std::string& sentence) {
     const std::size_t star = sentence.rfind('*');
     if (sentence.empty() || sentence[0] != '!' || star == std::string::npos || sentence.size() != star + 5 ||
@@ -202,6 +238,41 @@ bool checksumValid(const std::string& sentence) {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", sum);
     return sentence.compare(star + 1, 2, hex) == 0;
+}
+
+
+std::vector<std::string> joinedPayloads(const std::vector<std::string>& sentences) {
+    std::vector<std::string> messages;
+    std::string joined;
+    int expected = 1;
+    for (const std::string& sentence : sentences) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = sentence.find(',', start);
+            fields.push_back(sentence.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        if (fields.size() < 7 || (fields[0] != "!AIVDM" && fields[0] != "!AIVDO"))
+            continue;
+        const int count = std::atoi(fields[1].c_str());
+        const int number = std::atoi(fields[2].c_str());
+        if (number == 1) {
+            joined.clear();
+            expected = 1;
+        }
+        if (number != expected) {
+            expected = 0; // a fragment is missing: drop the rest of this message
+            continue;
+        }
+        joined += fields[5];
+        ++expected;
+        if (number == count)
+            messages.push_back(joined);
+    }
+    return messages;
 }
 
 } // namespace sonavel_test

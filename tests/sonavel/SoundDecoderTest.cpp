@@ -80,7 +80,7 @@ protected:
         DiscriminatorAudio audio(rate, ebN0, 0.3, seed, dc);
         for (const auto& [payload, fill] : messages) {
             audio.addNoise(0.2);
-            audio.addTransmission(airBits(messageOfPayload(payload, fill)));
+            audio.addTransmission(airBits(payloadBits(payload, fill)));
         }
         audio.addNoise(0.2);
         return audio;
@@ -156,7 +156,7 @@ TEST_F(SoundDecoderTest, TransmittersOffTheReceiversFrequencyAreDecodedEach) {
     const std::vector<double> offsets = {0.15, -0.15, 0.1, -0.1, 0.0, -0.15, 0.15};
     for (double offset : offsets) {
         audio.addNoise(0.2);
-        audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)), offset);
+        audio.addTransmission(airBits(payloadBits(positionPayload, 0)), Transmitter{0.4, offset * 2400.0});
     }
     audio.addNoise(0.1);
     writeWave(path("offsets.wav"), 48000, audio.samples());
@@ -170,7 +170,7 @@ TEST_F(SoundDecoderTest, StereoChannelsCarryRadioChannelsAAndB) {
     const DiscriminatorAudio left = transmit({{positionPayload, 0}}, 48000, 30, 0, 1);
     DiscriminatorAudio right(48000, 30, 0.3, 2);
     right.addNoise(0.35);
-    right.addTransmission(airBits(messageOfPayload(staticPayload, 2)));
+    right.addTransmission(airBits(payloadBits(staticPayload, 2)));
     right.addNoise(left.samples().size() / 48000.0 - 0.35 - 0.0);
     std::vector<std::int16_t> rightSamples = right.samples();
     rightSamples.resize(left.samples().size(), 0);
@@ -285,9 +285,9 @@ TEST_F(SoundDecoderTest, StopFlagEndsTheRunWithinOneReadOfAudio) {
     // Two messages a second apart: the flag set at the first ends the run long before the second.
     DiscriminatorAudio audio(48000, 30, 0.3, 3);
     audio.addNoise(0.1);
-    audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)));
+    audio.addTransmission(airBits(payloadBits(positionPayload, 0)));
     audio.addNoise(1.0);
-    audio.addTransmission(airBits(messageOfPayload(positionPayload, 0)));
+    audio.addTransmission(airBits(payloadBits(positionPayload, 0)));
     writeWave(path("in.wav"), 48000, audio.samples());
     stopAfterSentences = 1;
     decode(path("in.wav"));
@@ -301,6 +301,41 @@ TEST_F(SoundDecoderTest, StopFlagEndsTheRunWithinOneReadOfAudio) {
     stopAfterSentences = -1;
     decode(path("in.wav"));
     EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SoundDecoderTest, ARecordingCutShortEndsTheRunWithItsReasonAfterTheMessagesBeforeTheCut) {
+    // The data chunk's size is the little-endian word at byte 40 of the file the test writes.
+    struct Case {
+        const char* name;
+        bool cutShort;           // 0.1 s of the trailing noise missing from the file
+        std::uint32_t dataSize;  // written over the header's; 0: left as it is
+        const char* reason;      // "" for a clean end
+    };
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}, {staticPayload, 2}});
+    for (const Case& c : {Case{"cut short", true, 0, "ends before the end of its sound data"},
+                          Case{"streamed, length unknown", false, 0xFFFFFFFFu, ""},
+                          Case{"streamed and cut", true, 0xFFFFFFFFu, ""}}) {
+        SCOPED_TRACE(c.name);
+        writeWave(path("in.wav"), 48000, audio.samples());
+        if (c.cutShort)
+            std::filesystem::resize_file(path("in.wav"), std::filesystem::file_size(path("in.wav")) - 9600);
+        if (c.dataSize) {
+            std::fstream file(path("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(40);
+            for (int i = 0; i < 4; ++i)
+                file.put(static_cast<char>((c.dataSize >> (8 * i)) & 0xFF));
+        }
+        received.clear();
+        decode(path("in.wav"));
+        if (*c.reason) {
+            EXPECT_NE(std::string(errorSoundDecoder).find(c.reason), std::string::npos) << errorSoundDecoder;
+        } else {
+            EXPECT_STREQ(errorSoundDecoder, "");
+        }
+        ASSERT_EQ(received.size(), 3u);
+        EXPECT_EQ(received[0], positionSentence);
+        freeSoundDecoder();
+    }
 }
 
 TEST_F(SoundDecoderTest, UnreadableRecordingsFailTheOpeningWithAReason) {

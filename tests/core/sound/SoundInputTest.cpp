@@ -5,6 +5,7 @@
 #include "tests/sonavel/GmskModulator.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         for (const std::string& bits : messages) {
             audio.addNoise(0.1);
             const auto [payload, fill] = armoured(bits);
-            audio.addTransmission(airBits(messageOfPayload(payload, fill)));
+            audio.addTransmission(airBits(payloadBits(payload, fill)));
         }
         audio.addNoise(trailingNoise);
         const std::string path = folder.file("received.wav");
@@ -151,6 +152,33 @@ TEST_F(SoundInput, LevelBarsShowTheIntegerPartOfTheLevelAndRedOnlyWhenClipping) 
     stop();
     EXPECT_EQ(window.pbarLeft.Percent, 0);
     EXPECT_EQ(window.pbarRight.Percent, 0);
+}
+
+TEST_F(SoundInput, ACaptureThatFailsMidRunShowsTheLibrarysReasonAndWaitsForStop) {
+    // A recording whose header promises more sound than the file holds fails where it ends, as a
+    // device that goes away does; the messages before the failure still take the road.
+    const std::string wave = record({road_test::positionReport(211000001), road_test::positionReport(211000002)});
+    std::filesystem::resize_file(wave, std::filesystem::file_size(wave) - 4800);
+    RecordingInput input(wave);
+    configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 2, destination(receiver.port()));
+    start();
+    ASSERT_TRUE(serveUntil([&] { return status().find("ends before the end of its sound data") != std::string::npos; }))
+        << status();
+    EXPECT_EQ(window.lblVDMcount->value(), 2u);
+    EXPECT_TRUE(window.receiveThread->Active());
+    stop();
+    EXPECT_EQ(status(), "Closed");
+}
+
+TEST_F(SoundInput, ARecordingThatEndsLeavesTheChannelAsTheStatus) {
+    RecordingInput input(record({road_test::positionReport(211000001)}));
+    configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 1, destination(receiver.port()));
+    start();
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
+    serveFor(200);
+    EXPECT_EQ(status(), "Mono");
+    stop();
+    EXPECT_EQ(status(), "Closed");
 }
 
 TEST_F(SoundInput, ADecoderThatCannotOpenShowsTheLibrarysReasonAndWaitsForStop) {

@@ -148,6 +148,38 @@ TEST_F(Pixels, LayeredWindowBlendsWithWhatLiesBeneath) {
     EXPECT_FALSE(UpdateLayeredWindow(upper, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
 }
 
+TEST_F(Pixels, AnUpdatedLayeredWindowShowsItsPictureWhateverItPaints) {
+    SpyWindowClass lowerSpy(log, "QuaymorLower");
+    SpyWindowClass upperSpy(log, "QuaymorUpper");
+    COLORREF lowerColour = RGB(0, 0, 200);
+    COLORREF upperColour = RGB(200, 0, 0);
+    colouredWindow(lowerSpy, lowerColour, Rect(700, 500, 760, 540));
+    HWND upper = colouredWindow(upperSpy, upperColour, Rect(700, 500, 760, 540), WS_EX_LAYERED);
+    // The picture: green on its left half, nothing on its right half. SetPixel writes alpha 0, so
+    // the premultiplied green adds to what lies beneath and black leaves it as it is.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateCompatibleBitmap(nullptr, 60, 40);
+    HGDIOBJ old = SelectObject(memory, picture);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) SetPixel(memory, x, y, x < 30 ? RGB(0, 255, 0) : RGB(0, 0, 0));
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    SIZE size{60, 40};
+    POINT origin{0, 0};
+    ASSERT_TRUE(UpdateLayeredWindow(upper, nullptr, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(screenPixel(Point(740, 520)), RGB(0, 0, 200)) << "transparent: what lies beneath";
+    const COLORREF shown = screenPixel(Point(710, 520));
+    // The window paints itself red again; what it shows does not change.
+    upperColour = RGB(255, 0, 0);
+    InvalidateRect(upper, nullptr, TRUE);
+    UpdateWindow(upper);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(710, 520)), shown);
+    EXPECT_EQ(screenPixel(Point(740, 520)), RGB(0, 0, 200));
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+}
+
 TEST_F(Pixels, ColourKeyMakesMatchingPixelsTransparent) {
     SpyWindowClass lowerSpy(log, "QuaymorLower");
     SpyWindowClass upperSpy(log, "QuaymorUpper");

@@ -4,7 +4,7 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/TestSkin.h"
+#include "tests/skin/support/TestSkin.h"
 
 using bmptest::px;
 

@@ -7,7 +7,7 @@
 
 #include "skin/graphics/vnAlphaImageList.h"
 #include "skin/graphics/vnPNG.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 #include "tests/skin/graphics/PngTestFiles.h"
 
 using bmptest::px;

@@ -7,7 +7,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using namespace bmptest;
 

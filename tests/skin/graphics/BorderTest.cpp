@@ -3,7 +3,7 @@
 #include "platform/win/Gdi.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/graphics/vBorders.h"
-#include "tests/skin/graphics/TestSkin.h"
+#include "tests/skin/support/TestSkin.h"
 
 using bmptest::px;
 

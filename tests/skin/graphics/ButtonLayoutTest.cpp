@@ -2,7 +2,7 @@
 
 #include "platform/win/Gdi.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using bmptest::px;
 

@@ -2,7 +2,7 @@
 
 #include "platform/win/Metrics.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/TestSkin.h"
+#include "tests/skin/support/TestSkin.h"
 
 using bmptest::px;
 

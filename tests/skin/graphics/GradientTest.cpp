@@ -4,7 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "skin/graphics/vGradient.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using bmptest::px;
 

@@ -6,7 +6,7 @@
 
 #include "skin/engine/vSkinManager.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using namespace bmptest;
 

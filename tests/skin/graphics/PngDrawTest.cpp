@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "skin/graphics/vnPNG.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using namespace bmptest;
 

@@ -3,7 +3,7 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
-#include "tests/skin/graphics/TestSkin.h"
+#include "tests/skin/support/TestSkin.h"
 
 using bmptest::px;
 using testskin::framePixel;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 using namespace bmptest;
 

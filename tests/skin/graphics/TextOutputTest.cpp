@@ -5,7 +5,7 @@
 #include "platform/win/Gdi.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/graphics/vGraphUtils.h"
-#include "tests/skin/graphics/TestSkin.h"
+#include "tests/skin/support/TestSkin.h"
 
 using bmptest::px;
 

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "skin/engine/vSkinManager.h"
-#include "tests/skin/graphics/BitmapTestSupport.h"
+#include "skin/graphics/vGradient.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 namespace testskin {
 
@@ -104,6 +105,73 @@ public:
     TvGeneralData& section(Section s) { return manager->SkinSections()[s]; }
 
     std::unique_ptr<TvSkinManager> manager;
+};
+
+enum EngineSection {
+    GlobalSection = 3,   // GLOBALINFO
+    ProbeSection,        // PROBE: plain colour, two states
+    GlowSection,         // PROBEGLOW: plain colour with a glow
+    ContainerSection,    // CONTAINER: a vertical gradient, so it keeps a cache
+    ClearSection,        // CLEAR: fully transparent
+    HalfSection,         // HALF: 30 percent transparent
+};
+enum EngineImage { GlowImage = 3 };
+
+constexpr TColor kGlobalColor = 0x00C8C8C8;
+constexpr TColor kProbeColor = 0x00224466, kProbeHotColor = 0x00446688;
+// The container's gradient runs from red at the top to blue at the bottom (colours as TColor).
+constexpr TColor kGradientTop = 0x000000FF, kGradientBottom = 0x00FF0000;
+// The glow image: 20 x 20, an opaque green ring 8 pixels wide (premultiplied) around a
+// transparent 4 x 4 centre.
+constexpr int kGlowSize = 20, kGlowBorder = 8;
+constexpr std::uint32_t kGlowPixel = 0xFF00C000u;
+
+class EngineSkin : public TestSkin {
+public:
+    EngineSkin() {
+        auto section = [](const char* name, TColor normal, TColor hot, int states) {
+            TvGeneralData s;
+            s.SectionName = name;
+            s.StateCount = states;
+            s.Color = s.Props[0].Color = normal;
+            s.HotColor = s.Props[1].Color = hot;
+            return s;
+        };
+        TvSkinManager& m = *manager;
+        m.SkinSections().push_back(section("GLOBALINFO", kGlobalColor, kGlobalColor, 1));
+        m.SkinSections().push_back(section("PROBE", kProbeColor, kProbeHotColor, 2));
+        TvGeneralData glow = section("PROBEGLOW", kProbeColor, kProbeHotColor, 2);
+        glow.Glow = 1;
+        m.SkinSections().push_back(glow);
+        TvGeneralData container = section("CONTAINER", kGlobalColor, kGlobalColor, 1);
+        container.GradientPercent = container.Props[0].GradientPercent = 100;
+        container.GradientData = container.Props[0].GradientData =
+            IntToStr(kGradientTop) + ";" + IntToStr(kGradientBottom) + ";100;0;0";
+        PrepareGradArray(container.GradientData, container.GradientArray);
+        container.Props[0].GradientArray = container.GradientArray;
+        m.SkinSections().push_back(container);
+        TvGeneralData clear = section("CLEAR", 0, 0, 1);
+        clear.Transparency = clear.Props[0].Transparency = 100;
+        m.SkinSections().push_back(clear);
+        TvGeneralData half = section("HALF", 0, 0, 1);
+        half.Transparency = half.Props[0].Transparency = 30;
+        m.SkinSections().push_back(half);
+
+        auto ring = bmptest::solid(kGlowSize, kGlowSize, kGlowPixel);
+        for (int y = kGlowBorder; y < kGlowSize - kGlowBorder; ++y)
+            for (int x = kGlowBorder; x < kGlowSize - kGlowBorder; ++x) bmptest::px(*ring, x, y) = 0;
+        TvMaskData glowImage;
+        glowImage.ImageBitmap = ring.release();
+        glowImage.SectionName = "PROBEGLOW";
+        glowImage.KeyName = "GLOW0";
+        glowImage.SrcRect = TRect{0, 0, kGlowSize, kGlowSize};
+        glowImage.FrameCount = 1;
+        glowImage.EntryType = itisaGlow;
+        glowImage.OwnerManager = manager.get();
+        glowImage.LeftBorder = glowImage.TopBorder = glowImage.RightBorder = glowImage.BottomBorder = kGlowBorder;
+        m.SkinImages().push_back(glowImage);
+        m.InitConstantIndexes();
+    }
 };
 
 }  // namespace testskin

@@ -1,0 +1,4 @@
+#include "skin/engine/vStyleSimply.h"
+
+String GlobalSectionName;
+bool aSkinChanging = false;

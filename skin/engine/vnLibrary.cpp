@@ -1,0 +1,26 @@
+#include "skin/engine/vnLibrary.h"
+
+#include "skin/engine/vConst.h"
+#include "skin/engine/vMessages.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnGlow.h"
+#include "skin/engine/vnUtils.h"
+
+void InitSkinLibrary() {
+    vConstInitialization();
+    vMessagesInitialization();
+    vnGlowInitialization();
+    vnUtilsInitialization();
+    vVclUtilsInitialization();
+    vSkinManagerInitialization();
+}
+
+void DoneSkinLibrary() {
+    vSkinManagerFinalization();
+    vVclUtilsFinalization();
+    vnUtilsFinalization();
+    vnGlowFinalization();
+    vMessagesFinalization();
+    vConstFinalization();
+}

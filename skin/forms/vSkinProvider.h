@@ -1,0 +1,31 @@
+#pragma once
+// The form skinner as the skin engine sees it: the provider class that a skinned form's common
+// data names as its owner, and the desktop-composition test. The form skinning itself (frames,
+// title bars, borders, animations) is not here yet: a provider only links its form and its skin
+// data.
+//
+// Threads: the user-interface thread.
+
+#include "platform/rtl/Classes.h"
+
+class TCustomForm;
+class TvCommonData;
+
+// The form skinner of one form, owned by the form it serves.
+class TvSkinProvider : public TComponent {
+public:
+    explicit TvSkinProvider(TComponent* owner);
+    ~TvSkinProvider() override;
+
+    // The form the provider skins (its owner when that is a form).
+    TCustomForm* Form = nullptr;
+    // The skinned form's common data: its cache holds the whole form image.
+    TvCommonData* SkinData() const { return skinData_; }
+
+private:
+    TvCommonData* skinData_;
+};
+
+// True when the system's major version is 6 or later and the desktop window manager reports
+// composition on; false when its library or function is missing.
+bool AeroIsEnabled();
