@@ -17,17 +17,23 @@ function(quaymor_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# quaymor_test(<target> [DEPS ...] [SOURCES ...])
-# One test program per test folder, built from every .cpp in the folder, run by CTest.
+# quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds])
+# One test program per test folder, built from every .cpp in the folder, and one CTest entry that
+# runs the whole program in one process: starting a sanitized process per test case cost more than
+# the cases themselves. Every test must therefore leave the process as it found it. Run a single
+# case with `<program> --gtest_filter=Suite.Case`.
 function(quaymor_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300)
+  # Brief output: only failing cases are printed, with their messages.
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Adds every folder below <root> that holds a CMakeLists.txt (tests and benchmarks).

@@ -1,7 +1,11 @@
 #include "core/database.h"
 
+#include "platform/rtl/Clock.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -48,10 +52,29 @@ Database::OPENDB* Database::grabdbFor(Query* holder) {
         sqlite3_close(record->db);
         return nullptr;
     }
+    record->database = this;
+    if (busyTimeout_ > 0)
+        sqlite3_busy_handler(record->db, &Database::waitForLock, record.get());
     record->busy = true;
     record->holder = holder;
     pool_.push_back(std::move(record));
     return pool_.back().get();
+}
+
+int Database::waitForLock(void* opened, int attempts) {
+    // Another program in a write transaction holds the file for a moment; the wait runs on the
+    // platform clock so that it can be followed (and tested) like every other wait.
+    constexpr rtl::Ticks retryInterval = 10;
+    auto* record = static_cast<OPENDB*>(opened);
+    const rtl::Ticks now = GetTickCount64();
+    if (attempts == 0)
+        record->lockWaitStart = now;
+    const rtl::Ticks waited = now - record->lockWaitStart;
+    const rtl::Ticks limit = record->database->busyTimeout_;
+    if (waited >= limit)
+        return 0;
+    Sleep(static_cast<std::uint32_t>(std::min(retryInterval, limit - waited)));
+    return 1;
 }
 
 void Database::release_db(OPENDB* record) {
@@ -277,6 +300,21 @@ std::int32_t Query::get_int_at(int index) const {
 
 std::uint32_t Query::get_uint_at(int index) const {
     return static_cast<std::uint32_t>(get_int_at(index));
+}
+
+std::optional<std::int64_t> Query::get_integer(const std::string& name) {
+    const int index = columnIndex(name);
+    if (index < 0 || !canReadColumn(index))
+        return std::nullopt;
+    const std::string text = get_text_at(index);
+    if (text.empty())
+        return 0;
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 std::string Query::get_text(const std::string& name) {

@@ -8,12 +8,14 @@
 // Thread safety: a `Database` and its queries are used by one thread at a time; every user (the
 // settings load, the forwarder's load, the settings dialog) makes its own pair for one task.
 // Failures never throw: they go to the optional error handler and show in the results (false,
-// null, an empty text or 0) and in `Query::last_error`.
+// null, an empty text or 0) and in `Query::last_error`. A file locked by another program is
+// waited for (a busy time-out on the platform clock) before a statement fails as busy.
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct sqlite3;
@@ -37,7 +39,13 @@ public:
         sqlite3* db = nullptr;
         bool busy = false;
         Query* holder = nullptr; // the query holding it, so that the database can detach it
+        Database* database = nullptr;
+        std::uint64_t lockWaitStart = 0; // platform-clock tick of the first retry for a lock
     };
+
+    // How long a statement waits for a lock that another program holds (a write transaction in
+    // progress) before it fails with SQLITE_BUSY, in milliseconds of the platform clock.
+    static constexpr std::uint32_t defaultBusyTimeout = 5000;
 
     // Opens nothing yet: the first connection is opened by `grabdb`.
     Database(const std::string& path, DatabaseErrorHandler* errorHandler);
@@ -59,13 +67,19 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // The lock wait of connections opened from now on (0: fail at once).
+    void set_busy_timeout(std::uint32_t milliseconds) { busyTimeout_ = milliseconds; }
+
 private:
     friend class Query;
     OPENDB* grabdbFor(Query* holder);
+    // SQLite's busy handler: retries every few milliseconds until the time-out has passed.
+    static int waitForLock(void* record, int attempts);
 
     std::string path_;
     std::list<std::unique_ptr<OPENDB>> pool_; // in the order opened
     DatabaseErrorHandler* errorHandler_;
+    std::uint32_t busyTimeout_ = defaultBusyTimeout;
 };
 
 class Query {
@@ -100,6 +114,9 @@ public:
     double get_double_at(int index) const;
     std::int32_t get_int_at(int index) const;
     std::uint32_t get_uint_at(int index) const;
+    // The column as a whole number: its text is an optional minus sign and decimal digits within
+    // 64 bits (NULL reads as 0). Empty for any other text (a word, a fraction); not reported.
+    std::optional<std::int64_t> get_integer(const std::string& name);
 
     // The connection's last error text; empty without a connection.
     std::string last_error() const;

@@ -4,13 +4,88 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 
 namespace {
 
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
 constexpr int httpMaxConnections = 500;
+// One client address cannot take the connections of every other viewer, and connections left
+// idle are closed; a viewer opens a few connections and reconnects when it needs to.
+constexpr int httpConnectionsPerAddress = 16;
+constexpr int httpIdleSeconds = 60;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A port after a Host's colon: 1 to 5 digits, at most 65535.
+bool isPortText(std::string_view text) {
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isDigit))
+        return false;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value <= 65535;
+}
+
+// A host name (dot-separated labels of letters, digits, hyphens and underscores, each 1 to 63
+// characters, not beginning or ending with a hyphen, optionally one final dot) or a dotted IPv4
+// address, which has the same form.
+bool isHostName(std::string_view name) {
+    if (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    if (name.empty() || name.size() > 253)
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = name.find('.', start);
+        const std::string_view label = name.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        for (const char c : label)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'))
+                return false;
+        if (dot == std::string_view::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
+// Whether a request's Host line is a host with an optional port: a host name, an IPv4 address
+// or a bracketed IPv6 address, then optionally ":" and a port. The host goes into the document
+// once per icon, so anything else is refused before a document is built. No Host line (an old
+// client) gives the empty text, which passes.
+bool isHostWithOptionalPort(std::string_view host) {
+    if (host.empty())
+        return true;
+    std::string_view name = host;
+    std::string_view port;
+    if (host.front() == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos || close < 3)
+            return false;
+        const std::string_view address = host.substr(1, close - 1);
+        if (address.size() > 45 || !std::all_of(address.begin(), address.end(), [](char c) {
+                return isHexDigit(c) || c == ':' || c == '.';
+            }))
+            return false;
+        const std::string_view rest = host.substr(close + 1);
+        if (rest.empty())
+            return true;
+        return rest.front() == ':' && isPortText(rest.substr(1));
+    }
+    const std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        port = host.substr(colon + 1);
+        if (!isPortText(port))
+            return false;
+    }
+    return isHostName(name);
+}
 
 // A whole decimal integer (an optional minus sign and digits, nothing else).
 bool parseIconNumber(const std::string& text, int& number) {
@@ -27,13 +102,17 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->DefaultPort = httpDefaultPort;
     server->ListenQueue = httpListenQueue;
     server->MaxConnections = httpMaxConnections;
+    server->MaxConnectionsPerAddress = httpConnectionsPerAddress;
+    server->ConnectionTimeout = httpIdleSeconds;
+    // The station serves documents and icons: a request has nothing to send along.
+    server->MaxRequestBodySize = 0;
     server->OnCommandGet = [this](TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
         httpServerCommandGet(context, request, response);
     };
     return server;
 }
 
-void TfrmMain::startHttpOutput() {
+String TfrmMain::startHttpOutput() {
     if (!iconsDrawn && httpEnabled) {
         iconCache.drawAllIcons();
         iconsDrawn = true;
@@ -44,8 +123,20 @@ void TfrmMain::startHttpOutput() {
         binding->IP = httpOnlyLocalhost ? "127.0.0.1" : httpAddress;
         binding->Port = httpPort;
         httpServer->KeepAlive = true;
-        httpServer->SetActive(true);
+        // The station's input and forwarding do not depend on the HTTP output: a port that
+        // another program holds is told, and the station runs on without HTTP.
+        try {
+            httpServer->SetActive(true);
+        } catch (const EIdCouldNotBindSocket& error) {
+            if (error.AddressInUse)
+                return "HTTP port " + std::to_string(httpPort) + " in use";
+            return "HTTP server not started on " + binding->IP + ":" + std::to_string(httpPort) + ": " +
+                   StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
+        } catch (const EIdException& error) {
+            return "HTTP server not started: " + StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
+        }
     }
+    return "";
 }
 
 void TfrmMain::stopHttpOutput() {
@@ -54,9 +145,15 @@ void TfrmMain::stopHttpOutput() {
 }
 
 void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
-    // The host goes into the document's icon addresses: a quote or bracket of a client's Host
-    // line must not break the XML.
-    const std::string host = xmlEscape(request->RawHeaders.Values("Host"));
+    const std::string rawHost = request->RawHeaders.Values("Host");
+    if (!isHostWithOptionalPort(rawHost)) {
+        response->ResponseNo = 400;
+        response->ContentType = "text/plain";
+        response->ContentText = "Bad Request: the Host line is not a host name with an optional port";
+        return;
+    }
+    // The host goes into the document's icon addresses, escaped as any text of the document is.
+    const std::string host = xmlEscape(rawHost);
     const String path = request->Document;
     auto* content = new TMemoryStream;
     response->FreeContentStream = true;

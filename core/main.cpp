@@ -4,6 +4,10 @@
 #include "core/kml.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -23,18 +27,21 @@ String cutText(const String& text, std::size_t limit) {
 }
 
 // A decimal number at the start of `text`: leading white space and one sign allowed, stops at the
-// first non-digit, no digits give 0. Wraps like 32-bit arithmetic.
-std::uint32_t leadingDecimal(const String& text) {
+// first non-digit, no digits give 0. A number too long for 64 bits gives -1 (never a port).
+std::int64_t leadingDecimal(const String& text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    std::uint32_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    return negative ? 0u - value : value;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
 }
 
 String netconfigRow(const char* name) {
@@ -49,7 +56,112 @@ String miscText(const char* name) {
     return String("SELECT [DESC] FROM [misc] WHERE [NAME]='") + name + "'";
 }
 
+// Switches are on for any number but 0.
+constexpr std::int64_t switchLow = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t switchHigh = std::numeric_limits<std::int64_t>::max();
+// Minutes whose seconds still fit the 32-bit settings.
+constexpr std::int64_t maxMinutes = std::numeric_limits<std::uint32_t>::max() / 60;
+// Positions in 1/10000 minute; the limits themselves stand for "not set".
+constexpr std::int64_t latitudeLimit = 54000000;
+constexpr std::int64_t longitudeLimit = 108000000;
+
+// Why the file behind `query` cannot serve as the settings: "" when it can. Every page is read (a
+// quick integrity check, cheap on a file of a few kilobytes), so that a damaged file is told at
+// once rather than read as missing rows; then the three tables are looked for.
+String settingsFileProblem(Query& query) {
+    const bool prepared = query.get_result("PRAGMA quick_check") != nullptr;
+    String verdict;
+    if (prepared && query.next_row())
+        verdict = query.get_text_at(0);
+    query.close_result(); // the statement's failure becomes the connection's error text
+    if (verdict.empty()) {
+        const String error = query.last_error();
+        return error.empty() || error == "not an error" ? String("unreadable") : error;
+    }
+    if (verdict != "ok") {
+        // The check's first finding, without the line that names the schema ("*** in database
+        // main ***"), after SQLite's own words for a damaged file.
+        String finding = verdict;
+        if (finding.rfind("***", 0) == 0 && finding.find('\n') != String::npos)
+            finding = finding.substr(finding.find('\n') + 1);
+        finding = finding.substr(0, finding.find('\n'));
+        return "database disk image is malformed (" + finding + ")";
+    }
+
+    std::vector<String> missing = {"users", "misc", "netconfig"};
+    if (query.get_result("SELECT [name] FROM [sqlite_master] WHERE [type]='table'") != nullptr) {
+        while (query.next_row()) {
+            const String name = LowerCase(query.get_text_at(0));
+            std::erase(missing, name);
+        }
+    }
+    query.close_result();
+    if (missing.empty())
+        return "";
+    String names;
+    for (const String& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    return "it has no table " + names;
+}
+
 } // namespace
+
+// Reads single rows of params.db for the station's load and notes each value it refuses with its
+// table, row and column, so that the operator learns which row to mend. A refused value is not
+// taken: the setting keeps what it held.
+class TSettingsReader {
+public:
+    TSettingsReader(Query& query, String& statementText) : query_(query), statementText_(statementText) {}
+
+    // Runs one single-row SELECT (ending the previous one); gives whether it produced a row.
+    bool select(const String& sql) {
+        query_.close_result();
+        statementText_ = sql;
+        query_.get_result(statementText_);
+        query_.next_row();
+        rowPresent_ = query_.has_row();
+        return rowPresent_;
+    }
+    void close() { query_.close_result(); }
+
+    // The column of the selected row as a whole number from `low` to `high`; 0 when the statement
+    // produced no row (as a missing row reads); empty, and noted, for anything else.
+    std::optional<std::int64_t> number(const char* table, const char* row, const char* column, std::int64_t low,
+                                       std::int64_t high) {
+        if (!rowPresent_)
+            return 0;
+        const std::optional<std::int64_t> value = query_.get_integer(column);
+        if (value && *value >= low && *value <= high)
+            return value;
+        refuse(table, row, column, query_.get_text(column), low, high);
+        return std::nullopt;
+    }
+    String text(const char* column) { return query_.get_text(column); }
+
+    void refuse(const char* table, const char* row, const char* column, const String& value, std::int64_t low,
+                std::int64_t high) {
+        const String wanted = low == switchLow ? String("a whole number")
+                                               : "a whole number from " + std::to_string(low) + " to " +
+                                                     std::to_string(high);
+        problems_.push_back(String(table) + " " + row + ": " + column + " '" + value + "' is not " + wanted);
+    }
+
+    // One text for the operator; "" when nothing was refused.
+    String report(const String& path) const {
+        if (problems_.empty())
+            return "";
+        String text = "Configuration file <" + path + ">: these values are not used:";
+        for (const String& problem : problems_)
+            text += "\r\n" + problem;
+        return text;
+    }
+
+private:
+    Query& query_;
+    String& statementText_;
+    bool rowPresent_ = false;
+    std::vector<String> problems_;
+};
 
 TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, ExecutableFolder()) {}
 
@@ -127,7 +239,8 @@ void TfrmMain::loadSettings() {
     const bool existed = FileExists(paramsPath);
     Database database(paramsPath, nullptr);
     Query query(database);
-    if (database.is_connected()) {
+    const bool connected = database.is_connected();
+    if (connected) {
         configurationWarningShown_ = false;
     } else if (!configurationWarningShown_) {
         configurationWarningShown_ = true;
@@ -153,51 +266,61 @@ void TfrmMain::loadSettings() {
         return;
     }
 
-    // Runs one single-row SELECT; the caller reads the row (a missing row reads as 0 or "") and
-    // closes the result. Gives whether the statement produced a row.
-    auto select = [&](const String& sql) {
-        statementText = sql;
-        query.get_result(statementText);
-        query.next_row();
-        return query.has_row();
-    };
-
-    select("SELECT [PORT] FROM [netconfig] WHERE [NAME]='MODE_CONFIG'");
-    inputMode = static_cast<std::uint16_t>(query.get_uint("PORT"));
-    query.close_result();
-
-    readSelectedInput(query);
-
-    // Read whether a row exists or not: a missing row turns the switch off.
-    select(miscValue("CLOSE_TO_TRAY"));
-    mayClose = query.get_uint("VALUE") == 0;
-    query.close_result();
-    const std::pair<const char*, bool*> switchesWithoutRowTest[] = {
-        {"START_DOWN", &startMinimised}, {"AUTO_CONNECT", &autoConnect}, {"SHOW_HINT", &showHint}};
-    for (const auto& [key, field] : switchesWithoutRowTest) {
-        select(miscValue(key));
-        *field = query.get_uint("VALUE") != 0;
-        query.close_result();
+    // A file that is not a settings database (another kind of file, a damaged one, one without
+    // the tables, one locked beyond the busy time-out) would read as missing rows and silently
+    // switch the input off: the operator is told, and the settings stay as they are.
+    if (connected) {
+        const String problem = settingsFileProblem(query);
+        if (!problem.empty()) {
+            reportSettingsProblems("Configuration file <" + paramsPath + "> not usable: " + problem +
+                                   ". The station keeps its current settings.");
+            return;
+        }
     }
 
+    TSettingsReader settings(query, statementText);
+
+    // 0, like a missing row, selects no input.
+    settings.select(netconfigRow("MODE_CONFIG"));
+    if (const auto mode = settings.number("netconfig", "MODE_CONFIG", "PORT", 0, modeSound))
+        inputMode = static_cast<std::uint16_t>(*mode);
+
+    readSelectedInput(settings);
+
+    auto takeSwitch = [&](const char* key, bool& on) {
+        if (const auto value = settings.number("misc", key, "VALUE", switchLow, switchHigh))
+            on = *value != 0;
+    };
+    // Read whether a row exists or not: a missing row turns the switch off.
+    auto readSwitchOrOff = [&](const char* key, bool& on) {
+        settings.select(miscValue(key));
+        takeSwitch(key, on);
+    };
+    bool closeToTray = !mayClose;
+    readSwitchOrOff("CLOSE_TO_TRAY", closeToTray);
+    mayClose = !closeToTray;
+    readSwitchOrOff("START_DOWN", startMinimised);
+    readSwitchOrOff("AUTO_CONNECT", autoConnect);
+    readSwitchOrOff("SHOW_HINT", showHint);
+
     // Read only when the row exists: a missing row keeps the current value.
-    auto readSwitch = [&](const char* key, bool& field) {
-        if (select(miscValue(key)))
-            field = query.get_uint("VALUE") != 0;
-        query.close_result();
+    auto readSwitch = [&](const char* key, bool& on) {
+        if (settings.select(miscValue(key)))
+            takeSwitch(key, on);
     };
     auto readMinutes = [&](const char* key, std::uint32_t& seconds) {
-        if (select(miscValue(key)))
-            seconds = query.get_uint("VALUE") * 60;
-        query.close_result();
+        if (settings.select(miscValue(key)))
+            if (const auto minutes = settings.number("misc", key, "VALUE", 1, maxMinutes))
+                seconds = static_cast<std::uint32_t>(*minutes * 60);
     };
     readSwitch("VDM_ONLY", vdmOnly);
     readSwitch("CHANNEL_C", channelC);
-    if (select(netconfigRow("HTTP_CONFIG"))) {
-        httpAddress = query.get_text("IP");
-        httpPort = static_cast<std::uint16_t>(query.get_uint("PORT"));
+    if (settings.select(netconfigRow("HTTP_CONFIG"))) {
+        if (const auto number = settings.number("netconfig", "HTTP_CONFIG", "PORT", 1, 65535)) {
+            httpAddress = query.get_text("IP");
+            httpPort = static_cast<std::uint16_t>(*number);
+        }
     }
-    query.close_result();
     readSwitch("HTTP_ENABLED", httpEnabled);
     readSwitch("HTTP_ONLY_LOCALHOST", httpOnlyLocalhost);
     readMinutes("PURGE_SNAPSHOT", vesselExpiry);
@@ -206,39 +329,57 @@ void TfrmMain::loadSettings() {
     readMinutes("EXPORT_KML_INTERVAL", exportInterval);
     readSwitch("SHOW_VESSELS_NAME", vesselNames);
     // Either coordinate alone makes the position known; nothing here makes it unknown again.
-    const std::pair<const char*, std::int32_t*> coordinates[] = {
-        {"STATION_LAT", &stationLatitude}, {"STATION_LON", &stationLongitude}};
-    for (const auto& [key, field] : coordinates) {
-        if (select(miscValue(key))) {
-            *field = query.get_int("VALUE");
-            stationPositionKnown = true;
+    const std::tuple<const char*, std::int32_t*, std::int64_t> coordinates[] = {
+        {"STATION_LAT", &stationLatitude, latitudeLimit}, {"STATION_LON", &stationLongitude, longitudeLimit}};
+    for (const auto& [key, field, limit] : coordinates) {
+        if (settings.select(miscValue(key))) {
+            if (const auto value = settings.number("misc", key, "VALUE", -limit, limit)) {
+                *field = static_cast<std::int32_t>(*value);
+                stationPositionKnown = true;
+            }
         }
-        query.close_result();
     }
 
     // Texts and the FTP switch: a missing row gives "" or off.
-    select(miscText("SITE_NAME"));
+    settings.select(miscText("SITE_NAME"));
     siteName = xmlEscape(query.get_text("DESC"));
-    query.close_result();
-    select(miscValue("ENABLE_FTP"));
-    ftpEnabled = query.get_uint("VALUE") != 0;
-    query.close_result();
-    select(miscText("FTP_HOST"));
+    readSwitchOrOff("ENABLE_FTP", ftpEnabled);
+    settings.select(miscText("FTP_HOST"));
     ftpHost = query.get_text("DESC");
-    query.close_result();
-    select(miscText("FTP_PORT"));
-    ftpPort = static_cast<std::uint16_t>(leadingDecimal(query.get_text("DESC")));
-    query.close_result();
+    settings.select(miscText("FTP_PORT"));
+    // The port is taken from the text's leading digits, as a number typed with a note after it;
+    // a number that is not a port is refused rather than cut to 16 bits.
+    const String ftpPortText = query.get_text("DESC");
+    const std::int64_t ftpPortNumber = leadingDecimal(ftpPortText);
+    if (ftpPortNumber >= 0 && ftpPortNumber <= 65535)
+        ftpPort = static_cast<std::uint16_t>(ftpPortNumber);
+    else
+        settings.refuse("misc", "FTP_PORT", "DESC", ftpPortText, 0, 65535);
     const std::pair<const char*, String*> ftpTexts[] = {
         {"FTP_USER", &ftpUser}, {"FTP_PASS", &ftpPassword}, {"FTP_RDIR", &ftpRemoteFolder}};
     for (const auto& [key, field] : ftpTexts) {
-        select(miscText(key));
+        settings.select(miscText(key));
         *field = query.get_text("DESC");
-        query.close_result();
     }
+    settings.close();
+
+    reportSettingsProblems(settings.report(paramsPath));
 }
 
-void TfrmMain::readSelectedInput(Query& query) {
+void TfrmMain::reportSettingsProblems(const String& report) {
+    // Every activation loads again, and closing the message box activates the window: the same
+    // report is shown once, and again only after a load without problems.
+    if (report.empty()) {
+        settingsReportShown_.clear();
+        return;
+    }
+    if (report == settingsReportShown_)
+        return;
+    settingsReportShown_ = report;
+    ShowMessage(report);
+}
+
+void TfrmMain::readSelectedInput(TSettingsReader& settings) {
     const char* row = nullptr;
     switch (inputMode) {
     case modeTcpClient: row = "TCP_CONFIG"; break;
@@ -249,22 +390,38 @@ void TfrmMain::readSelectedInput(Query& query) {
     default: return; // no input selected
     }
     // Only the selected mode's row is read, so host and port always describe the selected input.
-    statementText = netconfigRow(row);
-    query.get_result(statementText);
-    query.next_row();
-    const String ip = query.get_text("IP");
-    const std::uint32_t rowPort = query.get_uint("PORT");
-    query.close_result();
+    // A missing row gives port 0 and an empty host.
+    settings.select(netconfigRow(row));
+    std::optional<std::int64_t> rowPort;
+    switch (inputMode) {
+    case modeSerial:
+        rowPort = settings.number("netconfig", row, "PORT", 1, std::numeric_limits<std::int32_t>::max());
+        break;
+    case modeSound:
+        // The channel (0 to 3; others play stereo), plus 10 when the sound levels are shown.
+        rowPort = settings.number("netconfig", row, "PORT", 0, std::numeric_limits<std::int32_t>::max());
+        break;
+    default:
+        rowPort = settings.number("netconfig", row, "PORT", 1, 65535);
+        break;
+    }
+    if (!rowPort) {
+        // An endpoint that cannot be used is not half taken: the input stays off until the row
+        // is corrected.
+        inputMode = 0;
+        return;
+    }
+    const String ip = settings.text("IP");
 
     host = cutText(ip, hostTextLimit);
     switch (inputMode) {
     case modeSerial:
-        baudRate = static_cast<std::int32_t>(rowPort);
+        baudRate = static_cast<std::int32_t>(*rowPort);
         break;
     case modeSound: {
         port = static_cast<std::uint32_t>(findSoundDevice(host));
-        soundLevelsShown = rowPort >= 10;
-        soundChannel = static_cast<std::uint16_t>(rowPort % 10);
+        soundLevelsShown = *rowPort >= 10;
+        soundChannel = static_cast<std::uint16_t>(*rowPort % 10);
         if (soundLevelsShown) {
             grpSoundDebug->SetVisible(true);
             SetHeight(soundLevelsHeight);
@@ -272,7 +429,7 @@ void TfrmMain::readSelectedInput(Query& query) {
         break;
     }
     default:
-        port = rowPort;
+        port = static_cast<std::uint32_t>(*rowPort);
         break;
     }
 }

@@ -62,6 +62,7 @@
 #include <vector>
 
 class Query;
+class TSettingsReader;
 
 // One entry of the duplicate filter: when a message was first seen and its key (AISParser::crc).
 struct NMEABE {
@@ -346,8 +347,9 @@ public:
     void writeExportFile();
 
     // Start: draws the icons once per run of the program and opens the HTTP server, when HTTP is
-    // enabled. An activation error goes to the caller. Stop: closes it.
-    void startHttpOutput();
+    // enabled. A server that cannot open (its port in use) gives the text that tells the operator
+    // ("HTTP port 7080 in use"); "" when it opened or HTTP is off. Stop: closes it.
+    String startHttpOutput();
     void stopHttpOutput();
     // Answers one request on the server's connection thread.
     void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
@@ -382,7 +384,9 @@ private:
     void showReceptionState(bool running);
     // The threads, the timers and the HTTP server stopped; safe to repeat.
     void stopStation();
-    void readSelectedInput(Query& query);
+    void readSelectedInput(TSettingsReader& settings);
+    // Shows a report of settings that could not be used, once until a load finds none.
+    void reportSettingsProblems(const String& report);
     // The steps of a message that the parser has just completed.
     void handleCompleteMessage();
     // Ratio and output bandwidth after a forwarding, when there are destinations.
@@ -398,6 +402,10 @@ private:
     // Set once the "not accessible" message was shown, cleared by a load that opens the file: the
     // message box's closing re-activates the window, whose load must not show it again.
     bool configurationWarningShown_ = false;
+    // The last report of settings not used that was shown.
+    String settingsReportShown_;
+    // The forwarder's report of the last Start (destinations refused, left out or none).
+    String destinationReportShown_;
     // Set when BeforeDestruction has stopped the station and freed the controls.
     bool controlsFreed_ = false;
     // The newest levels not yet shown by the meters, set from the sound decoder's thread.

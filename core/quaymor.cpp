@@ -14,6 +14,30 @@ constexpr std::uint32_t activeFilterBit = 2;
 
 std::uint32_t nowSeconds() { return static_cast<std::uint32_t>(UnixTime()); }
 
+// Why an active row of `users` cannot be forwarded to: "" when it can. Its numbers must be whole
+// numbers in their ranges, not wrapped into others; a DST above the record lifetime is cut to it.
+std::string destinationProblem(Query& query, bool filtered) {
+    struct Check {
+        const char* column;
+        std::int64_t low, high;
+        bool filterOnly; // read only when the row's filter is in force
+    };
+    static constexpr Check checks[] = {
+        {"UDPPORT", 1, 65535, false},           {"DST", 0, 0xFFFFFFFF, false},
+        {"LAT1", -54000000, 54000000, true},    {"LON1", -108000000, 108000000, true},
+        {"LAT2", -54000000, 54000000, true},    {"LON2", -108000000, 108000000, true},
+        {"MSG_FLAGS", 0, 0xFFFFFFFF, true}};
+    for (const Check& check : checks) {
+        if (check.filterOnly && !filtered)
+            continue;
+        const std::optional<std::int64_t> value = query.get_integer(check.column);
+        if (!value || *value < check.low || *value > check.high)
+            return std::string(check.column) + " '" + query.get_text(check.column) + "' is not a whole number from " +
+                   std::to_string(check.low) + " to " + std::to_string(check.high);
+    }
+    return "";
+}
+
 } // namespace
 
 Quaymor::Quaymor(const std::string& databasePath)
@@ -21,18 +45,34 @@ Quaymor::Quaymor(const std::string& databasePath)
 
 bool Quaymor::load() {
     destinationCount_ = 0;
+    loadReport_.clear();
     Database database(databasePath_, nullptr);
     Query query(database);
-    if (database.is_connected() &&
-        query.get_result("SELECT USERIP,UDPPORT,LAT1,LON1,LAT2,LON2,MSG_FLAGS,ACTIVE,DST FROM users "
-                         "WHERE ACTIVE=1 OR ACTIVE=3") != nullptr) {
-        // Only 12 destinations can be held; further active rows are ignored.
-        while (destinationCount_ < maxDestinations && query.next_row()) {
+    if (!database.is_connected()) {
+        loadReport_.push_back("Destination list unusable (the settings file cannot be opened): nothing is forwarded");
+    } else if (query.get_result("SELECT USERIP,UDPPORT,LAT1,LON1,LAT2,LON2,MSG_FLAGS,ACTIVE,DST FROM users "
+                                "WHERE ACTIVE=1 OR ACTIVE=3") == nullptr) {
+        loadReport_.push_back("Destination list unusable (" + query.last_error() + "): nothing is forwarded");
+    } else {
+        for (int row = 1; query.next_row(); ++row) {
+            const std::string name = "Destination " + std::to_string(row) + " (" + query.get_text("USERIP") + ":" +
+                                     query.get_text("UDPPORT") + ")";
+            const bool filtered = (query.get_uint("ACTIVE") & activeFilterBit) != 0;
+            if (const std::string problem = destinationProblem(query, filtered); !problem.empty()) {
+                loadReport_.push_back(name + " not used: " + problem);
+                continue;
+            }
+            // Only 12 destinations can be held; the operator learns which rows were left out.
+            if (destinationCount_ == maxDestinations) {
+                loadReport_.push_back(name + " left out: only " + std::to_string(maxDestinations) +
+                                      " destinations are forwarded to");
+                continue;
+            }
             TUsers& user = destinations_[destinationCount_];
             user.address = query.get_text("USERIP");
             user.UDPPORT = static_cast<std::uint16_t>(query.get_uint("UDPPORT"));
             user.DST = std::min<std::uint32_t>(query.get_uint("DST"), recordLifetime);
-            if (query.get_uint("ACTIVE") & activeFilterBit) {
+            if (filtered) {
                 user.LAT1 = query.get_int("LAT1");
                 user.LON1 = query.get_int("LON1");
                 user.LAT2 = query.get_int("LAT2");
@@ -44,6 +84,8 @@ bool Quaymor::load() {
             }
             ++destinationCount_;
         }
+        if (destinationCount_ == 0)
+            loadReport_.push_back("Destination list is empty: nothing is forwarded");
     }
     query.close_result();
     return true;

@@ -19,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One forwarding destination as loaded from the `users` table.
 struct TUsers {
@@ -57,9 +58,12 @@ public:
     Quaymor(const Quaymor&) = delete;
     Quaymor& operator=(const Quaymor&) = delete;
 
-    // Replaces the destinations with the active rows of `users` (ACTIVE 1 or 3; the first 12).
-    // A file that cannot be read leaves none. Always true.
+    // Replaces the destinations with the active rows of `users` (ACTIVE 1 or 3; the first 12
+    // usable ones). A file that cannot be read leaves none. Always true.
     bool load();
+    // What the last load could not use, one line each for the operator: rows refused (a number
+    // out of its range), rows left out beyond 12, a list that is empty or cannot be read.
+    const std::vector<std::string>& loadReport() const { return loadReport_; }
 
     // Forwards one complete AIS message to every destination whose tests it passes. `text` holds
     // the message's sentences, each followed by CR LF. Positions in 1/600000 degree: the message's
@@ -104,4 +108,5 @@ private:
     TUsers destinations_[maxDestinations];
     std::string databasePath_;
     std::unique_ptr<TIdUDPClient> udpClient_;
+    std::vector<std::string> loadReport_;
 };

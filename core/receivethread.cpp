@@ -20,16 +20,22 @@ void TfrmMain::btnConnectClick(TObject*) {
     // A closed window has no parser and forwarder left to receive with.
     if (!parser || !forwarder)
         return;
-    startHttpOutput();
+    const String httpProblem = startHttpOutput();
     startState = -1;
     // A second Start (the start actions re-armed by an activation) leaves the running input be.
-    if (!receiveThread->Stopped())
+    if (!receiveThread->Stopped()) {
+        if (!httpProblem.empty())
+            ShowMessage(httpProblem);
         return;
+    }
     showReceptionState(true);
     bool loaded = false;
+    String destinationReport;
     {
         std::lock_guard lock(stationMutex);
         loaded = forwarder->load();
+        for (const std::string& line : forwarder->loadReport())
+            destinationReport += (destinationReport.empty() ? "" : "\r\n") + line;
     }
     if (!loaded) {
         ShowMessage("Destination list is empty!");
@@ -39,6 +45,15 @@ void TfrmMain::btnConnectClick(TObject*) {
     input_ = TInputSettings{inputMode, host, port, baudRate, soundChannel, soundLevelsShown};
     receiveThread->Start();
     snapshotThread->Start();
+
+    // Told once reception runs. The destinations' report comes once, until it changes: a station
+    // kept without destinations (HTTP output only) is not asked again at every Start.
+    String report = httpProblem;
+    if (destinationReport != destinationReportShown_ && !destinationReport.empty())
+        report += (report.empty() ? "" : "\r\n") + destinationReport;
+    destinationReportShown_ = destinationReport;
+    if (!report.empty())
+        ShowMessage(report);
 }
 
 void TfrmMain::btnDisconnectClick(TObject*) {

@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "windows/filter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,16 @@ String formatDegrees(const char* format, std::int64_t position) {
 String flag(bool value) { return value ? "1" : "0"; }
 
 bool portInRange(std::int32_t port) { return port >= 1 && port <= 65535; }
+
+// Whether `text` is a whole decimal number (digits, no sign, no blanks) from `low` to `high`: the
+// numbers that go into SQL as they stand, and that the station reads back without wrapping.
+bool isWholeNumberIn(const String& text, std::uint64_t low, std::uint64_t high) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && text.front() != '-' && error == std::errc() && stop == end && value >= low &&
+           value <= high;
+}
 
 } // namespace
 
@@ -594,8 +605,14 @@ void TfrmConfig::bntOKClick(TObject*) {
         saveEndpoint("HTTP_CONFIG", edtHttpListenIP, edtHttpPort, "Invalid HTTP server local port!",
                      "Invalid HTTP server local port!", "Invalid HTTP server local host!");
 
-    executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SERIAL_CONFIG','" + cboxComName->Text() + "'," +
-                   cboxBaudRate->Text() + ")");
+    // The baud rate goes into the statement as it stands: without a rate chosen it would break it.
+    if (isWholeNumberIn(cboxBaudRate->Text(), 1, 0x7FFFFFFF)) {
+        executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SERIAL_CONFIG','" + cboxComName->Text() +
+                       "'," + cboxBaudRate->Text() + ")");
+    } else {
+        ShowMessage("Invalid serial port baud rate!");
+        errorFlag_ = true;
+    }
     const int soundPort = (chkSoundLevels->Checked() ? 10 : 0) + cboxSoundChannels->ItemIndex();
     executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG','" + cboxSoundDevice->Text() + "'," +
                    IntToStr(soundPort) + ")");
@@ -627,7 +644,12 @@ void TfrmConfig::bntOKClick(TObject*) {
     text("SITE_NAME", lblSite);
     number("ENABLE_FTP", flag(chkEnableFtp->Checked()));
     text("FTP_HOST", edtFtpHost);
-    text("FTP_PORT", edtFtpPort);
+    if (edtFtpPort->Text().empty() || isWholeNumberIn(edtFtpPort->Text(), 1, 65535)) {
+        text("FTP_PORT", edtFtpPort);
+    } else {
+        ShowMessage("Invalid FTP port!");
+        errorFlag_ = true;
+    }
     text("FTP_USER", edtFtpUser);
     text("FTP_PASS", edtFtpPass);
     text("FTP_RDIR", edtFtpRdir);
@@ -671,6 +693,13 @@ void TfrmConfig::bntOKClick(TObject*) {
         }
         if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
             ShowMessage("Invalid filter Latitude or Longitude value!");
+            errorFlag_ = true;
+            continue;
+        }
+        // The mask goes into the row's statement as it stands: a text that is not a 32-bit mask
+        // would make the INSERT fail after the old rows were deleted.
+        if (!isWholeNumberIn(mask, 0, 0xFFFFFFFF)) {
+            ShowMessage("Invalid message type mask!" + ip + ":" + port);
             errorFlag_ = true;
             continue;
         }

@@ -1,7 +1,12 @@
 // Throughput of the sentence road (checksum, form test, fragment assembly, decoding, message key)
-// against gpsdecode (Debian package gpsd-clients) decoding the same file in the same run.
+// against gpsdecode (Debian package gpsd-clients) decoding the same file in the same run. Both
+// sides read the file from disk and run the same number of times; the best run of each counts.
 //
-// Usage: bench_decode [lines]   (default 1000000). Build with -DCMAKE_BUILD_TYPE=Release.
+// Usage: bench_decode [lines]          a generated feed of `lines` lines (default 1000000)
+//        bench_decode FILE [repeat]    a recording, read `repeat` times over (default 1)
+// The generated feed is a receiver's as it arrives: position reports and static data in two and
+// three fragments, other sentences, lines with bad checksums, messages heard twice, fragments
+// lost and fragments of two messages interleaved. Build with -DCMAKE_BUILD_TYPE=Release.
 
 #include "core/aisparser.h"
 #include "platform/rtl/Clock.h"
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +86,53 @@ int appendMessage(std::mt19937_64& random, const TypeShare& share, int sequence,
     return fragments;
 }
 
+// A binary message of three fragments (type 8 with 1020 bits: 170 characters, 60 + 60 + 50).
+void appendThreeParts(std::mt19937_64& random, int sequence, std::string& out)
+{
+    std::string payload(170, '0');
+    for (char& c : payload)
+        c = armour(static_cast<unsigned>(random() & 63));
+    payload[0] = armour(8);
+    const char channel = random() % 2 ? 'A' : 'B';
+    const std::string id = std::to_string(sequence % 10);
+    for (int f = 0; f < 3; ++f)
+        out += withChecksum("AIVDM,3," + std::to_string(f + 1) + "," + id + "," + channel + "," +
+                            payload.substr(static_cast<std::size_t>(f * 60), 60) + ",0") +
+               "\r\n";
+}
+
+// Sentences other than AIS that a receiver's feed carries.
+std::string otherSentence(std::mt19937_64& random)
+{
+    char body[96];
+    switch (random() % 3) {
+    case 0:
+        std::snprintf(body, sizeof body, "GPRMC,%02u%02u%02u,A,4807.%03u,N,01131.%03u,E,0.%u,%u.0,121226,,", unsigned(random() % 24),
+                      unsigned(random() % 60), unsigned(random() % 60), unsigned(random() % 1000), unsigned(random() % 1000),
+                      unsigned(random() % 10), unsigned(random() % 360));
+        break;
+    case 1:
+        std::snprintf(body, sizeof body, "GPGGA,%02u%02u%02u,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                      unsigned(random() % 24), unsigned(random() % 60), unsigned(random() % 60));
+        break;
+    default:
+        std::snprintf(body, sizeof body, "AIALR,%02u%02u%02u.00,002,A,V,AIS: antenna VSWR exceeds limit",
+                      unsigned(random() % 24), unsigned(random() % 60), unsigned(random() % 60));
+        break;
+    }
+    std::string line = withChecksum(body);
+    line[0] = '$';
+    return line + "\r\n";
+}
+
+// One line of `lines` damaged in its payload: its checksum no longer holds.
+std::string damaged(std::mt19937_64& random, std::string lines)
+{
+    const std::size_t payload = lines.find(',', 14) + 1;
+    lines[payload + random() % 10] ^= 0x01;
+    return lines;
+}
+
 std::string generateCorpus(int lines)
 {
     std::mt19937_64 random(20261212);
@@ -88,14 +141,46 @@ std::string generateCorpus(int lines)
         weights.push_back(share.weight);
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
     std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 56);
-    int written = 0;
+    text.reserve(static_cast<std::size_t>(lines) * 60);
+    std::vector<std::string> recent; // messages heard lately, for the repeats of a second receiver
     int sequence = 0;
+    auto lineCount = [](const std::string& block) {
+        return static_cast<int>(std::count(block.begin(), block.end(), '\n'));
+    };
+    int written = 0;
     while (written < lines) {
-        const TypeShare& share = mix[pick(random)];
-        if (share.bits > 360 && written + 2 > lines)
-            continue;
-        written += appendMessage(random, share, sequence++, text);
+        std::string block;
+        const unsigned roll = static_cast<unsigned>(random() % 1000);
+        if (roll < 50) {
+            block = otherSentence(random);
+        } else if (roll < 150 && !recent.empty()) {
+            block = recent[random() % recent.size()]; // heard again
+        } else if (roll < 170) {
+            appendMessage(random, mix[0], sequence++, block);
+            block = damaged(random, block);
+        } else if (roll < 180) {
+            appendThreeParts(random, sequence++, block);
+        } else if (roll < 190) {
+            // A two-part message whose second part was lost.
+            appendMessage(random, mix[4], sequence++, block);
+            block.resize(block.find('\n') + 1);
+        } else if (roll < 200) {
+            // Two two-part messages with their fragments interleaved.
+            std::string first, second;
+            appendMessage(random, mix[4], sequence++, first);
+            appendMessage(random, mix[4], sequence++, second);
+            const std::size_t firstCut = first.find('\n') + 1;
+            const std::size_t secondCut = second.find('\n') + 1;
+            block = first.substr(0, firstCut) + second.substr(0, secondCut) + first.substr(firstCut) +
+                    second.substr(secondCut);
+        } else {
+            appendMessage(random, mix[pick(random)], sequence++, block);
+            recent.push_back(block);
+            if (recent.size() > 64)
+                recent.erase(recent.begin());
+        }
+        text += block;
+        written += lineCount(block);
     }
     return text;
 }
@@ -162,11 +247,25 @@ RoadCounts runRoad(const fs::path& path, AISParser& parser)
 
 double seconds(rtl::Ticks from, rtl::Ticks to) { return static_cast<double>(to - from) / 1000.0; }
 
+// The best of `runs` runs of `work`, in seconds.
+template <class Work>
+double bestSeconds(int runs, Work work)
+{
+    rtl::Clock& clock = rtl::Clock::current();
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const rtl::Ticks start = clock.ticks();
+        work();
+        best = std::min(best, seconds(start, clock.ticks()));
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    constexpr int runs = 5;
     if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0) {
         std::fprintf(stderr, "gpsdecode not found: install the Debian package gpsd-clients\n");
         return 1;
@@ -175,31 +274,40 @@ int main(int argc, char** argv)
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-decode-" + std::to_string(device()));
     fs::create_directories(folder);
     const fs::path corpus = folder / "sentences.nmea";
-    {
+    const bool recording = argc > 1 && fs::is_regular_file(argv[1]);
+    if (recording) {
+        const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+        std::ifstream source(argv[1], std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+        std::ofstream file(corpus, std::ios::binary);
+        for (int i = 0; i < repeat; ++i)
+            file << content;
+        std::printf("recording %s, %d time(s): %ju bytes\n", argv[1], repeat,
+                    static_cast<std::uintmax_t>(content.size()) * static_cast<std::uintmax_t>(repeat));
+    } else {
+        const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
         std::ofstream file(corpus, std::ios::binary);
         file << generateCorpus(lines);
+        std::printf("generated feed: %d lines\n", lines);
     }
-    std::printf("corpus: %d lines, %ju bytes\n", lines, static_cast<std::uintmax_t>(fs::file_size(corpus)));
+    std::printf("file: %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(corpus)));
 
-    rtl::Clock& clock = rtl::Clock::current();
     AISParser parser;
     parser.reset();
     RoadCounts counts;
-    double ours = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const rtl::Ticks start = clock.ticks();
+    const double ours = bestSeconds(runs, [&] {
+        parser.reset();
         counts = runRoad(corpus, parser);
-        ours = std::min(ours, seconds(start, clock.ticks()));
-    }
+    });
     std::printf("ours: %ju lines, %ju messages, %ju CRC errors, %ju other (digest %016jx)\n",
                 static_cast<std::uintmax_t>(counts.lines), static_cast<std::uintmax_t>(counts.messages),
                 static_cast<std::uintmax_t>(counts.crcErrors), static_cast<std::uintmax_t>(counts.other),
                 static_cast<std::uintmax_t>(counts.digest));
 
+    // The same file from disk, the same number of runs, the best one.
     const std::string command = "gpsdecode -u -c < '" + corpus.string() + "' > /dev/null 2>&1";
-    const rtl::Ticks start = clock.ticks();
-    const int status = std::system(command.c_str());
-    const double theirs = seconds(start, clock.ticks());
+    int status = 0;
+    const double theirs = bestSeconds(runs, [&] { status |= std::system(command.c_str()); });
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (status != 0) {
@@ -209,8 +317,8 @@ int main(int argc, char** argv)
 
     const double oursRate = static_cast<double>(counts.lines) / std::max(ours, 0.001);
     const double theirsRate = static_cast<double>(counts.lines) / std::max(theirs, 0.001);
-    std::printf("ours: %.3f s, %.0f sentences/s\n", ours, oursRate);
-    std::printf("gpsdecode: %.3f s, %.0f sentences/s\n", theirs, theirsRate);
+    std::printf("ours: best of %d %.3f s, %.0f sentences/s\n", runs, ours, oursRate);
+    std::printf("gpsdecode: best of %d %.3f s, %.0f sentences/s\n", runs, theirs, theirsRate);
     std::printf("ratio: %.2f\n", oursRate / theirsRate);
     return 0;
 }

@@ -1,6 +1,8 @@
-// Build time of the station's KML document, and of its KMZ packing, for 1,000 and 10,000 vessels.
-// The document grows by one placemark per vessel, so the time should grow linearly: the last line
-// gives the ratio of the two sizes' times (10 for a linear build).
+// Build time of the station's KML document, and of its KMZ packing, per vessel: the time of 1,000
+// and of 10,000 vessels less that of the empty document (the header, the styles, the counters),
+// divided by the number of vessels. The document grows by one placemark per vessel, so each
+// vessel should cost the same however many there are: the last line gives the increment per
+// vessel at 10,000 over that at 1,000 (1 for a linear build).
 
 #include "core/main.h"
 
@@ -67,7 +69,19 @@ int main() {
     station.stationLatitude = 32100000;
     station.stationLongitude = -2700000;
 
-    double total[2] = {0, 0};
+    // A first build warms the caches and the allocator; the empty document is the base.
+    std::size_t bytes = 0;
+    fillVessels(station, 100);
+    timeBuild(station, true, bytes);
+    fillVessels(station, 0);
+    std::size_t emptyKml = 0;
+    std::size_t emptyKmz = 0;
+    const double baseKml = timeBuild(station, false, emptyKml);
+    const double baseKmz = timeBuild(station, true, emptyKmz);
+    std::printf("empty document: KML %8.3f ms (%zu bytes), KMZ %8.3f ms (%zu bytes)\n", baseKml, emptyKml, baseKmz,
+                emptyKmz);
+
+    double perVessel[2] = {0, 0};
     const int sizes[2] = {1000, 10000};
     for (int i = 0; i < 2; ++i) {
         fillVessels(station, sizes[i]);
@@ -75,11 +89,14 @@ int main() {
         std::size_t kmzBytes = 0;
         const double kml = timeBuild(station, false, kmlBytes);
         const double kmz = timeBuild(station, true, kmzBytes);
-        std::printf("vessels %5d: KML %8.2f ms (%zu bytes), KMZ %8.2f ms (%zu bytes)\n", sizes[i], kml, kmlBytes,
-                    kmz, kmzBytes);
-        total[i] = kml + kmz;
+        const double kmlEach = (kml - baseKml) * 1000.0 / sizes[i];
+        const double kmzEach = (kmz - baseKmz) * 1000.0 / sizes[i];
+        std::printf("vessels %5d: KML %8.2f ms (%zu bytes), KMZ %8.2f ms (%zu bytes); per vessel: KML %6.2f us, "
+                    "KMZ %6.2f us (%zu bytes)\n",
+                    sizes[i], kml, kmlBytes, kmz, kmzBytes, kmlEach, kmzEach, (kmlBytes - emptyKml) / sizes[i]);
+        perVessel[i] = kmlEach + kmzEach;
     }
     std::filesystem::remove_all(folder);
-    std::printf("ratio: %.2f\n", total[1] / total[0]);
+    std::printf("ratio: %.2f\n", perVessel[1] / perVessel[0]);
     return 0;
 }

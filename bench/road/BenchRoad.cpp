@@ -1,12 +1,15 @@
 // Throughput of the whole road of a line through the main window (counters, duplicate filter,
 // vessel list, statistics texts) against the bare checks and decoding of the same lines, in the
-// same run, on the virtual clock at 50 lines per second of simulated time.
+// same run, on the virtual clock at 50 lines per second of simulated time. Both sides run under
+// the same conditions: the same lines, the clock moved on before each line on both, a warm-up run
+// first, then the best of several runs each (the road on a fresh window every run).
 //
 // Usage: bench_road [lines]   (default 300000). Build with -DCMAKE_BUILD_TYPE=Release.
 
 #include "core/main.h"
 #include "platform/rtl/Clock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +89,7 @@ std::vector<std::string> makeLines(std::size_t count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr int runs = 3;
     const std::size_t count = argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 300000;
     const std::vector<std::string> lines = makeLines(count);
     rtl::RealClock real;
@@ -93,35 +97,57 @@ int main(int argc, char** argv) {
     rtl::ScopedVirtualClock clock;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quaymor-bench-road";
     std::filesystem::create_directories(folder);
-    TfrmMain window(folder.string() + "/");
-    window.btnClearStatisticsClick(nullptr);
 
-    const rtl::Ticks roadStart = real.ticks();
-    for (const std::string& line : lines) {
-        clock->advance(20);
-        window.dispatchLine(line);
-    }
-    const double roadMs = static_cast<double>(real.ticks() - roadStart);
-
-    AISParser parser;
-    std::uint64_t keys = 0;
-    const rtl::Ticks bareStart = real.ticks();
-    for (const std::string& line : lines) {
-        if (checkNmeaChecksum(line.c_str()) == 0 && isVdmSentence(line.c_str()) && parser.parse(line.c_str())) {
-            parser.decode();
-            keys += parser.crc();
-            parser.reset();
+    std::uint64_t newMessages = 0, duplicates = 0;
+    std::size_t vessels = 0;
+    // One pass of the road over every line on a fresh window; the window's making is not timed.
+    auto road = [&] {
+        TfrmMain window(folder.string() + "/");
+        window.btnClearStatisticsClick(nullptr);
+        const rtl::Ticks start = real.ticks();
+        for (const std::string& line : lines) {
+            clock->advance(20);
+            window.dispatchLine(line);
         }
+        const double ms = static_cast<double>(real.ticks() - start);
+        newMessages = window.lblVDMcount->value();
+        duplicates = window.lblDup->value();
+        vessels = window.vessels.count();
+        return ms;
+    };
+    std::uint64_t keys = 0;
+    auto bare = [&] {
+        AISParser parser;
+        parser.reset();
+        keys = 0;
+        const rtl::Ticks start = real.ticks();
+        for (const std::string& line : lines) {
+            clock->advance(20);
+            if (checkNmeaChecksum(line.c_str()) == 0 && isVdmSentence(line.c_str()) && parser.parse(line.c_str())) {
+                parser.decode();
+                keys += parser.crc();
+                parser.reset();
+            }
+        }
+        return static_cast<double>(real.ticks() - start);
+    };
+
+    road();
+    bare();
+    double roadMs = 1e300, bareMs = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        roadMs = std::min(roadMs, road());
+        bareMs = std::min(bareMs, bare());
     }
-    const double bareMs = static_cast<double>(real.ticks() - bareStart);
     std::filesystem::remove_all(folder);
+    roadMs = std::max(roadMs, 1.0);
+    bareMs = std::max(bareMs, 1.0);
 
     std::printf("lines %zu: new %llu, duplicates %llu, vessels %zu (checksum of keys %llu)\n", lines.size(),
-                static_cast<unsigned long long>(window.lblVDMcount->value()),
-                static_cast<unsigned long long>(window.lblDup->value()), window.vessels.count(),
+                static_cast<unsigned long long>(newMessages), static_cast<unsigned long long>(duplicates), vessels,
                 static_cast<unsigned long long>(keys % 1000));
-    std::printf("whole road:      %8.0f ms  %10.0f lines/s\n", roadMs, lines.size() / (roadMs / 1000));
-    std::printf("checks + decode: %8.0f ms  %10.0f lines/s\n", bareMs, lines.size() / (bareMs / 1000));
-    std::printf("road / decode:   %8.2f\n", roadMs / bareMs);
+    std::printf("whole road:      best of %d %8.0f ms  %10.0f lines/s\n", runs, roadMs, lines.size() / (roadMs / 1000));
+    std::printf("checks + decode: best of %d %8.0f ms  %10.0f lines/s\n", runs, bareMs, lines.size() / (bareMs / 1000));
+    std::printf("ratio: %.2f\n", roadMs / bareMs);
     return 0;
 }

@@ -52,18 +52,9 @@ HandleTable& handles() {
     return table;
 }
 
-// Longest real-time poll while a wait's time-out runs on a clock other than the real one: the
-// virtual clock of tests moves without waking pollers, so such waits look at it this often.
-constexpr int kVirtualClockSliceMs = 10;
-
-bool clockIsReal() { return dynamic_cast<rtl::RealClock*>(&rtl::Clock::current()) != nullptr; }
-
 } // namespace
 
-int sliceFor(std::uint64_t remaining) {
-    const int limit = static_cast<int>(std::min<std::uint64_t>(remaining, 1 << 30));
-    return clockIsReal() ? limit : std::min(limit, kVirtualClockSliceMs);
-}
+int sliceFor(std::uint64_t remaining) { return rtl::Clock::current().descriptorWaitSlice(remaining); }
 
 HANDLE registerObject(std::shared_ptr<KernelObject> object) { return handles().add(std::move(object)); }
 

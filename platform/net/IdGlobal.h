@@ -45,7 +45,10 @@ public:
 
 class EIdCouldNotBindSocket : public EIdException {
 public:
-    explicit EIdCouldNotBindSocket(const std::string& message) : EIdException(message) {}
+    explicit EIdCouldNotBindSocket(const std::string& message, bool addressInUse = false)
+        : EIdException(message), AddressInUse(addressInUse) {}
+    // Another socket holds the address and port.
+    bool AddressInUse;
 };
 
 class EIdReadLnMaxLineLengthExceeded : public EIdException {

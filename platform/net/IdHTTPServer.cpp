@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <cstdlib>
 #include <netinet/in.h>
 
 namespace {
@@ -91,7 +92,13 @@ struct HttpServerState {
     // A request being received: the body gathers until the last call.
     struct Request {
         std::string body;
+        bool refused = false; // answered 413; what still arrives is dropped
     };
+    // Answers 413 for a body beyond the server's limit.
+    static MHD_Result refuseBody(MHD_Connection* connection, Request& request);
+    bool bodyTooLarge(std::uint64_t size) const {
+        return server.MaxRequestBodySize >= 0 && size > static_cast<std::uint64_t>(server.MaxRequestBodySize);
+    }
 
     static void notifyConnection(void* state, MHD_Connection* connection, void** socketContext,
                                  MHD_ConnectionNotificationCode code);
@@ -138,18 +145,49 @@ void HttpServerState::notifyConnection(void*, MHD_Connection* connection, void**
 MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, const char* url, const char* method,
                                    const char* version, const char* uploadData, std::size_t* uploadSize,
                                    void** requestContext) {
+    auto* self = static_cast<HttpServerState*>(state);
     auto* request = static_cast<Request*>(*requestContext);
     if (!request) {
-        // The headers are in; the body, if any, follows in further calls.
-        *requestContext = new Request;
+        // The headers are in; the body, if any, follows in further calls. A body announced beyond
+        // the limit is refused before any of it is read (no "100 Continue" is sent for it).
+        request = new Request;
+        *requestContext = request;
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const bool chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+        std::uint64_t announced = 0;
+        if (length) announced = std::strtoull(length, nullptr, 10);
+        if (self->bodyTooLarge(announced) || (chunked && self->bodyTooLarge(1))) return refuseBody(connection, *request);
+        return MHD_YES;
+    }
+    if (request->refused) {
+        *uploadSize = 0;
         return MHD_YES;
     }
     if (*uploadSize > 0) {
+        // A body without an announced length that grows beyond the limit: an answer cannot be
+        // queued in the middle of a body, so the connection is closed.
+        if (self->bodyTooLarge(request->body.size() + *uploadSize)) return MHD_NO;
         request->body.append(uploadData, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
-    return static_cast<HttpServerState*>(state)->respond(connection, url, method, version, std::move(request->body));
+    return self->respond(connection, url, method, version, std::move(request->body));
+}
+
+MHD_Result HttpServerState::refuseBody(MHD_Connection* connection, Request& request) {
+    request.refused = true;
+    request.body.clear();
+    static const char text[] = "Request body not accepted";
+    MHD_Response* reply =
+        MHD_create_response_from_buffer(sizeof text - 1, const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+    if (!reply) return MHD_NO;
+    MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+    // The unread body cannot be skipped safely: the connection ends with this answer.
+    MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_CONTENT_TOO_LARGE, reply);
+    MHD_destroy_response(reply);
+    return queued;
 }
 
 void HttpServerState::requestCompleted(void*, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode) {
@@ -240,6 +278,8 @@ void TIdHTTPServer::start() {
             MHD_OPTION_NOTIFY_CONNECTION, &idnet::HttpServerState::notifyConnection, state.get(),
             MHD_OPTION_NOTIFY_COMPLETED, &idnet::HttpServerState::requestCompleted, state.get(),
             MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MaxConnections > 0 ? MaxConnections : 0x7FFFFFFF),
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(MaxConnectionsPerAddress, 0)),
+            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(ConnectionTimeout, 0)),
             MHD_OPTION_END);
         if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");
         static_cast<void>(listening.release());

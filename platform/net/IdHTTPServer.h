@@ -2,7 +2,8 @@
 // An HTTP server on the system's embedded HTTP engine: every connection has a thread of its own,
 // which calls OnCommandGet for each GET, HEAD or POST request (OnCommandOther for the other
 // methods); the response object the handler fills is sent when it returns. An unfilled response
-// is status 200 with an empty body.
+// is status 200 with an empty body. Limits per client address, on idle connections and on request
+// bodies keep one client from holding the server.
 //
 // Thread safety: the settings and events are set before activation; SetActive and the destructor
 // are called by the owner's thread, and deactivation waits for every running handler (serving
@@ -105,6 +106,15 @@ public:
     int ListenQueue = 15;
     // 0: no limit.
     int MaxConnections = 0;
+    // Connections at once from one client address; more are closed as they arrive. 0: no limit.
+    int MaxConnectionsPerAddress = 0;
+    // Seconds a connection may stay without traffic (between requests, or in the middle of one)
+    // before the server closes it. 0: no limit.
+    int ConnectionTimeout = 0;
+    // Longest request body taken, in bytes; a request announcing more (or announcing a chunked
+    // body when the limit is 0) is answered 413 before any of the body is read, and one whose
+    // chunked body grows beyond it is cut off; neither reaches the events. -1: no limit.
+    std::int64_t MaxRequestBodySize = -1;
     // Whether a connection stays open for further requests.
     bool KeepAlive = false;
 

@@ -1,11 +1,10 @@
 #include "platform/net/IdIOHandler.h"
 
+#include "platform/rtl/Clock.h"
+
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Milliseconds a ReadLn may wait; negative: no limit.
 int effectiveTimeout(int timeout, int readTimeout) {
@@ -30,7 +29,9 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
     const std::size_t limit = static_cast<std::size_t>(maxLineLength < 0 ? MaxLineLength : maxLineLength);
     // With LF as the terminator a CR before it belongs to the ending, not to the line.
     const bool stripCR = ending == IdLF;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    // The time-out runs on the platform clock, as every wait does.
+    rtl::Clock& clock = rtl::Clock::current();
+    const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(timeoutMs < 0 ? 0 : timeoutMs);
     readLnTimedOut_ = false;
 
     std::size_t searchFrom = 0;
@@ -51,12 +52,12 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
         if (peerClosed_) throw EIdConnClosedGracefully();
         int waitMs = -1;
         if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-            if (left <= 0) {
+            const rtl::Ticks now = clock.ticks();
+            if (now >= deadline) {
                 readLnTimedOut_ = true;
                 return "";
             }
-            waitMs = static_cast<int>(left);
+            waitMs = clock.descriptorWaitSlice(deadline - now);
         }
         fillBuffer(waitMs);
     }

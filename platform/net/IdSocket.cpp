@@ -176,7 +176,7 @@ Socket Socket::listenTcp(const std::string& ip, std::uint16_t port, int backlog)
     if (::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(socket.fd_, backlog > 0 ? backlog : SOMAXCONN) != 0) {
         int code = errno;
-        throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code));
+        throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code), code == EADDRINUSE);
     }
     return socket;
 }

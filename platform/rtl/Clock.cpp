@@ -1,5 +1,6 @@
 #include "platform/rtl/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -23,7 +24,16 @@ void Clock::sleep(Ticks milliseconds) {
     waitUntil(lock, never, ticks() + milliseconds, [] { return false; });
 }
 
+int Clock::descriptorWaitSlice(Ticks remaining) const {
+    constexpr Ticks slice = 10;
+    return static_cast<int>(std::min(remaining, slice));
+}
+
 // ---- RealClock
+
+int RealClock::descriptorWaitSlice(Ticks remaining) const {
+    return static_cast<int>(std::min<Ticks>(remaining, 1 << 30));
+}
 
 Ticks RealClock::ticks() const {
     return static_cast<Ticks>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -34,6 +34,11 @@ public:
     // Blocks the calling thread for `milliseconds` of this clock's time.
     void sleep(Ticks milliseconds);
 
+    // Longest single wait on a descriptor (poll) while `remaining` milliseconds of this clock
+    // are left: all of them on the real clock; a short slice on any other, which moves without
+    // waking a descriptor wait, so that the waiter looks at its time often enough.
+    virtual int descriptorWaitSlice(Ticks remaining) const;
+
     // The clock in force: the real clock unless a test installed another.
     static Clock& current();
     // Installs `clock` (nullptr restores the real clock). Not thread-safe against running waits:
@@ -43,6 +48,7 @@ public:
 
 class RealClock final : public Clock {
 public:
+    int descriptorWaitSlice(Ticks remaining) const override;
     Ticks ticks() const override;
     std::chrono::system_clock::time_point wallTime() const override;
     bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,

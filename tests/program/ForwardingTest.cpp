@@ -274,3 +274,33 @@ TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
 }
 
 } // namespace
+
+TEST(ProgramWithHttpPortTaken, TellsThePortAndForwardsAsUsual) {
+    // Another program holds the HTTP port: the station tells it and receives and forwards all the
+    // same, and a signal still ends it cleanly.
+    nettest::RawListener holder;
+    settings_test::TemporaryFolder folder;
+    Program program{folder};
+    UdpSocket destination;
+    UdpSocket sender;
+    const std::uint16_t inputPort = nettest::closedPort();
+    settings_test::runSqliteTool(
+        folder.file("params.db"),
+        settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
+            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
+            ",'UDP_CONFIG');\n" + "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n" +
+            "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n" +
+            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(holder.port()) +
+            ",'HTTP_CONFIG');\n" + "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+            std::to_string(destination.port()) + ",1,'all',0);\n");
+    program.start();
+    // Until the program listens, sentences are lost: a message is sent until it comes out.
+    const std::string message = classAPosition(firstTrack, 1) + "\r\n";
+    std::string forwarded;
+    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
+        sender.send(inputPort, message);
+        forwarded = destination.receive(100);
+    }
+    EXPECT_EQ(forwarded, message);
+    EXPECT_EQ(program.stopWith(SIGINT, 5000), 0);
+}

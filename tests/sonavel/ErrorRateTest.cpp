@@ -68,10 +68,15 @@ TEST(SoundDecoderErrorRates, NearlyAllPacketsDecodeFromFifteenDecibelsAndNoneAre
         double ebN0;
         double minimumShare;
     };
+    // Below 12 dB no share is promised, but more signal never decodes fewer packets: each share
+    // is at least the one at the lower ratio before it.
+    double previous = 0.0;
     for (const Case& c : {Case{6, 0.0}, Case{9, 0.0}, Case{12, 0.5}, Case{15, 0.9}, Case{20, 0.99}}) {
         const double share = decodedShare(c.ebN0, 100, 5);
         std::printf("Eb/N0 %4.1f dB: %5.1f %% of packets decoded\n", c.ebN0, share * 100.0);
         EXPECT_GE(share, c.minimumShare) << "at " << c.ebN0 << " dB";
+        EXPECT_GE(share, previous) << "at " << c.ebN0 << " dB";
+        previous = share;
     }
 }
 

@@ -213,8 +213,8 @@ std::string gpsdecodeOf(const std::string& sentencesFile) {
 }
 
 TEST_F(SoundDecoderTest, AnIndependentAisDecoderReadsTheSentencesAsTheOriginals) {
-    if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "gpsdecode is not installed";
+    ASSERT_EQ(std::system("command -v gpsdecode >/dev/null 2>&1"), 0)
+        << "gpsdecode is not installed: this test needs the Debian package gpsd-clients";
     const DiscriminatorAudio audio = transmit({{positionPayload, 0}, {staticPayload, 2}});
     writeWave(path("in.wav"), 48000, audio.samples());
     decode(path("in.wav"));

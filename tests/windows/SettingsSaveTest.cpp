@@ -120,6 +120,32 @@ TEST_F(SettingsSave, EachBadInputShowsItsMessageAndKeepsTheDialogOpen) {
              c.rowEdit("edtLatMax", 2)->SetTextProperty("10");
          },
          {"Invalid filter Latitude or Longitude value!"}},
+        // Numbers that go into SQL as they stand, or that the station would wrap, are refused.
+        {"no baud rate chosen",
+         [](TfrmConfig& c) { c.radModeSerial->SetChecked(true); c.cboxBaudRate->SetItemIndex(-1); },
+         {"Invalid serial port baud rate!"}},
+        {"ftp port beyond 16 bits",
+         [](TfrmConfig& c) { c.radModeSerial->SetChecked(true); c.edtFtpPort->SetTextProperty("70000"); },
+         {"Invalid FTP port!"}},
+        {"ftp port with a note",
+         [](TfrmConfig& c) { c.radModeSerial->SetChecked(true); c.edtFtpPort->SetTextProperty("21 ftp"); },
+         {"Invalid FTP port!"}},
+        {"destination mask that is not a number",
+         [](TfrmConfig& c) {
+             c.radModeSerial->SetChecked(true);
+             c.rowEdit("edtDstIP", 3)->SetTextProperty("good.host");
+             c.rowEdit("edtDstPort", 3)->SetTextProperty("10110");
+             c.rowEdit("edtMsgFlags", 3)->SetTextProperty("all");
+         },
+         {"Invalid message type mask!good.host:10110"}},
+        {"destination mask beyond 32 bits",
+         [](TfrmConfig& c) {
+             c.radModeSerial->SetChecked(true);
+             c.rowEdit("edtDstIP", 3)->SetTextProperty("good.host");
+             c.rowEdit("edtDstPort", 3)->SetTextProperty("10110");
+             c.rowEdit("edtMsgFlags", 3)->SetTextProperty("4294967296");
+         },
+         {"Invalid message type mask!good.host:10110"}},
         {"several failures in the order of the steps",
          [](TfrmConfig& c) {
              c.edtRemotePort->SetTextProperty("x");
@@ -144,6 +170,8 @@ TEST_F(SettingsSave, EachBadInputShowsItsMessageAndKeepsTheDialogOpen) {
 
 TEST_F(SettingsSave, AcceptedEdgeValues) {
     fillValidInput();
+    config->edtFtpPort->SetTextProperty("65535");
+    config->rowEdit("edtMsgFlags", 1)->SetTextProperty("4294967295");
     config->edtRemoteIP->SetTextProperty(""); // the local computer
     config->edtRemotePort->SetTextProperty("65535");
     config->edtLat->SetTextProperty("54.0");
@@ -161,6 +189,8 @@ TEST_F(SettingsSave, AcceptedEdgeValues) {
               (std::vector<std::string>{"STATION_LAT|32400000", "STATION_LON|-108000000"}));
     EXPECT_EQ(rows("SELECT LAT1,LON1,LAT2,LON2 FROM users", 4),
               std::vector<std::string>{"6000000|6000000|-6000000|-6000000"});
+    EXPECT_EQ(rows("SELECT [DESC] FROM misc WHERE NAME='FTP_PORT'", 1), std::vector<std::string>{"65535"});
+    EXPECT_EQ(rows("SELECT MSG_FLAGS FROM users", 1), std::vector<std::string>{"4294967295"});
 }
 
 TEST_F(SettingsSave, WritesEveryRowAndTheMainWindowReadsThemBack) {

@@ -57,6 +57,12 @@ TEST(AisSentenceChecks, ChecksumResultCodes)
         // An earlier "*" ends the sum: only "AB" counts, not "AB*CD".
         {"$AB*CD*03", 0},
         {withChecksum("AB*CD"), 3},
+        // Checksums that differ only in their top bit: 0x5C given as 0xDC.
+        {"!AIVDM,1,1,,B,15M67FC000G?ufbE`FepT@3n00Sa,0*DC", 3},
+        // A byte with its top bit set counts with all eight bits: 0x41 ^ 0x42 = 0x03,
+        // ^ 0xC1 = 0xC2, ^ 0x43 = 0x81, ^ 0x44 = 0xC5; 0x45 differs from it in the top bit only.
+        {"$AB\xC1" "CD*C5", 0},
+        {"$AB\xC1" "CD*45", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkNmeaChecksum(c.line.c_str()), c.code) << c.line;

@@ -73,7 +73,10 @@ public:
 
     // Sends a GET and reads one answer, whose body is as long as its Content-Length says.
     HttpAnswer get(const std::string& path, const std::string& host) {
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        return request("GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    }
+    // Sends `request` as it stands and reads one answer.
+    HttpAnswer request(const std::string& request) {
         if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             return {};
         while (pending_.find("\r\n\r\n") == std::string::npos && receive()) {
@@ -205,12 +208,50 @@ TEST_F(HttpServerTest, PathsThatAreNotIconsGiveAnEmptyAnswer) {
     }
 }
 
-TEST_F(HttpServerTest, HostLineIsEscapedInTheDocument) {
+TEST_F(HttpServerTest, HostLineThatIsNotAHostWithPortIsRefused) {
+    // The host goes into the document once per icon: a Host line of markup or of 25 kB would make
+    // a broken or a huge document. Refused with 400 before any document is built.
+    const std::string refused[] = {"evil\"><x a='1'",  std::string(25000, 'a'), "a b",   "host:port",
+                                   "host:99999",        "host:",                 "-x.org", "x..org",
+                                   "[::1",              "[zz::1]:80",            "a/b",   std::string(64, 'l') + ".org"};
+    for (const std::string& host : refused) {
+        RawConnection connection("127.0.0.1", port);
+        ASSERT_TRUE(connection.connected());
+        const HttpAnswer answer = connection.get("/", host);
+        EXPECT_EQ(answer.status, 400) << host.substr(0, 80);
+        EXPECT_EQ(answer.body.find("<?xml"), std::string::npos) << host.substr(0, 80);
+    }
+    // Names, addresses and ports as viewers send them are served; the host is written as sent.
+    const std::string accepted[] = {"station",        "ais.example.org:7080", "my-station.local.", "192.168.1.20:80",
+                                    "[::1]:7080",     "[fe80::1]",            "a_b.example",       "S1"};
+    for (const std::string& host : accepted) {
+        RawConnection connection("127.0.0.1", port);
+        ASSERT_TRUE(connection.connected());
+        const HttpAnswer answer = connection.get("/", host);
+        EXPECT_EQ(answer.status, 200) << host;
+        EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
+        EXPECT_TRUE(wellFormed(answer.body, folder)) << host;
+    }
+}
+
+TEST_F(HttpServerTest, RequestWithABodyIsRefusedWithoutReadingIt) {
+    // A POST announcing a gigabyte is answered at once, the body never read.
     RawConnection connection("127.0.0.1", port);
     ASSERT_TRUE(connection.connected());
-    const HttpAnswer answer = connection.get("/", "evil\"><x a='1'");
-    EXPECT_NE(answer.body.find("<href>http://evil&quot;&gt;&lt;x a=&apos;1&apos;/00.png</href>"), std::string::npos);
-    EXPECT_TRUE(wellFormed(answer.body, folder));
+    const HttpAnswer answer =
+        connection.request("POST / HTTP/1.1\r\nHost: station\r\nContent-Length: 1000000000\r\n\r\n" +
+                           std::string(1000, 'x'));
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_EQ(answer.body.find("<?xml"), std::string::npos);
+
+    // Chunked bodies have no length to announce: refused as their first chunk arrives.
+    RawConnection chunked("127.0.0.1", port);
+    const HttpAnswer second = chunked.request(
+        "POST /getkml.html HTTP/1.1\r\nHost: station\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+    EXPECT_EQ(second.status, 413);
+
+    // A GET is still served on a fresh connection.
+    EXPECT_EQ(curlGet("/0.png").body, std::string(station->iconCache.icon(0, 0)));
 }
 
 TEST_F(HttpServerTest, ConnectionStaysOpenBetweenRequests) {
@@ -287,15 +328,23 @@ TEST(HttpOutputTest, StartDrawsIconsOnceAndOnlyWithHttpEnabled) {
     station.stopHttpOutput();
 }
 
-TEST_F(HttpServerTest, ActivationErrorGoesToTheCaller) {
+TEST_F(HttpServerTest, PortInUseIsToldAndTheServerStaysClosed) {
     TemporaryFolder otherFolder;
     TfrmMain other(otherFolder.path());
     other.httpEnabled = true;
     other.httpAddress = "127.0.0.1";
     other.httpPort = port; // taken by this fixture's server
-    EXPECT_THROW(other.startHttpOutput(), std::exception);
+    EXPECT_EQ(other.startHttpOutput(), "HTTP port " + std::to_string(port) + " in use");
     EXPECT_FALSE(other.httpServer->Active());
     EXPECT_TRUE(other.iconsDrawn);
+
+    // An address that is not this computer's is told with the system's reason.
+    other.httpAddress = "192.0.2.1";
+    const String told = other.startHttpOutput();
+    EXPECT_EQ(told.rfind("HTTP server not started on 192.0.2.1:" + std::to_string(port) + ": Could not bind socket.", 0),
+              0u)
+        << told;
+    EXPECT_FALSE(other.httpServer->Active());
 }
 
 TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
@@ -305,4 +354,10 @@ TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
     EXPECT_EQ(station.httpServer->ListenQueue, 250);
     EXPECT_EQ(station.httpServer->MaxConnections, 500);
     EXPECT_EQ(station.httpServer->Bindings.Count(), 0);
+    // One client address cannot hold the server: its connections are limited, idle ones closed,
+    // and requests carry no body.
+    EXPECT_GT(station.httpServer->MaxConnectionsPerAddress, 0);
+    EXPECT_LT(station.httpServer->MaxConnectionsPerAddress, 500);
+    EXPECT_GT(station.httpServer->ConnectionTimeout, 0);
+    EXPECT_EQ(station.httpServer->MaxRequestBodySize, 0);
 }

@@ -1,18 +1,13 @@
 #include "KmlTestSupport.h"
+#include "tests/support/FtpServerProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <thread>
-
-extern char** environ;
 
 using namespace kml_test;
 
@@ -31,17 +26,6 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-bool acceptsConnections(std::uint16_t port) {
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(client);
-    return accepted;
-}
-
 // Waits in real time (bounded) for work of another thread or process; no timer is involved.
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
@@ -54,50 +38,19 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
     return true;
 }
 
-// A real FTP server (pyftpdlib) on a free loopback port, serving a temporary folder to one user
-// with write rights.
+// A real FTP server serving a temporary folder to one user with write rights.
 class FtpServer {
 public:
     static constexpr const char* user = "station";
     static constexpr const char* password = "s3cret";
 
-    FtpServer() {
-        port_ = freeLoopbackPort();
-        const std::string portText = std::to_string(port_);
-        const std::string rootText = root_.path();
-        std::vector<std::string> arguments = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                                              portText, "-d", rootText, "-w", "-u", user, "-P", password};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        started_ = started_ && eventually([this] { return acceptsConnections(port_); });
-    }
-    ~FtpServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-
-    bool started() const { return started_; }
-    std::uint16_t port() const { return port_; }
+    bool started() const { return process_.listening(); }
+    std::uint16_t port() const { return process_.port(); }
     std::string file(const std::string& name) const { return root_.file(name); }
 
 private:
     TemporaryFolder root_;
-    std::uint16_t port_ = 0;
-    pid_t pid_ = -1;
-    bool started_ = false;
+    testing_support::FtpServerProcess process_{root_.path(), user, password};
 };
 
 class FtpUploadTest : public StationFixture {

@@ -278,9 +278,12 @@ TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
 TEST_F(MainWindow, RepaintQueuedByACounterOfAWindowThatIsGoneIsDropped) {
     auto gone = std::make_unique<TfrmMain>(folder.path());
     std::thread([&] { addToCounter(3, *gone->lblDup); }).join();
+    EXPECT_EQ(gone->lblDup->value(), 3u);
     gone.reset();
-    // Serving the queued repaint must not touch the freed label (the sanitizer would stop here).
-    CheckSynchronize(0);
+    // The repaint is still queued once the window is gone, and serving it must not touch the freed
+    // label (the sanitizer would stop here). Nothing else was waiting.
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_FALSE(CheckSynchronize(0));
 }
 
 TEST_F(MainWindow, MonitorButtonWidensAndCentresThenNarrowsInPlace) {

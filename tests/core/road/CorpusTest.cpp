@@ -257,8 +257,7 @@ struct Expected {
 class CorpusTest : public StationTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CorpusTest, EveryCounterMatchesTheStreamWorkedOutIndependently) {
-    if (!oracleInstalled())
-        GTEST_SKIP() << "gpsdecode is not installed";
+    ASSERT_TRUE(oracleInstalled()) << "gpsdecode is not installed: this test needs the Debian package gpsd-clients";
     const bool channelC = GetParam();
     window.channelC = channelC;
     window.dumpCollapsed = false;

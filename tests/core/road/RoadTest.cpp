@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -90,6 +91,26 @@ TEST_F(RoadTest, RepeatEveryFiveSecondsIsNewAgainOnceItsFirstSightingIsOlderThan
     // New at 0, 15 and 30: a repeat does not extend the window of the first sighting.
     EXPECT_EQ(seen, "NDDNDDND");
     EXPECT_EQ(window.lblDup->value(), 5u);
+}
+
+TEST_F(RoadTest, RepeatAfterTheClockWasSetBackIsNew) {
+    const std::string first = single(positionReport(211000001));
+    const std::string second = single(positionReport(211000002));
+    feed(first);
+    advanceSeconds(2);
+    // Set back by 5 s: now - first sighting = -3 s, which as an unsigned difference is
+    // 4294967293 s, more than 10: the entry goes, and the repeat counts as new.
+    clock->setWallTime(clock->wallTime() - std::chrono::seconds(5));
+    feed(first);
+    EXPECT_EQ(window.lblVDMcount->value(), 2u);
+    EXPECT_EQ(window.lblDup->value(), 0u);
+    // On the clock as it now stands, repeats are duplicates again within 10 whole seconds.
+    feed(second);
+    advanceSeconds(10);
+    feed(second);
+    feed(first);
+    EXPECT_EQ(window.lblVDMcount->value(), 3u);
+    EXPECT_EQ(window.lblDup->value(), 2u);
 }
 
 TEST_F(RoadTest, SameMessageOnTheOtherChannelIsADuplicate) {

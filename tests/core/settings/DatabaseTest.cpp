@@ -149,6 +149,7 @@ TEST_F(DatabaseTest, FailingStatementsReportAndKeepTheDatabaseErrorText) {
 
 TEST_F(DatabaseTest, LockedDatabaseReportsBusy) {
     Database database(path, &handler);
+    database.set_busy_timeout(0); // fail at once, as without a busy handler
     Query query(database);
     query.get_result("SELECT name FROM t"); // reads the schema while the file is free
     query.close_result();

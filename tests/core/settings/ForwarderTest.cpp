@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,6 +188,52 @@ TEST_F(ForwarderTest, AreaBoxExcludesItsEdges) {
     }
 }
 
+TEST_F(ForwarderTest, AreaBoxTellsLatitudeFromLongitude) {
+    // A box whose latitude and longitude bounds differ: a position with the two swapped, or with
+    // only one of them inside, lies outside.
+    UdpReceiver boxed;
+    Destination destination = to(boxed);
+    destination.active = 3;
+    destination.lat1 = 1000;
+    destination.lat2 = 2000;
+    destination.lon1 = -5000;
+    destination.lon2 = -3000;
+    load({destination});
+    const struct {
+        int lat, lon;
+        bool inside;
+    } cases[] = {{1500, -4000, true},  {-4000, 1500, false}, {1500, 1500, false},
+                 {-4000, -4000, false}, {1001, -4999, true},  {1999, -3001, true}};
+    for (const auto& c : cases) {
+        forwarder.forward(9, 111000001, c.lat, c.lon, "sar\r\n");
+        EXPECT_EQ(boxed.count(), c.inside ? 1u : 0u) << c.lat << "," << c.lon;
+    }
+}
+
+TEST_F(ForwarderTest, RateLimitLetsAReportThroughAfterTheClockWasSetBack) {
+    UdpReceiver limited;
+    Destination destination = to(limited);
+    destination.dst = 30;
+    load({destination});
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
+    advanceSeconds(10);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 0u); // 10 s < 30 s
+    // Set back by 100 s: now - last sent = -90 s, which as an unsigned 32-bit difference is
+    // 4294967206 s, not below 30: the report passes and is stamped with the earlier time.
+    clock->setWallTime(clock->wallTime() - std::chrono::seconds(100));
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
+    // From the new stamp the interval holds again: 29 s later blocked, 30 s later through.
+    advanceSeconds(29);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 0u);
+    advanceSeconds(1);
+    forwarder.forward(1, 211000001, 0, 0, position.c_str());
+    EXPECT_EQ(limited.count(), 1u);
+}
+
 TEST_F(ForwarderTest, BoxWithoutFilterOrAllZeroPassesEverything) {
     UdpReceiver unfiltered, zeroBox;
     Destination withoutFilter = to(unfiltered); // ACTIVE 1: the stored box and mask are ignored
@@ -329,27 +376,33 @@ TEST_F(ForwarderTest, LoadsOnlyActiveRowsAndAtMostTwelve) {
         inactive.active = active;
         rows.push_back(inactive);
     }
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 14; ++i) {
         Destination row;
         row.port = 10000 + i;
         row.active = i % 2 == 0 ? 1 : 3;
         rows.push_back(row);
     }
-    rows[3].dst = 500;
-    rows[3].port = 70000;
+    rows[3].dst = 500;     // above the record lifetime: cut to 120
+    rows[4].port = 70000;  // not a port: refused, not wrapped to 4464
     addRows(rows);
     ASSERT_TRUE(forwarder.load());
+    // 13 usable active rows: the first 12 are held, the 13th is left out.
     ASSERT_EQ(forwarder.destinationCount(), 12u);
-    EXPECT_EQ(forwarder.destination(0).UDPPORT, 70000 & 0xFFFF);
+    EXPECT_EQ(forwarder.destination(0).UDPPORT, 10000);
     EXPECT_EQ(forwarder.destination(0).DST, 120u);
     for (int i = 1; i < 12; ++i)
-        EXPECT_EQ(forwarder.destination(i).UDPPORT, 10000 + i);
+        EXPECT_EQ(forwarder.destination(i).UDPPORT, 10001 + i);
+    EXPECT_EQ(forwarder.loadReport(),
+              (std::vector<std::string>{
+                  "Destination 2 (127.0.0.1:70000) not used: UDPPORT '70000' is not a whole number from 1 to 65535",
+                  "Destination 14 (127.0.0.1:10013) left out: only 12 destinations are forwarded to"}));
 
     // A new load replaces the destinations.
     runSqliteTool(path, "DELETE FROM users WHERE UDPPORT <> 10005;");
     forwarder.load();
     ASSERT_EQ(forwarder.destinationCount(), 1u);
     EXPECT_EQ(forwarder.destination(0).UDPPORT, 10005);
+    EXPECT_TRUE(forwarder.loadReport().empty());
 }
 
 TEST_F(ForwarderTest, UnreadableDatabaseLeavesNoDestinations) {

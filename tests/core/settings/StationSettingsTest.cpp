@@ -121,7 +121,7 @@ TEST_F(StationSettingsTest, InaccessibleFileIsReportedOncePerFailure) {
     EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
 }
 
-TEST_F(StationSettingsTest, UnreadableFileReadsAsMissingRows) {
+TEST_F(StationSettingsTest, FileThatIsNotADatabaseIsReportedAndTheSettingsStay) {
     {
         std::ofstream garbage(frm.paramsPath, std::ios::binary);
         garbage << std::string(4096, '\x5a');
@@ -131,14 +131,18 @@ TEST_F(StationSettingsTest, UnreadableFileReadsAsMissingRows) {
     frm.httpPort = 1234;
     frm.siteName = "old";
     frm.loadSettings();
-    // Every statement fails: keys read without a row test fall to 0 or "", the others stay.
-    EXPECT_EQ(frm.inputMode, 0);
+    // The reason is SQLite's own text for a file without its header.
+    EXPECT_EQ(vcl::takeShownMessages(),
+              (std::vector<std::string>{"Configuration file <" + frm.paramsPath +
+                                        "> not usable: file is not a database. The station keeps its current "
+                                        "settings."}));
+    EXPECT_EQ(frm.inputMode, TfrmMain::modeTcpClient);
     EXPECT_EQ(frm.port, 4001u);
-    EXPECT_FALSE(frm.autoConnect);
+    EXPECT_TRUE(frm.autoConnect);
     EXPECT_TRUE(frm.mayClose);
     EXPECT_FALSE(frm.vdmOnly);
     EXPECT_EQ(frm.httpPort, 1234);
-    EXPECT_EQ(frm.siteName, "");
+    EXPECT_EQ(frm.siteName, "old");
 }
 
 TEST_F(StationSettingsTest, ReadsEveryKey) {
@@ -242,18 +246,30 @@ TEST_F(StationSettingsTest, OneCoordinateMakesThePositionKnown) {
     EXPECT_EQ(frm.stationLongitude, -600000);
 }
 
-TEST_F(StationSettingsTest, FtpPortIsTheLeadingDecimalNumberIn16Bits) {
+TEST_F(StationSettingsTest, FtpPortIsTheLeadingDecimalNumberAndNotWrapped) {
     const struct {
         const char* text;
         std::uint16_t port;
-    } cases[] = {{" +21x", 21}, {"70000", 4464}, {"\t 8021ftp", 8021}, {"-1", 65535},
-                 {"ftp21", 0},  {"", 0},        {"+", 0},            {"65535", 65535}};
+        bool refused;
+    } cases[] = {{" +21x", 21, false}, {"70000", 0, true},  {"\t 8021ftp", 8021, false}, {"-1", 0, true},
+                 {"ftp21", 0, false},  {"", 0, false},       {"+", 0, false},             {"65535", 65535, false},
+                 {"99999999999999999999", 0, true}};
     for (const auto& c : cases) {
         TemporaryFolder caseFolder;
         TfrmMain station(caseFolder.path());
         runSqliteTool(station.paramsPath, allTables() + miscText("FTP_PORT", c.text));
         station.loadSettings();
         EXPECT_EQ(station.ftpPort, c.port) << "FTP_PORT \"" << c.text << "\"";
+        const std::vector<std::string> shown = vcl::takeShownMessages();
+        if (c.refused) {
+            ASSERT_EQ(shown.size(), 1u) << c.text;
+            EXPECT_NE(shown[0].find("misc FTP_PORT: DESC '" + std::string(c.text) +
+                                    "' is not a whole number from 0 to 65535"),
+                      std::string::npos)
+                << shown[0];
+        } else {
+            EXPECT_TRUE(shown.empty()) << c.text;
+        }
     }
 }
 
@@ -275,10 +291,11 @@ TEST_F(StationSettingsTest, OnlyTheSelectedModeRowIsRead) {
     EXPECT_EQ(frm.baudRate, 38400);
     EXPECT_EQ(frm.port, 10110u); // the serial row has no port of its own
 
-    // An unknown mode selects no input and reads no row.
+    // An unknown mode is refused (not taken as a mode that selects nothing): the serial input
+    // stays, and its row is read as before.
     runSqliteTool(frm.paramsPath, "UPDATE netconfig SET PORT=9 WHERE NAME='MODE_CONFIG';");
     frm.loadSettings();
-    EXPECT_EQ(frm.inputMode, 9);
+    EXPECT_EQ(frm.inputMode, TfrmMain::modeSerial);
     EXPECT_EQ(frm.host, "/dev/ttyUSB0");
 }
 

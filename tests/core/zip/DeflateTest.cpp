@@ -1,6 +1,7 @@
 #include "core/deflate.h"
 
 #include "Samples.h"
+#include "StrictInflater.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,32 @@ TEST_P(DeflateRoundTrip, InflatesToTheInputAndIsRepeatable) {
     EXPECT_TRUE(complete);
     EXPECT_TRUE(inflated == input) << "inflated " << inflated.size() << " of " << input.size();
     EXPECT_EQ(deflateToVector(input), compressed);
+    // zlib takes some codes the format forbids; the strict decoder takes none.
+    const strict_inflate::Result strict = strict_inflate::inflate(compressed);
+    EXPECT_TRUE(strict.ok) << strict.error;
+    EXPECT_TRUE(strict.output == input);
+}
+
+TEST(Deflate, RepeatsLongerThan258BytesAreCodedAsMatchesOf258) {
+    // 1000 random bytes twice, then 600 equal bytes: the repeat and the run hold matches of the
+    // longest length, which the format codes by 285 alone.
+    const Bytes block = samples::randomBytes(1000, 11);
+    Bytes input = block;
+    input.insert(input.end(), block.begin(), block.end());
+    input.insert(input.end(), 600, 'q');
+    for (const int level : {1, 4, 8}) {
+        const Bytes compressed = deflateToVector(input, level);
+        const strict_inflate::Result strict = strict_inflate::inflate(compressed);
+        ASSERT_TRUE(strict.ok) << "level " << level << ": " << strict.error;
+        EXPECT_TRUE(strict.output == input) << "level " << level;
+        const auto longest258 = strict.matchLengths.find(258);
+        ASSERT_NE(longest258, strict.matchLengths.end()) << "level " << level;
+        EXPECT_GE(longest258->second, 3u) << "level " << level;
+        unsigned longest = 0;
+        for (const auto& [length, count] : strict.matchLengths)
+            longest = std::max(longest, length);
+        EXPECT_EQ(longest, 258u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DeflateRoundTrip, ::testing::ValuesIn(kRoundTripCases),

@@ -12,6 +12,7 @@
 #include "platform/comm/LineSettings.h"
 #include "platform/comm/WinComm.h"
 #include "platform/rtl/Clock.h"
+#include "tests/support/ReadCountingClock.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ TEST_F(Port, HangUpFailsTheWaitAndEveryLaterWaitAtOnce) {
 }
 
 TEST_F(Port, ReadWithTotalTimeOutEndsOnThePlatformClock) {
-    rtl::ScopedVirtualClock clock;
+    testing_support::ReadCountingClock clock;
     const COMMTIMEOUTS bounded{0, 0, 200, 0, 0};
     ASSERT_TRUE(SetCommTimeouts(port, &bounded));
     char buffer[8];
@@ -373,14 +374,19 @@ TEST_F(Port, ReadWithTotalTimeOutEndsOnThePlatformClock) {
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     line.send("ab");
     std::atomic<bool> done{false};
+    const std::uint64_t before = clock.reads();
     std::thread waiter([&] {
         WaitForSingleObject(overlapped.record.hEvent, INFINITE);
         done = true;
     });
-    while (!done) {
-        clock->advance(1);
-        std::this_thread::yield();
-    }
+    // The pending read looks at the platform clock in each round of the wait.
+    // (Failures are not fatal here: the waiter must still be joined.)
+    EXPECT_TRUE(clock.awaitReads(before + 2)) << "the read's time-out does not run on the platform clock";
+    // 199 of its 200 ms: the rounds that saw that time left the read pending with two of its
+    // eight bytes.
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(199)) << "the read ended before its time-out";
+    EXPECT_FALSE(done);
+    clock.advance(1);
     waiter.join();
     ASSERT_TRUE(GetOverlappedResult(port, &overlapped, &transferred, FALSE));
     EXPECT_EQ(std::string(buffer, transferred), "ab");

@@ -5,6 +5,7 @@
 
 #include "platform/comm/WinSync.h"
 #include "platform/rtl/Clock.h"
+#include "tests/support/ReadCountingClock.h"
 
 namespace {
 
@@ -47,23 +48,25 @@ TEST(Events, SetFromAnotherThreadWakesAnEndlessWait) {
 }
 
 TEST(Events, TimeOutRunsOnThePlatformClock) {
-    rtl::ScopedVirtualClock clock;
+    testing_support::ReadCountingClock clock;
     Events events;
-    const auto start = clock->ticks();
     std::atomic<bool> done{false};
     DWORD result = 0;
+    const std::uint64_t before = clock.reads();
     std::thread waiter([&] {
         result = WaitForSingleObject(events.manual, 500);
         done = true;
     });
-    // Only the virtual clock's time can end the wait; it must have moved by the whole time-out.
-    while (!done) {
-        clock->advance(1);
-        std::this_thread::yield();
-    }
+    // The wait reads the platform clock for its deadline and again in each round: a wait on any
+    // other clock never reads this one.
+    // (Failures are not fatal here: the waiter must still be joined.)
+    EXPECT_TRUE(clock.awaitReads(before + 2)) << "the wait does not look at the platform clock";
+    // 499 of its 500 ms: the rounds that saw that time went on waiting.
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(499)) << "the wait ended before its time-out";
+    EXPECT_FALSE(done);
+    clock.advance(1);
     waiter.join();
     EXPECT_EQ(result, WAIT_TIMEOUT);
-    EXPECT_GE(clock->ticks() - start, 500u);
 }
 
 TEST(Events, UnknownHandlesFail) {

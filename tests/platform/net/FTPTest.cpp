@@ -1,6 +1,7 @@
 #include "platform/net/IdFTP.h"
 
 #include "LoopbackPeer.h"
+#include "tests/support/FtpServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,62 +11,36 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 using namespace nettest;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
-// A real FTP server (the Debian pyftpdlib package) on a free loopback port, serving a temporary
-// folder to one user, for the whole suite.
+// The FTP server of the whole suite, serving a temporary folder to one user.
 class FtpServerProcess {
 public:
     FtpServerProcess() {
         char pattern[] = "/tmp/quaymor-ftp-XXXXXX";
         folder_ = ::mkdtemp(pattern);
         fs::create_directory(folder_ / "incoming");
-        port_ = closedPort();
-        std::string portText = std::to_string(port_);
-        std::string folderText = folder_.string();
-        const char* arguments[] = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", portText.c_str(),
-                                   "-w", "-d", folderText.c_str(), "-u", "station", "-P", "secret", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn(&pid_, arguments[0], &actions, nullptr, const_cast<char**>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        // The server process needs a moment to start; this waits for it, not for a timer.
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            int probe = rawConnect(port_);
-            if (probe >= 0) {
-                ::close(probe);
-                listening_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        server_ = std::make_unique<testing_support::FtpServerProcess>(folder_.string(), "station", "secret");
     }
     ~FtpServerProcess() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        server_.reset();
         fs::remove_all(folder_);
     }
-    bool listening() const { return listening_; }
-    std::uint16_t port() const { return port_; }
+    bool listening() const { return server_->listening(); }
+    std::uint16_t port() const { return server_->port(); }
     const fs::path& folder() const { return folder_; }
 
 private:
     fs::path folder_;
-    std::uint16_t port_ = 0;
-    pid_t pid_ = 0;
-    bool listening_ = false;
+    std::unique_ptr<testing_support::FtpServerProcess> server_;
 };
 
 std::string readFile(const fs::path& path) {

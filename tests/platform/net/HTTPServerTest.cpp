@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -172,6 +174,93 @@ TEST_F(HttpServer, BindingAPortInUseRaisesTheSystemText) {
         EXPECT_NE(error.Message().find("Address already in use"), std::string::npos) << error.Message();
     }
     EXPECT_FALSE(second.Active());
+}
+
+// Applies limits that take effect at activation.
+void restartWith(TIdHTTPServer& server, const std::function<void(TIdHTTPServer&)>& change) {
+    server.SetActive(false);
+    change(server);
+    server.SetActive(true);
+}
+
+// Waits (bounded by the socket's receive time-out) for the server to close `fd`; true when it did.
+bool closedByServer(int fd) {
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char byte;
+    return ::recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST_F(HttpServer, IdleConnectionsAreClosedAfterTheTimeOut) {
+    restartWith(server, [](TIdHTTPServer& s) { s.ConnectionTimeout = 1; });
+    // Silent from the start.
+    const int silent = rawConnect(server.Bindings[0]->Port);
+    ASSERT_GE(silent, 0);
+    // Silent after one answer on a kept-alive connection.
+    const int answered = rawConnect(server.Bindings[0]->Port);
+    sendText(answered, "GET /doc HTTP/1.1\r\nHost: a\r\n\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(closedByServer(silent));
+    const std::string answer = receiveAll(answered); // ends when the server closes
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(answer.find("<kml>a</kml>"), std::string::npos) << answer;
+    EXPECT_LT(waited, std::chrono::seconds(9));
+    ::close(silent);
+    ::close(answered);
+}
+
+TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnectionsPerAddress = 2; });
+    const int first = rawConnect(server.Bindings[0]->Port);
+    const int second = rawConnect(server.Bindings[0]->Port);
+    // The third from 127.0.0.1 is accepted by the system and closed by the server at once.
+    const int third = rawConnect(server.Bindings[0]->Port);
+    ASSERT_GE(third, 0);
+    EXPECT_TRUE(closedByServer(third));
+    ::close(third);
+    // The two held connections still serve.
+    sendText(second, "GET /doc HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(receiveAll(second).find("<kml>b</kml>"), std::string::npos);
+    ::close(second);
+    ::close(first);
+    // Once they are gone, the address may connect again.
+    std::string answer;
+    for (int attempt = 0; attempt < 50 && answer.find("<kml>") == std::string::npos; ++attempt) {
+        const int again = rawConnect(server.Bindings[0]->Port);
+        sendText(again, "GET /doc HTTP/1.1\r\nHost: c\r\nConnection: close\r\n\r\n");
+        answer = receiveAll(again);
+        ::close(again);
+    }
+    EXPECT_NE(answer.find("<kml>c</kml>"), std::string::npos) << answer;
+}
+
+TEST_F(HttpServer, BodiesBeyondTheLimitAreRefusedBeforeTheHandler) {
+    std::string posted;
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.MaxRequestBodySize = 10;
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+            posted = request->PostData;
+            response->ContentText = "taken";
+        };
+    });
+    EXPECT_EQ(bodyOf(run("curl -s -i --data-binary 0123456789 '" + base + "/post'")), "taken");
+    EXPECT_EQ(posted, "0123456789");
+    posted = "none";
+    const std::string refused = run("curl -s -i --data-binary 0123456789A '" + base + "/post'");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
+    EXPECT_EQ(posted, "none");
+    // Chunked: the length shows only as the body arrives, and the connection is cut when it
+    // passes the limit.
+    const std::string chunked =
+        run("curl -s -i -H 'Transfer-Encoding: chunked' --data-binary 0123456789ABCDEF '" + base + "/post'");
+    EXPECT_EQ(chunked.find("HTTP/1.1 200"), std::string::npos) << chunked;
+    EXPECT_EQ(posted, "none");
+    // With no body allowed at all, a chunked request is refused before its body.
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxRequestBodySize = 0; });
+    const std::string none =
+        run("curl -s -i -H 'Transfer-Encoding: chunked' --data-binary 0 '" + base + "/post'");
+    EXPECT_EQ(none.rfind("HTTP/1.1 413", 0), 0u) << none;
+    EXPECT_EQ(posted, "none");
 }
 
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {

@@ -1,9 +1,11 @@
 #include "platform/net/IdTCPClient.h"
 
 #include "LoopbackPeer.h"
+#include "tests/support/ReadCountingClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,34 @@ TEST(TCPClient, ReadLnGivesEmptyTextOnTimeOutAndKeepsTheConnection) {
     client.IOHandler->Write("ond\r\n");
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
+}
+
+TEST(TCPClient, ReadLnTimeOutRunsOnThePlatformClock) {
+    ScriptedPeer peer("whole\r\npart", false);
+    testing_support::ReadCountingClock clock;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = peer.listener.port();
+    client.Connect();
+    ASSERT_EQ(client.IOHandler->ReadLn(IdEOL, 500, 1500), "whole");
+    std::atomic<bool> done{false};
+    std::string line = "unset";
+    const std::uint64_t before = clock.reads();
+    std::thread reader([&] {
+        line = client.IOHandler->ReadLn(IdEOL, 500, 1500);
+        done = true;
+    });
+    // The read looks at the platform clock for its deadline and again in each round; 499 of its
+    // 500 ms later it is still waiting. Failures are not fatal here: the reader must still be
+    // joined.
+    EXPECT_TRUE(clock.awaitReads(before + 2)) << "the read does not look at the platform clock";
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(499)) << "the read ended before its time-out";
+    EXPECT_FALSE(done);
+    clock.advance(1);
+    reader.join();
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    client.Disconnect();
 }
 
 TEST(TCPClient, LineLongerThanTheLimitRaisesAndConnectClosesTheConnection) {

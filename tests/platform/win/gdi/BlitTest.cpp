@@ -42,6 +42,36 @@ TEST(GdiBlit, EveryRasterOperationOnATwoByTwoPattern) {
     DeleteObject(pat);
 }
 
+// The alpha byte goes through a raster operation like a fourth channel; a brush has alpha 0. With
+// source alpha 0xCC and destination alpha 0xAA, bit k of the result is the operation's truth-table
+// bit for (pattern 0, source bit, destination bit): the bit pairs (1,1) (1,0) (0,1) (0,0) of
+// 0xCC and 0xAA select table bits 3 2 1 0 twice over, so the alpha byte is the table's low
+// nibble written twice (SRCCOPY 0xCC gives 0xCC, PATCOPY 0xF0 gives 0x00, PATPAINT 0xFB 0xBB).
+TEST(GdiBlit, RasterOperationsCombineTheAlphaByteAsAFourthChannel) {
+    struct Case {
+        DWORD rop;
+        std::uint8_t alpha;
+    };
+    const Case cases[] = {{SRCCOPY, 0xCC},   {SRCPAINT, 0xEE},   {SRCAND, 0x88},     {SRCINVERT, 0x66},
+                          {SRCERASE, 0x44},  {NOTSRCCOPY, 0x33}, {MERGECOPY, 0x00},  {PATCOPY, 0x00},
+                          {PATINVERT, 0xAA}, {DSTINVERT, 0x55},  {BLACKNESS, 0x00},  {WHITENESS, 0xFF},
+                          {0x008800C6, 0x88}, {0x00EE0086, 0xEE}, {NOTSRCERASE, 0x11}, {MERGEPAINT, 0xBB},
+                          {PATPAINT, 0xBB}};
+    Canvas32 src(2, 2);
+    src.fill(0xCCCCCCCC);
+    HBRUSH pat = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+    for (const auto& c : cases) {
+        Canvas32 dst(2, 2);
+        dst.fill(0xAAAAAAAA);
+        HGDIOBJ old = SelectObject(dst.dc(), pat);
+        ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, c.rop)) << std::hex << c.rop;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(dst.at(i % 2, i / 2) >> 24, c.alpha) << std::hex << c.rop;
+        SelectObject(dst.dc(), old);
+    }
+    DeleteObject(pat);
+}
+
 TEST(GdiBlit, SourceCopyKeepsAlphaBetween32BitBitmaps) {
     Canvas32 src(2, 2), dst(2, 2);
     src.at(0, 0) = 0x80102030;

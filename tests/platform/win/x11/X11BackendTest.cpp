@@ -88,7 +88,9 @@ private:
 class X11BackendTest : public testing_support::DesktopFixture {
 protected:
     void SetUp() override {
-        if (access(serverPath, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed at " << serverPath;
+        // The scripts install Xvfb (Debian package xvfb): a missing server is a failure, not a pass.
+        ASSERT_EQ(access(serverPath, X_OK), 0) << "Xvfb is not installed at " << serverPath
+                                               << ": this test needs the Debian package xvfb";
         ASSERT_TRUE(server_.start()) << "the private X server did not start";
         std::unique_ptr<win::Backend> x11 = win::createX11Backend(server_.name().c_str());
         ASSERT_TRUE(x11) << "cannot connect to " << server_.name();

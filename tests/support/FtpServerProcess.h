@@ -1,0 +1,91 @@
+#pragma once
+// A real FTP server (the Debian package python3-pyftpdlib) on a loopback port that the system
+// picks, serving a folder to one user with write rights. The server tells its port on its output
+// once it listens, so starting it awaits that line rather than probing the port. A failed login
+// is answered at once: the library's default pause of three seconds before that answer only
+// slows the tests that try a wrong password.
+//
+// Threads: the test's thread.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+extern char** environ;
+
+namespace testing_support {
+
+class FtpServerProcess {
+public:
+    FtpServerProcess(const std::string& folder, const std::string& user, const std::string& password) {
+        static const char script[] =
+            "import sys\n"
+            "from pyftpdlib.authorizers import DummyAuthorizer\n"
+            "from pyftpdlib.handlers import FTPHandler\n"
+            "from pyftpdlib.servers import FTPServer\n"
+            "folder, user, password = sys.argv[1:4]\n"
+            "authorizer = DummyAuthorizer()\n"
+            "authorizer.add_user(user, password, folder, perm='elradfmwMT')\n"
+            "FTPHandler.authorizer = authorizer\n"
+            "FTPHandler.auth_failed_timeout = 0\n"
+            "server = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+            "print(server.address[1], flush=True)\n"
+            "server.serve_forever()\n";
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        const char* arguments[] = {"/usr/bin/python3", "-c",          script, folder.c_str(),
+                                   user.c_str(),       password.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned =
+            posix_spawn(&pid_, arguments[0], &actions, nullptr, const_cast<char**>(arguments), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        output_ = output[0];
+        if (!spawned) {
+            pid_ = -1;
+            return;
+        }
+        // The port line, within ten seconds (the interpreter's start takes a fraction of that).
+        std::string line;
+        pollfd waiting{output_, POLLIN, 0};
+        while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
+            char chunk[64];
+            const ssize_t count = ::read(output_, chunk, sizeof chunk);
+            if (count <= 0)
+                break;
+            line.append(chunk, static_cast<std::size_t>(count));
+        }
+        if (line.find('\n') != std::string::npos)
+            port_ = static_cast<std::uint16_t>(std::stoul(line));
+    }
+    ~FtpServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            ::close(output_);
+    }
+    FtpServerProcess(const FtpServerProcess&) = delete;
+    FtpServerProcess& operator=(const FtpServerProcess&) = delete;
+
+    bool listening() const { return port_ != 0; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+} // namespace testing_support
