@@ -2,6 +2,9 @@
 
 #include "platform/net/IdSocket.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace idnet {
 
 struct UdpServerState {
@@ -23,16 +26,38 @@ TIdUDPListenerThread::TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& 
     : TThread(true), server_(server), socket_(socket), binding_(binding) {}
 
 void TIdUDPListenerThread::Execute() {
-    TIdBytes buffer(static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 8192));
+    struct Received {
+        TIdBytes data;
+        idnet::Endpoint peer;
+    };
+    const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
+    const std::size_t maxDatagrams = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
+    const std::size_t maxBytes = static_cast<std::size_t>(std::max(1, server_.MaxBatchBytes));
+    std::vector<std::uint8_t> buffer(largest);
+    // Kept from batch to batch, so that their storage is reused.
+    std::vector<Received> batch;
     while (!Terminated()) {
         if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-        idnet::Endpoint peer;
-        std::size_t size = socket_.receiveFrom(buffer.data(), buffer.size(), &peer);
-        TIdBytes data(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+        // Everything waiting now, within the batch's limits.
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        while (count < maxDatagrams && bytes < maxBytes) {
+            idnet::Endpoint peer;
+            const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
+            if (!size) break;
+            if (batch.size() == count) batch.emplace_back();
+            Received& received = batch[count++];
+            received.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size));
+            received.peer = std::move(peer);
+            bytes += *size;
+        }
+        if (count == 0) continue;
         Synchronize(this, [&] {
-            binding_.PeerIP = peer.ip;
-            binding_.PeerPort = peer.port;
-            server_.deliver(this, data, &binding_);
+            for (std::size_t i = 0; i < count; ++i) {
+                binding_.PeerIP = batch[i].peer.ip;
+                binding_.PeerPort = batch[i].peer.port;
+                server_.deliver(this, batch[i].data, &binding_);
+            }
         });
     }
 }
@@ -58,6 +83,9 @@ void TIdUDPServer::start() {
     for (int i = 0; i < Bindings.Count(); ++i) {
         TIdSocketHandle* binding = Bindings[i];
         idnet::Socket socket = idnet::Socket::bindUdp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort);
+        const int granted = ReceiveBufferSize > 0 ? socket.setReceiveBufferSize(ReceiveBufferSize)
+                                                  : socket.receiveBufferSize();
+        if (i == 0) grantedReceiveBuffer_ = granted;
         idnet::Endpoint bound = socket.localEndpoint();
         binding->IP = bound.ip;
         binding->Port = bound.port;
@@ -77,6 +105,7 @@ void TIdUDPServer::stop() {
     state_->threads.clear();
     state_.reset();
     active_ = false;
+    grantedReceiveBuffer_ = 0;
 }
 
 void TIdUDPServer::deliver(TIdUDPListenerThread* thread, const TIdBytes& data, TIdSocketHandle* binding) {

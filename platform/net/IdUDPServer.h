@@ -1,6 +1,9 @@
 #pragma once
 // A UDP server: one listening thread per binding; each datagram is handed to OnUDPRead on the
-// user-interface thread (through TThread::Synchronize), with the binding that received it.
+// user-interface thread, with the binding that received it. The listener keeps up with a flood:
+// its socket has a receive buffer of several megabytes, and at each wake-up it reads every
+// datagram waiting (up to a batch's limits) and hands them over together, with one wait
+// (TThread::Synchronize) per batch rather than per datagram.
 //
 // Thread safety: Bindings, BufferSize and the events are set before activation; SetActive and
 // the destructor are called by the owner's thread (deactivation waits for the listening threads,
@@ -50,8 +53,14 @@ public:
     // A binding's Port 0 means DefaultPort; after activation each IP and Port hold the bound ones.
     TIdSocketHandles Bindings;
     TIdPort DefaultPort = 0;
-    // The largest datagram delivered whole; longer ones are cut.
-    int BufferSize = 8192;
+    // The largest datagram delivered whole; longer ones are cut. The default takes any datagram.
+    int BufferSize = 65536;
+    // Bytes of receive buffer asked of the system for each socket, so that a burst waits there
+    // while the user-interface thread handles the previous one. 0 leaves the system's default.
+    int ReceiveBufferSize = 8 * 1024 * 1024;
+    // Datagrams and bytes handed over at most in one batch.
+    int MaxBatchDatagrams = 2048;
+    int MaxBatchBytes = 4 * 1024 * 1024;
 
     TIdUDPReadEvent OnUDPRead;
     // An exception out of OnUDPRead is dropped after being shown here (when assigned).
@@ -63,6 +72,9 @@ public:
     void SetActive(bool active);
     // The first binding (nullptr when there is none).
     TIdSocketHandle* Binding() const { return Bindings.Count() > 0 ? Bindings[0] : nullptr; }
+    // The receive buffer the system granted the first binding's socket, in bytes as the system
+    // counts it (Linux counts its bookkeeping too, twice the size asked); 0 while inactive.
+    int GrantedReceiveBufferSize() const { return grantedReceiveBuffer_; }
 
 private:
     friend class TIdUDPListenerThread;
@@ -71,5 +83,6 @@ private:
     void deliver(TIdUDPListenerThread* thread, const TIdBytes& data, TIdSocketHandle* binding);
 
     bool active_ = false;
+    int grantedReceiveBuffer_ = 0;
     std::unique_ptr<idnet::UdpServerState> state_;
 };
