@@ -46,6 +46,10 @@ bool Quaymor::load() {
         }
     }
     query.close_result();
+    // Names are looked up from now on, apart from the road: a message for a destination whose
+    // name has no address yet skips it and is reported, as a failed send is.
+    for (std::uint32_t i = 0; i < destinationCount_; ++i)
+        udpClient_->Prepare(destinations_[i].address);
     return true;
 }
 

@@ -10,7 +10,9 @@
 //     `takeSendError` (the main window's status refresh): the user-interface thread.
 //   - `outputBytes` and `sendFailures`: atomics, readable from any thread without the mutex.
 // The sends happen under the mutex too, so a Stop or Clear statistics waits at most for the
-// datagrams of one message.
+// datagrams of one message. No send waits for a name server: destination names are looked up
+// apart from the road (from `load` on), and a destination without an address is skipped and
+// reported as a failed send.
 
 #include "platform/net/IdUDPClient.h"
 
@@ -81,6 +83,8 @@ public:
     std::string takeSendError();
 
     std::uint32_t destinationCount() const { return destinationCount_; }
+    // The client that sends every datagram; its name look-ups run apart from the road.
+    TIdUDPClient& udpClient() { return *udpClient_; }
     const TUsers& destination(int index) const { return destinations_[index]; }
     std::size_t recordCount() const { return records_.size(); }
 
