@@ -3,7 +3,11 @@
 #include "platform/net/IdSocket.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace idnet {
 
@@ -11,6 +15,7 @@ struct UdpServerState {
     struct ThreadDeleter {
         void operator()(TIdUDPListenerThread* thread) const {
             thread->Terminate();
+            thread->StopReading();
             thread->WaitFor();
             thread->Free();
         }
@@ -20,46 +25,106 @@ struct UdpServerState {
     Waker waker;
 };
 
+// Datagrams read and not yet handed over, shared by a listener and its reading thread.
+struct UdpWaiting {
+    struct Received {
+        TIdBytes data;
+        Endpoint peer;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Received> datagrams;
+    std::size_t bytes = 0;
+    bool stopping = false;
+    bool reading = true;
+};
+
 } // namespace idnet
 
 TIdUDPListenerThread::TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& socket, TIdSocketHandle& binding)
-    : TThread(true), server_(server), socket_(socket), binding_(binding) {}
+    : TThread(true), server_(server), socket_(socket), binding_(binding),
+      waiting_(std::make_unique<idnet::UdpWaiting>()) {}
+
+TIdUDPListenerThread::~TIdUDPListenerThread() = default;
+
+void TIdUDPListenerThread::StopReading() {
+    {
+        std::lock_guard lock(waiting_->mutex);
+        waiting_->stopping = true;
+    }
+    waiting_->changed.notify_all();
+}
+
+void TIdUDPListenerThread::readDatagrams() {
+    idnet::UdpWaiting& waiting = *waiting_;
+    const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
+    const std::size_t mostWaiting = static_cast<std::size_t>(std::max(1, server_.MaxWaitingBytes));
+    std::vector<std::uint8_t> buffer(largest);
+    std::vector<idnet::UdpWaiting::Received> fresh;
+    try {
+        for (;;) {
+            {
+                std::unique_lock lock(waiting.mutex);
+                waiting.changed.wait(lock, [&] { return waiting.bytes < mostWaiting || waiting.stopping; });
+                if (waiting.stopping) break;
+            }
+            if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
+            // Everything waiting now.
+            std::size_t bytes = 0;
+            for (;;) {
+                idnet::Endpoint peer;
+                const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
+                if (!size) break;
+                fresh.push_back({TIdBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size)),
+                                 std::move(peer)});
+                bytes += *size;
+                if (bytes >= mostWaiting) break;
+            }
+            {
+                std::lock_guard lock(waiting.mutex);
+                for (auto& received : fresh) waiting.datagrams.push_back(std::move(received));
+                waiting.bytes += bytes;
+            }
+            fresh.clear();
+            waiting.changed.notify_all();
+        }
+    } catch (const std::exception&) {
+        // A socket that fails ends the reading; what was read is still handed over.
+    }
+    {
+        std::lock_guard lock(waiting.mutex);
+        waiting.reading = false;
+    }
+    waiting.changed.notify_all();
+}
 
 void TIdUDPListenerThread::Execute() {
-    struct Received {
-        TIdBytes data;
-        idnet::Endpoint peer;
-    };
-    const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
-    const std::size_t maxDatagrams = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
-    const std::size_t maxBytes = static_cast<std::size_t>(std::max(1, server_.MaxBatchBytes));
-    std::vector<std::uint8_t> buffer(largest);
-    // Kept from batch to batch, so that their storage is reused.
-    std::vector<Received> batch;
-    while (!Terminated()) {
-        if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-        // Everything waiting now, within the batch's limits.
-        std::size_t count = 0;
-        std::size_t bytes = 0;
-        while (count < maxDatagrams && bytes < maxBytes) {
-            idnet::Endpoint peer;
-            const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
-            if (!size) break;
-            if (batch.size() == count) batch.emplace_back();
-            Received& received = batch[count++];
-            received.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size));
-            received.peer = std::move(peer);
-            bytes += *size;
+    idnet::UdpWaiting& waiting = *waiting_;
+    const std::size_t mostPerBatch = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
+    std::thread reader([this] { readDatagrams(); });
+    std::vector<idnet::UdpWaiting::Received> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(waiting.mutex);
+            waiting.changed.wait(lock, [&] { return !waiting.datagrams.empty() || !waiting.reading; });
+            if (waiting.datagrams.empty()) break; // the reading ended and everything went over
+            while (!waiting.datagrams.empty() && batch.size() < mostPerBatch) {
+                waiting.bytes -= waiting.datagrams.front().data.size();
+                batch.push_back(std::move(waiting.datagrams.front()));
+                waiting.datagrams.pop_front();
+            }
         }
-        if (count == 0) continue;
+        waiting.changed.notify_all(); // room for the reader
         Synchronize(this, [&] {
-            for (std::size_t i = 0; i < count; ++i) {
-                binding_.PeerIP = batch[i].peer.ip;
-                binding_.PeerPort = batch[i].peer.port;
-                server_.deliver(this, batch[i].data, &binding_);
+            for (const auto& received : batch) {
+                binding_.PeerIP = received.peer.ip;
+                binding_.PeerPort = received.peer.port;
+                server_.deliver(this, received.data, &binding_);
             }
         });
+        batch.clear();
     }
+    reader.join();
 }
 
 TIdUDPServer::TIdUDPServer(TComponent* owner) : TComponent(owner) {}

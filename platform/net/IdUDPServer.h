@@ -1,9 +1,10 @@
 #pragma once
 // A UDP server: one listening thread per binding; each datagram is handed to OnUDPRead on the
 // user-interface thread, with the binding that received it. The listener keeps up with a flood:
-// its socket has a receive buffer of several megabytes, and at each wake-up it reads every
-// datagram waiting (up to a batch's limits) and hands them over together, with one wait
-// (TThread::Synchronize) per batch rather than per datagram.
+// its socket has a receive buffer of several megabytes; a reading thread of its own takes every
+// datagram waiting at each wake-up, also while the user-interface thread is busy, and the
+// listener hands what waits over in batches, with one wait (TThread::Synchronize) per batch
+// rather than per datagram.
 //
 // Thread safety: Bindings, BufferSize and the events are set before activation; SetActive and
 // the destructor are called by the owner's thread (deactivation waits for the listening threads,
@@ -22,22 +23,30 @@ class TIdUDPServer;
 namespace idnet {
 class Socket;
 struct UdpServerState;
+struct UdpWaiting;
 }
 
-// The thread that listens on one binding.
+// The thread that listens on one binding: it hands over what its reading thread has read.
 class TIdUDPListenerThread : public TThread {
 public:
     TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& socket, TIdSocketHandle& binding);
+    ~TIdUDPListenerThread() override;
     TIdUDPServer& Server() const { return server_; }
     TIdSocketHandle* Binding() const { return &binding_; }
+    // Ends the reading; what was read is still handed over before the thread ends.
+    void StopReading();
 
 protected:
     void Execute() override;
 
 private:
+    // The reading thread's loop, until StopReading or the server's wake-up.
+    void readDatagrams();
+
     TIdUDPServer& server_;
     idnet::Socket& socket_;
     TIdSocketHandle& binding_;
+    std::unique_ptr<idnet::UdpWaiting> waiting_;
 };
 
 using TIdUDPReadEvent = std::function<void(TIdUDPListenerThread* Thread, const TIdBytes& Data, TIdSocketHandle* Binding)>;
@@ -58,9 +67,12 @@ public:
     // Bytes of receive buffer asked of the system for each socket, so that a burst waits there
     // while the user-interface thread handles the previous one. 0 leaves the system's default.
     int ReceiveBufferSize = 8 * 1024 * 1024;
-    // Datagrams and bytes handed over at most in one batch.
-    int MaxBatchDatagrams = 2048;
-    int MaxBatchBytes = 4 * 1024 * 1024;
+    // Datagrams handed over at most in one batch, so that the user-interface thread comes back
+    // to its messages between batches.
+    int MaxBatchDatagrams = 4096;
+    // Bytes read and not yet handed over beyond which the reading pauses (the socket's buffer
+    // then takes the rest).
+    int MaxWaitingBytes = 32 * 1024 * 1024;
 
     TIdUDPReadEvent OnUDPRead;
     // An exception out of OnUDPRead is dropped after being shown here (when assigned).
