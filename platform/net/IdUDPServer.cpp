@@ -11,6 +11,9 @@
 
 namespace idnet {
 
+// What a datagram costs in memory beyond its bytes while it waits, counted against the limit.
+constexpr std::size_t perDatagram = 160;
+
 struct UdpServerState {
     struct ThreadDeleter {
         void operator()(TIdUDPListenerThread* thread) const {
@@ -59,6 +62,7 @@ void TIdUDPListenerThread::readDatagrams() {
     idnet::UdpWaiting& waiting = *waiting_;
     const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
     const std::size_t mostWaiting = static_cast<std::size_t>(std::max(1, server_.MaxWaitingBytes));
+    const std::size_t mostPerPass = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
     std::vector<std::uint8_t> buffer(largest);
     std::vector<idnet::UdpWaiting::Received> fresh;
     try {
@@ -69,15 +73,15 @@ void TIdUDPListenerThread::readDatagrams() {
                 if (waiting.stopping) break;
             }
             if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-            // Everything waiting now.
+            // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
             std::size_t bytes = 0;
-            for (;;) {
+            while (fresh.size() < mostPerPass) {
                 idnet::Endpoint peer;
                 const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
                 if (!size) break;
                 fresh.push_back({TIdBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size)),
                                  std::move(peer)});
-                bytes += *size;
+                bytes += *size + idnet::perDatagram;
                 if (bytes >= mostWaiting) break;
             }
             {
@@ -106,10 +110,12 @@ void TIdUDPListenerThread::Execute() {
     for (;;) {
         {
             std::unique_lock lock(waiting.mutex);
-            waiting.changed.wait(lock, [&] { return !waiting.datagrams.empty() || !waiting.reading; });
-            if (waiting.datagrams.empty()) break; // the reading ended and everything went over
+            waiting.changed.wait(lock, [&] { return !waiting.datagrams.empty() || !waiting.reading || waiting.stopping; });
+            // Stopped, or the reading failed and everything went over. What waits when the
+            // server stops is dropped, as what still waits in the socket is.
+            if (waiting.stopping || waiting.datagrams.empty()) break;
             while (!waiting.datagrams.empty() && batch.size() < mostPerBatch) {
-                waiting.bytes -= waiting.datagrams.front().data.size();
+                waiting.bytes -= waiting.datagrams.front().data.size() + idnet::perDatagram;
                 batch.push_back(std::move(waiting.datagrams.front()));
                 waiting.datagrams.pop_front();
             }

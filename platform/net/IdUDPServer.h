@@ -33,7 +33,7 @@ public:
     ~TIdUDPListenerThread() override;
     TIdUDPServer& Server() const { return server_; }
     TIdSocketHandle* Binding() const { return &binding_; }
-    // Ends the reading; what was read is still handed over before the thread ends.
+    // Ends the reading; what was read and not yet handed over is dropped.
     void StopReading();
 
 protected:
@@ -69,10 +69,11 @@ public:
     int ReceiveBufferSize = 8 * 1024 * 1024;
     // Datagrams handed over at most in one batch, so that the user-interface thread comes back
     // to its messages between batches.
-    int MaxBatchDatagrams = 4096;
-    // Bytes read and not yet handed over beyond which the reading pauses (the socket's buffer
-    // then takes the rest).
-    int MaxWaitingBytes = 32 * 1024 * 1024;
+    int MaxBatchDatagrams = 256;
+    // Memory of the datagrams read and not yet handed over beyond which the reading pauses (the
+    // socket's buffer then takes the rest). Datagrams still waiting when the server stops are
+    // dropped.
+    int MaxWaitingBytes = 16 * 1024 * 1024;
 
     TIdUDPReadEvent OnUDPRead;
     // An exception out of OnUDPRead is dropped after being shown here (when assigned).
