@@ -5,16 +5,22 @@
 // in the same run. For both the bench finds the highest rate at which every destination gets
 // every message, and sends a burst of 1,500 datagrams back to back.
 //
-// Usage: bench_udp [trial seconds] [program]   (defaults: 1, the program built alongside).
+// A rate counts as lossless when every destination has every message at most 250 ms after the
+// last was sent: a forwarder that falls further behind cannot keep up, whatever its buffers
+// hold for a while.
+//
+// Usage: bench_udp [trial seconds] [program]   (defaults: 3, the program built alongside).
 // Build with -DCMAKE_BUILD_TYPE=Release. Prints `ratio: ours / relay` (zero-loss rates) last.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,6 +31,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -187,38 +195,69 @@ void sendMessages(std::uint16_t port, std::uint64_t first, std::uint64_t count, 
     ::close(fd);
 }
 
-// Waits until the destinations have all `expected` or nothing more arrived for half a second.
-void settle(const Destinations& destinations, std::uint64_t expected) {
+// Waits until the destinations have all `expected`, at most `late` after the sending ended: a
+// forwarder that falls further behind than that cannot keep up with the rate, whatever it holds
+// in its buffers.
+void settle(const Destinations& destinations, std::uint64_t expected, std::chrono::milliseconds late) {
+    const auto limit = Clock::now() + late;
+    while (destinations.total() < expected * destinationCount && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Waits until nothing more arrives for 300 ms.
+void quiet(const Destinations& destinations) {
     std::uint64_t last = destinations.total();
     auto quietSince = Clock::now();
-    while (Clock::now() - quietSince < std::chrono::milliseconds(500)) {
-        if (last == expected * destinationCount)
-            return;
+    while (Clock::now() - quietSince < std::chrono::milliseconds(300)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::uint64_t now = destinations.total();
-        if (now != last) {
+        if (const std::uint64_t now = destinations.total(); now != last) {
             last = now;
             quietSince = Clock::now();
         }
     }
 }
 
-// One forwarder under test: where it listens.
+// One forwarder under test: where it listens, and the processor time it has used so far.
 struct Forwarder {
     const char* name;
     std::uint16_t port;
+    std::function<double()> cpuSeconds;
+};
+
+// The highest rate without loss, found step by step: doubling from 2,000 per second until a
+// loss, then halving the gap five times.
+class RateSearch {
+public:
+    bool done() const { return steps_ == 5; }
+    double rate() const { return bad_ == 0 ? (good_ == 0 ? 2000 : 2 * good_) : (good_ + bad_) / 2; }
+    void record(bool lossless) {
+        const double tried = rate();
+        if (bad_ != 0)
+            ++steps_;
+        (lossless ? good_ : bad_) = tried;
+        if (good_ >= 512000)
+            steps_ = 5;
+    }
+    double good() const { return good_; }
+
+private:
+    double good_ = 0;
+    double bad_ = 0;
+    int steps_ = 0;
 };
 
 class Trials {
 public:
     Trials(Destinations& destinations, double seconds) : destinations_(destinations), seconds_(seconds) {}
 
-    // The least number of messages any destination got of `count` sent at `rate` (0: a burst).
-    std::uint64_t trial(const Forwarder& forwarder, double rate, std::uint64_t count) {
+    // The least number of messages any destination got of `count` sent at `rate` (0: a burst)
+    // by `late` after the last was sent.
+    std::uint64_t trial(const Forwarder& forwarder, double rate, std::uint64_t count,
+                        std::chrono::milliseconds late = std::chrono::milliseconds(250)) {
         destinations_.clear();
         sendMessages(forwarder.port, next_, count, rate);
         next_ += count;
-        settle(destinations_, count);
+        settle(destinations_, count, late);
         std::uint64_t least = count;
         for (int i = 0; i < destinationCount; ++i)
             least = std::min(least, destinations_.count(i));
@@ -228,6 +267,8 @@ public:
     bool lossless(const Forwarder& forwarder, double rate) {
         const std::uint64_t count = std::max<std::uint64_t>(2000, static_cast<std::uint64_t>(rate * seconds_));
         const std::uint64_t least = trial(forwarder, rate, count);
+        // Whatever is late still arrives: let it, before the next trial counts again.
+        quiet(destinations_);
         std::printf("  %-8s %9.0f msg/s: %s (least %llu of %llu)\n", forwarder.name, rate,
                     least == count ? "no loss" : "LOSS", static_cast<unsigned long long>(least),
                     static_cast<unsigned long long>(count));
@@ -235,24 +276,13 @@ public:
         return least == count;
     }
 
-    // The highest rate found with no loss: doubling from 2,000 per second, then halving the gap.
-    double highestLosslessRate(const Forwarder& forwarder) {
-        double good = 0;
-        double bad = 0;
-        for (double rate = 2000; rate <= 512000; rate *= 2) {
-            if (!lossless(forwarder, rate)) {
-                bad = rate;
-                break;
-            }
-            good = rate;
-        }
-        if (bad == 0)
-            return good;
-        for (int step = 0; step < 5; ++step) {
-            const double middle = (good + bad) / 2;
-            (lossless(forwarder, middle) ? good : bad) = middle;
-        }
-        return good;
+    // Processor seconds that `forwarder` spends per message, at a rate it keeps up with.
+    double cpuPerMessage(const Forwarder& forwarder, double rate) {
+        const std::uint64_t count = static_cast<std::uint64_t>(rate * seconds_);
+        const double before = forwarder.cpuSeconds();
+        trial(forwarder, rate, count);
+        quiet(destinations_);
+        return (forwarder.cpuSeconds() - before) / static_cast<double>(count);
     }
 
 private:
@@ -264,6 +294,13 @@ private:
 // The minimal relay: every datagram received is sent on to each destination.
 class Relay {
 public:
+    // Processor seconds the relay's thread has used.
+    double cpuSeconds() const {
+        timespec used{};
+        ::clock_gettime(cpuClock_.load(), &used);
+        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+    }
+
     explicit Relay(const Destinations& destinations) : in_(boundSocket(0, &port_)) {
         out_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         for (int i = 0; i < destinationCount; ++i)
@@ -280,6 +317,9 @@ public:
 
 private:
     void run() {
+        clockid_t clock{};
+        ::pthread_getcpuclockid(::pthread_self(), &clock);
+        cpuClock_ = clock;
         std::array<char, 65536> buffer{};
         while (!done_) {
             pollfd polled{in_, POLLIN, 0};
@@ -299,6 +339,7 @@ private:
     int out_ = -1;
     std::array<sockaddr_in, destinationCount> targets_{};
     std::atomic<bool> done_{false};
+    std::atomic<clockid_t> cpuClock_{CLOCK_THREAD_CPUTIME_ID};
     std::thread thread_;
 };
 
@@ -336,6 +377,19 @@ public:
         stop();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
+    }
+    // Processor seconds the program has used, all its threads together.
+    double cpuSeconds() const {
+        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
 private:
@@ -390,20 +444,20 @@ std::string grantedReceiveBuffer(std::uint16_t port) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const std::string program = argc > 2 ? argv[2] : QUAYMOR_PROGRAM;
     Destinations destinations;
     Trials trials(destinations, seconds);
 
     Relay relay(destinations);
-    const Forwarder relayed{"relay", relay.port()};
+    const Forwarder relayed{"relay", relay.port(), [&relay] { return relay.cpuSeconds(); }};
 
     const std::uint16_t stationPort = freePort();
     Station station(program, stationPort, destinations);
-    const Forwarder ours{"station", stationPort};
+    const Forwarder ours{"station", stationPort, [&station] { return station.cpuSeconds(); }};
     // Ready once a message sent to it reaches every destination.
     const auto limit = Clock::now() + std::chrono::seconds(30);
-    while (trials.trial(ours, 0, 1) != 1) {
+    while (trials.trial(ours, 0, 1, std::chrono::milliseconds(500)) != 1) {
         if (Clock::now() > limit) {
             std::fprintf(stderr, "the station does not forward\n");
             return 1;
@@ -413,15 +467,32 @@ int main(int argc, char** argv) {
     std::printf("station's UDP receive buffer granted: %s bytes (as the system counts it)\n",
                 granted.empty() ? "?" : granted.c_str());
 
-    const std::uint64_t burstOurs = trials.trial(ours, 0, 1500);
-    const std::uint64_t burstRelay = trials.trial(relayed, 0, 1500);
+    const std::uint64_t burstOurs = trials.trial(ours, 0, 1500, std::chrono::seconds(5));
+    const std::uint64_t burstRelay = trials.trial(relayed, 0, 1500, std::chrono::seconds(5));
     std::printf("burst of 1500 back to back: station %llu, relay %llu (least of %d destinations)\n",
                 static_cast<unsigned long long>(burstOurs), static_cast<unsigned long long>(burstRelay),
                 destinationCount);
 
+    // The two searches take turns, so that a change in the machine's load meets both alike.
     std::printf("highest rate without loss, %d destinations, trials of %.1f s:\n", destinationCount, seconds);
-    const double relayRate = trials.highestLosslessRate(relayed);
-    const double ourRate = trials.highestLosslessRate(ours);
+    RateSearch relaySearch;
+    RateSearch ourSearch;
+    while (!relaySearch.done() || !ourSearch.done()) {
+        if (!relaySearch.done())
+            relaySearch.record(trials.lossless(relayed, relaySearch.rate()));
+        if (!ourSearch.done())
+            ourSearch.record(trials.lossless(ours, ourSearch.rate()));
+    }
+    const double relayRate = relaySearch.good();
+    const double ourRate = ourSearch.good();
+
+    // Processor time per message at a rate both keep up with, which the machine's load does not
+    // change as much as it changes the rates.
+    const double easy = std::max(1000.0, std::min(relayRate, ourRate) / 2);
+    const double relayCpu = trials.cpuPerMessage(relayed, easy);
+    const double ourCpu = trials.cpuPerMessage(ours, easy);
+    std::printf("processor time per message at %.0f msg/s: relay %.1f us, station %.1f us (its threads together)\n",
+                easy, relayCpu * 1e6, ourCpu * 1e6);
     std::printf("relay:   %9.0f msg/s\n", relayRate);
     std::printf("station: %9.0f msg/s\n", ourRate);
     std::printf("ratio: %.2f\n", relayRate > 0 ? ourRate / relayRate : 0.0);

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -322,6 +323,38 @@ void Socket::sendTo(const void* data, std::size_t size, const std::string& ip, s
         if (count >= 0) return;
         if (errno == EINTR) continue;
         raiseSocketError(errno);
+    }
+}
+
+void Socket::sendToEach(const void* data, std::size_t size, const Endpoint* targets, std::size_t count, int* errors) {
+    constexpr std::size_t chunk = 16;
+    sockaddr_in addresses[chunk];
+    iovec payload{const_cast<void*>(data), size};
+    mmsghdr messages[chunk];
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t n = std::min(chunk, count - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            addresses[i] = makeAddress(targets[first + i].ip, targets[first + i].port);
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &addresses[i];
+            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            messages[i].msg_hdr.msg_iov = &payload;
+            messages[i].msg_hdr.msg_iovlen = 1;
+            errors[first + i] = 0;
+        }
+        // The call stops at the first datagram the system refuses: that one's error comes from
+        // the next call, which starts there.
+        std::size_t next = 0;
+        while (next < n) {
+            const int sent = ::sendmmsg(fd_, messages + next, static_cast<unsigned>(n - next), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR) continue;
+                errors[first + next] = errno;
+                ++next;
+                continue;
+            }
+            next += static_cast<std::size_t>(sent);
+        }
     }
 }
 

@@ -98,6 +98,10 @@ public:
     int setReceiveBufferSize(int bytes);
     int receiveBufferSize() const;
     void sendTo(const void* data, std::size_t size, const std::string& ip, std::uint16_t port);
+    // Sends `data` as one datagram to each of `count` targets (dotted addresses), in as few
+    // system calls as the system allows; errors[i] gets the system's error code of target i, 0
+    // when sent. A failing target does not stop the others.
+    void sendToEach(const void* data, std::size_t size, const Endpoint* targets, std::size_t count, int* errors);
 
     Endpoint localEndpoint() const;
     Endpoint peerEndpoint() const;

@@ -3,6 +3,7 @@
 #include "platform/net/IdSocket.h"
 #include "platform/rtl/Clock.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,36 @@ void TIdUDPClient::Send(const String& data) {
     if (!socket_)
         socket_ = std::make_unique<idnet::Socket>(idnet::Socket::bindUdp("", 0));
     socket_->sendTo(data.data(), data.size(), address, Port);
+}
+
+void TIdUDPClient::SendToEach(const String& data, Target* targets, std::size_t count) {
+    if (!socket_)
+        socket_ = std::make_unique<idnet::Socket>(idnet::Socket::bindUdp("", 0));
+    constexpr std::size_t chunk = 16;
+    idnet::Endpoint endpoints[chunk];
+    std::size_t indexes[chunk];
+    int errors[chunk];
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t last = std::min(count, first + chunk);
+        std::size_t ready = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            targets[i].Sent = false;
+            targets[i].Error.clear();
+            try {
+                endpoints[ready] = idnet::Endpoint{addressOf(targets[i].Host), targets[i].Port};
+                indexes[ready++] = i;
+            } catch (const EIdSocketError& error) {
+                targets[i].Error = error.Message();
+            }
+        }
+        socket_->sendToEach(data.data(), data.size(), endpoints, ready, errors);
+        for (std::size_t k = 0; k < ready; ++k) {
+            Target& target = targets[indexes[k]];
+            target.Sent = errors[k] == 0;
+            if (!target.Sent)
+                target.Error = idnet::socketErrorText(errors[k]);
+        }
+    }
 }
 
 std::uint16_t TIdUDPClient::BoundPort() const {

@@ -47,6 +47,18 @@ public:
     // cannot be resolved, the socket cannot be created or the system refuses the send.
     void Send(const String& data);
 
+    // One destination of SendToEach, with what became of its datagram.
+    struct Target {
+        String Host;
+        std::uint16_t Port = 0;
+        bool Sent = false;
+        String Error; // why it was not sent, as Send would raise it
+    };
+    // Sends `data` as one datagram to each target, in order, in as few system calls as the
+    // system allows; a target without an address or refused by the system is marked and the
+    // others are sent all the same. Raises only when the socket cannot be created.
+    void SendToEach(const String& data, Target* targets, std::size_t count);
+
     // Starts looking `host` up unless it is an address, known or being looked up; never waits.
     void Prepare(const String& host);
     // Whether `host` has an address now (an address always has).

@@ -3,11 +3,11 @@
 #include "platform/net/IdSocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace idnet {
 
@@ -28,7 +28,8 @@ struct UdpServerState {
     Waker waker;
 };
 
-// Datagrams read and not yet handed over, shared by a listener and its reading thread.
+// Datagrams read and not yet handed over, shared by a listener and its hand-overs queued to the
+// user-interface thread (which may run after the listener is gone: `cancelled` tells them).
 struct UdpWaiting {
     struct Received {
         TIdBytes data;
@@ -39,16 +40,24 @@ struct UdpWaiting {
     std::deque<Received> datagrams;
     std::size_t bytes = 0;
     bool stopping = false;
-    bool reading = true;
+    bool queued = false;  // a hand-over waits in the queue
+    bool running = false; // a hand-over runs on the user-interface thread
+    std::atomic<bool> cancelled{false};
 };
 
 } // namespace idnet
 
 TIdUDPListenerThread::TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& socket, TIdSocketHandle& binding)
     : TThread(true), server_(server), socket_(socket), binding_(binding),
-      waiting_(std::make_unique<idnet::UdpWaiting>()) {}
+      waiting_(std::make_shared<idnet::UdpWaiting>()) {}
 
-TIdUDPListenerThread::~TIdUDPListenerThread() = default;
+TIdUDPListenerThread::~TIdUDPListenerThread() {
+    // No hand-over may touch this thread once it is gone: those still queued find the flag, and
+    // one running on the user-interface thread is waited for (unless this runs inside it).
+    std::unique_lock lock(waiting_->mutex);
+    waiting_->cancelled = true;
+    if (!CurrentThreadIsMain()) waiting_->changed.wait(lock, [&] { return !waiting_->running; });
+}
 
 void TIdUDPListenerThread::StopReading() {
     {
@@ -58,79 +67,74 @@ void TIdUDPListenerThread::StopReading() {
     waiting_->changed.notify_all();
 }
 
-void TIdUDPListenerThread::readDatagrams() {
+void TIdUDPListenerThread::queueHandOver() {
+    waiting_->queued = true;
+    ForceQueue(this, [self = this, waiting = waiting_] { handOver(self, waiting); });
+}
+
+void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting) {
+    std::vector<idnet::UdpWaiting::Received> batch;
+    {
+        std::lock_guard lock(waiting->mutex);
+        waiting->queued = false;
+        // The listener is gone (or going): `self` may not be touched.
+        if (waiting->cancelled) return;
+        const std::size_t most = static_cast<std::size_t>(std::max(1, self->server_.MaxBatchDatagrams));
+        while (!waiting->datagrams.empty() && batch.size() < most) {
+            waiting->bytes -= waiting->datagrams.front().data.size() + idnet::perDatagram;
+            batch.push_back(std::move(waiting->datagrams.front()));
+            waiting->datagrams.pop_front();
+        }
+        // More waits: the next hand-over is queued before this one works, so that the
+        // user-interface thread goes on with it without waiting for the listener.
+        if (!waiting->datagrams.empty()) self->queueHandOver();
+        waiting->running = true;
+    }
+    waiting->changed.notify_all(); // room for the reading
+    for (const auto& received : batch) {
+        if (waiting->cancelled) break;
+        self->binding_.PeerIP = received.peer.ip;
+        self->binding_.PeerPort = received.peer.port;
+        self->server_.deliver(self, received.data, &self->binding_);
+    }
+    {
+        std::lock_guard lock(waiting->mutex);
+        waiting->running = false;
+    }
+    waiting->changed.notify_all();
+}
+
+void TIdUDPListenerThread::Execute() {
     idnet::UdpWaiting& waiting = *waiting_;
     const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
     const std::size_t mostWaiting = static_cast<std::size_t>(std::max(1, server_.MaxWaitingBytes));
     const std::size_t mostPerPass = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
     std::vector<std::uint8_t> buffer(largest);
     std::vector<idnet::UdpWaiting::Received> fresh;
-    try {
-        for (;;) {
-            {
-                std::unique_lock lock(waiting.mutex);
-                waiting.changed.wait(lock, [&] { return waiting.bytes < mostWaiting || waiting.stopping; });
-                if (waiting.stopping) break;
-            }
-            if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-            // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
-            std::size_t bytes = 0;
-            while (fresh.size() < mostPerPass) {
-                idnet::Endpoint peer;
-                const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
-                if (!size) break;
-                fresh.push_back({TIdBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size)),
-                                 std::move(peer)});
-                bytes += *size + idnet::perDatagram;
-                if (bytes >= mostWaiting) break;
-            }
-            {
-                std::lock_guard lock(waiting.mutex);
-                for (auto& received : fresh) waiting.datagrams.push_back(std::move(received));
-                waiting.bytes += bytes;
-            }
-            fresh.clear();
-            waiting.changed.notify_all();
-        }
-    } catch (const std::exception&) {
-        // A socket that fails ends the reading; what was read is still handed over.
-    }
-    {
-        std::lock_guard lock(waiting.mutex);
-        waiting.reading = false;
-    }
-    waiting.changed.notify_all();
-}
-
-void TIdUDPListenerThread::Execute() {
-    idnet::UdpWaiting& waiting = *waiting_;
-    const std::size_t mostPerBatch = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
-    std::thread reader([this] { readDatagrams(); });
-    std::vector<idnet::UdpWaiting::Received> batch;
     for (;;) {
         {
             std::unique_lock lock(waiting.mutex);
-            waiting.changed.wait(lock, [&] { return !waiting.datagrams.empty() || !waiting.reading || waiting.stopping; });
-            // Stopped, or the reading failed and everything went over. What waits when the
-            // server stops is dropped, as what still waits in the socket is.
-            if (waiting.stopping || waiting.datagrams.empty()) break;
-            while (!waiting.datagrams.empty() && batch.size() < mostPerBatch) {
-                waiting.bytes -= waiting.datagrams.front().data.size() + idnet::perDatagram;
-                batch.push_back(std::move(waiting.datagrams.front()));
-                waiting.datagrams.pop_front();
-            }
+            waiting.changed.wait(lock, [&] { return waiting.bytes < mostWaiting || waiting.stopping; });
+            if (waiting.stopping) break;
         }
-        waiting.changed.notify_all(); // room for the reader
-        Synchronize(this, [&] {
-            for (const auto& received : batch) {
-                binding_.PeerIP = received.peer.ip;
-                binding_.PeerPort = received.peer.port;
-                server_.deliver(this, received.data, &binding_);
-            }
-        });
-        batch.clear();
+        if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
+        // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
+        std::size_t bytes = 0;
+        while (fresh.size() < mostPerPass && bytes < mostWaiting) {
+            idnet::Endpoint peer;
+            const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
+            if (!size) break;
+            fresh.push_back({TIdBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size)),
+                             std::move(peer)});
+            bytes += *size + idnet::perDatagram;
+        }
+        std::lock_guard lock(waiting.mutex);
+        if (waiting.stopping) break;
+        for (auto& received : fresh) waiting.datagrams.push_back(std::move(received));
+        waiting.bytes += bytes;
+        fresh.clear();
+        if (!waiting.queued && !waiting.datagrams.empty()) queueHandOver();
     }
-    reader.join();
 }
 
 TIdUDPServer::TIdUDPServer(TComponent* owner) : TComponent(owner) {}

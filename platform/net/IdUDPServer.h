@@ -1,15 +1,14 @@
 #pragma once
 // A UDP server: one listening thread per binding; each datagram is handed to OnUDPRead on the
 // user-interface thread, with the binding that received it. The listener keeps up with a flood:
-// its socket has a receive buffer of several megabytes; a reading thread of its own takes every
-// datagram waiting at each wake-up, also while the user-interface thread is busy, and the
-// listener hands what waits over in batches, with one wait (TThread::Synchronize) per batch
-// rather than per datagram.
+// its socket has a receive buffer of several megabytes; it takes every datagram waiting at each
+// wake-up, also while the user-interface thread is busy, and hands them over in batches queued to
+// that thread, never waiting for it.
 //
-// Thread safety: Bindings, BufferSize and the events are set before activation; SetActive and
-// the destructor are called by the owner's thread (deactivation waits for the listening threads,
-// serving Synchronize requests when called on the UI thread). OnUDPRead and OnUDPException run
-// on the UI thread.
+// Thread safety: Bindings, the sizes and the events are set before activation; SetActive and the
+// destructor are called by the owner's thread (deactivation waits for the listening threads and
+// for a hand-over running on the UI thread; datagrams not yet handed over are dropped).
+// OnUDPRead and OnUDPException run on the UI thread.
 
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocketHandle.h"
@@ -26,10 +25,13 @@ struct UdpServerState;
 struct UdpWaiting;
 }
 
-// The thread that listens on one binding: it hands over what its reading thread has read.
+// The thread that listens on one binding: it reads every datagram as it comes and queues their
+// hand-over to the user-interface thread (TThread::ForceQueue), a batch at a time, without
+// waiting for it: the next batch is queued while one is handled.
 class TIdUDPListenerThread : public TThread {
 public:
     TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& socket, TIdSocketHandle& binding);
+    // Waits for a hand-over running on the user-interface thread; those still queued do nothing.
     ~TIdUDPListenerThread() override;
     TIdUDPServer& Server() const { return server_; }
     TIdSocketHandle* Binding() const { return &binding_; }
@@ -40,13 +42,15 @@ protected:
     void Execute() override;
 
 private:
-    // The reading thread's loop, until StopReading or the server's wake-up.
-    void readDatagrams();
+    // Queues a hand-over; the caller holds the waiting datagrams' lock.
+    void queueHandOver();
+    // One hand-over, on the user-interface thread: delivers a batch of what waits.
+    static void handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting);
 
     TIdUDPServer& server_;
     idnet::Socket& socket_;
     TIdSocketHandle& binding_;
-    std::unique_ptr<idnet::UdpWaiting> waiting_;
+    std::shared_ptr<idnet::UdpWaiting> waiting_;
 };
 
 using TIdUDPReadEvent = std::function<void(TIdUDPListenerThread* Thread, const TIdBytes& Data, TIdSocketHandle* Binding)>;
