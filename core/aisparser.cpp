@@ -122,24 +122,69 @@ AISParser::AISParser()
 
 void AISParser::reset()
 {
-    std::memset(payload_, 0, static_cast<std::size_t>(dirtyBytes_));
-    dirtyBytes_ = 0;
-    totalBits_ = 0;
-    heldFragments_ = 0;
+    if (current_ >= 0)
+        release(current_);
+    current_ = -1;
 }
 
-bool AISParser::dropFragment()
+void AISParser::release(int index)
 {
-    reset();
-    return false;
+    Assembly& assembly = assemblies_[index];
+    std::memset(assembly.payload, 0, static_cast<std::size_t>(assembly.dirtyBytes));
+    assembly.dirtyBytes = 0;
+    assembly.bits = 0;
+    assembly.held = 0;
+    assembly.lines.clear();
+}
+
+bool AISParser::live(int index) const
+{
+    const Assembly& slot = assemblies_[index];
+    return slot.held > 0 && lines_ - slot.touched <= static_cast<std::uint64_t>(MAX_FRAGMENT_DISTANCE);
+}
+
+int AISParser::findSlot(int sequence, char channel, bool exact) const
+{
+    int compatible = -1;
+    for (int i = 1; i <= ASSEMBLY_SLOTS; ++i) {
+        const Assembly& slot = assemblies_[i];
+        if (!live(i) || slot.sequence != sequence)
+            continue;
+        if (slot.channel == channel)
+            return i;
+        if (!exact && compatible < 0 && (slot.channel == '\0' || channel == '\0'))
+            compatible = i;
+    }
+    return compatible;
+}
+
+int AISParser::claimSlot()
+{
+    int oldest = 1;
+    for (int i = 1; i <= ASSEMBLY_SLOTS; ++i) {
+        if (!live(i)) {
+            release(i);
+            return i;
+        }
+        if (assemblies_[i].started < assemblies_[oldest].started)
+            oldest = i;
+    }
+    release(oldest);
+    return oldest;
 }
 
 bool AISParser::parse(const char* line)
 {
+    // A completed message that nobody reset gives way to what comes now.
+    if (current_ >= 0 && assemblies_[current_].held == assemblies_[current_].count)
+        release(current_);
+    current_ = -1;
+    ++lines_;
+
     const int length = static_cast<int>(std::strlen(line));
     // Shorter lines cannot hold the fixed fields read below; the form test admits none of them.
     if (length < 18)
-        return dropFragment();
+        return false;
 
     const int count = digitOrZero(line[7]);
     const int number = digitOrZero(line[9]);
@@ -153,6 +198,34 @@ bool AISParser::parse(const char* line)
     const int channelField = isDigit(line[11]) ? 13 : 12;
     const char ownChannel = line[channelField] == ',' ? '\0' : line[channelField];
 
+    // The assembly this fragment belongs to: its own for a single fragment; the slot of its
+    // sequence and channel for a first fragment (claimed only once the fragment proves sound);
+    // the slot it continues for a later one.
+    int target = -1;
+    bool claim = false;
+    if (count == 1 && number == 1) {
+        target = singleAssembly;
+    } else if (number == 1) {
+        target = findSlot(sequence, ownChannel, true);
+        claim = target < 0;
+    } else {
+        target = findSlot(sequence, ownChannel, false);
+        if (target < 0)
+            return false; // an orphan: nothing of it can be used
+        const Assembly& slot = assemblies_[target];
+        if (number != slot.held + 1 || count != slot.count) {
+            release(target);
+            return false;
+        }
+    }
+    const auto drop = [&] {
+        if (target >= 0)
+            release(target);
+        return false;
+    };
+    if (number < 1 || number > count)
+        return drop();
+
     const int fillBits = line[length - 4] - '0';
     const int payloadLast = length - 6;
     int payloadStart = payloadLast;
@@ -161,29 +234,25 @@ bool AISParser::parse(const char* line)
     ++payloadStart;
     const int characters = payloadLast - payloadStart + 1;
     if (characters <= 0 || characters > MAX_FRAGMENT_CHARACTERS)
-        return dropFragment();
+        return drop();
     const int bits = 6 * characters - fillBits;
     if (fillBits < 0 || bits < 0)
-        return dropFragment();
+        return drop();
 
-    if (number < 1 || number > count)
-        return dropFragment();
+    if (claim)
+        target = claimSlot();
+    Assembly& assembly = assemblies_[target];
     if (number == 1) {
-        if (heldFragments_ > 0 || totalBits_ > 0)
-            reset();
-        assemblySequence_ = sequence;
-        assemblyCount_ = count;
-        assemblyChannel_ = ownChannel;
-    } else {
-        const bool continuesAssembly = heldFragments_ > 0 && number == heldFragments_ + 1 &&
-                                       sequence == assemblySequence_ && count == assemblyCount_ &&
-                                       ownChannel == assemblyChannel_;
-        if (!continuesAssembly)
-            return dropFragment();
+        release(target);
+        assembly.sequence = sequence;
+        assembly.count = count;
+        assembly.channel = ownChannel;
+        assembly.started = ++starts_;
+    } else if (assembly.channel == '\0') {
+        assembly.channel = ownChannel;
     }
-
-    if (totalBits_ + bits > MAX_MESSAGE_BITS)
-        return dropFragment();
+    if (assembly.bits + bits > MAX_MESSAGE_BITS)
+        return drop();
 
     // Working buffers: the values padded with zeros to a multiple of four, then three bytes per four.
     char values[MAX_FRAGMENT_CHARACTERS + 4];
@@ -193,9 +262,13 @@ bool AISParser::parse(const char* line)
     const int paddedCount = (characters + 3) / 4 * 4;
     std::fill(values + characters, values + paddedCount, '\0');
     packSixBits(values, packed, paddedCount);
-    appendBits(packed, bits);
-    totalBits_ += bits;
-    ++heldFragments_;
+    appendBits(assembly, packed, bits);
+    assembly.bits += bits;
+    ++assembly.held;
+    assembly.touched = lines_;
+    assembly.lines.append(line, static_cast<std::size_t>(length));
+    assembly.lines += "\r\n";
+    current_ = target;
     return number == count;
 }
 
@@ -221,28 +294,29 @@ void AISParser::packSixBits(const char* values, std::uint8_t* bytes, int count)
     }
 }
 
-void AISParser::appendBits(const std::uint8_t* bytes, int bits)
+void AISParser::appendBits(Assembly& assembly, const std::uint8_t* bytes, int bits)
 {
     if (bits == 0)
         return;
-    const int first = totalBits_ / 8;
-    const int shift = totalBits_ % 8;
+    std::uint8_t* payload = assembly.payload;
+    const int first = assembly.bits / 8;
+    const int shift = assembly.bits % 8;
     const int byteCount = (bits + 7) / 8;
     // Bits past the message stay zero, so that a later fragment can be OR-ed in behind them and
     // fields beyond the message read zero.
     const auto lastMask = static_cast<std::uint8_t>(bits % 8 == 0 ? 0xFF : 0xFF << (8 - bits % 8));
     if (shift == 0) {
-        std::memcpy(payload_ + first, bytes, static_cast<std::size_t>(byteCount));
-        payload_[first + byteCount - 1] &= lastMask;
-        dirtyBytes_ = std::max(dirtyBytes_, first + byteCount);
+        std::memcpy(payload + first, bytes, static_cast<std::size_t>(byteCount));
+        payload[first + byteCount - 1] &= lastMask;
+        assembly.dirtyBytes = std::max(assembly.dirtyBytes, first + byteCount);
         return;
     }
     for (int i = 0; i < byteCount; ++i) {
         const std::uint8_t byte = i == byteCount - 1 ? bytes[i] & lastMask : bytes[i];
-        payload_[first + i] |= static_cast<std::uint8_t>(byte >> shift);
-        payload_[first + i + 1] = static_cast<std::uint8_t>(byte << (8 - shift));
+        payload[first + i] |= static_cast<std::uint8_t>(byte >> shift);
+        payload[first + i + 1] = static_cast<std::uint8_t>(byte << (8 - shift));
     }
-    dirtyBytes_ = std::max(dirtyBytes_, first + byteCount + 1);
+    assembly.dirtyBytes = std::max(assembly.dirtyBytes, first + byteCount + 1);
 }
 
 std::uint32_t AISParser::getBits(const std::uint8_t* buffer, int start, int count)
@@ -274,7 +348,7 @@ int AISParser::getText(const std::uint8_t* buffer, int start, int bits, char* te
 
 std::uint8_t AISParser::decode()
 {
-    messageType = static_cast<std::uint8_t>(payload_[0] >> 2);
+    messageType = static_cast<std::uint8_t>(payload()[0] >> 2);
     mmsi = getBits(8, 30);
     switch (messageType) {
     case 1:
@@ -317,13 +391,14 @@ std::uint8_t AISParser::decode()
 
 std::uint32_t AISParser::crc() const
 {
-    const int bytes = (totalBits_ + 7) / 8;
+    const std::uint8_t* message = payload();
+    const int bytes = (totalBits() + 7) / 8;
     if (bytes < 4)
         return 0;
-    std::uint32_t reg = ~(std::uint32_t{payload_[0]} << 24 | std::uint32_t{payload_[1]} << 16 |
-                          std::uint32_t{payload_[2]} << 8 | payload_[3]);
+    std::uint32_t reg = ~(std::uint32_t{message[0]} << 24 | std::uint32_t{message[1]} << 16 |
+                          std::uint32_t{message[2]} << 8 | message[3]);
     for (int i = 4; i < bytes; ++i)
-        reg = ((reg << 8) | payload_[i]) ^ crcTable_[reg >> 24];
+        reg = ((reg << 8) | message[i]) ^ crcTable_[reg >> 24];
     return ~reg;
 }
 

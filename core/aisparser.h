@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // True and the byte in `value` when both characters are hexadecimal digits (either case).
 bool parseHexByte(const char* digits, std::uint8_t& value);
@@ -202,26 +203,40 @@ public:
     // Bytes of the assembled message (16000 bits) and characters of one fragment's payload.
     static constexpr int PAYLOAD_BYTES = 2000;
     static constexpr int MAX_FRAGMENT_CHARACTERS = 2000;
+    // Multi-part messages assembled side by side, one per sequence identifier and channel, as a
+    // feed that merges two receivers interleaves them. A new message that finds every one in use
+    // takes the place of the one started longest ago.
+    static constexpr int ASSEMBLY_SLOTS = 8;
+    // An assembly not continued within this many lines parsed after its last fragment is given
+    // up: the fragments of one message follow each other closely (a few lines apart where two
+    // receivers' feeds are merged), while a sequence identifier comes round again after ten
+    // multi-part messages of its source, so a fragment that late belongs to another message
+    // whose first fragment was lost.
+    static constexpr int MAX_FRAGMENT_DISTANCE = 16;
 
     AISParser();
 
-    // Gives up the assembled message: no bits, buffer zeroed. Header and records keep their values.
+    // Gives up the message held now (the one the last parse added to): no bits, buffer zeroed.
+    // Other messages being assembled, the header and the records keep their values.
     void reset();
 
     // Takes one VDM/VDO line (one that passed isVdmSentence); true when it completes a message.
     //
-    // A fragment numbered 1 starts a new message, dropping whatever was assembled. A later
-    // fragment must carry the next number and the sequence identifier, fragment count and channel
-    // of the message being assembled; otherwise the assembly and the fragment are dropped. An
-    // orphan fragment numbered above 1, a payload over MAX_FRAGMENT_CHARACTERS, a message growing
-    // beyond PAYLOAD_BYTES or a fill-bit count above the payload's bits drop the fragment and the
-    // assembly as well. heldFragments() then reads 0.
+    // A single-fragment line is a message of its own. A fragment numbered 1 of several starts a
+    // message in the assembly of its sequence identifier and channel (restarting one already
+    // there). A later fragment joins the assembly of its sequence identifier whose channel is the
+    // same, or where either carries none; it must carry the next number and the same fragment
+    // count, otherwise that assembly and the fragment are dropped. An orphan fragment (no
+    // assembly to join) is dropped alone. A payload over MAX_FRAGMENT_CHARACTERS, a message
+    // growing beyond PAYLOAD_BYTES or a fill-bit count above the payload's bits drop the fragment
+    // and its assembly as well. After a drop heldFragments() reads 0.
     bool parse(const char* line);
 
     // Number of fragments of the message held now: 0 after a drop or reset, 1 after a fragment that
-    // started a message. A caller that keeps the text of the message being assembled keeps it to
-    // these fragments: empty at 0, this line alone at 1, this line appended above 1.
-    int heldFragments() const { return heldFragments_; }
+    // started a message, the fragment count once complete.
+    int heldFragments() const { return current_ < 0 ? 0 : assemblies_[current_].held; }
+    // The lines of the message held now, in order of arrival, each followed by CR LF.
+    const std::string& messageLines() const { return assemblies_[current_ < 0 ? 0 : current_].lines; }
 
     // Decodes the assembled message into the record of its type; returns the message type.
     std::uint8_t decode();
@@ -241,8 +256,9 @@ public:
     // Packs six-bit values four at a time into three bytes; `count` is a multiple of 4.
     static void packSixBits(const char* values, std::uint8_t* bytes, int count);
 
-    int totalBits() const { return totalBits_; }
-    const std::uint8_t* payload() const { return payload_; }
+    // Bits and bytes of the message held now; zeros when none is held.
+    int totalBits() const { return current_ < 0 ? 0 : assemblies_[current_].bits; }
+    const std::uint8_t* payload() const { return assemblies_[current_ < 0 ? 0 : current_].payload; }
 
     // Header of the last fragment and of the decoded message.
     std::uint8_t messageType = 0;
@@ -266,6 +282,28 @@ public:
     StaticReport staticReport;
 
 private:
+    // One message being assembled (or just completed).
+    struct Assembly {
+        // Sequence identifier, fragment count and channel field ('\0' when empty) of the message,
+        // which its later fragments must repeat.
+        int sequence = 0;
+        int count = 0;
+        char channel = 0;
+        int held = 0; // fragments taken; 0: free
+        int bits = 0;
+        // Bytes written since the buffer was last zeroed; a release clears only these.
+        int dirtyBytes = 0;
+        // When its first fragment came, counted in first fragments: the oldest gives way first.
+        std::uint64_t started = 0;
+        // When its last fragment came, counted in lines parsed.
+        std::uint64_t touched = 0;
+        std::string lines;
+        // Slack past the message so that field reads never leave the array.
+        std::uint8_t payload[PAYLOAD_BYTES + 8] = {};
+    };
+    // Assembly 0 holds single-fragment messages; the others are the slots of multi-part ones.
+    static constexpr int singleAssembly = 0;
+
     void decodePositionReport();
     void decodeBaseStationReport();
     void decodeStaticVoyage();
@@ -279,25 +317,25 @@ private:
     void decodeClassBExtended();
     void decodeStaticReport();
 
-    // Gives up the assembly after a fragment that cannot belong to it.
-    bool dropFragment();
-    // Appends `bits` bits of `bytes` (most significant first) at bit offset totalBits_.
-    void appendBits(const std::uint8_t* bytes, int bits);
+    // Whether slot `index` holds a message that may still be continued.
+    bool live(int index) const;
+    // The live slot being assembled for `sequence` whose channel is `channel` (exactly, or either
+    // empty unless `exact`); -1 when none.
+    int findSlot(int sequence, char channel, bool exact) const;
+    // A free (or given up) slot, or else the live one started longest ago, emptied.
+    int claimSlot();
+    void release(int index);
+    // Appends `bits` bits of `bytes` (most significant first) at the end of the assembly.
+    static void appendBits(Assembly& assembly, const std::uint8_t* bytes, int bits);
 
-    std::uint32_t getBits(int start, int count) const { return getBits(payload_, start, count); }
-    std::int32_t getSignedBits(int start, int count) const { return getSignedBits(payload_, start, count); }
-    void getText(int start, int bits, char* text) const { getText(payload_, start, bits, text); }
+    std::uint32_t getBits(int start, int count) const { return getBits(payload(), start, count); }
+    std::int32_t getSignedBits(int start, int count) const { return getSignedBits(payload(), start, count); }
+    void getText(int start, int bits, char* text) const { getText(payload(), start, bits, text); }
 
-    // Sequence identifier, fragment count and channel field of the message being assembled, which
-    // its later fragments must repeat.
-    int assemblySequence_ = 0;
-    int assemblyCount_ = 0;
-    char assemblyChannel_ = 0;
-    int heldFragments_ = 0;
-    int totalBits_ = 0;
-    // Bytes written since the buffer was last zeroed; reset clears only these.
-    int dirtyBytes_ = 0;
-    // Slack past the message so that field reads never leave the array.
-    std::uint8_t payload_[PAYLOAD_BYTES + 8] = {};
+    Assembly assemblies_[ASSEMBLY_SLOTS + 1];
+    // The assembly the last parse added to; -1 when it dropped its fragment or after a reset.
+    int current_ = -1;
+    std::uint64_t starts_ = 0;
+    std::uint64_t lines_ = 0;
     std::uint32_t crcTable_[256] = {};
 };

@@ -2,13 +2,37 @@
 
 #include <charconv>
 
-TCounterLabel::TCounterLabel(TComponent* owner) : TLabel(owner) {}
+TStatisticLabel::TStatisticLabel(TComponent* owner) : TLabel(owner) {}
+
+TStatisticLabel::~TStatisticLabel() = default;
+
+String TStatisticLabel::GetText() const {
+    std::lock_guard lock(textMutex_);
+    return text_;
+}
+
+void TStatisticLabel::SetText(const String& value) {
+    {
+        std::lock_guard lock(textMutex_);
+        if (value == text_)
+            return;
+        text_ = value;
+    }
+    markChanged();
+}
+
+void TStatisticLabel::repaintIfChanged() {
+    if (changed_.exchange(false, std::memory_order_acq_rel))
+        TextChanged();
+}
+
+TCounterLabel::TCounterLabel(TComponent* owner) : TStatisticLabel(owner) {}
 
 TCounterLabel::~TCounterLabel() = default;
 
 void TCounterLabel::add(std::uint64_t amount) {
     counter_.add(amount);
-    countChanged();
+    markChanged();
 }
 
 void TCounterLabel::SetText(const String& value) {
@@ -17,21 +41,5 @@ void TCounterLabel::SetText(const String& value) {
     if (error != std::errc() || end != value.data() + value.size())
         count = 0;
     counter_.set(count);
-    countChanged();
-}
-
-void TCounterLabel::countChanged() {
-    if (TThread::CurrentThreadIsMain()) {
-        TextChanged();
-        return;
-    }
-    if (repaintQueued_.exchange(true))
-        return;
-    TThread::Queue(nullptr, [this, alive = std::weak_ptr<int>(alive_)] {
-        // Runs on the user-interface thread, which is also the one that frees the label.
-        if (alive.expired())
-            return;
-        repaintQueued_ = false;
-        TextChanged();
-    });
+    markChanged();
 }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Clock.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -188,11 +189,12 @@ void TfrmMain::runUdpServer() {
 }
 
 void TfrmMain::udpServerRead(TIdUDPListenerThread*, const TIdBytes& Data, TIdSocketHandle*) {
-    lineBuffer.reserve(lineBuffer.size() + Data.size());
-    for (std::uint8_t byte : Data) {
-        if (byte != 0)
-            lineBuffer += static_cast<char>(byte);
-    }
+    const std::size_t before = lineBuffer.size();
+    lineBuffer.append(reinterpret_cast<const char*>(Data.data()), Data.size());
+    // NUL bytes are dropped.
+    if (std::memchr(lineBuffer.data() + before, '\0', Data.size()) != nullptr)
+        lineBuffer.erase(std::remove(lineBuffer.begin() + static_cast<std::ptrdiff_t>(before), lineBuffer.end(), '\0'),
+                         lineBuffer.end());
     cutBeforeSentenceStart(lineBuffer);
     takeLines(lineBuffer, [this](const String& line) { dispatchLine(line); });
     if (lineBuffer.size() >= udpIncompleteLimit)

@@ -15,19 +15,26 @@ inline void cutBeforeSentenceStart(String& text) {
 }
 
 // Hands each complete line of `buffer` (possibly empty) to `dispatch`, in order, and leaves the
-// incomplete rest in the buffer. A line leaves the buffer, with its terminator and any further
-// TAB, CR and LF, before it is dispatched: when the dispatch raises, the error goes on and that
-// line is not met again with the next arrival.
+// incomplete rest in the buffer. A line counts as taken, with its terminator and any further TAB,
+// CR and LF, before it is dispatched: when the dispatch raises, the error goes on and that line
+// is not met again with the next arrival. The buffer is shortened once, at the end, so that a
+// long arrival of many lines costs one pass.
 template <class Dispatch>
 void takeLines(String& buffer, Dispatch&& dispatch) {
     static constexpr const char* terminators = "\t\r\n";
+    struct Taken {
+        String& buffer;
+        std::size_t size = 0;
+        ~Taken() { buffer.erase(0, size); }
+    } taken{buffer};
+    String line;
     for (;;) {
-        const std::size_t end = buffer.find_first_of(terminators);
+        const std::size_t end = buffer.find_first_of(terminators, taken.size);
         if (end == String::npos)
             return;
-        String line = buffer.substr(0, end);
+        line.assign(buffer, taken.size, end - taken.size);
         const std::size_t next = buffer.find_first_not_of(terminators, end);
-        buffer.erase(0, next == String::npos ? buffer.size() : next);
+        taken.size = next == String::npos ? buffer.size() : next;
         dispatch(line);
     }
 }

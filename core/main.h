@@ -30,6 +30,7 @@
 #include "core/aisparser.h"
 #include "core/cairographics.h"
 #include "core/counterlabel.h"
+#include "core/duplicates.h"
 #include "core/kml.h"
 #include "core/quaymor.h"
 #include "core/vessels.h"
@@ -64,16 +65,12 @@
 class Query;
 class TSettingsReader;
 
-// One entry of the duplicate filter: when a message was first seen and its key (AISParser::crc).
-struct NMEABE {
-    std::time_t time = 0; // seconds since 1970
-    std::uint32_t key = 0;
-};
-
 // The duplicate filter over the main unit's list of the last 10 seconds' messages: true, and the
-// key recorded, when `key` was not seen within the last 10 whole seconds; false when it was (a
-// repeat does not extend the window). Entries older than 10 s are dropped on each call. The caller
-// holds the station mutex.
+// message recorded, when no message with `key` and the same bits (`bits` bits at `message`) was
+// first seen within the last 10 whole seconds; false when one was (a repeat does not extend the
+// window). Entries older than 10 s are dropped on each call. The caller holds the station mutex.
+bool isNewMessage(std::uint32_t key, const std::uint8_t* message, int bits);
+// The same for a message known by its key alone.
 bool isNewMessage(std::uint32_t key);
 
 // counter := counter + amount.
@@ -193,6 +190,10 @@ public:
     void showSoundLevel(std::int32_t channel, int percent, bool clipping);
     // Both level meters to 0 percent, their colours kept.
     void resetSoundLevels();
+    // Repaints the counters and statistics labels whose captions changed since the last call
+    // (user-interface thread); tmrStatistics calls it. The road changes the captions only.
+    void repaintStatistics();
+    static constexpr unsigned statisticsRepaintInterval = 500; // milliseconds
 
     // --- Station state, in the order the window keeps it ---
     std::uint16_t inputMode = modeTcpClient;
@@ -318,6 +319,8 @@ public:
     TLabel* lblNauvex = nullptr;
     TLabel* lblNauvex2 = nullptr;
     TImage* Image1 = nullptr;
+    // Repaints the traffic's counters and statistics (repaintStatistics); always on.
+    TTimer* tmrStatistics = nullptr;
 
     // Names of the sound input devices as the wave-input enumeration gives them (at most 31
     // characters each), in device order; tests may put a list of their own.

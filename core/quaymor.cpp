@@ -88,11 +88,17 @@ bool Quaymor::load() {
             loadReport_.push_back("Destination list is empty: nothing is forwarded");
     }
     query.close_result();
+    // Names are looked up from now on, apart from the road: a message for a destination whose
+    // name has no address yet skips it and is reported, as a failed send is.
+    for (std::uint32_t i = 0; i < destinationCount_; ++i)
+        udpClient_->Prepare(destinations_[i].address);
     return true;
 }
 
 void Quaymor::forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latitude,
                       std::int32_t longitude, const char* text) {
+    int chosen[maxDestinations];
+    std::size_t count = 0;
     for (int i = 0; i < static_cast<int>(destinationCount_); ++i) {
         bool send = false;
         switch (type) {
@@ -119,29 +125,40 @@ void Quaymor::forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latit
             break;
         }
         if (send)
-            sendTo(i, text);
+            chosen[count++] = i;
     }
+    sendToEach(chosen, count, text);
 }
 
 void Quaymor::forwardOther(const char* text) {
+    int chosen[maxDestinations];
     for (int i = 0; i < static_cast<int>(destinationCount_); ++i)
-        sendTo(i, text);
+        chosen[i] = i;
+    sendToEach(chosen, destinationCount_, text);
 }
 
-void Quaymor::sendTo(int index, const char* text) {
-    const TUsers& user = destinations_[index];
-    udpClient_->Host = user.address;
-    udpClient_->Port = user.UDPPORT;
-    try {
-        udpClient_->Send(text);
-    } catch (const EIdException& error) {
-        ++sendFailures_;
-        // One line for the status and the balloon: the socket's text comes on two.
-        lastSendError_ = "Forwarding to " + user.address + ":" + std::to_string(user.UDPPORT) +
-                         " failed: " + StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
+void Quaymor::sendToEach(const int* indexes, std::size_t count, const char* text) {
+    if (count == 0)
         return;
+    const String data(text);
+    for (std::size_t k = 0; k < count; ++k) {
+        targets_[k].Host = destinations_[indexes[k]].address;
+        targets_[k].Port = destinations_[indexes[k]].UDPPORT;
     }
-    outputBytes_ += std::strlen(text);
+    // One datagram to each chosen destination, in load order, in as few system calls as can be.
+    udpClient_->SendToEach(data, targets_, count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const TIdUDPClient::Target& target = targets_[k];
+        if (target.Sent) {
+            outputBytes_ += data.size();
+            continue;
+        }
+        // A failure is counted and kept for the operator, so that the other destinations and the
+        // input go on. One line for the status and the balloon: the socket's text comes on two.
+        ++sendFailures_;
+        lastSendError_ = "Forwarding to " + target.Host + ":" + std::to_string(target.Port) +
+                         " failed: " + StringReplace(target.Error, "\r\n", " ", {rfReplaceAll});
+    }
 }
 
 std::string Quaymor::takeSendError() {
@@ -155,18 +172,20 @@ void Quaymor::reset() {
     outputBytes_ = 1;
 }
 
-void Quaymor::clearTargets() { records_.clear(); }
+void Quaymor::clearTargets() {
+    records_.clear();
+    recordIndex_.clear();
+}
 
 TTargetState& Quaymor::touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
                                    std::int32_t longitude) {
-    auto found = records_.begin();
-    while (found != records_.end() && !(found->MMSI == mmsi && found->kind == kind))
-        ++found;
-    if (found == records_.end()) {
+    const auto [indexed, created] = recordIndex_.try_emplace(recordKey(mmsi, kind));
+    if (created) {
         records_.emplace_front();
         records_.front().MMSI = mmsi;
-    } else if (found != records_.begin()) {
-        records_.splice(records_.begin(), records_, found);
+        indexed->second = records_.begin();
+    } else if (indexed->second != records_.begin()) {
+        records_.splice(records_.begin(), records_, indexed->second);
     }
     const std::uint32_t now = nowSeconds();
     TTargetState& record = records_.front();
@@ -177,16 +196,16 @@ TTargetState& Quaymor::touchTarget(std::uint32_t mmsi, std::int32_t kind, std::i
 
     // Records of vessels no longer heard are dropped by the traffic of the others; exactly the
     // lifetime still stays.
-    while (records_.size() > 1 && now - records_.back().lastTouched > recordLifetime)
+    while (records_.size() > 1 && now - records_.back().lastTouched > recordLifetime) {
+        recordIndex_.erase(recordKey(records_.back().MMSI, records_.back().kind));
         records_.pop_back();
+    }
     return record;
 }
 
 const TTargetState* Quaymor::findPosition(std::uint32_t mmsi) const {
-    for (const TTargetState& record : records_)
-        if (record.MMSI == mmsi && record.kind == positionKind)
-            return &record;
-    return nullptr;
+    const auto found = recordIndex_.find(recordKey(mmsi, positionKind));
+    return found == recordIndex_.end() ? nullptr : &*found->second;
 }
 
 bool Quaymor::rateAllows(TTargetState& record, int index) {

@@ -10,7 +10,9 @@
 //     `takeSendError` (the main window's status refresh): the user-interface thread.
 //   - `outputBytes` and `sendFailures`: atomics, readable from any thread without the mutex.
 // The sends happen under the mutex too, so a Stop or Clear statistics waits at most for the
-// datagrams of one message.
+// datagrams of one message. No send waits for a name server: destination names are looked up
+// apart from the road (from `load` on), and a destination without an address is skipped and
+// reported as a failed send.
 
 #include "platform/net/IdUDPClient.h"
 
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unordered_map>
 
 // One forwarding destination as loaded from the `users` table.
 struct TUsers {
@@ -85,6 +88,8 @@ public:
     std::string takeSendError();
 
     std::uint32_t destinationCount() const { return destinationCount_; }
+    // The client that sends every datagram; its name look-ups run apart from the road.
+    TIdUDPClient& udpClient() { return *udpClient_; }
     const TUsers& destination(int index) const { return destinations_[index]; }
     std::size_t recordCount() const { return records_.size(); }
 
@@ -96,17 +101,24 @@ private:
     bool inBox(std::int32_t latitude, std::int32_t longitude, int index) const;
     bool typeAllowed(std::uint32_t type, int index) const;
     void clearTargets();
-    // Sends to destination `index`; a failure is counted and kept for the operator, so that the
-    // other destinations and the input go on.
-    void sendTo(int index, const char* text);
+    // Sends `text` to the destinations `indexes` (in that order); a failure is counted and kept
+    // for the operator, so that the other destinations and the input go on.
+    void sendToEach(const int* indexes, std::size_t count, const char* text);
 
     std::atomic<std::uint64_t> outputBytes_{1};
     std::atomic<std::uint64_t> sendFailures_{0};
     std::string lastSendError_;
     std::uint32_t destinationCount_ = 0;
     std::list<TTargetState> records_; // most recently touched first
+    // Each record by MMSI and kind, so that a touch finds it at once however many vessels are
+    // heard; the list keeps the order that the expiry walks.
+    std::unordered_map<std::uint64_t, std::list<TTargetState>::iterator> recordIndex_;
+    static std::uint64_t recordKey(std::uint32_t mmsi, std::int32_t kind) {
+        return std::uint64_t{mmsi} << 32 | static_cast<std::uint32_t>(kind);
+    }
     TUsers destinations_[maxDestinations];
     std::string databasePath_;
     std::unique_ptr<TIdUDPClient> udpClient_;
     std::vector<std::string> loadReport_;
+    TIdUDPClient::Target targets_[maxDestinations];
 };

@@ -55,25 +55,11 @@ void TfrmMain::handleVdmSentence(const char* line) {
     addInputBytes(*lblInBytesCount, static_cast<std::uint32_t>(length + 2));
     showInputBandwidth(UnixTime());
 
-    const bool complete = parser->parse(line);
-    // The text holds exactly the fragments that the parser holds: a fragment that starts a new
-    // message, or one that the parser drops, takes the unfinished ones with it, so that they do
-    // not go out with the next message.
-    switch (parser->heldFragments()) {
-    case 0:
-        messageText.clear();
-        break;
-    case 1:
-        messageText.assign(line, length);
-        messageText += lineEnd;
-        break;
-    default:
-        messageText.append(line, length);
-        messageText += lineEnd;
-        break;
-    }
-    if (!complete)
+    // The parser keeps each message's fragments apart, so that messages interleaved on two
+    // channels both complete; the text that goes out is the completed message's own.
+    if (!parser->parse(line))
         return;
+    messageText = parser->messageLines();
 
     try {
         handleCompleteMessage();
@@ -89,7 +75,7 @@ void TfrmMain::handleVdmSentence(const char* line) {
 
 void TfrmMain::handleCompleteMessage() {
     const std::uint8_t type = parser->decode();
-    if (!isNewMessage(parser->crc())) {
+    if (!isNewMessage(parser->crc(), parser->payload(), parser->totalBits())) {
         addToCounter(1, *lblDup);
         return;
     }
@@ -243,4 +229,11 @@ TVesselsList::iterator TfrmMain::findVessel(std::uint32_t mmsi) { return vessels
 void TfrmMain::purgeVessels() {
     std::lock_guard lock(stationMutex);
     vessels.purgeVessels(vesselExpiry);
+}
+
+void TfrmMain::repaintStatistics() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (auto* label = dynamic_cast<TStatisticLabel*>(Components(i)))
+            label->repaintIfChanged();
+    }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -266,10 +267,14 @@ double greatCircleDistance(std::int32_t latitude1, std::int32_t longitude1, std:
 
 TVesselsList::iterator VesselList::findVessel(std::uint32_t mmsi)
 {
-    for (auto it = vessels_.begin(); it != vessels_.end(); ++it)
-        if (it->mmsi == mmsi)
-            return it;
-    return vessels_.end();
+    if (!indexed_) {
+        index_.clear();
+        for (auto it = vessels_.begin(); it != vessels_.end(); ++it)
+            index_.try_emplace(it->mmsi, it);
+        indexed_ = true;
+    }
+    const auto found = index_.find(mmsi);
+    return found == index_.end() ? vessels_.end() : found->second;
 }
 
 bool VesselList::updateVessel(const AISParser& parser, std::uint8_t type, const StationPosition& station)
@@ -282,6 +287,7 @@ bool VesselList::updateVessel(const AISParser& parser, std::uint8_t type, const 
             return false;
         TVessel& created = vessels_.emplace_back(recordFromMessage(parser, type, station));
         created.lastSeen = UnixTime();
+        index_.try_emplace(created.mmsi, std::prev(vessels_.end()));
         return true;
     }
     if (!groups.position && !groups.voyage && !groups.name)
@@ -305,6 +311,8 @@ std::size_t VesselList::purgeVessels(std::uint32_t expirySeconds)
     for (auto it = vessels_.begin(); it != vessels_.end();) {
         // Unsigned, so that a record stamped in the future counts as long expired.
         if (static_cast<std::uint32_t>(now - it->lastSeen) > expirySeconds) {
+            // The index is built again by the next search (about once a minute).
+            indexed_ = false;
             it = vessels_.erase(it);
             ++removed;
         } else {

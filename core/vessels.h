@@ -9,6 +9,7 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <unordered_map>
 
 // One heard vessel. Positions in 1/10000 minute, speed in 1/10 knot, course in 1/10 degree.
 struct TVessel {
@@ -93,10 +94,18 @@ public:
 
     std::size_t count() const { return vessels_.size(); }
     const TVesselsList& vessels() const { return vessels_; }
-    // For the walks that also mend a record (the KML builder clears an unknown ship type).
-    TVesselsList& vessels() { return vessels_; }
+    // For the walks that also mend a record (the KML builder clears an unknown ship type). The
+    // caller may change the list through it: the index of the records is built anew afterwards.
+    TVesselsList& vessels() {
+        indexed_ = false;
+        return vessels_;
+    }
 
 private:
     std::mutex mutex_;
     TVesselsList vessels_;
+    // The first record of each MMSI, so that a message finds its vessel at once however many are
+    // heard; built again on the first search after the list was handed out for changes.
+    std::unordered_map<std::uint32_t, TVesselsList::iterator> index_;
+    bool indexed_ = false;
 };

@@ -3,7 +3,9 @@
 #include "platform/net/IdGlobal.h"
 
 #include <arpa/inet.h>
+#include <arpa/nameser.h>
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <resolv.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +47,38 @@ int newSocket(int type) {
     int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) raiseSocketError(errno);
     return fd;
+}
+
+// The first IPv4 address that `nameServer` gives for `host`, asked as the system's resolver asks
+// its own servers (with their time-outs and retries).
+std::string askNameServer(const std::string& host, const std::string& nameServer) {
+    const std::size_t colon = nameServer.rfind(':');
+    const std::string ip = colon == std::string::npos ? nameServer : nameServer.substr(0, colon);
+    const std::uint16_t port =
+        colon == std::string::npos ? 53 : static_cast<std::uint16_t>(std::stoul(nameServer.substr(colon + 1)));
+    struct __res_state state {};
+    if (::res_ninit(&state) != 0) throw EIdSocketError(0, "Host not found: " + host + " (resolver unavailable)");
+    state.nscount = 1;
+    state.nsaddr_list[0] = makeAddress(ip, port);
+    unsigned char answer[4096];
+    const int length = ::res_nquery(&state, host.c_str(), ns_c_in, ns_t_a, answer, sizeof answer);
+    const int reason = state.res_h_errno;
+    ::res_nclose(&state);
+    std::string address;
+    ns_msg message{};
+    if (length > 0 && ::ns_initparse(answer, length, &message) == 0) {
+        for (int i = 0; i < ns_msg_count(message, ns_s_an) && address.empty(); ++i) {
+            ns_rr record{};
+            if (::ns_parserr(&message, ns_s_an, i, &record) != 0) break;
+            if (ns_rr_type(record) != ns_t_a || ns_rr_rdlen(record) != 4) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, ns_rr_rdata(record), text, sizeof text);
+            address = text;
+        }
+    }
+    if (address.empty())
+        throw EIdSocketError(reason, "Host not found: " + host + " (" + ::hstrerror(reason) + ")");
+    return address;
 }
 
 } // namespace
@@ -127,9 +162,14 @@ void Socket::shutdownBoth() const {
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
-std::string Socket::resolve(const std::string& host) {
+bool Socket::isAddress(const std::string& host) {
     in_addr direct{};
-    if (inet_pton(AF_INET, host.c_str(), &direct) == 1) return host;
+    return inet_pton(AF_INET, host.c_str(), &direct) == 1;
+}
+
+std::string Socket::resolve(const std::string& host, const std::string& nameServer) {
+    if (isAddress(host)) return host;
+    if (!nameServer.empty()) return askNameServer(host, nameServer);
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -246,6 +286,36 @@ std::size_t Socket::receiveFrom(void* buffer, std::size_t size, Endpoint* peer) 
     }
 }
 
+std::optional<std::size_t> Socket::tryReceiveFrom(void* buffer, std::size_t size, Endpoint* peer) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    for (;;) {
+        ssize_t count = ::recvfrom(fd_, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), &length);
+        if (count >= 0) {
+            if (peer) *peer = toEndpoint(address);
+            return static_cast<std::size_t>(count);
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+        raiseSocketError(errno);
+    }
+}
+
+int Socket::setReceiveBufferSize(int bytes) {
+    // The forced variant passes the system's ceiling when the process has the right to; the plain
+    // one is cut to that ceiling.
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    return receiveBufferSize();
+}
+
+int Socket::receiveBufferSize() const {
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+    return bytes;
+}
+
 void Socket::sendTo(const void* data, std::size_t size, const std::string& ip, std::uint16_t port) {
     sockaddr_in address = makeAddress(ip, port);
     for (;;) {
@@ -253,6 +323,38 @@ void Socket::sendTo(const void* data, std::size_t size, const std::string& ip, s
         if (count >= 0) return;
         if (errno == EINTR) continue;
         raiseSocketError(errno);
+    }
+}
+
+void Socket::sendToEach(const void* data, std::size_t size, const Endpoint* targets, std::size_t count, int* errors) {
+    constexpr std::size_t chunk = 16;
+    sockaddr_in addresses[chunk];
+    iovec payload{const_cast<void*>(data), size};
+    mmsghdr messages[chunk];
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t n = std::min(chunk, count - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            addresses[i] = makeAddress(targets[first + i].ip, targets[first + i].port);
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &addresses[i];
+            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            messages[i].msg_hdr.msg_iov = &payload;
+            messages[i].msg_hdr.msg_iovlen = 1;
+            errors[first + i] = 0;
+        }
+        // The call stops at the first datagram the system refuses: that one's error comes from
+        // the next call, which starts there.
+        std::size_t next = 0;
+        while (next < n) {
+            const int sent = ::sendmmsg(fd_, messages + next, static_cast<unsigned>(n - next), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR) continue;
+                errors[first + next] = errno;
+                ++next;
+                continue;
+            }
+            next += static_cast<std::size_t>(sent);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     // IPv4 address of `host` (a dotted address or a name), raising EIdSocketError when unknown.
-    static std::string resolve(const std::string& host);
+    // A name is looked up by the system's resolver, or by asking `nameServer` ("address" or
+    // "address:port", port 53 by default) when one is given. Blocks for as long as the look-up.
+    static std::string resolve(const std::string& host, const std::string& nameServer = "");
+    // Whether `host` is a dotted IPv4 address.
+    static bool isAddress(const std::string& host);
     // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system. Raises
     // EIdConnectTimeout or EIdSocketError.
     static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs);
@@ -85,7 +90,18 @@ public:
     // Sends everything; false when the connection failed.
     bool trySend(const void* data, std::size_t size);
     std::size_t receiveFrom(void* buffer, std::size_t size, Endpoint* peer);
+    // A datagram waiting now, without blocking: its size (cut to `size`), or nothing when none
+    // waits. Raises EIdSocketError on other failures.
+    std::optional<std::size_t> tryReceiveFrom(void* buffer, std::size_t size, Endpoint* peer);
+    // Asks for `bytes` of receive buffer (beyond the system's usual ceiling where the process
+    // may) and returns what the system granted, as it reports it.
+    int setReceiveBufferSize(int bytes);
+    int receiveBufferSize() const;
     void sendTo(const void* data, std::size_t size, const std::string& ip, std::uint16_t port);
+    // Sends `data` as one datagram to each of `count` targets (dotted addresses), in as few
+    // system calls as the system allows; errors[i] gets the system's error code of target i, 0
+    // when sent. A failing target does not stop the others.
+    void sendToEach(const void* data, std::size_t size, const Endpoint* targets, std::size_t count, int* errors);
 
     Endpoint localEndpoint() const;
     Endpoint peerEndpoint() const;

@@ -1,11 +1,14 @@
 #pragma once
 // A UDP server: one listening thread per binding; each datagram is handed to OnUDPRead on the
-// user-interface thread (through TThread::Synchronize), with the binding that received it.
+// user-interface thread, with the binding that received it. The listener keeps up with a flood:
+// its socket has a receive buffer of several megabytes; it takes every datagram waiting at each
+// wake-up, also while the user-interface thread is busy, and hands them over in batches queued to
+// that thread, never waiting for it.
 //
-// Thread safety: Bindings, BufferSize and the events are set before activation; SetActive and
-// the destructor are called by the owner's thread (deactivation waits for the listening threads,
-// serving Synchronize requests when called on the UI thread). OnUDPRead and OnUDPException run
-// on the UI thread.
+// Thread safety: Bindings, the sizes and the events are set before activation; SetActive and the
+// destructor are called by the owner's thread (deactivation waits for the listening threads and
+// for a hand-over running on the UI thread; datagrams not yet handed over are dropped).
+// OnUDPRead and OnUDPException run on the UI thread.
 
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocketHandle.h"
@@ -19,22 +22,35 @@ class TIdUDPServer;
 namespace idnet {
 class Socket;
 struct UdpServerState;
+struct UdpWaiting;
 }
 
-// The thread that listens on one binding.
+// The thread that listens on one binding: it reads every datagram as it comes and queues their
+// hand-over to the user-interface thread (TThread::ForceQueue), a batch at a time, without
+// waiting for it: the next batch is queued while one is handled.
 class TIdUDPListenerThread : public TThread {
 public:
     TIdUDPListenerThread(TIdUDPServer& server, idnet::Socket& socket, TIdSocketHandle& binding);
+    // Waits for a hand-over running on the user-interface thread; those still queued do nothing.
+    ~TIdUDPListenerThread() override;
     TIdUDPServer& Server() const { return server_; }
     TIdSocketHandle* Binding() const { return &binding_; }
+    // Ends the reading; what was read and not yet handed over is dropped.
+    void StopReading();
 
 protected:
     void Execute() override;
 
 private:
+    // Queues a hand-over; the caller holds the waiting datagrams' lock.
+    void queueHandOver();
+    // One hand-over, on the user-interface thread: delivers a batch of what waits.
+    static void handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting);
+
     TIdUDPServer& server_;
     idnet::Socket& socket_;
     TIdSocketHandle& binding_;
+    std::shared_ptr<idnet::UdpWaiting> waiting_;
 };
 
 using TIdUDPReadEvent = std::function<void(TIdUDPListenerThread* Thread, const TIdBytes& Data, TIdSocketHandle* Binding)>;
@@ -50,8 +66,18 @@ public:
     // A binding's Port 0 means DefaultPort; after activation each IP and Port hold the bound ones.
     TIdSocketHandles Bindings;
     TIdPort DefaultPort = 0;
-    // The largest datagram delivered whole; longer ones are cut.
-    int BufferSize = 8192;
+    // The largest datagram delivered whole; longer ones are cut. The default takes any datagram.
+    int BufferSize = 65536;
+    // Bytes of receive buffer asked of the system for each socket, so that a burst waits there
+    // while the user-interface thread handles the previous one. 0 leaves the system's default.
+    int ReceiveBufferSize = 8 * 1024 * 1024;
+    // Datagrams handed over at most in one batch, so that the user-interface thread comes back
+    // to its messages between batches.
+    int MaxBatchDatagrams = 256;
+    // Memory of the datagrams read and not yet handed over beyond which the reading pauses (the
+    // socket's buffer then takes the rest). Datagrams still waiting when the server stops are
+    // dropped.
+    int MaxWaitingBytes = 16 * 1024 * 1024;
 
     TIdUDPReadEvent OnUDPRead;
     // An exception out of OnUDPRead is dropped after being shown here (when assigned).
@@ -63,6 +89,9 @@ public:
     void SetActive(bool active);
     // The first binding (nullptr when there is none).
     TIdSocketHandle* Binding() const { return Bindings.Count() > 0 ? Bindings[0] : nullptr; }
+    // The receive buffer the system granted the first binding's socket, in bytes as the system
+    // counts it (Linux counts its bookkeeping too, twice the size asked); 0 while inactive.
+    int GrantedReceiveBufferSize() const { return grantedReceiveBuffer_; }
 
 private:
     friend class TIdUDPListenerThread;
@@ -71,5 +100,6 @@ private:
     void deliver(TIdUDPListenerThread* thread, const TIdBytes& data, TIdSocketHandle* binding);
 
     bool active_ = false;
+    int grantedReceiveBuffer_ = 0;
     std::unique_ptr<idnet::UdpServerState> state_;
 };

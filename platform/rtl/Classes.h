@@ -154,9 +154,10 @@ private:
 
 // Runs the Synchronize and Queue requests waiting for the main thread, in the order they were
 // made, waiting up to `timeoutMs` on the platform clock for the first when none is there. Call on
-// the main thread only (elsewhere it returns false). Returns true when something ran. An
-// exception raised by a queued request leaves this call after that request; the requests behind
-// it stay queued.
+// the main thread only (elsewhere it returns false). Returns true when something ran. Requests
+// are taken one at a time, so a request that waits for a thread (WaitFor) serves that thread's
+// later requests; those that arrive during the call wait for the next. An exception raised by a
+// queued request leaves this call after that request; the requests behind it stay queued.
 bool CheckSynchronize(int timeoutMs = 0);
 
 // The hook a request calls (from the requesting thread) so that the main thread wakes up and calls

@@ -81,7 +81,7 @@ std::function<void()> SetWakeMainThread(std::function<void()> hook) {
 
 bool CheckSynchronize(int timeoutMs) {
     if (!TThread::CurrentThreadIsMain()) return false;
-    std::deque<std::shared_ptr<Request>> batch;
+    std::size_t waiting = 0;
     {
         std::unique_lock lock(stationLock);
         if (requests.empty() && timeoutMs > 0) {
@@ -89,12 +89,22 @@ bool CheckSynchronize(int timeoutMs) {
             clock.waitUntil(lock, stationChanged, clock.ticks() + static_cast<rtl::Ticks>(timeoutMs),
                             [] { return !requests.empty(); });
         }
-        batch.swap(requests);
+        waiting = requests.size();
     }
-    if (batch.empty()) return false;
-    while (!batch.empty()) {
-        std::shared_ptr<Request> request = batch.front();
-        batch.pop_front();
+    if (waiting == 0) return false;
+    // One request at a time, each taken from the shared queue just before it runs: a request
+    // that itself waits for another thread (a Stop pressed by a queued action) serves, in that
+    // wait, whatever that thread hands over meanwhile, since nothing stands aside in a private
+    // batch. Only as many as waited on entry are served, so that a steady stream of new
+    // requests cannot keep the caller here.
+    for (; waiting > 0; --waiting) {
+        std::shared_ptr<Request> request;
+        {
+            std::lock_guard guard(stationLock);
+            if (requests.empty()) break; // a nested wait served the rest
+            request = requests.front();
+            requests.pop_front();
+        }
         if (request->waited) {
             try {
                 request->method();
@@ -107,14 +117,8 @@ bool CheckSynchronize(int timeoutMs) {
             }
             stationChanged.notify_all();
         } else {
-            try {
-                request->method();
-            } catch (...) {
-                // Put the rest back in front of anything that arrived meanwhile, then report.
-                std::lock_guard guard(stationLock);
-                requests.insert(requests.begin(), batch.begin(), batch.end());
-                throw;
-            }
+            // The rest stay queued, in order, for the next call.
+            request->method();
         }
     }
     return true;

@@ -71,8 +71,8 @@ Layout programLayout() {
 class ProgramWindows : public testing_support::DesktopFixture {
 protected:
     void SetUp() override {
-        if (!XDisplay::available())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        ASSERT_TRUE(XDisplay::available())
+            << "Xvfb or xdotool is not installed: the project's dependency list carries both";
         layout = programLayout();
         ASSERT_TRUE(display.start()) << "the private X server did not start";
         inputPort = nettest::closedPort();

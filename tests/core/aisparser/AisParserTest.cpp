@@ -348,6 +348,7 @@ std::vector<AssemblyCase> assemblyCases()
     const auto a = twoFragmentMessage(1001, "1", "A");
     const auto b = twoFragmentMessage(1002, "2", "A");
     const auto onChannelB = twoFragmentMessage(1001, "1", "B");
+    const auto noChannel = twoFragmentMessage(1001, "1", "");
     const auto threeParts = toSentences(staticVoyage(1003, "N", "D").bits(), {25, 25}, "3", "A");
     const auto countThree = toSentences(staticVoyage(1004, "N", "D").bits(), {30, 30}, "1", "A");
     const std::string single = toSentence(positionReport(1005, 0, 0).bits());
@@ -356,9 +357,10 @@ std::vector<AssemblyCase> assemblyCases()
     return {
         {"two fragments in order", {{a[0], false, 1}, {a[1], true, 2}}, 1001},
         {"first fragment restarts the assembly", {{a[0], false, 1}, {b[0], false, 1}, {b[1], true, 2}}, 1002},
-        {"other sequence identifier drops both",
-         {{a[0], false, 1}, {b[1], false, 0}, {a[1], false, 0}}, 0},
-        {"other channel drops both", {{a[0], false, 1}, {onChannelB[1], false, 0}}, 0},
+        {"orphan of another sequence identifier leaves the assembly be",
+         {{a[0], false, 1}, {b[1], false, 0}, {a[1], true, 2}}, 1001},
+        {"a later fragment on another channel is an orphan",
+         {{a[0], false, 1}, {onChannelB[1], false, 0}, {a[1], true, 2}}, 1001},
         {"other fragment count drops both", {{a[0], false, 1}, {countThree[1], false, 0}}, 0},
         {"skipped fragment drops both",
          {{threeParts[0], false, 1}, {threeParts[2], false, 0}, {threeParts[1], false, 0}}, 0},
@@ -369,10 +371,18 @@ std::vector<AssemblyCase> assemblyCases()
         {"fragment number above count is dropped", {{numberAboveCount, false, 0}}, 0},
         {"lost last fragment: the next message starts clean",
          {{a[0], false, 1}, {single, true, 1}}, 1005},
-        {"interleaved messages on two channels",
-         {{a[0], false, 1}, {twoFragmentMessage(1006, "2", "B")[0], false, 1}, {a[1], false, 0},
-          {twoFragmentMessage(1006, "2", "B")[1], false, 0}},
-         0},
+        {"interleaved messages on two channels both complete",
+         {{a[0], false, 1}, {twoFragmentMessage(1006, "2", "B")[0], false, 1}, {a[1], true, 2},
+          {twoFragmentMessage(1006, "2", "B")[1], true, 2}},
+         1006},
+        {"same sequence identifier on two channels: two assemblies",
+         {{a[0], false, 1}, {onChannelB[0], false, 1}, {onChannelB[1], true, 2}, {a[1], true, 2}}, 1001},
+        {"a later fragment without a channel joins its sequence",
+         {{a[0], false, 1}, {noChannel[1], true, 2}}, 1001},
+        {"a first fragment without a channel takes a later one with a channel",
+         {{noChannel[0], false, 1}, {a[1], true, 2}}, 1001},
+        {"a single-fragment message between two fragments leaves the assembly be",
+         {{a[0], false, 1}, {single, true, 1}, {a[1], true, 2}}, 1001},
         {"three fragments in order",
          {{threeParts[0], false, 1}, {threeParts[1], false, 2}, {threeParts[2], true, 3}}, 1003},
     };
@@ -399,6 +409,59 @@ TEST_F(AisParser, FragmentAssemblyRules)
             EXPECT_EQ(fresh.mmsi, c.decodedMmsi) << c.name;
         }
     }
+}
+
+TEST_F(AisParser, MessagesBeyondTheSlotsPushOutTheOneStartedFirst)
+{
+    // Nine two-part messages started on sequence identifiers 0 to 8 before any second part: the
+    // eight slots hold the last eight; the first gives way.
+    std::vector<std::vector<std::string>> started;
+    for (int i = 0; i <= 8; ++i) {
+        started.push_back(twoFragmentMessage(2000 + static_cast<std::uint32_t>(i), std::to_string(i), "A"));
+        EXPECT_FALSE(parser.parse(started.back()[0].c_str())) << i;
+    }
+    EXPECT_FALSE(parser.parse(started[0][1].c_str()));
+    EXPECT_EQ(parser.heldFragments(), 0);
+    for (int i = 8; i >= 1; --i) {
+        ASSERT_TRUE(parser.parse(started[static_cast<std::size_t>(i)][1].c_str())) << i;
+        parser.decode();
+        EXPECT_EQ(parser.mmsi, 2000u + static_cast<std::uint32_t>(i));
+        EXPECT_EQ(parser.messageLines(), started[static_cast<std::size_t>(i)][0] + "\r\n" +
+                                             started[static_cast<std::size_t>(i)][1] + "\r\n");
+        parser.reset();
+    }
+}
+
+TEST_F(AisParser, AnAssemblyNotContinuedWithinSixteenLinesIsGivenUp)
+{
+    // The first fragment is line n; with 15 lines between, the second is line n + 16, still
+    // within 16 lines; with 16 between it is line n + 17 and finds nothing to join.
+    const std::string between = toSentence(positionReport(4000, 0, 0).bits(), "B");
+    for (const auto& [linesBetween, completes] : {std::pair{15, true}, std::pair{16, false}}) {
+        AISParser fresh;
+        fresh.reset();
+        const auto message = twoFragmentMessage(4001, "7", "A");
+        fresh.parse(message[0].c_str());
+        for (int i = 0; i < linesBetween; ++i) {
+            fresh.parse(between.c_str());
+            fresh.reset();
+        }
+        EXPECT_EQ(fresh.parse(message[1].c_str()), completes) << linesBetween << " lines between";
+    }
+}
+
+TEST_F(AisParser, ResetGivesUpOnlyTheMessageHeldNow)
+{
+    const auto waiting = twoFragmentMessage(3001, "3", "B");
+    const auto other = twoFragmentMessage(3002, "4", "B");
+    parser.parse(waiting[0].c_str());
+    parser.parse(other[0].c_str());
+    parser.reset(); // gives up the message of `other`
+    EXPECT_EQ(parser.totalBits(), 0);
+    EXPECT_FALSE(parser.parse(other[1].c_str()));
+    ASSERT_TRUE(parser.parse(waiting[1].c_str()));
+    parser.decode();
+    EXPECT_EQ(parser.mmsi, 3001u);
 }
 
 TEST_F(AisParser, CompletedMessageNotResetIsReplacedByTheNextFirstFragment)

@@ -593,8 +593,11 @@ TEST_F(AisOracle, CorpusHoldsMultiFragmentStaticVoyageWithUnevenFirstFragment)
     EXPECT_GE(uneven, 10);
 }
 
-// Interleaved messages, lost and repeated fragments. A message must come out exactly when its
-// fragments 1..n arrive one after the other, and then decode as the oracle decoded it alone.
+// Interleaved messages, lost and repeated fragments. Each multi-part message is assembled apart,
+// by its sequence identifier and channel (eight at most, the one started first giving way; one
+// not continued within 16 lines given up): a message must come out exactly when its fragments
+// 1..n arrive in order among those of other messages, and then decode as the oracle decoded it
+// alone.
 TEST_F(AisOracle, DisturbedStreamDecodesExactlyTheIntactMessages)
 {
     struct Piece {
@@ -641,20 +644,55 @@ TEST_F(AisOracle, DisturbedStreamDecodesExactlyTheIntactMessages)
         }
     }
 
+    // The key of a message's assembly: its sequence and channel fields.
+    const auto keyOf = [&](std::size_t i) {
+        const std::string& first = corpus[i].sentences.front();
+        std::size_t field = 0;
+        for (int commas = 0; commas < 3; ++commas)
+            field = first.find(',', field) + 1;
+        return first.substr(field, first.find(',', first.find(',', field) + 1) - field);
+    };
+    struct Assembly {
+        std::size_t message;
+        int held;
+        std::size_t started;
+        std::size_t touched;
+    };
+    std::map<std::string, Assembly> assembling;
     std::vector<std::string> lines;
     std::vector<std::size_t> expected;
     for (std::size_t k = 0; k < stream.size(); ++k) {
         const Piece& piece = stream[k];
         lines.push_back(corpus[piece.message].sentences[static_cast<std::size_t>(piece.number - 1)]);
-        if (piece.number != piece.count || k + 1 < static_cast<std::size_t>(piece.count))
-            continue;
-        bool intact = true;
-        for (int n = 1; n <= piece.count; ++n) {
-            const Piece& earlier = stream[k + 1 - static_cast<std::size_t>(piece.count) + static_cast<std::size_t>(n - 1)];
-            intact = intact && earlier.message == piece.message && earlier.number == n;
-        }
-        if (intact)
+        if (piece.count == 1) {
             expected.push_back(piece.message);
+            continue;
+        }
+        std::erase_if(assembling, [&](const auto& entry) { return k - entry.second.touched > 16; });
+        const std::string key = keyOf(piece.message);
+        const auto found = assembling.find(key);
+        if (piece.number == 1) {
+            if (found == assembling.end() && assembling.size() == 8) {
+                const auto oldest = std::min_element(assembling.begin(), assembling.end(), [](const auto& a, const auto& b) {
+                    return a.second.started < b.second.started;
+                });
+                assembling.erase(oldest);
+            }
+            assembling[key] = {piece.message, 1, k, k};
+            continue;
+        }
+        if (found == assembling.end())
+            continue; // an orphan
+        if (piece.number != found->second.held + 1) {
+            assembling.erase(found);
+            continue;
+        }
+        ASSERT_EQ(found->second.message, piece.message) << "the stream must not join the fragments of two messages";
+        found->second.touched = k;
+        if (++found->second.held == piece.count) {
+            expected.push_back(piece.message);
+            assembling.erase(found);
+        }
     }
     ASSERT_GE(corpus.size() - expected.size(), 20u) << "the disturbances must reach many messages";
 

@@ -344,6 +344,41 @@ TEST_F(VesselListFixture, NewVesselsAreAppended)
     EXPECT_EQ(order, (std::vector<std::uint32_t>{30, 10, 20}));
 }
 
+TEST_F(VesselListFixture, VesselsAreFoundAfterPurgesAndChangesMadeThroughTheList)
+{
+    for (std::uint32_t mmsi = 1; mmsi <= 3000; ++mmsi)
+        hear(positionReport(1, mmsi, Kinematics{}));
+    EXPECT_EQ(list.count(), 3000u);
+    EXPECT_EQ(vessel(2999).mmsi, 2999u);
+    // A vessel heard again is updated in place, not added.
+    hear(positionReport(1, 2999, Kinematics{}));
+    EXPECT_EQ(list.count(), 3000u);
+
+    // Changed from outside, as the document builder and the tests may change it.
+    TVessel added;
+    added.mmsi = 5000;
+    list.vessels().push_back(added);
+    EXPECT_EQ(list.findVessel(5000)->mmsi, 5000u);
+    list.vessels().pop_back();
+    EXPECT_EQ(list.findVessel(5000), list.vessels().end());
+    list.vessels().erase(list.findVessel(1500));
+    EXPECT_EQ(list.findVessel(1500), list.vessels().end());
+    EXPECT_EQ(vessel(1501).mmsi, 1501u);
+
+    // Purged vessels are gone; one heard again after its purge is a new record.
+    clock->advance(61000);
+    hear(positionReport(1, 7, Kinematics{}));
+    {
+        std::lock_guard lock(list.mutex());
+        EXPECT_EQ(list.purgeVessels(60), 2998u);
+    }
+    EXPECT_EQ(list.findVessel(8), list.vessels().end());
+    EXPECT_EQ(vessel(7).mmsi, 7u);
+    hear(positionReport(1, 8, Kinematics{}));
+    EXPECT_EQ(list.count(), 2u);
+    EXPECT_EQ(list.vessels().back().mmsi, 8u);
+}
+
 TEST(VesselGeometry, DistanceAndBearingTable)
 {
     struct Case {

@@ -275,14 +275,13 @@ TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
     EXPECT_EQ(window.lblM[4]->value(), 0u);
 }
 
-TEST_F(MainWindow, RepaintQueuedByACounterOfAWindowThatIsGoneIsDropped) {
+TEST_F(MainWindow, ACounterChangedOnAnotherThreadHandsNothingToTheWindow) {
     auto gone = std::make_unique<TfrmMain>(folder.path());
     std::thread([&] { addToCounter(3, *gone->lblDup); }).join();
     EXPECT_EQ(gone->lblDup->value(), 3u);
     gone.reset();
-    // The repaint is still queued once the window is gone, and serving it must not touch the freed
-    // label (the sanitizer would stop here). Nothing else was waiting.
-    EXPECT_TRUE(CheckSynchronize(0));
+    // The count is shown by the window's repaint timer, not by a request handed to the
+    // user-interface thread, so nothing is left waiting to touch the freed label.
     EXPECT_FALSE(CheckSynchronize(0));
 }
 

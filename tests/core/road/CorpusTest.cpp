@@ -2,6 +2,7 @@
 // is compared with values worked out here, the message types coming from an independent decoder,
 // gpsdecode (Debian package gpsd-clients).
 
+#include "Gpsdecode.h"
 #include "Station.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -20,8 +19,6 @@
 using namespace road_test;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Bit lengths each type allows, with the weight of the type in the stream.
 struct TypePlan {
@@ -218,35 +215,17 @@ private:
 
 // Message types of the completed messages, in order, as gpsdecode reads the stream.
 std::vector<int> oracleTypes(const std::vector<Line>& lines) {
-    const fs::path folder = fs::temp_directory_path() / ("quaymor-road-corpus-" + std::to_string(std::random_device()()));
-    fs::create_directories(folder);
-    const fs::path input = folder / "sentences.txt";
-    const fs::path output = folder / "decoded.json";
-    {
-        std::ofstream file(input, std::ios::binary);
-        for (const Line& line : lines)
-            file << line.oracleText << "\r\n";
-    }
-    const std::string command = "gpsdecode -s -u -j < '" + input.string() + "' > '" + output.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> texts;
+    for (const Line& line : lines)
+        texts.push_back(line.oracleText);
     std::vector<int> types;
-    std::ifstream file(output);
-    std::string object;
-    while (std::getline(file, object)) {
-        // It reads the position sentences too; only the AIS messages count here.
-        if (object.find("\"class\":\"AIS\"") == std::string::npos)
-            continue;
-        const std::size_t at = object.find("\"type\":");
-        EXPECT_NE(at, std::string::npos) << object;
-        if (at != std::string::npos)
-            types.push_back(std::atoi(object.c_str() + at + 7));
+    for (const std::string& object : gpsdecodeAis(texts)) {
+        const std::string type = jsonField(object, "type");
+        EXPECT_FALSE(type.empty()) << object;
+        types.push_back(std::atoi(type.c_str()));
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     return types;
 }
-
-bool oracleInstalled() { return std::system("command -v gpsdecode >/dev/null 2>&1") == 0; }
 
 struct Expected {
     std::uint64_t vdm = 0, other = 0, crc = 0, duplicates = 0, bytes = 0;
@@ -257,7 +236,7 @@ struct Expected {
 class CorpusTest : public StationTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CorpusTest, EveryCounterMatchesTheStreamWorkedOutIndependently) {
-    ASSERT_TRUE(oracleInstalled()) << "gpsdecode is not installed: this test needs the Debian package gpsd-clients";
+    ASSERT_TRUE(gpsdecodeInstalled()) << "gpsdecode is not installed: this test needs the Debian package gpsd-clients";
     const bool channelC = GetParam();
     window.channelC = channelC;
     window.dumpCollapsed = false;

@@ -295,8 +295,10 @@ TEST_F(RoadTest, UnfinishedFragmentDoesNotGoOutWithTheNextMessage) {
     feed(next);
     EXPECT_EQ(receiver.take(), std::vector<std::string>{next + "\r\n"});
     EXPECT_EQ(window.memoNMEA->Text(), next + "\r\n");
-    // An orphan second fragment is dropped by the parser and leaves no text behind either.
+    // Its second fragment, coming after all, completes it apart from the message between them.
     feed(lost[1]);
+    EXPECT_EQ(window.lblM[4]->value(), 1u);
+    EXPECT_EQ(window.memoNMEA->Text(), next + "\r\n" + lost[0] + "\r\n" + lost[1] + "\r\n");
     EXPECT_EQ(window.messageText, "");
     EXPECT_EQ(window.inputByteTotal, lost[0].size() + next.size() + lost[1].size() + 6);
 }

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "tests/platform/net/NameServerPeer.h"
 
 #include "core/quaymor.h"
 #include "platform/rtl/Clock.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -334,8 +336,31 @@ TEST_F(ForwarderTest, HostNamesAreResolved) {
     Destination named = to(receiver);
     named.address = "localhost";
     load({named});
+    // Loading starts the look-up of the name, apart from the forwarding; it ends in real time.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!forwarder.udpClient().Resolved("localhost") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     forwarder.forwardOther("$PNAME*00\r\n");
     EXPECT_EQ(receiver.take(), (std::vector<std::string>{"$PNAME*00\r\n"}));
+}
+
+TEST_F(ForwarderTest, ADestinationWhoseNameServerNeverAnswersIsSkippedAndReported) {
+    nettest::NameServerPeer names;
+    names.swallow(true);
+    forwarder.udpClient().NameServer = names.address();
+    UdpReceiver before, after;
+    Destination silent = to(before);
+    silent.address = "silent.test";
+    load({to(before), silent, to(after)});
+    for (std::uint32_t i = 0; i < 50; ++i)
+        forwarder.forward(1, 211000001 + i, 0, 0, position.c_str());
+    // Every message reached the two destinations with addresses, none waited for the name.
+    EXPECT_EQ(before.count(), 50u);
+    EXPECT_EQ(after.count(), 50u);
+    EXPECT_EQ(forwarder.sendFailures(), 50u);
+    EXPECT_EQ(forwarder.takeSendError(), "Forwarding to silent.test:" + std::to_string(before.port()) +
+                                             " failed: Host not resolved yet: silent.test");
+    EXPECT_TRUE(forwarder.udpClient().Resolving("silent.test"));
 }
 
 TEST_F(ForwarderTest, RecordsExpireAfter120SecondsUntouched) {

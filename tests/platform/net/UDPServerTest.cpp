@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -100,4 +102,77 @@ TEST(UDPServer, BindingAPortInUseRaises) {
     binding->Port = first.Binding()->Port;
     EXPECT_THROW(second.SetActive(true), EIdCouldNotBindSocket);
     EXPECT_FALSE(second.Active());
+}
+
+TEST(UDPServer, ABurstIsDeliveredWholeAndInOrder) {
+    TIdUDPServer server;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    std::vector<std::string> received;
+    server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
+        received.emplace_back(data.begin(), data.end());
+    };
+    server.SetActive(true);
+    // 3,000 datagrams sent back to back before the main thread serves any of them.
+    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(server.Binding()->Port);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 3000; ++i) {
+        sent.push_back("datagram " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.'));
+        ::sendto(sender, sent.back().data(), sent.back().size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address);
+    }
+    ::close(sender);
+    ASSERT_TRUE(pumpUntil([&] { return received.size() >= sent.size(); })) << received.size();
+    EXPECT_EQ(received, sent);
+}
+
+TEST(UDPServer, TheLargestDatagramIsDeliveredWhole) {
+    TIdUDPServer server;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    std::vector<std::size_t> sizes;
+    std::string last;
+    server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
+        sizes.push_back(data.size());
+        last.assign(data.begin(), data.end());
+    };
+    server.SetActive(true);
+    // 65,535 bytes of IPv4 datagram less 20 of IP header and 8 of UDP header: 65,507 of data.
+    std::string largest(65507, 'x');
+    for (std::size_t i = 0; i < largest.size(); i += 1000)
+        largest[i] = static_cast<char>('A' + i / 1000 % 26);
+    sendDatagram(server.Binding()->Port, largest);
+    sendDatagram(server.Binding()->Port, "next");
+    ASSERT_TRUE(pumpUntil([&] { return sizes.size() == 2; }));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{65507, 4}));
+    server.SetActive(false);
+
+    TIdUDPServer cutting;
+    cutting.Bindings.Add()->IP = "127.0.0.1";
+    cutting.BufferSize = 8192;
+    cutting.OnUDPRead = server.OnUDPRead;
+    sizes.clear();
+    cutting.SetActive(true);
+    sendDatagram(cutting.Binding()->Port, largest);
+    ASSERT_TRUE(pumpUntil([&] { return sizes.size() == 1; }));
+    EXPECT_EQ(sizes, std::vector<std::size_t>{8192});
+    EXPECT_EQ(last, largest.substr(0, 8192));
+}
+
+TEST(UDPServer, AsksForAReceiveBufferOfMegabytesAndTellsWhatWasGranted) {
+    TIdUDPServer server;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    EXPECT_EQ(server.GrantedReceiveBufferSize(), 0);
+    server.SetActive(true);
+    // Linux grants at least what it allows any process (its ceiling net.core.rmem_max, unless a
+    // privileged process passes it), and reports twice the size it keeps for data.
+    long ceiling = 0;
+    FILE* limit = std::fopen("/proc/sys/net/core/rmem_max", "r");
+    ASSERT_NE(limit, nullptr);
+    ASSERT_EQ(std::fscanf(limit, "%ld", &ceiling), 1);
+    std::fclose(limit);
+    const long asked = 8L * 1024 * 1024;
+    EXPECT_GE(server.GrantedReceiveBufferSize(), 2 * std::min(asked, ceiling));
+    EXPECT_LE(server.GrantedReceiveBufferSize(), 2 * asked);
+    server.SetActive(false);
+    EXPECT_EQ(server.GrantedReceiveBufferSize(), 0);
 }

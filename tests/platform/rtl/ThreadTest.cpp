@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -276,4 +280,63 @@ TEST(TCriticalSection, IsReentrantForItsOwner) {
     other.join();
     EXPECT_FALSE(otherGot);
     section.Leave();
+}
+
+TEST(CheckSynchronize, AQueuedRequestThatWaitsForAThreadServesWhatThatThreadHandsOverLater) {
+    // The operator's Stop arriving as a queued action: it waits for a worker that, meanwhile,
+    // hands one more request to the main thread. That request stands behind the Stop in the
+    // queue; the wait must serve it, or neither can end.
+    std::mutex posted;
+    std::condition_variable postedChanged;
+    int wakes = 0;
+    auto previous = SetWakeMainThread([&] {
+        std::lock_guard lock(posted);
+        ++wakes;
+        postedChanged.notify_all();
+    });
+    int handedOver = 0;
+    LambdaThread worker([&](LambdaThread& self) { self.Synchronize([&] { ++handedOver; }); });
+    bool stopped = false;
+    TThread::ForceQueue(nullptr, [&] {
+        worker.WaitFor();
+        stopped = true;
+    });
+    worker.Start();
+    {
+        // The Stop and the worker's request both wait in the queue before it is served.
+        std::unique_lock lock(posted);
+        postedChanged.wait(lock, [&] { return wakes == 2; });
+    }
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        if (!returned) {
+            ADD_FAILURE() << "the queued wait deadlocked";
+            std::abort();
+        }
+    });
+    EXPECT_TRUE(CheckSynchronize(0));
+    returned = true;
+    watchdog.join();
+    SetWakeMainThread(previous);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_FALSE(CheckSynchronize(0));
+}
+
+TEST(CheckSynchronize, ServesOnlyWhatWaitedWhenCalledSoAStreamOfRequestsCannotHoldItForever) {
+    // Each request queues the next one: a call serves the one that waited, and returns.
+    int served = 0;
+    std::function<void()> next = [&] {
+        ++served;
+        TThread::ForceQueue(nullptr, next);
+    };
+    TThread::ForceQueue(nullptr, next);
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_EQ(served, 2);
+    TThread::RemoveQueuedEvents(nullptr);
+    EXPECT_FALSE(CheckSynchronize(0));
 }
