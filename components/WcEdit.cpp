@@ -6,8 +6,7 @@ using namespace wc_edit;
 
 namespace {
 
-// This platform keeps no clipboard, so it never holds text.
-bool clipboardHasText() { return false; }
+bool clipboardHasText() { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }
 
 } // namespace
 
@@ -176,110 +175,28 @@ void TWcMemo::ReadFrameFocusStyle(const String& identifier) {
 
 // ---- Lines and columns -----------------------------------------------------------------------
 
-int TWcMemo::lineCount() const {
-    const String text = GetText();
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-}
-
-int TWcMemo::lineIndex(int line) const {
-    const String text = GetText();
-    int index = 0;
-    for (int l = 0; l < line; ++l) {
-        const std::size_t end = text.find('\n', static_cast<std::size_t>(index));
-        if (end == String::npos) return -1;
-        index = static_cast<int>(end) + 1;
-    }
-    return index;
-}
-
-int TWcMemo::lineFromChar(int index) const {
-    const String text = GetText();
-    index = std::clamp(index, 0, static_cast<int>(text.size()));
-    return static_cast<int>(std::count(text.begin(), text.begin() + index, '\n'));
-}
-
-int TWcMemo::lineLength(int line) const {
-    const String text = GetText();
-    const int start = lineIndex(line);
-    if (start < 0) return 0;
-    std::size_t end = text.find('\n', static_cast<std::size_t>(start));
-    if (end == String::npos) end = text.size();
-    if (end > static_cast<std::size_t>(start) && text[end - 1] == '\r') --end;
-    return static_cast<int>(end) - start;
-}
-
-LRESULT TWcMemo::editQuery(TMessage& message, bool& handled) {
-    handled = true;
-    const int caret = selEnd_;
-    const int length = static_cast<int>(GetText().size());
-    switch (message.Msg) {
-    case EM_GETSEL:
-        if (message.WParam) *reinterpret_cast<DWORD*>(message.WParam) = static_cast<DWORD>(selStart_);
-        if (message.LParam) *reinterpret_cast<DWORD*>(message.LParam) = static_cast<DWORD>(selEnd_);
-        return MAKELONG(selStart_, selEnd_);
-    case EM_SETSEL: {
-        int start = static_cast<int>(static_cast<std::intptr_t>(message.WParam));
-        int end = static_cast<int>(message.LParam);
-        if (start < 0) {
-            selStart_ = selEnd_ = caret;
-            return 0;
-        }
-        if (end < 0) end = length;
-        start = std::clamp(start, 0, length);
-        end = std::clamp(end, 0, length);
-        selStart_ = std::min(start, end);
-        selEnd_ = std::max(start, end);
-        return 0;
-    }
-    case EM_GETLINECOUNT: return lineCount();
-    case EM_LINEINDEX: {
-        const int line = static_cast<int>(static_cast<std::intptr_t>(message.WParam));
-        return lineIndex(line < 0 ? lineFromChar(caret) : line);
-    }
-    case EM_LINELENGTH: {
-        const int index = static_cast<int>(static_cast<std::intptr_t>(message.WParam));
-        return lineLength(lineFromChar(index < 0 ? caret : index));
-    }
-    case EM_LINEFROMCHAR: {
-        const int index = static_cast<int>(static_cast<std::intptr_t>(message.WParam));
-        return lineFromChar(index < 0 ? caret : index);
-    }
-    case EM_GETFIRSTVISIBLELINE: return firstVisibleLine_;
-    case EM_LINESCROLL:
-        firstVisibleLine_ = std::clamp(firstVisibleLine_ + static_cast<int>(message.LParam), 0, lineCount() - 1);
-        return TRUE;
-    case EM_SCROLL: {
-        const int page = std::max(1, ClientHeight() / std::max(1, std::abs(font_.Height())));
-        int delta = 0;
-        switch (static_cast<WORD>(message.WParam)) {
-        case SB_LINEUP: delta = -1; break;
-        case SB_LINEDOWN: delta = 1; break;
-        case SB_PAGEUP: delta = -page; break;
-        case SB_PAGEDOWN: delta = page; break;
-        default: return 0;
-        }
-        const int before = firstVisibleLine_;
-        firstVisibleLine_ = std::clamp(firstVisibleLine_ + delta, 0, lineCount() - 1);
-        const int moved = firstVisibleLine_ - before;
-        return moved != 0 ? MAKELONG(static_cast<WORD>(moved), 1) : 0;
-    }
-    case EM_CHARFROMPOS:
-        // The character at the caret and its line.
-        return MAKELONG(static_cast<WORD>(caret), static_cast<WORD>(lineFromChar(caret)));
-    default: handled = false; return 0;
-    }
+POINT TWcMemo::caretPoint() {
+    POINT point{0, 0};
+    if (HandleAllocated() && GetFocus() == handle_ && GetCaretPos(&point)) return point;
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const LRESULT at = Perform(EM_POSFROMCHAR, end, 0);
+    if (at != -1) point = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    return point;
 }
 
 int TWcMemo::GetLine() {
     if (SelLength() != 0) {
-        const LRESULT at = Perform(EM_CHARFROMPOS, 0, 0);
+        const POINT caret = caretPoint();
+        const LRESULT at = Perform(EM_CHARFROMPOS, 0, MAKELPARAM(static_cast<WORD>(caret.X), static_cast<WORD>(caret.Y)));
         return at < 0 ? 1 : HIWORD(at) + 1;
     }
-    return static_cast<int>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(selStart_), 0)) + 1;
+    return static_cast<int>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(SelStart()), 0)) + 1;
 }
 
 int TWcMemo::GetColumn() {
-    const LRESULT at = Perform(EM_CHARFROMPOS, 0, 0);
+    const POINT caret = caretPoint();
+    const LRESULT at = Perform(EM_CHARFROMPOS, 0, MAKELPARAM(static_cast<WORD>(caret.X), static_cast<WORD>(caret.Y)));
     if (at < 0) return 1;
     const int index = LOWORD(at);
     const int line = static_cast<int>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(index), 0));
@@ -338,13 +255,12 @@ bool TWcMemo::mouseWheel(TMessage& message) {
     return true;
 }
 
+void TWcMemo::Change() {
+    TMemo::Change();
+    LineColChange();
+}
+
 void TWcMemo::Dispatch(TMessage& message) {
-    bool handled = false;
-    const LRESULT answer = editQuery(message, handled);
-    if (handled) {
-        message.Result = answer;
-        return;
-    }
     switch (message.Msg) {
     case WM_SETFOCUS:
         UpdateFrame(false, false);
@@ -389,21 +305,12 @@ void TWcMemo::Dispatch(TMessage& message) {
             message.Result = 0;
         }
         return;
-    case CM_TEXTCHANGED: {
-        TMemo::Dispatch(message);
-        const int length = static_cast<int>(GetText().size());
-        selStart_ = std::min(selStart_, length);
-        selEnd_ = std::min(selEnd_, length);
-        LineColChange();
-        return;
-    }
     case WM_CHAR:
         if (tabOnEnter_ && message.WParam == '\r') {
             PostMessage(Handle(), WM_KEYDOWN, VK_TAB, 0);
             return;
         }
         TMemo::Dispatch(message);
-        selStart_ = selEnd_ = static_cast<int>(GetText().size());
         return;
     case WM_LBUTTONDOWN:
     case WM_KEYDOWN:

@@ -3,8 +3,7 @@
 // read-only), an optional custom frame painted over the non-client edge, line and column
 // reporting, clipboard-state reporting, Enter as Tab and wheel scrolling.
 //
-// The memo answers the edit-control queries it relies on (selection, line index and length, line
-// from character, scrolling by lines) itself, over its own text and caret.
+// Lines, columns, the selection and scrolling are the native edit's answers (EM_ messages).
 //
 // Threads: the user-interface thread only. Others append through the main window, which hands
 // their text to that thread.
@@ -19,18 +18,8 @@ using TClipboardChangeEvent = std::function<void(TObject* Sender, bool HasSelect
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 
-// The edit-control queries, with the window system's numbers.
 namespace wc_edit {
-constexpr UINT EM_GETSEL = 0x00B0;
-constexpr UINT EM_SETSEL = 0x00B1;
-constexpr UINT EM_SCROLL = 0x00B5;
-constexpr UINT EM_LINESCROLL = 0x00B6;
-constexpr UINT EM_GETLINECOUNT = 0x00BA;
-constexpr UINT EM_LINEINDEX = 0x00BB;
-constexpr UINT EM_LINELENGTH = 0x00C1;
-constexpr UINT EM_LINEFROMCHAR = 0x00C9;
-constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
-constexpr UINT EM_CHARFROMPOS = 0x00D7;
+// The wheel setting that scrolls by pages.
 constexpr UINT WHEEL_PAGESCROLL = 0xFFFFFFFF;
 } // namespace wc_edit
 
@@ -80,9 +69,6 @@ public:
     virtual void SetLine(int value);
     virtual int GetColumn();
     virtual void SetColumn(int value);
-    int SelStart() const { return selStart_; }
-    int SelLength() const { return selEnd_ - selStart_; }
-    void SetSelStart(int value) { Perform(wc_edit::EM_SETSEL, value, value); }
 
     // Old properties of earlier window resources: read, never written.
     void ReadFrameFlat(bool value);
@@ -102,17 +88,16 @@ protected:
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void CreateWnd() override;
+    void Change() override;
     virtual void LineColChange();
     virtual void ClipboardChange();
 
 private:
     void paintFrame();
     bool mouseWheel(TMessage& message);
-    LRESULT editQuery(TMessage& message, bool& handled);
-    int lineCount() const;
-    int lineIndex(int line) const;
-    int lineFromChar(int index) const;
-    int lineLength(int line) const;
+    // The client point of the caret: where the window shows it, or where the memo's caret index
+    // lies when another window has the caret.
+    POINT caretPoint();
 
     bool updatingColor_ = false;
     TColor disabledColor_ = clBtnFace;
@@ -133,7 +118,4 @@ private:
     bool tabOnEnter_ = false;
     TCanvas frameCanvas_;
     bool mouseOver_ = false;
-    int selStart_ = 0;
-    int selEnd_ = 0;
-    int firstVisibleLine_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "platform/shell/DynLibs.h"
 
-#include "platform/win/Metrics.h"
 #include "platform/win/SystemLibraries.h"
 
 #include <dlfcn.h>
@@ -34,68 +33,13 @@ std::string baseName(std::string name) {
     return name;
 }
 
-// System libraries that the Parts bind by name: the platform's own functions stand for them.
-// uxtheme is absent while visual styles are off, as on a system without them; the desktop window
-// manager's library is there and reports composition as switched.
-struct SystemExport {
-    const char* name;
-    FARPROC address;
-};
-
-struct SystemLibrary {
-    const char* name;
-    bool (*present)();
-    std::vector<SystemExport> exports;
-};
-
-template <class F>
-FARPROC exported(F* function) {
-    return reinterpret_cast<FARPROC>(function);
-}
-
-const std::vector<SystemLibrary>& systemLibraries() {
-    static const std::vector<SystemLibrary> libraries = {
-        {"kernel32", [] { return true; },
-         {{"IsDebuggerPresent", exported(&IsDebuggerPresent)},
-          {"IsWow64Process", exported(&IsWow64Process)},
-          {"GetCurrentProcess", exported(&GetCurrentProcess)}}},
-        {"uxtheme", [] { return win::platformSettings().themesEnabled; },
-         {{"SetWindowTheme", exported(&SetWindowTheme)}}},
-        {"dwmapi", [] { return true; },
-         {{"DwmIsCompositionEnabled", exported(&DwmIsCompositionEnabled)}}},
-    };
-    return libraries;
-}
-
-// The library's handle is the address of its table entry.
-const SystemLibrary* findSystemLibrary(const std::string& base) {
-    for (const SystemLibrary& library : systemLibraries())
-        if (base == library.name)
-            return &library;
-    return nullptr;
-}
-
-const SystemLibrary* systemLibraryOf(HMODULE module) {
-    for (const SystemLibrary& library : systemLibraries())
-        if (module == reinterpret_cast<HMODULE>(const_cast<SystemLibrary*>(&library)))
-            return &library;
-    return nullptr;
-}
-
-FARPROC systemExport(const SystemLibrary& library, const char* name) {
-    for (const SystemExport& entry : library.exports)
-        if (std::string(name) == entry.name)
-            return entry.address;
-    return nullptr;
-}
-
 } // namespace
 
 HMODULE LoadLibraryA(const char* name) {
     if (!name || !*name)
         return nullptr;
-    if (const SystemLibrary* system = findSystemLibrary(baseName(name)))
-        return system->present() ? reinterpret_cast<HMODULE>(const_cast<SystemLibrary*>(system)) : nullptr;
+    if (HMODULE system = win::systemLibrary(name))
+        return system;
     const std::string file = "lib" + baseName(name) + ".so";
     std::vector<std::string> candidates = {executableFolder() + file};
 #ifdef QUAYMOR_BUILD_FOLDER
@@ -111,13 +55,14 @@ HMODULE LoadLibraryA(const char* name) {
 FARPROC GetProcAddress(HMODULE module, const char* name) {
     if (!module || !name)
         return nullptr;
-    if (const SystemLibrary* system = systemLibraryOf(module))
-        return systemExport(*system, name);
+    if (win::isSystemLibrary(module))
+        return win::systemLibraryExport(module, name);
     return ::dlsym(module, name);
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    if (systemLibraryOf(module))
+    // The system's libraries stay loaded for the life of the process.
+    if (win::isSystemLibrary(module))
         return TRUE;
     return module && ::dlclose(module) == 0 ? TRUE : FALSE;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Libraries loaded by name at run time. A name such as "sonavel" or "sonavel.dll" stands for the
 // shared library lib<name>.so, looked for beside the executable, then in the build's folder of
-// that library, then on the system's library path. The system libraries "kernel32", "uxtheme"
-// and "dwmapi" answer with the platform's own functions (platform/win/SystemLibraries.h);
-// "uxtheme" only while visual styles are switched on.
+// that library, then on the system's library path. The system's own libraries ("kernel32",
+// "user32", "comctl32", ...) come from the platform's table first (platform/win/SystemLibraries.h):
+// their functions are the platform's, and the libraries Linux has no counterpart for are absent.
 //
 // Thread safety: every function may be called from any thread.
 
@@ -13,6 +13,7 @@ using FARPROC = void*;
 
 // The library's handle, or null (GetLastError gives nothing more: the reason is not kept).
 HMODULE LoadLibraryA(const char* name);
+inline HMODULE LoadLibrary(const char* name) { return LoadLibraryA(name); }
 // The address of an exported function or variable, or null.
 FARPROC GetProcAddress(HMODULE module, const char* name);
 // Releases a handle from LoadLibraryA; TRUE on success.

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/controls/NativeClasses.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/ObjectInstance.h"
@@ -104,6 +106,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+    delete actionLink_;
     vcl_internal::unregisterAlive(this);
     if (captureControl == this) captureControl = nullptr;
 }
@@ -142,6 +145,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::BoundsChanged(const TRect& oldBounds) {
     if (align_ != alNone || (parent_ && !anchors_.Contains(akLeft))) RequestAlign();
     if (oldBounds.Width() != width_ || oldBounds.Height() != height_) Resize();
+    if (parent_) parent_->ChildBoundsChanged(this);
 }
 
 TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
@@ -212,6 +216,20 @@ void TControl::SetParentFont(bool value) {
     if (parent_ && value) Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
+// A right click (or the menu key) shows the control's popup menu at the point, or in the
+// control's middle when the message gives no point.
+void TControl::WMContextMenu(TMessage& message) {
+    if (!popupMenu_ || !popupMenu_->AutoPopup()) {
+        DefaultHandler(message);
+        return;
+    }
+    TPoint at(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+    if (at.X == -1 && at.Y == -1) at = ClientToScreen(TPoint(width_ / 2, height_ / 2));
+    popupMenu_->SetPopupComponent(this);
+    popupMenu_->Popup(at.X, at.Y);
+    message.Result = 1;
+}
+
 void TControl::SetPopupMenu(TPopupMenu* menu) {
     if (menu == popupMenu_) return;
     if (popupMenu_) RemoveFreeNotification(popupMenu_);
@@ -221,6 +239,10 @@ void TControl::SetPopupMenu(TPopupMenu* menu) {
 
 void TControl::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
+    if (operation == opRemove && actionLink_ && static_cast<TComponent*>(actionLink_->Action()) == component) {
+        delete actionLink_;
+        actionLink_ = nullptr;
+    }
     if (operation == opRemove && popupMenu_ && static_cast<TComponent*>(popupMenu_) == component) popupMenu_ = nullptr;
 }
 
@@ -288,9 +310,18 @@ void TControl::Dispatch(TMessage& message) {
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(message); return;
     case CM_PARENTFONTCHANGED: CMParentFontChanged(message); return;
     case CM_HITTEST: message.Result = HTCLIENT; return;
+    case WM_CONTEXTMENU: WMContextMenu(message); return;
+    case CM_MOUSEWHEEL:
+        message.Result = DoMouseWheel(KeysToShiftState(LOWORD(message.WParam)),
+                                      static_cast<short>(HIWORD(message.WParam)), pointOf(message.LParam))
+                             ? 1
+                             : 0;
+        return;
     default: DefaultHandler(message); return;
     }
 }
+
+bool TControl::DoMouseWheel(TShiftState, int, TPoint) { return false; }
 
 void TControl::DefaultHandler(TMessage&) {}
 
@@ -379,7 +410,37 @@ void TControl::CMParentFontChanged(TMessage&) {
 }
 
 void TControl::Click() {
+    // A handler of the control's own wins; otherwise the action runs.
+    if (actionLink_ && actionLink_->Action()) {
+        if (OnClick) OnClick(this);
+        else actionLink_->Execute(this);
+        return;
+    }
     if (OnClick) OnClick(this);
+}
+
+TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* action) {
+    if (action == Action()) return;
+    if (!action) {
+        delete actionLink_;
+        actionLink_ = nullptr;
+        return;
+    }
+    if (!actionLink_) actionLink_ = new TControlActionLink(this);
+    actionLink_->SetAction(action);
+    action->FreeNotification(this);
+    ActionChange(action, ComponentState().Contains(csLoading));
+}
+
+void TControl::ActionChange(TObject* sender, bool checkDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action) return;
+    if (!checkDefaults || GetText().empty()) SetText(action->Caption());
+    if (!checkDefaults || enabled_) SetEnabled(action->Enabled());
+    if (!checkDefaults || hint_.empty()) SetHint(action->Hint());
+    if (!checkDefaults || visible_) SetVisible(action->Visible());
 }
 
 void TControl::DblClick() {
@@ -530,6 +591,19 @@ void TWinControl::CreateParams(TCreateParams& params) {
     params.WinClassName = ClassName();
 }
 
+void TWinControl::CreateSubClass(TCreateParams& params, const char* nativeClassName) {
+    controls::RegisterNativeClasses();
+    WNDCLASS native;
+    if (!GetClassInfo(nullptr, nativeClassName, &native)) throw EOSError(String("No window class ") + nativeClassName);
+    // The class's own procedure, extra bytes and cursor; the control keeps its class name.
+    params.WindowClass.lpfnWndProc = native.lpfnWndProc;
+    params.WindowClass.cbWndExtra = native.cbWndExtra;
+    params.WindowClass.hCursor = native.hCursor;
+    params.WindowClass.hbrBackground = native.hbrBackground;
+    params.WindowClass.style = native.style & ~(CS_OWNDC | CS_CLASSDC | CS_PARENTDC | CS_GLOBALCLASS);
+    nativeSubclass_ = true;
+}
+
 void TWinControl::CreateWnd() {
     TCreateParams params;
     CreateParams(params);
@@ -558,6 +632,8 @@ void TWinControl::CreateWnd() {
     RECT client;
     GetClientRect(handle_, &client);
     lastClientSize_ = TSize(client.Width(), client.Height());
+    // A native window draws in the control's font.
+    if (nativeSubclass_) Perform(WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
@@ -719,6 +795,24 @@ void TWinControl::Realign() {
 }
 
 void TWinControl::AdjustClientRect(TRect& rect) { rect = rect.Inflate(-borderWidth_, -borderWidth_); }
+
+void TWinControl::ScrollBy(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    const bool visible = handle_ && IsWindowVisible(handle_);
+    // A shown window moves its pixels and child windows itself; the fields follow.
+    if (visible) ScrollWindowEx(handle_, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
+    for (TControl* child : std::vector<TControl*>(controls_)) {
+        auto* win = dynamic_cast<TWinControl*>(child);
+        if (!win || !win->handle_) {
+            child->setBoundsFields(child->left_ + dx, child->top_ + dy, child->width_, child->height_);
+        } else if (!visible) {
+            SetWindowPos(win->handle_, nullptr, child->left_ + dx, child->top_ + dy, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (!visible) Invalidate();
+    Realign();
+}
 
 // Aligned children take their edge of what is left, in the order top, bottom, left, right, client;
 // among several on one edge the one nearer that edge comes first.
@@ -936,13 +1030,60 @@ void TWinControl::Loaded() {
     if (parent_ ? parent_->Showing() : (parentWindow_ != nullptr)) UpdateShowing();
 }
 
+// The window takes the new text through its message procedure, as WM_SETTEXT, so that
+// subclasses see it.
 void TWinControl::TextChanged() {
-    if (handle_) {
-        const String text = GetText();
-        CallWindowProc(defWndProc_ ? defWndProc_ : DefWindowProc, handle_, WM_SETTEXT, 0,
-                       reinterpret_cast<LPARAM>(text.c_str()));
+    if (handle_ && !settingText_) {
+        // The window shows the stored text, whatever a control makes its Text of it.
+        const String text = TControl::GetText();
+        settingText_ = true;
+        try {
+            Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        } catch (...) {
+            settingText_ = false;
+            throw;
+        }
+        settingText_ = false;
     }
     TControl::TextChanged();
+}
+
+void TWinControl::TextFromWindow() {
+    if (!handle_) return;
+    const String now = GetWindowTextString(handle_);
+    {
+        std::lock_guard lock(textMutex_);
+        if (now == text_) return;
+        text_ = now;
+    }
+}
+
+// Text given to the window from outside the control's own setter becomes the control's text.
+void TWinControl::WMSetText(TMessage& message) {
+    DefaultHandler(message);
+    if (settingText_ || !handle_) return;
+    const String given = message.LParam ? reinterpret_cast<const char*>(message.LParam) : "";
+    {
+        std::lock_guard lock(textMutex_);
+        if (given == text_) return;
+        text_ = given;
+    }
+    Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+// The colours of the control's native window: its font colour on its own colour.
+void TWinControl::CNCtlColor(TMessage& message) {
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    brush_.SetColor(color_);
+    SetTextColor(dc, ColorToRGB(font_.Color()));
+    SetBkColor(dc, ColorToRGB(color_));
+    message.Result = reinterpret_cast<LRESULT>(brush_.Handle());
+}
+
+bool TWinControl::canMakeHandle() const {
+    const TWinControl* top = this;
+    while (top->parent_) top = top->parent_;
+    return top->handle_ || top->parentWindow_ || vcl_internal::isTopLevelControl(top);
 }
 
 void TWinControl::MainWndProc(TMessage& message) {
@@ -1009,6 +1150,14 @@ void TWinControl::Dispatch(TMessage& message) {
         DefaultHandler(message);
         return;
     case WM_NCDESTROY: WMNCDestroy(message); return;
+    case WM_SETTEXT: WMSetText(message); return;
+    case CN_CTLCOLORMSGBOX:
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+    case CN_CTLCOLORBTN:
+    case CN_CTLCOLORDLG:
+    case CN_CTLCOLORSCROLLBAR:
+    case CN_CTLCOLORSTATIC: CNCtlColor(message); return;
     case CM_SHOWINGCHANGED: CMShowingChanged(message); return;
     case CM_ENABLEDCHANGED: CMEnabledChangedWin(message); return;
     case CM_VISIBLECHANGED: CMVisibleChangedWin(message); return;
@@ -1031,6 +1180,7 @@ void TWinControl::Dispatch(TMessage& message) {
         TControl::Dispatch(message);
         return;
     case CM_FONTCHANGED:
+        if (handle_ && nativeSubclass_) Perform(WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
         for (TControl* child : std::vector<TControl*>(controls_)) child->Perform(CM_PARENTFONTCHANGED, 0, 0);
         TControl::Dispatch(message);
         return;
@@ -1038,7 +1188,35 @@ void TWinControl::Dispatch(TMessage& message) {
     }
 }
 
+namespace {
+
+// Messages of the native classes (buttons, edits, lists, combo boxes, statics, scroll bars and the
+// common controls' WM_USER range) that need the window to answer.
+bool isNativeControlMessage(UINT message) {
+    return (message >= 0x00B0 && message < 0x0100) || (message >= 0x0140 && message < 0x01B0) ||
+           (message >= WM_USER && message < WM_APP) || (message >= WM_CUT && message <= WM_UNDO);
+}
+
+} // namespace
+
 void TWinControl::DefaultHandler(TMessage& message) {
+    // A native control's own messages make its window when it can have one, as reading a property
+    // of the control would.
+    if (!handle_ && isNativeControlMessage(message.Msg) && canMakeHandle()) {
+        if (!nativeSubclass_) {
+            // Whether the control is a native one shows in its creation parameters.
+            TCreateParams params;
+            measuringFrame_ = true;
+            try {
+                CreateParams(params);
+            } catch (...) {
+                measuringFrame_ = false;
+                throw;
+            }
+            measuringFrame_ = false;
+        }
+        if (nativeSubclass_) HandleNeeded();
+    }
     if (handle_) message.Result = CallWindowProc(defWndProc_ ? defWndProc_ : DefWindowProc, handle_, message.Msg,
                                                  message.WParam, message.LParam);
 }
@@ -1225,8 +1403,12 @@ void TWinControl::CMRecreateWnd(TMessage&) { RecreateWnd(); }
 // wants every key.
 void TWinControl::CNKeyDown(TMessage& message) {
     message.Result = 0;
+    if (vcl_internal::menuShortCut(this, message)) {
+        message.Result = 1;
+        return;
+    }
     const WPARAM key = message.WParam;
-    if (key == static_cast<WPARAM>(VK_TAB) && !(Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+    if (key == static_cast<WPARAM>(VK_TAB) && !(Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB)) {
         TControl* top = this;
         while (top->Parent()) top = top->Parent();
         // Ctrl+Tab is offered to the form's controls first (page controls turn pages with it).
@@ -1346,4 +1528,39 @@ void DeallocateHWnd(HWND window) {
         DestroyWindow(window);
     }
     win::FreeObjectInstance(procedure);
+}
+
+// ---- Control canvases -----------------------------------------------------------------------
+
+TControlCanvas::~TControlCanvas() { FreeHandle(); }
+
+void TControlCanvas::SetControl(TControl* control) {
+    if (control == control_) return;
+    FreeHandle();
+    control_ = control;
+}
+
+void TControlCanvas::CreateHandle() {
+    if (!control_ || dc_) return;
+    if (auto* windowed = dynamic_cast<TWinControl*>(control_)) {
+        window_ = windowed->Handle();
+        dc_ = GetDCEx(window_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    } else {
+        TWinControl* parent = control_->Parent();
+        if (!parent) return;
+        window_ = parent->Handle();
+        dc_ = GetDCEx(window_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        // A graphic control draws in its own place of the parent's window.
+        SetViewportOrgEx(dc_, control_->Left(), control_->Top(), nullptr);
+        IntersectClipRect(dc_, 0, 0, control_->Width(), control_->Height());
+    }
+    SetHandle(dc_);
+}
+
+void TControlCanvas::FreeHandle() {
+    if (!dc_) return;
+    SetHandle(nullptr);
+    ReleaseDC(window_, dc_);
+    dc_ = nullptr;
+    window_ = nullptr;
 }

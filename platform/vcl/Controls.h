@@ -23,10 +23,14 @@
 
 class TWinControl;
 class TPopupMenu;
+class TBasicAction;
+class TControlActionLink;
 
 using TWndMethod = std::function<void(TMessage&)>;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 
 enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
@@ -244,7 +248,14 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
 
+    // OnClick, or the action's execution when the control has an action and no handler of its own.
     virtual void Click();
+
+    // The action the control stands for: its caption, enabled and visible states, hint and click
+    // follow the action (ActionChange), and the control hears of the action's changes.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* action);
+    TControlActionLink* ActionLink() const { return actionLink_; }
 
     // The control that has the mouse captured through a button press, if any.
     static TControl* CaptureControl();
@@ -261,6 +272,11 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void Resize();
     virtual void Changed();
+    // The wheel turned over the control (CM_MOUSEWHEEL); true when the control used it.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+    // The action's properties are taken over; with CheckDefaults only into those left at their
+    // defaults.
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
     void RequestAlign();
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
@@ -284,6 +300,7 @@ protected:
     void CMTextChanged(TMessage& message);
     void CMParentColorChanged(TMessage& message);
     void CMParentFontChanged(TMessage& message);
+    void WMContextMenu(TMessage& message);
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;
@@ -311,7 +328,9 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TControlActionLink;
     void doMouseDown(TMessage& message, TMouseButton button, TShiftState extra);
+    TControlActionLink* actionLink_ = nullptr;
     void doMouseUp(TMessage& message, TMouseButton button);
 
     mutable std::mutex textMutex_;
@@ -363,6 +382,8 @@ public:
     void Realign();
     virtual void AlignControls(TControl* control, TRect& rect);
     virtual void AdjustClientRect(TRect& rect);
+    // Moves the window's content and every child by (dx, dy).
+    void ScrollBy(int dx, int dy);
     TRect ClientRect() override;
     TPoint ClientOrigin() override;
 
@@ -394,9 +415,19 @@ public:
 
     // Entry of the window's messages: WindowProc inside an exception guard.
     void MainWndProc(TMessage& message);
+    // The brush of the control's colour, the background it gives its native window
+    // (CN_CTLCOLOR... answers).
+    TBrush* Brush() { return &brush_; }
 
 protected:
     virtual void CreateParams(TCreateParams& params);
+    // Makes the window a subclass of a native class ("BUTTON", "EDIT", ...): the window runs the
+    // class's procedure for everything the control leaves unhandled.
+    void CreateSubClass(TCreateParams& params, const char* nativeClassName);
+    // Whether the window is made over a native class.
+    bool NativeSubclass() const { return nativeSubclass_; }
+    // The window's text changed by the window itself (typing, pasting): Text follows it.
+    void TextFromWindow();
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& params);
     virtual void DestroyWnd();
@@ -413,6 +444,8 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void BoundsChanged(const TRect& oldBounds) override;
+    // A child control moved or changed size.
+    virtual void ChildBoundsChanged(TControl*) {}
     void TextChanged() override;
     void Loaded() override;
 
@@ -428,6 +461,8 @@ protected:
     void WMCommandFamily(TMessage& message);
     void WMSetCursor(TMessage& message);
     void WMNCDestroy(TMessage& message);
+    void WMSetText(TMessage& message);
+    void CNCtlColor(TMessage& message);
     void CMShowingChanged(TMessage& message);
     void CMEnabledChangedWin(TMessage& message);
     void CMVisibleChangedWin(TMessage& message);
@@ -438,6 +473,9 @@ protected:
     HWND handle_ = nullptr;
     WNDPROC objectInstance_ = nullptr;
     WNDPROC defWndProc_ = nullptr;
+    bool nativeSubclass_ = false;
+    bool settingText_ = false;
+    TBrush brush_;
     HWND parentWindow_ = nullptr;
     std::vector<TControl*> controls_;  // back to front
     bool showing_ = false;
@@ -455,6 +493,8 @@ private:
     friend class TControl;
     friend LRESULT initialWindowProcedure(HWND, UINT, WPARAM, LPARAM);
     void anchorChildren(int dx, int dy);
+    // A window can be made: the chain of parents ends in a top-level control or a parent window.
+    bool canMakeHandle() const;
 };
 
 // A control drawn on its parent's window.
@@ -484,6 +524,29 @@ protected:
 
 private:
     TCanvas canvas_;
+};
+
+// A canvas on a control's window: its DC is taken when first needed (the control's own window, or
+// for a graphic control its parent's, moved and clipped to the control) and given back by
+// FreeHandle or when the canvas goes.
+class TControlCanvas : public TCanvas {
+public:
+    TControlCanvas() = default;
+    ~TControlCanvas() override;
+    TControl* Control() const { return control_; }
+    void SetControl(TControl* control);
+    void FreeHandle();
+    // Keeps the canvas's text flags in step with the control's reading order (a no-op here: the
+    // platform reads left to right).
+    void UpdateTextFlags() {}
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* control_ = nullptr;
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
 };
 
 // Called with the exception in flight when a message handler raised one (the application sets it).

@@ -23,7 +23,12 @@ void mouseLeftWindow(TWinControl* control);
 void focusChanged(TWinControl* control);
 // A form with KeyPreview sees key presses before its controls; true when it consumed the key.
 bool formPreviewsKey(TWinControl* control, TMessage& message);
+// A key that is the shortcut of a menu item of the control's popup menus or of its form's main
+// menu runs that item; true when it did.
+bool menuShortCut(TWinControl* control, TMessage& message);
 bool isTopLevelControl(const TWinControl* control);
 HCURSOR cursorHandle(TCursor cursor);
+// Whether `key` is the character marked with '&' in `caption` (letters in either case).
+bool isAccelerator(WPARAM key, const String& caption);
 
 } // namespace vcl_internal

@@ -7,6 +7,9 @@
 #include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Resources.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Mdi.h"
+#include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 
@@ -55,6 +58,13 @@ bool formPreviewsKey(TWinControl* control, TMessage& message) {
     return form->previewKey(message);
 }
 
+bool menuShortCut(TWinControl* control, TMessage& message) {
+    for (TControl* c = control; c; c = c->Parent())
+        if (TPopupMenu* popup = c->PopupMenu(); popup && popup->IsShortCut(message)) return true;
+    TCustomForm* form = GetParentForm(control);
+    return form && form->Menu() && form->Menu()->IsShortCut(message);
+}
+
 bool isTopLevelControl(const TWinControl* control) { return dynamic_cast<const TCustomForm*>(control) != nullptr; }
 
 HCURSOR cursorHandle(TCursor cursor) {
@@ -75,8 +85,224 @@ TCustomForm* GetParentForm(TControl* control) {
 
 // ---- TCustomForm ----------------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+// ---- Scrolling controls ---------------------------------------------------------------------
+
+void TControlScrollBar::SetMargin(int value) {
+    if (value == margin_) return;
+    margin_ = value;
+    control_->CalcAutoRange();
+}
+
+void TControlScrollBar::SetRange(int value) {
+    control_->autoScroll_ = false;
+    setRangeInternal(value);
+}
+
+void TControlScrollBar::setRangeInternal(int value) {
+    value = std::max(0, value);
+    if (value == range_) return;
+    range_ = value;
+    control_->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetVisible(bool value) {
+    if (value == visible_) return;
+    visible_ = value;
+    control_->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetPosition(int value) {
+    const int limit = std::max(0, range_ - page_);
+    value = std::clamp(value, 0, limit);
+    if (value == position_) return;
+    const int delta = position_ - value;
+    position_ = value;
+    if (kind_ == sbHorizontal) control_->ScrollBy(delta, 0);
+    else control_->ScrollBy(0, delta);
+    if (control_->HandleAllocated() && shown_) SetScrollPos(control_->Handle(), kind_ == sbHorizontal ? SB_HORZ : SB_VERT, value, TRUE);
+}
+
+void TControlScrollBar::scrollMessage(TMessage& message) {
+    const int code = LOWORD(message.WParam);
+    int position = position_;
+    switch (code) {
+    case SB_LINEUP: position -= increment_; break;
+    case SB_LINEDOWN: position += increment_; break;
+    case SB_PAGEUP: position -= page_; break;
+    case SB_PAGEDOWN: position += page_; break;
+    case SB_TOP: position = 0; break;
+    case SB_BOTTOM: position = range_; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+        // The thumb's place as the window's scroll bar keeps it (beyond 16 bits too).
+        if (code == SB_THUMBTRACK && !tracking_) return;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(control_->Handle(), kind_ == sbHorizontal ? SB_HORZ : SB_VERT, &info);
+        position = info.nTrackPos;
+        break;
+    }
+    default: return;
+    }
+    SetPosition(position);
+}
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}
+
+void TScrollingWinControl::SetAutoScroll(bool value) {
+    if (value == autoScroll_) return;
+    autoScroll_ = value;
+    if (value) {
+        CalcAutoRange();
+    } else {
+        horzScrollBar_.setRangeInternal(0);
+        vertScrollBar_.setRangeInternal(0);
+    }
+}
+
+void TScrollingWinControl::EnableAutoRange() {
+    if (autoRangeCount_ > 0 && --autoRangeCount_ == 0) CalcAutoRange();
+}
+
+void TScrollingWinControl::CalcAutoRange() {
+    if (autoRangeCount_ > 0 || updatingBars_ || !autoScroll_) return;
+    // The extent of the children as if nothing were scrolled; controls aligned to the far edges
+    // and the client follow the window, not the content.
+    int right = 0, bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* child = Controls(i);
+        if (!child->Visible()) continue;
+        const TAlign align = child->Align();
+        if (align == alNone || align == alLeft || align == alTop) {
+            right = std::max(right, child->Left() + child->Width() + horzScrollBar_.position_);
+            bottom = std::max(bottom, child->Top() + child->Height() + vertScrollBar_.position_);
+        }
+    }
+    DisableAutoRange();
+    horzScrollBar_.setRangeInternal(right > 0 ? right + horzScrollBar_.margin_ : 0);
+    vertScrollBar_.setRangeInternal(bottom > 0 ? bottom + vertScrollBar_.margin_ : 0);
+    --autoRangeCount_;
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::UpdateScrollBars() {
+    if (!HandleAllocated() || updatingBars_) return;
+    updatingBars_ = true;
+    // The room with no bar shown; each bar shown takes its width from the other direction.
+    RECT client;
+    GetClientRect(handle_, &client);
+    int fullWidth = client.Width();
+    int fullHeight = client.Height();
+    if (vertScrollBar_.shown_) fullWidth += GetSystemMetrics(SM_CXVSCROLL);
+    if (horzScrollBar_.shown_) fullHeight += GetSystemMetrics(SM_CYHSCROLL);
+    bool horizontal = false, vertical = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int width = fullWidth - (vertical ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        const int height = fullHeight - (horizontal ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+        horizontal = horzScrollBar_.visible_ && horzScrollBar_.range_ > width;
+        vertical = vertScrollBar_.visible_ && vertScrollBar_.range_ > height;
+    }
+    const int width = fullWidth - (vertical ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const int height = fullHeight - (horizontal ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    auto apply = [&](TControlScrollBar& bar, bool needed, int page, int which) {
+        bar.page_ = needed ? page : bar.range_;
+        bar.shown_ = needed;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        info.nMin = 0;
+        info.nMax = needed ? bar.range_ - 1 : 0;
+        info.nPage = needed ? static_cast<UINT>(page) : 0;
+        info.nPos = needed ? std::clamp(bar.position_, 0, std::max(0, bar.range_ - page)) : 0;
+        SetScrollInfo(handle_, which, &info, TRUE);
+        ShowScrollBar(handle_, which, needed ? TRUE : FALSE);
+    };
+    apply(horzScrollBar_, horizontal, width, SB_HORZ);
+    apply(vertScrollBar_, vertical, height, SB_VERT);
+    updatingBars_ = false;
+    // A position beyond what the new page allows scrolls back.
+    horzScrollBar_.SetPosition(horzScrollBar_.position_);
+    vertScrollBar_.SetPosition(vertScrollBar_.position_);
+}
+
+void TScrollingWinControl::ScrollInView(TControl* control) {
+    if (!control || control->Parent() != this) return;
+    const TRect bounds = control->BoundsRect();
+    const TRect client = ClientRect();
+    auto bring = [](TControlScrollBar& bar, int low, int high, int size) {
+        if (low < 0) bar.SetPosition(bar.Position() + low - bar.Margin());
+        else if (high > size) bar.SetPosition(bar.Position() + std::min(low, high - size + bar.Margin()));
+    };
+    bring(horzScrollBar_, bounds.Left, bounds.Right, client.Width());
+    bring(vertScrollBar_, bounds.Top, bounds.Bottom, client.Height());
+}
+
+void TScrollingWinControl::AdjustClientRect(TRect& rect) {
+    // Aligned children take their places in the whole scrolled content.
+    rect = Bounds(-horzScrollBar_.position_, -vertScrollBar_.position_, std::max(horzScrollBar_.range_, rect.Width()),
+                  std::max(vertScrollBar_.range_, rect.Height()));
+    TWinControl::AdjustClientRect(rect);
+}
+
+void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
+    TWinControl::AlignControls(control, rect);
+    CalcAutoRange();
+}
+
+void TScrollingWinControl::ChildBoundsChanged(TControl*) { CalcAutoRange(); }
+
+void TScrollingWinControl::CreateWnd() {
+    TWinControl::CreateWnd();
+    horzScrollBar_.shown_ = vertScrollBar_.shown_ = false;
+    CalcAutoRange();
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        // The window's own bars send no window handle; a scroll bar control's go to it.
+        if (message.LParam == 0) {
+            (message.Msg == WM_HSCROLL ? horzScrollBar_ : vertScrollBar_).scrollMessage(message);
+            message.Result = 0;
+            return;
+        }
+        TWinControl::Dispatch(message);
+        return;
+    case WM_SIZE:
+        TWinControl::Dispatch(message);
+        UpdateScrollBars();
+        return;
+    default: TWinControl::Dispatch(message); return;
+    }
+}
+
+TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) {
+    controlStyle_ += csAcceptsControls;
+    setBoundsFields(0, 0, 185, 41);
+    tabStop_ = false;
+}
+
+void TScrollBox::SetBorderStyle(TFormBorderStyle value) {
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    RecreateWnd();
+}
+
+void TScrollBox::CreateParams(TCreateParams& params) {
+    TScrollingWinControl::CreateParams(params);
+    if (borderStyle_ != bsSingle) return;
+    // A sunken edge with 3-D controls, a plain line without.
+    if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+    else params.Style |= WS_BORDER;
+}
+
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
     visible_ = false;
+    // Forms place their controls themselves: no scroll bars unless asked for.
+    SetAutoScroll(false);
     controlStyle_ += csAcceptsControls;
     formState_ += fsCreating;
     setBoundsFields(0, 0, 320, 240);
@@ -84,7 +310,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 }
 
 void TCustomForm::AfterConstruction() {
-    TWinControl::AfterConstruction();
+    TScrollingWinControl::AfterConstruction();
     formState_ -= fsCreating;
     DoCreate();
 }
@@ -93,7 +319,7 @@ void TCustomForm::BeforeDestruction() {
     if (Screen) Screen->removeForm(this);
     DoDestroy();
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
-    TWinControl::BeforeDestruction();
+    TScrollingWinControl::BeforeDestruction();
 }
 
 void TCustomForm::DoCreate() {
@@ -182,9 +408,13 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
-    TWinControl::CreateParams(params);
+    TScrollingWinControl::CreateParams(params);
     params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
     params.WndParent = nullptr;
+    if (formStyle_ == fsMDIChild && (position_ == poDefault || position_ == poDefaultPosOnly)) {
+        params.X = CW_USEDEFAULT;
+        params.Y = CW_USEDEFAULT;
+    }
     if (Application && Application->MainForm() && Application->MainForm() != this && Application->MainForm()->HandleAllocated())
         params.WndParent = Application->MainForm()->Handle();
     const bool helpOnly = borderIcons_.Contains(biHelp);
@@ -216,8 +446,161 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 }
 
 void TCustomForm::CreateWnd() {
-    TWinControl::CreateWnd();
+    TScrollingWinControl::CreateWnd();
     applyLayering();
+    if (menu_ && formStyle_ != fsMDIChild) {
+        menu_->SetWindowHandle(handle_);
+        ::SetMenu(handle_, menu_->Handle());
+    }
+    if (formStyle_ == fsMDIForm) {
+        CLIENTCREATESTRUCT create;
+        create.hWindowMenu = windowMenu_ ? windowMenu_->Handle() : nullptr;
+        create.idFirstChild = 0xFF00;
+        RECT client;
+        GetClientRect(handle_, &client);
+        clientHandle_ = CreateWindowEx(WS_EX_CLIENTEDGE, "MDIClient", nullptr,
+                                       WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
+                                           WS_HSCROLL | WS_VSCROLL | MDIS_ALLCHILDSTYLES,
+                                       0, 0, client.Width(), client.Height(), handle_, nullptr, nullptr, &create);
+        Realign();
+    }
+}
+
+void TCustomForm::DestroyWnd() {
+    // The menu bar's handle belongs to the main menu: the window must not take it along.
+    if (handle_ && GetMenu(handle_)) ::SetMenu(handle_, nullptr);
+    if (menu_) menu_->SetWindowHandle(nullptr);
+    clientHandle_ = nullptr;
+    if (formStyle_ == fsMDIChild && handle_) {
+        // The MDI client destroys its children, so that it forgets them.
+        const HWND client = GetParent(handle_);
+        const HWND hwnd = handle_;
+        if (client) SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        handle_ = nullptr;
+        return;
+    }
+    TScrollingWinControl::DestroyWnd();
+}
+
+namespace {
+
+// The MDI client of the application's main form, which must be an fsMDIForm.
+HWND mainClient() {
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    if (!main || main->FormStyle() != fsMDIForm) return nullptr;
+    main->HandleNeeded();
+    return main->ClientHandle();
+}
+
+} // namespace
+
+void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
+    if (formStyle_ != fsMDIChild) {
+        TScrollingWinControl::CreateWindowHandle(params);
+        return;
+    }
+    const HWND client = mainClient();
+    if (!client) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    MDICREATESTRUCT create;
+    create.szClass = params.WinClassName.c_str();
+    create.szTitle = params.Caption.c_str();
+    create.x = params.X;
+    create.y = params.Y;
+    create.cx = params.Width;
+    create.cy = params.Height;
+    create.style = params.Style;
+    create.lParam = reinterpret_cast<LPARAM>(params.Param);
+    SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create));
+}
+
+void TCustomForm::DefaultHandler(TMessage& message) {
+    if (handle_ && formStyle_ == fsMDIForm && message.Msg != WM_SIZE) {
+        // The frame's own default handling; the client's place comes from the alignment.
+        message.Result = DefFrameProc(handle_, clientHandle_, message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    if (handle_ && formStyle_ == fsMDIChild) {
+        message.Result = DefMDIChildProc(handle_, message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    TScrollingWinControl::DefaultHandler(message);
+}
+
+void TCustomForm::AlignControls(TControl* control, TRect& rect) {
+    TScrollingWinControl::AlignControls(control, rect);
+    // The MDI client takes what the aligned controls leave.
+    if (clientHandle_ && IsWindow(clientHandle_))
+        SetWindowPos(clientHandle_, nullptr, rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height()),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TCustomForm* TCustomForm::ActiveMDIChild() const {
+    if (!clientHandle_) return nullptr;
+    const auto child = reinterpret_cast<HWND>(SendMessage(clientHandle_, WM_MDIGETACTIVE, 0, 0));
+    return dynamic_cast<TCustomForm*>(TWinControl::FindControl(child));
+}
+
+int TCustomForm::MDIChildCount() const {
+    int count = 0;
+    for (HWND child = clientHandle_ ? GetWindow(clientHandle_, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+        if (dynamic_cast<TCustomForm*>(TWinControl::FindControl(child))) ++count;
+    return count;
+}
+
+TCustomForm* TCustomForm::MDIChildren(int index) const {
+    for (HWND child = clientHandle_ ? GetWindow(clientHandle_, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(child));
+        if (form && index-- == 0) return form;
+    }
+    return nullptr;
+}
+
+void TCustomForm::SetWindowMenu(TMenuItem* value) {
+    if (value == windowMenu_) return;
+    windowMenu_ = value;
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
+}
+
+void TCustomForm::Cascade() {
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDICASCADE, 0, 0);
+}
+
+void TCustomForm::Tile() {
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDITILE, tileMode_ == tbHorizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+}
+
+void TCustomForm::ArrangeIcons() {
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDIICONARRANGE, 0, 0);
+}
+
+void TCustomForm::Next() {
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDINEXT, 0, 0);
+}
+
+void TCustomForm::Previous() {
+    if (clientHandle_) SendMessage(clientHandle_, WM_MDINEXT, 0, 1);
+}
+
+void TCustomForm::SetMenu(TMainMenu* value) {
+    if (value == menu_) return;
+    if (menu_) {
+        menu_->RemoveFreeNotification(this);
+        menu_->SetWindowHandle(nullptr);
+    }
+    menu_ = value;
+    if (menu_) menu_->FreeNotification(this);
+    if (!HandleAllocated() || formStyle_ == fsMDIChild) return;
+    if (menu_) menu_->SetWindowHandle(handle_);
+    ::SetMenu(handle_, menu_ ? menu_->Handle() : nullptr);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TScrollingWinControl::Notification(component, operation);
+    if (operation == opRemove && menu_ && component == static_cast<TComponent*>(menu_)) {
+        menu_ = nullptr;
+        if (HandleAllocated()) ::SetMenu(handle_, nullptr);
+    }
 }
 
 void TCustomForm::applyLayering() {
@@ -316,7 +699,9 @@ void TCustomForm::Close() {
         return;
     }
     if (!CloseQuery()) return;
+    // An MDI child cannot hide inside its frame: it is minimised, when it may be.
     TCloseAction action = caHide;
+    if (formStyle_ == fsMDIChild) action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
     DoClose(action);
     if (action == caNone) return;
     if (Application && Application->MainForm() == this) {
@@ -342,15 +727,8 @@ TModalResult TCustomForm::ShowModal() {
     formState_ += fsModal;
     const HWND previousActive = GetActiveWindow();
     // Every other window of the application waits while the form is modal.
-    std::vector<HWND> disabled;
     HandleNeeded();
-    std::pair<HWND, std::vector<HWND>*> search(handle_, &disabled);
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) {
-        auto* list = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(data);
-        if (hwnd != list->first && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->second->push_back(hwnd);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&search));
-    for (HWND hwnd : disabled) EnableWindow(hwnd, FALSE);
+    const TTaskWindowList disabled = DisableTaskWindows(handle_);
     modalResult_ = mrNone;
     try {
         Show();
@@ -366,16 +744,38 @@ TModalResult TCustomForm::ShowModal() {
         DoClose(action);
         Hide();
     } catch (...) {
-        for (HWND hwnd : disabled) EnableWindow(hwnd, TRUE);
+        EnableTaskWindows(disabled);
         formState_ -= fsModal;
         if (Application) Application->ModalFinished();
         throw;
     }
-    for (HWND hwnd : disabled) EnableWindow(hwnd, TRUE);
+    EnableTaskWindows(disabled);
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     formState_ -= fsModal;
     if (Application) Application->ModalFinished();
     return modalResult_;
+}
+
+TTaskWindowList DisableTaskWindows(HWND activeWindow) {
+    TTaskWindowList disabled;
+    std::pair<HWND, TTaskWindowList*> search(activeWindow, &disabled);
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) {
+        auto* list = reinterpret_cast<std::pair<HWND, TTaskWindowList*>*>(data);
+        if (hwnd != list->first && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->second->push_back(hwnd);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    for (HWND hwnd : disabled) EnableWindow(hwnd, FALSE);
+    return disabled;
+}
+
+void EnableTaskWindows(const TTaskWindowList& list) {
+    for (HWND hwnd : list)
+        if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+}
+
+HWND GetActiveFormHandle() {
+    if (Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()) return Screen->ActiveForm()->Handle();
+    return GetActiveWindow();
 }
 
 bool TCustomForm::previewKey(TMessage& message) {
@@ -423,7 +823,7 @@ void TCustomForm::WMSizeForm(TMessage& message) {
     if (message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
     else if (message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
     else if (message.WParam == SIZE_RESTORED) windowState_ = wsNormal;
-    TWinControl::Dispatch(message);
+    TScrollingWinControl::Dispatch(message);
 }
 
 void TCustomForm::Dispatch(TMessage& message) {
@@ -449,11 +849,23 @@ void TCustomForm::Dispatch(TMessage& message) {
     case CM_ACTIVATE: Activate(); return;
     case CM_DEACTIVATE: Deactivate(); return;
     case CM_RELEASE: Free(); return;
-    default: TWinControl::Dispatch(message); return;
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+    case WM_MENUCHAR:
+        // The form's main menu first, then popup menus shown for the form.
+        if (menu_ && TPopupList::HandleMenuMessage(menu_, message)) return;
+        for (int i = 0; i < PopupList().Count(); ++i)
+            if (TPopupList::HandleMenuMessage(PopupList().Items(i), message)) return;
+        TScrollingWinControl::Dispatch(message);
+        return;
+    default: TScrollingWinControl::Dispatch(message); return;
     }
 }
 
-TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
+TCustomFrame::TCustomFrame(TComponent* owner) : TScrollingWinControl(owner) {
+    SetAutoScroll(false);
     controlStyle_ += csAcceptsControls;
     setBoundsFields(0, 0, 320, 240);
 }
@@ -651,6 +1063,13 @@ void TApplication::appActivated(bool active) {
     } else if (OnDeactivate) {
         OnDeactivate(this);
     }
+}
+
+bool TApplication::HelpContext(int context) {
+    bool callHelp = true;
+    if (OnHelp) return OnHelp(HELP_CONTEXT, context, callHelp);
+    // No help system to call.
+    return false;
 }
 
 void TApplication::ModalStarted() {
@@ -869,6 +1288,15 @@ TRect TScreen::DesktopRect() const {
 }
 
 int TScreen::MonitorCount() const { return GetSystemMetrics(SM_CMONITORS); }
+
+TFont* TScreen::MenuFont() {
+    NONCLIENTMETRICS metrics;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT handle = CreateFontIndirect(&metrics.lfMenuFont);
+    menuFont_.SetHandle(handle);
+    DeleteObject(handle);
+    return &menuFont_;
+}
 
 void TScreen::SetCursor(TCursor cursor) {
     cursor_ = cursor;

@@ -20,6 +20,9 @@
 
 #include "platform/vcl/Controls.h"
 
+class TMainMenu;
+class TMenuItem;
+
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderStyle = TFormBorderStyle;
 
@@ -45,6 +48,7 @@ inline constexpr auto fsModal = TFormStateItem::fsModal;
 inline constexpr auto fsActivated = TFormStateItem::fsActivated;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TTileMode { tbHorizontal, tbVertical };
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
@@ -55,11 +59,111 @@ constexpr TModalResult mrRetry = 4;
 constexpr TModalResult mrIgnore = 5;
 constexpr TModalResult mrYes = 6;
 constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+constexpr TModalResult mrNoToAll = 9;
+constexpr TModalResult mrYesToAll = 10;
+constexpr TModalResult mrClose = 11;
+
+// ---- Scrolling controls ---------------------------------------------------------------------
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+class TScrollingWinControl;
+
+// One of the two window scroll bars of a scrolling control. Range is the extent of the content
+// (set by the control itself while AutoScroll); the bar shows while Range exceeds the client
+// size, and Position is how far the content is scrolled. Increment is the arrows' step; with
+// Tracking the content follows the thumb while it is dragged.
+class TControlScrollBar : public TPersistent {
+public:
+    TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind) : control_(control), kind_(kind) {}
+    TScrollBarKind Kind() const { return kind_; }
+    int Increment() const { return increment_; }
+    void SetIncrement(int value) { increment_ = value; }
+    int Margin() const { return margin_; }
+    void SetMargin(int value);
+    int Range() const { return range_; }
+    // Setting the range by hand ends the control's AutoScroll.
+    void SetRange(int value);
+    int Position() const { return position_; }
+    void SetPosition(int value);
+    // Position while the bar shows, else 0.
+    int ScrollPos() const { return IsScrollBarVisible() ? position_ : 0; }
+    bool Tracking() const { return tracking_; }
+    void SetTracking(bool value) { tracking_ = value; }
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    bool IsScrollBarVisible() const { return visible_ && shown_; }
+
+private:
+    friend class TScrollingWinControl;
+    void setRangeInternal(int value);
+    void scrollMessage(TMessage& message);
+
+    TScrollingWinControl* control_;
+    TScrollBarKind kind_;
+    int increment_ = 8;
+    int margin_ = 0;
+    int range_ = 0;
+    int position_ = 0;
+    int page_ = 0;
+    bool tracking_ = false;
+    bool visible_ = true;
+    bool shown_ = false;
+};
+
+// A windowed control whose children may reach beyond its client area: the window's scroll bars
+// move them into view. With AutoScroll the ranges follow the children's extent.
+class TScrollingWinControl : public TWinControl {
+public:
+    explicit TScrollingWinControl(TComponent* owner);
+    TControlScrollBar* HorzScrollBar() { return &horzScrollBar_; }
+    TControlScrollBar* VertScrollBar() { return &vertScrollBar_; }
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool value);
+    // Scrolls so that `control` (a child) is wholly in view where it can be.
+    void ScrollInView(TControl* control);
+    void DisableAutoRange() { ++autoRangeCount_; }
+    void EnableAutoRange();
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void AdjustClientRect(TRect& rect) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+    void ChildBoundsChanged(TControl* child) override;
+    void CreateWnd() override;
+    // The ranges from the children's extent (AutoScroll), then the bars.
+    void CalcAutoRange();
+    void UpdateScrollBars();
+
+private:
+    friend class TControlScrollBar;
+
+    TControlScrollBar horzScrollBar_{this, sbHorizontal};
+    TControlScrollBar vertScrollBar_{this, sbVertical};
+    bool autoScroll_ = true;
+    int autoRangeCount_ = 0;
+    bool updatingBars_ = false;
+};
+
+// A plain container that scrolls its children, framed by a single line or a sunken edge.
+class TScrollBox : public TScrollingWinControl {
+public:
+    explicit TScrollBox(TComponent* owner);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    TFormBorderStyle borderStyle_ = bsSingle;
+};
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-class TCustomForm : public TWinControl {
+class TCustomForm : public TScrollingWinControl {
 public:
     explicit TCustomForm(TComponent* owner);
     void AfterConstruction() override;
@@ -83,6 +187,26 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Active() const { return active_; }
+    // The main menu shown in the form's menu bar.
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* value);
+
+    // Multiple documents: an fsMDIForm holds its fsMDIChild forms in its client window
+    // (ClientHandle, of the class "MDIClient"), which lists them in WindowMenu.
+    HWND ClientHandle() const { return clientHandle_; }
+    TCustomForm* ActiveMDIChild() const;
+    int MDIChildCount() const;
+    // The children, front to back.
+    TCustomForm* MDIChildren(int index) const;
+    TMenuItem* WindowMenu() const { return windowMenu_; }
+    void SetWindowMenu(TMenuItem* value);
+    TTileMode TileMode() const { return tileMode_; }
+    void SetTileMode(TTileMode value) { tileMode_ = value; }
+    void Cascade();
+    void Tile();
+    void ArrangeIcons();
+    void Next();
+    void Previous();
     // Layered forms: the whole window at a constant opacity and/or with a colour shown as a hole.
     bool AlphaBlend() const { return alphaBlend_; }
     void SetAlphaBlend(bool value);
@@ -93,6 +217,7 @@ public:
     TColor TransparentColorValue() const { return transparentColorValue_; }
     void SetTransparentColorValue(TColor value);
 
+    TCanvas* Canvas() { return &canvas_; }
     void Show();
     void Hide() { SetVisible(false); }
     void Close();
@@ -120,6 +245,11 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void CreateWindowHandle(const TCreateParams& params) override;
+    void DestroyWnd() override;
+    void DefaultHandler(TMessage& message) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+    void Notification(TComponent* component, TOperation operation) override;
     void ShowingChanged() override;
     void PaintWindow(HDC dc) override;
     virtual void DoCreate();
@@ -148,6 +278,10 @@ private:
     TFormState formState_;
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+    HWND clientHandle_ = nullptr;
+    TMenuItem* windowMenu_ = nullptr;
+    TTileMode tileMode_ = tbHorizontal;
     TModalResult modalResult_ = mrNone;
     bool active_ = false;
     bool positioned_ = false;
@@ -159,7 +293,7 @@ private:
 };
 
 // A reusable group of controls placed on a form like a panel.
-class TCustomFrame : public TWinControl {
+class TCustomFrame : public TScrollingWinControl {
 public:
     explicit TCustomFrame(TComponent* owner);
 };
@@ -223,9 +357,20 @@ using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintI
 // The parent form of a control, or null.
 TCustomForm* GetParentForm(TControl* control);
 
+// The windows a modal window keeps waiting: every visible, enabled top-level window of the
+// thread but `activeWindow` is disabled; EnableTaskWindows enables them again.
+using TTaskWindowList = std::vector<HWND>;
+TTaskWindowList DisableTaskWindows(HWND activeWindow);
+void EnableTaskWindows(const TTaskWindowList& list);
+// The window of the thread's active form (the active window), null when none.
+HWND GetActiveFormHandle();
+
 using TWindowHook = std::function<bool(TMessage& Message)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+// Help requests: Command is HELP_CONTEXT with the topic's number in Data.
+constexpr WORD HELP_CONTEXT = 0x0001;
+using THelpEvent = std::function<bool(WORD Command, int Data, bool& CallHelp)>;
 
 class TApplication : public TComponent {
 public:
@@ -275,6 +420,9 @@ public:
     void UnhookMainWindow();
     void ModalStarted();
     void ModalFinished();
+    // Asks for the help topic `context`: OnHelp answers; false when nothing showed help.
+    bool HelpContext(int context);
+    THelpEvent OnHelp;
 
     // Hints: shown for the control under the mouse after HintPause (HintShortPause while another
     // hint was just shown), hidden after HintHidePause or when the mouse moves on.
@@ -366,6 +514,8 @@ public:
     int MonitorCount() const;
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
+    // The font of menu texts, as the system's non-client metrics give it.
+    TFont* MenuFont();
 
     void addForm(TCustomForm* form) { forms_.push_back(form); }
     void removeForm(TCustomForm* form);
@@ -373,6 +523,7 @@ public:
 private:
     std::vector<TCustomForm*> forms_;
     TCursor cursor_ = crDefault;
+    TFont menuFont_;
 };
 
 extern TApplication* Application;

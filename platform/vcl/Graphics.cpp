@@ -596,6 +596,12 @@ TGraphicClass TPicture::FileFormatClass(const String& extension) {
     return nullptr;
 }
 
+std::vector<std::pair<String, String>> TPicture::FileFormats() {
+    std::vector<std::pair<String, String>> list;
+    for (const auto& f : fileFormats()) list.emplace_back(f.extension, f.description);
+    return list;
+}
+
 TPicture::~TPicture() { delete graphic_; }
 
 void TPicture::changed() {

@@ -214,6 +214,28 @@ private:
     HBRUSH handle_ = nullptr;
 };
 
+// ---- Owner drawing -----------------------------------------------------------------------
+
+enum class TOwnerDrawStateItem {
+    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+// The ODS_ flags as a set: bit n of the flags is item n.
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+inline constexpr auto odSelected = TOwnerDrawStateItem::odSelected;
+inline constexpr auto odGrayed = TOwnerDrawStateItem::odGrayed;
+inline constexpr auto odDisabled = TOwnerDrawStateItem::odDisabled;
+inline constexpr auto odChecked = TOwnerDrawStateItem::odChecked;
+inline constexpr auto odFocused = TOwnerDrawStateItem::odFocused;
+inline constexpr auto odDefault = TOwnerDrawStateItem::odDefault;
+inline constexpr auto odHotLight = TOwnerDrawStateItem::odHotLight;
+inline constexpr auto odInactive = TOwnerDrawStateItem::odInactive;
+inline constexpr auto odNoAccel = TOwnerDrawStateItem::odNoAccel;
+inline constexpr auto odNoFocusRect = TOwnerDrawStateItem::odNoFocusRect;
+inline constexpr auto odReserved1 = TOwnerDrawStateItem::odReserved1;
+inline constexpr auto odReserved2 = TOwnerDrawStateItem::odReserved2;
+inline constexpr auto odComboBoxEdit = TOwnerDrawStateItem::odComboBoxEdit;
+
 // ---- Canvas ----------------------------------------------------------------------------------
 
 class TGraphic;
@@ -381,6 +403,8 @@ public:
     static void RegisterFileFormat(const String& extension, const String& description, TGraphicClass graphicClass);
     static void UnregisterGraphicClass(TGraphicClass graphicClass);
     static TGraphicClass FileFormatClass(const String& extension);
+    // The registered formats as (extension, description), in the order they were registered.
+    static std::vector<std::pair<String, String>> FileFormats();
 
     TNotifyEvent OnChange;
 

@@ -5,6 +5,7 @@
 //
 // Threads: plain definitions.
 
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinUser.h"
 
 struct TMessage {
@@ -105,7 +106,3 @@ constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
 constexpr UINT CN_DROPDOWNCLOSED = CN_BASE + 0x0171;
-
-// WM_COMMAND notification codes used by the standard controls.
-constexpr WORD BN_CLICKED = 0;
-constexpr WORD EN_CHANGE = 0x0300;

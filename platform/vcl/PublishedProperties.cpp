@@ -3,10 +3,14 @@
 #include <mutex>
 
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
 
 namespace vcl_internal {
+
+// ComCtrlsProperties.cpp.
+void registerCommonControlProperties();
 
 namespace {
 
@@ -141,6 +145,8 @@ void registerAll() {
     RegisterOrdProperty<TMenuItem, bool>("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked, booleans);
     RegisterMethodProperty<TMenuItem, TNotifyEvent>("OnClick", &TMenuItem::OnClick);
     RegisterMethodProperty<TPopupMenu, TNotifyEvent>("OnPopup", &TPopupMenu::OnPopup);
+
+    registerCommonControlProperties();
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "platform/vcl/ControlsInternal.h"
+#include "platform/win/ObjectInstance.h"
+
 namespace {
 
 // Draws a control's text in its font and colour; returns the rectangle the text needs when
@@ -118,69 +124,207 @@ void TCustomLabel::Dispatch(TMessage& message) {
     if (message.Msg == CM_FONTCHANGED) AdjustBounds();
 }
 
-// ---- Buttons --------------------------------------------------------------------------------
+// ---- Button controls --------------------------------------------------------------------------
 
-TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {}
+namespace {
 
-TButton::TButton(TComponent* owner) : TButtonControl(owner) {
-    setBoundsFields(0, 0, 75, 25);
-    tabStop_ = true;
+// No Shift, Ctrl or Alt with the key.
+bool noShift(LPARAM keyData) { return KeyDataToShiftState(keyData).Empty(); }
+
+} // namespace
+
+namespace vcl_internal {
+
+bool isAccelerator(WPARAM key, const String& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return std::toupper(static_cast<unsigned char>(caption[i + 1])) == std::toupper(static_cast<int>(key & 0xFF));
+    }
+    return false;
 }
 
-void TButton::Click() {
+} // namespace vcl_internal
+
+using vcl_internal::isAccelerator;
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
+    // The native button captures the mouse and reports the click itself.
+    controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks};
+}
+
+void TButtonControl::SetWordWrap(bool value) {
+    if (value == wordWrap_) return;
+    wordWrap_ = value;
+    RecreateWnd();
+}
+
+// A press on a button that has not the focus first takes the focus without counting as a click.
+void TButtonControl::WndProc(TMessage& message) {
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && handle_ && !Focused()) {
+        clicksDisabled_ = true;
+        ::SetFocus(handle_);
+        clicksDisabled_ = false;
+        if (!Focused()) return;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TButtonControl::Dispatch(TMessage& message) { TWinControl::Dispatch(message); }
+
+// ---- Push buttons -----------------------------------------------------------------------------
+
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) {
+    setBoundsFields(0, 0, 75, 25);
+    tabStop_ = true;
+    imageChangeLink_.OnChange = [this](TObject* sender) { imagesChanged(sender); };
+    imageMargins_.OnChange = [this](TObject*) { UpdateImages(); };
+}
+
+void TCustomButton::BeforeDestruction() {
+    if (images_) images_->UnRegisterChanges(&imageChangeLink_);
+    images_ = nullptr;
+    TButtonControl::BeforeDestruction();
+}
+
+void TCustomButton::CreateParams(TCreateParams& params) {
+    TButtonControl::CreateParams(params);
+    CreateSubClass(params, "BUTTON");
+    static const DWORD styles[] = {BS_PUSHBUTTON, BS_COMMANDLINK, BS_SPLITBUTTON};
+    DWORD type = styles[style_];
+    if (default_) type += 1;  // each style's default form follows it
+    params.Style |= type;
+    if (WordWrap()) params.Style |= BS_MULTILINE;
+}
+
+void TCustomButton::CreateWnd() {
+    TButtonControl::CreateWnd();
+    active_ = default_;
+}
+
+void TCustomButton::SetDefault(bool value) {
+    if (value == default_) return;
+    default_ = value;
+    active_ = value;
+    if (!HandleAllocated()) return;
+    // The form decides again which button shows the default look.
+    if (TCustomForm* form = GetParentForm(this)) form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->ActiveControl()));
+}
+
+void TCustomButton::SetButtonStyle(bool isDefault) {
+    if (!HandleAllocated()) return;
+    const DWORD wanted = isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((static_cast<DWORD>(GetWindowLongPtr(handle_, GWL_STYLE)) & BS_TYPEMASK) != wanted)
+        SendMessage(handle_, BM_SETSTYLE, wanted, 1);
+}
+
+void TCustomButton::SetStyle(TButtonStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    RecreateWnd();
+}
+
+void TCustomButton::SetImages(TCustomImageList* value) {
+    if (value == images_) return;
+    if (images_) {
+        images_->UnRegisterChanges(&imageChangeLink_);
+        RemoveFreeNotification(images_);
+    }
+    images_ = value;
+    if (images_) {
+        images_->RegisterChanges(&imageChangeLink_);
+        FreeNotification(images_);
+    }
+    UpdateImageList();
+}
+
+#define QUAYMOR_BUTTON_IMAGE_SETTER(Name, field)   \
+    void TCustomButton::Set##Name(int value) {     \
+        if (value == field) return;                \
+        field = value;                             \
+        UpdateImages();                            \
+    }
+
+QUAYMOR_BUTTON_IMAGE_SETTER(ImageIndex, imageIndex_)
+QUAYMOR_BUTTON_IMAGE_SETTER(HotImageIndex, hotImageIndex_)
+QUAYMOR_BUTTON_IMAGE_SETTER(PressedImageIndex, pressedImageIndex_)
+QUAYMOR_BUTTON_IMAGE_SETTER(SelectedImageIndex, selectedImageIndex_)
+QUAYMOR_BUTTON_IMAGE_SETTER(DisabledImageIndex, disabledImageIndex_)
+
+#undef QUAYMOR_BUTTON_IMAGE_SETTER
+
+void TCustomButton::SetImageAlignment(TImageAlignment value) {
+    if (value == imageAlignment_) return;
+    imageAlignment_ = value;
+    UpdateImages();
+}
+
+void TCustomButton::SetDropDownMenu(TPopupMenu* value) {
+    if (value == dropDownMenu_) return;
+    if (dropDownMenu_) RemoveFreeNotification(reinterpret_cast<TComponent*>(dropDownMenu_));
+    dropDownMenu_ = value;
+    if (value) FreeNotification(reinterpret_cast<TComponent*>(value));
+}
+
+void TCustomButton::SetCommandLinkHint(const String& value) {
+    if (value == commandLinkHint_) return;
+    commandLinkHint_ = value;
+    Invalidate();
+}
+
+void TCustomButton::imagesChanged(TObject*) { UpdateImageList(); }
+void TCustomButton::UpdateImageList() { Invalidate(); }
+void TCustomButton::UpdateImages() { Invalidate(); }
+void TCustomButton::CNMeasureItem(TMessage& message) { DefaultHandler(message); }
+void TCustomButton::CNDrawItem(TMessage& message) { DefaultHandler(message); }
+
+void TCustomButton::Notification(TComponent* component, TOperation operation) {
+    TButtonControl::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (component == images_) images_ = nullptr;
+    if (component == reinterpret_cast<TComponent*>(dropDownMenu_)) dropDownMenu_ = nullptr;
+}
+
+void TCustomButton::Click() {
     if (modalResult_ != mrNone) {
         if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
     }
     TButtonControl::Click();
 }
 
-void TButton::Dispatch(TMessage& message) {
+void TCustomButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case CN_COMMAND:
-        if (HIWORD(message.WParam) == BN_CLICKED) Click();
+        if (HIWORD(message.WParam) == BN_CLICKED && !ClicksDisabled()) Click();
         return;
+    case CM_FOCUSCHANGED: {
+        // The focused button shows the default look; with no button focused, the default one.
+        auto* sender = reinterpret_cast<TWinControl*>(message.LParam);
+        active_ = dynamic_cast<TCustomButton*>(sender) ? sender == this : default_;
+        SetButtonStyle(active_);
+        return;
+    }
     case CM_DIALOGKEY:
-        if (((message.WParam == static_cast<WPARAM>(VK_RETURN) && default_) ||
+        if (((message.WParam == static_cast<WPARAM>(VK_RETURN) && active_) ||
              (message.WParam == static_cast<WPARAM>(VK_ESCAPE) && cancel_)) &&
-            CanFocus()) {
+            noShift(message.LParam) && CanFocus()) {
             Click();
             message.Result = 1;
         }
         return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        pressed_ = true;
-        Invalidate();
-        TButtonControl::Dispatch(message);
+    case CM_DIALOGCHAR:
+        if (isAccelerator(message.WParam, GetText()) && CanFocus()) {
+            Click();
+            message.Result = 1;
+        }
         return;
-    case WM_LBUTTONUP:
-        pressed_ = false;
-        Invalidate();
-        TButtonControl::Dispatch(message);
-        return;
-    default:
-        TButtonControl::Dispatch(message);
-        return;
+    case CN_MEASUREITEM: CNMeasureItem(message); return;
+    case CN_DRAWITEM: CNDrawItem(message); return;
+    default: TButtonControl::Dispatch(message); return;
     }
-}
-
-void TButton::KeyDown(WORD& key, TShiftState shift) {
-    TButtonControl::KeyDown(key, shift);
-    if (key == VK_SPACE || key == VK_RETURN) {
-        key = 0;
-        Click();
-    }
-}
-
-void TButton::PaintWindow(HDC dc) {
-    RECT face = ClientRect();
-    UINT state = DFCS_BUTTONPUSH;
-    if (pressed_) state |= DFCS_PUSHED;
-    if (!enabled_) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, &face, DFC_BUTTON, state);
-    TRect text = ClientRect();
-    if (pressed_) text = text.Offset(1, 1);
-    drawControlText(dc, Font(), GetText(), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled_);
 }
 
 // ---- Check boxes ----------------------------------------------------------------------------
@@ -190,11 +334,30 @@ TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
     tabStop_ = true;
 }
 
+void TCustomCheckBox::CreateParams(TCreateParams& params) {
+    TButtonControl::CreateParams(params);
+    CreateSubClass(params, "BUTTON");
+    params.Style |= BS_3STATE;
+    if (GetControlsAlignment() == taLeftJustify) params.Style |= BS_LEFTTEXT;
+    if (WordWrap()) params.Style |= BS_MULTILINE;
+}
+
+void TCustomCheckBox::CreateWnd() {
+    TButtonControl::CreateWnd();
+    SendMessage(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+}
+
 void TCustomCheckBox::SetState(TCheckBoxState value) {
     if (value == state_) return;
     state_ = value;
-    Invalidate();
-    Click();
+    if (HandleAllocated()) SendMessage(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+    if (!ClicksDisabled()) Click();
+}
+
+void TCustomCheckBox::SetAlignment(TLeftRight value) {
+    if (value == alignment_) return;
+    alignment_ = value;
+    RecreateWnd();
 }
 
 void TCustomCheckBox::Toggle() {
@@ -207,52 +370,77 @@ void TCustomCheckBox::Toggle() {
 
 void TCustomCheckBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        pressed_ = true;
-        DefaultHandler(message);
-        return;
-    case WM_LBUTTONUP: {
-        const bool inside = ClientRect().Contains(TPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)));
-        const bool wasPressed = pressed_;
-        pressed_ = false;
-        DefaultHandler(message);
-        // The click is the change of state: Toggle runs Click through SetState.
-        if (wasPressed && inside && enabled_) Toggle();
-        return;
-    }
     case CN_COMMAND:
+        // The native box does not check itself: its click toggles the state here.
         if (HIWORD(message.WParam) == BN_CLICKED) Toggle();
         return;
-    case WM_KEYDOWN:
-        if (message.WParam == VK_SPACE) {
-            Toggle();
-            return;
+    case CM_DIALOGCHAR:
+        if (isAccelerator(message.WParam, GetText()) && CanFocus()) {
+            SetFocus();
+            if (Focused()) Toggle();
+            message.Result = 1;
         }
-        TButtonControl::Dispatch(message);
         return;
-    default:
-        TButtonControl::Dispatch(message);
-        return;
+    default: TButtonControl::Dispatch(message); return;
     }
 }
 
-void TCustomCheckBox::PaintWindow(HDC dc) {
-    RECT client = ClientRect();
-    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    const int size = 13;
-    const int top = (client.Height() - size) / 2;
-    RECT box = alignment_ == taRightJustify ? Bounds(0, top, size, size) : Bounds(client.Right - size, top, size, size);
-    UINT state = DFCS_BUTTONCHECK;
-    if (state_ != cbUnchecked) state |= DFCS_CHECKED;
-    if (!enabled_ || state_ == cbGrayed) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, &box, DFC_BUTTON, state);
-    TRect text = client;
-    if (alignment_ == taRightJustify) text.Left = box.Right + 4;
-    else text.Right = box.Left - 4;
-    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled_);
+// ---- Radio buttons --------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) { setBoundsFields(0, 0, 113, 17); }
+
+void TRadioButton::CreateParams(TCreateParams& params) {
+    TButtonControl::CreateParams(params);
+    CreateSubClass(params, "BUTTON");
+    params.Style |= BS_RADIOBUTTON;
+    if (GetControlsAlignment() == taLeftJustify) params.Style |= BS_LEFTTEXT;
+    if (WordWrap()) params.Style |= BS_MULTILINE;
+}
+
+void TRadioButton::CreateWnd() {
+    TButtonControl::CreateWnd();
+    SendMessage(handle_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TRadioButton::SetAlignment(TLeftRight value) {
+    if (value == alignment_) return;
+    alignment_ = value;
+    RecreateWnd();
+}
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    // The checked button of a group is its tab stop.
+    SetTabStop(value);
+    if (HandleAllocated()) SendMessage(handle_, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!value) return;
+    if (TWinControl* parent = Parent()) {
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this)
+                sibling->SetChecked(false);
+    }
+    Changed();
+    if (!ClicksDisabled()) Click();
+}
+
+void TRadioButton::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CN_COMMAND:
+        switch (HIWORD(message.WParam)) {
+        case BN_CLICKED: SetChecked(true); break;
+        case BN_DOUBLECLICKED: DblClick(); break;
+        default: break;
+        }
+        return;
+    case CM_DIALOGCHAR:
+        if (isAccelerator(message.WParam, GetText()) && CanFocus()) {
+            SetFocus();
+            message.Result = 1;
+        }
+        return;
+    default: TButtonControl::Dispatch(message); return;
+    }
 }
 
 // ---- Group boxes ----------------------------------------------------------------------------
@@ -285,74 +473,157 @@ void TCustomGroupBox::Paint() {
     drawControlText(dc, Font(), caption, label.Offset(1, 0), DT_SINGLELINE | DT_LEFT, enabled_);
 }
 
-// ---- Edits and memos ------------------------------------------------------------------------
+// ---- Edits ----------------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
     setBoundsFields(0, 0, 121, 21);
     tabStop_ = true;
     color_ = clWindow;
-    controlStyle_ -= csSetCaption;
+    controlStyle_ = TControlStyle{csClickEvents, csDoubleClicks, csFixedHeight};
 }
+
+void TCustomEdit::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    CreateSubClass(params, "EDIT");
+    static const DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+    static const DWORD cases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
+    params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | alignments[alignment_] | cases[charCase_];
+    if (readOnly_) params.Style |= ES_READONLY;
+    if (!hideSelection_) params.Style |= ES_NOHIDESEL;
+    if (numbersOnly_) params.Style |= ES_NUMBER;
+    if (passwordChar_) params.Style |= ES_PASSWORD;
+    if (borderStyle_ == bsSingle) {
+        if (ctl3D_) params.ExStyle |= WS_EX_CLIENTEDGE;
+        else params.Style |= WS_BORDER;
+    }
+}
+
+void TCustomEdit::CreateWnd() {
+    TWinControl::CreateWnd();
+    SendMessage(handle_, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+    if (passwordChar_) SendMessage(handle_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(passwordChar_)), 0);
+    if (!textHint_.empty()) SendMessage(handle_, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(textHint_.c_str()));
+}
+
+void TCustomEdit::SetMaxLength(int value) {
+    if (value == maxLength_) return;
+    maxLength_ = value;
+    if (HandleAllocated()) SendMessage(handle_, EM_LIMITTEXT, static_cast<WPARAM>(value), 0);
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+    if (value == readOnly_) return;
+    readOnly_ = value;
+    if (HandleAllocated()) SendMessage(handle_, EM_SETREADONLY, value ? TRUE : FALSE, 0);
+}
+
+void TCustomEdit::SetPasswordChar(char value) {
+    if (value == passwordChar_) return;
+    passwordChar_ = value;
+    if (HandleAllocated()) {
+        SendMessage(handle_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(value)), 0);
+        Invalidate();
+    }
+}
+
+#define QUAYMOR_EDIT_RECREATING_SETTER(Name, field, Type) \
+    void TCustomEdit::Set##Name(Type value) {            \
+        if (value == field) return;                      \
+        field = value;                                   \
+        RecreateWnd();                                   \
+    }
+
+QUAYMOR_EDIT_RECREATING_SETTER(HideSelection, hideSelection_, bool)
+QUAYMOR_EDIT_RECREATING_SETTER(CharCase, charCase_, TEditCharCase)
+QUAYMOR_EDIT_RECREATING_SETTER(BorderStyle, borderStyle_, TFormBorderStyle)
+QUAYMOR_EDIT_RECREATING_SETTER(Alignment, alignment_, TAlignment)
+QUAYMOR_EDIT_RECREATING_SETTER(NumbersOnly, numbersOnly_, bool)
+
+#undef QUAYMOR_EDIT_RECREATING_SETTER
+
+void TCustomEdit::SetTextHint(const String& value) {
+    if (value == textHint_) return;
+    textHint_ = value;
+    if (HandleAllocated()) SendMessage(handle_, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(textHint_.c_str()));
+}
+
+bool TCustomEdit::Modified() { return Perform(EM_GETMODIFY, 0, 0) != 0; }
+void TCustomEdit::SetModified(bool value) { Perform(EM_SETMODIFY, value ? TRUE : FALSE, 0); }
+
+int TCustomEdit::SelStart() {
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TCustomEdit::SetSelStart(int value) { Perform(EM_SETSEL, static_cast<WPARAM>(value), value); }
+
+int TCustomEdit::SelLength() {
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelLength(int value) {
+    const int start = SelStart();
+    Perform(EM_SETSEL, static_cast<WPARAM>(start), start + value);
+}
+
+String TCustomEdit::SelText() {
+    const std::u32string text = Utf8ToUtf32(Text());
+    const int start = SelStart();
+    const int length = SelLength();
+    if (start < 0 || start + length > static_cast<int>(text.size())) return String();
+    return Utf32ToUtf8(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+}
+
+void TCustomEdit::SetSelText(const String& value) { Perform(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(value.c_str())); }
+bool TCustomEdit::CanUndo() { return Perform(EM_CANUNDO, 0, 0) != 0; }
+void TCustomEdit::Undo() { Perform(WM_UNDO, 0, 0); }
+void TCustomEdit::ClearUndo() { Perform(EM_EMPTYUNDOBUFFER, 0, 0); }
+void TCustomEdit::Clear() { SetText(String()); }
+void TCustomEdit::ClearSelection() { Perform(WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { Perform(WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
+void TCustomEdit::SelectAll() { Perform(EM_SETSEL, 0, -1); }
 
 void TCustomEdit::Change() {
     if (OnChange) OnChange(this);
 }
 
+void TCustomEdit::TextFromEdit() {
+    TextFromWindow();
+    Change();
+}
+
+// Entering by keyboard selects the whole text of a single-line edit.
+void TCustomEdit::DoEnter() {
+    if (autoSelect_ && !controlState_.Contains(csLButtonDown) && HandleAllocated() &&
+        !(GetWindowLongPtr(handle_, GWL_STYLE) & ES_MULTILINE))
+        SelectAll();
+    TWinControl::DoEnter();
+}
+
 void TCustomEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CN_COMMAND:
+        if (HIWORD(message.WParam) == EN_CHANGE && !controlState_.Contains(csCreating)) TextFromEdit();
+        return;
     case CM_TEXTCHANGED:
         TWinControl::Dispatch(message);
-        Change();
+        // A single-line window tells of its new text itself (EN_CHANGE); a multi-line one does not.
+        if (!HandleAllocated() || (GetWindowLongPtr(handle_, GWL_STYLE) & ES_MULTILINE)) Change();
         return;
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == EN_CHANGE) Change();
-        return;
-    case WM_GETDLGCODE:
-        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (dynamic_cast<TCustomMemo*>(this) ? DLGC_WANTALLKEYS : 0);
-        return;
-    case WM_LBUTTONDOWN:
-        // A click in an edit puts the caret there: the edit takes the focus.
-        if (CanFocus() && !Focused()) SetFocus();
-        TWinControl::Dispatch(message);
-        return;
-    case WM_CHAR: {
-        TWinControl::Dispatch(message);
-        const char key = static_cast<char>(message.WParam);
-        if (readOnly_ || key == 0) return;
-        String text = GetText();
-        if (key == '\b') {
-            if (text.empty()) return;
-            text.pop_back();
-        } else if (static_cast<unsigned char>(key) >= ' ') {
-            if (maxLength_ > 0 && static_cast<int>(text.size()) >= maxLength_) return;
-            text.push_back(key);
-        } else {
-            return;
-        }
-        SetText(text);
-        return;
-    }
-    default:
-        TWinControl::Dispatch(message);
-        return;
+    default: TWinControl::Dispatch(message); return;
     }
 }
 
-void TCustomEdit::PaintWindow(HDC dc) {
-    RECT client = ClientRect();
-    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    String text = GetText();
-    if (passwordChar_) text.assign(text.size(), passwordChar_);
-    const bool multiLine = dynamic_cast<TCustomMemo*>(this) != nullptr;
-    drawControlText(dc, Font(), text, client.Inflate(-1, -1),
-                    multiLine ? (DT_LEFT | DT_NOPREFIX | DT_EDITCONTROL | DT_WORDBREAK) : (DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER),
-                    enabled_);
-}
+// ---- Memos ------------------------------------------------------------------------------------
 
 TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(new TStringList()) {
     setBoundsFields(0, 0, 185, 89);
+    controlStyle_ -= csFixedHeight;
     lines_->OnChange = [this](TObject*) {
         if (syncing_) return;
         syncing_ = true;
@@ -360,7 +631,12 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(new TSt
         String text = lines_->Text();
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
         else if (!text.empty() && text.back() == '\n') text.pop_back();
-        SetText(text);
+        try {
+            SetText(text);
+        } catch (...) {
+            syncing_ = false;
+            throw;
+        }
         syncing_ = false;
     };
 }
@@ -381,99 +657,672 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
     RecreateWnd();
 }
 
+void TCustomMemo::SetWordWrap(bool value) {
+    if (value == wordWrap_) return;
+    wordWrap_ = value;
+    RecreateWnd();
+}
+
 void TCustomMemo::CreateParams(TCreateParams& params) {
     TCustomEdit::CreateParams(params);
+    params.Style |= ES_MULTILINE;
+    // A wrapping memo has no horizontal scrolling.
+    if (wordWrap_) params.Style &= ~ES_AUTOHSCROLL;
     if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) params.Style |= WS_VSCROLL;
     if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) params.Style |= WS_HSCROLL;
-    params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomMemo::linesFromText() {
+    if (syncing_ || !lines_) return;
+    syncing_ = true;
+    lines_->SetText(GetText());
+    syncing_ = false;
 }
 
 // Text set as a whole shows in Lines too.
 void TCustomMemo::TextChanged() {
-    if (!syncing_ && lines_) {
-        syncing_ = true;
-        lines_->SetText(GetText());
-        syncing_ = false;
-    }
+    linesFromText();
     TCustomEdit::TextChanged();
 }
 
-// ---- Radio buttons and drop-down lists ----------------------------------------------------------
-
-TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
-    setBoundsFields(0, 0, 113, 17);
+void TCustomMemo::TextFromEdit() {
+    TextFromWindow();
+    linesFromText();
+    Change();
 }
 
-void TRadioButton::SetChecked(bool value) {
-    if (value == checked_) return;
-    checked_ = value;
-    Invalidate();
-    if (!value) return;
-    if (TWinControl* parent = Parent()) {
-        for (int i = 0; i < parent->ControlCount(); ++i)
-            if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this)
-                sibling->SetChecked(false);
-    }
-    Click();
+TPoint TCustomMemo::CaretPos() {
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const int line = static_cast<int>(Perform(EM_LINEFROMCHAR, end, 0));
+    const int lineStart = static_cast<int>(Perform(EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    return TPoint(static_cast<int>(end) - lineStart, line);
 }
 
-void TRadioButton::Dispatch(TMessage& message) {
-    if (message.Msg == WM_LBUTTONUP && enabled_) {
-        DefaultHandler(message);
-        SetChecked(true);
+void TCustomMemo::SetCaretPos(const TPoint& value) {
+    const int index = static_cast<int>(Perform(EM_LINEINDEX, static_cast<WPARAM>(value.Y), 0)) + value.X;
+    Perform(EM_SETSEL, static_cast<WPARAM>(index), index);
+}
+
+void TCustomMemo::Dispatch(TMessage& message) {
+    if (message.Msg == WM_GETDLGCODE) {
+        TCustomEdit::Dispatch(message);
+        if (wantTabs_) message.Result |= DLGC_WANTTAB;
+        else message.Result &= ~DLGC_WANTTAB;
+        if (!wantReturns_) message.Result &= ~DLGC_WANTALLKEYS;
         return;
     }
-    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == BN_CLICKED) {
-        SetChecked(true);
-        return;
+    TCustomEdit::Dispatch(message);
+}
+
+// ---- Owner drawing ----------------------------------------------------------------------------
+
+TOwnerDrawState OwnerDrawStateOf(UINT itemState) {
+    TOwnerDrawState state;
+    if (itemState & ODS_SELECTED) state += odSelected;
+    if (itemState & ODS_GRAYED) state += odGrayed;
+    if (itemState & ODS_DISABLED) state += odDisabled;
+    if (itemState & ODS_CHECKED) state += odChecked;
+    if (itemState & ODS_FOCUS) state += odFocused;
+    if (itemState & ODS_DEFAULT) state += odDefault;
+    if (itemState & ODS_HOTLIGHT) state += odHotLight;
+    if (itemState & ODS_INACTIVE) state += odInactive;
+    if (itemState & ODS_NOACCEL) state += odNoAccel;
+    if (itemState & ODS_NOFOCUSRECT) state += odNoFocusRect;
+    if (itemState & ODS_COMBOBOXEDIT) state += odComboBoxEdit;
+    return state;
+}
+
+namespace {
+
+// The standard look of an owner-drawn item: highlighted when selected, its text 2 pixels in.
+void drawStandardItem(TCanvas* canvas, const TRect& rect, const String& text, TOwnerDrawState state) {
+    canvas->FillRect(rect);
+    if (!text.empty()) canvas->TextOut(rect.Left + 2, rect.Top, text);
+    if (state.Contains(odFocused) && !state.Contains(odNoFocusRect)) canvas->DrawFocusRect(rect);
+}
+
+void prepareItemCanvas(TCanvas* canvas, TFont* font, TColor color, TOwnerDrawState state) {
+    canvas->Font()->Assign(font);
+    if (state.Contains(odSelected)) {
+        canvas->Brush()->SetColor(clHighlight);
+        canvas->Font()->SetColor(clHighlightText);
+    } else {
+        canvas->Brush()->SetColor(color);
     }
-    TButtonControl::Dispatch(message);
 }
 
-void TRadioButton::PaintWindow(HDC dc) {
-    RECT client = ClientRect();
-    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    const int size = 13;
-    RECT box = Bounds(0, (client.Height() - size) / 2, size, size);
-    UINT state = DFCS_BUTTONRADIO;
-    if (checked_) state |= DFCS_CHECKED;
-    if (!enabled_) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, &box, DFC_BUTTON, state);
-    TRect text = client;
-    text.Left = box.Right + 4;
-    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled_);
-}
+} // namespace
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), items_(new TStringList) {
+// ---- Combo boxes ------------------------------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner), items_(new TStringList) {
     setBoundsFields(0, 0, 145, 21);
     tabStop_ = true;
+    color_ = clWindow;
+    controlStyle_ = TControlStyle{csDoubleClicks, csFixedHeight};
+    canvas_.SetControl(this);
+    items_->OnChange = [this](TObject*) {
+        if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
+        if (HandleAllocated() && !pushing_) PushItems();
+    };
+    editInstance_ = win::MakeObjectInstance([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        TMessage m{message, wParam, lParam, 0};
+        ComboWndProc(m, hwnd, editProcedure_);
+        return m.Result;
+    });
+    listInstance_ = win::MakeObjectInstance([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        TMessage m{message, wParam, lParam, 0};
+        ComboWndProc(m, hwnd, listProcedure_);
+        return m.Result;
+    });
 }
 
-TComboBox::~TComboBox() { delete items_; }
+TCustomComboBox::~TCustomComboBox() {
+    delete items_;
+    win::FreeObjectInstance(editInstance_);
+    win::FreeObjectInstance(listInstance_);
+}
 
-void TComboBox::SetItemIndex(int value) {
+void TCustomComboBox::BeforeDestruction() {
+    items_->OnChange = nullptr;
+    canvas_.SetControl(nullptr);
+    TWinControl::BeforeDestruction();
+}
+
+void TCustomComboBox::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    CreateSubClass(params, "COMBOBOX");
+    static const DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                                   CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
+    static const DWORD cases[] = {0, CBS_UPPERCASE, CBS_LOWERCASE};
+    params.Style |= WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | styles[style_] | cases[charCase_];
+}
+
+void TCustomComboBox::CreateWnd() {
+    TWinControl::CreateWnd();
+    COMBOBOXINFO info;
+    if (GetComboBoxInfo(InnerComboHandle(), &info)) {
+        editHandle_ = info.hwndItem != InnerComboHandle() ? info.hwndItem : nullptr;
+        listHandle_ = info.hwndList;
+    }
+    subclassChildren();
+    SendMessage(handle_, CB_SETMINVISIBLE, static_cast<WPARAM>(dropDownCount_), 0);
+    if (editHandle_) SendMessage(handle_, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+    PushItems();
+    if (editHandle_ && itemIndex_ < 0) {
+        const String text = TWinControl::GetText();
+        SendMessage(editHandle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void TCustomComboBox::DestroyWnd() {
+    if (HandleAllocated()) itemIndex_ = static_cast<int>(SendMessage(handle_, CB_GETCURSEL, 0, 0));
+    unsubclassChildren();
+    editHandle_ = listHandle_ = nullptr;
+    TWinControl::DestroyWnd();
+}
+
+void TCustomComboBox::subclassChildren() {
+    if (editHandle_)
+        editProcedure_ = reinterpret_cast<WNDPROC>(SetWindowLongPtr(editHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editInstance_)));
+    if (listHandle_)
+        listProcedure_ = reinterpret_cast<WNDPROC>(SetWindowLongPtr(listHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listInstance_)));
+}
+
+void TCustomComboBox::unsubclassChildren() {
+    if (editHandle_ && IsWindow(editHandle_) && editProcedure_)
+        SetWindowLongPtr(editHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProcedure_));
+    if (listHandle_ && IsWindow(listHandle_) && listProcedure_)
+        SetWindowLongPtr(listHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProcedure_));
+    editProcedure_ = listProcedure_ = nullptr;
+}
+
+void TCustomComboBox::PushItems() {
+    pushing_ = true;
+    SendMessage(handle_, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < items_->Count(); ++i)
+        SendMessage(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_->Strings(i).c_str()));
+    if (itemIndex_ >= 0) SendMessage(handle_, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+    pushing_ = false;
+}
+
+int TCustomComboBox::ItemIndex() {
+    if (HandleAllocated()) itemIndex_ = static_cast<int>(SendMessage(handle_, CB_GETCURSEL, 0, 0));
+    return itemIndex_;
+}
+
+void TCustomComboBox::SetItemIndex(int value) {
     if (value < -1 || value >= items_->Count()) value = -1;
-    if (value == itemIndex_) return;
     itemIndex_ = value;
-    Invalidate();
+    if (HandleAllocated()) {
+        SendMessage(handle_, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+        TextFromWindow();
+        Invalidate();
+        return;
+    }
+    // Without a window the text follows the chosen item, as the window's would.
+    if (value >= 0) SetText(items_->Strings(value));
 }
 
-void TComboBox::PaintWindow(HDC dc) {
-    RECT client = ClientRect();
-    HBRUSH background = CreateSolidBrush(ColorToRGB(color_));
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    RECT frame = client;
-    DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
-    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
-    RECT button = Rect(client.Right - 2 - arrow, client.Top + 2, client.Right - 2, client.Bottom - 2);
-    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (enabled_ ? 0 : DFCS_INACTIVE));
-    const TRect text = Rect(client.Left + 4, client.Top + 2, button.Left - 2, client.Bottom - 2);
-    drawControlText(dc, Font(), GetText(), text, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, enabled_);
+String TCustomComboBox::GetText() const {
+    if (style_ >= csDropDownList && itemIndex_ >= 0 && itemIndex_ < items_->Count() && !handle_) return items_->Strings(itemIndex_);
+    return TWinControl::GetText();
 }
 
-String TComboBox::GetText() const {
-    return itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : String();
+void TCustomComboBox::SetStyle(TComboBoxStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    RecreateWnd();
+}
+
+void TCustomComboBox::SetDropDownCount(int value) {
+    dropDownCount_ = value;
+    if (HandleAllocated()) SendMessage(handle_, CB_SETMINVISIBLE, static_cast<WPARAM>(value), 0);
+}
+
+bool TCustomComboBox::DroppedDown() { return HandleAllocated() && SendMessage(handle_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+void TCustomComboBox::SetDroppedDown(bool value) { Perform(CB_SHOWDROPDOWN, value ? TRUE : FALSE, 0); }
+
+int TCustomComboBox::ItemHeight() { return GetItemHt(); }
+
+void TCustomComboBox::SetItemHeight(int value) {
+    if (value <= 0) return;
+    itemHeight_ = value;
+    if (HandleAllocated() && style_ == csOwnerDrawFixed) {
+        SendMessage(handle_, CB_SETITEMHEIGHT, 0, value);
+        SendMessage(handle_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), value);
+        RecreateWnd();
+    }
+}
+
+int TCustomComboBox::GetItemHt() {
+    if (style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable) return itemHeight_;
+    return static_cast<int>(Perform(CB_GETITEMHEIGHT, 0, 0));
+}
+
+void TCustomComboBox::SetMaxLength(int value) {
+    maxLength_ = value;
+    if (HandleAllocated()) SendMessage(handle_, CB_LIMITTEXT, static_cast<WPARAM>(value), 0);
+}
+
+void TCustomComboBox::SetSorted(bool value) {
+    if (value == sorted_) return;
+    sorted_ = value;
+    items_->SetSorted(value);
+}
+
+void TCustomComboBox::SetCharCase(TEditCharCase value) {
+    if (value == charCase_) return;
+    charCase_ = value;
+    RecreateWnd();
+}
+
+int TCustomComboBox::SelStart() {
+    DWORD start = 0, end = 0;
+    Perform(CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TCustomComboBox::SetSelStart(int value) { Perform(CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(value), static_cast<WORD>(value))); }
+
+int TCustomComboBox::SelLength() {
+    DWORD start = 0, end = 0;
+    Perform(CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TCustomComboBox::SetSelLength(int value) {
+    const int start = SelStart();
+    Perform(CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(start), static_cast<WORD>(start + value)));
+}
+
+String TCustomComboBox::SelText() {
+    const std::u32string text = Utf8ToUtf32(Text());
+    const int start = SelStart(), length = SelLength();
+    if (start < 0 || start + length > static_cast<int>(text.size())) return String();
+    return Utf32ToUtf8(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+}
+
+void TCustomComboBox::Clear() {
+    items_->Clear();
+    SetText(String());
+}
+
+void TCustomComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::Select() {
+    if (OnSelect) OnSelect(this);
+    else Change();
+}
+
+void TCustomComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+    if (OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    drawStandardItem(&canvas_, rect, index >= 0 && index < items_->Count() ? items_->Strings(index) : String(), state);
+}
+
+void TCustomComboBox::MeasureItem(int index, int& height) {
+    if (OnMeasureItem) OnMeasureItem(this, index, height);
+}
+
+void TCustomComboBox::ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) {
+    // Keys typed in the edit reach the form's key handling (Tab, Enter, Escape) first.
+    if ((message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) && window == editHandle_ &&
+        Perform(CN_BASE + message.Msg, message.WParam, message.LParam) != 0)
+        return;
+    message.Result = CallWindowProc(procedure, window, message.Msg, message.WParam, message.LParam);
+}
+
+// Colour requests of the native combo box's own children (its edit and list) come to its
+// window: they get the control's colours.
+void TCustomComboBox::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: {
+        HWND child = reinterpret_cast<HWND>(message.LParam);
+        if (child && (child == editHandle_ || child == listHandle_)) {
+            message.Msg = CN_BASE + message.Msg;
+            CNCtlColor(message);
+            message.Msg -= CN_BASE;
+            return;
+        }
+        break;
+    }
+    default: break;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TCustomComboBox::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CN_COMMAND:
+        switch (HIWORD(message.WParam)) {
+        case CBN_SELCHANGE:
+            itemIndex_ = static_cast<int>(SendMessage(handle_, CB_GETCURSEL, 0, 0));
+            TextFromWindow();
+            Click();
+            Select();
+            break;
+        case CBN_EDITCHANGE:
+            TextFromWindow();
+            Change();
+            break;
+        case CBN_DROPDOWN: DropDown(); break;
+        case CBN_CLOSEUP: CloseUp(); break;
+        default: break;
+        }
+        return;
+    case CN_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+        int height = itemHeight_;
+        if (style_ == csOwnerDrawVariable) MeasureItem(static_cast<int>(measure->itemID), height);
+        measure->itemHeight = static_cast<UINT>(height);
+        message.Result = TRUE;
+        return;
+    }
+    case CN_DRAWITEM: {
+        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+        const TOwnerDrawState state = OwnerDrawStateOf(draw->itemState);
+        canvas_.Lock();
+        canvas_.SetHandle(draw->hDC);
+        prepareItemCanvas(&canvas_, Font(), color_, state);
+        DrawItem(static_cast<int>(draw->itemID), draw->rcItem, state);
+        canvas_.SetHandle(nullptr);
+        canvas_.Unlock();
+        message.Result = TRUE;
+        return;
+    }
+    default: TWinControl::Dispatch(message); return;
+    }
+}
+
+// ---- List boxes -------------------------------------------------------------------------------
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), items_(new TStringList) {
+    setBoundsFields(0, 0, 121, 97);
+    tabStop_ = true;
+    color_ = clWindow;
+    controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks};
+    canvas_.SetControl(this);
+    items_->OnChange = [this](TObject*) {
+        if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
+        if (HandleAllocated() && !pushing_) pushItems();
+    };
+}
+
+TCustomListBox::~TCustomListBox() {
+    canvas_.SetControl(nullptr);
+    items_->OnChange = nullptr;
+    delete items_;
+}
+
+void TCustomListBox::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    CreateSubClass(params, "LISTBOX");
+    params.Style |= WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
+    if (multiSelect_) params.Style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+    if (style_ == lbOwnerDrawFixed || style_ == lbVirtualOwnerDraw) params.Style |= LBS_OWNERDRAWFIXED;
+    if (style_ == lbOwnerDrawVariable) params.Style |= LBS_OWNERDRAWVARIABLE;
+    if (!integralHeight_) params.Style |= LBS_NOINTEGRALHEIGHT;
+    if (borderStyle_ == bsSingle) {
+        if (ctl3D_) params.ExStyle |= WS_EX_CLIENTEDGE;
+        else params.Style |= WS_BORDER;
+    }
+}
+
+void TCustomListBox::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (style_ == lbOwnerDrawFixed) SendMessage(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
+    pushItems();
+}
+
+void TCustomListBox::pushItems() {
+    pushing_ = true;
+    SendMessage(handle_, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < items_->Count(); ++i)
+        SendMessage(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_->Strings(i).c_str()));
+    if (itemIndex_ >= 0 && !multiSelect_) SendMessage(handle_, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+    pushing_ = false;
+}
+
+int TCustomListBox::ItemIndex() {
+    if (HandleAllocated()) {
+        itemIndex_ = static_cast<int>(SendMessage(handle_, multiSelect_ ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
+    }
+    return itemIndex_;
+}
+
+void TCustomListBox::SetItemIndex(int value) {
+    if (value < -1 || value >= items_->Count()) value = -1;
+    itemIndex_ = value;
+    if (!HandleAllocated()) return;
+    if (multiSelect_) SendMessage(handle_, LB_SETCARETINDEX, static_cast<WPARAM>(value), 0);
+    else SendMessage(handle_, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+void TCustomListBox::SetMultiSelect(bool value) {
+    if (value == multiSelect_) return;
+    multiSelect_ = value;
+    RecreateWnd();
+}
+
+void TCustomListBox::SetExtendedSelect(bool value) {
+    if (value == extendedSelect_) return;
+    extendedSelect_ = value;
+    RecreateWnd();
+}
+
+bool TCustomListBox::Selected(int index) { return Perform(LB_GETSEL, static_cast<WPARAM>(index), 0) > 0; }
+
+void TCustomListBox::SetSelected(int index, bool value) {
+    if (multiSelect_) Perform(LB_SETSEL, value ? TRUE : FALSE, index);
+    else if (value) SetItemIndex(index);
+    else if (ItemIndex() == index) SetItemIndex(-1);
+}
+
+int TCustomListBox::SelCount() {
+    if (!multiSelect_) return -1;
+    return static_cast<int>(Perform(LB_GETSELCOUNT, 0, 0));
+}
+
+void TCustomListBox::SetSorted(bool value) {
+    if (value == sorted_) return;
+    sorted_ = value;
+    items_->SetSorted(value);
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    RecreateWnd();
+}
+
+int TCustomListBox::ItemHeight() {
+    if (HandleAllocated() && style_ == lbStandard) return static_cast<int>(SendMessage(handle_, LB_GETITEMHEIGHT, 0, 0));
+    return itemHeight_;
+}
+
+void TCustomListBox::SetItemHeight(int value) {
+    if (value <= 0 || value == itemHeight_) return;
+    itemHeight_ = value;
+    if (HandleAllocated() && style_ == lbOwnerDrawFixed) SendMessage(handle_, LB_SETITEMHEIGHT, 0, value);
+}
+
+int TCustomListBox::TopIndex() { return static_cast<int>(Perform(LB_GETTOPINDEX, 0, 0)); }
+void TCustomListBox::SetTopIndex(int value) { Perform(LB_SETTOPINDEX, static_cast<WPARAM>(value), 0); }
+
+void TCustomListBox::SetIntegralHeight(bool value) {
+    if (value == integralHeight_) return;
+    integralHeight_ = value;
+    RecreateWnd();
+}
+
+void TCustomListBox::SetBorderStyle(TFormBorderStyle value) {
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    RecreateWnd();
+}
+
+void TCustomListBox::Clear() { items_->Clear(); }
+
+int TCustomListBox::ItemAtPos(const TPoint& point, bool existing) {
+    const LRESULT answer = Perform(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(point.X), static_cast<WORD>(point.Y)));
+    if (HIWORD(answer) != 0) return existing ? -1 : items_->Count();
+    return LOWORD(answer);
+}
+
+TRect TCustomListBox::ItemRect(int index) {
+    RECT r = Rect(0, 0, 0, 0);
+    Perform(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+void TCustomListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+    if (OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    drawStandardItem(&canvas_, rect, index >= 0 && index < items_->Count() ? items_->Strings(index) : String(), state);
+}
+
+void TCustomListBox::MeasureItem(int index, int& height) {
+    if (OnMeasureItem) OnMeasureItem(this, index, height);
+}
+
+void TCustomListBox::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CN_COMMAND:
+        switch (HIWORD(message.WParam)) {
+        case LBN_SELCHANGE: Click(); break;
+        case LBN_DBLCLK: DblClick(); break;
+        default: break;
+        }
+        return;
+    case CN_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+        int height = itemHeight_;
+        if (style_ == lbOwnerDrawVariable) MeasureItem(static_cast<int>(measure->itemID), height);
+        measure->itemHeight = static_cast<UINT>(height);
+        message.Result = TRUE;
+        return;
+    }
+    case CN_DRAWITEM: {
+        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+        const TOwnerDrawState state = OwnerDrawStateOf(draw->itemState);
+        canvas_.Lock();
+        canvas_.SetHandle(draw->hDC);
+        prepareItemCanvas(&canvas_, Font(), color_, state);
+        DrawItem(static_cast<int>(draw->itemID), draw->rcItem, state);
+        canvas_.SetHandle(nullptr);
+        canvas_.Unlock();
+        message.Result = TRUE;
+        return;
+    }
+    default: TWinControl::Dispatch(message); return;
+    }
+}
+
+// ---- Scroll bars ------------------------------------------------------------------------------
+
+TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
+    setBoundsFields(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
+    tabStop_ = true;
+    controlStyle_ = TControlStyle{csFramed, csDoubleClicks};
+}
+
+void TScrollBar::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    CreateSubClass(params, "SCROLLBAR");
+    params.Style |= kind_ == sbVertical ? SBS_VERT : SBS_HORZ;
+}
+
+void TScrollBar::CreateWnd() {
+    TWinControl::CreateWnd();
+    updateWindow();
+}
+
+void TScrollBar::updateWindow() {
+    if (!HandleAllocated()) return;
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = min_;
+    info.nMax = max_;
+    info.nPage = static_cast<UINT>(pageSize_);
+    info.nPos = position_;
+    SendMessage(handle_, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+}
+
+void TScrollBar::SetKind(TScrollBarKind value) {
+    if (value == kind_) return;
+    kind_ = value;
+    // The bar turns: width and height change places.
+    SetBounds(left_, top_, height_, width_);
+    RecreateWnd();
+}
+
+void TScrollBar::SetPageSize(int value) {
+    if (value == pageSize_) return;
+    pageSize_ = std::max(0, value);
+    updateWindow();
+}
+
+void TScrollBar::SetParams(int position, int minimum, int maximum) {
+    if (maximum < minimum) throw EInvalidOperation("Scroll bar property out of range");
+    position = std::clamp(position, minimum, std::max(minimum, maximum - std::max(pageSize_ - 1, 0)));
+    const bool changed = position != position_;
+    min_ = minimum;
+    max_ = maximum;
+    position_ = position;
+    updateWindow();
+    if (changed) Change();
+}
+
+void TScrollBar::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TScrollBar::Scroll(TScrollCode code, int& position) {
+    if (OnScroll) OnScroll(this, code, position);
+}
+
+void TScrollBar::doScroll(TMessage& message) {
+    int position = position_;
+    TScrollCode code = scEndScroll;
+    switch (LOWORD(message.WParam)) {
+    case SB_LINEUP: code = scLineUp; position -= smallChange_; break;
+    case SB_LINEDOWN: code = scLineDown; position += smallChange_; break;
+    case SB_PAGEUP: code = scPageUp; position -= largeChange_; break;
+    case SB_PAGEDOWN: code = scPageDown; position += largeChange_; break;
+    case SB_THUMBPOSITION: code = scPosition; position = HIWORD(message.WParam); break;
+    case SB_THUMBTRACK: code = scTrack; position = HIWORD(message.WParam); break;
+    case SB_TOP: code = scTop; position = min_; break;
+    case SB_BOTTOM: code = scBottom; position = max_; break;
+    default: break;
+    }
+    position = std::clamp(position, min_, std::max(min_, max_ - std::max(pageSize_ - 1, 0)));
+    Scroll(code, position);
+    SetPosition(position);
+}
+
+void TScrollBar::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CN_HSCROLL:
+    case CN_VSCROLL: doScroll(message); return;
+    default: TWinControl::Dispatch(message); return;
+    }
 }

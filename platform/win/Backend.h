@@ -10,6 +10,7 @@
 // windows (start of the program, tests).
 
 #include <memory>
+#include <string>
 
 #include "platform/win/WinUser.h"
 
@@ -36,6 +37,16 @@ public:
     // The calling thread is about to block on `queue`: the backend wakes it (wakeRequested) as
     // soon as device events arrive.
     virtual void wakeOnEvents(ThreadQueue&) {}
+    // The program put text on its clipboard: the backend offers it to the display's other
+    // programs (any thread).
+    virtual void clipboardTextSet(const std::string&) {}
+    // Text that another program of the display holds on its clipboard; false when there is none
+    // or the program itself owns the clipboard (any thread).
+    virtual bool clipboardTextOfOthers(std::string&) { return false; }
+    // Sounds the display's bell (MessageBeep).
+    virtual void beep() {}
+    // Whether windows are shown to a person (a display), not only kept in memory.
+    virtual bool presentsWindows() const { return false; }
 };
 
 // The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/MenuModel.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -62,7 +65,7 @@ LRESULT onWindowPosChanged(Window* window, const WINDOWPOS* position) {
     return 0;
 }
 
-LRESULT onSysCommand(Window* window, WPARAM command) {
+LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParamOfCommand) {
     const HWND hwnd = window->handle;
     const WPARAM kind = command & 0xFFF0;
     switch (kind) {
@@ -85,10 +88,30 @@ LRESULT onSysCommand(Window* window, WPARAM command) {
     case SC_CLOSE:
         if (!(window->windowClass->style & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
         return 0;
+    case SC_MOUSEMENU: {
+        const POINT point{GET_X_LPARAM(static_cast<LPARAM>(lParamOfCommand)), GET_Y_LPARAM(static_cast<LPARAM>(lParamOfCommand))};
+        if ((command & 0x0F) == HTSYSMENU) {
+            // The system menu drops below the caption's icon.
+            const NonClientLayout layout = layoutOf(window);
+            menus::trackSystemMenu(hwnd, POINT{layout.iconArea.Left, layout.caption.Bottom}, false);
+        } else {
+            menus::trackMenuBar(hwnd, point);
+        }
+        return 0;
+    }
+    case SC_KEYMENU:
+        menus::trackMenuKey(hwnd, static_cast<char>(lParamOfCommand & 0xFF));
+        return 0;
     default:
         return 0;
     }
 }
+
+// Alt pressed and released with no other key between opens the menu bar.
+thread_local bool altAlone = false;
+
+// The top-level window that owns the menu keys of a window.
+HWND menuWindowOf(HWND hwnd) { return GetAncestor(hwnd, GA_ROOT); }
 
 LRESULT onNonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam) {
     const HWND hwnd = window->handle;
@@ -118,6 +141,10 @@ LRESULT onNonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam) {
     case HTHELP:
         trackCaptionButton(window, static_cast<LRESULT>(hit));
         return 0;
+    case HTMENU:
+    case HTSYSMENU:
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + hit, lParam);
+        return 0;
     case HTVSCROLL:
     case HTHSCROLL:
         trackScrollBar(window, hit == HTVSCROLL ? SB_VERT : SB_HORZ, pointOf(lParam));
@@ -140,6 +167,18 @@ LRESULT onSetCursor(Window* window, WPARAM wParam, LPARAM lParam) {
     if (hit == HTERROR) return FALSE;
     SetCursor(cursorForHit(hit));
     return FALSE;
+}
+
+// The system's colours for a control that its parent leaves alone: window colours for edits and
+// lists, the face colour for the others.
+LRESULT defaultControlColors(UINT message, HDC dc) {
+    const bool windowColors = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+    const int background = message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR : windowColors ? COLOR_WINDOW : COLOR_3DFACE;
+    if (dc) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(background));
+    }
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
 }
 
 } // namespace
@@ -250,12 +289,32 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
         if (window->isChild() && window->parent) SendMessage(window->parent->handle, message, wParam, lParam);
         return 0;
-    case WM_SYSCOMMAND: return onSysCommand(window, wParam);
+    case WM_SYSCOMMAND: return onSysCommand(window, wParam, lParam);
     case WM_SYSKEYDOWN:
-        if (wParam == static_cast<WPARAM>(VK_F4)) {
+        altAlone = wParam == static_cast<WPARAM>(VK_MENU) && !(lParam & (LPARAM{1} << 30)) ? true
+                   : wParam == static_cast<WPARAM>(VK_MENU)                           ? altAlone
+                                                                                      : false;
+        if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (LPARAM{1} << 29))) {
             const HWND root = GetAncestor(hwnd, GA_ROOT);
             PostMessage(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == static_cast<WPARAM>(VK_F10)) {
+            SendMessage(menuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
+        return 0;
+    case WM_KEYDOWN:
+        altAlone = false;
+        return 0;
+    case WM_SYSKEYUP:
+        if (wParam == static_cast<WPARAM>(VK_MENU) && altAlone) {
+            altAlone = false;
+            SendMessage(menuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt with a character: the system menu for a space, the menu bar's item for a letter.
+        altAlone = false;
+        if (wParam == static_cast<WPARAM>(VK_ESCAPE) || wParam == static_cast<WPARAM>('\r')) return 0;
+        SendMessage(menuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();
@@ -271,8 +330,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        return 0;
+    case WM_CTLCOLORSTATIC: return defaultControlColors(message, reinterpret_cast<HDC>(wParam));
     case WM_GETDLGCODE: return 0;
     case WM_GETMINMAXINFO: return 0;
     default: return 0;

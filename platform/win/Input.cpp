@@ -327,11 +327,15 @@ void injectKey(int virtualKey, bool down) {
     setKey(virtualKey, down);
     HWND target = GetFocus();
     const bool alt = GetKeyState(VK_MENU) < 0 || (virtualKey == VK_MENU && !down);
-    bool system = alt && GetKeyState(VK_CONTROL) >= 0;
+    // F10 is the menu key: it comes as a system key, as Alt does.
+    bool system = (alt && GetKeyState(VK_CONTROL) >= 0) || virtualKey == VK_F10;
     if (!target) {
         target = GetActiveWindow();
         system = true;
     }
+    // With no window of the thread active, a menu loop still hears the keyboard through the
+    // window that holds the mouse for it.
+    if (!target) target = input().capture;
     if (!target) return;
     UINT message = down ? WM_KEYDOWN : WM_KEYUP;
     if (system) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;

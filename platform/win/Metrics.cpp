@@ -136,6 +136,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* pvParam, UINT) {
         font(metrics->lfCaptionFont, 700);
         font(metrics->lfSmCaptionFont, 400);
         font(metrics->lfMenuFont, 400);
+        std::strncpy(metrics->lfMenuFont.lfFaceName, settings.menuFontFace.c_str(), sizeof metrics->lfMenuFont.lfFaceName - 1);
         font(metrics->lfStatusFont, 400);
         font(metrics->lfMessageFont, 400);
         return TRUE;

@@ -7,6 +7,7 @@
 //
 // Threads: read from any thread; tests change the settings before starting other threads.
 
+#include <string>
 #include <vector>
 
 #include "platform/win/Gdi.h"
@@ -54,6 +55,8 @@ struct PlatformSettings {
     bool tooltipFade = true;
     UINT wheelScrollLines = 3;
     UINT doubleClickTime = 500;
+    // The face of menu texts (tests choose the fixed-metric face for exact layouts).
+    std::string menuFontFace = "Tahoma";
     // The first monitor is the primary one.
     std::vector<MonitorSettings> monitors{{Rect(0, 0, 1280, 1024), Rect(0, 0, 1280, 1024)}};
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/win/MenuModel.h"
 #include "platform/win/ModalLoop.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/WindowManager.h"
@@ -21,7 +22,7 @@ bool hasThinFrame(DWORD style, DWORD exStyle) {
 
 } // namespace
 
-NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, bool hasMenu, const RECT& window) {
+NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, int menuBarHeight, const RECT& window) {
     NonClientLayout layout;
     layout.window = window;
     RECT inner = window;
@@ -62,10 +63,9 @@ NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, bool hasMenu, const 
             }
         }
     }
-    if (hasMenu && !(style & WS_CHILD)) {
-        const int height = GetSystemMetrics(SM_CYMENU);
-        layout.menuBar = Rect(inner.Left, inner.Top, inner.Right, inner.Top + height);
-        inner.Top += height;
+    if (menuBarHeight > 0 && !(style & WS_CHILD)) {
+        layout.menuBar = Rect(inner.Left, inner.Top, inner.Right, std::min<int>(inner.Top + menuBarHeight, inner.Bottom));
+        inner.Top = layout.menuBar.Bottom;
     }
     if (exStyle & WS_EX_CLIENTEDGE) inner = inner.Inflate(-GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
     else if (exStyle & WS_EX_STATICEDGE) inner = inner.Inflate(-GetSystemMetrics(SM_CXBORDER), -GetSystemMetrics(SM_CYBORDER));
@@ -138,14 +138,23 @@ LRESULT hitTestLayout(const NonClientLayout& layout, POINT point) {
     return HTNOWHERE;
 }
 
+int menuBarWidth(DWORD style, DWORD exStyle, const RECT& window) {
+    return nonClientLayout(style, exStyle, 0, window).inner.Width();
+}
+
+int menuBarHeightOf(const Window* window, const RECT& windowRect) {
+    if (!window->menu || window->isChild() || (window->style & WS_MINIMIZE)) return 0;
+    return menus::barHeight(window->menu, window->handle, menuBarWidth(window->style, window->exStyle, windowRect));
+}
+
 NonClientLayout layoutOf(const Window* window) {
-    return nonClientLayout(window->style, window->exStyle, window->menu != nullptr && !window->isChild(),
-                           windowRectOnScreen(window));
+    const RECT bounds = windowRectOnScreen(window);
+    return nonClientLayout(window->style, window->exStyle, menuBarHeightOf(window, bounds), bounds);
 }
 
 RECT defaultClientFromWindow(const Window* window, const RECT& windowRect) {
     if (window->style & WS_MINIMIZE) return Rect(windowRect.Left, windowRect.Top, windowRect.Left, windowRect.Top);
-    return nonClientLayout(window->style, window->exStyle, window->menu != nullptr && !window->isChild(), windowRect).client;
+    return nonClientLayout(window->style, window->exStyle, menuBarHeightOf(window, windowRect), windowRect).client;
 }
 
 LRESULT defaultHitTest(Window* window, POINT screenPoint) {

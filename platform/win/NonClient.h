@@ -3,6 +3,9 @@
 // edge and scroll bars, computed from the styles and the system metrics. DefWindowProc answers
 // WM_NCCALCSIZE and WM_NCHITTEST from it and paints the classic frame along it.
 //
+// The menu bar's height depends on its items and the window's width (its items wrap into
+// several lines); the caller measures it with the width that `menuBarWidth` gives.
+//
 // Threads: pure functions, any thread.
 
 #include "platform/win/WinUser.h"
@@ -29,7 +32,9 @@ struct NonClientLayout {
     bool sizeable = false;
 };
 
-NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, bool hasMenu, const RECT& window);
+NonClientLayout nonClientLayout(DWORD style, DWORD exStyle, int menuBarHeight, const RECT& window);
+// The width a menu bar has inside a window of these styles and rectangle.
+int menuBarWidth(DWORD style, DWORD exStyle, const RECT& window);
 // The hit code of a point given in the same coordinates as the layout.
 LRESULT hitTestLayout(const NonClientLayout& layout, POINT point);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win/Caret.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -181,6 +182,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     window->eraseNeeded = false;
     window->internalPaint = false;
     RECT clip = paint->rcPaint;
+    caretBeforePaint(hwnd);
     HDC dc = acquireWindowDC(window, false, &clip);
     paint->hdc = dc;
     if (erase) {
@@ -190,8 +192,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint && paint->hdc) releaseWindowDC(paint->hdc);
+    caretAfterPaint(hwnd);
     return TRUE;
 }
 
@@ -206,10 +209,16 @@ HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_CACHE); }
 
 HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW); }
 
-HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) {
+// Every window keeps its own pixels, so children and siblings never need clipping out: the
+// DCX_CLIP* and DCX_CACHE flags change nothing. DCX_INTERSECTRGN and DCX_EXCLUDERGN limit the DC
+// by the region (screen coordinates, as WM_NCPAINT gives it); the region stays the caller's.
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     Window* window = hwnd ? windowOf(hwnd) : Desktop::instance().desktopWindow();
     if (!window) return nullptr;
-    return acquireWindowDC(window, (flags & DCX_WINDOW) != 0, nullptr);
+    const bool limited = clip && reinterpret_cast<std::uintptr_t>(clip) > 1 && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN));
+    HDC dc = acquireWindowDC(window, (flags & DCX_WINDOW) != 0, nullptr, limited ? clip : nullptr, (flags & DCX_EXCLUDERGN) != 0);
+    if (dc && (flags & DCX_VALIDATE) && !(flags & DCX_WINDOW)) ValidateRect(hwnd, nullptr);
+    return dc;
 }
 
 int ReleaseDC(HWND, HDC dc) {

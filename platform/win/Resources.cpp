@@ -1,6 +1,8 @@
 // The program's resource table: the registered tables of every library, searched newest first.
 #include "platform/win/Resources.h"
 
+#include "platform/win/SystemLibraries.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -52,7 +54,7 @@ bool sameName(LPCSTR a, LPCSTR b) {
 
 HMODULE GetModuleHandle(LPCSTR moduleName) {
     if (!moduleName || SameText(moduleName, "quaymor") || SameText(moduleName, "quaymor.exe")) return HInstance;
-    return nullptr;
+    return win::systemLibrary(moduleName);
 }
 
 void RegisterResourceTable(const ResourceEntry* entries, std::size_t count) {

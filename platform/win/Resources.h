@@ -31,7 +31,8 @@ inline const LPCSTR RT_GROUP_ICON = MAKEINTRESOURCE(14);
 
 // The program module: the one instance every registered table belongs to.
 inline const HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-// HInstance for a null name or the program's own name; null for any other module.
+// HInstance for a null name or the program's own name; a present system library's handle
+// (SystemLibraries.h); null for any other module.
 HMODULE GetModuleHandle(LPCSTR moduleName);
 
 // ---- Tables ---------------------------------------------------------------------------------

@@ -150,7 +150,54 @@ HBITMAP& screenBitmap() {
     return bitmap;
 }
 
+// What was drawn on the screen DC, as exclusive-or values over the windows' composition (RGB,
+// one per screen pixel; empty while nothing was drawn).
+struct Overlay {
+    RECT area;
+    std::vector<std::uint32_t> pixels;
+};
+
+Overlay& overlay() {
+    static Overlay instance;
+    return instance;
+}
+
+std::vector<std::uint32_t> readPixels(HBITMAP bitmap) {
+    gdi::SurfacePixels surface;
+    std::vector<std::uint32_t> out;
+    if (!gdi::GetSurfacePixels(bitmap, &surface) || surface.bitsPerPixel != 32) return out;
+    out.resize(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height));
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x)
+            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.width) + static_cast<std::size_t>(x)] =
+                pixelOf(surface, x, y);
+    return out;
+}
+
+void composeInto(HBITMAP bitmap);
+
 } // namespace
+
+HBITMAP beginScreenDrawing(std::vector<std::uint32_t>* before) {
+    const RECT screen = virtualScreenRect();
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
+    composeInto(bitmap);
+    if (before) *before = readPixels(bitmap);
+    return bitmap;
+}
+
+void endScreenDrawing(HBITMAP drawn, const std::vector<std::uint32_t>& before) {
+    const std::vector<std::uint32_t> after = readPixels(drawn);
+    DeleteObject(drawn);
+    if (after.size() != before.size()) return;
+    Overlay& layer = overlay();
+    const RECT screen = virtualScreenRect();
+    if (layer.area != screen || layer.pixels.size() != after.size()) {
+        layer.area = screen;
+        layer.pixels.assign(after.size(), 0);
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) layer.pixels[i] ^= (before[i] ^ after[i]) & 0xFFFFFFu;
+}
 
 HBITMAP screenSurface() {
     const RECT screen = virtualScreenRect();
@@ -160,6 +207,14 @@ HBITMAP screenSurface() {
         if (bitmap) DeleteObject(bitmap);
         bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
     }
+    composeInto(bitmap);
+    return bitmap;
+}
+
+namespace {
+
+void composeInto(HBITMAP bitmap) {
+    const RECT screen = virtualScreenRect();
     Canvas canvas;
     canvas.origin = screen.TopLeft();
     canvas.width = screen.Width();
@@ -173,6 +228,9 @@ HBITMAP screenSurface() {
     }
     const gdi::Region all{screen};
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) composeTopLevel(*it, canvas, all);
+    const Overlay& layer = overlay();
+    if (layer.area == screen && layer.pixels.size() == canvas.pixels.size())
+        for (std::size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] ^= layer.pixels[i];
 
     gdi::SurfacePixels surface;
     if (gdi::GetSurfacePixels(bitmap, &surface)) {
@@ -183,8 +241,9 @@ HBITMAP screenSurface() {
                         std::min(canvas.width, surface.width), out);
         }
     }
-    return bitmap;
 }
+
+} // namespace
 
 COLORREF screenPixel(POINT point) {
     const RECT screen = virtualScreenRect();

@@ -26,8 +26,14 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* colorKey, BYTE* alpha, DWOR
 
 namespace win {
 
-// The composed screen, recomposed on each call; it is also what GetDC(0) draws on.
+// The composed screen, recomposed on each call: the windows, and over them what was drawn on
+// the screen DC.
 HBITMAP screenSurface();
+// Drawing on the screen DC: it draws on a picture of the screen of its own; when it is released
+// what it changed stays on the screen, as the difference (exclusive or) from what lay beneath.
+// Drawing the same inverted outline again therefore takes it away.
+HBITMAP beginScreenDrawing(std::vector<std::uint32_t>* before);
+void endScreenDrawing(HBITMAP drawn, const std::vector<std::uint32_t>& before);
 // One pixel of the composed screen as COLORREF (0x00BBGGRR); CLR_INVALID outside.
 COLORREF screenPixel(POINT point);
 // A top-level window and its children alone, as rows of 0xAARRGGBB pixels the size of its

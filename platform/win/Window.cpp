@@ -5,7 +5,12 @@
 #include <cstring>
 
 #include "platform/win/Backend.h"
+#include "platform/win/Caret.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/MenuModel.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/SysColors.h"
+#include "platform/win/SystemClasses.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -36,10 +41,37 @@ Desktop::Desktop() {
     desktop_->windowRect = screen;
     desktop_->clientRect = screen;
     nextHandle_ = 0x10020;
+    // The system's own dialog class is there from the start.
+    auto dialogClass = std::make_shared<WindowClass>(dialogClassRecord());
+    classes_[classKey(dialogClass->name)] = dialogClass;
 }
+
+namespace {
+
+// Registered with the desktop itself, before any caller can look a class up.
+void registerSystemClasses(Desktop& desktop) {
+    auto popupMenu = std::make_shared<WindowClass>();
+    popupMenu->name = "#32768";
+    popupMenu->style = CS_DROPSHADOW | CS_SAVEBITS | CS_DBLCLKS;
+    popupMenu->procedure = popupMenuProcedure;
+    popupMenu->windowExtra = sizeof(LONG_PTR);  // the menu shown
+    popupMenu->cursor = LoadCursor(nullptr, IDC_ARROW);
+    desktop.addClass(popupMenu, popupMenuAtom);
+    auto mdiClient = std::make_shared<WindowClass>();
+    mdiClient->name = "MDIClient";
+    mdiClient->procedure = mdiClientProcedure;
+    mdiClient->windowExtra = sizeof(LONG_PTR);  // the client's own records
+    mdiClient->cursor = LoadCursor(nullptr, IDC_ARROW);
+    mdiClient->background = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_APPWORKSPACE + 1));
+    desktop.addClass(mdiClient, 0);
+}
+
+} // namespace
 
 Desktop& Desktop::instance() {
     static Desktop desktop;
+    static const bool systemClasses = (registerSystemClasses(desktop), true);
+    (void)systemClasses;
     return desktop;
 }
 
@@ -103,11 +135,17 @@ std::shared_ptr<WindowClass> Desktop::findClass(ATOM atom) {
     return nullptr;
 }
 
-ATOM Desktop::addClass(std::shared_ptr<WindowClass> windowClass) {
+ATOM Desktop::addClass(std::shared_ptr<WindowClass> windowClass, ATOM fixedAtom) {
     std::lock_guard lock(mutex_);
     const std::string key = classKey(windowClass->name);
     if (classes_.count(key)) return 0;
-    windowClass->atom = nextAtom_++;
+    if (fixedAtom) {
+        for (auto& [name, other] : classes_)
+            if (other->atom == fixedAtom) return 0;
+        windowClass->atom = fixedAtom;
+    } else {
+        windowClass->atom = nextAtom_++;
+    }
     classes_[key] = std::move(windowClass);
     return classes_[key]->atom;
 }
@@ -277,8 +315,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 
 // ---- Classes --------------------------------------------------------------------------------
 
-ATOM RegisterClass(const WNDCLASS* windowClass) {
-    if (!windowClass || !windowClass->lpszClassName) return 0;
+namespace {
+
+std::shared_ptr<WindowClass> classRecord(const WNDCLASS* windowClass) {
     auto record = std::make_shared<WindowClass>();
     record->name = windowClass->lpszClassName;
     record->style = windowClass->style;
@@ -290,7 +329,19 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
     record->cursor = windowClass->hCursor;
     record->background = windowClass->hbrBackground;
     if (windowClass->lpszMenuName && !isAtom(windowClass->lpszMenuName)) record->menuName = windowClass->lpszMenuName;
-    return Desktop::instance().addClass(std::move(record));
+    return record;
+}
+
+} // namespace
+
+ATOM RegisterClass(const WNDCLASS* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName) return 0;
+    return Desktop::instance().addClass(classRecord(windowClass));
+}
+
+ATOM win::registerSystemClass(const WNDCLASS& windowClass, ATOM atom) {
+    if (!windowClass.lpszClassName) return 0;
+    return Desktop::instance().addClass(classRecord(&windowClass), atom);
 }
 
 ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
@@ -522,6 +573,9 @@ void finishBottomUp(Window* window) {
     for (Window* child : children)
         if (windowOf(child->handle)) finishBottomUp(child);
     callProcedure(window, WM_NCDESTROY, 0, 0);
+    // A window's menu bar and system menu go with it.
+    if (!window->isChild()) menus::windowDestroyed(window->handle, window->menu);
+    caretWindowGone(window->handle);
     forgetWindowInput(window);
     queueTimersOfWindowRemoved(window);
     backend().windowDestroyed(window);

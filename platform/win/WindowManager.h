@@ -54,6 +54,8 @@ struct Window {
     LONG_PTR id = 0;
     HINSTANCE instance = nullptr;
     HMENU menu = nullptr;
+    // The window's own system menu, made by GetSystemMenu on first use.
+    HMENU systemMenu = nullptr;
     std::string text;
     std::map<std::string, HANDLE> properties;
     std::vector<std::uint8_t> extraBytes;
@@ -64,8 +66,10 @@ struct Window {
     bool mapped = false;
     bool activeFrame = false;  // the caption is drawn active
     bool hiddenWithOwner = false;  // hidden because its owner was minimised
-    // The standard scroll bars' state, SB_HORZ and SB_VERT.
+    // The standard scroll bars' state, SB_HORZ and SB_VERT, and their arrows switched off by
+    // EnableScrollBar (ESB_ bits).
     SCROLLINFO scrollInfo[2];
+    UINT scrollDisabled[2] = {0, 0};
     bool destroying = false;  // DestroyWindow in progress
     // Painting state; the update area is kept in client coordinates.
     RECT updateRect;
@@ -162,7 +166,8 @@ public:
 
     std::shared_ptr<WindowClass> findClass(const std::string& name, HINSTANCE instance);
     std::shared_ptr<WindowClass> findClass(ATOM atom);
-    ATOM addClass(std::shared_ptr<WindowClass> windowClass);
+    // A class gets the next free atom, or `fixedAtom` when one is given (the system's own classes).
+    ATOM addClass(std::shared_ptr<WindowClass> windowClass, ATOM fixedAtom = 0);
     bool removeClass(const std::string& name);
 
     ThreadQueue& queue(DWORD threadId);
@@ -191,6 +196,13 @@ private:
     ATOM nextAtom_ = 0xC000;
 };
 
+// ---- The system's own window classes ----
+// Popup menus, "#32768" with the atom 0x8000.
+constexpr ATOM popupMenuAtom = 0x8000;
+LRESULT popupMenuProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The client window of a multiple-document frame, "MDIClient".
+LRESULT mdiClientProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---- Helpers shared by the window manager's units ----
 Window* windowOf(HWND hwnd);
 LRESULT callProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -208,6 +220,8 @@ void linkIntoParent(Window* window, Window* parent, HWND insertAfter);
 RECT defaultClientFromWindow(const Window* window, const RECT& windowRect);
 LRESULT defaultHitTest(Window* window, POINT screenPoint);
 NonClientLayout layoutOf(const Window* window);  // in screen coordinates
+// The height of the window's menu bar for a window rectangle (0 without a menu bar).
+int menuBarHeightOf(const Window* window, const RECT& windowRect);
 void trackCaptionButton(Window* window, LRESULT hitCode);
 // Whether a point relative to the window's top-left corner lies inside its window region.
 bool windowRegionContains(const Window* window, POINT windowRelative);
@@ -231,6 +245,9 @@ MINMAXINFO minMaxInfo(Window* window);
 // Device contexts over a window's backing store: the whole window or its client area, clipped to
 // `clip` (in the DC's coordinates) when given. Released with releaseWindowDC.
 HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip);
+// The same with a region in screen coordinates that limits the DC further (or, with
+// `excludeRegion`, that the DC may not touch). The region is copied.
+HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip, HRGN screenRegion, bool excludeRegion);
 void releaseWindowDC(HDC dc);
 Window* windowOfDC(HDC dc);
 RECT regionBounds(HRGN region);

@@ -119,9 +119,17 @@ Window* nextActivationCandidate(Window* leaving) {
 
 } // namespace
 
+// Where a window maximises: a top-level window over the work area, a child window over its
+// parent's client area.
+RECT maximizeArea(const Window* window) {
+    if (window->isChild() && window->parent)
+        return Rect(0, 0, window->parent->clientRect.Width(), window->parent->clientRect.Height());
+    return primaryWorkArea();
+}
+
 MINMAXINFO minMaxInfo(Window* window) {
     MINMAXINFO info;
-    const RECT work = primaryWorkArea();
+    const RECT work = maximizeArea(window);
     const int frame = frameThickness(window);
     info.ptMaxSize = POINT{work.Width() + 2 * frame, work.Height() + 2 * frame};
     info.ptMaxPosition = POINT{-frame, -frame};
@@ -353,7 +361,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             stateChange = true;
         }
         const MINMAXINFO info = minMaxInfo(window);
-        const RECT work = primaryWorkArea();
+        const RECT work = maximizeArea(window);
         target = Bounds(work.Left + info.ptMaxPosition.X, work.Top + info.ptMaxPosition.Y, info.ptMaxSize.X, info.ptMaxSize.Y);
     };
     auto restore = [&] {
@@ -361,7 +369,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             window->style &= ~WS_MINIMIZE;
             window->style |= WS_MAXIMIZE;
             const MINMAXINFO info = minMaxInfo(window);
-            const RECT work = primaryWorkArea();
+            const RECT work = maximizeArea(window);
             target = Bounds(work.Left + info.ptMaxPosition.X, work.Top + info.ptMaxPosition.Y, info.ptMaxSize.X, info.ptMaxSize.Y);
             stateChange = true;
         } else if (minimized || maximized) {
@@ -488,15 +496,12 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     if (!rect) return FALSE;
-    Window probe;
-    probe.style = style;
-    probe.exStyle = exStyle;
-    probe.menu = menu ? reinterpret_cast<HMENU>(1) : nullptr;
-    probe.style &= ~(WS_VSCROLL | WS_HSCROLL);
-    if (!(style & (WS_CHILD | WS_POPUP))) probe.style |= WS_CAPTION;
-    // The client rectangle of a window at the origin gives the frame on each side.
+    style &= ~(WS_VSCROLL | WS_HSCROLL);
+    if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION;
+    // The client rectangle of a window at the origin gives the frame on each side; a menu counts
+    // as one line of menu bar.
     const RECT big = Rect(0, 0, 10000, 10000);
-    const RECT client = defaultClientFromWindow(&probe, big);
+    const RECT client = nonClientLayout(style, exStyle, menu ? GetSystemMetrics(SM_CYMENU) : 0, big).client;
     rect->Left -= client.Left;
     rect->Top -= client.Top;
     rect->Right += big.Right - client.Right;

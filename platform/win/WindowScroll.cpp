@@ -5,17 +5,14 @@
 
 #include "platform/win/Gdi.h"
 #include "platform/win/ModalLoop.h"
+#include "platform/win/ScrollBars.h"
+#include "platform/win/SysColors.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
 
 namespace {
-
-// The highest position the page allows: max - (page - 1) when there is a page.
-int maximumPosition(const SCROLLINFO& info) {
-    const int page = static_cast<int>(info.nPage);
-    return std::max(info.nMin, info.nMax - std::max(page - 1, 0));
-}
 
 void redrawFrame(Window* window) {
     if (window->visible()) RedrawWindow(window->handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
@@ -23,20 +20,88 @@ void redrawFrame(Window* window) {
 
 } // namespace
 
-RECT scrollThumbRect(const Window* window, int bar, const RECT& barRect) {
-    const SCROLLINFO& info = window->scrollInfo[bar];
-    const bool vertical = bar == SB_VERT;
+int scrollMaximumPosition(const SCROLLINFO& info) {
+    const int page = static_cast<int>(info.nPage);
+    return std::max(info.nMin, info.nMax - std::max(page - 1, 0));
+}
+
+int scrollArrowLength(bool vertical, const RECT& bar) {
     const int arrow = vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL);
-    const int length = (vertical ? barRect.Height() : barRect.Width()) - 2 * arrow;
+    const int length = vertical ? bar.Height() : bar.Width();
+    return std::min(arrow, length / 2);
+}
+
+RECT scrollThumbOf(const SCROLLINFO& info, bool vertical, const RECT& bar) {
+    const int arrow = scrollArrowLength(vertical, bar);
+    const int length = (vertical ? bar.Height() : bar.Width()) - 2 * arrow;
     const int range = info.nMax - info.nMin + 1;
     if (length <= 0 || range <= 0 || (info.nPage > 0 && static_cast<int>(info.nPage) >= range)) return RECT();
     const int minimum = vertical ? GetSystemMetrics(SM_CYVTHUMB) / 2 : GetSystemMetrics(SM_CXHTHUMB) / 2;
     int thumb = info.nPage > 0 ? static_cast<int>(static_cast<long long>(length) * info.nPage / range) : GetSystemMetrics(SM_CYVTHUMB);
     thumb = std::clamp(thumb, std::min(minimum, length), length);
-    const int travel = maximumPosition(info) - info.nMin;
+    const int travel = scrollMaximumPosition(info) - info.nMin;
     const int offset = travel > 0 ? static_cast<int>(static_cast<long long>(length - thumb) * (info.nPos - info.nMin) / travel) : 0;
-    if (vertical) return Rect(barRect.Left, barRect.Top + arrow + offset, barRect.Right, barRect.Top + arrow + offset + thumb);
-    return Rect(barRect.Left + arrow + offset, barRect.Top, barRect.Left + arrow + offset + thumb, barRect.Bottom);
+    if (vertical) return Rect(bar.Left, bar.Top + arrow + offset, bar.Right, bar.Top + arrow + offset + thumb);
+    return Rect(bar.Left + arrow + offset, bar.Top, bar.Left + arrow + offset + thumb, bar.Bottom);
+}
+
+ScrollBarPart scrollBarPartAt(const SCROLLINFO& info, bool vertical, const RECT& bar, POINT point) {
+    if (!bar.Contains(point)) return sbpNone;
+    const int arrow = scrollArrowLength(vertical, bar);
+    const int along = vertical ? point.Y - bar.Top : point.X - bar.Left;
+    const int length = vertical ? bar.Height() : bar.Width();
+    if (along < arrow) return sbpFirstArrow;
+    if (along >= length - arrow) return sbpLastArrow;
+    const RECT thumb = scrollThumbOf(info, vertical, bar);
+    if (thumb.IsEmpty()) return sbpPageAfter;
+    if (thumb.Contains(point)) return sbpThumb;
+    return (vertical ? point.Y < thumb.Top : point.X < thumb.Left) ? sbpPageBefore : sbpPageAfter;
+}
+
+int scrollTrackPosition(const SCROLLINFO& info, bool vertical, const RECT& bar, int start, int moved) {
+    const RECT thumb = scrollThumbOf(info, vertical, bar);
+    if (thumb.IsEmpty()) return start;
+    // The thumb follows the mouse; the position is proportional along the travel.
+    const int arrow = scrollArrowLength(vertical, bar);
+    const int thumbLength = vertical ? thumb.Height() : thumb.Width();
+    const int travelPixels = (vertical ? bar.Height() : bar.Width()) - 2 * arrow - thumbLength;
+    const int travel = scrollMaximumPosition(info) - info.nMin;
+    if (travelPixels <= 0) return start;
+    return std::clamp(start + moved * travel / travelPixels, info.nMin, scrollMaximumPosition(info));
+}
+
+void paintScrollBar(HDC dc, const RECT& bar, const SCROLLINFO& info, bool vertical, UINT disabledArrows, bool enabled,
+                    HBRUSH track, ScrollBarPart pressed) {
+    if (bar.IsEmpty()) return;
+    FillRect(dc, &bar, track);
+    const int arrow = scrollArrowLength(vertical, bar);
+    RECT first = vertical ? Rect(bar.Left, bar.Top, bar.Right, bar.Top + arrow) : Rect(bar.Left, bar.Top, bar.Left + arrow, bar.Bottom);
+    RECT last = vertical ? Rect(bar.Left, bar.Bottom - arrow, bar.Right, bar.Bottom)
+                         : Rect(bar.Right - arrow, bar.Top, bar.Right, bar.Bottom);
+    const bool firstOff = !enabled || (disabledArrows & ESB_DISABLE_LTUP);
+    const bool lastOff = !enabled || (disabledArrows & ESB_DISABLE_RTDN);
+    DrawFrameControl(dc, &first, DFC_SCROLL,
+                     (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | (firstOff ? DFCS_INACTIVE : 0) |
+                         (pressed == sbpFirstArrow ? DFCS_PUSHED | DFCS_FLAT : 0));
+    DrawFrameControl(dc, &last, DFC_SCROLL,
+                     (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | (lastOff ? DFCS_INACTIVE : 0) |
+                         (pressed == sbpLastArrow ? DFCS_PUSHED | DFCS_FLAT : 0));
+    if (!enabled || (disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return;
+    RECT thumb = scrollThumbOf(info, vertical, bar);
+    if (thumb.IsEmpty()) return;
+    // The pressed page area darkens between the arrow and the thumb.
+    if (pressed == sbpPageBefore || pressed == sbpPageAfter) {
+        RECT page = pressed == sbpPageBefore
+                        ? (vertical ? Rect(bar.Left, first.Bottom, bar.Right, thumb.Top) : Rect(first.Right, bar.Top, thumb.Left, bar.Bottom))
+                        : (vertical ? Rect(bar.Left, thumb.Bottom, bar.Right, last.Top) : Rect(thumb.Right, bar.Top, last.Left, bar.Bottom));
+        FillRect(dc, &page, GetSysColorBrush(COLOR_3DDKSHADOW));
+    }
+    FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+}
+
+RECT scrollThumbRect(const Window* window, int bar, const RECT& barRect) {
+    return scrollThumbOf(window->scrollInfo[bar], bar == SB_VERT, barRect);
 }
 
 void trackScrollBar(Window* window, int bar, POINT screenPoint) {
@@ -72,9 +137,9 @@ void trackScrollBar(Window* window, int bar, POINT screenPoint) {
                 const int thumbLength = vertical ? thumb.Height() : thumb.Width();
                 const int travelPixels = length - 2 * arrow - thumbLength;
                 const int delta = vertical ? msg.pt.Y - screenPoint.Y : msg.pt.X - screenPoint.X;
-                const int travel = maximumPosition(info) - info.nMin;
+                const int travel = scrollMaximumPosition(info) - info.nMin;
                 const int start = info.nPos;
-                trackPosition = travelPixels > 0 ? std::clamp(start + delta * travel / travelPixels, info.nMin, maximumPosition(info))
+                trackPosition = travelPixels > 0 ? std::clamp(start + delta * travel / travelPixels, info.nMin, scrollMaximumPosition(info))
                                                  : start;
                 window->scrollInfo[bar].nTrackPos = trackPosition;
                 SendMessage(hwnd, message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(trackPosition)), 0);
@@ -109,7 +174,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     }
     if (info->fMask & SIF_PAGE) state.nPage = std::min<UINT>(info->nPage, static_cast<UINT>(state.nMax - state.nMin + 1));
     if (info->fMask & SIF_POS) state.nPos = info->nPos;
-    state.nPos = std::clamp(state.nPos, state.nMin, maximumPosition(state));
+    state.nPos = std::clamp(state.nPos, state.nMin, scrollMaximumPosition(state));
     if (redraw) redrawFrame(window);
     return state.nPos;
 }
@@ -170,32 +235,94 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 }
 
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect) {
+    if (!IsWindow(hwnd)) return FALSE;
+    ScrollWindowEx(hwnd, dx, dy, scrollRect, clipRect, nullptr, nullptr,
+                   SW_INVALIDATE | SW_ERASE | (scrollRect ? 0 : SW_SCROLLCHILDREN));
+    return TRUE;
+}
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion, RECT* updateRect,
+                   UINT flags) {
     Window* window = windowOf(hwnd);
-    if (!window) return FALSE;
+    if (!window) return ERROR;
     const RECT client = Rect(0, 0, window->clientRect.Width(), window->clientRect.Height());
-    RECT area = scrollRect ? scrollRect->Intersected(client) : client;
-    if (clipRect) area = area.Intersected(*clipRect);
+    RECT area = scroll ? scroll->Intersected(client) : client;
+    if (clip) area = area.Intersected(*clip);
+    // The uncovered strips: where the pixels came from and nothing moved in.
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
     if (!area.IsEmpty() && (dx || dy)) {
-        // The pixels move; what they uncover is painted again.
+        HideCaret(hwnd);
         HDC dc = GetDC(hwnd);
         BitBlt(dc, area.Left + dx, area.Top + dy, area.Width(), area.Height(), dc, area.Left, area.Top, SRCCOPY);
         ReleaseDC(hwnd, dc);
-        RECT exposed = area;
-        if (dx > 0) exposed.Right = std::min(area.Right, area.Left + dx);
-        else if (dx < 0) exposed.Left = std::max(area.Left, area.Right + dx);
-        if (dx != 0) InvalidateRect(hwnd, &exposed, TRUE);
-        exposed = area;
-        if (dy > 0) exposed.Bottom = std::min(area.Bottom, area.Top + dy);
-        else if (dy < 0) exposed.Top = std::max(area.Top, area.Bottom + dy);
-        if (dy != 0) InvalidateRect(hwnd, &exposed, TRUE);
+        HRGN whole = CreateRectRgnIndirect(&area);
+        RECT moved = area.Offset(dx, dy).Intersected(area);
+        HRGN covered = CreateRectRgnIndirect(&moved);
+        CombineRgn(uncovered, whole, covered, RGN_DIFF);
+        DeleteObject(whole);
+        DeleteObject(covered);
+        ShowCaret(hwnd);
     }
-    // Without a scroll rectangle the children move along.
-    if (!scrollRect) {
+    if (flags & SW_INVALIDATE) InvalidateRgn(hwnd, uncovered, (flags & SW_ERASE) ? TRUE : FALSE);
+    if (updateRegion) CombineRgn(updateRegion, uncovered, nullptr, RGN_COPY);
+    RECT box;
+    const int kind = GetRgnBox(uncovered, &box);
+    if (updateRect) *updateRect = box;
+    DeleteObject(uncovered);
+    // Children inside the scrolled area move along.
+    if (flags & SW_SCROLLCHILDREN) {
         for (Window* child : std::vector<Window*>(window->children)) {
+            if (!windowOf(child->handle)) continue;
             const RECT r = child->windowRect;
+            if (scroll && r.Intersected(*scroll).IsEmpty()) continue;
             SetWindowPos(child->handle, nullptr, r.Left + dx, r.Top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    return kind;
+}
+
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    if (bar == SB_CTL) return SendMessage(hwnd, SBM_ENABLE_ARROWS, arrows, 0) ? TRUE : FALSE;
+    Window* window = windowOf(hwnd);
+    if (!window) return FALSE;
+    bool changed = false;
+    for (int which : {SB_HORZ, SB_VERT}) {
+        if (bar != SB_BOTH && static_cast<int>(bar) != which) continue;
+        if (window->scrollDisabled[which] != (arrows & ESB_DISABLE_BOTH)) changed = true;
+        window->scrollDisabled[which] = arrows & ESB_DISABLE_BOTH;
+    }
+    if (changed) redrawFrame(window);
+    return changed ? TRUE : FALSE;
+}
+
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, SCROLLBARINFO* info) {
+    if (!info) return FALSE;
+    if (object == OBJID_CLIENT) return SendMessage(hwnd, SBM_GETSCROLLBARINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
+    Window* window = windowOf(hwnd);
+    if (!window || (object != OBJID_HSCROLL && object != OBJID_VSCROLL)) return FALSE;
+    const int which = object == OBJID_VSCROLL ? SB_VERT : SB_HORZ;
+    const bool vertical = which == SB_VERT;
+    const NonClientLayout layout = layoutOf(window);
+    const RECT bar = vertical ? layout.verticalScroll : layout.horizontalScroll;
+    *info = SCROLLBARINFO();
+    info->rcScrollBar = bar;
+    std::fill(std::begin(info->rgstate), std::end(info->rgstate), 0u);
+    if (bar.IsEmpty()) {
+        info->rgstate[0] = STATE_SYSTEM_INVISIBLE;
+        return TRUE;
+    }
+    const SCROLLINFO& state = window->scrollInfo[which];
+    info->dxyLineButton = scrollArrowLength(vertical, bar);
+    const RECT thumb = scrollThumbOf(state, vertical, bar);
+    if (!thumb.IsEmpty()) {
+        info->xyThumbTop = vertical ? thumb.Top - bar.Top : thumb.Left - bar.Left;
+        info->xyThumbBottom = vertical ? thumb.Bottom - bar.Top : thumb.Right - bar.Left;
+    }
+    const UINT disabled = window->scrollDisabled[which];
+    if ((window->style & WS_DISABLED) || (disabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) info->rgstate[0] = STATE_SYSTEM_UNAVAILABLE;
+    if (disabled & ESB_DISABLE_LTUP) info->rgstate[sbpFirstArrow] = STATE_SYSTEM_UNAVAILABLE;
+    if (disabled & ESB_DISABLE_RTDN) info->rgstate[sbpLastArrow] = STATE_SYSTEM_UNAVAILABLE;
+    if (thumb.IsEmpty()) info->rgstate[sbpThumb] = STATE_SYSTEM_INVISIBLE;
     return TRUE;
 }
 

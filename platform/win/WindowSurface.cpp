@@ -10,9 +10,11 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/GdiDevice.h"
 #include "platform/win/GdiObjects.h"
+#include "platform/win/MenuModel.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -23,6 +25,12 @@ struct OpenDC {
     Window* window = nullptr;
     bool whole = false;
     bool screen = false;
+    // A screen DC's own picture of the screen and the pixels it started from.
+    HBITMAP screenPicture = nullptr;
+    std::vector<std::uint32_t> before;
+    // A region that GetDCEx intersected or excluded (surface pixels), kept while the DC lives.
+    HRGN extra = nullptr;
+    bool excludeExtra = false;
 };
 
 struct DcTable {
@@ -35,14 +43,8 @@ DcTable& dcs() {
     return table;
 }
 
-bool dcWholeWindow(HDC dc) {
-    std::lock_guard lock(dcs().mutex);
-    auto found = dcs().open.find(dc);
-    return found != dcs().open.end() && found->second.whole;
-}
-
 // The part of the window's surface a DC may touch, in surface pixels.
-HRGN systemRegionFor(Window* window, bool whole, const RECT* clip) {
+HRGN systemRegionFor(Window* window, bool whole, const RECT* clip, HRGN extra = nullptr, bool exclude = false) {
     const RECT bounds = Rect(0, 0, window->windowRect.Width(), window->windowRect.Height());
     RECT area = bounds;
     POINT origin{0, 0};
@@ -53,38 +55,82 @@ HRGN systemRegionFor(Window* window, bool whole, const RECT* clip) {
     if (clip) area = area.Intersected(clip->Offset(origin.X, origin.Y));
     HRGN region = CreateRectRgn(area.Left, area.Top, area.Right, area.Bottom);
     if (window->windowRegion) CombineRgn(region, region, window->windowRegion, RGN_AND);
+    if (extra) CombineRgn(region, region, extra, exclude ? RGN_DIFF : RGN_AND);
     return region;
+}
+
+OpenDC openDC(HDC dc) {
+    std::lock_guard lock(dcs().mutex);
+    auto found = dcs().open.find(dc);
+    return found == dcs().open.end() ? OpenDC() : found->second;
 }
 
 } // namespace
 
 HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip) {
+    return acquireWindowDC(window, wholeWindow, clip, nullptr, false);
+}
+
+HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip, HRGN screenRegion, bool excludeRegion) {
     if (!window) return nullptr;
     if (window == Desktop::instance().desktopWindow()) {
-        HDC dc = gdi::CreateDeviceDC(screenSurface(), POINT{0, 0}, nullptr, window);
+        OpenDC open;
+        open.window = window;
+        open.whole = true;
+        open.screen = true;
+        open.screenPicture = beginScreenDrawing(&open.before);
+        HRGN limit = nullptr;
+        if (screenRegion) {
+            const RECT screen = virtualScreenRect();
+            limit = CreateRectRgn(0, 0, screen.Width(), screen.Height());
+            HRGN shifted = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(shifted, screenRegion, nullptr, RGN_COPY);
+            OffsetRgn(shifted, -screen.Left, -screen.Top);
+            CombineRgn(limit, limit, shifted, excludeRegion ? RGN_DIFF : RGN_AND);
+            DeleteObject(shifted);
+        }
+        HDC dc = gdi::CreateDeviceDC(open.screenPicture, POINT{0, 0}, limit, window);
+        if (limit) DeleteObject(limit);
         std::lock_guard lock(dcs().mutex);
-        dcs().open[dc] = OpenDC{window, true, true};
+        dcs().open[dc] = std::move(open);
         return dc;
     }
     if (!window->backingStore) resizeBackingStore(window);
     if (!window->backingStore) return nullptr;
     const POINT origin = wholeWindow ? POINT{0, 0} : window->clientRect.TopLeft() - window->windowRect.TopLeft();
-    HRGN system = systemRegionFor(window, wholeWindow, clip);
+    HRGN extra = nullptr;
+    if (screenRegion) {
+        // The region is given in screen coordinates; the surface's pixels start at the window.
+        extra = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(extra, screenRegion, nullptr, RGN_COPY);
+        const RECT bounds = windowRectOnScreen(window);
+        OffsetRgn(extra, -bounds.Left, -bounds.Top);
+    }
+    HRGN system = systemRegionFor(window, wholeWindow, clip, extra, excludeRegion);
     HDC dc = gdi::CreateDeviceDC(window->backingStore, origin, system, window);
     DeleteObject(system);
+    OpenDC open;
+    open.window = window;
+    open.whole = wholeWindow;
+    open.extra = extra;
+    open.excludeExtra = excludeRegion;
     std::lock_guard lock(dcs().mutex);
-    dcs().open[dc] = OpenDC{window, wholeWindow, false};
+    dcs().open[dc] = std::move(open);
     return dc;
 }
 
 void releaseWindowDC(HDC dc) {
-    if (Window* window = windowOfDC(dc)) backend().surfaceChanged(window);
+    const OpenDC open = openDC(dc);
+    if (open.window && !open.screen) backend().surfaceChanged(open.window);
     bool known = false;
     {
         std::lock_guard lock(dcs().mutex);
         known = dcs().open.erase(dc) > 0;
     }
-    if (known) DeleteDC(dc);
+    if (!known) return;
+    DeleteDC(dc);
+    if (open.screenPicture) endScreenDrawing(open.screenPicture, open.before);
+    if (open.extra) DeleteObject(open.extra);
 }
 
 Window* windowOfDC(HDC dc) {
@@ -131,8 +177,8 @@ void resizeBackingStore(Window* window) {
     }
     for (HDC dc : update) {
         gdi::SetDeviceDCSurface(dc, fresh);
-        const bool whole = dcWholeWindow(dc);
-        HRGN system = systemRegionFor(window, whole, nullptr);
+        const OpenDC open = openDC(dc);
+        HRGN system = systemRegionFor(window, open.whole, nullptr, open.extra, open.excludeExtra);
         gdi::SetDeviceDCSystemRegion(dc, system);
         DeleteObject(system);
     }
@@ -145,6 +191,7 @@ void discardBackingStore(Window* window) {
         for (auto it = dcs().open.begin(); it != dcs().open.end();) {
             if (it->second.window == window) {
                 DeleteDC(it->first);
+                if (it->second.extra) DeleteObject(it->second.extra);
                 it = dcs().open.erase(it);
             } else {
                 ++it;
@@ -224,8 +271,7 @@ void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool act
 void paintNonClientFrame(Window* window, bool active) {
     if (!window || window->clientRect == window->windowRect) return;
     const RECT whole = Rect(0, 0, window->windowRect.Width(), window->windowRect.Height());
-    const NonClientLayout layout =
-        nonClientLayout(window->style, window->exStyle, window->menu != nullptr && !window->isChild(), whole);
+    const NonClientLayout layout = nonClientLayout(window->style, window->exStyle, menuBarHeightOf(window, whole), whole);
     // Everything outside the client area; the client's own pixels are left alone.
     const POINT clientOrigin = window->clientRect.TopLeft() - window->windowRect.TopLeft();
     const RECT client = Bounds(clientOrigin.X, clientOrigin.Y, window->clientRect.Width(), window->clientRect.Height());
@@ -247,6 +293,7 @@ void paintNonClientFrame(Window* window, bool active) {
     if (!layout.menuBar.IsEmpty()) {
         RECT bar = layout.menuBar;
         FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
+        if (menus::MenuRecord* menu = menus::find(window->menu)) menus::paintBar(*menu, dc, window->handle, bar.TopLeft());
     }
     if (window->exStyle & WS_EX_CLIENTEDGE) {
         RECT edge = layout.edgeInner.Inflate(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
@@ -256,22 +303,9 @@ void paintNonClientFrame(Window* window, bool active) {
         DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     }
     for (const RECT* bar : {&layout.verticalScroll, &layout.horizontalScroll}) {
-        if (bar->IsEmpty()) continue;
-        RECT area = *bar;
-        FillRect(dc, &area, GetSysColorBrush(COLOR_SCROLLBAR));
-        const bool vertical = bar == &layout.verticalScroll;
-        const int cell = vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL);
-        RECT first = vertical ? Rect(area.Left, area.Top, area.Right, area.Top + cell)
-                              : Rect(area.Left, area.Top, area.Left + cell, area.Bottom);
-        RECT last = vertical ? Rect(area.Left, area.Bottom - cell, area.Right, area.Bottom)
-                             : Rect(area.Right - cell, area.Top, area.Right, area.Bottom);
-        DrawFrameControl(dc, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
-        DrawFrameControl(dc, &last, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
-        RECT thumb = scrollThumbRect(window, vertical ? SB_VERT : SB_HORZ, area);
-        if (!thumb.IsEmpty()) {
-            FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
-        }
+        const int which = bar == &layout.verticalScroll ? SB_VERT : SB_HORZ;
+        paintScrollBar(dc, *bar, window->scrollInfo[which], which == SB_VERT, window->scrollDisabled[which],
+                       !(window->style & WS_DISABLED), GetSysColorBrush(COLOR_SCROLLBAR), sbpNone);
     }
     if (!layout.growBox.IsEmpty()) {
         RECT box = layout.growBox;
@@ -298,7 +332,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
             if (open.window == window) update.push_back(dc);
     }
     for (HDC dc : update) {
-        HRGN system = systemRegionFor(window, dcWholeWindow(dc), nullptr);
+        const OpenDC open = openDC(dc);
+        HRGN system = systemRegionFor(window, open.whole, nullptr, open.extra, open.excludeExtra);
         gdi::SetDeviceDCSystemRegion(dc, system);
         DeleteObject(system);
     }

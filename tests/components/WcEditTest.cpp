@@ -186,6 +186,7 @@ TEST_F(WcMemoTest, LinesColumnsAndCaretMoves) {
 }
 
 TEST_F(WcMemoTest, TypingStopsAtMaxLength) {
+    show();
     memo->SetReadOnly(false);
     for (char c : String(25, 'x')) memo->Perform(WM_CHAR, static_cast<WPARAM>(c), 0);
     EXPECT_EQ(memo->Text(), String(20, 'x'));

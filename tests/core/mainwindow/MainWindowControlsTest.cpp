@@ -110,7 +110,8 @@ TEST_F(MainWindowControls, TheControlsComeFromTheComponentSetWithTheirDesignTime
 TEST_F(MainWindowControls, WebLinksOpenTheirHomePagesThroughTheShell) {
     window.Show();
     testing_support::pumpMessages();
-    shell::ShellExecuteRecorder recorder;
+    shell::ScopedShellExecuteMode recorded(shell::ShellExecuteMode::Recorded);
+    shell::takeShellRequests();
     testing_support::InputInjector input;
     for (TControl* link : {static_cast<TControl*>(window.lblNauvex), static_cast<TControl*>(window.lblNauvex2),
                            static_cast<TControl*>(window.Image1), static_cast<TControl*>(window.LblTolvane)})
@@ -118,14 +119,14 @@ TEST_F(MainWindowControls, WebLinksOpenTheirHomePagesThroughTheShell) {
     window.openWeb(window.btnConfig);
     window.openWeb(nullptr);
 
-    const std::vector<shell::ShellExecuteCall> calls = recorder.take();
+    const std::vector<shell::ShellRequest> calls = shell::takeShellRequests();
     ASSERT_EQ(calls.size(), 4u) << "other senders open nothing";
-    for (const shell::ShellExecuteCall& call : calls) {
+    for (const shell::ShellRequest& call : calls) {
         EXPECT_EQ(call.owner, window.Handle());
         EXPECT_EQ(call.verb, "open");
         EXPECT_EQ(call.parameters, "");
         EXPECT_EQ(call.directory, "");
-        EXPECT_EQ(call.showCommand, SW_SHOW);
+        EXPECT_EQ(call.show, SW_SHOW);
     }
     // The service's name, address and picture lead to one page; the maker's label to another.
     EXPECT_EQ(calls[0].file, calls[1].file);

@@ -34,7 +34,7 @@ TEST(ResourceTable, TypeAndModuleMustMatch) {
     EXPECT_EQ(FindResource(HInstance, "NOSUCHRESOURCE", RT_RCDATA), nullptr);
     EXPECT_EQ(FindResource(reinterpret_cast<HMODULE>(0x1234), "QUAYMORTEST", RT_RCDATA), nullptr);
     EXPECT_EQ(GetModuleHandle(nullptr), HInstance);
-    EXPECT_EQ(GetModuleHandle("comctl32"), nullptr);
+    EXPECT_EQ(GetModuleHandle("nosuchlibrary"), nullptr);
 }
 
 TEST(ResourceTable, ProgramPicturesHaveTheirFormatsAndSizes) {

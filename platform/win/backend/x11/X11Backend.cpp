@@ -25,6 +25,7 @@
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "platform/win/WindowManager.h"
+#include "platform/win/backend/x11/X11Clipboard.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
 #include <X11/XKBlib.h>
@@ -183,6 +184,7 @@ public:
     }
 
     ~X11Backend() override {
+        clipboard_.reset();
         {
             std::lock_guard lock(wakeMutex_);
             stopping_ = true;
@@ -281,6 +283,18 @@ public:
         XSync(display_, False);
     }
 
+    void beep() override {
+        std::lock_guard lock(mutex_);
+        XBell(display_, 0);
+        XFlush(display_);
+    }
+
+    bool presentsWindows() const override { return true; }
+
+    void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
+
+    bool clipboardTextOfOthers(std::string& text) override { return clipboard().textOfOthers(text); }
+
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
@@ -322,6 +336,20 @@ public:
     }
 
 private:
+    // Made on first use: a program that never copies keeps no second connection.
+    X11Clipboard& clipboard() {
+        std::lock_guard lock(clipboardMutex_);
+        if (!clipboard_) {
+            std::string name;
+            {
+                std::lock_guard displayLock(mutex_);
+                name = DisplayString(display_);
+            }
+            clipboard_ = std::make_unique<X11Clipboard>(name);
+        }
+        return *clipboard_;
+    }
+
     Shown& create(Window* window) {
         Shown shown;
         shown.rect = window->windowRect;
@@ -648,6 +676,9 @@ private:
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     std::deque<Incoming> pending_;
+
+    std::mutex clipboardMutex_;
+    std::unique_ptr<X11Clipboard> clipboard_;
 
     std::mutex wakeMutex_;
     std::condition_variable wakeChanged_;

@@ -1,28 +1,15 @@
 // The X11 backend against a private X server: what it shows, read back from the server, and
 // input made by the server's test extension, seen as window messages.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <condition_variable>
-#include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/rtl/Clock.h"
-#include "platform/win/Backend.h"
-#include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
-#include "tests/support/DesktopFixture.h"
 #include "tests/support/MessageSpy.h"
+#include "tests/support/X11Fixture.h"
 
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
@@ -30,79 +17,23 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
-extern char** environ;
-
 namespace {
 
 using testing_support::MessageLog;
 using testing_support::SpyHandler;
 using testing_support::SpyWindowClass;
 
-constexpr const char* serverPath = "/usr/bin/Xvfb";
-
-// Runs a private X server for one test; -displayfd lets it pick a free display and tells us
-// when it accepts connections.
-class PrivateServer {
-public:
-    bool start() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        fcntl(fds[1], F_SETFD, 0);  // the server inherits the writing end
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&pid_, serverPath, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            close(fds[0]);
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        return true;
-    }
-
-    ~PrivateServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
-
-class X11BackendTest : public testing_support::DesktopFixture {
+class X11BackendTest : public testing_support::X11Fixture {
 protected:
     void SetUp() override {
-        // The scripts install Xvfb (Debian package xvfb): a missing server is a failure, not a pass.
-        ASSERT_EQ(access(serverPath, X_OK), 0) << "Xvfb is not installed at " << serverPath
-                                               << ": this test needs the Debian package xvfb";
-        ASSERT_TRUE(server_.start()) << "the private X server did not start";
-        std::unique_ptr<win::Backend> x11 = win::createX11Backend(server_.name().c_str());
-        ASSERT_TRUE(x11) << "cannot connect to " << server_.name();
-        previous_ = win::installBackend(std::move(x11));
-        installed_ = true;
-        capture_ = XOpenDisplay(server_.name().c_str());
+        X11Fixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        capture_ = XOpenDisplay(serverName().c_str());
         ASSERT_NE(capture_, nullptr);
     }
 
     void TearDown() override {
-        DesktopFixture::TearDown();
-        if (installed_) win::installBackend(std::move(previous_));
+        X11Fixture::TearDown();
         if (capture_) XCloseDisplay(capture_);
     }
 
@@ -113,53 +44,6 @@ protected:
         const unsigned long pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-    }
-
-    void xdotool(const std::string& arguments) {
-        const std::string command = "DISPLAY=" + server_.name() + " xdotool " + arguments;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-    // Runs the message loop until `done` holds; a watchdog wakes the loop after a few seconds
-    // of real time so that input the server never delivers fails the test instead of hanging it.
-    bool loopUntil(const std::function<bool()>& done) {
-        std::mutex mutex;
-        std::condition_variable cancelled;
-        bool finished = false;
-        bool expired = false;
-        const DWORD thread = GetCurrentThreadId();
-        std::thread watchdog([&] {
-            rtl::RealClock real;
-            std::unique_lock lock(mutex);
-            if (!real.waitUntil(lock, cancelled, real.ticks() + 5000, [&] { return finished; })) {
-                expired = true;
-                PostThreadMessage(thread, WM_NULL, 0, 0);
-            }
-        });
-        bool reached = false;
-        for (;;) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-            if (done()) {
-                reached = true;
-                break;
-            }
-            {
-                std::lock_guard lock(mutex);
-                if (expired) break;
-            }
-            WaitMessage();
-        }
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-        }
-        cancelled.notify_all();
-        watchdog.join();
-        return reached;
     }
 
     HWND showWindow(SpyWindowClass& spies, DWORD style, RECT bounds, HWND parent = nullptr) {
@@ -173,13 +57,6 @@ protected:
 
     MessageLog log_;
     Display* capture_ = nullptr;
-
-private:
-    // The backend takes the display's size for the monitor.
-    win::ScopedPlatformSettings settings_;
-    PrivateServer server_;
-    std::unique_ptr<win::Backend> previous_;
-    bool installed_ = false;
 };
 
 void fill(HDC dc, RECT area, COLORREF colour) {

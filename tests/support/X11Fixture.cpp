@@ -1,0 +1,123 @@
+#include "tests/support/X11Fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/rtl/Clock.h"
+#include "platform/win/Windows.h"
+#include "platform/win/backend/x11/X11Backend.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+constexpr const char* serverPath = "/usr/bin/Xvfb";
+}
+
+bool PrivateXServer::installed() { return access(serverPath, X_OK) == 0; }
+
+bool PrivateXServer::start() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    fcntl(fds[1], F_SETFD, 0);  // the server inherits the writing end
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, serverPath, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+    pid_ = pid;
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    return true;
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+void X11Fixture::SetUp() {
+    // The scripts install Xvfb (Debian package xvfb): a missing server is a failure, not a pass.
+    ASSERT_TRUE(PrivateXServer::installed()) << "Xvfb is not installed: these tests need the Debian package xvfb";
+    ASSERT_TRUE(server_.start()) << "the private X server did not start";
+    std::unique_ptr<win::Backend> x11 = win::createX11Backend(server_.name().c_str());
+    ASSERT_TRUE(x11) << "cannot connect to " << server_.name();
+    previous_ = win::installBackend(std::move(x11));
+    installed_ = true;
+}
+
+void X11Fixture::TearDown() {
+    DesktopFixture::TearDown();
+    if (installed_) win::installBackend(std::move(previous_));
+}
+
+void X11Fixture::xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + server_.name() + " xdotool " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool X11Fixture::loopUntil(const std::function<bool()>& done) {
+    std::mutex mutex;
+    std::condition_variable cancelled;
+    bool finished = false;
+    bool expired = false;
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watchdog([&] {
+        rtl::RealClock real;
+        std::unique_lock lock(mutex);
+        if (!real.waitUntil(lock, cancelled, real.ticks() + 5000, [&] { return finished; })) {
+            expired = true;
+            PostThreadMessage(thread, WM_NULL, 0, 0);
+        }
+    });
+    bool reached = false;
+    for (;;) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (done()) {
+            reached = true;
+            break;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (expired) break;
+        }
+        WaitMessage();
+    }
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    cancelled.notify_all();
+    watchdog.join();
+    return reached;
+}
+
+} // namespace testing_support

@@ -1,0 +1,51 @@
+#pragma once
+// A test fixture over a private X server: the server (Xvfb, picking a free display) runs for one
+// test, and the window system shows its windows there through the X11 backend. The test skips
+// when Xvfb is not installed. No X headers here: tests that talk to the server themselves
+// connect to serverName().
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win/Backend.h"
+#include "platform/win/Metrics.h"
+#include "tests/support/DesktopFixture.h"
+
+namespace testing_support {
+
+// One private X server; -displayfd lets it pick a free display and tells when it accepts
+// connections.
+class PrivateXServer {
+public:
+    static bool installed();
+    bool start();
+    ~PrivateXServer();
+    const std::string& name() const { return name_; }
+
+private:
+    int pid_ = 0;
+    std::string name_;
+};
+
+class X11Fixture : public DesktopFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::string& serverName() const { return server_.name(); }
+    // Runs xdotool on the private server; a failed run fails the test.
+    void xdotool(const std::string& arguments);
+    // Runs the message loop until `done` holds; a watchdog wakes the loop after a few seconds of
+    // real time so that input the server never delivers fails the test instead of hanging it.
+    bool loopUntil(const std::function<bool()>& done);
+
+private:
+    // The backend takes the display's size for the monitor.
+    win::ScopedPlatformSettings settings_;
+    PrivateXServer server_;
+    std::unique_ptr<win::Backend> previous_;
+    bool installed_ = false;
+};
+
+} // namespace testing_support
