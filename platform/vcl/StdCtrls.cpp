@@ -861,8 +861,8 @@ void TCustomComboBox::SetItemIndex(int value) {
         Invalidate();
         return;
     }
-    // Without a window the text follows the chosen item, as the window's would.
-    if (value >= 0) SetText(items_->Strings(value));
+    // Without a window the text follows the chosen item, as the window's would: no item clears it.
+    SetText(value >= 0 ? items_->Strings(value) : String());
 }
 
 String TCustomComboBox::GetText() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vnUtils.h"
@@ -102,9 +103,11 @@ TEST(FileFunctions, FileSizeAndAttributes) {
     EXPECT_FALSE(vnCreateDir(root / "two/three"));  // one level only
     EXPECT_TRUE(vnDirExists(root / "one"));
     EXPECT_TRUE(vnRemoveDir(root / "one"));
-    // The shell of this system has no file icons; a missing file never has one.
+    // A document gets the shell's document icon, owned by the caller; a missing file has none.
     EXPECT_EQ(GetIconForFile(root / "missing.bin", 0), nullptr);
-    EXPECT_EQ(GetIconForFile(root / "data.bin", 0), nullptr);
+    const std::unique_ptr<TIcon> icon(GetIconForFile(root / "data.bin", 0));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->Empty());
 }
 
 TEST(FileFunctions, PathConversionKeepsEveryElementOrEmptiesMissingOnes) {
