@@ -253,7 +253,7 @@ void copyMaster(TRect dr, TRect sr, TBitmap* bitmap, const TCacheInfo& ci, const
 int WidthOfImage(const TvMaskData& md) {
     if (md.FrameCount == 0) return 0;
     if (md.FrameCount == 1) return md.SrcRect.Width();
-    return md.SrcRect.Width() / md.FrameCount;
+    return SkinDiv(md.SrcRect.Width(), md.FrameCount);
 }
 
 int HeightOfImage(const TvMaskData& md) {
@@ -261,7 +261,7 @@ int HeightOfImage(const TvMaskData& md) {
     case 0: return md.SrcRect.Height();
     case 1: return md.SrcRect.Height() / 2;
     case -1: return 0;
-    default: return md.SrcRect.Height() / (md.MaskKind + 1);
+    default: return SkinDiv(md.SrcRect.Height(), md.MaskKind + 1);
     }
 }
 
@@ -281,9 +281,9 @@ void DrawSmallSkinRect(TBitmap* bitmap, const TRect& r, bool, const TCacheInfo& 
     if (!master) return;
     if (state >= md.FrameCount) state = md.FrameCount - 1;
     const int srcWidth = md.SrcRect.Width(), srcHeight = md.SrcRect.Height();
-    const int x0 = md.SrcRect.Left + srcWidth * state / md.FrameCount, y0 = md.SrcRect.Top;
-    const int ph = srcHeight / (md.MaskKind + 1);
-    const int sw = srcWidth / (3 * md.FrameCount), sh = srcHeight / (3 * (md.MaskKind + 1));
+    const int x0 = md.SrcRect.Left + SkinDiv(srcWidth * state, md.FrameCount), y0 = md.SrcRect.Top;
+    const int ph = SkinDiv(srcHeight, md.MaskKind + 1);
+    const int sw = SkinDiv(srcWidth, 3 * md.FrameCount), sh = SkinDiv(srcHeight, 3 * (md.MaskKind + 1));
     int wl = sw, wr = sw, wt = sh, wb = sh;
     if (r.Width() < 2 * sw) {
         wl = r.Width() / 2;
@@ -492,7 +492,7 @@ void CopyByMask32(TRect dr, TRect sr, TBitmap* dst, TBitmap* src, const TCacheIn
 
 void BlendGlyphByMask(TRect dr, TRect sr, TBitmap* dst, TBitmap* src, TColor, int mode, const TvMaskData& md) {
     if (!dst || !src) return;
-    const int ph = md.SrcRect.Height() / (md.MaskKind + 1);
+    const int ph = SkinDiv(md.SrcRect.Height(), md.MaskKind + 1);
     int lastRow = std::min({dr.Bottom - dr.Top, sr.Bottom - sr.Top, dst->Height() - dr.Top - 1,
                             src->Height() - sr.Top - ph - 1});
     int lastColumn = std::min({dr.Right - dr.Left, sr.Right - sr.Left, dst->Width() - dr.Left - 1});

@@ -104,8 +104,8 @@ void PaintRgnBorder(TBitmap* bitmap, HRGN region, bool filling, const TvMaskData
         md.SrcRect = TRect{0, 0, md.ImageBitmap->Width(), md.ImageBitmap->Height()};
     }
     if (state >= md.FrameCount) state = md.FrameCount - 1;
-    const int fw = md.SrcRect.Width() / md.FrameCount;
-    const int ph = md.MaskKind != 0 ? md.SrcRect.Height() / (md.MaskKind + 1) : md.SrcRect.Height();
+    const int fw = SkinDiv(md.SrcRect.Width(), md.FrameCount);
+    const int ph = md.MaskKind != 0 ? SkinDiv(md.SrcRect.Height(), md.MaskKind + 1) : md.SrcRect.Height();
     const int maskOffset = md.MaskKind != 0 ? ph : 0;
     const int mw = std::max(fw - wl - wr, 0), mh = std::max(ph - wt - wb, 0);
     const int x0 = md.SrcRect.Left + std::max(state, 0) * fw, y0 = md.SrcRect.Top;

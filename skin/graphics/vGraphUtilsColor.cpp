@@ -289,10 +289,10 @@ void AddRgn(TAOR& rects, int width, const TvMaskData& md, int vOffset, bool bott
     TBitmap* source = md.ImageBitmap ? md.ImageBitmap : md.OwnerManager->MasterBitmap();
     if (!source || md.FrameCount < 1) return;
     const int height = bottom ? md.BottomBorder : md.TopBorder;
-    const int dy = bottom ? md.SrcRect.Height() / (md.MaskKind + 1) - md.BottomBorder : 0;
+    const int dy = bottom ? SkinDiv(md.SrcRect.Height(), md.MaskKind + 1) - md.BottomBorder : 0;
     const int first = md.SrcRect.Top + dy;
     if (first + height - 1 > source->Height() - 1) return;
-    const int fw = md.SrcRect.Width() / md.FrameCount;
+    const int fw = SkinDiv(md.SrcRect.Width(), md.FrameCount);
     for (int j = 0; j < height; ++j) {
         const std::uint32_t* line = row(source, first + j) + md.SrcRect.Left;
         collectRuns(rects, md.LeftBorder, j, 0, vOffset + j, [&](int x) { return line[x] == 0x00FF00FFu; });
@@ -308,7 +308,7 @@ HRGN GetRgnForMask(int imageIndex, int width, int height, TvSkinManager* manager
     TAOR rects(1);
     AddRgn(rects, width, md, 0, false);
     const int bottomOffset = md.ImageBitmap ? height - md.ImageBitmap->Height() / 6
-                                            : height - md.SrcRect.Height() / ((md.MaskKind + 1) * 3);
+                                            : height - SkinDiv(md.SrcRect.Height(), (md.MaskKind + 1) * 3);
     AddRgn(rects, width, md, bottomOffset, true);
     return regionWithout(width, height, rects);
 }

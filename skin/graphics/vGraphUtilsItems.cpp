@@ -189,7 +189,7 @@ int limitState(const TvGeneralData& section, int state) { return std::min(state,
 void TileMasked(TBitmap* bitmap, TRect& r, const TCacheInfo& ci, const TvMaskData& md, TvnFillMode mode) {
     if (!bitmap || !md.OwnerManager || md.FrameCount < 1) return;
     if (mode != fmTiled && mode != fmDisTiled) return;
-    const int w = md.SrcRect.Width() / md.FrameCount, h = md.SrcRect.Height() / 2;
+    const int w = SkinDiv(md.SrcRect.Width(), md.FrameCount), h = md.SrcRect.Height() / 2;
     if (w <= 0 || h <= 0) return;
     const TRect tileSource{md.SrcRect.Left, md.SrcRect.Top, md.SrcRect.Left + w, md.SrcRect.Top + h};
     int x = r.Left, rowsEnd = r.Top;

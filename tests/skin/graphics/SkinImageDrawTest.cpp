@@ -139,6 +139,23 @@ TEST(FrameMetricsTest, HeightAndWidthOfImageFollowMaskKindAndFrames) {
     }
 }
 
+// An entry changed after loading to no frames or a mask kind of -1 must not divide by zero in any
+// of the drawing routines; with nothing to take a frame from they leave the target as it was.
+TEST_F(SkinImageDrawTest, EntryWithoutFramesOrPartsDrawsNothing) {
+    const std::pair<int, int> damaged[] = {{0, 0}, {3, -1}, {0, -1}};
+    for (auto [frames, kind] : damaged) {
+        SCOPED_TRACE(testing::Message() << "frames " << frames << ", mask kind " << kind);
+        TvMaskData md = skin.image(testskin::PlainBorder);
+        md.FrameCount = static_cast<std::int16_t>(frames);
+        md.MaskKind = static_cast<std::int16_t>(kind);
+        auto fresh = bmptest::solid(30, 25, kGround);
+        DrawSmallSkinRect(fresh.get(), TRect{2, 2, 27, 22}, true, EmptyCI, md, 1);
+        DrawSkinRect(fresh.get(), TRect{2, 2, 27, 22}, true, EmptyCI, md, 1, false);
+        EXPECT_EQ(px(*fresh, 3, 3), kGround);
+        EXPECT_EQ(px(*fresh, 26, 21), kGround);
+    }
+}
+
 TEST_F(SkinImageDrawTest, GlyphBlendsByItsMaskAndKeepsSeeThroughPixels) {
     auto glyphTarget = bmptest::solid(12, 12, 0xFFC8C8C8u);
     DrawSkinGlyph(glyphTarget.get(), TPoint{1, 1}, 2, 1, skin.image(testskin::MaskedBorder), EmptyCI);
