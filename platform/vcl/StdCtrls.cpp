@@ -752,6 +752,30 @@ void prepareItemCanvas(TCanvas* canvas, TFont* font, TColor color, TOwnerDrawSta
     }
 }
 
+// CN_MEASUREITEM of a list or combo box: the fixed height, or the item's own for variable heights.
+template <typename Measure>
+void measureOwnerDrawnItem(TMessage& message, int itemHeight, bool variable, Measure&& measureItem) {
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+    int height = itemHeight;
+    if (variable) measureItem(static_cast<int>(measure->itemID), height);
+    measure->itemHeight = static_cast<UINT>(height);
+    message.Result = TRUE;
+}
+
+// CN_DRAWITEM of a list or combo box: the control's canvas borrows the item's DC for the event.
+template <typename Draw>
+void drawOwnerDrawnItem(TMessage& message, TControlCanvas& canvas, TFont* font, TColor color, Draw&& drawItem) {
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+    const TOwnerDrawState state = OwnerDrawStateOf(draw->itemState);
+    canvas.Lock();
+    canvas.SetHandle(draw->hDC);
+    prepareItemCanvas(&canvas, font, color, state);
+    drawItem(static_cast<int>(draw->itemID), draw->rcItem, state);
+    canvas.SetHandle(nullptr);
+    canvas.Unlock();
+    message.Result = TRUE;
+}
+
 } // namespace
 
 // ---- Combo boxes ------------------------------------------------------------------------------
@@ -1027,26 +1051,15 @@ void TCustomComboBox::Dispatch(TMessage& message) {
         default: break;
         }
         return;
-    case CN_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
-        int height = itemHeight_;
-        if (style_ == csOwnerDrawVariable) MeasureItem(static_cast<int>(measure->itemID), height);
-        measure->itemHeight = static_cast<UINT>(height);
-        message.Result = TRUE;
+    case CN_MEASUREITEM:
+        measureOwnerDrawnItem(message, itemHeight_, style_ == csOwnerDrawVariable,
+                              [this](int index, int& height) { MeasureItem(index, height); });
         return;
-    }
-    case CN_DRAWITEM: {
-        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
-        const TOwnerDrawState state = OwnerDrawStateOf(draw->itemState);
-        canvas_.Lock();
-        canvas_.SetHandle(draw->hDC);
-        prepareItemCanvas(&canvas_, Font(), color_, state);
-        DrawItem(static_cast<int>(draw->itemID), draw->rcItem, state);
-        canvas_.SetHandle(nullptr);
-        canvas_.Unlock();
-        message.Result = TRUE;
+    case CN_DRAWITEM:
+        drawOwnerDrawnItem(message, canvas_, Font(), color_, [this](int index, const TRect& rect, TOwnerDrawState state) {
+            DrawItem(index, rect, state);
+        });
         return;
-    }
     default: TWinControl::Dispatch(message); return;
     }
 }
@@ -1213,26 +1226,15 @@ void TCustomListBox::Dispatch(TMessage& message) {
         default: break;
         }
         return;
-    case CN_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
-        int height = itemHeight_;
-        if (style_ == lbOwnerDrawVariable) MeasureItem(static_cast<int>(measure->itemID), height);
-        measure->itemHeight = static_cast<UINT>(height);
-        message.Result = TRUE;
+    case CN_MEASUREITEM:
+        measureOwnerDrawnItem(message, itemHeight_, style_ == lbOwnerDrawVariable,
+                              [this](int index, int& height) { MeasureItem(index, height); });
         return;
-    }
-    case CN_DRAWITEM: {
-        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
-        const TOwnerDrawState state = OwnerDrawStateOf(draw->itemState);
-        canvas_.Lock();
-        canvas_.SetHandle(draw->hDC);
-        prepareItemCanvas(&canvas_, Font(), color_, state);
-        DrawItem(static_cast<int>(draw->itemID), draw->rcItem, state);
-        canvas_.SetHandle(nullptr);
-        canvas_.Unlock();
-        message.Result = TRUE;
+    case CN_DRAWITEM:
+        drawOwnerDrawnItem(message, canvas_, Font(), color_, [this](int index, const TRect& rect, TOwnerDrawState state) {
+            DrawItem(index, rect, state);
+        });
         return;
-    }
     default: TWinControl::Dispatch(message); return;
     }
 }
