@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/controls/Button.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/Static.h"
@@ -167,6 +169,46 @@ TEST_F(Dialog, EnterPressesTheDefaultButtonOrTheFocusedOneAndEscapePressesCancel
     EXPECT_EQ(record.commands, std::vector<int>{IDCANCEL});
     // Typing in the edit is the edit's; Enter and Escape never reach it as characters.
     EXPECT_EQ(GetWindowTextString(item(nameField)), "station");
+}
+
+// What the controls and the dialog are sent while the dialog manager handles Tab and Enter: the
+// focused control is asked whether it wants the key, the move goes through WM_NEXTDLGCTL, and
+// the default button is looked up with DM_GETDEFID and clicked for the dialog.
+TEST_F(Dialog, TabAndEnterReachTheControlsInTheDialogManagersOrder) {
+    make();
+    MessageLog log;
+    MessageSpy fieldSpy(item(nameField), log);
+    MessageSpy optionSpy(item(option), log);
+    MessageSpy okSpy(item(IDOK), log);
+    MessageSpy dialogSpy(dialog, log);
+    const std::set<UINT> watched{WM_GETDLGCODE, WM_NEXTDLGCTL, WM_KILLFOCUS, WM_SETFOCUS, WM_COMMAND,
+                                 BM_SETSTYLE, DM_GETDEFID, WM_CHAR};
+    key(VK_TAB);
+    EXPECT_TRUE(sameMessages(log.messagesAmong(watched, item(nameField)),
+                             {WM_GETDLGCODE, WM_KILLFOCUS, WM_GETDLGCODE}));
+    EXPECT_TRUE(sameMessages(log.messagesAmong(watched, dialog), {WM_NEXTDLGCTL, WM_COMMAND}));
+    EXPECT_TRUE(sameMessages(log.messagesAmong(watched),
+                             {WM_GETDLGCODE, WM_NEXTDLGCTL, WM_GETDLGCODE, WM_KILLFOCUS, WM_COMMAND, WM_SETFOCUS,
+                              WM_GETDLGCODE, WM_GETDLGCODE, WM_GETDLGCODE, BM_SETSTYLE}));
+    for (const MessageRecord& r : log.records()) {
+        if (r.hwnd == dialog && r.message == WM_COMMAND) {
+            EXPECT_EQ(r.wParam, MAKEWPARAM(nameField, EN_KILLFOCUS)) << "the edit tells its parent it lost the focus";
+        }
+    }
+    log.clear();
+
+    key(VK_RETURN);
+    EXPECT_TRUE(sameMessages(log.messagesAmong(watched),
+                             {WM_GETDLGCODE, WM_GETDLGCODE, DM_GETDEFID, WM_COMMAND}));
+    const std::vector<MessageRecord> records = log.records();
+    ASSERT_FALSE(records.empty());
+    for (const MessageRecord& r : records)
+        if (r.message == WM_COMMAND) {
+            EXPECT_EQ(r.hwnd, dialog);
+            EXPECT_EQ(r.wParam, MAKEWPARAM(IDOK, BN_CLICKED));
+            EXPECT_EQ(reinterpret_cast<HWND>(r.lParam), item(IDOK));
+        }
+    EXPECT_EQ(record.commands, std::vector<int>{IDOK});
 }
 
 TEST_F(Dialog, DefaultButtonFollowsSetDefIdAndTheFocus) {
