@@ -9,6 +9,7 @@
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/forms/vSkinProvider.h"
 #include "tests/skin/adapters/AdapterFixture.h"
 
 namespace testskin {
@@ -168,6 +169,36 @@ TEST_F(AdapterBase, ControlGetsItsWindowProcAndStyleBack) {
     EXPECT_EQ(panel->ControlStyle(), style);
     SendMessage(panel->Handle(), kProbeMessage, 0, 0);
     EXPECT_EQ(ownCalls, 2);
+}
+
+TEST_F(AdapterBase, OnAProvidersFormTheAdapterSitsInFrontOfTheProvidersProcedure) {
+    Owned<TForm> form{new TForm(nullptr)};
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* provider = new TvSkinProvider(form.get());
+    provider->SkinData()->SetSkinSection("PROBE");
+    form->Show();
+    testing_support::pumpMessages();
+    // What the provider puts in front of the form, as far as the adapter can tell.
+    std::vector<UINT> providerSaw;
+    const TWndMethod formProcedure = form->WindowProc;
+    form->WindowProc = [&, formProcedure](TMessage& message) {
+        if (message.Msg == kProbeMessage || message.Msg == SM_SKINCMD) providerSaw.push_back(message.Msg);
+        formProcedure(message);
+    };
+    adapter = new TvnMainWnd(form->Handle(), provider->SkinData(), nullptr, "");
+    EXPECT_EQ(adapter->FSkinManager, skin.manager.get());
+    EXPECT_EQ(adapter->FSkinData->SkinSection, "PROBE");
+    SendMessage(form->Handle(), kProbeMessage, 0, 0);
+    EXPECT_EQ(skinCommand(form->Handle(), SCMD_ISSKINNED), 1);
+    EXPECT_EQ(providerSaw, std::vector<UINT>{kProbeMessage});
+
+    delete adapter;
+    adapter = nullptr;
+    // The provider's procedure is the form's again: it sees everything.
+    SendMessage(form->Handle(), kProbeMessage, 0, 0);
+    skinCommand(form->Handle(), SCMD_ISSKINNED);
+    EXPECT_EQ(providerSaw, (std::vector<UINT>{kProbeMessage, kProbeMessage, SM_SKINCMD}));
 }
 
 TEST(AdapterRoutines, SystemFontsByKind) {
