@@ -7,6 +7,7 @@
 
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vConst.h"
+#include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/adapters/AdapterFixture.h"
 
@@ -225,6 +226,64 @@ TEST_F(ScrollLayout, WithoutTheAdapterTheWindowKeepsItsOwnBars) {
     // The standard bars answer the hit test again.
     EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(291, 150)), HTVSCROLL);
     EXPECT_EQ(Ac_SetMinThumbSize(window, SB_BOTH, 12), false);
+}
+
+TEST_F(ScrollLayout, ExtendedStyleChangeMovesTheBarAtTheNextFrameRecalculation) {
+    adapter = new TvnScrollWnd(window, nullptr, skin.manager.get(), "PROBE", true);
+    testing_support::pumpMessages();
+    SetWindowLong(window, GWL_EXSTYLE, GetWindowLong(window, GWL_EXSTYLE) | WS_EX_LEFTSCROLLBAR);
+    EXPECT_TRUE(adapter->FVertBarOnLeft);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    TRect v;
+    AC_GetVScrollRect(adapter, window, v);
+    EXPECT_EQ(v, (TRect{100, 100, 117, 233}));
+}
+
+TEST_F(ScrollLayout, SetScrollInfoHidesABarNoLongerNeededAndShowsOneAskedFor) {
+    adapter = new TvnScrollWnd(window, nullptr, skin.manager.get(), "PROBE", true);
+    testing_support::pumpMessages();
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMin = 0;
+    info.nMax = 50;
+    info.nPage = 100;  // limited to the range, 51, which is above nMax: no bar needed
+    Ac_SetScrollInfo(window, SB_VERT, info, true);
+    EXPECT_FALSE(adapter->FVertBar->FVisible);
+    EXPECT_EQ(GetWindowLong(window, GWL_STYLE) & WS_VSCROLL, 0);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.Width(), 200);
+    info.fMask = SIF_DISABLENOSCROLL;
+    Ac_SetScrollInfo(window, SB_VERT, info, true);
+    EXPECT_TRUE(adapter->FVertBar->FVisible);
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.Width(), 183);
+    // Position: limited to nMax - (page - 1) of the values computed, 299 - 99 = 200.
+    info.fMask = SIF_POS;
+    info.nPos = 500;
+    EXPECT_EQ(Ac_SetScrollInfo(window, SB_VERT, info, false), 200);
+}
+
+TEST_F(ScrollLayout, AnUnskinnedAdapterLeavesTheStandardBars) {
+    // No such section in the skin: the adapter is not skinned.
+    adapter = new TvnScrollWnd(window, nullptr, skin.manager.get(), "NOSUCHSECTION", true);
+    testing_support::pumpMessages();
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.Width(), 183);
+    EXPECT_FALSE(adapter->FVertBar->FVisible);
+    log.clear();
+    EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(291, 150)), HTVSCROLL);
+    SendMessage(window, WM_UPDATEUISTATE, 0, 0);
+    EXPECT_EQ(log.count(WM_NCHITTEST, window), 1);
+    EXPECT_EQ(log.count(WM_UPDATEUISTATE, window), 0);
+    // A new skin from its own manager refreshes the section indexes before it goes on.
+    TvGeneralData section;
+    section.SectionName = "NOSUCHSECTION";
+    skin.manager->SkinSections().push_back(section);
+    SendMessage(window, SM_SKINCMD, static_cast<WPARAM>(SCMD_NEWSKIN) << 16, reinterpret_cast<LPARAM>(skin.manager.get()));
+    EXPECT_TRUE(adapter->FSkinData->Skinned());
+    EXPECT_EQ(log.count(SM_SKINCMD, window), 1);
 }
 
 }  // namespace

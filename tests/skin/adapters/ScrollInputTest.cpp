@@ -1,6 +1,8 @@
 // The skinned bars under the mouse: arrow presses with auto-repeat on the virtual clock, and a
 // thumb drag on an AutoScroll form that moves its content.
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -119,6 +121,40 @@ TEST_F(ScrollInput, OwnTimersReachTheWindowWhenTheEngineRunsNone) {
     time.advance(10);
     KillTimer(window, 7);
     EXPECT_EQ(log.count(WM_TIMER, window), 1);
+}
+
+TEST_F(ScrollInput, HorizontalThumbAtTheEndReportsRangeLessPagePlusOne) {
+    hook();
+    // Horizontal bar at screen x 100..282, y 233..249: track 149, thumb MulDiv(100, 149, 400) = 37
+    // at x 117..153. Pressed at x 130: 13 into the thumb.
+    input.press(POINT{130, 241});
+    // One pixel on: MulDiv(1, 399 - 100 + 1, 149 - 37) = 2.7 -> 3.
+    input.moveTo(POINT{131, 241});
+    // Far to the right: the thumb stops at 282 - 17 - 37 = 229, 112 along: MulDiv(112, 300, 112).
+    input.moveTo(POINT{1000, 241});
+    input.release(POINT{1000, 241});
+    EXPECT_TRUE((scrollCodes(WM_HSCROLL) ==
+                 Codes{{SB_THUMBTRACK, 3}, {SB_THUMBTRACK, 300}, {SB_THUMBPOSITION, 300}, {SB_ENDSCROLL, 300}}));
+    // The engine set the window's position before each track message.
+    EXPECT_EQ(GetScrollPos(window, SB_HORZ), 300);
+}
+
+TEST_F(ScrollInput, AWindowTakingFullPositionsGetsThemInLParam) {
+    hook();
+    spyClass.setHandler([](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == SM_SKINCMD && HIWORD(wParam) == SCMD_BEFORESCROLL) return 1;
+        return std::nullopt;
+    });
+    SendScrollMessage(window, WM_VSCROLL, SB_THUMBTRACK, 70000);
+    SendScrollMessage(window, WM_VSCROLL, SB_THUMBTRACK, 1234);
+    std::vector<std::pair<WPARAM, LPARAM>> received;
+    for (const auto& record : log.records())
+        if (record.message == WM_VSCROLL) received.emplace_back(record.wParam, record.lParam);
+    EXPECT_TRUE((received == std::vector<std::pair<WPARAM, LPARAM>>{{MAKEWPARAM(SB_THUMBTRACK, 0xFFFF), 70000},
+                                                                   {MAKEWPARAM(SB_THUMBTRACK, 1234), 1234}}));
+    // Such a window keeps its scroll information: the engine sets no position for it.
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
+    spyClass.setHandler(nullptr);
 }
 
 // A form with AutoScroll whose panel reaches 600 pixels down, skinned like a library control
