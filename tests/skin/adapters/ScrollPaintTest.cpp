@@ -71,8 +71,10 @@ TEST_F(ScrollPaint, HoveredArrowIsHotUntilThePointerLeaves) {
     time.advance(20);
     EXPECT_EQ(at(191, 125), kArrowBottomHot);
     EXPECT_EQ(at(191, 8), kArrowTop);
-    input.moveTo(POINT{291, 150});
+    // Onto the thumb (screen y 117..149): the thumb is hot, the arrow no longer.
+    input.moveTo(POINT{291, 130});
     time.advance(20);
+    EXPECT_EQ(at(191, 30), kThumbVHot);
     EXPECT_EQ(at(191, 125), kArrowBottom);
     input.moveTo(POINT{150, 150});
     time.advance(20);
