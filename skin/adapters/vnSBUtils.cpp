@@ -310,12 +310,11 @@ void InitializeACWnd(TvnMainWnd* adapter, HWND handle) {
 void UninitializeACWnd(HWND handle, bool freeAdapter, bool repaint, TvnMainWnd*& adapter) {
     if (!adapter) return;
     if (!adapter->FDestroyed) {
+        // A raw window subclassed again since keeps its chain; the adapter then stays hooked.
         const bool unhooked = giveBackProcedure(adapter);
-        if (unhooked) {
-            RemovePropW(handle, kAdapterProperty);
-            adapter->RestoreStdParams();
-            if (IsWindowVisible(handle)) Ac_RedrawNonClient(handle, repaint);
-        }
+        RemovePropW(handle, kAdapterProperty);
+        adapter->RestoreStdParams();
+        if (IsWindowVisible(handle)) Ac_RedrawNonClient(handle, repaint);
         adapter->FDestroyed = unhooked;
     }
     if (freeAdapter) {
