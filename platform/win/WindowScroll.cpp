@@ -175,6 +175,10 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     if (info->fMask & SIF_PAGE) state.nPage = std::min<UINT>(info->nPage, static_cast<UINT>(state.nMax - state.nMin + 1));
     if (info->fMask & SIF_POS) state.nPos = info->nPos;
     state.nPos = std::clamp(state.nPos, state.nMin, scrollMaximumPosition(state));
+    // Outside the system's own thumb tracking the tracking position is the position itself, so
+    // that a window reading SIF_TRACKPOS for a scroll message it did not get from the system
+    // (a scroll bar drawn by someone else) finds the position that was set.
+    if (info->fMask & SIF_POS) state.nTrackPos = state.nPos;
     if (redraw) redrawFrame(window);
     return state.nPos;
 }

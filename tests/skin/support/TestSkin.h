@@ -174,4 +174,40 @@ public:
     }
 };
 
+// The sections of skinned scroll bars, each a plain colour per state (hot and pressed share the
+// second), on top of the engine's skin. Arrows have no skin images, so their length is the
+// library's button length.
+constexpr TColor kTrackBeforeV = 0x00101080, kTrackAfterV = 0x00102080, kArrowTop = 0x00103080,
+                 kArrowBottom = 0x00104080, kArrowBottomHot = 0x00105080, kThumbV = 0x00106080,
+                 kThumbVHot = 0x00107080;
+constexpr TColor kTrackBeforeH = 0x00801010, kTrackAfterH = 0x00802010, kArrowLeft = 0x00803010,
+                 kArrowRight = 0x00804010, kArrowRightHot = 0x00805010, kThumbH = 0x00806010,
+                 kThumbHHot = 0x00807010;
+
+class ScrollBarSkin : public EngineSkin {
+public:
+    ScrollBarSkin() {
+        auto section = [](const char* name, TColor normal, TColor hot) {
+            TvGeneralData s;
+            s.SectionName = name;
+            s.StateCount = 3;
+            s.Color = s.Props[0].Color = normal;
+            s.HotColor = s.Props[1].Color = hot;
+            return s;
+        };
+        TvSkinManager& m = *manager;
+        m.SkinSections().push_back(section("SCROLLBAR1V", kTrackBeforeV, kTrackBeforeV));
+        m.SkinSections().push_back(section("SCROLLBAR2V", kTrackAfterV, kTrackAfterV));
+        m.SkinSections().push_back(section("SCROLLBTNTOP", kArrowTop, kArrowTop));
+        m.SkinSections().push_back(section("SCROLLBTNBOTTOM", kArrowBottom, kArrowBottomHot));
+        m.SkinSections().push_back(section("SCROLLSLIDERV", kThumbV, kThumbVHot));
+        m.SkinSections().push_back(section("SCROLLBAR1H", kTrackBeforeH, kTrackBeforeH));
+        m.SkinSections().push_back(section("SCROLLBAR2H", kTrackAfterH, kTrackAfterH));
+        m.SkinSections().push_back(section("SCROLLBTNLEFT", kArrowLeft, kArrowLeft));
+        m.SkinSections().push_back(section("SCROLLBTNRIGHT", kArrowRight, kArrowRightHot));
+        m.SkinSections().push_back(section("SCROLLSLIDERH", kThumbH, kThumbHHot));
+        m.InitConstantIndexes();
+    }
+};
+
 }  // namespace testskin

@@ -1,0 +1,270 @@
+#pragma once
+// Window adapters and the skinned non-client scroll bars.
+//
+// An adapter (TvnMainWnd) takes over one existing window: a class-library control (through its
+// WindowProc), a form skinned by a TvSkinProvider (in front of the provider's procedure) or a raw
+// window of any class (through an object-instance procedure). It keeps the previous procedure,
+// answers the skin commands that all adapters share and passes everything else on. The window
+// carries its adapter under the property "ACSBSC"; one window has at most one adapter.
+//
+// TvnScrollWnd adapts a window with standard scroll bars: the window keeps its scroll information
+// and receives the usual WM_HSCROLL / WM_VSCROLL, while the scroll-bar engine below reserves the
+// bars' room in the non-client area (geometry), paints them from the skin (painting) and drives
+// them with the mouse and three window timers (input).
+//
+// Threads: the user-interface thread only. The engine's hot and pressed state is one set for the
+// whole process: only one bar can be hot and one pressed at a time.
+
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vCommonData.h"
+
+class TvSkinManager;
+class TvSkinProvider;
+class TvnScrollWnd;
+
+// ---- What the adapters ask of the form skinner ----------------------------------------------
+// The form skinner fills these; unset, an adapter behaves as for a provider without extended
+// borders that draws its own non-client area.
+struct TvnFormSkinnerSeams {
+    // The provider draws the form's non-client area (visual styles are then switched off for the
+    // adapted form). Unset: true.
+    std::function<bool(TvSkinProvider*)> DrawNonClientArea;
+    // Where the form's non-client picture starts inside the provider's form image: (0, 0) without
+    // the extended border window, else its border and shadow sizes. Unset: (0, 0).
+    std::function<TPoint(TvSkinProvider*)> FormImageOffset;
+    // A removal pass of the control adapter is running (adapters then leave the window procedures
+    // to the pass). Unset: false.
+    std::function<bool()> RemovingAdapters;
+};
+extern TvnFormSkinnerSeams FormSkinnerSeams;
+
+// ---- Unit-level values ------------------------------------------------------------------------
+// Adapters being made belong to a skinned system dialog.
+extern bool vnDlgMode;
+// comctl32's InitializeFlatSB and UninitializeFlatSB; none on this platform.
+using TFlatSBProc = BOOL (*)(HWND);
+extern TFlatSBProc Ac_InitializeFlatSB;
+extern TFlatSBProc Ac_UninitializeFlatSB;
+// user32's GetScrollBarInfo, bound at start-up; none makes the bars' activity follow the style.
+using TGetScrollBarInfoProc = BOOL (*)(HWND, LONG, SCROLLBARINFO*);
+extern TGetScrollBarInfoProc Ac_GetScrollBarInfo;
+
+// The window property that holds a window's adapter.
+inline constexpr const char* kAdapterProperty = "ACSBSC";
+
+// ---- The adapter base -------------------------------------------------------------------------
+class TvnMainWnd : public TObject {
+public:
+    // Hooks the window at once. Without skin data the adapter makes and owns its own (section
+    // `section`, "UNKNOWN" when empty). A descendant's SaveStdParams runs from its own constructor.
+    TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+               bool repaint = true);
+    ~TvnMainWnd() override;
+
+    virtual void SaveStdParams() {}
+    virtual void RestoreStdParams() {}
+    virtual void SetSkinParams() { FSkinParamsApplied = true; }
+    virtual void vnWndProc(TMessage& message);
+
+    // To the previous procedure (the replaced WindowProc, else the raw procedure, else 0); the
+    // message's lParam is written back.
+    LRESULT CallPrevWndProc(HWND handle, UINT msg, WPARAM wParam, LPARAM& lParam);
+    bool HasPrevProc() const { return static_cast<bool>(FPrevWindowProc) || FPrevWin32Proc != nullptr; }
+
+    bool FDialogMode = false;
+    String FWindowText;
+    TRect FWindowRect;
+    TSize FWindowSize;
+    TPoint FWindowPos;
+    TRect FParentRect;
+    HWND FParentHandle = nullptr;
+    TControlStyle FSavedControlStyle;
+    TWndMethod FPrevWindowProc;
+    WNDPROC FPrevWin32Proc = nullptr;
+    HWND FHandle = nullptr;
+    TvSkinManager* FSkinManager = nullptr;
+    TvCommonData* FSkinData = nullptr;
+    bool FSendingScroll = false;
+    bool FSkinParamsApplied = false;
+    TColor FSavedColor = clNone;
+    TColor FSavedFontColor = clNone;
+    bool FDestroyed = false;
+    bool FOwnSkinData = false;
+    WNDPROC FWndProcStub = nullptr;
+
+protected:
+    enum class HookWay { Plain, Scrolls };
+    // Steps shared by every constructor; `way` says who hooks the window afterwards.
+    TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way);
+    // Adds csOpaque to a host control after hooking.
+    void keepHostStyle();
+    // The skin manager is there and active.
+    bool managerActive() const;
+
+private:
+    void construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section);
+};
+
+// ---- Scroll-bar state -------------------------------------------------------------------------
+class TvnScrollBar : public TObject {
+public:
+    std::uint16_t FStyleFlags = 0;  // 8: the window style has this bar
+    bool FVisible = false;          // the bar takes non-client room now
+    SCROLLINFO FScrollInfo;
+    int FArrowLength = -1;  // >= 0 as is; -N: N times the default length
+    int FThickness = -1;    // >= 0 as is; -N: N times the system metric
+    int FMarginBefore = 0;
+    int FMarginAfter = 0;
+    bool FHasMarginBefore = false;
+    bool FHasMarginAfter = false;
+    std::uint16_t FBarType = SB_HORZ;
+    std::uint16_t FBarStyle = 0;
+    int FMinThumbSize = 10;
+    TvnScrollWnd* FOwner = nullptr;
+};
+
+// ---- The scroll-window adapter ----------------------------------------------------------------
+class TvnScrollWnd : public TvnMainWnd {
+public:
+    TvnScrollWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+                 bool repaint = true);
+    ~TvnScrollWnd() override;
+    void vnWndProc(TMessage& message) override;
+
+    TvnScrollBar* FHorzBar = nullptr;  // owned
+    TvnScrollBar* FVertBar = nullptr;  // owned
+    bool FDraggingThumb = false;
+    bool FVertBarOnLeft = false;
+    int FBorderLeft = 0;
+    int FBorderRight = 0;
+    int FBorderTop = 0;
+    int FBorderBottom = 0;
+    bool FChangingOwnStyle = false;
+
+    // Frees both bar states (each field cleared first).
+    void freeBars();
+};
+
+// ---- Creating, finding and removing adapters ---------------------------------------------------
+void InitializeACWnd(TvnMainWnd* adapter, HWND handle);
+void UninitializeACWnd(HWND handle, bool freeAdapter, bool repaint, TvnMainWnd*& adapter);
+void InitializeACScrolls(TvnScrollWnd* adapter, HWND handle, bool repaint);
+void UninitializeACScroll(HWND handle, bool freeAdapter, bool repaint, TvnScrollWnd*& adapter);
+// A new scroll adapter for a window that has none; nil otherwise.
+TvnScrollWnd* HookScrollWnd(HWND handle, TvSkinManager* manager, TvCommonData* skinData);
+TvnScrollWnd* InitControl(HWND handle, TvCommonData* skinData, TvSkinManager* manager);
+// After a skin change: a skinned library control gets a scroll adapter, an unskinned one loses it.
+void RefreshScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd);
+// Reads both bars' scroll information again and, with `repaint`, repaints them.
+void UpdateScrolls(TvnScrollWnd* scrollWnd, bool repaint);
+bool Scrolls_SetStyle(HWND handle, int bar, int style);
+TvnMainWnd* Ac_GetAdapterFromHwnd(HWND handle);
+TvnScrollWnd* Ac_GetScrollWndFromHwnd(HWND handle);
+TvnScrollBar* Ac_GetScrollBarFromHwnd(HWND handle, WORD bar);
+void InitCtrlData(HWND handle, HWND& parentHandle, TRect& windowRect, TRect& parentRect, TSize& windowSize,
+                  TPoint& windowPos);
+void SkinBroadCastCheck(TControl* control, HWND handle, TMessage& message);
+bool MayBeHot(TvCommonData* skinData);
+
+// ---- Small shared routines ----
+// Kind 1 caption, 2 small caption, 3 menu, 4 status, 5 message font; the caller owns it. Nil for
+// any other kind or when the metrics cannot be read.
+HFONT CreateSystemFont(int kind);
+void AssignSystemFont(TCanvas* canvas, int kind);
+void SetIntPropIfPresent(TObject* object, const String& name, int value);
+TColor GetColorPropIfPresent(TObject* object, const String& name);
+TWinControl* FindControlByHandle(HWND handle, TComponent* component);
+void AdaptTopLevelControls(HWND handle);
+
+// ---- Geometry (rectangles in screen coordinates) ------------------------------------------------
+// Metric 0: arrow length along the bar; any other: bar thickness.
+int GetScrollMetric(TvnScrollBar* bar, int metric, bool useSkin);
+void AC_GetHScrollRect(TvnScrollWnd* scrollWnd, HWND handle, TRect& r);
+void AC_GetVScrollRect(TvnScrollWnd* scrollWnd, HWND handle, TRect& r);
+bool Ac_GetBarRect(TvnScrollWnd* scrollWnd, int barType, HWND handle, TRect& r);
+LRESULT Ac_NCCalcSize(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_NCHitTest(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+bool Ac_IsSizeGripCorner(TvnScrollWnd* scrollWnd, HWND handle, const TRect& corner);
+bool Ac_CalcThumbSize(TvnScrollBar* bar, const TRect& r, int& thumbSize, int& thumbPos, bool flag = false);
+int Ac_GetHorzScrollPortion(TvnScrollBar* bar, HWND handle, const TRect& r, int x, int y);
+int Ac_GetVertScrollPortion(TvnScrollBar* bar, HWND handle, const TRect& r, int x, int y);
+int Ac_GetHorzPortion(TvnScrollBar* bar, HWND handle, const TRect& r, int x, int y);
+int Ac_GetVertPortion(TvnScrollBar* bar, HWND handle, const TRect& r, int x, int y);
+int Ac_GetPortion(TvnScrollBar* bar, HWND handle, const TRect& r, int x, int y);
+bool Ac_IsScrollInfoActive(const SCROLLINFO& info);
+bool Ac_IsScrollbarActive(TvnScrollBar* bar);
+void Ac_GetRealScrollRect(TvnScrollBar* bar, TRect& r);
+TRect RotateRect0(TvnScrollBar* bar, const TRect& r);
+int Ac_GetDefaultMinThumbSize();
+bool Ac_SetMinThumbSize(HWND handle, WORD bar, WORD size);
+// SetScrollInfo for windows that may carry the engine; with an adapter the new values are
+// computed (and kept in the bar's mirror) and the new position returned.
+int Ac_SetScrollInfo(HWND handle, int bar, const SCROLLINFO& info, bool redraw);
+SCROLLINFO Ac_GetBarInfo(HWND handle, int bar);
+bool Ac_ShowBar(HWND handle, int bar, bool show);
+bool Ac_IsDraggingThumb(HWND handle);
+
+// ---- Painting ----------------------------------------------------------------------------------
+// Both bars and the size box; dc 0: the window DC. Result 0.
+LRESULT Ac_NCDraw(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam, int thumbPos, HDC dc);
+// R relative to the window rectangle; 1 when painted.
+int Ac_NCDrawHScrollbar(TvnScrollBar* bar, HWND handle, HDC dc, const TRect& r, int pressedPart, int thumbPos);
+int Ac_NCDrawVScrollbar(TvnScrollBar* bar, HWND handle, HDC dc, const TRect& r, int pressedPart, int thumbPos);
+int Ac_NCDrawScrollbar(TvnScrollBar* bar, HWND handle, HDC dc, const TRect& r, int pressedPart, int thumbPos);
+void PaintLeftArrow(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void PaintRightArrow(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void PaintTopArrow(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void PaintBottomArrow(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void PaintHThumb(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void PaintVThumb(const TRect& r, int state, TBitmap* target, TvSkinManager* manager);
+void DrawScrollGlyph(TBitmap* target, int glyphIndex, int state, const TRect& r, TvSkinManager* manager);
+void PrepareCache(TvCommonData* skinData, HWND handle, bool simpleBorder);
+void UpdateCornerPixels(TvCommonData* skinData, int state, TvnMainWnd* adapter);
+void Ac_RedrawNonClient(HWND handle, bool frameChanged);
+
+// ---- Input -------------------------------------------------------------------------------------
+// The engine's timers on the adapted window.
+inline constexpr UINT_PTR kHotTimerId = 0xFFF2;     // 20 ms: hot tracking
+inline constexpr UINT_PTR kRepeatDelayId = 0xFFFD;  // 300 ms: before auto-repeat
+inline constexpr UINT_PTR kRepeatTimerId = 0xFFFE;  // 55 ms: auto-repeat
+
+// The engine's state, one set for the process.
+struct TvnScrollEngineState {
+    HWND HotWindow = nullptr;
+    int HotBar = -1;
+    int HotPart = -1;
+    int LastHotPart = -1;
+    TRect HotBarRect;
+    UINT_PTR HotTimerId = 0;
+    int PressedBar = -1;
+    int PressedPart = -1;
+    int ActivePart = -1;
+    UINT ScrollMsg = 0;
+    UINT_PTR RepeatTimerId = 0;
+    int TrackThumbSize = 0;
+    int TrackThumbPos = 0;
+    TRect TrackBarRect;
+    int TrackMouseOffset = 0;
+};
+extern TvnScrollEngineState ScrollEngine;
+// The last position sent during a thumb drag.
+extern int nLastSBPos;
+
+LRESULT Ac_NCMouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_NCLButtonDown(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_MouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_LButtonUp(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_Timer(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_ThumbTrackHorz(TvnScrollBar* bar, HWND handle, int x, int y);
+LRESULT Ac_ThumbTrackVert(TvnScrollBar* bar, HWND handle, int x, int y);
+LRESULT Ac_SetCursor(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_Notify(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+LRESULT Ac_StyleChange(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+// WM_HSCROLL or WM_VSCROLL framed by SCMD_BEFORESCROLL and SCMD_AFTERSCROLL; the latter's reply.
+LRESULT SendScrollMessage(HWND handle, UINT msg, int code, int pos);
