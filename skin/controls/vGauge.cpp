@@ -76,6 +76,12 @@ TvGauge::~TvGauge() {
     progressCache_.reset();
 }
 
+void TvGauge::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    // The owner frees its components before the gauge's destructor runs.
+    if (operation == opRemove && component == lightTimer_) lightTimer_ = nullptr;
+}
+
 void TvGauge::AfterConstruction() {
     TGraphicControl::AfterConstruction();
     skinData_->Loaded();
@@ -84,7 +90,7 @@ void TvGauge::AfterConstruction() {
 void TvGauge::Loaded() {
     TGraphicControl::Loaded();
     skinData_->Loaded();
-    if (!designing() && animated_ && !lightTimer_->Enabled()) lightTimer_->SetEnabled(true);
+    if (!designing() && animated_ && lightTimer_ && !lightTimer_->Enabled()) enableTimer(true);
 }
 
 bool TvGauge::loading() const { return InState(this, csLoading); }
@@ -147,7 +153,7 @@ void TvGauge::SetAnimated(bool value) {
     animated_ = value;
     if (designing()) return;
     freeProgressCache();
-    lightTimer_->SetEnabled(value);
+    enableTimer(value);
     if (!value) skinData_->Invalidate();
 }
 
@@ -548,7 +554,7 @@ void TvGauge::UpdateLighting() {
 void TvGauge::TimerAction(TObject*) {
     TvCommonData* data = skinData_.get();
     if (!data->Skinned(true)) {
-        lightTimer_->SetEnabled(false);
+        enableTimer(false);
         return;
     }
     if (lightElapsed_ > AnimLongDelay) {
@@ -562,7 +568,10 @@ void TvGauge::TimerAction(TObject*) {
     if (Visible() && progress_ > 0 && parent && parent->HandleAllocated() && IsWindowVisible(parent->Handle())) {
         PrepareCache();
         UpdateCorners(data, 0, kAllCorners);
-        BitBlt(Canvas()->Handle(), 0, 0, Width(), Height(), data->CacheBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+        // Outside a paint the gauge draws through a canvas of its own place in the parent.
+        TControlCanvas canvas;
+        canvas.SetControl(this);
+        BitBlt(canvas.Handle(), 0, 0, Width(), Height(), data->CacheBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
     }
     lightPos_ += AnimStep();
 }
@@ -587,7 +596,7 @@ void TvGauge::WndProc(TMessage& message) {
                 return;
             case SCMD_REMOVESKIN:
                 if (!fromManager) break;
-                if (animated_) lightTimer_->SetEnabled(false);
+                if (animated_) enableTimer(false);
                 freeProgressCache();
                 CommonWndProc(message, data);
                 Repaint();
@@ -597,7 +606,7 @@ void TvGauge::WndProc(TMessage& message) {
                 freeProgressCache();
                 CommonWndProc(message, data);
                 Repaint();
-                if (!designing() && animated_) lightTimer_->SetEnabled(true);
+                if (!designing() && animated_) enableTimer(true);
                 return;
             case SCMD_PARENTUPDATED:
                 if (!data->GetUpdating()) break;

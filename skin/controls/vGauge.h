@@ -80,6 +80,7 @@ public:
 
 protected:
     void Paint() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void WMEraseBkGND(TMessage& message);
@@ -98,6 +99,9 @@ private:
     void PaintAsText(TBitmap* target, const TRect& r);
     String text();
     void freeProgressCache() { progressCache_.reset(); }
+    void enableTimer(bool value) {
+        if (lightTimer_) lightTimer_->SetEnabled(value);
+    }
     bool loading() const;
     bool designing() const;
     int extent() const { return kind_ == gkVerticalBar ? Height() : Width(); }
