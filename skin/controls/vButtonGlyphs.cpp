@@ -56,14 +56,19 @@ void drawHostGlyph(TControl* control, const TvBtnGlyphInfo& info, TCanvas* canva
     if (glyph->PixelFormat() == pfDevice || !enabled || (vn_CheckEmptyAlpha && glyph->PixelFormat() == pf32bit))
         normaliseGlyph(glyph);
 
+    // A strip without frames has nothing to show.
+    if (info.NumGlyphs < 1) return;
     if (glyph->PixelFormat() != pf32bit) {
+        // A plain strip has pictures for states 0 to 2 only; a default button's state 3 shows the
+        // hot one.
+        const int glyphState = state > 2 ? 1 : state;
         if (cache) {
-            DrawGlyphEx(glyph, cache, r, info.NumGlyphs, enabled, info.DisabledKind, state, info.Blend, info.Down,
+            DrawGlyphEx(glyph, cache, r, info.NumGlyphs, enabled, info.DisabledKind, glyphState, info.Blend, info.Down,
                         info.Reflected);
         } else {
             drawThroughCopy(canvas, control->Width(), control->Height(), [&](TBitmap* target) {
-                DrawGlyphEx(glyph, target, r, info.NumGlyphs, enabled, info.DisabledKind, state, info.Blend, info.Down,
-                            info.Reflected);
+                DrawGlyphEx(glyph, target, r, info.NumGlyphs, enabled, info.DisabledKind, glyphState, info.Blend,
+                            info.Down, info.Reflected);
             });
         }
         return;

@@ -198,6 +198,8 @@ void TvGauge::AddProgress(int value) {
 }
 
 int TvGauge::AnimStep() const {
+    // A program may set the delay; below one tick's worth the band takes the smallest step.
+    if (AnimLongDelay < 44) return 15;
     const int step = roundHalfEven(extent() / (AnimLongDelay / 44.0));
     return step <= 15 ? 15 : step;
 }

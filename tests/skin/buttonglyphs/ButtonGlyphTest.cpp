@@ -160,6 +160,36 @@ TEST_F(ButtonGlyphs, DisabledGlyphWithoutAlphaBecomesAnOpaque24BitGlyphSilently)
     EXPECT_NE(px(button.cache(), 3, 3), kWhite);
 }
 
+TEST_F(ButtonGlyphs, PlainStripShowsTheHotPictureForStateThree) {
+    // Three 4 x 4 pictures in 24 bits: blue 0x11, 0x22, 0x33; each bottom-left pixel is the
+    // picture's transparent colour.
+    auto glyph = bmptest::solid(3 * kFrame, kFrame, 0);
+    for (int f = 0; f < 3; ++f)
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x)
+                px(*glyph, f * kFrame + x, y) = x == 0 && y == kFrame - 1 ? 0x00FF00FFu : 0x11u * (f + 1);
+    glyph->SetPixelFormat(pf24bit);
+    TGlyphProbe button(skin.manager.get());
+    button.info.Glyph = glyph.get();
+    button.info.NumGlyphs = 3;
+    button.info.State = 3;
+    DrawBtnGlyph(&button, nullptr);
+    EXPECT_EQ(bmptest::rgb(px(button.cache(), 3, 3)), 0x22u);
+    EXPECT_EQ(px(button.cache(), 2, 5), kWhite);  // the transparent corner
+}
+
+TEST_F(ButtonGlyphs, StripWithoutFramesDrawsNothing) {
+    auto glyph = strip(2);
+    TGlyphProbe button(skin.manager.get());
+    button.info.Glyph = glyph.get();
+    button.info.NumGlyphs = 0;
+    DrawBtnGlyph(&button, nullptr);
+    auto other = bmptest::solid(12, 12, kWhite);
+    DrawBtnGlyph(&button, other->Canvas());
+    EXPECT_EQ(px(button.cache(), 2, 2), kWhite);
+    EXPECT_EQ(px(*other, 2, 2), kWhite);
+}
+
 TEST_F(ButtonGlyphs, NothingIsDrawnWithoutAGlyphSourceOrForOtherControls) {
     TGlyphProbe button(skin.manager.get());
     DrawBtnGlyph(&button, nullptr);
@@ -343,6 +373,25 @@ TEST_F(ToolButtonImages, HotListWithTooFewImagesIsNotUsed) {
     button.SetImageIndex(1);
     std::uint32_t colour = 0;
     draw(TCustomDrawState{cdsHot}, &colour);
+    EXPECT_EQ(colour, 0xFF0000u);
+}
+
+TEST_F(ToolButtonImages, LibraryBarTakesItsDisabledListForADisabledButton) {
+    TImageList disabled{nullptr};
+    disabled.SetWidth(kFrame);
+    disabled.SetHeight(kFrame);
+    auto blue = solidImage(0xFF0000);
+    disabled.Add(blue.get(), nullptr);
+    bar.SetDisabledImages(&disabled);
+    button.SetEnabled(false);
+    TvCommonData barData(&bar);  // no section: an unskinned library bar
+    picture = bmptest::solid(button.Width(), button.Height(), kWhite);
+    TTBCustomDrawFlags flags;
+    CopyToolBtnGlyph(&bar, &barData, &button, TCustomDrawState{cdsDisabled}, cdPrePaint, flags, picture.get());
+    EXPECT_EQ(bmptest::rgb(px(*picture, 10, 9)), 0x0000FFu);
+    // The host bar's form has no disabled list: its own Images.
+    std::uint32_t colour = 0;
+    draw(TCustomDrawState{cdsDisabled}, &colour);
     EXPECT_EQ(colour, 0xFF0000u);
 }
 

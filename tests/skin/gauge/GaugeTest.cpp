@@ -181,6 +181,21 @@ TEST_F(ClassicGauge, VerticalBarAtFullFillsTheInsetAreaOrLeavesTheTopRowWithoutB
     EXPECT_EQ(pixel(10 + 5, 10 + 16), kBlack);
 }
 
+TEST_F(ClassicGauge, TextIsInvertedOverTheBarAndAnEmptyTextChangesNothing) {
+    TvGauge* g = gauge();
+    g->SetProgress(100);
+    std::vector<TColor> plain;
+    for (int x = 0; x < 120; ++x) plain.push_back(pixel(10 + x, 10 + 15));
+    g->SetShowText(true);
+    int changed = 0;
+    for (int x = 0; x < 120; ++x) changed += pixel(10 + x, 10 + 15) != plain[static_cast<std::size_t>(x)];
+    // White text over the black bar.
+    EXPECT_GT(changed, 0);
+    g->OnPaintText = [](TObject*, String& text) { text.clear(); };
+    g->Repaint();
+    for (int x = 0; x < 120; ++x) EXPECT_EQ(pixel(10 + x, 10 + 15), plain[static_cast<std::size_t>(x)]) << x;
+}
+
 TEST_F(ClassicGauge, PieAtAQuarterFillsTheTopRightQuadrant) {
     TvGauge* g = gauge(61, 61);
     g->SetKind(gkPie);
@@ -239,6 +254,20 @@ TEST_F(SkinnedGauge, HalfFillsHalfTheBarFromTheProgressSection) {
     // Without the progress section no bar is drawn.
     g->SetProgressSkin("NOSUCHSECTION");
     EXPECT_EQ(pixel(10 + 0, 10 + 15), kGaugeColor);
+}
+
+TEST_F(SkinnedGauge, VerticalHalfFillsTheLowerHalf) {
+    TvGauge* g = gauge(30, 120);
+    g->SetKind(gkVerticalBar);
+    g->SetProgress(50);
+    // Animated, the bar is built lying down and turned: L = 120 * 50 / 100 = 60 rows at the bottom.
+    EXPECT_EQ(pixel(10 + 15, 10 + 59), kGaugeColor);
+    EXPECT_EQ(pixel(10 + 15, 10 + 60), kBarColor);
+    EXPECT_EQ(pixel(10 + 0, 10 + 119), kBarColor);
+    // Not animated and without a PROGRESSV section it falls back to PROGRESSH, the same picture.
+    g->SetAnimated(false);
+    EXPECT_EQ(pixel(10 + 15, 10 + 59), kGaugeColor);
+    EXPECT_EQ(pixel(10 + 15, 10 + 60), kBarColor);
 }
 
 TEST_F(SkinnedGauge, BandStepsEvery22MillisecondsAndSweepsEveryAnimLongDelay) {
