@@ -15,6 +15,9 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 
+// The foreign control suite's hooks InitDevEx, CheckDevEx and RefreshDevEx are declared beside the
+// broadcasts that call them, in vVclUtils.
+
 // Window class names that the dialog hook never takes over (exact, case-sensitive); sorted, owned
 // by the unit, "TApplication" and "TfcPopup" from start-up to shut-down.
 extern TStringList* ThirdPartySkipForms;

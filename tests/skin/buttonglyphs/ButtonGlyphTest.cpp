@@ -395,6 +395,18 @@ TEST_F(ToolButtonImages, LibraryBarTakesItsDisabledListForADisabledButton) {
     EXPECT_EQ(colour, 0xFF0000u);
 }
 
+TEST_F(ButtonGlyphs, ForeignSuiteHearsOfNewAndRemovedSkins) {
+    std::vector<int> calls;  // 1 applied, 0 removed, 2 refresh
+    InitDevEx = [&calls](bool applied) { calls.push_back(applied ? 1 : 0); };
+    RefreshDevEx = [&calls] { calls.push_back(2); };
+    ASSERT_EQ(DefaultManager, skin.manager.get());
+    skin.manager->SendNewSkin(false);
+    skin.manager->SendRemoveSkin();
+    InitDevEx = nullptr;
+    RefreshDevEx = nullptr;
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 0}));
+}
+
 TEST(ThirdPartySkipForms, StartUpListsTheTwoClassesSorted) {
     ASSERT_NE(ThirdPartySkipForms, nullptr);
     ASSERT_EQ(ThirdPartySkipForms->Count(), 2);
