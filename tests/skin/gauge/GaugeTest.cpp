@@ -223,19 +223,21 @@ TEST_F(ClassicGauge, NeedleAtHalfPointsStraightUp) {
 // ---- Skinned ----
 
 constexpr TColor kGaugeColor = 0x00102030, kBarColor = 0x00A08060;
+constexpr TColor kGaugeFont = 0x0000FF00, kBarFont = 0x000000FF;  // green, red
 
 class SkinnedGauge : public GaugeFixture {
 protected:
     void SetUp() override {
-        auto section = [](const char* name, TColor color) {
+        auto section = [](const char* name, TColor color, TColor fontColor) {
             TvGeneralData s;
             s.SectionName = name;
             s.StateCount = 1;
             s.Color = s.Props[0].Color = s.HotColor = s.Props[1].Color = color;
+            s.FontColor = s.Props[0].FontColor = s.HotFontColor = s.Props[1].FontColor = fontColor;
             return s;
         };
-        skin.manager->SkinSections().push_back(section("GAUGE", kGaugeColor));
-        skin.manager->SkinSections().push_back(section("PROGRESSH", kBarColor));
+        skin.manager->SkinSections().push_back(section("GAUGE", kGaugeColor, kGaugeFont));
+        skin.manager->SkinSections().push_back(section("PROGRESSH", kBarColor, kBarFont));
         skin.manager->InitConstantIndexes();
         GaugeFixture::SetUp();
     }
@@ -254,6 +256,26 @@ TEST_F(SkinnedGauge, HalfFillsHalfTheBarFromTheProgressSection) {
     // Without the progress section no bar is drawn.
     g->SetProgressSkin("NOSUCHSECTION");
     EXPECT_EQ(pixel(10 + 0, 10 + 15), kGaugeColor);
+}
+
+TEST_F(SkinnedGauge, TextTakesEachSectionsFontColourWhereItLies) {
+    TvGauge* g = gauge(120, 30);
+    g->SetProgress(50);
+    String wide = "00000000";  // wide enough to lie over the bar and past it
+    g->OnPaintText = [&wide](TObject*, String& text) { text = wide; };
+    g->SetShowText(true);
+    int overBar = 0, pastBar = 0, wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const TColor c = pixel(10 + x, 10 + y);
+            // Smoothed glyphs: a stroke's core is near its colour (red low byte, green middle).
+            const int red = static_cast<int>(c & 0xFF), green = static_cast<int>((c >> 8) & 0xFF);
+            if (red > 0xC0 && green < 0x40) (x < 60 ? overBar : wrong)++;
+            if (green > 0xC0 && red < 0x40) (x >= 60 ? pastBar : wrong)++;
+        }
+    EXPECT_GT(overBar, 0);
+    EXPECT_GT(pastBar, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SkinnedGauge, VerticalHalfFillsTheLowerHalf) {

@@ -179,6 +179,13 @@ TEST_F(SkinnedSplitter, HotUnderTheMousePressedDuringALiveResize) {
     EXPECT_EQ(state(), 1);
     hover(POINT{250, 50});
     EXPECT_EQ(state(), 0);
+    // Resizing on release only: held, it stays hot.
+    splitter->SetResizeStyle(rsNone);
+    hover(POINT{103, 50});
+    input.press(POINT{103, 50});
+    splitter->Repaint();
+    EXPECT_EQ(state(), 1);
+    input.release(POINT{103, 50});
 }
 
 TEST_F(SkinnedSplitter, MouseEventsFire) {
