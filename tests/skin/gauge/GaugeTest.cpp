@@ -278,6 +278,17 @@ TEST_F(SkinnedGauge, TextTakesEachSectionsFontColourWhereItLies) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(SkinnedGauge, PieAtAQuarterOverTheSection) {
+    TvGauge* g = gauge(61, 61);
+    g->SetKind(gkPie);
+    g->SetProgress(25);
+    // The section around the ellipse, BackColor inside it, the quarter wedge in ForeColor.
+    EXPECT_EQ(pixel(10 + 0, 10 + 0), kGaugeColor);
+    EXPECT_EQ(pixel(10 + 45, 10 + 15), kBlack);
+    EXPECT_EQ(pixel(10 + 15, 10 + 45), kWhite);
+    EXPECT_EQ(pixel(10 + 15, 10 + 15), kWhite);
+}
+
 TEST_F(SkinnedGauge, VerticalHalfFillsTheLowerHalf) {
     TvGauge* g = gauge(30, 120);
     g->SetKind(gkVerticalBar);

@@ -205,4 +205,14 @@ TEST_F(SkinnedSplitter, GripWithoutASkinImageIsDottedOverTheSection) {
     EXPECT_EQ(pixel(102, 89) & 0xFF, 0u);  // the section's normal frame between the dots
 }
 
+TEST_F(SkinnedSplitter, GripImageOfTheSkinIsCentredInItsStateFrame) {
+    // The three-frame 10 x 10 picture as GRIPVERT: at ((6 - 10) div 2, (200 - 10) div 2) = (-2, 95).
+    skin.manager->ConstData.GripVertical = testskin::PlainBorder;
+    splitter->SetShowGrip(true);
+    // Splitter (1, 100) shows frame 0's pixel (3, 5): 0xFF000503 (green 5, blue 3), as a COLORREF
+    // (blue, green, red from the top byte down) 0x030500; splitter (5, 104) frame pixel (7, 9).
+    EXPECT_EQ(pixel(101, 100), 0x030500u);
+    EXPECT_EQ(pixel(105, 104), 0x070900u);
+}
+
 }  // namespace
