@@ -611,7 +611,7 @@ void TvGauge::WndProc(TMessage& message) {
                 if (!designing() && animated_) enableTimer(true);
                 return;
             case SCMD_PARENTUPDATED:
-                if (!data->GetUpdating()) break;
+                if (!data->PaintSuspended) break;
                 data->SetUpdating(false);
                 Repaint();
                 return;

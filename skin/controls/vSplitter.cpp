@@ -224,7 +224,7 @@ void TvSplitter::WndProc(TMessage& message) {
             if (OnMouseEnter) OnMouseEnter(this);
             break;
         default:
-            if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_PARENTUPDATED && data->GetUpdating()) {
+            if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_PARENTUPDATED && data->PaintSuspended) {
                 data->SetUpdating(false);
                 Repaint();
                 return;
