@@ -36,10 +36,13 @@ void TvSkinManager::SendNewSkin(bool allowAnimation) {
     RestrictDrawing = false;
     skinData_->SkinActive = true;
     if (DefaultManager == this && !HookInstalled) InstallHook();
+    if (InitDevEx) InitDevEx(true);
+    if (RefreshDevEx) RefreshDevEx();
     if (allowAnimation) RepaintForms(false);
 }
 
 void TvSkinManager::SendRemoveSkin() {
+    if (DefaultManager == this && InitDevEx) InitDevEx(false);
     SkinRemoving = true;
     ClearGlows();
     UnInstallHook();

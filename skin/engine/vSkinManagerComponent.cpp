@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 
 namespace {
@@ -49,6 +50,8 @@ void TvSkinManager::AfterConstruction() {
     TComponent::AfterConstruction();
     LoadThirdNames(this, false);
     if (skinDirectory_.empty()) skinDirectory_ = kDefaultSkinDirectory;
+    if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) && InitDevEx)
+        InitDevEx(Active() && !skinName_.empty());
 }
 
 void TvSkinManager::Loaded() {
@@ -57,6 +60,8 @@ void TvSkinManager::Loaded() {
     LoadThirdNames(this, false);
     if (Active() && !skinName_.empty()) SendNewSkin(false);
     UpdateCommonDlgs(this);
+    if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) && InitDevEx)
+        InitDevEx(Active() && !skinName_.empty());
     if (OnActivate && Active() && !ComponentState().Contains(csDesigning)) OnActivate(this);
 }
 

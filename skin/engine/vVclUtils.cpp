@@ -11,6 +11,8 @@
 
 bool InAnimationProcess = false;
 std::function<bool(TControl* control)> CheckDevEx;
+std::function<void(bool skinApplied)> InitDevEx;
+std::function<void()> RefreshDevEx;
 HMODULE uxthemeLib = nullptr;
 TSetWindowThemeProc Ac_SetWindowTheme = nullptr;
 

@@ -23,6 +23,10 @@ extern bool InAnimationProcess;
 // A foreign control suite's test whether a control's subtree is its own (a broadcast then skips
 // it). Unset unless a program sets it.
 extern std::function<bool(TControl* control)> CheckDevEx;
+// A foreign control suite's notices from the skin manager: true after a skin was applied, false
+// when it is removed; and a refresh after a new skin. Unset unless a program sets them.
+extern std::function<void(bool skinApplied)> InitDevEx;
+extern std::function<void()> RefreshDevEx;
 // The visual-styles library and its SetWindowTheme, bound at start-up; none without visual styles.
 extern HMODULE uxthemeLib;
 using TSetWindowThemeProc = LONG (*)(HWND, const wchar_t*, const wchar_t*);

@@ -1,5 +1,8 @@
 #include "skin/engine/vnLibrary.h"
 
+#include "skin/controls/vButtonGlyphs.h"
+#include "skin/controls/vDateUtils.h"
+
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
@@ -14,9 +17,13 @@ void InitSkinLibrary() {
     vnUtilsInitialization();
     vVclUtilsInitialization();
     vSkinManagerInitialization();
+    vButtonGlyphsInitialization();
+    vDateUtilsInitialization();
 }
 
 void DoneSkinLibrary() {
+    vDateUtilsFinalization();
+    vButtonGlyphsFinalization();
     vSkinManagerFinalization();
     vVclUtilsFinalization();
     vnUtilsFinalization();

@@ -5,7 +5,8 @@
 //
 // Order: constants (texts, EmptyCI, vFuchsia), messages (SM_SKINCMD), glows, utilities (kernel32
 // bindings), shared control utilities (SetWindowTheme), skin manager (system version, shadow
-// images, "/vnver"). Shut-down runs in the reverse order.
+// images, "/vnver"), the button glyph routines (the skipped window classes), the date routines
+// (the year format). Shut-down runs in the reverse order.
 //
 // Threads: the user-interface thread, once at start and once at the end.
 
