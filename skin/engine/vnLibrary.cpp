@@ -3,6 +3,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -17,6 +18,7 @@ void InitSkinLibrary() {
 }
 
 void DoneSkinLibrary() {
+    vSkinMenusFinalization();
     vSkinManagerFinalization();
     vVclUtilsFinalization();
     vnUtilsFinalization();
