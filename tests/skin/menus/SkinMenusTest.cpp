@@ -93,6 +93,20 @@ TEST_F(SkinMenus, HookingKeepsTheApplicationsHandlers) {
     EXPECT_FALSE(static_cast<bool>(plain->OnAdvancedDrawItem));
 }
 
+TEST_F(SkinMenus, ActivationHooksTheApplicationsMenusAndDeactivationUnhooksThem) {
+    std::unique_ptr<TPopupMenu, FreeObject> menu(new TPopupMenu(Application));
+    auto* entry = new TMenuItem(Application);
+    entry->SetCaption("Entry");
+    menu->Items()->Add(entry);
+    menus()->SetActive(true);
+    EXPECT_TRUE(menu->OwnerDraw());
+    EXPECT_TRUE(menus()->holdsDrawHandler(entry->OnAdvancedDrawItem, false));
+    menus()->SetActive(false);
+    EXPECT_FALSE(menu->OwnerDraw());
+    EXPECT_FALSE(static_cast<bool>(entry->OnAdvancedDrawItem));
+    EXPECT_FALSE(static_cast<bool>(entry->OnMeasureItem));
+}
+
 TEST_F(SkinMenus, WithoutSkinnedPopupsTheMenuStaysOwnerDrawnOffButItsItemsAreHooked) {
     skin.manager->SetSkinnedPopups(false);
     auto* menu = new TPopupMenu(form.get());
