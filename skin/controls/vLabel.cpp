@@ -520,9 +520,9 @@ void TvLabelFX::DoDrawText(TRect& rect, UINT flags) {
     };
 
     if (!Enabled()) {
-        rect.Offset(1, 1);
+        rect = rect.Offset(1, 1);
         drawIn(dc, canvas->Font(), clBtnHighlight, rect);
-        rect.Offset(-1, -1);
+        rect = rect.Offset(-1, -1);
         drawIn(dc, canvas->Font(), clBtnShadow, rect);
         return;
     }

@@ -744,20 +744,20 @@ void TvSkinableMenus::vAdvancedDrawItem(TObject* sender, TCanvas* canvas, TRect 
             if (!shortcut.empty()) {
                 const int tw = measure(c, shortcut, 0, DT_CALCRECT | DT_SINGLELINE).Width();
                 TRect sr(r.Right - tw - 8, 0, r.Width() - 8, r.Height());
-                sr.Offset(-ExtraWidth(info), 0);
+                sr = sr.Offset(-ExtraWidth(info), 0);
                 write(shortcut, sr, DT_SINGLELINE | DT_VCENTER);
                 current = sr;
             }
             if (!tabText.empty()) {
                 current.Right -= 8;
-                current.Offset(-ExtraWidth(info), 0);
+                current = current.Offset(-ExtraWidth(info), 0);
                 write(tabText, current, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
             }
             if (OnDrawItem) OnDrawItem(item, c, TRect(0, 0, image->Width(), image->Height()), state, MenuItemType);
 
             if (!enabled) {
                 TRect source = r;
-                source.Offset(extra + BorderWidth, BorderWidth);
+                source = source.Offset(extra + BorderWidth, BorderWidth);
                 BlendTransRectangle(image.get(), 0, 0, background, source, 0.4, 0xFF00FF);
             }
             copyRect(dc, extra + r.Left, r.Top, image->Width(), image->Height(), image.get(), 0, 0);

@@ -275,6 +275,39 @@ TEST_F(SkinnedPopup, PaintsFromTheSkinAndRunsTheChosenItem) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"&Open", "Exit", "&Open", "Exit", "Exit*"}));
 }
 
+TEST_F(SkinMenus, DisabledItemIsBlendedWithTheBackgroundAndTabTextIsRightAligned) {
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* tab = item("Tab\tF5");
+    TMenuItem* gone = item("Gone");
+    gone->SetEnabled(false);
+    popup->Items()->Add(tab);
+    popup->Items()->Add(gone);
+    menus()->HookPopupMenu(popup, true);
+    // Both items are 22 high: Tab 0-22, Gone 22-44.
+    COLORREF disabled = 0, tabText = 0, beforeTabText = 0;
+    auto look = [&] {
+        RECT window;
+        GetWindowRect(WindowFromPoint(client(10, 10)), &window);
+        const int width = window.Right - window.Left - 2 * kClient;
+        disabled = screenPixel(client(2, 22 + 11));
+        // "F5" ends 8 pixels before the item's right edge: its first cell starts at width - 18,
+        // its glyph box at width - 17. The text rectangle runs from y 1 + margin 2 = 3 to 22 - 2
+        // = 20, so the 11-pixel line starts at 3 + (17 - 11) / 2 = 6 and its boxes fill rows 7-14.
+        tabText = screenPixel(client(width - 17, 10));
+        beforeTabText = screenPixel(client(width - 19, 10));
+    };
+    std::vector<std::function<void()>> steps{MenuScript::move(client(20, 22 + 11)), look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    // A selected but disabled item paints MENUITEM in state 0 (0xC0B0A0), then keeps 40 % of it
+    // over 60 % of the background (0xD0E0F0): red 0.6 x 240 + 0.4 x 160 = 208, green 224 - 48 x
+    // 0.4 = 204.8 -> 205, blue 208 - 16 x 0.4 = 201.6 -> 202.
+    EXPECT_EQ(disabled, COLORREF(0x00CACDD0));
+    EXPECT_EQ(tabText, testskin::kMenuItemFontColor);
+    EXPECT_EQ(beforeTabText, testskin::kMenuItemColor);
+}
+
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
     MessageLog log;
     MessageSpy spy(PopupList().Window(), log);
