@@ -180,6 +180,18 @@ TEST_F(Labels, LabelFXDrawsItsTextOverABlurredShadowWithoutASkin) {
     EXPECT_EQ(at(10 + 11, 10 + 1), kWhite);
 }
 
+TEST_F(Labels, DisabledLabelFXIsEmbossed) {
+    auto* l = label<TvLabelFX>("I", 10, 10);
+    l->SetAutoSize(false);
+    l->SetBounds(10, 10, 20, 20);
+    l->SetEnabled(false);
+    // The text once in the highlight colour one pixel right and down (box columns 2-4, rows
+    // 2-8), then in the shadow colour in place (columns 1-3, rows 1-7).
+    EXPECT_EQ(at(10 + 2, 10 + 4), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(at(10 + 4, 10 + 4), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(10 + 5, 10 + 4), kWhite);
+}
+
 TEST_F(Labels, WebLabelChangesItsFontUnderTheMouseAndOpensItsAddress) {
     useSkin();
     auto& global = skin->section(static_cast<testskin::Section>(testskin::GlobalSection));
