@@ -308,6 +308,33 @@ TEST_F(SkinMenus, DisabledItemIsBlendedWithTheBackgroundAndTabTextIsRightAligned
     EXPECT_EQ(beforeTabText, testskin::kMenuItemColor);
 }
 
+TEST_F(SkinMenus, PopupItemDataCanColourTheCaption) {
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* plain = item("Plain");
+    TMenuItem* red = item("Red");
+    popup->Items()->Add(plain);
+    popup->Items()->Add(red);
+    menus()->HookPopupMenu(popup, true);
+    skin.manager->OnGetPopupItemData = [red](TMenuItem* i, TOwnerDrawState, TvnMenuItemData& data) {
+        if (i == red) data.Font->SetColor(0x000000FF);
+    };
+    // The caption's first glyph box: text rectangle left 16 + 2 x 2 + 8 = 28, the box one
+    // pixel into its 5-pixel cell; the line starts at 3 (or 6 when centred), its box rows
+    // covering row 9 either way.
+    COLORREF plainText = 0, redText = 0;
+    auto look = [&] {
+        plainText = screenPixel(client(30, 9));
+        redText = screenPixel(client(30, 22 + 9));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    skin.manager->OnGetPopupItemData = nullptr;
+    EXPECT_EQ(plainText, testskin::kMenuItemFontColor);
+    EXPECT_EQ(redText, COLORREF(0x000000FF));
+}
+
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
     MessageLog log;
     MessageSpy spy(PopupList().Window(), log);
