@@ -335,6 +335,38 @@ TEST_F(SkinMenus, PopupItemDataCanColourTheCaption) {
     EXPECT_EQ(redText, COLORREF(0x000000FF));
 }
 
+TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
+    TvGeneralData line;
+    line.SectionName = "EXTRALINE";
+    line.StateCount = 1;
+    line.Color = line.Props[0].Color = 0x00336633;
+    skin.manager->SkinSections().push_back(line);
+    skin.manager->InitConstantIndexes();
+    skin.manager->MenuSupport()->UseExtraLine = true;
+    skin.manager->OnGetMenuExtraLineData = [](TMenuItem*, String&, String& caption, TBitmap*&, bool&) { caption.clear(); };
+    auto* popup = new TPopupMenu(form.get());
+    popup->Items()->Add(item("One"));
+    popup->Items()->Add(item("Two"));
+    menus()->HookPopupMenu(popup, true);
+    COLORREF strip = 0, itemStart = 0, beforeItem = 0;
+    auto look = [&] {
+        // The line (32 wide) is painted into the background inside the skin border (3) and the
+        // first item copies it to the canvas at 0; items start 32 pixels in.
+        strip = screenPixel(client(10, 30));
+        beforeItem = screenPixel(client(31, 11));
+        itemStart = screenPixel(client(32 + 2, 11));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    skin.manager->OnGetMenuExtraLineData = nullptr;
+    skin.manager->MenuSupport()->UseExtraLine = false;
+    EXPECT_EQ(strip, COLORREF(0x00336633));
+    EXPECT_EQ(beforeItem, COLORREF(0x00336633));
+    EXPECT_EQ(itemStart, testskin::kMenuItemColor);
+}
+
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
     MessageLog log;
     MessageSpy spy(PopupList().Window(), log);
