@@ -367,6 +367,33 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
     EXPECT_EQ(itemStart, testskin::kMenuItemColor);
 }
 
+TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
+    // The check glyph: the plain entry's three 10 x 10 frames of the master bitmap, whose pixels
+    // name themselves, with a see-through top-left pixel.
+    TvMaskData check = skin.image(testskin::PlainBorder);
+    check.SectionName = "GLOBALINFO";
+    check.KeyName = "CHECK";
+    check.EntryType = itisaGlyph;
+    skin.manager->SkinImages().push_back(check);
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* marked = item("Marked");
+    marked->SetChecked(true);
+    popup->Items()->Add(marked);
+    menus()->HookPopupMenu(popup, true);
+    COLORREF glyph = 0, corner = 0;
+    auto look = [&] {
+        // Frame 0 (not selected) at x = 2 + margin 2 = 4, y = (22 - 10) / 2 = 6.
+        glyph = screenPixel(client(4 + 5, 6 + 4));
+        corner = screenPixel(client(4, 6));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    EXPECT_EQ(glyph, colorOf(testskin::framePixel(0, 5, 4)));
+    EXPECT_EQ(corner, testskin::kMenuItemColor);
+}
+
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
     MessageLog log;
     MessageSpy spy(PopupList().Window(), log);
