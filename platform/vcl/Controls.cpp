@@ -1265,8 +1265,9 @@ void TWinControl::WMEraseBkgnd(TMessage& message) {
 }
 
 void TWinControl::WMWindowPosChanged(TMessage& message) {
-    DefaultHandler(message);
+    // The fields first: WM_MOVE and WM_SIZE, sent by the default handling, find the new place.
     UpdateBounds();
+    DefaultHandler(message);
 }
 
 void TWinControl::WMSize(TMessage& message) {

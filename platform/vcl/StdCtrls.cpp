@@ -79,6 +79,25 @@ UINT TCustomLabel::textFlags() const {
     return flags;
 }
 
+void TCustomLabel::SetEllipsisPosition(TEllipsisPosition value) {
+    if (value == ellipsisPosition_) return;
+    ellipsisPosition_ = value;
+    Invalidate();
+}
+
+void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
+    String text = GetLabelText();
+    if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&"))) text += ' ';
+    if (text.empty()) return;
+    if (!showAccelChar_) flags |= DT_NOPREFIX;
+    flags = DrawTextBiDiModeFlags(flags);
+    if (ellipsisPosition_ != epNone && !autoSize_) {
+        static const UINT ellipses[] = {0, DT_PATH_ELLIPSIS, DT_END_ELLIPSIS, DT_WORD_ELLIPSIS};
+        flags |= ellipses[ellipsisPosition_];
+    }
+    rect = drawControlText(Canvas()->Handle(), Font(), text, rect, flags, enabled_);
+}
+
 void TCustomLabel::Paint() {
     const TRect client = ClientRect();
     HDC dc = Canvas()->Handle();
@@ -89,20 +108,23 @@ void TCustomLabel::Paint() {
     }
     TRect rect = client;
     if (layout_ != tlTop) {
-        const TRect needed = drawControlText(dc, Font(), GetText(), client, textFlags() | DT_CALCRECT, enabled_);
+        TRect needed = client;
+        DoDrawText(needed, textFlags() | DT_CALCRECT);
         const int offset = layout_ == tlBottom ? client.Height() - needed.Height() : (client.Height() - needed.Height()) / 2;
         rect.Top += offset;
     }
-    drawControlText(dc, Font(), GetText(), rect, textFlags(), enabled_);
+    DoDrawText(rect, textFlags());
 }
 
 // An auto-sized label takes the size of its text, keeping its left edge.
 void TCustomLabel::AdjustBounds() {
     if (!autoSize_ || ComponentState().Contains(csLoading)) return;
     HDC dc = CreateCompatibleDC(nullptr);
-    const String text = GetText().empty() ? String(" ") : GetText();
-    TRect area = Rect(0, 0, wordWrap_ ? width_ : 0x7FFF, 0);
-    const TRect needed = drawControlText(dc, Font(), text, area, textFlags() | DT_CALCRECT, true);
+    const HDC previous = Canvas()->HandleAllocated() ? Canvas()->Handle() : nullptr;
+    Canvas()->SetHandle(dc);
+    TRect needed = Rect(0, 0, wordWrap_ ? width_ : 0x7FFF, 0);
+    DoDrawText(needed, textFlags() | DT_CALCRECT);
+    Canvas()->SetHandle(previous);
     DeleteDC(dc);
     int left = left_;
     if (alignment_ == taRightJustify) left = left_ + width_ - needed.Width();

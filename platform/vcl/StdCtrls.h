@@ -13,6 +13,9 @@
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
+// Where a label that does not fit cuts its text with "...".
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+
 class TCustomLabel : public TGraphicControl {
 public:
     explicit TCustomLabel(TComponent* owner);
@@ -33,11 +36,19 @@ public:
     void SetShowAccelChar(bool value);
     TWinControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TWinControl* control);
+    // Takes effect on labels that are not auto-sized.
+    TEllipsisPosition EllipsisPosition() const { return ellipsisPosition_; }
+    void SetEllipsisPosition(TEllipsisPosition value);
 
     void Dispatch(TMessage& message) override;
 
 protected:
     void Paint() override;
+    // The text the label shows.
+    virtual String GetLabelText() const { return GetText(); }
+    // Draws the label's text into R on the canvas with the DrawText flags (with DT_CALCRECT: R
+    // comes back as the rectangle the text needs).
+    virtual void DoDrawText(TRect& rect, UINT flags);
     void Notification(TComponent* component, TOperation operation) override;
     void TextChanged() override;
     void Loaded() override;
@@ -51,6 +62,7 @@ private:
     bool wordWrap_ = false;
     bool showAccelChar_ = true;
     TWinControl* focusControl_ = nullptr;
+    TEllipsisPosition ellipsisPosition_ = epNone;
 };
 
 class TLabel : public TCustomLabel {

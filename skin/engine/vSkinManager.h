@@ -21,6 +21,7 @@
 #include "platform/win/WinUser.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vDefaults.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnSkinPack.h"
 #include "skin/graphics/vMaskData.h"
@@ -226,6 +227,13 @@ private:
     TvSkinManager* manager_;
 };
 
+// Called before a menu item is measured or drawn: the item's font may be changed.
+using TvnGetPopupItemData = std::function<void(TMenuItem* Item, TOwnerDrawState State, TvnMenuItemData& ItemData)>;
+// Called for the extra line beside a menu level; the handler may change every value (a glyph it
+// gives is taken over by the menu skinner).
+using TvnGetExtraLineData = std::function<void(TMenuItem* FirstItem, String& SkinSection, String& Caption,
+                                               TBitmap*& Glyph, bool& LineVisible)>;
+
 class TvSkinManager : public TComponent {
 public:
     explicit TvSkinManager(TComponent* owner);
@@ -358,6 +366,11 @@ public:
     TNotifyEvent OnBeforeChange;
     TNotifyEvent OnDeactivate;
     TNotifyEvent OnSkinListChanged;
+    TvnGetPopupItemData OnGetPopupItemData;
+    TvnGetExtraLineData OnGetMenuExtraLineData;
+    // The menu skinner and the menu settings.
+    TvSkinableMenus* SkinableMenus() const { return skinableMenus_.get(); }
+    TvnMenuSupport* MenuSupport() const { return menuSupport_.get(); }
     bool NonAutoUpdate = false;
     bool HookInstalled = false;
     bool SkinRemoving = false;
@@ -436,6 +449,7 @@ private:
         bool packed = false;
     };
     void exchangeSkin(LoadedSkin& other);
+    void drawPopupBorder(const TMessage& message);
     static void freeSkin(LoadedSkin& skin);
     // Reads the options text now in SkinFile into a fresh skin; the previous one stays on failure.
     void readSkin(bool packed, const String& folder);
@@ -450,6 +464,8 @@ private:
     std::unique_ptr<TStringList> commonSections_;
     std::unique_ptr<TvStoredSkins> internalSkins_;
     std::unique_ptr<TvnAnimEffects> animEffects_;
+    std::unique_ptr<TvnMenuSupport> menuSupport_;
+    std::unique_ptr<TvSkinableMenus> skinableMenus_;
     std::unique_ptr<ThirdPartyList> thirdParty_;
     bool mainWindowHooked_ = false;
 };

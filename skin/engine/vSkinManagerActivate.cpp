@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
@@ -32,6 +33,9 @@ void TvSkinManager::SendNewSkin(bool allowAnimation) {
     skinData_->SkinActive = false;
     RestrictDrawing = true;
     InitConstantIndexes();
+    // Menu backgrounds and the border width are read from the new skin.
+    skinableMenus_->SkinBorderWidth = -1;
+    skinableMenus_->ClearCache();
     broadcast(SCMD_NEWSKIN, reinterpret_cast<LPARAM>(this));
     RestrictDrawing = false;
     skinData_->SkinActive = true;
@@ -100,6 +104,29 @@ void TvSkinManager::UnInstallHook() {
     HookInstalled = false;
 }
 
+void TvSkinManager::drawPopupBorder(const TMessage& message) {
+    HWND window = nullptr;
+    TMenuItem* item = nullptr;
+    if (message.Msg == 0xBCB3) {
+        item = reinterpret_cast<TMenuItem*>(message.LParam);
+        TMenuItem* parent = item ? item->Parent() : nullptr;
+        if (!parent) return;
+        RECT r;
+        if (!GetMenuItemRect(nullptr, parent->Handle(), 0, &r) &&
+            !GetMenuItemRect(PopupList().Window(), parent->Handle(), 0, &r))
+            return;
+        window = WindowFromPoint(POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    } else {
+        window = reinterpret_cast<HWND>(message.LParam);
+    }
+    if (!window || GetClassNameString(window) != "#32768") return;
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    TvnMenuInfo info;
+    skinableMenus_->GetMenuInfo(item, bounds.Width(), info, window, bounds.Height());
+    skinableMenus_->DrawWndBorder(window, info.Bmp);
+}
+
 bool TvSkinManager::MainWindowHook(TMessage& message) {
     switch (message.Msg) {
     case kThemeChanged:
@@ -109,6 +136,12 @@ bool TvSkinManager::MainWindowHook(TMessage& message) {
             for (int i = Screen->FormCount() - 1; i >= 0; --i)
                 if (Screen->Forms(i)->HandleAllocated()) SendAMessage(Screen->Forms(i)->Handle(), SCMD_REPAINT);
         return false;
+    case 0xBCB3:  // a pop-up item was drawn without its window: find it and draw its border
+    case 0xBCB4:  // the same for a pop-up window
+        if (!skinnedPopups_) return false;
+        drawPopupBorder(message);
+        message.Result = 1;
+        return true;
     case WM_SYSCOMMAND:
         if (skinData_->SkinActive) {
             switch (message.WParam & 0xFFF0) {

@@ -28,6 +28,7 @@ void TvSkinManager::constructComponent() {
     for (auto& list : ThirdLists) list = caseSensitiveList();
     internalSkins_ = std::make_unique<TvStoredSkins>(this);
     commonSections_ = caseSensitiveList();
+    menuSupport_ = std::make_unique<TvnMenuSupport>();
     animEffects_ = std::make_unique<TvnAnimEffects>();
     animEffects_->Manager = this;
     animEffects_->Buttons()->Manager = this;
@@ -36,6 +37,7 @@ void TvSkinManager::constructComponent() {
         Application->HookMainWindow([this](TMessage& message) { return MainWindowHook(message); });
         mainWindowHooked_ = true;
     }
+    skinableMenus_ = std::make_unique<TvSkinableMenus>(this);
 }
 
 void TvSkinManager::destroyComponent() {
@@ -57,6 +59,7 @@ void TvSkinManager::AfterConstruction() {
 void TvSkinManager::Loaded() {
     TComponent::Loaded();
     if (skinDirectory_.empty()) skinDirectory_ = kDefaultSkinDirectory;
+    if (menuSupport_->IcoLineSkin.empty()) menuSupport_->IcoLineSkin = "ICOLINE";
     LoadThirdNames(this, false);
     if (Active() && !skinName_.empty()) SendNewSkin(false);
     UpdateCommonDlgs(this);
@@ -75,8 +78,9 @@ void TvSkinManager::SetIsDefault(bool value) {
 }
 
 void TvSkinManager::SetSkinnedPopups(bool value) {
-    // The menu skinner takes the value when its menus are next shown.
+    if (value == skinnedPopups_) return;
     skinnedPopups_ = value;
+    if (skinableMenus_) skinableMenus_->UpdateMenus();
 }
 
 void TvSkinManager::SetCommonSections(TStrings* value) {

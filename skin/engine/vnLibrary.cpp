@@ -6,6 +6,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -24,6 +25,7 @@ void InitSkinLibrary() {
 void DoneSkinLibrary() {
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();
+    vSkinMenusFinalization();
     vSkinManagerFinalization();
     vVclUtilsFinalization();
     vnUtilsFinalization();

@@ -210,4 +210,60 @@ public:
     }
 };
 
+// The sections and the border image that skinned menus read, over the engine's skin.
+enum MenuSection { MainMenuSection = 9, MenuItemSection, MenuCaptionSection };
+enum MenuImage { MenuBorderImage = 4 };
+
+constexpr TColor kMenuColor = 0x00D0E0F0, kMenuItemColor = 0x00C0B0A0, kMenuItemHotColor = 0x00804020;
+constexpr TColor kMenuItemFontColor = 0x00000000, kMenuItemHotFontColor = 0x00FFFFFF;
+constexpr TColor kMenuCaptionColor = 0x00408060, kMenuDividerColor = 0x00563412;
+// The border image: one 12 x 12 frame with 3-pixel borders of kMenuRingPixel; the three
+// pixels at each outer corner (the corner and its two neighbours on the edges) are see-through.
+constexpr int kMenuBorderSize = 12, kMenuBorder = 3;
+constexpr std::uint32_t kMenuRingPixel = 0xFF203040u, kMenuInsidePixel = 0xFF777777u;
+
+class MenuSkin : public EngineSkin {
+public:
+    MenuSkin() {
+        auto section = [](const char* name, TColor normal, TColor hot, TColor font, TColor hotFont) {
+            TvGeneralData s;
+            s.SectionName = name;
+            s.StateCount = 2;
+            s.Color = s.Props[0].Color = normal;
+            s.HotColor = s.Props[1].Color = hot;
+            s.FontColor = s.Props[0].FontColor = font;
+            s.HotFontColor = s.Props[1].FontColor = hotFont;
+            return s;
+        };
+        TvSkinManager& m = *manager;
+        m.SkinSections().push_back(section("MAINMENU", kMenuColor, kMenuColor, 0, 0));
+        m.SkinSections().push_back(
+            section("MENUITEM", kMenuItemColor, kMenuItemHotColor, kMenuItemFontColor, kMenuItemHotFontColor));
+        m.SkinSections().push_back(section("MENUCAPTION", kMenuCaptionColor, kMenuCaptionColor, 0, 0));
+        m.SkinData()->BorderColor = kMenuDividerColor;
+
+        auto border = bmptest::solid(kMenuBorderSize, kMenuBorderSize, kMenuRingPixel);
+        for (int y = kMenuBorder; y < kMenuBorderSize - kMenuBorder; ++y)
+            for (int x = kMenuBorder; x < kMenuBorderSize - kMenuBorder; ++x) bmptest::px(*border, x, y) = kMenuInsidePixel;
+        const int last = kMenuBorderSize - 1;
+        for (int cx : {0, last})
+            for (int cy : {0, last}) {
+                const int nx = cx == 0 ? 1 : last - 1, ny = cy == 0 ? 1 : last - 1;
+                bmptest::px(*border, cx, cy) = bmptest::px(*border, nx, cy) = bmptest::px(*border, cx, ny) = 0x00FF00FFu;
+            }
+        TvMaskData md;
+        md.ImageBitmap = border.release();
+        md.SectionName = "MAINMENU";
+        md.KeyName = "BORDERSMASK";
+        md.SrcRect = TRect{0, 0, kMenuBorderSize, kMenuBorderSize};
+        md.FrameCount = 1;
+        md.OwnerManager = manager.get();
+        md.LeftBorder = md.TopBorder = md.RightBorder = md.BottomBorder = kMenuBorder;
+        md.BorderSize = kMenuBorder;
+        md.CornerKind = 1;
+        m.SkinImages().push_back(md);
+        m.InitConstantIndexes();
+    }
+};
+
 }  // namespace testskin
