@@ -1,0 +1,267 @@
+// The notification area on a display with a system tray: icons docked in a real tray host
+// (trayer, started on the test's private X server), their picture, the mouse on them, and the
+// "TaskbarCreated" message when a tray appears or comes back after a restart.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/NotifyIcon.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Windows.h"
+#include "platform/win/backend/x11/X11Backend.h"
+#include "tests/support/MessageSpy.h"
+#include "tests/platform/shell/x11/TrayWatcher.h"
+#include "tests/support/X11Fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::MessageLog;
+using testing_support::SpyWindowClass;
+
+constexpr UINT callbackMessage = 9250;
+constexpr UINT iconId = 0x51;
+constexpr const char* trayerPath = "/usr/bin/trayer";
+
+// A tray host on the private server; stopped (and waited for) at the latest when the test ends.
+class TrayHost {
+public:
+    ~TrayHost() { stop(); }
+
+    bool start(const std::string& display) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+        environment.push_back("DISPLAY=" + display);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const char* argv[] = {trayerPath, "--edge", "top", "--align", "left", "--widthtype", "request",
+                              "--height", "24", "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid_, trayerPath, &actions, nullptr, const_cast<char**>(argv), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) pid_ = 0;
+        return spawned == 0;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// A square icon of one opaque colour (straight alpha 255 over any background gives the colour).
+class SolidIcon {
+public:
+    SolidIcon(COLORREF colour, int size) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = size;
+        info.bmiHeader.biHeight = -size;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        std::fill_n(static_cast<std::uint32_t*>(bits), size * size, pixel);
+        HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+        ICONINFO parts;
+        parts.hbmMask = mask;
+        parts.hbmColor = image;
+        icon_ = CreateIconIndirect(&parts);
+        DeleteObject(mask);
+        DeleteObject(image);
+    }
+    ~SolidIcon() { DestroyIcon(icon_); }
+    SolidIcon(const SolidIcon&) = delete;
+    SolidIcon& operator=(const SolidIcon&) = delete;
+    HICON handle() const { return icon_; }
+
+private:
+    HICON icon_ = nullptr;
+};
+
+class NotifyIconX11 : public testing_support::X11Fixture {
+protected:
+    void SetUp() override {
+        X11Fixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(access(trayerPath, X_OK), 0) << "trayer is not installed: these tests need the Debian package trayer";
+        watcher_ = std::make_unique<TrayWatcher>(serverName());
+        ASSERT_TRUE(watcher_->connected());
+        // The program's window was shown, then went to the tray, as a station minimised there.
+        owner_ = spyClass_.create(WS_OVERLAPPEDWINDOW, Bounds(40, 60, 200, 100));
+        ASSERT_NE(owner_, nullptr);
+        ShowWindow(owner_, SW_SHOWNOACTIVATE);
+        ShowWindow(owner_, SW_HIDE);
+    }
+
+    void TearDown() override {
+        if (owner_) {
+            NOTIFYICONDATAW data = record(nullptr, 0);
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+        tray_.stop();
+        watcher_.reset();
+        X11Fixture::TearDown();
+    }
+
+    NOTIFYICONDATAW record(HICON icon, UINT flags) const {
+        NOTIFYICONDATAW data;
+        data.cbSize = NOTIFYICONDATAW_BALLOON_SIZE;
+        data.hWnd = owner_;
+        data.uID = iconId;
+        data.uFlags = flags;
+        data.uCallbackMessage = callbackMessage;
+        data.hIcon = icon;
+        CopyToWideField("Station", data.szTip, std::size(data.szTip));
+        return data;
+    }
+
+    BOOL add(HICON icon) {
+        const NOTIFYICONDATAW data = record(icon, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+        return Shell_NotifyIconW(NIM_ADD, &data);
+    }
+
+    int taskbarCreatedCount() const { return log_.count(taskbarCreated_, owner_); }
+
+    // Starts the tray host and waits for the backend to see it appear ("TaskbarCreated" #n).
+    void startTray(int announcements) {
+        ASSERT_TRUE(tray_.start(serverName()));
+        ASSERT_TRUE(loopUntil([&] { return taskbarCreatedCount() == announcements; }))
+            << "no TaskbarCreated after the tray started";
+    }
+
+    unsigned long iconWindow() const { return win::x11NotifyIconWindowOf(owner_, iconId); }
+
+    // Waits until the icon is docked in the tray host and shows `rgb` at its middle.
+    void expectShownInTray(std::uint32_t rgb) {
+        const auto shown = [&] {
+            return watcher_->dockedInTray(iconWindow()) && watcher_->colourAtMiddle(iconWindow()) == rgb;
+        };
+        EXPECT_TRUE(loopUntil(shown)) << "icon window " << iconWindow() << " docked "
+                                      << watcher_->dockedInTray(iconWindow()) << " colour " << std::hex
+                                      << watcher_->colourAtMiddle(iconWindow()) << " instead of " << rgb;
+    }
+
+    // The mouse messages the owner got through the callback message, leaving out moves.
+    std::vector<UINT> buttonMessages() const {
+        std::vector<UINT> messages;
+        for (const testing_support::MessageRecord& record : log_.records())
+            if (record.hwnd == owner_ && record.message == callbackMessage && record.lParam != WM_MOUSEMOVE) {
+                EXPECT_EQ(record.wParam, iconId);
+                messages.push_back(static_cast<UINT>(record.lParam));
+            }
+        return messages;
+    }
+
+    MessageLog log_;
+    SpyWindowClass spyClass_{log_, "QuaymorTrayOwner"};
+    HWND owner_ = nullptr;
+    std::unique_ptr<TrayWatcher> watcher_;
+    TrayHost tray_;
+    const UINT taskbarCreated_ = RegisterWindowMessage("TaskbarCreated");
+};
+
+TEST_F(NotifyIconX11, WithoutATrayTheIconIsOnlyKept) {
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    EXPECT_TRUE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
+    EXPECT_EQ(iconWindow(), 0u);
+}
+
+// A program started before the tray: its icon is kept; when the tray appears the area forgets it
+// and "TaskbarCreated" asks for it again, which then docks it.
+TEST_F(NotifyIconX11, IconAddedAfterTheTrayAppearedDocksAndShowsItsPicture) {
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    startTray(1);
+    EXPECT_FALSE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+
+    // A new picture repaints the docked window; the icon handed over may be destroyed at once.
+    {
+        SolidIcon green(RGB(20, 180, 60), 32);
+        const NOTIFYICONDATAW data = record(green.handle(), NIF_ICON);
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    }
+    expectShownInTray(0x14B43C);
+    // A tip alone keeps the picture.
+    const NOTIFYICONDATAW tip = record(nullptr, NIF_TIP);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &tip));
+    expectShownInTray(0x14B43C);
+
+    const unsigned long docked = iconWindow();
+    const NOTIFYICONDATAW data = record(nullptr, 0);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    EXPECT_EQ(iconWindow(), 0u);
+    EXPECT_FALSE(watcher_->exists(docked));
+}
+
+TEST_F(NotifyIconX11, MouseOnTheIconReachesTheOwnerThroughTheCallbackMessage) {
+    startTray(1);
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+    int x = 0, y = 0;
+    watcher_->middleOf(iconWindow(), x, y);
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_TRUE(loopUntil([&] { return log_.count(callbackMessage, owner_) > 0; })) << "no move reported";
+
+    struct Case {
+        const char* clicks;
+        std::vector<UINT> expected;
+    };
+    // The double click first: a single left click just before it would pair with its first press.
+    const Case cases[] = {
+        {"click --repeat 2 --delay 60 1", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {"click 3", {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        {"click 1", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        log_.clear();
+        xdotool(c.clicks);
+        EXPECT_TRUE(loopUntil([&] { return buttonMessages().size() >= c.expected.size(); }));
+        EXPECT_TRUE(testing_support::sameMessages(buttonMessages(), c.expected));
+    }
+}
+
+TEST_F(NotifyIconX11, RestartedTrayAnnouncesItselfAndTakesTheIconAgain) {
+    startTray(1);
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+
+    tray_.stop();
+    EXPECT_TRUE(loopUntil([&] { return iconWindow() == 0; })) << "the icon outlived its tray";
+    // Without a tray the icon is kept, and no stray window of ours is left on the screen.
+    EXPECT_TRUE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
+
+    startTray(2);
+    EXPECT_FALSE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The test's own look at the private X server: where the tray host put an icon window, and what
+// the window shows. No X headers here: the class library's names clash with Xlib's.
+
+#include <cstdint>
+#include <string>
+
+struct _XDisplay;
+
+class TrayWatcher {
+public:
+    explicit TrayWatcher(const std::string& display);
+    ~TrayWatcher();
+    TrayWatcher(const TrayWatcher&) = delete;
+    TrayWatcher& operator=(const TrayWatcher&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    // Whether `xwindow` sits inside the tray host's panel (its top-level's class is "trayer").
+    bool dockedInTray(unsigned long xwindow);
+    bool exists(unsigned long xwindow);
+    // The window's middle in screen coordinates.
+    void middleOf(unsigned long xwindow, int& x, int& y);
+    // The colour shown at the window's middle as 0x00RRGGBB; ~0 when it is not on the screen.
+    std::uint32_t colourAtMiddle(unsigned long xwindow);
+
+private:
+    _XDisplay* display_ = nullptr;
+};
