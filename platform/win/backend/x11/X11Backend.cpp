@@ -149,6 +149,7 @@ struct TrayIcon {
     UINT callbackMessage = 0;
     SharedIcon icon;  // our copy: the program may destroy its own after handing it over
     ::Window xwindow = 0;
+    bool mapped = false;  // shown by the tray
     int width = static_cast<int>(trayIconSize);
     int height = static_cast<int>(trayIconSize);
     // The last press, to tell a double click.
@@ -264,7 +265,7 @@ public:
     unsigned long trayXWindowOf(HWND owner, UINT id) {
         std::lock_guard lock(mutex_);
         auto found = trayIcons_.find(TrayKey(owner, id));
-        return found == trayIcons_.end() ? 0 : found->second.xwindow;
+        return found == trayIcons_.end() || !found->second.mapped ? 0 : found->second.xwindow;
     }
 
     unsigned long xwindowOf(HWND hwnd) {
@@ -794,6 +795,7 @@ private:
             if (!icon.xwindow) continue;
             XDestroyWindow(display_, icon.xwindow);
             icon.xwindow = 0;
+            icon.mapped = false;
         }
         trayByXWindow_.clear();
         trayDirty_.clear();
@@ -827,6 +829,10 @@ private:
         case Expose:
             if (event.xexpose.count == 0) trayDirty_.insert(key);
             break;
+        case MapNotify:
+        case UnmapNotify:
+            icon.mapped = event.type == MapNotify;
+            break;
         case ConfigureNotify:
             if (event.xconfigure.width != icon.width || event.xconfigure.height != icon.height) {
                 icon.width = event.xconfigure.width;
@@ -840,6 +846,7 @@ private:
             trayByXWindow_.erase(found);
             trayDirty_.erase(key);
             icon.xwindow = 0;
+            icon.mapped = false;
             break;
         case MotionNotify:
         case ButtonPress:

@@ -12,7 +12,7 @@ namespace win {
 // The X window id showing `hwnd` through the X11 backend in force; 0 when there is none.
 unsigned long x11WindowOf(HWND hwnd);
 // The X window showing the notification-area icon `id` of `owner` in the display's system tray;
-// 0 while it is not docked there.
+// 0 until the tray has docked and shown it.
 unsigned long x11NotifyIconWindowOf(HWND owner, UINT id);
 
 } // namespace win

@@ -2,14 +2,8 @@
 // (trayer, started on the test's private X server), their picture, the mouse on them, and the
 // "TaskbarCreated" message when a tray appears or comes back after a restart.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +14,10 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
-#include "tests/support/MessageSpy.h"
 #include "tests/platform/shell/x11/TrayWatcher.h"
+#include "tests/support/MessageSpy.h"
+#include "tests/support/TrayHost.h"
 #include "tests/support/X11Fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,43 +26,6 @@ using testing_support::SpyWindowClass;
 
 constexpr UINT callbackMessage = 9250;
 constexpr UINT iconId = 0x51;
-constexpr const char* trayerPath = "/usr/bin/trayer";
-
-// A tray host on the private server; stopped (and waited for) at the latest when the test ends.
-class TrayHost {
-public:
-    ~TrayHost() { stop(); }
-
-    bool start(const std::string& display) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry)
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
-        environment.push_back("DISPLAY=" + display);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const char* argv[] = {trayerPath, "--edge", "top", "--align", "left", "--widthtype", "request",
-                              "--height", "24", "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&pid_, trayerPath, &actions, nullptr, const_cast<char**>(argv), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) pid_ = 0;
-        return spawned == 0;
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-};
 
 // A square icon of one opaque colour (straight alpha 255 over any background gives the colour).
 class SolidIcon {
@@ -105,7 +61,7 @@ protected:
     void SetUp() override {
         X11Fixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(access(trayerPath, X_OK), 0) << "trayer is not installed: these tests need the Debian package trayer";
+        ASSERT_TRUE(testing_support::TrayHost::installed()) << "trayer is not installed: these tests need the Debian package trayer";
         watcher_ = std::make_unique<TrayWatcher>(serverName());
         ASSERT_TRUE(watcher_->connected());
         // The program's window was shown, then went to the tray, as a station minimised there.
@@ -178,7 +134,7 @@ protected:
     SpyWindowClass spyClass_{log_, "QuaymorTrayOwner"};
     HWND owner_ = nullptr;
     std::unique_ptr<TrayWatcher> watcher_;
-    TrayHost tray_;
+    testing_support::TrayHost tray_;
     const UINT taskbarCreated_ = RegisterWindowMessage("TaskbarCreated");
 };
 
