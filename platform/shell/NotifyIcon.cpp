@@ -101,6 +101,7 @@ void NotificationArea::show(const NotifyIconState& state, bool iconChanged) cons
     view.callbackMessage = state.callbackMessage;
     view.iconChanged = iconChanged;
     view.icon = state.icon;
+    view.tip = state.tip;
     win::backend().notifyIconChanged(view);
 }
 

@@ -7,7 +7,8 @@
 // balloon) and records each request it got, so that tests can see what the desktop would show.
 // Icons are also handed to the window system's backend, which shows them in the display's system
 // tray when there is one and turns the mouse on them into the icon's callback message (wParam
-// the icon's id, lParam the mouse message). Tips and balloons are only kept. When a tray appears
+// the icon's id, lParam the mouse message) and shows the tip while the pointer is on the icon.
+// Balloons are only kept. When a tray appears
 // on the display the area forgets its icons, as a restarted shell does, and the top-level windows
 // get the registered "TaskbarCreated" message to add theirs again.
 //

@@ -27,6 +27,7 @@ struct NotifyIconView {
     UINT callbackMessage = 0;  // 0: the owner is told nothing
     bool iconChanged = false;  // whether `icon` replaces the one shown
     HICON icon = nullptr;      // the backend keeps a copy of its own
+    std::string tip;           // UTF-8; shown while the pointer rests on the icon, when not empty
 };
 
 class Backend {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
 
@@ -133,8 +135,11 @@ unsigned int fontCursorOf(HCURSOR cursor) {
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
 
-constexpr long trayIconEventMask =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+constexpr long trayIconEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                   StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
+// Room between a tip's frame and its text, and between the icon and its tip.
+constexpr int tipPadding = 3;
+constexpr int tipGap = 2;
 // The size an icon window asks for; the tray gives it its own.
 constexpr unsigned trayIconSize = 22;
 // The system-tray opcode that asks for docking, and the XEmbed flag that asks to be mapped.
@@ -148,6 +153,7 @@ using SharedIcon = std::shared_ptr<std::remove_pointer_t<HICON>>;
 struct TrayIcon {
     UINT callbackMessage = 0;
     SharedIcon icon;  // our copy: the program may destroy its own after handing it over
+    std::string tip;
     ::Window xwindow = 0;
     bool mapped = false;  // shown by the tray
     int width = static_cast<int>(trayIconSize);
@@ -256,6 +262,7 @@ public:
         close(stopper_);
         std::lock_guard lock(mutex_);
         for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
+        if (tipWindow_) XDestroyWindow(display_, tipWindow_);
         undockTrayIcons();
         trayIcons_.clear();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
@@ -374,6 +381,8 @@ public:
             TrayIcon& icon = trayIcons_[key];
             icon.callbackMessage = view.callbackMessage;
             if (view.iconChanged) icon.icon = copy;
+            if (icon.tip != view.tip && tipFor_ == key) tipChanged_ = true;
+            icon.tip = view.tip;
             docked = icon.xwindow != 0;
             if (!docked) dock(key, icon);
         }
@@ -391,7 +400,13 @@ public:
             XDestroyWindow(display_, found->second.xwindow);
         }
         trayDirty_.erase(found->first);
+        if (tipFor_ == found->first) hideTip();
         trayIcons_.erase(found);
+    }
+
+    unsigned long tipXWindow() {
+        std::lock_guard lock(mutex_);
+        return tipShown_ ? tipWindow_ : 0;
     }
 
     void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
@@ -416,6 +431,7 @@ public:
         }
         if (handled) present();
         paintTrayIcons();
+        showTip();
         pumping_ = false;
     }
 
@@ -424,7 +440,7 @@ public:
         bool waiting;
         {
             std::lock_guard lock(mutex_);
-            waiting = XPending(display_) > 0 || !dirty_.empty() || !trayDirty_.empty();
+            waiting = XPending(display_) > 0 || !dirty_.empty() || !trayDirty_.empty() || tipChanged_;
         }
         // Events already taken wait only for the input messages before them.
         if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
@@ -799,6 +815,7 @@ private:
         }
         trayByXWindow_.clear();
         trayDirty_.clear();
+        hideTip();
     }
 
     // Takes the events of the tray and of our icon windows; false for any other event.
@@ -813,6 +830,10 @@ private:
             Incoming in;
             in.type = trayAppearedEvent;
             events.push_back(in);
+            return true;
+        }
+        if (tipWindow_ && event.xany.window == tipWindow_) {
+            if (event.type == Expose && event.xexpose.count == 0) tipChanged_ = true;
             return true;
         }
         if (event.type == DestroyNotify && tray_ && event.xdestroywindow.window == tray_) {
@@ -832,6 +853,16 @@ private:
         case MapNotify:
         case UnmapNotify:
             icon.mapped = event.type == MapNotify;
+            if (!icon.mapped && tipFor_ == key) hideTip();
+            break;
+        case EnterNotify:
+            if (event.xcrossing.mode != NotifyNormal) break;
+            tipFor_ = key;
+            tipChanged_ = true;
+            break;
+        case LeaveNotify:
+            if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior) break;
+            if (tipFor_ == key) hideTip();
             break;
         case ConfigureNotify:
             if (event.xconfigure.width != icon.width || event.xconfigure.height != icon.height) {
@@ -875,6 +906,8 @@ private:
                     icon.lastDownPoint = point;
                     icon.lastWasDoubleClick = doubleClick;
                 }
+                // A click puts the tip away, as the menu or window it opens covers it.
+                if (down && tipFor_ == key) hideTip();
                 in.trayMouse = trayButtonMessage(event.xbutton.button, down, doubleClick);
                 if (!in.trayMouse) break;
             }
@@ -940,6 +973,118 @@ private:
                   static_cast<unsigned>(height));
         image->data = nullptr;  // the pixels belong to the vector
         XDestroyImage(image);
+    }
+
+    // Takes the tip down (the pointer left, the icon went).
+    void hideTip() {
+        tipFor_.reset();
+        tipChanged_ = false;
+        if (!tipShown_) return;
+        XUnmapWindow(display_, tipWindow_);
+        XFlush(display_);
+        tipShown_ = false;
+    }
+
+    // Shows the tip of the icon under the pointer below it (above it at the bottom of the screen),
+    // in the tool tips' colours, or repaints it; on the user-interface thread.
+    void showTip() {
+        std::string text;
+        int iconX = 0;
+        int iconY = 0;
+        int iconHeight = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!tipChanged_) return;
+            tipChanged_ = false;
+            auto found = tipFor_ ? trayIcons_.find(*tipFor_) : trayIcons_.end();
+            if (found == trayIcons_.end() || !found->second.xwindow || !found->second.mapped ||
+                found->second.tip.empty()) {
+                if (tipShown_) {
+                    XUnmapWindow(display_, tipWindow_);
+                    tipShown_ = false;
+                }
+                return;
+            }
+            text = found->second.tip;
+            iconHeight = found->second.height;
+            ErrorsIgnored ignored(display_);  // the tray may just have gone
+            ::Window child = 0;
+            if (!XTranslateCoordinates(display_, found->second.xwindow, root_, 0, 0, &iconX, &iconY, &child)) return;
+        }
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels = drawTip(text, width, height);
+        if (pixels.empty()) return;
+        std::lock_guard lock(mutex_);
+        if (!tipFor_) return;  // the pointer left meanwhile
+        const int screenWidth = DisplayWidth(display_, screen_);
+        const int screenHeight = DisplayHeight(display_, screen_);
+        const int x = std::max(0, std::min(iconX, screenWidth - width));
+        int y = iconY + iconHeight + tipGap;
+        if (y + height > screenHeight) y = std::max(0, iconY - tipGap - height);
+        if (!tipWindow_) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.save_under = True;
+            attributes.event_mask = ExposureMask;
+            tipWindow_ = XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                       0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+        }
+        XMoveResizeWindow(display_, tipWindow_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!tipShown_) XMapRaised(display_, tipWindow_);
+        tipShown_ = true;
+        XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, width * 4);
+        if (image) {
+            image->byte_order = LSBFirst;
+            XPutImage(display_, tipWindow_, DefaultGC(display_, screen_), image, 0, 0, 0, 0,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+            image->data = nullptr;  // the pixels belong to the vector
+            XDestroyImage(image);
+        }
+        XFlush(display_);
+    }
+
+    // The tip's picture as 0x00RRGGBB pixels: a frame in the text colour around the text.
+    static std::vector<std::uint32_t> drawTip(const std::string& text, int& width, int& height) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        RECT measured{};
+        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
+        width = measured.Width() + 2 * (tipPadding + 1);
+        height = measured.Height() + 2 * (tipPadding + 1);
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        std::vector<std::uint32_t> pixels;
+        if (section && bits) {
+            HGDIOBJ previousBitmap = SelectObject(dc, section);
+            RECT whole = Rect(0, 0, width, height);
+            HBRUSH background = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
+            HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_INFOTEXT));
+            FillRect(dc, &whole, background);
+            FrameRect(dc, &whole, frame);
+            DeleteObject(background);
+            DeleteObject(frame);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+            RECT inside = Rect(tipPadding + 1, tipPadding + 1, width - tipPadding - 1, height - tipPadding - 1);
+            DrawText(dc, text.c_str(), static_cast<int>(text.size()), &inside, DT_NOPREFIX);
+            const auto* drawn = static_cast<const std::uint32_t*>(bits);
+            pixels.assign(drawn, drawn + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+            SelectObject(dc, previousBitmap);
+        }
+        SelectObject(dc, previousFont);
+        DeleteDC(dc);
+        if (section) DeleteObject(section);
+        return pixels;
     }
 
     // Blends the icon into the 0x00RRGGBB pixels, through a 32-bit section for the icon drawing.
@@ -1015,6 +1160,11 @@ private:
     std::map<TrayKey, TrayIcon> trayIcons_;
     std::map<::Window, TrayKey> trayByXWindow_;
     std::set<TrayKey> trayDirty_;
+    // The tip: the icon it belongs to while the pointer is on one, and its override-redirect window.
+    std::optional<TrayKey> tipFor_;
+    bool tipChanged_ = false;
+    ::Window tipWindow_ = 0;
+    bool tipShown_ = false;
 
     std::mutex clipboardMutex_;
     std::unique_ptr<X11Clipboard> clipboard_;
@@ -1038,6 +1188,11 @@ std::unique_ptr<Backend> createX11Backend(const char* displayName) {
 unsigned long x11WindowOf(HWND hwnd) {
     auto* x11 = dynamic_cast<X11Backend*>(&backend());
     return x11 ? x11->xwindowOf(hwnd) : 0;
+}
+
+unsigned long x11NotifyIconTipWindow() {
+    auto* x11 = dynamic_cast<X11Backend*>(&backend());
+    return x11 ? x11->tipXWindow() : 0;
 }
 
 unsigned long x11NotifyIconWindowOf(HWND owner, UINT id) {

@@ -14,5 +14,8 @@ unsigned long x11WindowOf(HWND hwnd);
 // The X window showing the notification-area icon `id` of `owner` in the display's system tray;
 // 0 until the tray has docked and shown it.
 unsigned long x11NotifyIconWindowOf(HWND owner, UINT id);
+// The X window showing the tip of the notification-area icon under the pointer; 0 while none is
+// shown.
+unsigned long x11NotifyIconTipWindow();
 
 } // namespace win

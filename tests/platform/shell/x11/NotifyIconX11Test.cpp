@@ -12,6 +12,7 @@
 
 #include "platform/shell/NotifyIcon.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/SysColors.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
 #include "tests/platform/shell/x11/TrayWatcher.h"
@@ -89,7 +90,7 @@ protected:
         data.uFlags = flags;
         data.uCallbackMessage = callbackMessage;
         data.hIcon = icon;
-        CopyToWideField("Station", data.szTip, std::size(data.szTip));
+        CopyToWideField("Station: input running", data.szTip, std::size(data.szTip));
         return data;
     }
 
@@ -218,6 +219,40 @@ TEST_F(NotifyIconX11, RestartedTrayAnnouncesItselfAndTakesTheIconAgain) {
     EXPECT_FALSE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
     ASSERT_TRUE(add(red.handle()));
     expectShownInTray(0xC81E28);
+}
+
+TEST_F(NotifyIconX11, TipShowsBelowTheIconWhileThePointerIsOnIt) {
+    startTray(1);
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+    int x = 0, y = 0;
+    watcher_->middleOf(iconWindow(), x, y);
+    const auto rgb = [](COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); };
+
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; })) << "no tip";
+    const unsigned long tip = win::x11NotifyIconTipWindow();
+    int iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(watcher_->placeOf(iconWindow(), iconLeft, iconTop, iconWidth, iconHeight));
+    ASSERT_TRUE(watcher_->placeOf(tip, left, top, width, height));
+    EXPECT_GT(top, iconTop + iconHeight - 1) << "the tip covers the icon";
+    EXPECT_GT(width, height) << "a line of text";
+    // A frame in the text colour, then the tips' background before the text begins.
+    EXPECT_EQ(watcher_->colourAt(tip, 0, 0), rgb(GetSysColor(COLOR_INFOTEXT)));
+    EXPECT_EQ(watcher_->colourAt(tip, 2, 2), rgb(GetSysColor(COLOR_INFOBK)));
+    // The text inside the frame (smoothed, so in shades between the two colours).
+    EXPECT_GT(watcher_->countUnlike(tip, 1, rgb(GetSysColor(COLOR_INFOBK))), 50);
+
+    // The pointer leaving the icon takes the tip down; so does a click.
+    xdotool("mousemove 400 400");
+    EXPECT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));
+    EXPECT_FALSE(watcher_->placeOf(tip, left, top, width, height));
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; }));
+    xdotool("click 1");
+    EXPECT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));
 }
 
 } // namespace

@@ -51,11 +51,44 @@ void TrayWatcher::middleOf(unsigned long xwindow, int& x, int& y) {
 }
 
 std::uint32_t TrayWatcher::colourAtMiddle(unsigned long xwindow) {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!placeOf(xwindow, left, top, width, height)) return ~0u;
+    return colourAt(xwindow, width / 2, height / 2);
+}
+
+int TrayWatcher::countUnlike(unsigned long xwindow, int inset, std::uint32_t rgb) {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!placeOf(xwindow, left, top, width, height) || width <= 2 * inset || height <= 2 * inset) return 0;
+    win::ErrorsIgnored ignored(display_);
+    XImage* image = XGetImage(display_, xwindow, inset, inset, static_cast<unsigned>(width - 2 * inset),
+                              static_cast<unsigned>(height - 2 * inset), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int count = 0;
+    for (int y = 0; y < height - 2 * inset; ++y)
+        for (int x = 0; x < width - 2 * inset; ++x)
+            if ((static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) != rgb) ++count;
+    XDestroyImage(image);
+    return count;
+}
+
+bool TrayWatcher::placeOf(unsigned long xwindow, int& left, int& top, int& width, int& height) {
+    if (!xwindow) return false;
+    win::ErrorsIgnored ignored(display_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, xwindow, &attributes) || attributes.map_state != IsViewable) return false;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, xwindow, DefaultRootWindow(display_), 0, 0, &left, &top, &child)) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+std::uint32_t TrayWatcher::colourAt(unsigned long xwindow, int x, int y) {
     if (!xwindow) return ~0u;
     win::ErrorsIgnored ignored(display_);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display_, xwindow, &attributes) || attributes.map_state != IsViewable) return ~0u;
-    XImage* image = XGetImage(display_, xwindow, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, xwindow, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return ~0u;
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);

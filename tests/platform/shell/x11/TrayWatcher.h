@@ -20,8 +20,15 @@ public:
     bool exists(unsigned long xwindow);
     // The window's middle in screen coordinates.
     void middleOf(unsigned long xwindow, int& x, int& y);
-    // The colour shown at the window's middle as 0x00RRGGBB; ~0 when it is not on the screen.
+    // The colour shown at the window's middle, or at (x, y) in it, as 0x00RRGGBB; ~0 when it is
+    // not on the screen.
     std::uint32_t colourAtMiddle(unsigned long xwindow);
+    std::uint32_t colourAt(unsigned long xwindow, int x, int y);
+    // How many pixels inside the window, `inset` pixels away from its edges, show another colour
+    // than `rgb`.
+    int countUnlike(unsigned long xwindow, int inset, std::uint32_t rgb);
+    // Where a window shown on the screen is, in screen coordinates; false when it is not shown.
+    bool placeOf(unsigned long xwindow, int& left, int& top, int& width, int& height);
 
 private:
     _XDisplay* display_ = nullptr;
