@@ -262,9 +262,9 @@ public:
         close(stopper_);
         std::lock_guard lock(mutex_);
         for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
-        if (tipWindow_) XDestroyWindow(display_, tipWindow_);
         undockTrayIcons();
         trayIcons_.clear();
+        if (tipWindow_) XDestroyWindow(display_, tipWindow_);
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         XCloseDisplay(display_);
     }
