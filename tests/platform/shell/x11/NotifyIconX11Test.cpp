@@ -28,10 +28,11 @@ using testing_support::SpyWindowClass;
 constexpr UINT callbackMessage = 9250;
 constexpr UINT iconId = 0x51;
 
-// A square icon of one opaque colour (straight alpha 255 over any background gives the colour).
+// A square icon of one opaque colour (straight alpha 255 over any background gives the colour),
+// or with its left half transparent (alpha 0).
 class SolidIcon {
 public:
-    SolidIcon(COLORREF colour, int size) {
+    SolidIcon(COLORREF colour, int size, bool leftHalfTransparent = false) {
         BITMAPINFO info{};
         info.bmiHeader.biWidth = size;
         info.bmiHeader.biHeight = -size;
@@ -39,7 +40,9 @@ public:
         void* bits = nullptr;
         HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-        std::fill_n(static_cast<std::uint32_t*>(bits), size * size, pixel);
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) pixels[y * size + x] = leftHalfTransparent && x < size / 2 ? 0 : pixel;
         HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
         ICONINFO parts;
         parts.hbmMask = mask;
@@ -173,6 +176,21 @@ TEST_F(NotifyIconX11, IconAddedAfterTheTrayAppearedDocksAndShowsItsPicture) {
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
     EXPECT_EQ(iconWindow(), 0u);
     EXPECT_FALSE(watcher_->exists(docked));
+}
+
+// The tray's own background shows through the icon's transparent pixels.
+TEST_F(NotifyIconX11, TransparentPixelsShowTheTraysBackground) {
+    startTray(1);
+    SolidIcon halfRed(RGB(200, 30, 40), 16, true);
+    ASSERT_TRUE(add(halfRed.handle()));
+    ASSERT_TRUE(loopUntil([&] { return watcher_->colourAtMiddle(iconWindow()) == 0xC81E28; }));
+    // The tray gives the icon 22 x 22 pixels: column x shows icon column (2x + 1) * 16 / 44,
+    // so columns 0 to 10 show the transparent half (10: 21 * 16 / 44 = 7) and 11 to 21 the red.
+    const unsigned long panel = watcher_->panelOf(iconWindow());
+    const std::uint32_t background = watcher_->colourAt(panel, 0, 0);  // the panel beside the icon
+    ASSERT_NE(background, 0xC81E28u);
+    for (int x : {0, 5, 10}) EXPECT_EQ(watcher_->colourAt(iconWindow(), x, 11), background) << x;
+    for (int x : {11, 16, 21}) EXPECT_EQ(watcher_->colourAt(iconWindow(), x, 11), 0xC81E28u) << x;
 }
 
 TEST_F(NotifyIconX11, MouseOnTheIconReachesTheOwnerThroughTheCallbackMessage) {

@@ -11,8 +11,8 @@ TrayWatcher::~TrayWatcher() {
     if (display_) XCloseDisplay(display_);
 }
 
-bool TrayWatcher::dockedInTray(unsigned long xwindow) {
-    if (!xwindow) return false;
+unsigned long TrayWatcher::panelOf(unsigned long xwindow) {
+    if (!xwindow) return 0;
     // The tray host may take its windows down while we walk them.
     win::ErrorsIgnored ignored(display_);
     Window current = xwindow;
@@ -20,14 +20,21 @@ bool TrayWatcher::dockedInTray(unsigned long xwindow) {
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display_, current, &root, &parent, &children, &count)) return false;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count)) return 0;
         if (children) XFree(children);
         if (parent == root) break;
         nested = true;
         current = parent;
     }
+    return nested ? current : 0;
+}
+
+bool TrayWatcher::dockedInTray(unsigned long xwindow) {
+    const unsigned long panel = panelOf(xwindow);
+    if (!panel) return false;
+    win::ErrorsIgnored ignored(display_);
     XClassHint hint{};
-    if (!nested || !XGetClassHint(display_, current, &hint)) return false;
+    if (!XGetClassHint(display_, panel, &hint)) return false;
     const bool trayer = hint.res_class && std::string(hint.res_class) == "trayer";
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);

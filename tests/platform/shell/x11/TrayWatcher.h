@@ -18,6 +18,8 @@ public:
     // Whether `xwindow` sits inside the tray host's panel (its top-level's class is "trayer").
     bool dockedInTray(unsigned long xwindow);
     bool exists(unsigned long xwindow);
+    // The tray host's panel: the top-level window that holds `xwindow`; 0 when there is none.
+    unsigned long panelOf(unsigned long xwindow);
     // The window's middle in screen coordinates.
     void middleOf(unsigned long xwindow, int& x, int& y);
     // The colour shown at the window's middle, or at (x, y) in it, as 0x00RRGGBB; ~0 when it is
