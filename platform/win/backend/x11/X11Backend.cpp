@@ -22,19 +22,16 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "platform/win/Backend.h"
-#include "platform/win/Gdi.h"
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Input.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
-#include "platform/win/SysColors.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
+#include "platform/win/backend/x11/X11Tray.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
 #include <X11/XKBlib.h>
@@ -44,8 +41,6 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
-
-#include "platform/win/backend/x11/X11Errors.h"
 
 namespace win {
 
@@ -135,44 +130,6 @@ unsigned int fontCursorOf(HCURSOR cursor) {
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
 
-constexpr long trayIconEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                   StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
-// Room between a tip's frame and its text, and between the icon and its tip.
-constexpr int tipPadding = 3;
-constexpr int tipGap = 2;
-// The size an icon window asks for; the tray gives it its own.
-constexpr unsigned trayIconSize = 22;
-// The system-tray opcode that asks for docking, and the XEmbed flag that asks to be mapped.
-constexpr long systemTrayRequestDock = 0;
-constexpr long xembedMapped = 1;
-
-using TrayKey = std::pair<HWND, UINT>;
-using SharedIcon = std::shared_ptr<std::remove_pointer_t<HICON>>;
-
-// One icon of the notification area, docked in the tray while `xwindow` is set.
-struct TrayIcon {
-    UINT callbackMessage = 0;
-    SharedIcon icon;  // our copy: the program may destroy its own after handing it over
-    std::string tip;
-    ::Window xwindow = 0;
-    bool mapped = false;  // shown by the tray
-    int width = static_cast<int>(trayIconSize);
-    int height = static_cast<int>(trayIconSize);
-    // The last press, to tell a double click.
-    Time lastDownTime = 0;
-    unsigned int lastDownButton = 0;
-    POINT lastDownPoint{0, 0};
-    bool lastWasDoubleClick = false;
-};
-
-// The mouse message that a button of the X server makes: WM_xBUTTONDOWN, ...UP or ...DBLCLK
-// (which follow each other by 1 for each button); 0 for wheel and extra buttons.
-UINT trayButtonMessage(unsigned int button, bool down, bool doubleClick) {
-    const UINT first = button == 1 ? WM_LBUTTONDOWN : button == 3 ? WM_RBUTTONDOWN : button == 2 ? WM_MBUTTONDOWN : 0;
-    if (!first) return 0;
-    return !down ? first + 1 : doubleClick ? first + 2 : first;
-}
-
 // What the X server knows of one of our windows, to send only real changes.
 struct Shown {
     ::Window xwindow = 0;
@@ -234,13 +191,7 @@ public:
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
         // A held key repeats as presses alone, as keyboards report it to the window manager.
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
-        trayOpcode_ = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
-        xembedInfo_ = XInternAtom(display_, "_XEMBED_INFO", False);
-        manager_ = XInternAtom(display_, "MANAGER", False);
-        traySelection_ = XInternAtom(display_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen_)).c_str(), False);
-        // A tray that starts later announces itself to the root window's structure listeners.
-        XSelectInput(display_, root_, StructureNotifyMask);
-        watchTray(XGetSelectionOwner(display_, traySelection_));
+        tray_ = std::make_unique<X11Tray>(display_, mutex_);
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
         // The display is the one monitor.
@@ -262,18 +213,12 @@ public:
         close(stopper_);
         std::lock_guard lock(mutex_);
         for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
-        undockTrayIcons();
-        trayIcons_.clear();
-        if (tipWindow_) XDestroyWindow(display_, tipWindow_);
+        tray_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         XCloseDisplay(display_);
     }
 
-    unsigned long trayXWindowOf(HWND owner, UINT id) {
-        std::lock_guard lock(mutex_);
-        auto found = trayIcons_.find(TrayKey(owner, id));
-        return found == trayIcons_.end() || !found->second.mapped ? 0 : found->second.xwindow;
-    }
+    X11Tray& tray() { return *tray_; }
 
     unsigned long xwindowOf(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -372,42 +317,10 @@ public:
             DWORD unbound = 0;
             uiThread_.compare_exchange_strong(unbound, owner->threadId);
         }
-        SharedIcon copy;
-        if (view.iconChanged && view.icon) copy = SharedIcon(CopyIcon(view.icon), [](HICON icon) { DestroyIcon(icon); });
-        const TrayKey key(view.owner, view.id);
-        bool docked;
-        {
-            std::lock_guard lock(mutex_);
-            TrayIcon& icon = trayIcons_[key];
-            icon.callbackMessage = view.callbackMessage;
-            if (view.iconChanged) icon.icon = copy;
-            if (icon.tip != view.tip && tipFor_ == key) tipChanged_ = true;
-            icon.tip = view.tip;
-            docked = icon.xwindow != 0;
-            if (!docked) dock(key, icon);
-        }
-        // A newly docked icon is painted when the tray has shown its window.
-        if (docked) paintTrayIcon(key);
+        tray_->iconChanged(view);
     }
 
-    void notifyIconRemoved(HWND owner, UINT id) override {
-        std::lock_guard lock(mutex_);
-        auto found = trayIcons_.find(TrayKey(owner, id));
-        if (found == trayIcons_.end()) return;
-        if (found->second.xwindow) {
-            ErrorsIgnored ignored(display_);  // the tray may have taken the window down with it
-            trayByXWindow_.erase(found->second.xwindow);
-            XDestroyWindow(display_, found->second.xwindow);
-        }
-        trayDirty_.erase(found->first);
-        if (tipFor_ == found->first) hideTip();
-        trayIcons_.erase(found);
-    }
-
-    unsigned long tipXWindow() {
-        std::lock_guard lock(mutex_);
-        return tipShown_ ? tipWindow_ : 0;
-    }
+    void notifyIconRemoved(HWND owner, UINT id) override { tray_->iconRemoved(owner, id); }
 
     void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
 
@@ -419,7 +332,7 @@ public:
         retitle();
         present();
         takeEvents();
-        paintTrayIcons();
+        tray_->paint();
         ThreadQueue& queue = Desktop::instance().currentQueue();
         bool handled = false;
         while (!pending_.empty()) {
@@ -430,8 +343,7 @@ public:
             handled = true;
         }
         if (handled) present();
-        paintTrayIcons();
-        showTip();
+        tray_->paint();
         pumping_ = false;
     }
 
@@ -440,7 +352,7 @@ public:
         bool waiting;
         {
             std::lock_guard lock(mutex_);
-            waiting = XPending(display_) > 0 || !dirty_.empty() || !trayDirty_.empty() || tipChanged_;
+            waiting = XPending(display_) > 0 || !dirty_.empty() || tray_->paintWaiting();
         }
         // Events already taken wait only for the input messages before them.
         if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
@@ -723,6 +635,35 @@ private:
         }
     }
 
+    // The tray's events, and the mouse on its icons as input of our own for handle().
+    bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events) {
+        std::optional<X11Tray::Mouse> mouse;
+        switch (tray_->takeEvent(event, mouse)) {
+        case X11Tray::Event::Other: return false;
+        case X11Tray::Event::TrayAppeared: {
+            Incoming in;
+            in.type = trayAppearedEvent;
+            events.push_back(in);
+            return true;
+        }
+        case X11Tray::Event::Taken: break;
+        }
+        if (!mouse) return true;
+        Incoming in;
+        in.type = trayMouseEvent;
+        in.hwnd = mouse->owner;
+        in.trayId = mouse->id;
+        in.trayCallback = mouse->callbackMessage;
+        in.trayMouse = mouse->message;
+        // Only the latest position of a run of moves matters.
+        const Incoming* last = events.empty() ? nullptr : &events.back();
+        if (in.trayMouse == WM_MOUSEMOVE && last && last->type == trayMouseEvent && last->trayMouse == WM_MOUSEMOVE &&
+            last->hwnd == in.hwnd && last->trayId == in.trayId)
+            events.pop_back();
+        events.push_back(in);
+        return true;
+    }
+
     void handle(const Incoming& event) {
         if (event.type == trayAppearedEvent) {
             notifyAreaAppeared();
@@ -763,352 +704,6 @@ private:
         }
     }
 
-    // ---- Notification-area icons ----------------------------------------------------------------
-
-    // Follows the tray's manager window (0: none), to learn when it goes away.
-    void watchTray(::Window tray) {
-        tray_ = tray;
-        if (!tray_) return;
-        ErrorsIgnored ignored(display_);  // it may be gone already
-        XSelectInput(display_, tray_, StructureNotifyMask);
-    }
-
-    // Asks the tray to take the icon's window; the tray maps it (XEmbed) and tells its size.
-    void dock(const TrayKey& key, TrayIcon& icon) {
-        if (!tray_) return;
-        ErrorsIgnored ignored(display_);  // the tray may go before it reads our request
-        XSetWindowAttributes attributes{};
-        attributes.background_pixmap = ParentRelative;  // the tray's own background shows around the icon
-        attributes.event_mask = trayIconEventMask;
-        icon.xwindow = XCreateWindow(display_, root_, 0, 0, trayIconSize, trayIconSize, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
-        icon.width = icon.height = static_cast<int>(trayIconSize);
-        // Embedders size the socket by the client's size hints.
-        XSizeHints size{};
-        size.flags = PMinSize | PBaseSize;
-        size.min_width = size.base_width = static_cast<int>(trayIconSize);
-        size.min_height = size.base_height = static_cast<int>(trayIconSize);
-        XSetWMNormalHints(display_, icon.xwindow, &size);
-        const long info[2] = {0, xembedMapped};  // protocol version, flags
-        XChangeProperty(display_, icon.xwindow, xembedInfo_, xembedInfo_, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(info), 2);
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = tray_;
-        request.xclient.message_type = trayOpcode_;
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = CurrentTime;
-        request.xclient.data.l[1] = systemTrayRequestDock;
-        request.xclient.data.l[2] = static_cast<long>(icon.xwindow);
-        XSendEvent(display_, tray_, False, NoEventMask, &request);
-        trayByXWindow_[icon.xwindow] = key;
-    }
-
-    // Takes every icon window down (the tray went, or a new one holds none of them).
-    void undockTrayIcons() {
-        ErrorsIgnored ignored(display_);  // windows the tray took down with it are gone already
-        for (auto& [key, icon] : trayIcons_) {
-            if (!icon.xwindow) continue;
-            XDestroyWindow(display_, icon.xwindow);
-            icon.xwindow = 0;
-            icon.mapped = false;
-        }
-        trayByXWindow_.clear();
-        trayDirty_.clear();
-        hideTip();
-    }
-
-    // Takes the events of the tray and of our icon windows; false for any other event.
-    bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events) {
-        if (event.type == ClientMessage && event.xclient.window == root_ && event.xclient.message_type == manager_) {
-            if (static_cast<Atom>(event.xclient.data.l[1]) != traySelection_) return true;
-            // The new tray holds none of the old one's icons; the shell forgets them too and the
-            // programs add them again on "TaskbarCreated".
-            undockTrayIcons();
-            trayIcons_.clear();
-            watchTray(static_cast<::Window>(event.xclient.data.l[2]));
-            Incoming in;
-            in.type = trayAppearedEvent;
-            events.push_back(in);
-            return true;
-        }
-        if (tipWindow_ && event.xany.window == tipWindow_) {
-            if (event.type == Expose && event.xexpose.count == 0) tipChanged_ = true;
-            return true;
-        }
-        if (event.type == DestroyNotify && tray_ && event.xdestroywindow.window == tray_) {
-            // Without a tray the icons are only kept, until one appears.
-            tray_ = 0;
-            undockTrayIcons();
-            return true;
-        }
-        auto found = trayByXWindow_.find(event.xany.window);
-        if (found == trayByXWindow_.end()) return false;
-        const TrayKey key = found->second;
-        TrayIcon& icon = trayIcons_[key];
-        switch (event.type) {
-        case Expose:
-            if (event.xexpose.count == 0) trayDirty_.insert(key);
-            break;
-        case MapNotify:
-        case UnmapNotify:
-            icon.mapped = event.type == MapNotify;
-            if (!icon.mapped && tipFor_ == key) hideTip();
-            break;
-        case EnterNotify:
-            if (event.xcrossing.mode != NotifyNormal) break;
-            tipFor_ = key;
-            tipChanged_ = true;
-            break;
-        case LeaveNotify:
-            if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior) break;
-            if (tipFor_ == key) hideTip();
-            break;
-        case ConfigureNotify:
-            if (event.xconfigure.width != icon.width || event.xconfigure.height != icon.height) {
-                icon.width = event.xconfigure.width;
-                icon.height = event.xconfigure.height;
-                trayDirty_.insert(key);
-            }
-            break;
-        case DestroyNotify:
-            // Taken down with a tray that went away.
-            if (event.xdestroywindow.window != icon.xwindow) break;
-            trayByXWindow_.erase(found);
-            trayDirty_.erase(key);
-            icon.xwindow = 0;
-            icon.mapped = false;
-            break;
-        case MotionNotify:
-        case ButtonPress:
-        case ButtonRelease: {
-            Incoming in;
-            in.type = trayMouseEvent;
-            in.hwnd = key.first;
-            in.trayId = key.second;
-            in.trayCallback = icon.callbackMessage;
-            if (event.type == MotionNotify) {
-                in.trayMouse = WM_MOUSEMOVE;
-                if (!events.empty() && events.back().type == trayMouseEvent && events.back().trayMouse == WM_MOUSEMOVE &&
-                    events.back().hwnd == in.hwnd && events.back().trayId == in.trayId)
-                    events.pop_back();
-            } else {
-                const bool down = event.type == ButtonPress;
-                const POINT point{event.xbutton.x_root, event.xbutton.y_root};
-                bool doubleClick = false;
-                if (down) {
-                    doubleClick = !icon.lastWasDoubleClick && icon.lastDownButton == event.xbutton.button &&
-                                  event.xbutton.time - icon.lastDownTime <= GetDoubleClickTime() &&
-                                  std::abs(point.X - icon.lastDownPoint.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                                  std::abs(point.Y - icon.lastDownPoint.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-                    icon.lastDownButton = event.xbutton.button;
-                    icon.lastDownTime = event.xbutton.time;
-                    icon.lastDownPoint = point;
-                    icon.lastWasDoubleClick = doubleClick;
-                }
-                // A click puts the tip away, as the menu or window it opens covers it.
-                if (down && tipFor_ == key) hideTip();
-                in.trayMouse = trayButtonMessage(event.xbutton.button, down, doubleClick);
-                if (!in.trayMouse) break;
-            }
-            events.push_back(in);
-            break;
-        }
-        default: break;
-        }
-        return true;
-    }
-
-    void paintTrayIcons() {
-        std::set<TrayKey> dirty;
-        {
-            std::lock_guard lock(mutex_);
-            dirty.swap(trayDirty_);
-        }
-        for (const TrayKey& key : dirty) paintTrayIcon(key);
-    }
-
-    // Draws the icon, scaled to the smaller side of its window and centred, over the tray's
-    // background, which the server paints into the window when it is cleared.
-    void paintTrayIcon(const TrayKey& key) {
-        ::Window xwindow;
-        int width;
-        int height;
-        SharedIcon icon;
-        std::vector<std::uint32_t> pixels;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = trayIcons_.find(key);
-            if (found == trayIcons_.end() || !found->second.xwindow) return;
-            xwindow = found->second.xwindow;
-            width = found->second.width;
-            height = found->second.height;
-            icon = found->second.icon;
-            if (width <= 0 || height <= 0) return;
-            ErrorsIgnored ignored(display_);  // not viewable yet, or gone with the tray
-            XClearWindow(display_, xwindow);
-            XImage* background = XGetImage(display_, xwindow, 0, 0, static_cast<unsigned>(width),
-                                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
-            if (!background) return;
-            pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                        static_cast<std::uint32_t>(XGetPixel(background, x, y)) & 0xFFFFFF;
-            XDestroyImage(background);
-        }
-        if (icon) drawIconOver(pixels, width, height, icon.get());
-        std::lock_guard lock(mutex_);
-        auto found = trayIcons_.find(key);
-        if (found == trayIcons_.end() || found->second.xwindow != xwindow || found->second.width != width ||
-            found->second.height != height)
-            return;
-        ErrorsIgnored ignored(display_);
-        XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
-                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, width * 4);
-        if (!image) return;
-        image->byte_order = LSBFirst;
-        XPutImage(display_, xwindow, DefaultGC(display_, screen_), image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height));
-        image->data = nullptr;  // the pixels belong to the vector
-        XDestroyImage(image);
-    }
-
-    // Takes the tip down (the pointer left, the icon went).
-    void hideTip() {
-        tipFor_.reset();
-        tipChanged_ = false;
-        if (!tipShown_) return;
-        XUnmapWindow(display_, tipWindow_);
-        XFlush(display_);
-        tipShown_ = false;
-    }
-
-    // Shows the tip of the icon under the pointer below it (above it at the bottom of the screen),
-    // in the tool tips' colours, or repaints it; on the user-interface thread.
-    void showTip() {
-        std::string text;
-        int iconX = 0;
-        int iconY = 0;
-        int iconHeight = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (!tipChanged_) return;
-            tipChanged_ = false;
-            auto found = tipFor_ ? trayIcons_.find(*tipFor_) : trayIcons_.end();
-            if (found == trayIcons_.end() || !found->second.xwindow || !found->second.mapped ||
-                found->second.tip.empty()) {
-                if (tipShown_) {
-                    XUnmapWindow(display_, tipWindow_);
-                    tipShown_ = false;
-                }
-                return;
-            }
-            text = found->second.tip;
-            iconHeight = found->second.height;
-            ErrorsIgnored ignored(display_);  // the tray may just have gone
-            ::Window child = 0;
-            if (!XTranslateCoordinates(display_, found->second.xwindow, root_, 0, 0, &iconX, &iconY, &child)) return;
-        }
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint32_t> pixels = drawTip(text, width, height);
-        if (pixels.empty()) return;
-        std::lock_guard lock(mutex_);
-        if (!tipFor_) return;  // the pointer left meanwhile
-        const int screenWidth = DisplayWidth(display_, screen_);
-        const int screenHeight = DisplayHeight(display_, screen_);
-        const int x = std::max(0, std::min(iconX, screenWidth - width));
-        int y = iconY + iconHeight + tipGap;
-        if (y + height > screenHeight) y = std::max(0, iconY - tipGap - height);
-        if (!tipWindow_) {
-            XSetWindowAttributes attributes{};
-            attributes.override_redirect = True;
-            attributes.save_under = True;
-            attributes.event_mask = ExposureMask;
-            tipWindow_ = XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                       0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
-        }
-        XMoveResizeWindow(display_, tipWindow_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        if (!tipShown_) XMapRaised(display_, tipWindow_);
-        tipShown_ = true;
-        XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
-                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, width * 4);
-        if (image) {
-            image->byte_order = LSBFirst;
-            XPutImage(display_, tipWindow_, DefaultGC(display_, screen_), image, 0, 0, 0, 0,
-                      static_cast<unsigned>(width), static_cast<unsigned>(height));
-            image->data = nullptr;  // the pixels belong to the vector
-            XDestroyImage(image);
-        }
-        XFlush(display_);
-    }
-
-    // The tip's picture as 0x00RRGGBB pixels: a frame in the text colour around the text.
-    static std::vector<std::uint32_t> drawTip(const std::string& text, int& width, int& height) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        RECT measured{};
-        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
-        width = measured.Width() + 2 * (tipPadding + 1);
-        height = measured.Height() + 2 * (tipPadding + 1);
-        BITMAPINFO info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        std::vector<std::uint32_t> pixels;
-        if (section && bits) {
-            HGDIOBJ previousBitmap = SelectObject(dc, section);
-            RECT whole = Rect(0, 0, width, height);
-            HBRUSH background = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-            HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_INFOTEXT));
-            FillRect(dc, &whole, background);
-            FrameRect(dc, &whole, frame);
-            DeleteObject(background);
-            DeleteObject(frame);
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-            RECT inside = Rect(tipPadding + 1, tipPadding + 1, width - tipPadding - 1, height - tipPadding - 1);
-            DrawText(dc, text.c_str(), static_cast<int>(text.size()), &inside, DT_NOPREFIX);
-            const auto* drawn = static_cast<const std::uint32_t*>(bits);
-            pixels.assign(drawn, drawn + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-            SelectObject(dc, previousBitmap);
-        }
-        SelectObject(dc, previousFont);
-        DeleteDC(dc);
-        if (section) DeleteObject(section);
-        return pixels;
-    }
-
-    // Blends the icon into the 0x00RRGGBB pixels, through a 32-bit section for the icon drawing.
-    static void drawIconOver(std::vector<std::uint32_t>& pixels, int width, int height, HICON icon) {
-        BITMAPINFO info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!section || !bits) return;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, section);
-        std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
-        const int side = std::min(width, height);
-        DrawIconEx(dc, (width - side) / 2, (height - side) / 2, icon, side, side, 0, nullptr, DI_NORMAL);
-        const auto* drawn = static_cast<const std::uint32_t*>(bits);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = drawn[i] & 0xFFFFFF;
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(section);
-    }
-
     // The waker thread: while the user-interface thread blocks, a readable X connection wakes it.
     void watch() {
         const int connection = ConnectionNumber(display_);
@@ -1141,10 +736,6 @@ private:
     Atom motifHints_ = 0;
     bool hasShape_ = false;
     int shapeEventBase_ = 0;
-    Atom trayOpcode_ = 0;
-    Atom xembedInfo_ = 0;
-    Atom manager_ = 0;
-    Atom traySelection_ = 0;
 
     std::recursive_mutex mutex_;
     std::map<HWND, Shown> shown_;
@@ -1156,15 +747,7 @@ private:
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     std::deque<Incoming> pending_;
-    ::Window tray_ = 0;  // the system tray's manager window
-    std::map<TrayKey, TrayIcon> trayIcons_;
-    std::map<::Window, TrayKey> trayByXWindow_;
-    std::set<TrayKey> trayDirty_;
-    // The tip: the icon it belongs to while the pointer is on one, and its override-redirect window.
-    std::optional<TrayKey> tipFor_;
-    bool tipChanged_ = false;
-    ::Window tipWindow_ = 0;
-    bool tipShown_ = false;
+    std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
 
     std::mutex clipboardMutex_;
     std::unique_ptr<X11Clipboard> clipboard_;
@@ -1192,12 +775,12 @@ unsigned long x11WindowOf(HWND hwnd) {
 
 unsigned long x11NotifyIconTipWindow() {
     auto* x11 = dynamic_cast<X11Backend*>(&backend());
-    return x11 ? x11->tipXWindow() : 0;
+    return x11 ? x11->tray().tipXWindow() : 0;
 }
 
 unsigned long x11NotifyIconWindowOf(HWND owner, UINT id) {
     auto* x11 = dynamic_cast<X11Backend*>(&backend());
-    return x11 ? x11->trayXWindowOf(owner, id) : 0;
+    return x11 ? x11->tray().xwindowOf(owner, id) : 0;
 }
 
 } // namespace win
