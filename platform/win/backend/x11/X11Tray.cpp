@@ -416,8 +416,8 @@ void X11Tray::showTip() {
         attributes.override_redirect = True;
         attributes.save_under = True;
         attributes.event_mask = ExposureMask;
-        tipWindow_ = XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
+        tipWindow_ = XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                   0, CopyFromParent, InputOutput, CopyFromParent,
                                    CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
     }
     XMoveResizeWindow(display_, tipWindow_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));

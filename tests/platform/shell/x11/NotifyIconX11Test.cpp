@@ -39,7 +39,8 @@ public:
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
         HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        const std::uint32_t pixel = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        const std::uint32_t pixel =
+            0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
         auto* pixels = static_cast<std::uint32_t*>(bits);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) pixels[y * size + x] = leftHalfTransparent && x < size / 2 ? 0 : pixel;
@@ -65,7 +66,8 @@ protected:
     void SetUp() override {
         X11Fixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(testing_support::TrayHost::installed()) << "trayer is not installed: these tests need the Debian package trayer";
+        ASSERT_TRUE(testing_support::TrayHost::installed())
+            << "trayer is not installed: these tests need the Debian package trayer";
         watcher_ = std::make_unique<TrayWatcher>(serverName());
         ASSERT_TRUE(watcher_->connected());
         // The program's window was shown, then went to the tray, as a station minimised there.
@@ -228,9 +230,11 @@ TEST_F(NotifyIconX11, RestartedTrayAnnouncesItselfAndTakesTheIconAgain) {
     ASSERT_TRUE(add(red.handle()));
     expectShownInTray(0xC81E28);
 
+    // Without a tray the icon is kept, and no window of ours is left on the screen for it.
+    const unsigned long docked = iconWindow();
     tray_.stop();
-    EXPECT_TRUE(loopUntil([&] { return iconWindow() == 0; })) << "the icon outlived its tray";
-    // Without a tray the icon is kept, and no stray window of ours is left on the screen.
+    EXPECT_TRUE(loopUntil([&] { return !watcher_->exists(docked); })) << "the icon's window outlived its tray";
+    EXPECT_EQ(iconWindow(), 0u);
     EXPECT_TRUE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
 
     startTray(2);
