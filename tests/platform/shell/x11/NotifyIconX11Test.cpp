@@ -180,6 +180,21 @@ TEST_F(NotifyIconX11, IconAddedAfterTheTrayAppearedDocksAndShowsItsPicture) {
     EXPECT_FALSE(watcher_->exists(docked));
 }
 
+// A program started after the tray finds it and docks its icon at once.
+TEST_F(NotifyIconX11, TrayThatIsAlreadyThereTakesTheIconAtOnce) {
+    startTray(1);
+    std::unique_ptr<win::Backend> started = win::createX11Backend(serverName().c_str());
+    ASSERT_TRUE(started);
+    std::unique_ptr<win::Backend> earlier = win::installBackend(std::move(started));
+    SolidIcon red(RGB(200, 30, 40), 16);
+    EXPECT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+    EXPECT_EQ(taskbarCreatedCount(), 1) << "no tray appeared meanwhile";
+    const NOTIFYICONDATAW data = record(nullptr, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    win::installBackend(std::move(earlier));
+}
+
 // The tray's own background shows through the icon's transparent pixels.
 TEST_F(NotifyIconX11, TransparentPixelsShowTheTraysBackground) {
     startTray(1);
