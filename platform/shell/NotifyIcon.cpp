@@ -1,5 +1,7 @@
 #include "platform/shell/NotifyIcon.h"
 
+#include "platform/win/Backend.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -44,6 +46,10 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
 
 namespace shell {
 
+NotificationArea::NotificationArea() {
+    win::setNotifyAreaAppearedHook([this] { forgetIcons(); });
+}
+
 NotificationArea& NotificationArea::current() {
     static NotificationArea area;
     return area;
@@ -63,18 +69,21 @@ BOOL NotificationArea::request(DWORD message, const NOTIFYICONDATAW& data) {
             state.id = data.uID;
             apply(state, data);
             icons_.push_back(state);
+            show(state, true);
             result = TRUE;
         }
         break;
     case NIM_MODIFY:
         if (found != icons_.end()) {
             apply(*found, data);
+            show(*found, (data.uFlags & NIF_ICON) != 0);
             result = TRUE;
         }
         break;
     case NIM_DELETE:
         if (found != icons_.end()) {
             icons_.erase(found);
+            win::backend().notifyIconRemoved(data.hWnd, data.uID);
             result = TRUE;
         }
         break;
@@ -83,6 +92,17 @@ BOOL NotificationArea::request(DWORD message, const NOTIFYICONDATAW& data) {
     }
     requests_.push_back(NotifyIconRequest{message, data, result});
     return result;
+}
+
+void NotificationArea::show(const NotifyIconState& state, bool iconChanged) const {
+    win::NotifyIconView view;
+    view.owner = state.window;
+    view.id = state.id;
+    view.callbackMessage = state.callbackMessage;
+    view.iconChanged = iconChanged;
+    view.icon = state.icon;
+    view.tip = state.tip;
+    win::backend().notifyIconChanged(view);
 }
 
 void NotificationArea::apply(NotifyIconState& state, const NOTIFYICONDATAW& data) const {
@@ -124,6 +144,11 @@ std::vector<NotifyIconRequest> NotificationArea::requests() const {
 void NotificationArea::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+}
+
+void NotificationArea::forgetIcons() {
+    std::lock_guard lock(mutex_);
+    icons_.clear();
 }
 
 } // namespace shell

@@ -3,9 +3,14 @@
 // and the balloon notifications shown beside them.
 //
 // Programs talk to it through Shell_NotifyIconW with a NOTIFYICONDATAW record, with Windows' own
-// message, flag and icon-kind numbers. Until a presentation exists the area is the headless one:
-// it keeps the state of every icon it holds (tip, balloon) and records each request it got, so
-// that tests can see what the desktop would show.
+// message, flag and icon-kind numbers. The area keeps the state of every icon it holds (tip,
+// balloon) and records each request it got, so that tests can see what the desktop would show.
+// Icons are also handed to the window system's backend, which shows them in the display's system
+// tray when there is one and turns the mouse on them into the icon's callback message (wParam
+// the icon's id, lParam the mouse message) and shows the tip while the pointer is on the icon.
+// Balloons are only kept. When a tray appears
+// on the display the area forgets its icons, as a restarted shell does, and the top-level windows
+// get the registered "TaskbarCreated" message to add theirs again.
 //
 // Thread safety: every function may be called from any thread; the area has its own lock.
 
@@ -111,7 +116,7 @@ struct NotifyIconRequest {
     BOOL result = FALSE;
 };
 
-// The headless notification area.
+// The desktop's notification area.
 class NotificationArea {
 public:
     static NotificationArea& current();
@@ -125,9 +130,15 @@ public:
     std::vector<NotifyIconRequest> requests() const;
     // Forgets the requests; the icons stay.
     void clearRequests();
+    // Forgets the icons without asking the backend: the display's new tray holds none of them.
+    void forgetIcons();
 
 private:
+    NotificationArea();
+
     void apply(NotifyIconState& state, const NOTIFYICONDATAW& data) const;
+    // Hands the icon to the backend; `iconChanged` when the request carried a picture.
+    void show(const NotifyIconState& state, bool iconChanged) const;
 
     mutable std::mutex mutex_;
     std::vector<NotifyIconState> icons_;

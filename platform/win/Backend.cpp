@@ -3,6 +3,7 @@
 #include "platform/win/Backend.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace win {
@@ -24,7 +25,35 @@ std::unique_ptr<Backend>& current() {
     return instance;
 }
 
+struct AreaHook {
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+
+AreaHook& areaHook() {
+    static AreaHook instance;
+    return instance;
+}
+
 } // namespace
+
+void setNotifyAreaAppearedHook(std::function<void()> hook) {
+    AreaHook& area = areaHook();
+    std::lock_guard lock(area.mutex);
+    area.hook = std::move(hook);
+}
+
+void notifyAreaAppeared() {
+    std::function<void()> hook;
+    {
+        AreaHook& area = areaHook();
+        std::lock_guard lock(area.mutex);
+        hook = area.hook;
+    }
+    if (hook) hook();
+    static const UINT taskbarCreated = RegisterWindowMessage("TaskbarCreated");
+    PostMessage(HWND_BROADCAST, taskbarCreated, 0, 0);
+}
 
 Backend& backend() { return *current(); }
 

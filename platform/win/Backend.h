@@ -9,6 +9,7 @@
 // user-interface thread and ignores the others). installBackend only while no other thread uses
 // windows (start of the program, tests).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,16 @@ namespace win {
 
 struct Window;
 struct ThreadQueue;
+
+// An icon of the desktop's notification area as the shell hands it to the backend.
+struct NotifyIconView {
+    HWND owner = nullptr;      // receives the callback message: wParam the id, lParam the mouse message
+    UINT id = 0;
+    UINT callbackMessage = 0;  // 0: the owner is told nothing
+    bool iconChanged = false;  // whether `icon` replaces the one shown
+    HICON icon = nullptr;      // the backend keeps a copy of its own
+    std::string tip;           // UTF-8; shown while the pointer rests on the icon, when not empty
+};
 
 class Backend {
 public:
@@ -47,6 +58,11 @@ public:
     virtual void beep() {}
     // Whether windows are shown to a person (a display), not only kept in memory.
     virtual bool presentsWindows() const { return false; }
+    // An icon of the notification area was added or changed (any thread). A backend whose
+    // display has a notification area shows it there and turns the mouse on it into the
+    // callback message; otherwise the icon is only kept by the shell.
+    virtual void notifyIconChanged(const NotifyIconView&) {}
+    virtual void notifyIconRemoved(HWND /*owner*/, UINT /*id*/) {}
 };
 
 // The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11
@@ -54,6 +70,14 @@ public:
 Backend& backend();
 // Replaces the backend in force and returns the previous one (tests, embedding programs).
 std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> replacement);
+
+// The shell's hook for a notification area that appears on the display, for the first time or
+// after its host restarted: the new area holds none of the icons of the old one, so the shell
+// forgets them. The backend runs the hook on its user-interface thread, then broadcasts the
+// registered "TaskbarCreated" message to the top-level windows, on which programs add their icons
+// again.
+void setNotifyAreaAppearedHook(std::function<void()> hook);
+void notifyAreaAppeared();
 
 // The X11 backend on `displayName` (nullptr: DISPLAY); null when the display cannot be opened.
 std::unique_ptr<Backend> createX11Backend(const char* displayName);

@@ -1,5 +1,7 @@
 // The X11 backend: each shown top-level window is an X window of its size that shows the
 // window's composed pixels; X input comes back as device input for the window manager.
+// Notification-area icons are docked, as small X windows of their own, in the display's system
+// tray when there is one; the mouse on them comes back as the icon's callback message.
 
 #include "platform/win/backend/x11/X11Backend.h"
 
@@ -11,9 +13,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +31,7 @@
 #include "platform/win/Screen.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
+#include "platform/win/backend/x11/X11Tray.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
 #include <X11/XKBlib.h>
@@ -119,6 +125,11 @@ unsigned int fontCursorOf(HCURSOR cursor) {
     }
 }
 
+// Event kinds of our own beside the server's: the mouse on a notification-area icon, and a
+// system tray that appeared.
+constexpr int trayMouseEvent = LASTEvent + 1;
+constexpr int trayAppearedEvent = LASTEvent + 2;
+
 // What the X server knows of one of our windows, to send only real changes.
 struct Shown {
     ::Window xwindow = 0;
@@ -143,6 +154,10 @@ struct Incoming {
     int virtualKey = 0;
     RECT rect;
     bool deleteRequest = false;
+    // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
+    UINT trayId = 0;
+    UINT trayCallback = 0;
+    UINT trayMouse = 0;
 };
 
 bool isInput(int type) {
@@ -176,6 +191,7 @@ public:
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
         // A held key repeats as presses alone, as keyboards report it to the window manager.
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
+        tray_ = std::make_unique<X11Tray>(display_, mutex_);
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
         // The display is the one monitor.
@@ -197,9 +213,12 @@ public:
         close(stopper_);
         std::lock_guard lock(mutex_);
         for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
+        tray_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         XCloseDisplay(display_);
     }
+
+    X11Tray& tray() { return *tray_; }
 
     unsigned long xwindowOf(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -291,6 +310,18 @@ public:
 
     bool presentsWindows() const override { return true; }
 
+    void notifyIconChanged(const NotifyIconView& view) override {
+        // An icon may be all a program shows (started hidden): its owner's thread then serves
+        // the display.
+        if (Window* owner = windowOf(view.owner)) {
+            DWORD unbound = 0;
+            uiThread_.compare_exchange_strong(unbound, owner->threadId);
+        }
+        tray_->iconChanged(view);
+    }
+
+    void notifyIconRemoved(HWND owner, UINT id) override { tray_->iconRemoved(owner, id); }
+
     void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
 
     bool clipboardTextOfOthers(std::string& text) override { return clipboard().textOfOthers(text); }
@@ -301,6 +332,7 @@ public:
         retitle();
         present();
         takeEvents();
+        tray_->paint();
         ThreadQueue& queue = Desktop::instance().currentQueue();
         bool handled = false;
         while (!pending_.empty()) {
@@ -311,6 +343,7 @@ public:
             handled = true;
         }
         if (handled) present();
+        tray_->paint();
         pumping_ = false;
     }
 
@@ -319,7 +352,7 @@ public:
         bool waiting;
         {
             std::lock_guard lock(mutex_);
-            waiting = XPending(display_) > 0 || !dirty_.empty();
+            waiting = XPending(display_) > 0 || !dirty_.empty() || tray_->paintWaiting();
         }
         // Events already taken wait only for the input messages before them.
         if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
@@ -530,6 +563,7 @@ private:
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
+            if (takeTrayEvent(event, events)) continue;
             auto found = byXWindow_.find(event.xany.window);
             if (found == byXWindow_.end()) continue;
             Incoming in;
@@ -601,7 +635,40 @@ private:
         }
     }
 
+    // The tray's events, and the mouse on its icons as input of our own for handle().
+    bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events) {
+        std::optional<X11Tray::Mouse> mouse;
+        switch (tray_->takeEvent(event, mouse)) {
+        case X11Tray::Event::Other: return false;
+        case X11Tray::Event::TrayAppeared: {
+            Incoming in;
+            in.type = trayAppearedEvent;
+            events.push_back(in);
+            return true;
+        }
+        case X11Tray::Event::Taken: break;
+        }
+        if (!mouse) return true;
+        Incoming in;
+        in.type = trayMouseEvent;
+        in.hwnd = mouse->owner;
+        in.trayId = mouse->id;
+        in.trayCallback = mouse->callbackMessage;
+        in.trayMouse = mouse->message;
+        // Only the latest position of a run of moves matters.
+        const Incoming* last = events.empty() ? nullptr : &events.back();
+        if (in.trayMouse == WM_MOUSEMOVE && last && last->type == trayMouseEvent && last->trayMouse == WM_MOUSEMOVE &&
+            last->hwnd == in.hwnd && last->trayId == in.trayId)
+            events.pop_back();
+        events.push_back(in);
+        return true;
+    }
+
     void handle(const Incoming& event) {
+        if (event.type == trayAppearedEvent) {
+            notifyAreaAppeared();
+            return;
+        }
         if (!IsWindow(event.hwnd)) return;
         switch (event.type) {
         case MotionNotify: injectMouseMove(event.point); break;
@@ -629,6 +696,10 @@ private:
             if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
             break;
         case FocusOut: deactivateApplication(); break;
+        case trayMouseEvent:
+            if (event.trayCallback)
+                PostMessage(event.hwnd, event.trayCallback, event.trayId, static_cast<LPARAM>(event.trayMouse));
+            break;
         default: break;
         }
     }
@@ -676,6 +747,7 @@ private:
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     std::deque<Incoming> pending_;
+    std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
 
     std::mutex clipboardMutex_;
     std::unique_ptr<X11Clipboard> clipboard_;
@@ -699,6 +771,16 @@ std::unique_ptr<Backend> createX11Backend(const char* displayName) {
 unsigned long x11WindowOf(HWND hwnd) {
     auto* x11 = dynamic_cast<X11Backend*>(&backend());
     return x11 ? x11->xwindowOf(hwnd) : 0;
+}
+
+unsigned long x11NotifyIconTipWindow() {
+    auto* x11 = dynamic_cast<X11Backend*>(&backend());
+    return x11 ? x11->tray().tipXWindow() : 0;
+}
+
+unsigned long x11NotifyIconWindowOf(HWND owner, UINT id) {
+    auto* x11 = dynamic_cast<X11Backend*>(&backend());
+    return x11 ? x11->tray().xwindowOf(owner, id) : 0;
 }
 
 } // namespace win

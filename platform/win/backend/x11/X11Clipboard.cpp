@@ -4,6 +4,7 @@
 // the clipboard's own thread, over its own connection.
 
 #include "platform/win/backend/x11/X11Clipboard.h"
+#include "platform/win/backend/x11/X11Errors.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -60,33 +61,6 @@ std::string utf8FromLatin1(const std::string& text) {
     return result;
 }
 
-// The display that clipboards talk over; errors on it are expected (a requestor closes before
-// our answer reaches it) and ignored, any other display's go to the handler there was before.
-std::mutex handlerMutex;
-std::vector<Display*> clipboardDisplays;
-XErrorHandler previousHandler = nullptr;
-
-int onError(Display* display, XErrorEvent* error) {
-    XErrorHandler previous;
-    {
-        std::lock_guard lock(handlerMutex);
-        if (std::find(clipboardDisplays.begin(), clipboardDisplays.end(), display) != clipboardDisplays.end())
-            return 0;
-        previous = previousHandler;
-    }
-    return previous ? previous(display, error) : 0;
-}
-
-void watchErrors(Display* display, bool watch) {
-    std::lock_guard lock(handlerMutex);
-    if (watch) {
-        if (clipboardDisplays.empty()) previousHandler = XSetErrorHandler(onError);
-        clipboardDisplays.push_back(display);
-    } else {
-        std::erase(clipboardDisplays, display);
-    }
-}
-
 } // namespace
 
 struct X11Clipboard::Connection {
@@ -117,6 +91,7 @@ struct X11Clipboard::Connection {
     explicit Connection(const std::string& displayName) {
         display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
         if (!display) return;
+        // A requestor may close before our answer reaches it: errors here are expected.
         watchErrors(display, true);
         const int screen = DefaultScreen(display);
         XSetWindowAttributes attributes{};
