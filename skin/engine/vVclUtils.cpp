@@ -270,4 +270,7 @@ void vVclUtilsFinalization() {
     if (uxthemeLib) FreeLibrary(uxthemeLib);
     uxthemeLib = nullptr;
     Ac_SetWindowTheme = nullptr;
+    // The hide timer belongs to the application; a hide still running ends here.
+    delete vnHideTimer;
+    vnHideTimer = nullptr;
 }
