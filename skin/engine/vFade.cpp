@@ -240,5 +240,5 @@ void StopFading(TvFadeTimer*& timer, TvCommonData*) {
     timer->SetDirection(fdNone);
     TvFadeTimer* stopped = timer;
     timer = nullptr;
-    delete stopped;
+    stopped->Free();
 }

@@ -271,6 +271,6 @@ void vVclUtilsFinalization() {
     uxthemeLib = nullptr;
     Ac_SetWindowTheme = nullptr;
     // The hide timer belongs to the application; a hide still running ends here.
-    delete vnHideTimer;
+    if (vnHideTimer) vnHideTimer->Free();
     vnHideTimer = nullptr;
 }

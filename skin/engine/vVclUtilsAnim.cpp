@@ -45,6 +45,14 @@ protected:
     }
 };
 
+// Components go through Free, which runs their BeforeDestruction (windows, timers).
+struct FreeComponent {
+    void operator()(TObject* object) const {
+        if (object) object->Free();
+    }
+};
+using OverlayPtr = std::unique_ptr<TvnOverlayForm, FreeComponent>;
+
 struct AnimationFlag {
     AnimationFlag() { InAnimationProcess = true; }
     ~AnimationFlag() { InAnimationProcess = false; }
@@ -177,14 +185,14 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
     if (!provider || !provider->SkinData() || !provider->Form) return;
     TCustomForm* form = provider->Form;
     std::unique_ptr<TBitmap> picture;
-    std::unique_ptr<TvnOverlayForm> overlay;
+    OverlayPtr overlay;
     {
         AnimationFlag animating;
         provider->PaintAll();
         TBitmap* cache = provider->SkinData()->CacheBitmap;
         // Without a picture there is nothing to show: the form is left as it is.
         if (!cache || cache->Width() == 0 || cache->Height() == 0) return;
-        overlay = std::make_unique<TvnOverlayForm>(Application);
+        overlay.reset(new TvnOverlayForm(Application));
         picture.reset(CreateBmp32(cache->Width(), cache->Height()));
         SkinPaintTo(picture.get(), form, 0, 0, provider);
         FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
@@ -232,11 +240,11 @@ void AnimHideForm(TvSkinProvider* provider) {
 
 void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha) {
     if (vnHideTimer && vnHideTimer->HideWindow) {
-        delete vnHideTimer->HideWindow;
+        vnHideTimer->HideWindow->Free();
         vnHideTimer->HideWindow = nullptr;
     }
     if (time / kStepTime == 0) {
-        delete window;
+        window->Free();
         delete picture;
         return;
     }
@@ -289,7 +297,7 @@ TvnHideTimer::TvnHideTimer(TComponent* owner) : TvnThreadedTimer(owner, false) {
 TvnHideTimer::~TvnHideTimer() {
     delete SourcePicture;
     delete FramePicture;
-    delete HideWindow;
+    if (HideWindow) HideWindow->Free();
     if (vnHideTimer == this) vnHideTimer = nullptr;
 }
 
@@ -325,7 +333,7 @@ void TvnHideTimer::OnTimerProc(TObject*) {
     if (StepIndex > StepCount) {
         SetInterval(65535);
         SetOnTimer(nullptr);
-        delete HideWindow;
+        if (HideWindow) HideWindow->Free();
         HideWindow = nullptr;
         delete SourcePicture;
         SourcePicture = nullptr;
@@ -378,7 +386,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
         std::unique_ptr<TBitmap> picture(CreateBmp32(cache->Width(), cache->Height()));
         SkinPaintTo(picture.get(), form, 0, 0, provider);
         FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
-        auto overlay = std::make_unique<TvnOverlayForm>(nullptr);
+        OverlayPtr overlay(new TvnOverlayForm(nullptr));
         RECT r;
         GetWindowRect(form->Handle(), &r);
         overlay->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
@@ -423,7 +431,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
         redrawAll(control->Handle());
     }
     ShowWindow(ow->Handle(), SW_HIDE);
-    delete ow;
+    ow->Free();
     ow = nullptr;
     delete AnimBmp;
     AnimBmp = nullptr;
