@@ -31,6 +31,9 @@ public:
     bool PaintingLocked = false;
     // The provider draws the form's frame and caption.
     bool DrawNonClientArea = true;
+    // The form may be shown and hidden with animations; Animating is set while one runs.
+    bool AllowAnimation = true;
+    bool Animating = false;
     // Runs after a show animation put the form in the overlay's place.
     TNotifyEvent OnAfterAnimation;
 

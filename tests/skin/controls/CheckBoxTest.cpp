@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/vcl/ImgList.h"
 #include "skin/controls/vCheckBox.h"
 #include "tests/skin/controls/CheckControlsFixture.h"
@@ -110,6 +112,30 @@ TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     box->SetReadOnly(false);
     input.click(kGlyphOnScreen);
     EXPECT_FALSE(box->Checked());
+}
+
+TEST_F(CheckBoxTest, AutoSizeWithoutSkinFollowsTheCaption) {
+    box->SkinData()->SetSkinSection("NOSECTION");
+    box->SetAutoSize(true);
+    box->SetCaption("Show Sound levels (calibration)");
+    SIZE text{};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, box->Font()->Handle());
+    GetTextExtentPoint32(screen, "Show Sound levels (calibration)", 31, &text);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(box->Width(), text.cx + 20);
+    EXPECT_EQ(box->Height(), std::max<int>(text.cy + 4, 20));
+    box->SetCaption("");
+    EXPECT_EQ(box->Width(), 20);
+}
+
+TEST_F(CheckBoxTest, AutoSizeWithSkinFollowsTheGlyph) {
+    box->SetAutoSize(true);
+    box->SetCaption("");
+    // Glyph 12 + 2 x Margin 2 = 16 wide; max(12, 2 x 2) + 2 = 14 high.
+    EXPECT_EQ(box->Width(), 16);
+    EXPECT_EQ(box->Height(), 14);
 }
 
 }  // namespace

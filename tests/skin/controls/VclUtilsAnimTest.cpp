@@ -135,5 +135,26 @@ TEST_F(VclUtilsAnimTest, SecondHideFreesTheFirstWindowAtOnce) {
     EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
 }
 
+TEST_F(VclUtilsAnimTest, HideFormRunsOnTheTimerWithTheManagersSettings) {
+    TvnFormHide* settings = skin.manager->AnimEffects()->FormHide();
+    settings->Active = true;
+    settings->Time = 60;
+    settings->Mode = atFading;
+    shown->SetBorderStyle(bsNone);
+    shown->SetBounds(100, 50, 80, 60);
+    shown->SetColor(0x00FFFFFF);
+    auto* provider = new TvSkinProvider(shown.get());
+    shown->Show();
+    testing_support::pumpMessages();
+    provider->PaintAll();
+    AnimHideForm(provider);
+    EXPECT_FALSE(InAnimationProcess);
+    ASSERT_NE(vnHideTimer, nullptr);
+    ASSERT_NE(vnHideTimer->HideWindow, nullptr);
+    EXPECT_EQ(vnHideTimer->StepCount, 5);  // 60 div 12
+    time.advance(6 * 12);
+    EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
 }  // namespace
 }  // namespace checkskin

@@ -10,6 +10,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/controls/CheckControlsFixture.h"
+#include "tests/support/MessageSpy.h"
 
 namespace checkskin {
 namespace {
@@ -53,6 +54,63 @@ TEST_F(VclUtilsPaintTest, HiddenControlLeavesTheParentBackground) {
     EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 44, 24)), 0xFFFFFFu);  // the area's last pixel
     EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 45, 25)), 0u) << "nothing outside the box's area";
     EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 4, 4)), 0u);
+}
+
+}  // namespace
+}  // namespace checkskin
+
+namespace checkskin {
+namespace {
+
+// A panel with a shape (a graphic control) at (10, 10), 20 x 10, solid blue without a frame.
+class PaintControlsTest : public CheckFixture {
+protected:
+    TPanel* panel = nullptr;
+    TShape* shape = nullptr;
+    void SetUp() override {
+        CheckFixture::SetUp();
+        panel = new TPanel(form.get());
+        panel->SetBevelOuter(bvNone);
+        panel->SetBounds(20, 20, 100, 60);
+        panel->SetParent(form.get());
+        shape = new TShape(panel);
+        shape->SetBounds(10, 10, 20, 10);
+        shape->Brush()->SetColor(0x00FF0000);
+        shape->Pen()->SetStyle(psClear);
+        shape->SetParent(panel);
+        panel->HandleNeeded();
+        testing_support::pumpMessages();
+    }
+};
+
+TEST_F(PaintControlsTest, GraphicChildrenAreCopiedAtTheirPlacePlusTheOffset) {
+    std::unique_ptr<TBitmap> picture(CreateBmp32(60, 40));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) bmptest::px(*picture, x, y) = 0xFF000000u;
+    PaintControls(picture->Canvas()->Handle(), panel, false, TPoint{5, 3});
+    // The shape's area lands at (10 + 5, 10 + 3) to (34, 22). Without a pen its rectangle fills
+    // up to but not including its last column and row (33, 21); blue is 0x0000FF as 0xAARRGGBB.
+    // Under it lies the panel's colour, clBtnFace (212, 208, 200).
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 15, 13)), 0x0000FFu);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 33, 21)), 0x0000FFu);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 34, 22)), 0xD4D0C8u);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 35, 13)), 0u);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 14, 13)), 0u);
+    EXPECT_FALSE(vnGraphPainting);
+}
+
+TEST_F(PaintControlsTest, EmptyClipBoxOnlyTellsTheOwner) {
+    testing_support::MessageLog log;
+    testing_support::MessageSpy spy(panel->Handle(), log);
+    std::unique_ptr<TBitmap> picture(CreateBmp32(60, 40));
+    HDC dc = picture->Canvas()->Handle();
+    IntersectClipRect(dc, 0, 0, 0, 0);
+    PaintControls(dc, panel, false, TPoint{0, 0});
+    int partlyVisible = 0;
+    for (const testing_support::MessageRecord& r : log.records())
+        if (r.message == SM_SKINCMD && HIWORD(r.wParam) == SCMD_SETPARTLYVISIBLE) ++partlyVisible;
+    EXPECT_EQ(partlyVisible, 1);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 15, 15)), 0xFFFFFFu) << "a new bitmap stays white";
 }
 
 }  // namespace
