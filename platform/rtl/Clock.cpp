@@ -99,6 +99,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         self.next = waiters_;
         waiters_ = &self;
         ++sleeperCount_;
+        ++waitsBegun_;
     }
     sleepersChanged_.notify_all();
     bool result;
@@ -157,6 +158,16 @@ void VirtualClock::wakeDue() {
         std::lock_guard guard(mutex_);
         picked->notifying = false;
     }
+}
+
+std::uint64_t VirtualClock::waitsBegun() const {
+    std::lock_guard guard(mutex_);
+    return waitsBegun_;
+}
+
+bool VirtualClock::awaitWaitsBegun(std::uint64_t count, int limitMs) const {
+    std::unique_lock lock(mutex_);
+    return sleepersChanged_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return waitsBegun_ >= count; });
 }
 
 int VirtualClock::sleepers() const {

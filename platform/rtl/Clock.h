@@ -77,6 +77,10 @@ public:
     int sleepers() const;
     // Waits (in real time, bounded by `limitMs`) until at least `count` threads sleep on this clock.
     bool awaitSleepers(int count, int limitMs = 5000) const;
+    // Number of waits with a deadline begun so far, and a real-time bounded wait until it reaches
+    // `count`: a test steps a thread that sleeps repeatedly one sleep at a time.
+    std::uint64_t waitsBegun() const;
+    bool awaitWaitsBegun(std::uint64_t count, int limitMs = 5000) const;
 
 private:
     struct Waiter;
@@ -88,6 +92,7 @@ private:
     std::chrono::system_clock::duration wallOffset_;
     Waiter* waiters_ = nullptr;
     int sleeperCount_ = 0;
+    std::uint64_t waitsBegun_ = 0;
 };
 
 // Installs a VirtualClock for the lifetime of the object (tests).

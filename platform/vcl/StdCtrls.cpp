@@ -373,7 +373,11 @@ void TCustomCheckBox::SetState(TCheckBoxState value) {
     if (value == state_) return;
     state_ = value;
     if (HandleAllocated()) SendMessage(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
-    if (!ClicksDisabled()) Click();
+    // A check box's click first tells the control it changed (CM_CHANGED), as the class
+    // library's check box does.
+    if (ClicksDisabled()) return;
+    Changed();
+    Click();
 }
 
 void TCustomCheckBox::SetAlignment(TLeftRight value) {

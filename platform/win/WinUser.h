@@ -583,6 +583,8 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* windowClass);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 std::string GetClassNameString(HWND hwnd);
 DWORD GetClassLong(HWND hwnd, int index);
+// GCL_STYLE only; returns the previous value (0 for any other index).
+DWORD SetClassLong(HWND hwnd, int index, LONG value);
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
 // A class named by atom is passed as MAKEINTATOM(atom).
 inline LPCSTR MAKEINTATOM(ATOM atom) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(atom)); }

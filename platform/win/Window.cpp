@@ -422,6 +422,15 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
 
 DWORD GetClassLong(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtr(hwnd, index)); }
 
+// The class style is shared by every window of the class; other values are not changeable here.
+DWORD SetClassLong(HWND hwnd, int index, LONG value) {
+    Window* window = windowOf(hwnd);
+    if (!window || index != GCL_STYLE) return 0;
+    const DWORD previous = window->windowClass->style;
+    window->windowClass->style = static_cast<UINT>(value);
+    return previous;
+}
+
 // ---- Creation -------------------------------------------------------------------------------
 
 namespace {

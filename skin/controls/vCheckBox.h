@@ -1,20 +1,141 @@
 #pragma once
-// The skinned check box. With no skin manager in the program it draws and behaves as the standard
-// check box: a click toggles it and its caption stands beside the box.
+// The skinned check box. Without an active skin it is the standard check box (the platform's
+// button window paints it) with a read-only mode, its own auto-size rule and OnValueChanged. With
+// one it paints itself: the section's background and frame, the caption, and the check glyph from
+// the skin (GLOBALINFO's BOXCHECKED, BOXUNCHECKED, BOXGRAYED), from the user's glyph strips or
+// from an image list; state changes cross-fade.
+//
+// The paint cycle: WM_PAINT copies the cache to the window; the cache is rendered again (parent's
+// background, section, caption, glyph, disabled look) whenever BackgroundDirty is set. While a
+// fade runs the fade timer owns the window's picture and paints are skipped.
 //
 // Threads: the user-interface thread.
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vConst.h"
+#include "skin/graphics/vAlphaGraph.h"
 
-class TvCheckBox : public TCheckBox {
+class TvFadeTimer;
+
+// When not -1, the skin glyph of this state (0 unchecked, 1 checked, 2 grayed) is drawn whatever
+// the box's state. The library never changes it.
+extern int PaintState;
+
+// What the painting of a check box or radio button needs to know of its control. Both controls
+// paint through the functions below.
+struct TvCheckView {
+    TWinControl* Control = nullptr;
+    TvCommonData* SkinData = nullptr;
+    int Margin = 2;
+    int TextIndent = 0;
+    bool ShowFocus = true;
+    bool WordWrap = false;
+    TvaAlign VerticalAlign = TvaAlign::vaMiddle;
+    TvDisabledKind DisabledKind = dkBlended;
+    TLeftRight ControlsAlignment = taRightJustify;  // taRightJustify: glyph left, text right
+    TLeftRight Alignment = taRightJustify;
+    bool Checked = false;
+    bool Pressed = false;
+    bool ReadOnly = false;
+    TBitmap* GlyphChecked = nullptr;
+    TBitmap* GlyphUnChecked = nullptr;
+    // The image list and the index of the current state; the list is in use only when set and
+    // both indexes are not negative (the check box only).
+    TCustomImageList* Images = nullptr;
+    bool ImagesInUse = false;
+    int ImageIndex = -1;
+    // The skin glyph to draw and the one that gives the geometry when no user glyph does.
+    int SkinGlyph = -1;
+    int GeometryGlyph = -1;
+};
+
+// The glyph's rectangle in the control.
+TRect CheckRect(const TvCheckView& view);
+// Renders the whole picture into the control's cache.
+void PrepareCheckCache(const TvCheckView& view);
+// Renders when needed and copies the cache to the DC.
+void PaintCheckControl(const TvCheckView& view, HDC dc);
+// The auto-size rule of both controls; false when the sizes were not computed.
+bool CheckCanAutoSize(const TvCheckView& view, bool autoSize, int& newWidth, int& newHeight);
+
+class TvCheckBox : public TCustomCheckBox {
 public:
-    explicit TvCheckBox(TComponent* owner) : TCheckBox(owner) {}
+    explicit TvCheckBox(TComponent* owner);
+    ~TvCheckBox() override;
+    void AfterConstruction() override;
 
     // Ignored while the control is being loaded; otherwise sets the state and, when it changed,
     // repaints and fires OnValueChanged.
-    void SetChecked(bool value);
+    void SetChecked(bool value) override;
 
-    // The name of the skin section the box is drawn from.
-    String SkinSection = "CHECKBOX";
+    TvCommonData* SkinData() const { return skinData_; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    int Margin() const { return margin_; }
+    void SetMargin(int value);
+    int TextIndent() const { return textIndent_; }
+    void SetTextIndent(int value);
+    bool ShowFocus() const { return showFocus_; }
+    void SetShowFocus(bool value);
+    TvaAlign VerticalAlign() const { return verticalAlign_; }
+    void SetVerticalAlign(TvaAlign value);
+    TvDisabledKind DisabledKind() const { return disabledKind_; }
+    void SetDisabledKind(TvDisabledKind value);
+    TBitmap* GlyphChecked() const { return glyphChecked_; }
+    void SetGlyphChecked(TBitmap* value);
+    TBitmap* GlyphUnChecked() const { return glyphUnChecked_; }
+    void SetGlyphUnChecked(TBitmap* value);
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    int ImgChecked() const { return imgChecked_; }
+    void SetImgChecked(int value);
+    int ImgUnchecked() const { return imgUnchecked_; }
+    void SetImgUnchecked(int value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
+    TvnAnimatEvents AnimatEvents;
     TNotifyEvent OnValueChanged;
+
+    // Applies the auto-size rule now.
+    void AdjustSize();
+    // The state of the check box's paint cycle, for its fade and its tests.
+    bool Pressed() const { return pressed_; }
+    TvFadeTimer* FadeTimer() const { return fadeTimer_; }
+
+protected:
+    void Loaded() override;
+    virtual bool CanAutoSize(int& newWidth, int& newHeight);
+    void WndProc(TMessage& message) override;
+    virtual bool GetReadOnly() const { return readOnly_; }
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    TLeftRight GetControlsAlignment() const override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TvCheckView view() const;
+    void PrepareCache();
+    void PaintHandler(TMessage& message);
+    void stopFading();
+    bool skinnedStage(TMessage& message);
+    bool unskinnedStage(TMessage& message);
+    void takeFocusWithoutClick();
+    void releaseFadeCheck();
+
+    TvCommonData* skinData_;
+    TvFadeTimer* fadeTimer_ = nullptr;
+    bool pressed_ = false;
+    bool autoSize_ = true;
+    int margin_ = 2;
+    int textIndent_ = 0;
+    bool showFocus_ = true;
+    TvaAlign verticalAlign_ = TvaAlign::vaMiddle;
+    TvDisabledKind disabledKind_ = dkBlended;
+    TBitmap* glyphChecked_;
+    TBitmap* glyphUnChecked_;
+    TCustomImageList* images_ = nullptr;
+    int imgChecked_ = 0;
+    int imgUnchecked_ = 0;
+    bool readOnly_ = false;
 };

@@ -62,7 +62,9 @@ using TvnBtnEvents = TSet<TvnBtnEvent>;
 enum TvnCtrlType { vntGraphic };
 enum TvnAnimatEvent { aeMouseEnter, aeMouseLeave, aeMouseDown, aeMouseUp, aeGlobalDef };
 using TvnAnimatEvents = TSet<TvnAnimatEvent>;
-enum TvaAlign { vaTop, vaMiddle, vaBottom };
+// Scoped: the window component set, which the program's windows include beside the skinned
+// controls, has its own vaTop and vaBottom.
+enum class TvaAlign { vaTop, vaMiddle, vaBottom };
 enum TvHintStyle { hsSimply, hsComics, hsEllipse, hsBalloon, hsStandard, hsNone };
 enum TvHintsPredefinitions {
     shSimply, shGradient, shTransparent, shEllipse, shBalloon, shComicsGradient, shComicsTransparent, shStandard,

@@ -10,6 +10,8 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/graphics/vGraphUtils.h"
 
 namespace {
 
@@ -127,10 +129,37 @@ void TvSkinManager::drawPopupBorder(const TMessage& message) {
     skinableMenus_->DrawWndBorder(window, info.Bmp);
 }
 
+namespace {
+
+// The main form of a terminating program is hidden with the form-hide animation. The animation
+// runs to its end inside AnimHideForm (a terminating program's hide steps run in a loop there),
+// so nothing waits for InAnimationProcess afterwards: no loop can hang on a flag that nobody
+// would clear.
+void hideMainFormAnimated(TvSkinManager* manager, const TMessage& message) {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (!position || !(position->flags & SWP_HIDEWINDOW) || !vnLayered() || !Application) return;
+    const TvnFormHide* hide = manager->AnimEffects()->FormHide();
+    if (!hide->Active || hide->Time == 0 || IsIconic(Application->Handle()) || !Application->Terminated()) return;
+    TCustomForm* mainForm = Application->MainForm();
+    if (!mainForm || !mainForm->HandleAllocated() || !IsWindowVisible(mainForm->Handle())) return;
+    auto* provider = reinterpret_cast<TvSkinProvider*>(SendAMessage(mainForm->Handle(), SCMD_GETPROVIDER));
+    if (!provider || !provider->DrawNonClientArea || !provider->AllowAnimation || provider->Animating) return;
+    constexpr std::uint32_t kImageHidden = 0x200;
+    provider->Animating = true;
+    provider->Flags |= kImageHidden;
+    if (vnHideTimer) vnHideTimer->Free();
+    AnimHideForm(provider);
+}
+
+}  // namespace
+
 bool TvSkinManager::MainWindowHook(TMessage& message) {
     switch (message.Msg) {
     case kThemeChanged:
         return true;
+    case WM_WINDOWPOSCHANGED:
+        hideMainFormAnimated(this, message);
+        return false;
     case kAppActivation:
         if (Screen)
             for (int i = Screen->FormCount() - 1; i >= 0; --i)

@@ -36,6 +36,14 @@ bool applicationMinimized() { return Application && IsIconic(Application->Handle
 constexpr std::uint32_t kPictureTaken = 0x1000;
 constexpr std::uint32_t kLockedByLockForms = 0x10000;
 
+// The form, its controls and, for an MDI main form, its client window.
+void sendToForm(TForm* form, TMessage& message) {
+    if (form->HandleAllocated()) SendMessage(form->Handle(), message.Msg, message.WParam, message.LParam);
+    SkinBroadCast(form, message);
+    if (form->FormStyle() == fsMDIForm && form->ClientHandle())
+        SendMessage(form->ClientHandle(), message.Msg, message.WParam, message.LParam);
+}
+
 void setAnimating(TvSkinManager* manager, bool value) {
     if (manager == DefaultManager && manager->AnimEffects()->SkinChanging()->Active) InAnimationProcess = value;
 }
@@ -62,8 +70,7 @@ void AppBroadCastS(TMessage& message) {
             if (!form || form->FormStyle() == fsMDIChild || destroyingOrLoading(form)) continue;
             // Skinned forms are reached through the registry.
             if (form->HandleAllocated() && SendAMessage(form->Handle(), SCMD_ISSKINNED) == 1) continue;
-            if (form->HandleAllocated()) SendMessage(form->Handle(), message.Msg, message.WParam, message.LParam);
-            SkinBroadCast(form, message);
+            sendToForm(form, message);
         }
     }
     SendToHooked(message);
@@ -73,8 +80,7 @@ void SendToHooked(TMessage& message) {
     for (std::size_t i = 0; i < HookedComponents.size(); ++i) {
         auto* form = dynamic_cast<TForm*>(HookedComponents[i]);
         if (!form || form->ComponentState().Contains(csDestroying)) continue;
-        if (form->HandleAllocated()) SendMessage(form->Handle(), message.Msg, message.WParam, message.LParam);
-        SkinBroadCast(form, message);
+        sendToForm(form, message);
     }
 }
 
@@ -113,11 +119,24 @@ void UnLockForms(TvSkinManager* manager, bool animate) {
         TvSkinProvider* provider = lockedProvider(component);
         if (!provider) continue;
         auto* form = static_cast<TForm*>(component);
-        provider->Flags &= ~kPictureTaken;
-        provider->PaintingLocked = false;
-        if (animate && form->WindowState() != wsMinimized)
+        if (form->WindowState() == wsMinimized) continue;
+        if (animate) {
+            const TvnSkinChanging* changing = manager->AnimEffects()->SkinChanging();
+            if (changing->Active) {
+                const int opacity = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
+                if (provider->DrawNonClientArea)
+                    AnimShowControl(form, changing->Time, opacity, changing->Mode);
+                else
+                    AnimShowControl(form, 0, 255, atFading);
+            }
+            provider->Flags &= ~kPictureTaken;
+            provider->PaintingLocked = false;
             RedrawWindow(form->Handle(), nullptr, nullptr,
                          RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+        } else {
+            provider->Flags &= ~kPictureTaken;
+            SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+        }
         provider->Flags &= ~kLockedByLockForms;
     }
 }

@@ -272,4 +272,7 @@ void vVclUtilsFinalization() {
     if (uxthemeLib) FreeLibrary(uxthemeLib);
     uxthemeLib = nullptr;
     Ac_SetWindowTheme = nullptr;
+    // The hide timer belongs to the application; a hide still running ends here.
+    if (vnHideTimer) vnHideTimer->Free();
+    vnHideTimer = nullptr;
 }

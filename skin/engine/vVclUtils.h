@@ -12,7 +12,10 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Messages.h"
+#include "platform/win/Gdi.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
+#include "skin/engine/vnThreadedTimer.h"
 
 class TCustomForm;
 class TCustomFrame;
@@ -101,3 +104,77 @@ void vnMousePos(TPoint& point);
 // The unit's start-up (binds SetWindowTheme) and shut-down; a second call of either does nothing.
 void vVclUtilsInitialization();
 void vVclUtilsFinalization();
+
+// ---- Painting control trees off screen (vVclUtilsPaint.cpp) ----
+class TBitmap;
+class TvSkinProvider;
+// True while PaintControls runs: a nested call does nothing.
+extern bool vnGraphPainting;
+// Draws the control and its visible windowed descendants into the 32-bit bitmap with its top-left
+// at (left, top). `provider` is the skin provider of the form being drawn, or nil.
+void SkinPaintTo(TBitmap* bitmap, TControl* control, int left = 0, int top = 0, TvSkinProvider* provider = nullptr);
+// Paints the owner's graphic children onto the DC, each at its position plus `offset`, through one
+// off-screen picture. `changeCache` and `handle` are not read.
+void PaintControls(HDC dc, TWinControl* owner, bool changeCache, TPoint offset, HWND handle = nullptr,
+                   bool checkVisible = true);
+
+// ---- Show and hide animations (vVclUtilsAnim.cpp) ----
+// The plain window over a control that shows the blend of the old screen and the new picture.
+class TOutputWindow : public TCustomControl {
+public:
+    explicit TOutputWindow(TComponent* owner);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void WndProc(TMessage& message) override;
+};
+
+class TvnHideTimer;
+class TForm;
+// The output window of a control animation and the screen picture under the control; nil when
+// none.
+extern TOutputWindow* ow;
+extern TBitmap* AnimBmp;
+// The one timer of hide animations, owned by the application; nil until the first hide.
+extern TvnHideTimer* vnHideTimer;
+
+// Shows a skinned form through a layered overlay in steps of 12 ms: its opacity rises to
+// `blendValue` (and with atAero its picture grows from three quarters to full size).
+void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind);
+// Hides a skinned form with the manager's form-hide settings; the steps run on vnHideTimer.
+void AnimHideForm(TvSkinProvider* provider);
+// Shows a windowed control (or a whole form after a skin change) by blending from what was on
+// the screen.
+void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType kind);
+// Takes the screen picture under the control into AnimBmp and puts ow over it.
+void PrepareForAnimation(TWinControl* control);
+// The common hide: `window` shows `picture` (both taken over) fading out from `startAlpha`.
+void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha);
+
+// Runs the steps of a hide animation every 12 ms.
+class TvnHideTimer : public TvnThreadedTimer {
+public:
+    explicit TvnHideTimer(TComponent* owner);
+    ~TvnHideTimer() override;
+    void Anim_Init();
+    void Anim_DoNext();
+    void Anim_GoToNext();
+    void OnTimerProc(TObject* sender);
+
+    TForm* HideWindow = nullptr;       // owned
+    TBitmap* SourcePicture = nullptr;  // owned
+    TBitmap* FramePicture = nullptr;   // owned
+    int StartAlpha = 255;
+    TvnAnimType AnimKind = atFading;
+    int StepDelay = 12;
+    int StepCount = 0;
+    int StepIndex = 0;
+    SIZE PictureSize{0, 0};
+    POINT PictureOrigin{0, 0};
+    BLENDFUNCTION Blend;
+    HDC ScreenDC = nullptr;
+    double CurrentAlpha = 0;
+    double AlphaStep = 0;
+    double ShrinkX = 0, ShrinkY = 0;
+    struct { double Left, Top, Right, Bottom; } FrameRect{0, 0, 0, 0};
+};

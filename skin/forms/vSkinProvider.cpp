@@ -13,6 +13,16 @@ TvSkinProvider::TvSkinProvider(TComponent* owner)
 
 TvSkinProvider::~TvSkinProvider() { delete skinData_; }
 
+void TvSkinProvider::PaintAll() {
+    if (!Form) return;
+    InitCacheBmp(skinData_);
+    TBitmap* cache = skinData_->CacheBitmap;
+    cache->SetSize(Form->Width(), Form->Height());
+    cache->Canvas()->Brush()->SetColor(Form->Color());
+    cache->Canvas()->FillRect(TRect{0, 0, Form->Width(), Form->Height()});
+    skinData_->BackgroundDirty = false;
+}
+
 namespace {
 
 using DwmIsCompositionEnabledProc = HRESULT (*)(BOOL*);

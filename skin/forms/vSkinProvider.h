@@ -29,6 +29,17 @@ public:
     std::uint32_t Flags = 0;
     // No painting while a skin change is applied.
     bool PaintingLocked = false;
+    // The provider draws the form's frame and caption.
+    bool DrawNonClientArea = true;
+    // The form may be shown and hidden with animations; Animating is set while one runs.
+    bool AllowAnimation = true;
+    bool Animating = false;
+    // Runs after a show animation put the form in the overlay's place.
+    TNotifyEvent OnAfterAnimation;
+
+    // Renders the whole form into the cache of SkinData: the cache takes the form's size. Without
+    // the form skinner's frames the picture is the form's own background.
+    void PaintAll();
 
 private:
     TvCommonData* skinData_;

@@ -1,0 +1,438 @@
+// Show and hide animations: the finished picture of a window is shown in a separate layered
+// window whose opacity (and, with atAero, size) changes every 12 ms; at the end the real window
+// takes its place. Controls, and forms where layered windows are missing, blend from the old
+// screen inside a plain output window.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/rtl/Clock.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Screen.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnGlow.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/graphics/vAlphaGraph.h"
+#include "skin/graphics/vGraphUtils.h"
+
+TOutputWindow* ow = nullptr;
+TBitmap* AnimBmp = nullptr;
+TvnHideTimer* vnHideTimer = nullptr;
+
+namespace {
+
+constexpr int kStepTime = 12;
+constexpr UINT kPlaceFlags = SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW;
+constexpr std::intptr_t kLibraryWindowTag = -98;
+
+// A borderless tool window of the library (never skinned, never activated) that shows a picture.
+class TvnOverlayForm : public TForm {
+public:
+    explicit TvnOverlayForm(TComponent* owner) : TForm(owner) {
+        SetTag(kLibraryWindowTag);
+        SetBorderStyle(bsNone);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TForm::CreateParams(params);
+        params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    }
+};
+
+// Components go through Free, which runs their BeforeDestruction (windows, timers).
+struct FreeComponent {
+    void operator()(TObject* object) const {
+        if (object) object->Free();
+    }
+};
+using OverlayPtr = std::unique_ptr<TvnOverlayForm, FreeComponent>;
+
+struct AnimationFlag {
+    AnimationFlag() { InAnimationProcess = true; }
+    ~AnimationFlag() { InAnimationProcess = false; }
+};
+
+void makeLayered(HWND window) {
+    SetWindowLongPtr(window, GWL_EXSTYLE,
+                     GetWindowLongPtr(window, GWL_EXSTYLE) | static_cast<LONG_PTR>(WS_EX_LAYERED | WS_EX_NOACTIVATE));
+}
+
+// One layered update: the picture at (0, 0), its size, at the constant opacity.
+void showLayered(HWND window, TBitmap* picture, int opacity) {
+    HDC screen = GetDC(nullptr);
+    SIZE size{picture->Width(), picture->Height()};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend;
+    blend.BlendOp = AC_SRC_OVER;
+    blend.SourceConstantAlpha = static_cast<BYTE>(std::clamp(opacity, 0, 255));
+    blend.AlphaFormat = AC_SRC_ALPHA;
+    UpdateLayeredWindow(window, screen, nullptr, &size, picture->Canvas()->Handle(), &origin, 0x1FFFFFFF, &blend,
+                        ULW_ALPHA);
+    ReleaseDC(nullptr, screen);
+}
+
+struct ZoomRect {
+    double Left, Top, Right, Bottom;
+};
+
+// The frame of a step: with atAero the picture stretched into the zoom rectangle over transparent
+// black (unscaled when the rectangle starts left of or above the frame).
+void makeFrame(TBitmap* frame, TBitmap* picture, TvnAnimType kind, const ZoomRect& r) {
+    HDC dc = frame->Canvas()->Handle();
+    if (kind != atAero) {
+        BitBlt(dc, 0, 0, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0, SRCCOPY);
+        return;
+    }
+    FillRect32(frame, TRect{0, 0, frame->Width(), frame->Height()}, 0, 0);
+    if (r.Left < 0 || r.Top < 0) {
+        BitBlt(dc, 0, 0, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0, SRCCOPY);
+        return;
+    }
+    const int left = static_cast<int>(std::lround(r.Left)), top = static_cast<int>(std::lround(r.Top));
+    const int right = static_cast<int>(std::lround(r.Right)), bottom = static_cast<int>(std::lround(r.Bottom));
+    const int oldMode = SetStretchBltMode(dc, HALFTONE);
+    StretchBlt(dc, left, top, right - left, bottom - top, picture->Canvas()->Handle(), 0, 0, picture->Width(),
+               picture->Height(), SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
+}
+
+// The overlay's opacity rises by final / n per step (capped at final); n + 1 frames, 12 ms
+// apart on the platform clock, so that the loop ends after n + 1 waits whatever the clock does.
+void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind) {
+    if (n <= 0) return;
+    std::unique_ptr<TBitmap> frame(CreateBmp32(picture->Width(), picture->Height()));
+    const double w = picture->Width(), h = picture->Height();
+    const double insetX = w / (8.0 * n), insetY = h / (8.0 * n);
+    ZoomRect zoom{w / 8, h / 8, w - w / 8, h - h / 8};
+    double opacity = 0;
+    for (int step = 0; step <= n; ++step) {
+        opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / n);
+        makeFrame(frame.get(), picture, kind, zoom);
+        showLayered(overlay, frame.get(), static_cast<int>(std::nearbyint(opacity)));
+        zoom = ZoomRect{zoom.Left - insetX, zoom.Top - insetY, zoom.Right + insetX, zoom.Bottom + insetY};
+        Sleep(kStepTime);
+    }
+}
+
+// The window that lies right above `window` in z-order, for placing another window there.
+HWND placeAbove(HWND window) {
+    HWND above = GetWindow(window, GW_HWNDPREV);
+    return above ? above : HWND_TOP;
+}
+
+bool isTopmost(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+TBitmap* opaqueCopy(TBitmap* source) {
+    TBitmap* copy = CreateBmp32(source->Width(), source->Height());
+    BitBlt(copy->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), source->Canvas()->Handle(), 0, 0, SRCCOPY);
+    FillAlphaRect(copy, TRect{0, 0, copy->Width(), copy->Height()}, 255);
+    return copy;
+}
+
+// A hidden library window over `window`'s rectangle; the hide shows the picture in it.
+TForm* makeCoverForm(HWND window) {
+    auto* cover = new TvnOverlayForm(nullptr);
+    RECT r;
+    GetWindowRect(window, &r);
+    cover->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    if (isTopmost(window)) cover->SetFormStyle(fsStayOnTop);
+    cover->HandleNeeded();
+    return cover;
+}
+
+void redrawAll(HWND window, UINT extra = 0) {
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | extra);
+}
+
+}  // namespace
+
+// ---- The output window ----
+
+TOutputWindow::TOutputWindow(TComponent* owner) : TCustomControl(owner) {
+    SetCaption("vnOutputWindow");
+    SetVisible(false);
+    SetColor(0xFF00FF);
+    SetTag(kLibraryWindowTag);
+}
+
+void TOutputWindow::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    if (Parent() || ParentWindow()) return;
+    params.Style = WS_POPUP;
+    auto* owner = dynamic_cast<TWinControl*>(Owner());
+    if (owner && owner->HandleAllocated() && isTopmost(owner->Handle())) params.ExStyle |= WS_EX_TOPMOST;
+    if (Application) params.WndParent = Application->Handle();
+}
+
+void TOutputWindow::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_ERASEBKGND: message.Result = 1; return;
+    case WM_NCPAINT: message.Result = 0; return;
+    default: TCustomControl::WndProc(message);
+    }
+}
+
+// ---- Forms ----
+
+void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind) {
+    if (!provider || !provider->SkinData() || !provider->Form) return;
+    TCustomForm* form = provider->Form;
+    std::unique_ptr<TBitmap> picture;
+    OverlayPtr overlay;
+    {
+        AnimationFlag animating;
+        provider->PaintAll();
+        TBitmap* cache = provider->SkinData()->CacheBitmap;
+        // Without a picture there is nothing to show: the form is left as it is.
+        if (!cache || cache->Width() == 0 || cache->Height() == 0) return;
+        overlay.reset(new TvnOverlayForm(Application));
+        picture.reset(CreateBmp32(cache->Width(), cache->Height()));
+        SkinPaintTo(picture.get(), form, 0, 0, provider);
+        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+
+        const int n = time / kStepTime;
+        RECT target;
+        GetWindowRect(form->Handle(), &target);
+        overlay->SetBounds(target.Left, target.Top, picture->Width(), picture->Height());
+        overlay->HandleNeeded();
+        HWND overlayWindow = overlay->Handle();
+        SetWindowPos(overlayWindow, isTopmost(form->Handle()) ? HWND_TOPMOST : placeAbove(form->Handle()),
+                     target.Left, target.Top, picture->Width(), picture->Height(), kPlaceFlags);
+        makeLayered(overlayWindow);
+        showLayered(overlayWindow, picture.get(), n < 1 ? blendValue : 0);
+        ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
+        fadeIn(overlayWindow, picture.get(), n, blendValue, kind);
+
+        showLayered(overlayWindow, picture.get(), blendValue);
+        provider->PaintingLocked = false;
+        if (form->AlphaBlend()) form->SetAlphaBlendValue(static_cast<BYTE>(blendValue));
+        SetWindowPos(form->Handle(), overlayWindow, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+        SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+    }
+    redrawAll(form->Handle());
+    if (AeroIsEnabled()) Sleep(48);
+    SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+    overlay.reset();
+    if (provider->OnAfterAnimation) provider->OnAfterAnimation(provider);
+}
+
+void AnimHideForm(TvSkinProvider* provider) {
+    ClearGlows(true);
+    if (!provider || !provider->Form || provider->Form->FormStyle() == fsMDIChild) return;
+    TvCommonData* data = provider->SkinData();
+    if (!data || !data->CacheBitmap) return;
+    AnimationFlag animating;
+    constexpr std::uint32_t kImageHidden = 0x200;
+    if (!(provider->Flags & kImageHidden)) provider->PaintAll();
+    TBitmap* picture = opaqueCopy(data->CacheBitmap);
+    TForm* window = makeCoverForm(provider->Form->Handle());
+    TvSkinManager* manager = data->GetSkinManager();
+    const TvnFormHide* settings = manager ? manager->AnimEffects()->FormHide() : nullptr;
+    HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
+}
+
+void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha) {
+    if (vnHideTimer && vnHideTimer->HideWindow) {
+        vnHideTimer->HideWindow->Free();
+        vnHideTimer->HideWindow = nullptr;
+    }
+    if (time / kStepTime == 0) {
+        window->Free();
+        delete picture;
+        return;
+    }
+    if (!vnHideTimer) vnHideTimer = new TvnHideTimer(Application);
+    TvnHideTimer& t = *vnHideTimer;
+    t.SetEnabled(false);
+    t.StepIndex = 0;
+    if (t.SourcePicture != picture) delete t.SourcePicture;
+    t.SourcePicture = picture;
+    t.StartAlpha = startAlpha;
+    t.HideWindow = window;
+    t.AnimKind = kind;
+    t.SetInterval(kStepTime);
+    t.StepDelay = kStepTime;
+    t.StepCount = time / kStepTime;
+    t.PictureSize = SIZE{picture->Width(), picture->Height()};
+    t.Blend.SourceConstantAlpha = static_cast<BYTE>(startAlpha);
+
+    window->HandleNeeded();
+    HWND hideWindow = window->Handle();
+    makeLayered(hideWindow);
+    showLayered(hideWindow, picture, startAlpha);
+    ShowWindow(hideWindow, SW_SHOWNOACTIVATE);
+    SetWindowPos(hideWindow, HWND_TOPMOST, window->Left(), window->Top(), picture->Width(), picture->Height(),
+                 SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
+    delete t.FramePicture;
+    t.FramePicture = CreateBmp32(picture->Width(), picture->Height());
+    t.Anim_Init();
+
+    if (Application && Application->Terminated()) {
+        // No timer runs any more: the steps run here, 12 ms apart, up to the last.
+        while (vnHideTimer->HideWindow) {
+            vnHideTimer->OnTimerProc(vnHideTimer);
+            Sleep(kStepTime);
+        }
+        return;
+    }
+    t.SetOnTimer([](TObject* sender) { static_cast<TvnHideTimer*>(sender)->OnTimerProc(sender); });
+    t.OnTimerProc(&t);
+    if (t.HideWindow) t.SetEnabled(true);
+}
+
+// ---- The hide timer ----
+
+TvnHideTimer::TvnHideTimer(TComponent* owner) : TvnThreadedTimer(owner, false) {
+    Blend.BlendOp = AC_SRC_OVER;
+    Blend.AlphaFormat = AC_SRC_ALPHA;
+}
+
+TvnHideTimer::~TvnHideTimer() {
+    delete SourcePicture;
+    delete FramePicture;
+    if (HideWindow) HideWindow->Free();
+    if (vnHideTimer == this) vnHideTimer = nullptr;
+}
+
+void TvnHideTimer::Anim_Init() {
+    CurrentAlpha = StartAlpha;
+    AlphaStep = StepCount > 0 ? static_cast<double>(StartAlpha) / StepCount : 0;
+    if (AnimKind == atAero && StepCount > 0) {
+        ShrinkX = PictureSize.cx / (8.0 * StepCount);
+        ShrinkY = PictureSize.cy / (8.0 * StepCount);
+        FrameRect = {0, 0, static_cast<double>(PictureSize.cx), static_cast<double>(PictureSize.cy)};
+    } else {
+        ShrinkX = ShrinkY = 0;
+        FrameRect = {0, 0, 0, 0};
+    }
+}
+
+void TvnHideTimer::Anim_DoNext() {
+    CurrentAlpha = std::max(CurrentAlpha - AlphaStep, 0.0);
+    Blend.SourceConstantAlpha = static_cast<BYTE>(std::nearbyint(CurrentAlpha));
+    if (AnimKind == atAero)
+        makeFrame(FramePicture, SourcePicture, atAero,
+                  ZoomRect{FrameRect.Left, FrameRect.Top, FrameRect.Right, FrameRect.Bottom});
+    else if (StepIndex == 0)
+        makeFrame(FramePicture, SourcePicture, atFading, ZoomRect{});
+}
+
+void TvnHideTimer::Anim_GoToNext() {
+    FrameRect = {FrameRect.Left + ShrinkX, FrameRect.Top + ShrinkY, FrameRect.Right - ShrinkX,
+                 FrameRect.Bottom - ShrinkY};
+}
+
+void TvnHideTimer::OnTimerProc(TObject*) {
+    if (StepIndex > StepCount) {
+        SetInterval(65535);
+        SetOnTimer(nullptr);
+        if (HideWindow) HideWindow->Free();
+        HideWindow = nullptr;
+        delete SourcePicture;
+        SourcePicture = nullptr;
+        delete FramePicture;
+        FramePicture = nullptr;
+        return;
+    }
+    if (!HideWindow || !SourcePicture || !FramePicture) return;
+    Anim_DoNext();
+    showLayered(HideWindow->Handle(), FramePicture, Blend.SourceConstantAlpha);
+    Anim_GoToNext();
+    ++StepIndex;
+}
+
+// ---- Controls ----
+
+void PrepareForAnimation(TWinControl* control) {
+    if (!control || !control->HandleAllocated()) return;
+    RECT r;
+    GetWindowRect(control->Handle(), &r);
+    if (!AnimBmp) AnimBmp = CreateBmp32(control->Width(), control->Height());
+    HDC screen = GetDC(nullptr);
+    BitBlt(AnimBmp->Canvas()->Handle(), 0, 0, AnimBmp->Width(), AnimBmp->Height(), screen, r.Left, r.Top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    if (!ow) ow = new TOutputWindow(control);
+    if (TWinControl* parent = control->Parent()) {
+        ow->SetParent(parent);
+        ow->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+        ow->HandleNeeded();
+        // Right after the control in the parent's child order: above it on the screen.
+        SetWindowPos(ow->Handle(), placeAbove(control->Handle()), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+        ow->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        ow->HandleNeeded();
+        SetWindowPos(ow->Handle(), placeAbove(control->Handle()), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top,
+                     SWP_NOACTIVATE);
+    }
+    ShowWindow(ow->Handle(), SW_SHOWNOACTIVATE);
+}
+
+void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType kind) {
+    if (!control || !control->HandleAllocated()) return;
+    AnimationFlag animating;
+    auto* form = dynamic_cast<TCustomForm*>(control);
+    auto* provider = form ? reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER)) : nullptr;
+    const int n = time / kStepTime;
+    if (vnLayered() && form && provider) {
+        provider->PaintAll();
+        TBitmap* cache = provider->SkinData()->CacheBitmap;
+        std::unique_ptr<TBitmap> picture(CreateBmp32(cache->Width(), cache->Height()));
+        SkinPaintTo(picture.get(), form, 0, 0, provider);
+        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+        OverlayPtr overlay(new TvnOverlayForm(nullptr));
+        RECT r;
+        GetWindowRect(form->Handle(), &r);
+        overlay->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        if (isTopmost(form->Handle())) overlay->SetFormStyle(fsStayOnTop);
+        overlay->HandleNeeded();
+        SetWindowPos(overlay->Handle(), placeAbove(form->Handle()), 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+        makeLayered(overlay->Handle());
+        showLayered(overlay->Handle(), picture.get(), n < 1 ? blendValue : 0);
+        ShowWindow(overlay->Handle(), SW_SHOWNOACTIVATE);
+        fadeIn(overlay->Handle(), picture.get(), n, blendValue, kind);
+        SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+        redrawAll(form->Handle());
+        overlay.reset();
+        if (form->AlphaBlend()) form->SetAlphaBlendValue(static_cast<BYTE>(blendValue));
+        return;
+    }
+    if (!ow) PrepareForAnimation(control);
+    if (!ow || !AnimBmp) return;
+    std::unique_ptr<TBitmap> picture(CreateBmp32(control->Width(), control->Height()));
+    SkinPaintTo(picture.get(), control, 0, 0, nullptr);
+    std::unique_ptr<TBitmap> frame(CreateBmp32(control->Width(), control->Height()));
+    HDC target = GetWindowDC(ow->Handle());
+    if (n > 0 && AnimBmp->Width() == picture->Width() && AnimBmp->Height() == picture->Height()) {
+        int weight = 255;
+        for (int step = 0; step <= n; ++step) {
+            TBitmap* output = frame.get();
+            TBitmap* first = AnimBmp;
+            TBitmap* second = picture.get();
+            SumBitmapsByMask(output, first, second, nullptr, static_cast<std::uint16_t>(weight));
+            BitBlt(target, 0, 0, frame->Width(), frame->Height(), frame->Canvas()->Handle(), 0, 0, SRCCOPY);
+            if (vnMagnForm && vnMagnForm->HandleAllocated()) SendAMessage(vnMagnForm->Handle(), SCMD_REFRESH);
+            weight = std::max(0, weight - 255 / n);
+            if (step < n) Sleep(kStepTime);
+        }
+    }
+    BitBlt(target, 0, 0, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0, SRCCOPY);
+    ReleaseDC(ow->Handle(), target);
+    InAnimationProcess = false;
+    if (control->Visible()) {
+        SendMessage(control->Handle(), WM_SETREDRAW, 1, 0);
+        redrawAll(control->Handle());
+    }
+    ShowWindow(ow->Handle(), SW_HIDE);
+    ow->Free();
+    ow = nullptr;
+    delete AnimBmp;
+    AnimBmp = nullptr;
+}

@@ -1,0 +1,142 @@
+// The skinned check box on the check skin: the glyph frames it shows for its states, the fade of
+// a state change on the virtual clock, and what it draws when the skin's glyph data is unusable.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/vcl/ImgList.h"
+#include "skin/controls/vCheckBox.h"
+#include "tests/skin/controls/CheckControlsFixture.h"
+#include "tests/support/InputInjector.h"
+
+namespace checkskin {
+namespace {
+
+// The box at (10, 10), 40 x 20: its 12 x 12 glyph at Margin 2 from the left and (20 - 12) div 2
+// = 4 from the top, so the glyph's centre is (8, 10) in the box and (18, 20) on the screen.
+constexpr POINT kGlyphCentre{8, 10};
+constexpr POINT kGlyphOnScreen{18, 20};
+constexpr POINT kBackground{30, 2};
+
+class CheckBoxTest : public CheckFixture {
+protected:
+    TvCheckBox* box = nullptr;
+    int clicks = 0;
+    testing_support::InputInjector input;
+
+    void SetUp() override {
+        CheckFixture::SetUp();
+        box = place<TvCheckBox>(TRect{10, 10, 50, 30});
+        box->OnClick = [this](TObject*) { ++clicks; };
+    }
+    COLORREF glyph() const { return pixel(box, kGlyphCentre.X, kGlyphCentre.Y); }
+};
+
+TEST_F(CheckBoxTest, GlyphCentreShowsFrameZeroOfTheUncheckedBox) {
+    EXPECT_EQ(glyph(), 0x00903020u);  // BOXUNCHECKED frame 0: red 0x20, green 0x30, blue 0x90
+    EXPECT_EQ(pixel(box, kBackground.X, kBackground.Y), kNormalColor);
+}
+
+TEST_F(CheckBoxTest, MouseEnteringFadesToTheHotFrame) {
+    input.moveTo(kGlyphOnScreen);
+    // Nothing is drawn before the first tick.
+    EXPECT_EQ(glyph(), 0x00903020u);
+    time.advance(10);
+    // Step 1 of 5: a = 1 * 255 div 5 = 51, m = 255 - 51 = 204; per channel (old * 204 + new * 52)
+    // div 256. Glyph red: (0x20 * 204 + 0x60 * 52) div 256 = (6528 + 4992) div 256 = 45 = 0x2D;
+    // green 0x30 and blue 0x90 are the same in both frames.
+    EXPECT_EQ(glyph(), 0x0090302Du);
+    // Background, normal 0x224466 to hot 0x446688: red (0x66 * 204 + 0x88 * 52) div 256 = 27880
+    // div 256 = 108 = 0x6C; green (0x44 * 204 + 0x66 * 52) div 256 = 19176 div 256 = 74 = 0x4A;
+    // blue (0x22 * 204 + 0x44 * 52) div 256 = 10472 div 256 = 40 = 0x28.
+    EXPECT_EQ(pixel(box, kBackground.X, kBackground.Y), 0x00284A6Cu);
+    time.advance(40, 10);
+    // Step 5: a = 255, the new picture alone: BOXUNCHECKED frame 1 (red 0x60).
+    EXPECT_EQ(glyph(), 0x00903060u);
+    EXPECT_EQ(pixel(box, kBackground.X, kBackground.Y), kHotColor);
+    ASSERT_NE(box->FadeTimer(), nullptr);
+    time.advance(10);
+    EXPECT_EQ(box->FadeTimer(), nullptr) << "the sixth tick ends the fade";
+}
+
+TEST_F(CheckBoxTest, ClickShowsTheCheckedFrame) {
+    input.moveTo(kGlyphOnScreen);
+    time.advance(60, 10);
+    input.click(kGlyphOnScreen);
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(clicks, 1);
+    time.advance(30, 10);
+    EXPECT_EQ(glyph(), 0x00906060u);  // BOXCHECKED frame 1 (hot): red 0x60, green 0x60
+    // The click gave the box the focus: it keeps its active look when the mouse leaves.
+    input.moveTo(POINT{200, 150});
+    time.advance(60, 10);
+    EXPECT_EQ(glyph(), 0x00906060u);
+    EXPECT_EQ(box->FadeTimer(), nullptr);
+}
+
+TEST_F(CheckBoxTest, SectionWithoutFadingRepaintsAtOnce) {
+    skin.checkBoxSection().FadingEnabled = false;
+    input.moveTo(kGlyphOnScreen);
+    EXPECT_EQ(glyph(), 0x00903060u);
+    EXPECT_EQ(box->FadeTimer(), nullptr);
+}
+
+TEST_F(CheckBoxTest, GlyphEntryWithoutFramesDrawsNoGlyph) {
+    skin.image(BoxUnchecked).FrameCount = 0;
+    box->Repaint();
+    EXPECT_EQ(glyph(), kNormalColor);
+}
+
+TEST_F(CheckBoxTest, ImageListWithoutHeightDrawsNoGlyph) {
+    auto* images = new TImageList(form.get());
+    images->SetWidth(24);
+    images->SetHeight(0);
+    box->SetImages(images);
+    box->Repaint();
+    EXPECT_EQ(glyph(), kNormalColor);
+}
+
+TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
+    skin.manager->SkinData()->SkinActive = false;
+    box->SetReadOnly(true);
+    box->Invalidate();
+    testing_support::pumpMessages();
+    input.click(kGlyphOnScreen);
+    input.click(kGlyphOnScreen);
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(clicks, 0);
+    box->SetChecked(true);
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(clicks, 1) << "a change by the program still clicks";
+    box->SetReadOnly(false);
+    input.click(kGlyphOnScreen);
+    EXPECT_FALSE(box->Checked());
+}
+
+TEST_F(CheckBoxTest, AutoSizeWithoutSkinFollowsTheCaption) {
+    box->SkinData()->SetSkinSection("NOSECTION");
+    box->SetAutoSize(true);
+    box->SetCaption("Show Sound levels (calibration)");
+    SIZE text{};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, box->Font()->Handle());
+    GetTextExtentPoint32(screen, "Show Sound levels (calibration)", 31, &text);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(box->Width(), text.cx + 20);
+    EXPECT_EQ(box->Height(), std::max<int>(text.cy + 4, 20));
+    box->SetCaption("");
+    EXPECT_EQ(box->Width(), 20);
+}
+
+TEST_F(CheckBoxTest, AutoSizeWithSkinFollowsTheGlyph) {
+    box->SetAutoSize(true);
+    box->SetCaption("");
+    // Glyph 12 + 2 x Margin 2 = 16 wide; max(12, 2 x 2) + 2 = 14 high.
+    EXPECT_EQ(box->Width(), 16);
+    EXPECT_EQ(box->Height(), 14);
+}
+
+}  // namespace
+}  // namespace checkskin

@@ -1,0 +1,61 @@
+// The skinned radio button on the check skin: its glyphs, checking by a click (which clears the
+// sibling), and the read-only release.
+
+#include <gtest/gtest.h>
+
+#include "skin/controls/vRadioButton.h"
+#include "tests/skin/controls/CheckControlsFixture.h"
+#include "tests/support/InputInjector.h"
+
+namespace checkskin {
+namespace {
+
+// As the check box: glyph centre (8, 10) in a 40 x 20 button.
+class RadioButtonTest : public CheckFixture {
+protected:
+    TvRadioButton* first = nullptr;
+    TvRadioButton* second = nullptr;
+    testing_support::InputInjector input;
+
+    void SetUp() override {
+        CheckFixture::SetUp();
+        first = place<TvRadioButton>(TRect{10, 40, 50, 60});
+        second = place<TvRadioButton>(TRect{10, 70, 50, 90});
+    }
+    static COLORREF glyph(TvRadioButton* button) { return pixel(button, 8, 10); }
+};
+
+TEST_F(RadioButtonTest, ClickChecksAndClearsTheSibling) {
+    EXPECT_EQ(glyph(first), 0x00909020u);  // RADIOUNCHECKED frame 0: red 0x20, green 0x90
+    int changes = 0;
+    first->OnValueChanged = [&](TObject*) { ++changes; };
+    input.click(POINT{18, 50});
+    time.advance(60, 10);
+    EXPECT_TRUE(first->Checked());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(glyph(first), 0x0090C060u);  // RADIOCHECKED frame 1 (hot): red 0x60, green 0xC0
+    input.click(POINT{18, 80});
+    time.advance(60, 10);
+    EXPECT_TRUE(second->Checked());
+    EXPECT_FALSE(first->Checked());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(glyph(first), 0x00909020u);
+}
+
+TEST_F(RadioButtonTest, ReadOnlyReleaseReportsButDoesNotCheck) {
+    first->SetReadOnly(true);
+    int releases = 0;
+    first->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++releases; };
+    input.click(POINT{18, 50});
+    time.advance(60, 10);
+    EXPECT_FALSE(first->Checked());
+    EXPECT_EQ(releases, 1);
+}
+
+TEST_F(RadioButtonTest, SetCheckWithOtherValueLeavesTheButton) {
+    SendMessage(first->Handle(), BM_SETCHECK, 2, 0);
+    EXPECT_FALSE(first->Checked());
+}
+
+}  // namespace
+}  // namespace checkskin

@@ -1,0 +1,160 @@
+// Show and hide animations: the overlay's opacity at each 12 ms step (read from the composed
+// screen over a known desktop colour), and the hide timer's steps and end.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/WinUser.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/graphics/vGraphUtils.h"
+#include "tests/skin/controls/CheckControlsFixture.h"
+
+namespace checkskin {
+namespace {
+
+// The composed red channel of a white premultiplied picture at opacity a over a desktop red d:
+// min(255, a + (d * (255 - a) + 127) div 255). With the picture white the screen shows the
+// opacity directly over a black desktop.
+int composedRed(int opacity, int desktopRed) {
+    return std::min(255, opacity + (desktopRed * (255 - opacity) + 127) / 255);
+}
+
+class VclUtilsAnimTest : public CheckFixture {
+protected:
+    // A white form at (100, 50) whose drawing is off (WM_SETREDRAW clears its visibility), as a
+    // form is before its show animation.
+    Owned<TForm> shown{new TForm(nullptr)};
+
+    void TearDown() override {
+        // The hide timer lives with the application; its window goes with this test's desktop.
+        if (vnHideTimer) vnHideTimer->Free();
+        shown.reset();
+        CheckFixture::TearDown();
+    }
+};
+
+TEST_F(VclUtilsAnimTest, ShowFormRaisesTheOverlayInElevenSteps) {
+    shown->SetBorderStyle(bsNone);
+    shown->SetBounds(100, 50, 80, 60);
+    shown->SetColor(0x00FFFFFF);
+    auto* provider = new TvSkinProvider(shown.get());
+    shown->Show();
+    testing_support::pumpMessages();
+    SendMessage(shown->Handle(), WM_SETREDRAW, 0, 0);
+    const POINT probe{140, 80};
+    const int desktopRed = GetRValue(testing_support::screenPixel(probe));
+    int after = 0;
+    provider->OnAfterAnimation = [&](TObject*) { ++after; };
+
+    // Each step sleeps 12 ms on the virtual clock: a helper samples the screen while the step
+    // sleeps and then moves the clock on.
+    std::atomic<bool> done{false};
+    std::vector<int> reds;
+    std::thread helper([&] {
+        rtl::VirtualClock& clock = time.clock();
+        std::uint64_t next = clock.waitsBegun() + 1;
+        while (!done) {
+            if (!clock.awaitWaitsBegun(next, 50)) continue;
+            reds.push_back(GetRValue(testing_support::screenPixel(probe)));
+            ++next;
+            clock.advance(12);
+        }
+    });
+    AnimShowForm(provider, 120, 255, atFading);
+    done = true;
+    helper.join();
+
+    // n = 120 div 12 = 10; the opacity rises by 255 / 10 = 25.5 a step, capped at 255, rounded
+    // half to even: 26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255.
+    const int opacities[] = {26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255};
+    ASSERT_EQ(reds.size(), 11u);
+    for (std::size_t i = 0; i < reds.size(); ++i) EXPECT_EQ(reds[i], composedRed(opacities[i], desktopRed)) << i;
+    EXPECT_FALSE(InAnimationProcess);
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(testing_support::screenPixel(probe) & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST_F(VclUtilsAnimTest, ShowFormWithoutTimeShowsAtOnce) {
+    shown->SetBorderStyle(bsNone);
+    shown->SetBounds(100, 50, 80, 60);
+    auto* provider = new TvSkinProvider(shown.get());
+    shown->Show();
+    SendMessage(shown->Handle(), WM_SETREDRAW, 0, 0);
+    const std::uint64_t waits = time.clock().waitsBegun();
+    AnimShowForm(provider, 0, 255, atFading);
+    EXPECT_EQ(time.clock().waitsBegun(), waits) << "no step slept";
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+}
+
+TEST_F(VclUtilsAnimTest, HideStepsOnTheTimerAndFreesItsWindow) {
+    auto* window = new TForm(nullptr);
+    window->SetBorderStyle(bsNone);
+    window->SetBounds(150, 100, 40, 30);
+    TBitmap* picture = CreateBmp32(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) bmptest::px(*picture, x, y) = 0xFFFFFFFFu;
+    const POINT probe{160, 110};
+    const int desktopRed = GetRValue(testing_support::screenPixel(probe));
+    HideHelper(window, picture, 120, atFading, 255);
+    HWND hideWindow = window->Handle();
+    // Ten steps of 255 / 10 = 25.5 down from 255, rounded half to even; the first at once.
+    const int opacities[] = {230, 204, 178, 153, 128, 102, 76, 51, 26, 0};
+    for (int opacity : opacities) {
+        EXPECT_EQ(GetRValue(testing_support::screenPixel(probe)), composedRed(opacity, desktopRed)) << opacity;
+        time.advance(12);
+    }
+    // The eleventh step shows opacity 0; the twelfth frees the window and the pictures.
+    EXPECT_TRUE(IsWindow(hideWindow));
+    time.advance(12);
+    EXPECT_FALSE(IsWindow(hideWindow));
+    ASSERT_NE(vnHideTimer, nullptr);
+    EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+TEST_F(VclUtilsAnimTest, SecondHideFreesTheFirstWindowAtOnce) {
+    auto makeWindow = [] {
+        auto* window = new TForm(nullptr);
+        window->SetBorderStyle(bsNone);
+        window->SetBounds(150, 100, 40, 30);
+        return window;
+    };
+    TForm* firstWindow = makeWindow();
+    HideHelper(firstWindow, CreateBmp32(40, 30), 120, atAero, 255);
+    HWND first = firstWindow->Handle();
+    TForm* secondWindow = makeWindow();
+    HideHelper(secondWindow, CreateBmp32(40, 30), 120, atAero, 255);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(vnHideTimer->HideWindow, secondWindow);
+    time.advance(12 * 12);
+    EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+TEST_F(VclUtilsAnimTest, HideFormRunsOnTheTimerWithTheManagersSettings) {
+    TvnFormHide* settings = skin.manager->AnimEffects()->FormHide();
+    settings->Active = true;
+    settings->Time = 60;
+    settings->Mode = atFading;
+    shown->SetBorderStyle(bsNone);
+    shown->SetBounds(100, 50, 80, 60);
+    shown->SetColor(0x00FFFFFF);
+    auto* provider = new TvSkinProvider(shown.get());
+    shown->Show();
+    testing_support::pumpMessages();
+    provider->PaintAll();
+    AnimHideForm(provider);
+    EXPECT_FALSE(InAnimationProcess);
+    ASSERT_NE(vnHideTimer, nullptr);
+    ASSERT_NE(vnHideTimer->HideWindow, nullptr);
+    EXPECT_EQ(vnHideTimer->StepCount, 5);  // 60 div 12
+    time.advance(6 * 12);
+    EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+}  // namespace
+}  // namespace checkskin
