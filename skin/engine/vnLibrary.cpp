@@ -3,6 +3,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -13,11 +14,13 @@ void InitSkinLibrary() {
     vnGlowInitialization();
     vnUtilsInitialization();
     vVclUtilsInitialization();
+    vStyleSimplyInitialization();
     vSkinManagerInitialization();
 }
 
 void DoneSkinLibrary() {
     vSkinManagerFinalization();
+    vStyleSimplyFinalization();
     vVclUtilsFinalization();
     vnUtilsFinalization();
     vnGlowFinalization();
