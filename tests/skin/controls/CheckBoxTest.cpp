@@ -114,6 +114,28 @@ TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     EXPECT_FALSE(box->Checked());
 }
 
+TEST_F(CheckBoxTest, PaintStateChoosesTheSkinGlyph) {
+    PaintState = 2;
+    box->Repaint();
+    const COLORREF shown = glyph();
+    PaintState = -1;
+    EXPECT_EQ(shown, 0x0090F020u);  // BOXGRAYED frame 0: red 0x20, green 0x30 + 4 x 0x30 = 0xF0
+    EXPECT_EQ(box->State(), cbUnchecked);
+}
+
+TEST_F(CheckBoxTest, SetCheckedWhileLoadingIsIgnored) {
+    int changes = 0;
+    box->OnValueChanged = [&](TObject*) { ++changes; };
+    {
+        TFormLoadScope loading(box);
+        box->SetChecked(true);
+    }
+    EXPECT_FALSE(box->Checked());
+    box->SetChecked(true);
+    box->SetChecked(true);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(CheckBoxTest, AutoSizeWithoutSkinFollowsTheCaption) {
     box->SkinData()->SetSkinSection("NOSECTION");
     box->SetAutoSize(true);
