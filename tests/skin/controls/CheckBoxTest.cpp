@@ -7,6 +7,7 @@
 
 #include "platform/vcl/ImgList.h"
 #include "skin/controls/vCheckBox.h"
+#include "skin/engine/vFade.h"
 #include "tests/skin/controls/CheckControlsFixture.h"
 #include "tests/support/InputInjector.h"
 
@@ -73,6 +74,29 @@ TEST_F(CheckBoxTest, ClickShowsTheCheckedFrame) {
     time.advance(60, 10);
     EXPECT_EQ(glyph(), 0x00906060u);
     EXPECT_EQ(box->FadeTimer(), nullptr);
+}
+
+TEST_F(CheckBoxTest, PressFadesInHalfTheSteps) {
+    input.moveTo(kGlyphOnScreen);
+    time.advance(60, 10);
+    input.press(kGlyphOnScreen);
+    ASSERT_NE(box->FadeTimer(), nullptr);
+    EXPECT_EQ(box->FadeTimer()->StepCount, 2);  // 5 div 2
+    time.advance(20, 10);
+    EXPECT_EQ(glyph(), 0x009030A0u);  // BOXUNCHECKED frame 2 (pressed): red 0x20 + 2 x 0x40
+    input.release(kGlyphOnScreen);
+}
+
+TEST_F(CheckBoxTest, ForbiddenFadingFreezesTheFade) {
+    input.moveTo(kGlyphOnScreen);
+    time.advance(10);
+    FadingForbidden = true;
+    time.advance(40, 10);
+    const COLORREF frozen = glyph();
+    FadingForbidden = false;
+    EXPECT_EQ(frozen, 0x0090302Du) << "still the first step's blend";
+    time.advance(60, 10);
+    EXPECT_EQ(glyph(), 0x00903060u);
 }
 
 TEST_F(CheckBoxTest, SectionWithoutFadingRepaintsAtOnce) {
