@@ -273,6 +273,11 @@ TvCheckBox::~TvCheckBox() {
     delete glyphUnChecked_;
 }
 
+void TvCheckBox::BeforeDestruction() {
+    stopFading();
+    TCustomCheckBox::BeforeDestruction();
+}
+
 void TvCheckBox::AfterConstruction() {
     TCustomCheckBox::AfterConstruction();
     skinData_->Loaded();
@@ -410,7 +415,9 @@ void TvCheckBox::SetGlyphUnChecked(TBitmap* value) {
 
 void TvCheckBox::Notification(TComponent* component, TOperation operation) {
     TCustomCheckBox::Notification(component, operation);
-    if (operation == opRemove && component == images_) images_ = nullptr;
+    if (operation != opRemove) return;
+    if (component == images_) images_ = nullptr;
+    if (component == fadeTimer_) fadeTimer_ = nullptr;
 }
 
 void TvCheckBox::ActionChange(TObject* sender, bool checkDefaults) {

@@ -65,6 +65,8 @@ public:
     explicit TvCheckBox(TComponent* owner);
     ~TvCheckBox() override;
     void AfterConstruction() override;
+    // The fade stops before the owned components (its timer among them) go.
+    void BeforeDestruction() override;
 
     // Ignored while the control is being loaded; otherwise sets the state and, when it changed,
     // repaints and fires OnValueChanged.

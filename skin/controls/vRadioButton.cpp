@@ -29,6 +29,11 @@ TvRadioButton::~TvRadioButton() {
     delete glyphUnChecked_;
 }
 
+void TvRadioButton::BeforeDestruction() {
+    stopFading();
+    TRadioButton::BeforeDestruction();
+}
+
 void TvRadioButton::AfterConstruction() {
     TRadioButton::AfterConstruction();
     skinData_->Loaded();
@@ -140,6 +145,11 @@ TLeftRight TvRadioButton::GetControlsAlignment() const {
     const TLeftRight alignment = Alignment();
     if (!UseRightToLeftAlignment()) return alignment;
     return alignment == taRightJustify ? taLeftJustify : taRightJustify;
+}
+
+void TvRadioButton::Notification(TComponent* component, TOperation operation) {
+    TRadioButton::Notification(component, operation);
+    if (operation == opRemove && component == fadeTimer_) fadeTimer_ = nullptr;
 }
 
 void TvRadioButton::stopFading() { StopFading(fadeTimer_, skinData_); }

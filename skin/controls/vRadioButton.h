@@ -13,6 +13,8 @@ public:
     explicit TvRadioButton(TComponent* owner);
     ~TvRadioButton() override;
     void AfterConstruction() override;
+    // The fade stops before the owned components (its timer among them) go.
+    void BeforeDestruction() override;
 
     // Runs the standard setter (which clears the siblings when checking) and fires
     // OnValueChanged when Checked changed; works while loading too.
@@ -54,6 +56,7 @@ protected:
     // Consulted before a skinned mouse release checks the button.
     virtual bool CanModify() const { return true; }
     TLeftRight GetControlsAlignment() const override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     TvCheckView view() const;

@@ -52,6 +52,15 @@ public:
 extern String GlobalSectionName;
 // True while the skin manager applies a skin: fades become plain repaints.
 extern bool aSkinChanging;
+class TIcon;
+// The program file's small and large icons, taken at start-up; nil when the shell has none.
+extern TIcon* AppIcon;
+extern TIcon* AppIconLarge;
+
+// The unit's start-up (the icons) and shut-down (the icons freed, the registry emptied,
+// GlobalSectionName cleared); a second call of either does nothing.
+void vStyleSimplyInitialization();
+void vStyleSimplyFinalization();
 
 // ---- The registry of skinned forms and the application-wide broadcasts (vStyleSimplyForms.cpp)
 

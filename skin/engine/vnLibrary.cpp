@@ -7,6 +7,7 @@
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -17,6 +18,7 @@ void InitSkinLibrary() {
     vnGlowInitialization();
     vnUtilsInitialization();
     vVclUtilsInitialization();
+    vStyleSimplyInitialization();
     vSkinManagerInitialization();
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
@@ -27,6 +29,7 @@ void DoneSkinLibrary() {
     vButtonGlyphsFinalization();
     vSkinMenusFinalization();
     vSkinManagerFinalization();
+    vStyleSimplyFinalization();
     vVclUtilsFinalization();
     vnUtilsFinalization();
     vnGlowFinalization();

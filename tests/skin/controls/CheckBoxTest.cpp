@@ -7,6 +7,7 @@
 
 #include "platform/vcl/ImgList.h"
 #include "skin/controls/vCheckBox.h"
+#include "skin/engine/vFade.h"
 #include "tests/skin/controls/CheckControlsFixture.h"
 #include "tests/support/InputInjector.h"
 
@@ -75,6 +76,29 @@ TEST_F(CheckBoxTest, ClickShowsTheCheckedFrame) {
     EXPECT_EQ(box->FadeTimer(), nullptr);
 }
 
+TEST_F(CheckBoxTest, PressFadesInHalfTheSteps) {
+    input.moveTo(kGlyphOnScreen);
+    time.advance(60, 10);
+    input.press(kGlyphOnScreen);
+    ASSERT_NE(box->FadeTimer(), nullptr);
+    EXPECT_EQ(box->FadeTimer()->StepCount, 2);  // 5 div 2
+    time.advance(20, 10);
+    EXPECT_EQ(glyph(), 0x009030A0u);  // BOXUNCHECKED frame 2 (pressed): red 0x20 + 2 x 0x40
+    input.release(kGlyphOnScreen);
+}
+
+TEST_F(CheckBoxTest, ForbiddenFadingFreezesTheFade) {
+    input.moveTo(kGlyphOnScreen);
+    time.advance(10);
+    FadingForbidden = true;
+    time.advance(40, 10);
+    const COLORREF frozen = glyph();
+    FadingForbidden = false;
+    EXPECT_EQ(frozen, 0x0090302Du) << "still the first step's blend";
+    time.advance(60, 10);
+    EXPECT_EQ(glyph(), 0x00903060u);
+}
+
 TEST_F(CheckBoxTest, SectionWithoutFadingRepaintsAtOnce) {
     skin.checkBoxSection().FadingEnabled = false;
     input.moveTo(kGlyphOnScreen);
@@ -112,6 +136,28 @@ TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     box->SetReadOnly(false);
     input.click(kGlyphOnScreen);
     EXPECT_FALSE(box->Checked());
+}
+
+TEST_F(CheckBoxTest, PaintStateChoosesTheSkinGlyph) {
+    PaintState = 2;
+    box->Repaint();
+    const COLORREF shown = glyph();
+    PaintState = -1;
+    EXPECT_EQ(shown, 0x0090F020u);  // BOXGRAYED frame 0: red 0x20, green 0x30 + 4 x 0x30 = 0xF0
+    EXPECT_EQ(box->State(), cbUnchecked);
+}
+
+TEST_F(CheckBoxTest, SetCheckedWhileLoadingIsIgnored) {
+    int changes = 0;
+    box->OnValueChanged = [&](TObject*) { ++changes; };
+    {
+        TFormLoadScope loading(box);
+        box->SetChecked(true);
+    }
+    EXPECT_FALSE(box->Checked());
+    box->SetChecked(true);
+    box->SetChecked(true);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(CheckBoxTest, AutoSizeWithoutSkinFollowsTheCaption) {

@@ -21,7 +21,7 @@ struct FreeObject {
 template <class T>
 using Owned = std::unique_ptr<T, FreeObject>;
 
-enum Glyph { BoxUnchecked, BoxChecked, RadioUnchecked, RadioChecked };
+enum Glyph { BoxUnchecked, BoxChecked, RadioUnchecked, RadioChecked, BoxGrayed };
 constexpr int kGlyphSize = 12;
 
 // Frame f of glyph g: red 0x20 + 0x40 f, green 0x30 + 0x30 g, blue 0x90.
@@ -41,9 +41,9 @@ public:
     CheckSkin() : manager(std::make_unique<TvSkinManager>(nullptr)) {
         TBitmap* master = manager->MasterBitmap();
         master->SetPixelFormat(pf32bit);
-        master->SetSize(3 * kGlyphSize, 4 * kGlyphSize);
-        static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "RADIOUNCHECKED", "RADIOCHECKED"};
-        for (int g = 0; g < 4; ++g) {
+        master->SetSize(3 * kGlyphSize, 5 * kGlyphSize);
+        static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "RADIOUNCHECKED", "RADIOCHECKED", "BOXGRAYED"};
+        for (int g = 0; g < 5; ++g) {
             for (int f = 0; f < 3; ++f)
                 for (int y = 0; y < kGlyphSize; ++y)
                     for (int x = 0; x < kGlyphSize; ++x)

@@ -52,6 +52,27 @@ TEST_F(RadioButtonTest, ReadOnlyReleaseReportsButDoesNotCheck) {
     EXPECT_EQ(releases, 1);
 }
 
+TEST_F(RadioButtonTest, ReadOnlyUnskinnedButtonIgnoresClicks) {
+    skin.manager->SkinData()->SkinActive = false;
+    second->SetChecked(true);
+    first->SetReadOnly(true);
+    input.click(POINT{18, 50});
+    input.click(POINT{18, 50});
+    EXPECT_FALSE(first->Checked());
+    EXPECT_TRUE(second->Checked());
+}
+
+TEST_F(RadioButtonTest, SetCheckedWhileLoadingWorks) {
+    int changes = 0;
+    first->OnValueChanged = [&](TObject*) { ++changes; };
+    {
+        TFormLoadScope loading(first);
+        first->SetChecked(true);
+    }
+    EXPECT_TRUE(first->Checked());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(RadioButtonTest, SetCheckWithOtherValueLeavesTheButton) {
     SendMessage(first->Handle(), BM_SETCHECK, 2, 0);
     EXPECT_FALSE(first->Checked());

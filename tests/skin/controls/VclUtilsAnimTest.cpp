@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/WinUser.h"
+#include "skin/controls/vCheckBox.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/graphics/vGraphUtils.h"
@@ -133,6 +134,42 @@ TEST_F(VclUtilsAnimTest, SecondHideFreesTheFirstWindowAtOnce) {
     EXPECT_EQ(vnHideTimer->HideWindow, secondWindow);
     time.advance(12 * 12);
     EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+TEST_F(VclUtilsAnimTest, ShowControlBlendsFromTheOldScreenInItsOutputWindow) {
+    auto* box = place<TvCheckBox>(TRect{10, 10, 50, 30});
+    // With drawing off the box is checked: the screen keeps the unchecked look, the new picture
+    // is the checked one.
+    SendMessage(box->Handle(), WM_SETREDRAW, 0, 0);
+    box->SetChecked(true);
+    ASSERT_EQ(testing_support::screenPixel(POINT{18, 20}) & 0xFFFFFFu, 0x00903020u);
+    std::atomic<bool> done{false};
+    std::vector<COLORREF> seen;
+    std::thread helper([&] {
+        rtl::VirtualClock& clock = time.clock();
+        std::uint64_t next = clock.waitsBegun() + 1;
+        while (!done) {
+            if (!clock.awaitWaitsBegun(next, 50)) continue;
+            seen.push_back(testing_support::windowPixel(ow->Handle(), POINT{8, 10}) & 0xFFFFFFu);
+            ++next;
+            clock.advance(12);
+        }
+    });
+    AnimShowControl(box, 36, 255, atFading);
+    done = true;
+    helper.join();
+    // n = 36 div 12 = 3; the old screen's weight falls 255, 170, 85, 0 (255 div 3 = 85), a wait
+    // after each step but the last. Only green differs: BOXUNCHECKED frame 0 has 0x30 = 48,
+    // BOXCHECKED frame 0 has 0x60 = 96; per step (48 x w + 96 x (256 - w)) div 256:
+    // w 255: (12240 + 96) div 256 = 48; w 170: (8160 + 8256) div 256 = 64 = 0x40;
+    // w 85: (4080 + 16416) div 256 = 80 = 0x50. Red 0x20 and blue 0x90 stay.
+    const std::vector<COLORREF> expected{0x00903020, 0x00904020, 0x00905020};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ow, nullptr);
+    EXPECT_EQ(AnimBmp, nullptr);
+    EXPECT_FALSE(InAnimationProcess);
+    EXPECT_TRUE(IsWindowVisible(box->Handle()));
+    EXPECT_EQ(pixel(box, 8, 10), 0x00906020u);
 }
 
 TEST_F(VclUtilsAnimTest, HideFormRunsOnTheTimerWithTheManagersSettings) {
