@@ -1,0 +1,275 @@
+// A form with a skin provider on the headless desktop, skinned with the frame test skin: the frame,
+// caption and buttons it shows, the hit codes it answers, what the mouse does on its caption, its
+// cut corners and its client background.
+//
+// The numbers below follow from the system metrics (sizing frame 4, caption 19), the test skin
+// (border 4, buttons 16 x 14) and the form's bounds (100, 100, 300 x 200):
+//   caption centre line = 19 / 2 + 4 / 2 = 11; button top = 11 - 14 / 2 = 4, bottom 18;
+//   close: right = 300 - 4 = 296, left 280; maximize 264..280; minimize 248..264;
+//   user title button: 248 - 6 = 242 on the right, 226 on the left;
+//   client origin in the form image: (4, 23).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/ModalLoop.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vMessages.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/graphics/vGraphUtils.h"
+#include "tests/skin/engine/Probe.h"
+#include "tests/skin/support/TestSkin.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
+
+namespace {
+
+using testing_support::InputInjector;
+using testing_support::screenPixel;
+using testing_support::windowPixel;
+using namespace testskin;
+
+constexpr int kLeft = 100, kTop = 100, kWidth = 300, kHeight = 200;
+
+// A 0xAARRGGBB image pixel as the COLORREF a DC reads.
+COLORREF colorRef(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+COLORREF colorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
+
+POINT at(int x, int y) { return POINT{kLeft + x, kTop + y}; }
+
+class FormSkinning : public testing_support::DesktopFixture {
+protected:
+    std::unique_ptr<FrameSkin> skin;
+    Owned<TForm> form;
+    TvSkinProvider* provider = nullptr;
+    COLORREF desktop = 0;
+
+    void SetUp() override { desktop = screenPixel(at(0, 0)); }
+    void TearDown() override {
+        form.reset();
+        skin.reset();
+        CaptionBtnDown = false;
+        DesktopFixture::TearDown();
+    }
+    void show(bool gradient = false, bool withProvider = true) {
+        skin = std::make_unique<FrameSkin>(gradient);
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        form->SetCaption("MMMM");
+        if (withProvider) {
+            provider = new TvSkinProvider(form.get());
+            provider->SetShowAppIcon(false);
+            provider->TitleButtons()->Add();
+        }
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    HWND hwnd() const { return form->Handle(); }
+    LRESULT hitAt(int x, int y) {
+        const POINT p = at(x, y);
+        return SendMessage(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)));
+    }
+    int countInCaption(COLORREF colour) {
+        int count = 0;
+        for (int y = 4; y < 23; ++y)
+            for (int x = 8; x < 200; ++x)
+                if (windowPixel(hwnd(), POINT{x, y}) == colour) ++count;
+        return count;
+    }
+};
+
+TEST_F(FormSkinning, BorderPixelsAreTheActiveFrameOfTheBorderImage) {
+    show();
+    // Bottom corners are copied unchanged: (1, 197) is frame pixel (1, 16 + 1); (297, 197) is
+    // (16 + 1, 17); the whole caption band is the title section's hot colour.
+    EXPECT_EQ(windowPixel(hwnd(), POINT{1, 197}), colorRef(borderPixel(1, 1, 17)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{3, 199}), colorRef(borderPixel(1, 3, 19)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{297, 197}), colorRef(borderPixel(1, 17, 17)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+}
+
+TEST_F(FormSkinning, CaptionTextTakesTheTitleFontColourOfTheActiveState) {
+    show();
+    EXPECT_GT(countInCaption(colorRef(kTitleHotFontColor)), 0);
+    EXPECT_EQ(countInCaption(colorRef(kTitleFontColor)), 0);
+    // Another form takes the activation: the caption turns to the inactive colours.
+    Owned<TForm> other{new TForm(nullptr)};
+    other->SetBounds(500, 400, 100, 100);
+    other->Show();
+    testing_support::pumpMessages();
+    EXPECT_FALSE(provider->FormActive);
+    EXPECT_GT(countInCaption(colorRef(kTitleFontColor)), 0);
+    EXPECT_EQ(countInCaption(colorRef(kTitleHotFontColor)), 0);
+}
+
+TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
+    show();
+    // Close button at (280, 4): its pixel (1, 1) lands at (281, 5).
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{265, 5}), colorRef(buttonPixel(MaxButton, 0, 1, 1)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{249, 5}), colorRef(buttonPixel(MinButton, 0, 1, 1)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{227, 5}), colorRef(buttonPixel(TitleButton, 0, 1, 1)));
+    InputInjector input;
+    input.moveTo(at(288, 11));
+    EXPECT_EQ(provider->HotHitCode, HTCLOSE);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 1, 1, 1)));
+    input.moveTo(at(150, 100));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+}
+
+TEST_F(FormSkinning, HitTestNamesTheButtonsCaptionAndFrame) {
+    show();
+    struct Case {
+        int x, y;
+        LRESULT code;
+    };
+    const Case cases[] = {
+        {288, 11, HTCLOSE},     {280, 4, HTCLOSE},       {295, 17, HTCLOSE},   {272, 11, HTMAXBUTTON},
+        {256, 11, HTMINBUTTON}, {234, 11, HTUDBTN + 0},  {226, 4, HTUDBTN + 0}, {150, 11, HTCAPTION},
+        {245, 11, HTCAPTION},   {1, 100, HTLEFT},        {150, 1, HTTOP},      {150, 100, HTCLIENT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hitAt(c.x, c.y), c.code) << c.x << ", " << c.y;
+}
+
+TEST_F(FormSkinning, RemovingTheSkinRestoresThePlainFramePixelForPixel) {
+    show(false, false);
+    std::vector<COLORREF> plain;
+    const auto frame = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (y < 23 || x < 4 || x >= kWidth - 4 || y >= kHeight - 4) pixels.push_back(windowPixel(hwnd(), POINT{x, y}));
+        return pixels;
+    };
+    plain = frame();
+    form.reset();
+    skin.reset();
+    show();
+    ASSERT_NE(frame(), plain);
+    skin->manager->SetActive(false);
+    testing_support::pumpMessages();
+    EXPECT_EQ(frame(), plain);
+    // The region is gone: the corner is the window's again.
+    EXPECT_NE(screenPixel(at(0, 0)), desktop);
+}
+
+TEST_F(FormSkinning, PressAndReleaseOnTheCloseButtonClosesTheForm) {
+    show();
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    InputInjector input;
+    input.press(at(288, 11));
+    EXPECT_TRUE(CaptionBtnDown);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 2, 1, 1)));
+    EXPECT_EQ(closes, 0);
+    input.release(at(288, 11));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(CaptionBtnDown);
+}
+
+TEST_F(FormSkinning, ReleaseAwayFromThePressedButtonClosesNothing) {
+    show();
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    InputInjector input;
+    input.press(at(288, 11));
+    input.moveTo(at(256, 11));
+    input.release(at(256, 11));
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(FormSkinning, DoubleClickOnTheCaptionMaximisesToTheWorkArea) {
+    show();
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // The first press starts the system's move loop; it ends with the release.
+    win::ScopedModalIdleHandler release([&] {
+        win::injectMouseButton(win::MouseButton::Left, false, at(150, 11));
+        return true;
+    });
+    InputInjector input;
+    input.click(at(150, 11));
+    input.click(at(150, 11));
+    EXPECT_TRUE(IsZoomed(hwnd()));
+    RECT window;
+    GetWindowRect(hwnd(), &window);
+    // The frame (4 pixels) lies just outside the work area; the region shows the work area.
+    EXPECT_EQ(window.Left, work.Left - 4);
+    EXPECT_EQ(window.Top, work.Top - 4);
+    EXPECT_EQ(window.Right, work.Right + 4);
+    EXPECT_EQ(window.Bottom, work.Bottom + 4);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(hwnd(), region), ERROR);
+    RECT box;
+    GetRgnBox(region, &box);
+    DeleteObject(region);
+    EXPECT_EQ(box.Left, 4);
+    EXPECT_EQ(box.Top, 4);
+    EXPECT_EQ(box.Right, window.Width() - 4);
+    EXPECT_EQ(box.Bottom, window.Height() - 4);
+}
+
+TEST_F(FormSkinning, DraggingTheCaptionMovesTheForm) {
+    show();
+    int step = 0;
+    win::ScopedModalIdleHandler drag([&] {
+        ++step;
+        if (step <= 4) win::injectMouseMove(at(150 + 10 * step, 11 + 5 * step));
+        else win::injectMouseButton(win::MouseButton::Left, false, at(190, 31));
+        return true;
+    });
+    InputInjector input;
+    input.press(at(150, 11));
+    EXPECT_EQ(form->Left(), kLeft + 40);
+    EXPECT_EQ(form->Top(), kTop + 20);
+}
+
+TEST_F(FormSkinning, CutCornersShowTheDesktop) {
+    show();
+    // The key-coloured 2 x 2 corners of the border image are cut from the window region.
+    EXPECT_EQ(screenPixel(at(0, 0)), desktop);
+    EXPECT_EQ(screenPixel(at(1, 1)), desktop);
+    EXPECT_EQ(screenPixel(at(kWidth - 1, kHeight - 1)), desktop);
+    EXPECT_EQ(screenPixel(at(298, 198)), desktop);
+    // Next to them the frame is drawn.
+    EXPECT_EQ(screenPixel(at(2, 0)), colorRef(kTitleHotColor));
+    EXPECT_EQ(screenPixel(at(297, 197)), colorRef(borderPixel(1, 17, 17)));
+}
+
+TEST_F(FormSkinning, ClientBackgroundContinuesTheFrameTexture) {
+    show(true);
+    TBitmap* image = provider->SkinData()->CacheBitmap;
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Width(), kWidth);
+    ASSERT_EQ(image->Height(), kHeight);
+    // The section painted over the whole window on its own: the client shows the same rows.
+    std::unique_ptr<TBitmap> reference(CreateBmp32(kWidth, kHeight));
+    PaintItem(provider->SkinData()->SectionIndex, "FORM", EmptyCI, true, 1, TRect{0, 0, kWidth, kHeight},
+              TPoint{kLeft, kTop}, reference.get(), skin->manager.get());
+    for (const int y : {0, 50, 100, 172}) {
+        const POINT p{4 + 10, 23 + y};
+        EXPECT_EQ(windowPixel(hwnd(), p), colorRef(bmptest::px(*reference, p.X, p.Y))) << y;
+    }
+    // A gradient: red above, blue below.
+    const COLORREF top = windowPixel(hwnd(), POINT{14, 24});
+    const COLORREF bottom = windowPixel(hwnd(), POINT{14, 194});
+    EXPECT_GT(GetRValue(top), GetBValue(top));
+    EXPECT_GT(GetBValue(bottom), GetRValue(bottom));
+}
+
+TEST_F(FormSkinning, CommandsOfTheSkinnedFormAnswerAsTheEngineExpects) {
+    show();
+    EXPECT_EQ(SendAMessage(hwnd(), SCMD_ISSKINNED), 1);
+    EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(SendAMessage(hwnd(), SCMD_GETPROVIDER)), provider);
+    // Client origin in the form image: (4, 23).
+    EXPECT_EQ(SendAMessage(hwnd(), SCMD_GETFORMOFFSET), MAKELONG(4, 23));
+}
+
+}  // namespace
