@@ -427,7 +427,15 @@ void TvSkinProvider::acWMNCPaint() {
     }
     skinData_->SetUpdating(false);
     if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) skinData_->BackgroundDirty = true;
-    if (skinData_->BackgroundDirty) PaintAll();
+    if (skinData_->BackgroundDirty) {
+        PaintAll();
+        // The rebuild may follow a size change that came before the form's WM_SIZE: the region
+        // takes the new size before the frame is shown.
+        if (regionChanged_ && !regionBusy_ && (haveBorder() || HasThickFrame(window))) {
+            FillArOR();
+            UpdateRgn(false);
+        }
+    }
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
     if (haveBorder() || !HasThickFrame(window) || IsIconic(window)) {

@@ -244,7 +244,8 @@ public:
 
         const char* names[] = {"BICONCLOSE", "BICONMAX", "BICONMIN", "BICONNORM", "TITLEBUTTON"};
         for (int k = 0; k < 5; ++k) {
-            auto picture = bmptest::solid(3 * kButtonWidth, kButtonHeight, 0);
+            // The frames, and below them their mask: black, every pixel opaque.
+            auto picture = bmptest::solid(3 * kButtonWidth, 2 * kButtonHeight, 0xFF000000u);
             for (int f = 0; f < 3; ++f)
                 for (int y = 0; y < kButtonHeight; ++y)
                     for (int x = 0; x < kButtonWidth; ++x)
@@ -253,8 +254,9 @@ public:
             button.ImageBitmap = picture.release();
             button.SectionName = "GLOBALINFO";
             button.KeyName = names[k];
-            button.SrcRect = TRect{0, 0, 3 * kButtonWidth, kButtonHeight};
+            button.SrcRect = TRect{0, 0, 3 * kButtonWidth, 2 * kButtonHeight};
             button.FrameCount = 3;
+            button.MaskKind = 1;
             button.EntryType = itisaGlyph;
             button.OwnerManager = manager.get();
             m.SkinImages().push_back(button);
