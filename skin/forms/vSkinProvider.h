@@ -326,6 +326,9 @@ private:
     int captionCenterY_ = 0;
     int captionBottom_ = 0;
     TRect prevClientRect_;
+    // The size and state the window region was last made for.
+    TPoint regionSize_;
+    bool regionZoomed_ = false;
 };
 
 // A caption button of some skinned form is pressed.

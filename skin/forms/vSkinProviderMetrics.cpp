@@ -424,6 +424,8 @@ void TvSkinProvider::UpdateRgn(bool repaint) {
         region = GetRgnFromArOR(0, 0);
     }
     regionChanged_ = false;
+    regionSize_ = TPoint{Form->Width(), Form->Height()};
+    regionZoomed_ = IsZoomed(window) != 0;
     SetWindowRgn(window, region, repaint ? TRUE : FALSE);
     regionBusy_ = false;
 }

@@ -427,15 +427,7 @@ void TvSkinProvider::acWMNCPaint() {
     }
     skinData_->SetUpdating(false);
     if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) skinData_->BackgroundDirty = true;
-    if (skinData_->BackgroundDirty) {
-        PaintAll();
-        // The rebuild may follow a size change that came before the form's WM_SIZE: the region
-        // takes the new size before the frame is shown.
-        if (regionChanged_ && !regionBusy_ && (haveBorder() || HasThickFrame(window))) {
-            FillArOR();
-            UpdateRgn(false);
-        }
-    }
+    if (skinData_->BackgroundDirty) PaintAll();
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
     if (haveBorder() || !HasThickFrame(window) || IsIconic(window)) {
@@ -451,6 +443,13 @@ void TvSkinProvider::acWMNCPaint() {
     }
     RestoreDC(dc, saved);
     ReleaseDC(window, dc);
+    // The system may repaint the frame of a resized window before the form hears of its new
+    // size: the region then follows the image, silently, as the frame is already drawn.
+    if (!regionBusy_ && (haveBorder() || HasThickFrame(window)) &&
+        (regionSize_.X != Form->Width() || regionSize_.Y != Form->Height() || regionZoomed_ != (IsZoomed(window) != 0))) {
+        FillArOR();
+        UpdateRgn(false);
+    }
     regionBusy_ = false;
 }
 
