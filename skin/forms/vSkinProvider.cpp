@@ -9,6 +9,7 @@
 #include "platform/shell/DynLibs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Screen.h"
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
@@ -122,6 +123,7 @@ TvSkinProvider::TvSkinProvider(TComponent* owner) : TComponent(owner) { construc
 TvSkinProvider::TvSkinProvider(TComponent* owner, bool) : TComponent(owner) {
     construct(owner);
     deferredInit_ = true;
+    runTime_ = true;
 }
 
 void TvSkinProvider::construct(TComponent* owner) {
@@ -129,10 +131,11 @@ void TvSkinProvider::construct(TComponent* owner) {
     if (!form) throw EAbort("TvSkinProvider component may be used with forms only!");
     vnPreviewNeeded = ParamCount() > 0 && ParamStr(1) == "/vnpreview";
     Form = form;
-    if (form->HandleAllocated()) {
-        if (auto* other = reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER));
-            other && other != this)
-            secondProvider_ = true;
+    if (auto* other = reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
+        other && other != this) {
+        // A provider made at run time for a form without one gives way; any other stays alone.
+        if (other->runTime_) other->Free();
+        else secondProvider_ = true;
     }
     aeroAtStart_ = AeroIsEnabled();
     skinData_ = new TvCommonData(this, true);
@@ -573,9 +576,24 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
     case WM_PAINT: wmPaint(message); return;
     case WM_ERASEBKGND: wmEraseBkgnd(message); return;
     case WM_QUERYENDSESSION:
-        // No animation of this library runs on its own: there is nothing to wait for here.
         FadingForbidden = true;
+        waitForAnimations();
         break;
+    case WM_SETICON:
+        if (!InState(this, csLoading) && message.LParam != 0 && !InAnimationProcess && Form->Showing()) {
+            callPrevious(message);
+            UpdateSkinCaption(this);
+            return;
+        }
+        break;
+    case WM_PRINT: wmPrint(message); return;
+    case 0x0313:  // the system menu asked for by a taskbar button
+    {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        DropSysMenu(cursor.X, cursor.Y);
+        return;
+    }
     case WM_SETTINGCHANGE: skinData_->BackgroundDirty = true; break;
     case WM_ACTIVATE:
         callPrevious(message);
@@ -720,6 +738,77 @@ void TvSkinProvider::wmSize(TMessage& message) {
     prevClientRect_ = TRect{0, 0, Form->ClientWidth(), Form->ClientHeight()};
 }
 
+// The end of the session waits for running animations to finish, but never longer than this:
+// an animation that does not end must not keep the system from shutting down.
+constexpr std::uint32_t kEndSessionWait = 3000;
+
+void TvSkinProvider::waitForAnimations() {
+    if (!Application || Application->Terminated()) return;
+    const std::uint32_t start = GetTickCount();
+    while (vnAnimCount > 0 && !Application->Terminated() && GetTickCount() - start < kEndSessionWait)
+        Application->ProcessMessages();
+}
+
+void TvSkinProvider::DropSysMenu(int x, int y) {
+    const HWND window = Form->Handle();
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    if (!menu) return;
+    const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window, nullptr));
+    if (command != 0 && IsWindow(window)) SendMessage(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+}
+
+void TvSkinProvider::wmPrint(TMessage& message) {
+    if (InState(this, csLoading) || Form->ControlState().Contains(csCreating) || InState(Form, csDestroying)) return;
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    if (!dc) return;
+    skinData_->PrintTarget = dc;
+    skinData_->PaintSuspended = false;
+    const HWND window = Form->Handle();
+    if (drawNonClientArea_) {
+        if (!haveBorder() && HasThickFrame(window)) {
+            if (skinData_->BackgroundDirty) PaintAll();
+            if (TBitmap* image = skinData_->CacheBitmap) {
+                const int b = Form->BorderWidth() + 3;
+                const HDC source = image->Canvas()->Handle();
+                const int w = Form->Width(), h = Form->Height();
+                BitBlt(dc, 0, 0, w, b, source, 0, 0, SRCCOPY);
+                BitBlt(dc, 0, b, b, image->Height(), source, 0, b, SRCCOPY);
+                BitBlt(dc, b, h - b, w - b, b, source, b, h - b, SRCCOPY);
+                BitBlt(dc, image->Width() - b, b, b, image->Height(), source, image->Width() - b, b, SRCCOPY);
+            }
+        } else {
+            PaintCaption(dc);
+        }
+    }
+    const int saved = SaveDC(dc);
+    POINT origin;
+    GetWindowOrgEx(dc, &origin);
+    SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
+    IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
+    PaintForm(dc, true);
+    RestoreDC(dc, saved);
+    skinData_->PrintTarget = nullptr;
+    if (Form->OnPaint) {
+        TCanvas* canvas = Form->Canvas();
+        const int kept = SaveDC(dc);
+        SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
+        canvas->SetHandle(dc);
+        Form->OnPaint(Form);
+        canvas->SetHandle(nullptr);
+        RestoreDC(dc, kept);
+    }
+}
+
+void ForbidDrawing(TvSkinProvider* provider, bool) {
+    provider->SkinData()->BeginUpdate();
+    provider->Form->Perform(WM_SETREDRAW, 0, 0);
+}
+
+void PermitDrawing(TvSkinProvider* provider, bool) {
+    provider->SkinData()->EndUpdate(false);
+    provider->Form->Perform(WM_SETREDRAW, 1, 0);
+}
+
 // ---- Caption mouse ----
 
 void TvSkinProvider::wmNCHitTest(TMessage& message) {
@@ -787,7 +876,17 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         return;
     }
     switch (code) {
-    case HTSYSMENU:
+    case HTSYSMENU: {
+        message.Result = 0;
+        callPrevious(message);
+        if (message.Result != 0) return;
+        SetHotHT(0, true);
+        CaptionBtnDown = false;
+        const HWND window = Form->Handle();
+        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, false),
+                    Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, nullptr, false));
+        return;
+    }
     case HTMENU: callPrevious(message); return;
     case HTMINBUTTON:
     case HTMAXBUTTON:
@@ -918,8 +1017,7 @@ void TvSkinProvider::ncRButtonUp(TMessage& message) {
     if (code == HTCAPTION || code == HTSYSMENU) {
         SetHotHT(0, true);
         CaptionBtnDown = false;
-        // The system menu of this window shows at the mouse.
-        SendMessage(Form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form->Handle()), message.LParam);
+        DropSysMenu(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
     }
 }
 

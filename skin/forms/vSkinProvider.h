@@ -231,6 +231,8 @@ public:
 
     // ---- Input ----
     int HTProcess(TMessage& message);
+    // Shows the form's system menu at a screen point and carries out the chosen command.
+    void DropSysMenu(int x, int y);
 
     // ---- Region ----
     void FillArOR();
@@ -276,6 +278,8 @@ private:
     void windowPosChanging(TMessage& message);
     void wmEraseBkgnd(TMessage& message);
     void wmPaint(TMessage& message);
+    void wmPrint(TMessage& message);
+    void waitForAnimations();
     void eraseBackground(HDC dc);
     void paintTitleBar(const TCacheInfo& ci, int state);
     void drawAppIcon();
@@ -308,6 +312,7 @@ private:
     bool useGlobalColor_ = true;
     bool hooked_ = false;
     bool deferredInit_ = false;
+    bool runTime_ = false;
     bool secondProvider_ = false;
     bool firstPrepare_ = true;
     bool regionChanged_ = true;
@@ -347,6 +352,9 @@ bool HasThickFrame(HWND window);
 TvSkinProvider* GetSkinProvider(TComponent* component);
 // A stay-on-top form: its monitor's bounds; any other form: its monitor's work area.
 void vnWorkRect(TCustomForm* form, TRect& rect);
+// Suspends (and resumes) the form's painting: its skin data's update and WM_SETREDRAW.
+void ForbidDrawing(TvSkinProvider* provider, bool withParent = false);
+void PermitDrawing(TvSkinProvider* provider, bool withParent = false);
 // Repaints the caption now (the caption text or icon changed).
 void UpdateSkinCaption(TvSkinProvider* provider);
 // Adds or removes WS_EX_LAYERED; true when the window was made layered now.

@@ -428,8 +428,19 @@ void TvSkinProvider::acWMNCPaint() {
     skinData_->SetUpdating(false);
     if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) skinData_->BackgroundDirty = true;
     if (skinData_->BackgroundDirty) PaintAll();
+    const bool systemMenuBar = HasMenuLine() && !IsIconic(window);
+    if (systemMenuBar) {
+        // The menu line is drawn by the system: its frame paint goes first, and the skinned
+        // frame leaves the menu bar's band alone.
+        TMessage paint = MakeMessage(WM_NCPAINT, 1, 0, 0);
+        callPrevious(paint);
+    }
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
+    if (systemMenuBar) {
+        const int b = SysBorderWidth(window, nullptr, false);
+        ExcludeClipRect(dc, b, captionBottom_, Form->Width() - b, OffsetY());
+    }
     if (haveBorder() || !HasThickFrame(window) || IsIconic(window)) {
         PaintCaption(dc);
     } else if (TBitmap* image = skinData_->CacheBitmap) {
