@@ -745,8 +745,20 @@ constexpr std::uint32_t kEndSessionWait = 3000;
 void TvSkinProvider::waitForAnimations() {
     if (!Application || Application->Terminated()) return;
     const std::uint32_t start = GetTickCount();
-    while (vnAnimCount > 0 && !Application->Terminated() && GetTickCount() - start < kEndSessionWait)
-        Application->ProcessMessages();
+    // One message at a time, so that the bound is checked between any two of them.
+    while (vnAnimCount > 0 && !Application->Terminated() && GetTickCount() - start < kEndSessionWait) {
+        MSG msg;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(10);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
 }
 
 void TvSkinProvider::DropSysMenu(int x, int y) {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ModalLoop.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
@@ -270,6 +272,121 @@ TEST_F(FormSkinning, CommandsOfTheSkinnedFormAnswerAsTheEngineExpects) {
     EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(SendAMessage(hwnd(), SCMD_GETPROVIDER)), provider);
     // Client origin in the form image: (4, 23).
     EXPECT_EQ(SendAMessage(hwnd(), SCMD_GETFORMOFFSET), MAKELONG(4, 23));
+}
+
+TEST_F(FormSkinning, EndOfSessionWaitsForAnimationsAtMostThreeSeconds) {
+    show();
+    // A helper window's message advances the clock by 500 ms and comes again, as a running
+    // animation's ticks would; the animation itself never ends.
+    constexpr UINT kTick = WM_USER + 1;
+    int ticks = 0, endAfter = 100;
+    HWND helper = nullptr;
+    helper = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg != kTick) {
+            m.Result = DefWindowProc(helper, m.Msg, m.WParam, m.LParam);
+            return;
+        }
+        ++ticks;
+        time.clock().advance(500);
+        if (ticks >= endAfter) vnAnimCount = 0;
+        else PostMessage(helper, kTick, 0, 0);
+    });
+    vnAnimCount = 1;
+    PostMessage(helper, kTick, 0, 0);
+    SendMessage(hwnd(), WM_QUERYENDSESSION, 0, 0);
+    // 6 x 500 ms reach the 3000 ms bound.
+    EXPECT_EQ(ticks, 6);
+    EXPECT_TRUE(FadingForbidden);
+    // An animation that ends on the second tick ends the wait with it.
+    ticks = 0;
+    endAfter = 2;
+    vnAnimCount = 1;
+    PostMessage(helper, kTick, 0, 0);
+    SendMessage(hwnd(), WM_QUERYENDSESSION, 0, 0);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(vnAnimCount, 0);
+    testing_support::pumpMessages();
+    DeallocateHWnd(helper);
+    vnAnimCount = 0;
+    FadingForbidden = false;
+}
+
+TEST_F(FormSkinning, ScreenSnapPullsTheFormOntoTheWorkAreaEdgeWithinTheBuffer) {
+    show();
+    provider->ScreenSnap = true;
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // 9 pixels from the right edge (buffer 10): the right side goes onto the edge.
+    form->SetBounds(work.Right - kWidth - 9, 300, kWidth, kHeight);
+    EXPECT_EQ(form->Left() + kWidth, work.Right);
+    // 10 pixels away: no snap.
+    form->SetBounds(work.Right - kWidth - 10, 300, kWidth, kHeight);
+    EXPECT_EQ(form->Left() + kWidth, work.Right - 10);
+    // Near the top edge, 5 pixels below it: the top goes onto it.
+    form->SetBounds(400, work.Top + 5, kWidth, kHeight);
+    EXPECT_EQ(form->Top(), work.Top);
+}
+
+TEST_F(FormSkinning, TheSystemMenuBarStaysBetweenCaptionAndClient) {
+    // The unskinned form's menu band, then the skinned one's.
+    const auto menuBand = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 23; y < 23 + GetSystemMetrics(SM_CYMENU); ++y)
+            for (int x = 4; x < kWidth - 4; ++x) pixels.push_back(windowPixel(hwnd(), POINT{x, y}));
+        return pixels;
+    };
+    const auto withMenu = [&](bool skinned) {
+        skin = std::make_unique<FrameSkin>();
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        auto* menu = new TMainMenu(form.get());
+        auto* item = new TMenuItem(form.get());
+        item->SetCaption("File");
+        menu->Items()->Add(item);
+        form->SetMenu(menu);
+        if (skinned) provider = new TvSkinProvider(form.get());
+        form->Show();
+        testing_support::pumpMessages();
+    };
+    withMenu(false);
+    const std::vector<COLORREF> plain = menuBand();
+    const RECT plainClient = [&] { RECT r; GetClientRect(hwnd(), &r); return r; }();
+    form.reset();
+    skin.reset();
+    withMenu(true);
+    EXPECT_EQ(menuBand(), plain);
+    RECT client;
+    GetClientRect(hwnd(), &client);
+    EXPECT_EQ(client.Height(), plainClient.Height());
+    EXPECT_EQ(hitAt(100, 30), HTMENU);
+    // The caption above it is the skin's.
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+}
+
+TEST_F(FormSkinning, ARunTimeProviderGivesWayAndASecondOneStaysInert) {
+    skin = std::make_unique<FrameSkin>();
+    form.reset(new TForm(nullptr));
+    form->SetBounds(kLeft, kTop, kWidth, kHeight);
+    auto* runTime = new TvSkinProvider(form.get(), true);
+    EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0)), runTime);
+    auto* designed = new TvSkinProvider(form.get());
+    EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0)), designed);
+    int providers = 0;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (dynamic_cast<TvSkinProvider*>(form->Components(i))) ++providers;
+    EXPECT_EQ(providers, 1);
+    auto* second = new TvSkinProvider(form.get());
+    EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0)), designed);
+    // Freeing the inert one leaves the form skinned by the first.
+    second->Free();
+    form->Show();
+    testing_support::pumpMessages();
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+}
+
+TEST_F(FormSkinning, OwnerOtherThanAFormIsRefused) {
+    Owned<TComponent> owner{new TComponent(nullptr)};
+    EXPECT_THROW(new TvSkinProvider(owner.get()), EAbort);
 }
 
 }  // namespace
