@@ -665,9 +665,83 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         return;
     case 0xB04C:
     case 0xBC4D: message.Result = 0; return;
+    case kSkinEditorMessage:
+        // The skin editor: 1 closes the form, 3 is the form's own business, 4 asks whether the
+        // form is skinned.
+        if (message.WParam == 1) Form->Close();
+        else if (message.WParam == 3) callPrevious(message);
+        else if (message.WParam == 4) message.Result = 1;
+        return;
+    case WM_COPYDATA:
+        callPrevious(message);
+        if (message.Result == 0 && Form->HandleAllocated() && Form->Handle() == vnPreviewHandle && !vnSkinPreviewUpdating) {
+            vnSkinPreviewUpdating = true;
+            if (message.LParam) ReceiveData(message, manager());
+            vnSkinPreviewUpdating = false;
+        }
+        return;
+    case WM_SHOWWINDOW:
+        callPrevious(message);
+        if (message.WParam == 1 && Form->Parent() && Form->FormStyle() != fsMDIChild) {
+            skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
+            skinData_->BackgroundDirty = true;
+        }
+        return;
+    case CM_SHOWINGCHANGED:
+        if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() != fsMDIChild) {
+            Flags &= ~0x200u;
+            if (vnPreviewNeeded && Form->HandleAllocated() &&
+                (!Application || !Application->MainForm() || Application->MainForm() == Form))
+                RegisterPreviewWindow(Form->Handle());
+            // No show animation: the form paints as soon as it is shown.
+            skinData_->SetUpdating(false);
+            callPrevious(message);
+            if (skinData_->Skinned()) RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            return;
+        }
+        break;
+    case CM_RECREATEWND:
+        callPrevious(message);
+        if (vnPreviewHandle && Form->HandleAllocated()) RegisterPreviewWindow(Form->Handle());
+        return;
+    case WM_PARENTNOTIFY:
+        if (!InState(this, csLoading) && !InState(Form, csLoading) &&
+            (LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY)) {
+            callPrevious(message);
+            TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
+            SkinBroadCast(Form, cacheState);
+            return;
+        }
+        break;
+    case CM_CONTROLLISTCHANGE:
+        if (message.WParam == 0) break;
+        callPrevious(message);
+        if (auto* control = reinterpret_cast<TControl*>(message.WParam)) {
+            if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+                TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
+                SkinBroadCast(windowed, cacheState);
+            }
+            control->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1);
+        }
+        return;
     default: break;
     }
     callPrevious(message);
+}
+
+void RegisterPreviewWindow(HWND handle) {
+    if (!vnPreviewNeeded || vnPreviewHandle) return;
+    if (Application && Application->MainForm()) {
+        TCustomForm* main = Application->MainForm();
+        if (!main->HandleAllocated() || main->Handle() != handle) return;
+    }
+    vnPreviewHandle = handle;
+    vnPreviewNeeded = false;
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        const HWND editor = FindWindowW(nullptr, "Skin Editor");
+        if (!editor) return;
+        if (SendMessage(editor, kSkinEditorMessage, 3, reinterpret_cast<LPARAM>(handle)) == 1) return;
+    }
 }
 
 void TvSkinProvider::wmNCActivate(TMessage& message) {

@@ -336,6 +336,12 @@ private:
     bool regionZoomed_ = false;
 };
 
+// The skin editor's message: it previews skins in a window that a running program registers.
+constexpr UINT kSkinEditorMessage = 0xA400;
+// Hands the skin editor the window that previews skins (once per process, when asked for on the
+// command line).
+void RegisterPreviewWindow(HWND handle);
+
 // A caption button of some skinned form is pressed.
 extern bool CaptionBtnDown;
 

@@ -158,6 +158,9 @@ TEST_F(FormSkinning, RemovingTheSkinRestoresThePlainFramePixelForPixel) {
     EXPECT_EQ(frame(), plain);
     // The region is gone: the corner is the window's again.
     EXPECT_NE(screenPixel(at(0, 0)), desktop);
+    // The system answers the hit test again: its own buttons, no user title button.
+    EXPECT_EQ(hitAt(234, 11), HTCAPTION);
+    EXPECT_EQ(provider->SysMenuTaken, false);
 }
 
 TEST_F(FormSkinning, PressAndReleaseOnTheCloseButtonClosesTheForm) {
@@ -382,6 +385,58 @@ TEST_F(FormSkinning, ARunTimeProviderGivesWayAndASecondOneStaysInert) {
     form->Show();
     testing_support::pumpMessages();
     EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+}
+
+TEST_F(FormSkinning, SkinCommandsReachTheFormsOwnProcedureOnlyWhileUnskinned) {
+    skin = std::make_unique<FrameSkin>();
+    form.reset(new TForm(nullptr));
+    form->SetBounds(kLeft, kTop, kWidth, kHeight);
+    // The form's own procedure, recording the skin commands it sees.
+    std::vector<WORD> seen;
+    TWndMethod own = form->WindowProc;
+    form->WindowProc = [&](TMessage& m) {
+        if (m.Msg == SM_SKINCMD) seen.push_back(HIWORD(m.WParam));
+        own(m);
+    };
+    provider = new TvSkinProvider(form.get());
+    form->Show();
+    testing_support::pumpMessages();
+    auto command = [&](WORD code, WORD argument = 0, LPARAM lParam = 0) {
+        return SendMessage(hwnd(), SM_SKINCMD, MAKEWPARAM(argument, code), lParam);
+    };
+    seen.clear();
+    // Skinned: answered here; an unknown command is swallowed.
+    EXPECT_EQ(command(SCMD_ISSKINNED), 1);
+    EXPECT_EQ(command(SCMD_CACHESTATE), provider->SkinData()->CacheState);
+    command(99);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(SendMessage(hwnd(), kSkinEditorMessage, 4, 0), 1);
+    // Suspension with argument 0 clears it without dirtying the image.
+    provider->SkinData()->BackgroundDirty = false;
+    command(SCMD_SETSUSPENDED, 1);
+    EXPECT_TRUE(provider->SkinData()->PaintSuspended);
+    provider->SkinData()->BackgroundDirty = false;
+    command(SCMD_SETSUSPENDED, 0);
+    EXPECT_FALSE(provider->SkinData()->PaintSuspended);
+    EXPECT_FALSE(provider->SkinData()->BackgroundDirty);
+    // The title-bar notice dirties the image only with lParam exactly 1.
+    command(SCMD_TITLEBARCHANGED, 0, 2);
+    EXPECT_FALSE(provider->SkinData()->BackgroundDirty);
+    command(SCMD_TITLEBARCHANGED, 0, 1);
+    testing_support::pumpMessages();
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+    // Unskinned: still skinned-aware, everything else goes to the form.
+    skin->manager->SetActive(false);
+    testing_support::pumpMessages();
+    seen.clear();
+    EXPECT_EQ(command(SCMD_ISSKINNED), 1);
+    EXPECT_EQ(reinterpret_cast<TvSkinProvider*>(command(SCMD_GETPROVIDER)), provider);
+    command(99);
+    command(SCMD_BGCHANGED);
+    EXPECT_EQ(seen, (std::vector<WORD>{99, SCMD_BGCHANGED}));
+    EXPECT_EQ(SendMessage(hwnd(), kSkinEditorMessage, 4, 0), 0);
+    provider->Free();  // gives back the recording procedure
+    form->WindowProc = own;
 }
 
 TEST_F(FormSkinning, OwnerOtherThanAFormIsRefused) {
