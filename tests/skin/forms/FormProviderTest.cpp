@@ -1,0 +1,215 @@
+// The provider as a component and its answers: the layout and hit codes of the caption, the
+// frame metrics, printing, the form colour, layered windows and the work area.
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Screen.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vMessages.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vSysMenu.h"
+#include "skin/graphics/vGraphUtils.h"
+#include "tests/skin/forms/FormFixture.h"
+#include "tests/skin/support/BitmapTestSupport.h"
+
+namespace {
+
+using namespace formtest;
+
+LPARAM screenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(kLeft + x), static_cast<WORD>(kTop + y)); }
+
+TEST_F(FormSkinning, CaptionLayoutPlacesButtonsFromTheRight) {
+    show();
+    EXPECT_EQ(provider->BtnClose.BtnRect, (TRect{280, 4, 296, 18}));
+    EXPECT_EQ(provider->BtnMax.BtnRect, (TRect{264, 4, 280, 18}));
+    EXPECT_EQ(provider->BtnMin.BtnRect, (TRect{248, 4, 264, 18}));
+    EXPECT_EQ(provider->TitleButtons()->Items(0)->BtnData.BtnRect, (TRect{226, 4, 242, 18}));
+    EXPECT_EQ(provider->OffsetX(), 4);
+    EXPECT_EQ(provider->OffsetY(), 23);
+    EXPECT_EQ(provider->CaptionHeight(), 19);
+    EXPECT_EQ(provider->SysButtonsCount(), 3);
+    // 3 buttons of 16, then 6 and a 16-wide user button.
+    EXPECT_EQ(provider->TitleBtnsWidth(), 3 * 16 + 6 + 16);
+}
+
+TEST_F(FormSkinning, RawHitCodesOfDisabledElements) {
+    show();
+    TMessage m{};
+    m.Msg = WM_NCHITTEST;
+    auto raw = [&](int x, int y) {
+        m.LParam = screenPoint(x, y);
+        return provider->HTProcess(m);
+    };
+    // A disabled title button has no code of its own: the caption band takes the point.
+    provider->TitleButtons()->Items(0)->Enabled = false;
+    EXPECT_EQ(raw(234, 11), HTCAPTION);
+    EXPECT_EQ(hitAt(234, 11), HTCAPTION);
+    // The last row of the caption band belongs to the menu line.
+    EXPECT_EQ(raw(150, 23), HTMENU);
+    EXPECT_EQ(raw(150, 22), HTCAPTION);
+    // Frame sides of a sizing frame: strictly inside the frame width.
+    EXPECT_EQ(raw(3, 100), HTLEFT);
+    EXPECT_EQ(raw(297, 100), HTRIGHT);
+    EXPECT_EQ(raw(296, 100), HTCLIENT);
+    EXPECT_EQ(raw(2, 2), HTTOPLEFT);
+    EXPECT_EQ(raw(298, 199), HTBOTTOMRIGHT);
+    // Without maximize the maximize place is caption (the buttons stay shown with minimize).
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+    testing_support::pumpMessages();
+    provider->SkinSysMenu()->UpdateItems(false);
+    EXPECT_TRUE(provider->SkinSysMenu()->VisibleMax);
+    EXPECT_FALSE(provider->SkinSysMenu()->EnabledMax);
+    EXPECT_EQ(raw(272, 11), HTCAPTION);
+    EXPECT_EQ(raw(256, 11), HTMINBUTTON);
+}
+
+TEST_F(FormSkinning, ApplicationIconIsTheSystemMenuPlace) {
+    skin = std::make_unique<FrameSkin>();
+    form.reset(new TForm(nullptr));
+    form->SetBounds(kLeft, kTop, kWidth, kHeight);
+    provider = new TvSkinProvider(form.get());
+    form->Show();
+    testing_support::pumpMessages();
+    ASSERT_TRUE(provider->IconVisible());
+    // Caption 19: a 16 x 16 icon at the frame's inner edge, centred on line 11.
+    EXPECT_EQ(provider->IconRect, (TRect{4, 3, 20, 19}));
+    EXPECT_EQ(hitAt(10, 11), HTSYSMENU);
+    provider->TitleIcon()->Width = 8;
+    EXPECT_EQ(provider->TitleIconWidth(), 8);
+    // Only single and sizeable frames show the icon.
+    form->SetBorderStyle(bsToolWindow);
+    testing_support::pumpMessages();
+    EXPECT_FALSE(provider->IconVisible());
+    EXPECT_EQ(provider->TitleIconWidth(), 0);
+}
+
+TEST_F(FormSkinning, PressingADisabledMaximizeDrawsNothingAndLeavesNoHotCode) {
+    show();
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+    testing_support::pumpMessages();
+    provider->SkinSysMenu()->UpdateItems(false);
+    provider->SetPressedHT(HTMAXBUTTON);
+    EXPECT_EQ(provider->HotHitCode, 0);
+    EXPECT_FALSE(CaptionBtnDown);
+    EXPECT_EQ(provider->BtnMax.BtnState, 0);
+}
+
+TEST_F(FormSkinning, WhileAButtonIsPressedNoOtherTurnsHot) {
+    show();
+    provider->SetPressedHT(HTCLOSE);
+    EXPECT_EQ(provider->BtnClose.BtnState, 2);
+    provider->SetHotHT(HTMAXBUTTON);
+    EXPECT_EQ(provider->BtnClose.BtnState, 0);
+    EXPECT_EQ(provider->BtnMax.BtnState, 0);
+    EXPECT_EQ(provider->HotHitCode, HTMAXBUTTON);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{265, 5}), colorRef(buttonPixel(MaxButton, 0, 1, 1)));
+    CaptionBtnDown = false;
+    provider->SetHotHT(HTMAXBUTTON);
+    EXPECT_EQ(provider->BtnMax.BtnState, 1);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{265, 5}), colorRef(buttonPixel(MaxButton, 1, 1, 1)));
+}
+
+TEST_F(FormSkinning, InactiveFormDrawsRestingButtonsHalfTransparent) {
+    show();
+    Owned<TForm> other{new TForm(nullptr)};
+    other->SetBounds(500, 400, 100, 100);
+    other->Show();
+    testing_support::pumpMessages();
+    ASSERT_FALSE(provider->FormActive);
+    // Look 2 lightens the (black) mask to 100 of 256: each channel keeps 156/256 of the button's
+    // and takes 100/256 of the title colour behind it: for red, ((0xC0 - 0x80) * 100 + 0x80 * 256) >> 8.
+    const COLORREF shown = windowPixel(hwnd(), POINT{281, 5});
+    EXPECT_NE(shown, colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+    const std::uint32_t button = buttonPixel(CloseButton, 0, 1, 1);
+    const int pr = static_cast<int>((button >> 16) & 0xFF), dr = static_cast<int>(kTitleColor & 0xFF);
+    EXPECT_EQ(GetRValue(shown), ((dr - pr) * 100 + pr * 256) >> 8);
+}
+
+TEST_F(FormSkinning, PrintingGivesTheSkinnedFrameAndClient) {
+    show();
+    std::unique_ptr<TBitmap> picture(CreateBmp32(kWidth, kHeight));
+    SendMessage(hwnd(), WM_PRINT, reinterpret_cast<WPARAM>(picture->Canvas()->Handle()), PRF_NONCLIENT | PRF_CLIENT);
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 1, 197)), bmptest::rgb(borderPixel(1, 1, 17)));
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 281, 5)), bmptest::rgb(buttonPixel(CloseButton, 0, 1, 1)));
+    // The plain form section fills the client with its active colour (TColor is BGR).
+    const std::uint32_t client = bmptest::px(*picture, 150, 100);
+    EXPECT_EQ(RGB((client >> 16) & 0xFF, (client >> 8) & 0xFF, client & 0xFF), colorRef(kFormHotColor));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 100}), colorRef(kFormHotColor));
+}
+
+TEST_F(FormSkinning, FormColourFollowsTheSectionUnlessCustom) {
+    show();
+    EXPECT_EQ(provider->FormColor(), kFormHotColor);
+    provider->FormActive = false;
+    EXPECT_EQ(provider->FormColor(), kFormColor);
+    provider->SkinData()->CustomColor = true;
+    form->SetColor(0x00010203);
+    EXPECT_EQ(provider->FormColor(), 0x00010203);
+    provider->SkinData()->CustomColor = false;
+    // A single-state section has no active look.
+    const int index = provider->SkinData()->SectionIndex;
+    skin->manager->SkinSections()[static_cast<std::size_t>(index)].StateCount = 1;
+    provider->FormActive = true;
+    EXPECT_EQ(provider->FormColor(), kFormColor);
+    // The global colour goes and comes with UseGlobalColor.
+    provider->SetUseGlobalColor(false);
+    EXPECT_EQ(form->Color(), clBtnFace);
+    provider->SetUseGlobalColor(true);
+    EXPECT_EQ(form->Color(), kGlobalColor);
+}
+
+TEST_F(FormSkinning, MetricsOfFramesAndCaptions) {
+    show();
+    EXPECT_EQ(SysBorderWidth(hwnd(), nullptr, true), 4);
+    EXPECT_EQ(SysBorderHeight(hwnd(), nullptr, true), 4);
+    EXPECT_EQ(SysCaptHeight(form.get()), 19);
+    EXPECT_EQ(provider->HeaderHeight(), 23);
+    EXPECT_EQ(provider->CaptionWidth(), kWidth);
+    form->SetBorderStyle(bsDialog);
+    testing_support::pumpMessages();
+    EXPECT_EQ(SysBorderWidth(hwnd(), nullptr, true), 3);  // a dialog frame
+    form->SetBorderStyle(bsNone);
+    testing_support::pumpMessages();
+    EXPECT_EQ(SysBorderWidth(hwnd(), nullptr, true), 0);
+    EXPECT_EQ(provider->CaptionHeight(), 0);
+    EXPECT_FALSE(IsBorderUnchanged(provider->SkinData()->BorderImageIndex, skin->manager.get()));
+    EXPECT_TRUE(IsBorderUnchanged(-1, skin->manager.get()));
+}
+
+TEST_F(FormSkinning, LayeringAWindowTwiceChangesNothingTheSecondTime) {
+    show();
+    ASSERT_TRUE(DoLayered(hwnd(), true));
+    EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_FALSE(DoLayered(hwnd(), true));
+    EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_FALSE(DoLayered(hwnd(), false));
+    EXPECT_FALSE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_FALSE(GetWindowLongW(hwnd(), GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST_F(FormSkinning, WorkRectOfAStayOnTopFormIsTheWholeMonitor) {
+    show();
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    TRect r;
+    vnWorkRect(form.get(), r);
+    EXPECT_EQ(r, TRect(work));
+    form->SetFormStyle(fsStayOnTop);
+    vnWorkRect(form.get(), r);
+    EXPECT_EQ(r, (TRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+}
+
+TEST_F(FormSkinning, GivingBackTheSystemMenuOnlyWhenItWasTaken) {
+    show(false, false);
+    provider = new TvSkinProvider(form.get());
+    ASSERT_FALSE(provider->SysMenuTaken);
+    SetWindowLongW(hwnd(), GWL_STYLE, GetWindowLongW(hwnd(), GWL_STYLE) & ~WS_SYSMENU);
+    provider->CheckSysMenu(false);
+    EXPECT_FALSE(GetWindowLongW(hwnd(), GWL_STYLE) & WS_SYSMENU);
+    provider->CheckSysMenu(true);
+    EXPECT_FALSE(provider->SysMenuTaken);
+}
+
+}  // namespace
