@@ -20,6 +20,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
 
@@ -794,6 +795,7 @@ void TvSkinProvider::wmSize(TMessage& message) {
         callPrevious(message);
         return;
     }
+    traceGrip();
     menuLineCount_ = -1;
     callPrevious(message);
     if (!InAnimationProcess) {
@@ -893,6 +895,29 @@ void ForbidDrawing(TvSkinProvider* provider, bool) {
 void PermitDrawing(TvSkinProvider* provider, bool) {
     provider->SkinData()->EndUpdate(false);
     provider->Form->Perform(WM_SETREDRAW, 1, 0);
+}
+
+// The grip follows the client's bottom-right corner: the old place is cleaned when the client
+// grew, the new one painted when it shrank.
+void TvSkinProvider::traceGrip() {
+    TvSkinManager* m = manager();
+    if (!IsGripVisible(this) || !m || !m->IsValidImgIndex(m->ConstData.GripRightBottom)) return;
+    const TvMaskData& md = m->SkinImages()[static_cast<std::size_t>(m->ConstData.GripRightBottom)];
+    const int w = WidthOfImage(md), h = HeightOfImage(md);
+    const HWND window = Form->Handle();
+    RECT client;
+    GetClientRect(window, &client);
+    const bool cached = IsCached(skinData_);
+    const bool grew = client.Width() > prevClientRect_.Width() || client.Height() > prevClientRect_.Height();
+    const bool shrank = client.Width() < prevClientRect_.Width() || client.Height() < prevClientRect_.Height();
+    if (grew && !cached && prevClientRect_.Width() > 0) {
+        const RECT old{prevClientRect_.Right - w, prevClientRect_.Bottom - h, prevClientRect_.Right, prevClientRect_.Bottom};
+        InvalidateRect(window, &old, TRUE);
+    }
+    if (shrank) {
+        const RECT now{client.Right - w, client.Bottom - h, client.Right, client.Bottom};
+        InvalidateRect(window, &now, cached ? FALSE : TRUE);
+    }
 }
 
 // ---- Caption mouse ----

@@ -280,6 +280,7 @@ private:
     void wmPaint(TMessage& message);
     void wmPrint(TMessage& message);
     void waitForAnimations();
+    void traceGrip();
     void eraseBackground(HDC dc);
     void paintTitleBar(const TCacheInfo& ci, int state);
     void drawAppIcon();

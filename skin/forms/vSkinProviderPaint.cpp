@@ -113,13 +113,34 @@ void TvSkinProvider::PaintAll() {
     skinData_->SetUpdating(false);
 }
 
+// The size grip: one frame of the grip image over what lies at its place, prepared in a bitmap
+// of its own and copied to the DC at the grip's place in the form image.
 void TvSkinProvider::paintGrip(HDC dc) {
-    (void)dc;
     TvSkinManager* m = manager();
     const TvMaskData* md = maskOf(m, m ? m->ConstData.GripRightBottom : -1);
-    if (!md || !skinData_->CacheBitmap) return;
     TBitmap* image = skinData_->CacheBitmap;
-    DrawSkinGlyph(image, RBGripPoint(m->ConstData.GripRightBottom), 0, 1, *md, MakeCacheInfo(image));
+    if (!md || !image) return;
+    const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+    const int w = WidthOfImage(*md), h = HeightOfImage(*md);
+    if (w <= 0 || h <= 0) return;
+    std::unique_ptr<TBitmap> grip(CreateBmp32(w, h));
+    const HDC gripDC = dcOf(grip.get());
+    if (IsCached(skinData_)) {
+        BitBlt(gripDC, 0, 0, w, h, dcOf(image), corner.X, corner.Y, SRCCOPY);
+    } else {
+        FillDC(gripDC, TRect{0, 0, w, h}, FormColor());
+        // The inner parts of a skin border wider than the system frame lie under the grip too.
+        if (const TvMaskData* border = maskOf(m, skinData_->BorderImageIndex)) {
+            const int sw = SysBorderWidth(Form->Handle(), nullptr, true);
+            const int r = border->RightBorder, b = border->BottomBorder;
+            if (r > sw)
+                BitBlt(gripDC, w - (r - sw), 0, r - sw, h, dcOf(image), image->Width() - r, image->Height() - sw - h, SRCCOPY);
+            if (b > sw)
+                BitBlt(gripDC, 0, h - (b - sw), w, b - sw, dcOf(image), image->Width() - sw - w, image->Height() - b, SRCCOPY);
+        }
+    }
+    DrawSkinGlyph(grip.get(), TPoint{0, 0}, 0, 1, *md, MakeCacheInfo(grip.get()));
+    BitBlt(dc, corner.X, corner.Y, w, h, gripDC, 0, 0, SRCCOPY);
 }
 
 // ---- The title band ----
@@ -550,6 +571,13 @@ void TvSkinProvider::eraseBackground(HDC given) {
         const int saved = SaveDC(dc);
         ExcludeControls(dc, Form, 0, 0, 0);
         PaintForm(dc, true);
+        if (IsGripVisible(this)) {
+            // Form-image coordinates land in the client area.
+            POINT origin;
+            GetWindowOrgEx(dc, &origin);
+            SetWindowOrgEx(dc, origin.X + OffsetX(), origin.Y + OffsetY(), nullptr);
+            paintGrip(dc);
+        }
         RestoreDC(dc, saved);
     }
     if (own) ReleaseDC(Form->Handle(), dc);

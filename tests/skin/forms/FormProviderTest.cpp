@@ -212,4 +212,19 @@ TEST_F(FormSkinning, GivingBackTheSystemMenuOnlyWhenItWasTaken) {
     EXPECT_FALSE(provider->SysMenuTaken);
 }
 
+TEST_F(FormSkinning, SizeGripSitsInTheClientCornerAndSizesTheForm) {
+    show();
+    provider->GripMode = gmRightBottom;
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    // Grip point in the form image: 300 - 8 - 4 - 1 = 287, 200 - 8 - 4 - 1 = 187.
+    EXPECT_EQ(provider->RBGripPoint(skin->manager->ConstData.GripRightBottom), (TPoint{287, 187}));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{288, 188}), colorRef(gripPixel(1, 1)));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{294, 194}), colorRef(gripPixel(7, 7)));
+    EXPECT_EQ(hitAt(290, 190), HTBOTTOMRIGHT);
+    EXPECT_EQ(hitAt(287, 187), HTCLIENT);
+    // Without the grip the corner is client area.
+    provider->GripMode = gmNone;
+    EXPECT_EQ(hitAt(290, 190), HTCLIENT);
+}
+
 }  // namespace

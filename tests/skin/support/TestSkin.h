@@ -187,6 +187,11 @@ constexpr TColor kFormColor = 0x00445566, kFormHotColor = 0x00556677;
 constexpr TColor kTitleColor = 0x00803010, kTitleHotColor = 0x00C06020;
 constexpr TColor kTitleFontColor = 0x00202080, kTitleHotFontColor = 0x0000FFFF;
 enum FrameButton { CloseButton = 0, MaxButton, MinButton, NormButton, TitleButton };
+// Grip pixel at (x, y): 0xFF30YYXX.
+constexpr int kGripSize = 8;
+constexpr std::uint32_t gripPixel(int x, int y) {
+    return 0xFF300000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x);
+}
 
 constexpr std::uint32_t borderPixel(int frame, int x, int y) {
     return 0xFF000000u | (static_cast<std::uint32_t>(0x40 + frame) << 16) | (static_cast<std::uint32_t>(y) << 8) |
@@ -261,6 +266,20 @@ public:
             button.OwnerManager = manager.get();
             m.SkinImages().push_back(button);
         }
+        // The size grip: one 8 x 8 frame above its black mask.
+        auto grip = bmptest::solid(kGripSize, 2 * kGripSize, 0xFF000000u);
+        for (int y = 0; y < kGripSize; ++y)
+            for (int x = 0; x < kGripSize; ++x) bmptest::px(*grip, x, y) = gripPixel(x, y);
+        TvMaskData gripImage;
+        gripImage.ImageBitmap = grip.release();
+        gripImage.SectionName = "GLOBALINFO";
+        gripImage.KeyName = "GRIPIMAGE";
+        gripImage.SrcRect = TRect{0, 0, kGripSize, 2 * kGripSize};
+        gripImage.FrameCount = 1;
+        gripImage.MaskKind = 1;
+        gripImage.EntryType = itisaGlyph;
+        gripImage.OwnerManager = manager.get();
+        m.SkinImages().push_back(gripImage);
         m.InitConstantIndexes();
     }
 };
