@@ -251,6 +251,19 @@ void TvSkinProvider::paintCaptionText(int st) {
     if (showMain) {
         TRect measured = t;
         vnDrawText(canvas->Handle(), caption, measured, flags | DT_CALCRECT);
+        if (m->IsValidSkinIndex(captionSectionIndex_)) {
+            // The caption plate lies under the text, over a copy of the caption band.
+            measured.Left -= 4;
+            measured.Right += 4;
+            measured.Top -= 2;
+            measured.Bottom += 2;
+            std::unique_ptr<TBitmap> band(CreateBmp32(image->Width(), std::max(captionBottom_, measured.Bottom)));
+            BitBlt(dcOf(band.get()), 0, 0, band->Width(), band->Height(), dcOf(image), 0, 0, SRCCOPY);
+            const TvGeneralData& plate = m->SkinSections()[static_cast<std::size_t>(captionSectionIndex_)];
+            const int plateState = std::min(FormActive ? 1 : 0, std::max(plate.StateCount - 1, 0));
+            PaintItem(captionSectionIndex_, "CAPTION", MakeCacheInfo(band.get(), measured.Left, measured.Top), true,
+                      plateState, measured, TPoint{0, 0}, image, m);
+        }
         vnWriteTextEx(canvas, caption, Form->Enabled(), t, flags, textSection, FormActive, m);
         t.Left = measured.Right;
     }

@@ -47,6 +47,26 @@ TEST_F(FormSkinning, CaptionTextTakesTheTitleFontColourOfTheActiveState) {
     EXPECT_EQ(countInCaption(colorRef(kTitleHotFontColor)), 0);
 }
 
+TEST_F(FormSkinning, ACaptionSectionPutsAPlateUnderTheText) {
+    show();
+    // Without a caption section the text starts at 4 + 4 = 8; the band is the title's.
+    EXPECT_EQ(windowPixel(hwnd(), POINT{7, 11}), colorRef(kTitleHotColor));
+    constexpr TColor kPlateColor = 0x00109050;
+    TvGeneralData plate;
+    plate.SectionName = "CAPTION";
+    plate.StateCount = 1;
+    plate.Color = plate.Props[0].Color = kPlateColor;
+    plate.Props[0].FontColor = plate.Props[1].FontColor = kTitleHotFontColor;
+    plate.Props[1].Color = kPlateColor;
+    skin->manager->SkinSections().push_back(plate);
+    SendMessage(hwnd(), SM_SKINCMD, MAKEWPARAM(0, SCMD_NEWSKIN), reinterpret_cast<LPARAM>(skin->manager.get()));
+    testing_support::pumpMessages();
+    // With it the text starts at 4 + 2 + 4 = 10 and its plate 4 pixels before.
+    EXPECT_EQ(windowPixel(hwnd(), POINT{7, 11}), colorRef(kPlateColor));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{5, 11}), colorRef(kTitleHotColor));
+    EXPECT_GT(countInCaption(colorRef(kTitleHotFontColor)), 0);
+}
+
 TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     show();
     // Close button at (280, 4): its pixel (1, 1) lands at (281, 5).
