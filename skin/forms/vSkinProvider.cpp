@@ -797,7 +797,11 @@ void TvSkinProvider::wmSize(TMessage& message) {
     }
     traceGrip();
     menuLineCount_ = -1;
+    // The form's own sizing must not paint a client whose image is not rebuilt yet.
+    const bool quiet = !Form->Parent() && DrawClientArea;
+    if (quiet) skinData_->PaintSuspended = true;
     callPrevious(message);
+    if (quiet) skinData_->PaintSuspended = false;
     if (!InAnimationProcess) {
         if (Form->Showing()) {
             if (FormChanged()) {
@@ -1136,6 +1140,14 @@ void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), 
 
 void TvSkinProvider::sysCommand(TMessage& message) {
     const WPARAM command = message.WParam & 0xFFF0;
+    if (command == SC_KEYMENU && LOWORD(static_cast<std::uintptr_t>(message.LParam)) == ' ' && SysMenuTaken &&
+        haveBorder()) {
+        // Alt+Space: the system menu drops below the caption's icon.
+        const HWND window = Form->Handle();
+        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, true),
+                    Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
+        return;
+    }
     callPrevious(message);
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (command == SC_MAXIMIZE || command == SC_RESTORE) {

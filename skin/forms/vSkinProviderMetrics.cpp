@@ -400,9 +400,9 @@ HRGN TvSkinProvider::GetRgnFromArOR(int x, int y) {
     HRGN region = CreateRectRgn(x, y, x + CaptionWidth(), y + Form->Height());
     for (const TRect& cut : RegionCuts) {
         if (cut.Width() <= 0 || cut.Height() <= 0) continue;
-        HRGN piece = CreateRectRgn(x + cut.Left, y + cut.Top, x + cut.Right, y + cut.Bottom);
-        CombineRgn(region, region, piece, RGN_DIFF);
-        DeleteObject(piece);
+        HRGN hole = CreateRectRgn(x + cut.Left, y + cut.Top, x + cut.Right, y + cut.Bottom);
+        CombineRgn(region, region, hole, RGN_DIFF);
+        DeleteObject(hole);
     }
     return region;
 }

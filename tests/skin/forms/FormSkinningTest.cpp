@@ -235,6 +235,33 @@ TEST_F(FormSkinning, CommandsOfTheSkinnedFormAnswerAsTheEngineExpects) {
     EXPECT_EQ(SendAMessage(hwnd(), SCMD_GETFORMOFFSET), MAKELONG(4, 23));
 }
 
+TEST_F(FormSkinning, AltSpaceAndARightClickDropTheSystemMenu) {
+    show();
+    std::vector<RECT> shown;
+    win::ScopedModalIdleHandler dismiss([&] {
+        if (HWND popup = FindWindow("#32768", nullptr); popup && IsWindowVisible(popup)) {
+            RECT r;
+            GetWindowRect(popup, &r);
+            shown.push_back(r);
+            win::injectKey(VK_ESCAPE, true);
+            win::injectKey(VK_ESCAPE, false);
+            return true;
+        }
+        return false;
+    });
+    // Alt+Space: below the caption's (hidden) icon: (100 + 4, 100 + 4 + 0).
+    SendMessage(hwnd(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Left, kLeft + 4);
+    EXPECT_EQ(shown[0].Top, kTop + 4);
+    // A right click on the caption: at the mouse.
+    InputInjector input;
+    input.click(at(150, 11), win::MouseButton::Right);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Left, kLeft + 150);
+    EXPECT_EQ(shown[1].Top, kTop + 11);
+}
+
 TEST_F(FormSkinning, EndOfSessionWaitsForAnimationsAtMostThreeSeconds) {
     show();
     // A helper window's message advances the clock by 500 ms and comes again, as a running
