@@ -8,6 +8,7 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/graphics/vGraphUtils.h"
@@ -225,6 +226,26 @@ TEST_F(FormSkinning, SizeGripSitsInTheClientCornerAndSizesTheForm) {
     // Without the grip the corner is client area.
     provider->GripMode = gmNone;
     EXPECT_EQ(hitAt(290, 190), HTCLIENT);
+}
+
+TEST_F(FormSkinning, ChildrenTakeTheirBackgroundFromTheFormImageAtTheClientOrigin) {
+    show(true);
+    TvnBGInfo info;
+    ASSERT_TRUE(GetBGInfo(&info, form.get(), false));
+    EXPECT_EQ(info.BgKind, btCache);
+    EXPECT_EQ(info.BgBitmap, provider->SkinData()->CacheBitmap);
+    EXPECT_EQ(info.SourceX, 4);
+    EXPECT_EQ(info.SourceY, 23);
+}
+
+TEST_F(FormSkinning, APlainFormGivesItsChildrenItsActiveColour) {
+    show();
+    TvnBGInfo info;
+    ASSERT_TRUE(GetBGInfo(&info, form.get(), false));
+    EXPECT_EQ(info.BgKind, btFill);
+    EXPECT_EQ(info.BgColor, kFormHotColor);
+    // The colour command answers the resting state's colour.
+    EXPECT_EQ(SendAMessage(hwnd(), SCMD_GETBGCOLOR), static_cast<LRESULT>(kFormColor));
 }
 
 }  // namespace

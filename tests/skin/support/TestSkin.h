@@ -214,7 +214,8 @@ public:
         form.Color = form.Props[0].Color = kFormColor;
         form.HotColor = form.Props[1].Color = kFormHotColor;
         if (gradient) {
-            form.GradientPercent = form.Props[0].GradientPercent = form.Props[1].GradientPercent = 100;
+            form.GradientPercent = form.HotGradientPercent = form.Props[0].GradientPercent =
+                form.Props[1].GradientPercent = 100;
             form.GradientData = form.Props[0].GradientData = form.Props[1].GradientData =
                 IntToStr(kGradientTop) + ";" + IntToStr(kGradientBottom) + ";100;0;0";
             PrepareGradArray(form.GradientData, form.GradientArray);
