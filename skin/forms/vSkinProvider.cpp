@@ -101,20 +101,48 @@ void TvnAddedTitle::Repaint() {
 
 TvSystemMenu::TvSystemMenu(TvSkinProvider* provider) : TComponent(nullptr), provider_(provider) {}
 
-void TvSystemMenu::UpdateItems(bool) {
-    TCustomForm* form = FormHost ? FormHost : provider_->Form;
-    if (!form) return;
-    const TBorderIcons icons = form->BorderIcons();
-    const TFormBorderStyle style = form->BorderStyle();
-    const bool frame = style == bsSingle || style == bsSizeable;
-    const bool any = icons.Contains(biMinimize) || icons.Contains(biMaximize);
-    const TWindowState state = form->WindowState();
-    VisibleClose = icons.Contains(biSystemMenu);
-    VisibleMax = VisibleClose && frame && any;
-    VisibleMin = VisibleMax;
-    EnabledMax = icons.Contains(biMaximize) && state != wsMaximized;
-    EnabledMin = icons.Contains(biMinimize) && state != wsMinimized;
-    EnabledRestore = state != wsNormal;
+TCustomForm* TvSystemMenu::form() const { return FormHost ? FormHost : provider_->Form; }
+
+namespace {
+bool framed(const TCustomForm* form) { return form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable; }
+bool iconicForm(TCustomForm* form) { return form->HandleAllocated() && IsIconic(form->Handle()); }
+bool mainForm(const TCustomForm* form) { return Application && Application->MainForm() == form; }
+}  // namespace
+
+bool TvSystemMenu::VisibleClose() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken || !f->HandleAllocated()) return false;
+    const HMENU menu = GetSystemMenu(f->Handle(), FALSE);
+    return menu && GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+
+bool TvSystemMenu::VisibleMax() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken) return false;
+    if (iconicForm(f) && !(Application && Application->MainFormOnTaskBar() && mainForm(f))) return true;
+    return f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMaximize));
+}
+
+bool TvSystemMenu::VisibleMin() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken) return false;
+    return iconicForm(f) || f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMinimize));
+}
+
+bool TvSystemMenu::EnabledMax() const {
+    TCustomForm* f = form();
+    return (f->FormStyle() == fsMDIChild || framed(f)) && f->BorderIcons().Contains(biMaximize);
+}
+
+bool TvSystemMenu::EnabledMin() const {
+    TCustomForm* f = form();
+    return f->BorderIcons().Contains(biMinimize) && !(iconicForm(f) && !mainForm(f));
+}
+
+bool TvSystemMenu::EnabledRestore() const {
+    TCustomForm* f = form();
+    const TWindowState state = f->WindowState();
+    return (f->BorderIcons().Contains(biMaximize) && state != wsNormal) || state == wsMinimized;
 }
 
 // ---- The component ----
@@ -1054,7 +1082,7 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         }
         return;
     case HTMAXBUTTON:
-        if (skinSysMenu_ && !skinSysMenu_->EnabledMax && !IsZoomed(window) && !skinSysMenu_->EnabledRestore) return;
+        if (skinSysMenu_ && !skinSysMenu_->EnabledMax() && !IsZoomed(window) && !skinSysMenu_->EnabledRestore()) return;
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
@@ -1106,7 +1134,7 @@ void TvSkinProvider::ncLButtonDblClk(TMessage& message) {
     const HWND window = Form->Handle();
     switch (message.WParam) {
     case HTCAPTION: {
-        const bool canSize = skinSysMenu_ && (skinSysMenu_->EnabledMax || skinSysMenu_->EnabledRestore);
+        const bool canSize = skinSysMenu_ && (skinSysMenu_->EnabledMax() || skinSysMenu_->EnabledRestore());
         if ((SysMenuTaken && canSize) || (!haveBorder() && IsIconic(window))) {
             sysCommandOf(IsZoomed(window) || IsIconic(window) ? SC_RESTORE : SC_MAXIMIZE);
             if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
@@ -1153,7 +1181,7 @@ void TvSkinProvider::sysCommand(TMessage& message) {
     if (command == SC_MAXIMIZE || command == SC_RESTORE) {
         if (skinSysMenu_) {
             skinSysMenu_->UpdateItems(false);
-            if (skinSysMenu_->VisibleMax) HotHitCode = HTMAXBUTTON;
+            if (skinSysMenu_->VisibleMax()) HotHitCode = HTMAXBUTTON;
         }
         SetHotHT(0, true);
         if (command == SC_RESTORE) skinData_->BackgroundDirty = true;

@@ -179,8 +179,8 @@ int TvSkinProvider::SysButtonWidth(const TvCaptionButton& button) {
 int TvSkinProvider::SysButtonsCount() {
     if (!skinSysMenu_ || !SysMenuTaken) return 0;
     int count = 1;
-    if (skinSysMenu_->VisibleMax) ++count;
-    if (skinSysMenu_->VisibleMin) ++count;
+    if (skinSysMenu_->VisibleMax()) ++count;
+    if (skinSysMenu_->VisibleMin()) ++count;
     if (Form->BorderIcons().Contains(biHelp)) ++count;
     return count;
 }
@@ -191,8 +191,8 @@ int TvSkinProvider::TitleBtnsWidth() {
     const int space = bigButtons_ && m ? m->SkinData()->BISpace : 0;
     if (skinSysMenu_ && SysMenuTaken) {
         result += SysButtonWidth(BtnClose);
-        if (skinSysMenu_->VisibleMax) result += SysButtonWidth(BtnMax) + space;
-        if (skinSysMenu_->VisibleMin) result += SysButtonWidth(BtnMin) + space;
+        if (skinSysMenu_->VisibleMax()) result += SysButtonWidth(BtnMax) + space;
+        if (skinSysMenu_->VisibleMin()) result += SysButtonWidth(BtnMin) + space;
         if (Form->BorderIcons().Contains(biHelp)) result += SysButtonWidth(BtnHelp) + space;
     }
     if (titleButtons_->Count() > 0) {
@@ -292,11 +292,11 @@ int TvSkinProvider::captionItemAt(TPoint p) {
     if (SysMenuTaken) {
         n = 1;
         closeHit = BtnClose.BtnRect.Contains(p);
-        if (skinSysMenu_->VisibleMax) {
+        if (skinSysMenu_->VisibleMax()) {
             if (BtnMax.BtnRect.Contains(p)) return 2;
             n = 2;
         }
-        if (skinSysMenu_->VisibleMin) {
+        if (skinSysMenu_->VisibleMin()) {
             ++n;
             if (BtnMin.BtnRect.Contains(p)) return n;
         }
@@ -320,8 +320,8 @@ int TvSkinProvider::HTProcess(TMessage& message) {
     const bool isIconic = IsIconic(window);
     int result = HTCLIENT;
     if (const int a = captionItemAt(p); a > 0) {
-        const bool visibleMax = skinSysMenu_ && skinSysMenu_->VisibleMax;
-        const bool visibleMin = skinSysMenu_ && skinSysMenu_->VisibleMin;
+        const bool visibleMax = skinSysMenu_ && skinSysMenu_->VisibleMax();
+        const bool visibleMin = skinSysMenu_ && skinSysMenu_->VisibleMin();
         const bool help = Form->BorderIcons().Contains(biHelp);
         int s = 0;
         if (SysMenuTaken) s = 1 + (visibleMax ? 1 : 0) + (visibleMin || isIconic ? 1 : 0) + (help ? 1 : 0);
@@ -333,16 +333,16 @@ int TvSkinProvider::HTProcess(TMessage& message) {
             if (SysMenuTaken) result = HTCLOSE;
         } else if (a == 2) {
             if (visibleMax) {
-                if (skinSysMenu_->EnabledMax) result = HTMAXBUTTON;
-                else if (!skinSysMenu_->EnabledRestore || isIconic) result = HTCAPTION;
+                if (skinSysMenu_->EnabledMax()) result = HTMAXBUTTON;
+                else if (!skinSysMenu_->EnabledRestore() || isIconic) result = HTCAPTION;
                 else result = HTMAXBUTTON;
             } else if (visibleMin || isIconic) {
-                result = skinSysMenu_->EnabledMin ? HTMINBUTTON : HTCAPTION;
+                result = skinSysMenu_->EnabledMin() ? HTMINBUTTON : HTCAPTION;
             } else if (help) {
                 result = HTHELP;
             }
         } else if (a == 3) {
-            if (visibleMin || isIconic) result = isIconic || skinSysMenu_->EnabledMin ? HTMINBUTTON : HTCAPTION;
+            if (visibleMin || isIconic) result = isIconic || skinSysMenu_->EnabledMin() ? HTMINBUTTON : HTCAPTION;
             else if (help) result = HTHELP;
         } else if (a == 4) {
             if (help && visibleMax) result = HTHELP;

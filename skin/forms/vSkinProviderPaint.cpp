@@ -300,9 +300,9 @@ void TvSkinProvider::paintTitleContent() {
     if (!haveBorder()) return;
     RestoreBtnsBG();
     if (skinSysMenu_ && SysMenuTaken) {
-        paintSysButton(BtnClose, skinSysMenu_->VisibleClose);
-        if (skinSysMenu_->VisibleMax) paintSysButton(BtnMax, skinSysMenu_->EnabledMax);
-        if (skinSysMenu_->VisibleMin) paintSysButton(BtnMin, skinSysMenu_->EnabledMin);
+        paintSysButton(BtnClose, skinSysMenu_->VisibleClose());
+        if (skinSysMenu_->VisibleMax()) paintSysButton(BtnMax, skinSysMenu_->EnabledMax());
+        if (skinSysMenu_->VisibleMin()) paintSysButton(BtnMin, skinSysMenu_->EnabledMin());
         if (Form->BorderIcons().Contains(biHelp)) paintSysButton(BtnHelp, true);
     }
     TBitmap* image = skinData_->CacheBitmap;
@@ -338,7 +338,7 @@ void TvSkinProvider::UpdateIconsIndexes() {
     if (bigButtons_) {
         BtnMin.MaskIndex = mask("BICONMIN");
         BtnMax.MaskIndex = mask("BICONMAX");
-        const bool others = skinSysMenu_ && (skinSysMenu_->VisibleMax || skinSysMenu_->VisibleMin);
+        const bool others = skinSysMenu_ && (skinSysMenu_->VisibleMax() || skinSysMenu_->VisibleMin());
         BtnClose.MaskIndex = others ? mask("BICONCLOSE") : mask("BICLOSEALONE");
         if (BtnClose.MaskIndex < 0) BtnClose.MaskIndex = mask("BICONCLOSE");
         BtnHelp.MaskIndex = mask("BICONHELP");
@@ -401,13 +401,13 @@ void TvSkinProvider::CalcItems() {
     auto hide = [](TvCaptionButton& button) { button.BtnRect.Right = button.BtnRect.Left; };
     if (skinSysMenu_ && SysMenuTaken) {
         place(BtnClose, SysButtonWidth(BtnClose));
-        if (skinSysMenu_->VisibleMax) {
+        if (skinSysMenu_->VisibleMax()) {
             BtnMax.MaskIndex = maximized ? m->ConstData.MaskNormBtn : m->ConstData.MaskMaxBtn;
             place(BtnMax, SysButtonWidth(BtnMax));
         } else {
             hide(BtnMax);
         }
-        if (skinSysMenu_->VisibleMin) {
+        if (skinSysMenu_->VisibleMin()) {
             const bool iconicChild = IsIconic(window) && Application && Application->MainForm() != Form;
             BtnMin.MaskIndex = iconicChild ? m->ConstData.MaskNormBtn : m->ConstData.MaskMinBtn;
             place(BtnMin, SysButtonWidth(BtnMin));
@@ -462,6 +462,14 @@ void TvSkinProvider::acWMNCPaint() {
     skinData_->SetUpdating(false);
     if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) skinData_->BackgroundDirty = true;
     if (skinData_->BackgroundDirty) PaintAll();
+    // The system may repaint the frame of a resized window before the form hears of its new
+    // size: the region follows the new size before the frame is copied, silently, as the copy
+    // below draws the whole frame.
+    if (!regionBusy_ && (haveBorder() || HasThickFrame(window)) &&
+        (regionSize_.X != Form->Width() || regionSize_.Y != Form->Height() || regionZoomed_ != (IsZoomed(window) != 0))) {
+        FillArOR();
+        UpdateRgn(false);
+    }
     const bool systemMenuBar = HasMenuLine() && !IsIconic(window);
     if (systemMenuBar) {
         // The menu line is drawn by the system: its frame paint goes first, and the skinned
@@ -488,13 +496,6 @@ void TvSkinProvider::acWMNCPaint() {
     }
     RestoreDC(dc, saved);
     ReleaseDC(window, dc);
-    // The system may repaint the frame of a resized window before the form hears of its new
-    // size: the region then follows the image, silently, as the frame is already drawn.
-    if (!regionBusy_ && (haveBorder() || HasThickFrame(window)) &&
-        (regionSize_.X != Form->Width() || regionSize_.Y != Form->Height() || regionZoomed_ != (IsZoomed(window) != 0))) {
-        FillArOR();
-        UpdateRgn(false);
-    }
     regionBusy_ = false;
 }
 
@@ -693,7 +694,7 @@ void TvSkinProvider::SetPressedHT(int code) {
     }
     HotHitCode = code;
     if (code == HTMAXBUTTON && skinSysMenu_ &&
-        !(skinSysMenu_->EnabledMax || (IsZoomed(Form->Handle()) && skinSysMenu_->EnabledRestore))) {
+        !(skinSysMenu_->EnabledMax() || (IsZoomed(Form->Handle()) && skinSysMenu_->EnabledRestore()))) {
         HotHitCode = 0;
         return;
     }
@@ -731,10 +732,10 @@ void TvSkinProvider::RepaintButton(int code) {
         if (code == HTMINBUTTON) mask = m->ConstData.MaskNormBtn;
         if (code == HTMAXBUTTON) {
             mask = m->ConstData.MaskMaxBtn;
-            disabled = skinSysMenu_ && !skinSysMenu_->EnabledMax;
+            disabled = skinSysMenu_ && !skinSysMenu_->EnabledMax();
         }
     }
-    if (code == HTMAXBUTTON && skinSysMenu_ && !skinSysMenu_->EnabledMax && !IsZoomed(window)) disabled = true;
+    if (code == HTMAXBUTTON && skinSysMenu_ && !skinSysMenu_->EnabledMax() && !IsZoomed(window)) disabled = true;
     if (const TvMaskData* md = maskOf(m, mask)) {
         if (code < HTUDBTN) {
             const int look = (disabled || button->BtnState == 0) && (disabled || !FormActive) ? 2 : 1;

@@ -19,21 +19,23 @@ public:
     TCustomForm* FormHost = nullptr;
     HWND Wnd = nullptr;
 
-    // Reads the form again; `repaint` is kept for the callers that ask the caption to follow.
-    void UpdateItems(bool repaint = false);
+    // The items follow the queries below; the caption asks them each time it is drawn.
+    void UpdateItems(bool repaint = false) { (void)repaint; }
     // The item pictures follow the skin; nothing to renew without a drawn menu.
     void UpdateGlyphs() {}
 
-    // Buttons shown: close with a system menu; minimize and maximize together (as the system shows
-    // them) on a single or sizeable frame with either icon.
-    bool VisibleClose = false;
-    bool VisibleMax = false;
-    bool VisibleMin = false;
+    // Buttons shown while the provider draws the system buttons itself: close when the window
+    // menu has a close item; maximize and minimize by the border icons on a single or sizeable
+    // frame (an iconic form and an MDI child always show them).
+    bool VisibleClose() const;
+    bool VisibleMax() const;
+    bool VisibleMin() const;
     // Commands allowed in the current window state.
-    bool EnabledMax = false;
-    bool EnabledMin = false;
-    bool EnabledRestore = false;
+    bool EnabledMax() const;
+    bool EnabledMin() const;
+    bool EnabledRestore() const;
 
 private:
+    TCustomForm* form() const;
     TvSkinProvider* provider_;
 };

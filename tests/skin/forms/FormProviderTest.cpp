@@ -56,14 +56,13 @@ TEST_F(FormSkinning, RawHitCodesOfDisabledElements) {
     EXPECT_EQ(raw(296, 100), HTCLIENT);
     EXPECT_EQ(raw(2, 2), HTTOPLEFT);
     EXPECT_EQ(raw(298, 199), HTBOTTOMRIGHT);
-    // Without maximize the maximize place is caption (the buttons stay shown with minimize).
+    // Without maximize only minimize stays beside close, in maximize's place.
     form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
     testing_support::pumpMessages();
-    provider->SkinSysMenu()->UpdateItems(false);
-    EXPECT_TRUE(provider->SkinSysMenu()->VisibleMax);
-    EXPECT_FALSE(provider->SkinSysMenu()->EnabledMax);
-    EXPECT_EQ(raw(272, 11), HTCAPTION);
-    EXPECT_EQ(raw(256, 11), HTMINBUTTON);
+    EXPECT_FALSE(provider->SkinSysMenu()->VisibleMax());
+    EXPECT_FALSE(provider->SkinSysMenu()->EnabledMax());
+    EXPECT_EQ(raw(272, 11), HTMINBUTTON);
+    EXPECT_EQ(raw(256, 11), HTCAPTION);
 }
 
 TEST_F(FormSkinning, ApplicationIconIsTheSystemMenuPlace) {

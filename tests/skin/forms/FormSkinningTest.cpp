@@ -179,6 +179,86 @@ TEST_F(FormSkinning, DoubleClickOnTheCaptionMaximisesToTheWorkArea) {
     EXPECT_EQ(box.Bottom, window.Height() - 4);
 }
 
+TEST_F(FormSkinning, MaximizeAndMinimizeButtonsCarryOutTheirCommands) {
+    show();
+    InputInjector input;
+    input.click(at(272, 11));
+    ASSERT_TRUE(IsZoomed(hwnd()));
+    // Maximized, the maximize place shows the restore image; the caption line moves 2 down:
+    // centre 13, top 13 - 7 = 6; close at width - 4 - 16, maximize 16 further left.
+    RECT window;
+    GetWindowRect(hwnd(), &window);
+    const int maxLeft = window.Width() - 4 - 16 - 16;
+    EXPECT_EQ(provider->BtnMax.BtnRect, (TRect{maxLeft, 6, maxLeft + 16, 20}));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{maxLeft + 1, 7}), colorRef(buttonPixel(NormButton, 0, 1, 1)));
+    // Restore, then minimize.
+    const POINT restore{window.Left + maxLeft + 8, window.Top + 13};
+    input.click(restore);
+    ASSERT_FALSE(IsZoomed(hwnd()));
+    EXPECT_EQ(form->Left(), kLeft);
+    input.click(at(256, 11));
+    EXPECT_TRUE(IsIconic(hwnd()));
+}
+
+TEST_F(FormSkinning, DoubleClickDoesNothingWhenMaximizeAndRestoreAreOff) {
+    show();
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+    testing_support::pumpMessages();
+    win::ScopedModalIdleHandler release([&] {
+        win::injectMouseButton(win::MouseButton::Left, false, at(150, 11));
+        return true;
+    });
+    InputInjector input;
+    input.click(at(150, 11));
+    input.click(at(150, 11));
+    EXPECT_FALSE(IsZoomed(hwnd()));
+    EXPECT_EQ(form->Left(), kLeft);
+}
+
+TEST_F(FormSkinning, AMaximizedFormDoesNotMoveByItsCaption) {
+    show();
+    SendMessage(hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(IsZoomed(hwnd()));
+    RECT before;
+    GetWindowRect(hwnd(), &before);
+    int step = 0;
+    win::ScopedModalIdleHandler drag([&] {
+        ++step;
+        if (step <= 3) win::injectMouseMove(POINT{200 + 10 * step, 10 + 10 * step});
+        else win::injectMouseButton(win::MouseButton::Left, false, POINT{230, 40});
+        return true;
+    });
+    InputInjector input;
+    input.press(POINT{200, 10});
+    input.moveTo(POINT{230, 40});
+    input.release(POINT{230, 40});
+    RECT after;
+    GetWindowRect(hwnd(), &after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(IsZoomed(hwnd()));
+}
+
+TEST_F(FormSkinning, ANewCaptionTextIsDrawnAtOnce) {
+    show();
+    ASSERT_GT(countInCaption(colorRef(kTitleHotFontColor)), 0);
+    form->SetCaption("");
+    testing_support::pumpMessages();
+    EXPECT_EQ(countInCaption(colorRef(kTitleHotFontColor)), 0);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+    form->SetCaption("WWWW");
+    testing_support::pumpMessages();
+    EXPECT_GT(countInCaption(colorRef(kTitleHotFontColor)), 0);
+}
+
+TEST_F(FormSkinning, ARunTimeProviderSkinsTheFormAtItsFirstFramePaint) {
+    show(false, false);
+    provider = new TvSkinProvider(form.get(), true);
+    provider->SetShowAppIcon(false);
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+}
+
 TEST_F(FormSkinning, DraggingTheCaptionMovesTheForm) {
     show();
     int step = 0;
