@@ -14,6 +14,7 @@
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vStyleSimply.h"
@@ -23,6 +24,11 @@
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
+
+namespace {
+// The desktop window manager's requests for the taskbar pictures of a window.
+constexpr UINT kDwmSendIconicThumbnail = 0x0323, kDwmSendIconicLivePreviewBitmap = 0x0326;
+}  // namespace
 
 // ---- Caption setting objects ----
 
@@ -662,6 +668,13 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         CaptionBtnDown = false;
         break;
     case WM_PRINTCLIENT: return;
+    case kDwmSendIconicThumbnail:
+        if (vn_ChangeThumbPreviews && HIWORD(message.LParam) != 0 && LOWORD(message.LParam) != 0)
+            message.Result = SetThumbIcon(Form->Handle(), this, HIWORD(message.LParam), LOWORD(message.LParam)) ? 1 : 0;
+        return;
+    case kDwmSendIconicLivePreviewBitmap:
+        if (vn_ChangeThumbPreviews) message.Result = SetPreviewBmp(Form->Handle(), this) ? 1 : 0;
+        return;
     case CM_ENABLEDCHANGED:
         callPrevious(message);
         if (drawNonClientArea_) {
@@ -1222,42 +1235,4 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
         snapToEdge(pos->y, r.Top, SnapBuffer, 0);
     }
     callPrevious(message);
-}
-
-// ---- Desktop composition ----
-
-namespace {
-
-using DwmIsCompositionEnabledProc = HRESULT (*)(BOOL*);
-using DwmSetWindowAttributeProc = HRESULT (*)(HWND, DWORD, const void*, DWORD);
-
-HMODULE dwmLibrary() {
-    static const HMODULE library = LoadLibraryA("dwmapi.dll");
-    return library;
-}
-
-// Bound on first use and kept for the program's life.
-DwmIsCompositionEnabledProc compositionQuery() {
-    static const DwmIsCompositionEnabledProc query =
-        dwmLibrary() ? reinterpret_cast<DwmIsCompositionEnabledProc>(GetProcAddress(dwmLibrary(), "DwmIsCompositionEnabled"))
-                     : nullptr;
-    return query;
-}
-
-}  // namespace
-
-bool AeroIsEnabled() {
-    OSVERSIONINFO info;
-    if (!GetVersionEx(&info) || info.dwMajorVersion < 6) return false;
-    const DwmIsCompositionEnabledProc query = compositionQuery();
-    BOOL enabled = FALSE;
-    return query && query(&enabled) == S_OK && enabled;
-}
-
-void InitDwm(HWND window, bool disable, bool) {
-    if (!AeroIsEnabled() || !dwmLibrary()) return;
-    const auto set =
-        reinterpret_cast<DwmSetWindowAttributeProc>(GetProcAddress(dwmLibrary(), "DwmSetWindowAttribute"));
-    const BOOL value = disable ? TRUE : FALSE;
-    if (set) set(window, 3, &value, sizeof(value));  // DWMWA_TRANSITIONS_FORCEDISABLED
 }

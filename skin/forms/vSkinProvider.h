@@ -18,6 +18,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Messages.h"
+#include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
 #include "skin/graphics/vGraphUtils.h"
 
@@ -367,8 +368,22 @@ void UpdateSkinCaption(TvSkinProvider* provider);
 // Adds or removes WS_EX_LAYERED; true when the window was made layered now.
 bool DoLayered(HWND window, bool value);
 
+// ---- Desktop composition (the desktop window manager's library, bound by name on first need) ----
 // True when the system's major version is 6 or later and the desktop window manager reports
 // composition on; false when its library or function is missing.
 bool AeroIsEnabled();
+// The system's own window transitions are to be left alone: composition is off.
+bool ForbidSysAnimating();
+// The manager's call, or E_NOTIMPL when its library or the function is missing.
+HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* data, DWORD size);
 // With composition on, switches the system's window transitions off (or on) for the window.
 void InitDwm(HWND window, bool disable, bool unused = false);
+// Blur behind a window (within the region when one is given); nothing before the first
+// DwmSetWindowAttribute bound the call. The caller keeps the region.
+void EnableBlurBehind(HWND window, bool enable, HRGN region);
+// Asks the manager for new taskbar pictures of the window; never loads its library itself.
+void DwmInvalidateIconicBitmaps(HWND window);
+// Hands the manager the form's taskbar thumbnail, fitted into max width x max height, or its
+// live-preview picture; true when the manager took it.
+bool SetThumbIcon(HWND window, TvSkinProvider* provider, int maxWidth, int maxHeight);
+bool SetPreviewBmp(HWND window, TvSkinProvider* provider);

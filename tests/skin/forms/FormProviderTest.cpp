@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
@@ -245,6 +246,26 @@ TEST_F(FormSkinning, APlainFormGivesItsChildrenItsActiveColour) {
     EXPECT_EQ(info.BgColor, kFormHotColor);
     // The colour command answers the resting state's colour.
     EXPECT_EQ(SendAMessage(hwnd(), SCMD_GETBGCOLOR), static_cast<LRESULT>(kFormColor));
+}
+
+TEST_F(FormSkinning, CompositionAnswersFollowTheSystem) {
+    show();
+    EXPECT_FALSE(AeroIsEnabled());
+    EXPECT_TRUE(ForbidSysAnimating());
+    BOOL value = TRUE;
+    EXPECT_EQ(DwmSetWindowAttribute(hwnd(), 3, &value, sizeof(value)), E_NOTIMPL);
+    EXPECT_FALSE(SetThumbIcon(hwnd(), provider, 200, 200));
+    EXPECT_FALSE(SetPreviewBmp(hwnd(), provider));
+    {
+        win::ScopedPlatformSettings settings;
+        win::platformSettings().compositionEnabled = true;
+        EXPECT_TRUE(AeroIsEnabled());
+        EXPECT_FALSE(ForbidSysAnimating());
+        // A manager without the thumbnail call takes no picture.
+        EXPECT_FALSE(SetThumbIcon(hwnd(), provider, 200, 200));
+        EXPECT_EQ(provider->Flags & 0x800u, 0u);
+    }
+    EXPECT_FALSE(AeroIsEnabled());
 }
 
 }  // namespace
