@@ -1075,13 +1075,10 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         callPrevious(message);
         return;
     }
+    // A client release is read the same way: its key flags stand where the hit code would.
     const int code = static_cast<int>(message.WParam);
     const bool pressed = CaptionBtnDown && HotHitCode == code;
     const HWND window = Form->Handle();
-    if (message.Msg == WM_LBUTTONUP && !pressed) {
-        callPrevious(message);
-        return;
-    }
     switch (code) {
     case HTMINBUTTON:
         if (pressed) {

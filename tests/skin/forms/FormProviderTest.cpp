@@ -4,6 +4,8 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
 #include "skin/engine/vCommonData.h"
@@ -15,6 +17,7 @@
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/forms/FormFixture.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/support/InputInjector.h"
 
 namespace {
 
@@ -77,6 +80,26 @@ TEST_F(FormSkinning, ApplicationIconIsTheSystemMenuPlace) {
     // Caption 19: a 16 x 16 icon at the frame's inner edge, centred on line 11.
     EXPECT_EQ(provider->IconRect, (TRect{4, 3, 20, 19}));
     EXPECT_EQ(hitAt(10, 11), HTSYSMENU);
+    // A press on the icon drops the system menu once, below the icon: (100 + 4, 100 + 4 + 16 + 4).
+    std::vector<RECT> shown;
+    {
+        win::ScopedModalIdleHandler dismiss([&] {
+            if (HWND popup = FindWindow("#32768", nullptr); popup && IsWindowVisible(popup)) {
+                RECT r;
+                GetWindowRect(popup, &r);
+                shown.push_back(r);
+                win::injectKey(VK_ESCAPE, true);
+                win::injectKey(VK_ESCAPE, false);
+                return true;
+            }
+            return false;
+        });
+        testing_support::InputInjector input;
+        input.click(at(10, 11));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Left, kLeft + 4);
+    EXPECT_EQ(shown[0].Top, kTop + 24);
     provider->TitleIcon()->Width = 8;
     EXPECT_EQ(provider->TitleIconWidth(), 8);
     // Only single and sizeable frames show the icon.
