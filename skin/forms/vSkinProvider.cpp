@@ -809,6 +809,8 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
 }
 
 void TvSkinProvider::wmNCPaint(TMessage& message) {
+    // A skin change in progress repaints every form when it ends.
+    if (PaintingLocked) return;
     if (!skinSysMenu_) PrepareForm();
     if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || (Flags & 0x200))) return;
     if (deferredInit_) {

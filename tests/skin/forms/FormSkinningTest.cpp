@@ -67,6 +67,19 @@ TEST_F(FormSkinning, ACaptionSectionPutsAPlateUnderTheText) {
     EXPECT_GT(countInCaption(colorRef(kTitleHotFontColor)), 0);
 }
 
+TEST_F(FormSkinning, ANewSkinRepaintsTheFrame) {
+    show();
+    constexpr TColor kNewTitle = 0x00206040;
+    TvGeneralData& title = skin->manager->SkinSections()[static_cast<std::size_t>(provider->TitleSkinIndex())];
+    title.Color = title.HotColor = title.Props[0].Color = title.Props[1].Color = kNewTitle;
+    // With the skin-change animation: the forms are locked while the skin changes.
+    skin->manager->UpdateSkin(true);
+    testing_support::pumpMessages();
+    EXPECT_FALSE(provider->PaintingLocked);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kNewTitle));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+}
+
 TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     show();
     // Close button at (280, 4): its pixel (1, 1) lands at (281, 5).
