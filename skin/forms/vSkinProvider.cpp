@@ -645,9 +645,19 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
     case WM_NCMOUSEMOVE:
         if (Form->Enabled()) {
             if (TvSkinManager* m = manager()) m->SetActiveControl(Form->Handle());
+            // The caption's hot element goes back to normal when the mouse leaves the frame,
+            // also straight out of the window, where no other control takes it over.
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE | TME_NONCLIENT;
+            track.hwndTrack = Form->Handle();
+            TrackMouseEvent(&track);
             ncMouseMove(message);
         }
         return;
+    case WM_NCMOUSELEAVE:
+        SetHotHT(-1, true);
+        CaptionBtnDown = false;
+        break;
     case WM_NCLBUTTONDOWN: ncLButtonDown(message); return;
     case WM_NCLBUTTONUP:
     case WM_LBUTTONUP: ncLButtonUp(message); return;

@@ -93,6 +93,12 @@ TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 1, 1, 1)));
     input.moveTo(at(150, 100));
     EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+    // Leaving the window from the hot button leaves nothing hot.
+    input.moveTo(at(288, 11));
+    ASSERT_EQ(provider->HotHitCode, HTCLOSE);
+    input.moveTo(POINT{50, 50});
+    EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
+    EXPECT_LT(provider->HotHitCode, 1);
 }
 
 TEST_F(FormSkinning, HitTestNamesTheButtonsCaptionAndFrame) {
