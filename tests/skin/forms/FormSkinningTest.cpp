@@ -155,6 +155,47 @@ TEST_F(FormSkinning, PressAndReleaseOnTheCloseButtonClosesTheForm) {
     EXPECT_FALSE(CaptionBtnDown);
 }
 
+TEST_F(FormSkinning, ACloseClickReachesTheFormOnlyAsItsCommand) {
+    skin = std::make_unique<FrameSkin>();
+    form.reset(new TForm(nullptr));
+    form->SetBounds(kLeft, kTop, kWidth, kHeight);
+    // The form's own procedure records the mouse and command messages it is given.
+    struct Seen {
+        UINT msg;
+        WPARAM wParam;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    TWndMethod own = form->WindowProc;
+    form->WindowProc = [&](TMessage& m) {
+        if (m.Msg == WM_NCLBUTTONDOWN || m.Msg == WM_NCLBUTTONUP || m.Msg == WM_SYSCOMMAND || m.Msg == WM_CLOSE)
+            seen.push_back(Seen{m.Msg, m.WParam});
+        own(m);
+    };
+    provider = new TvSkinProvider(form.get());
+    provider->SetShowAppIcon(false);
+    form->Show();
+    testing_support::pumpMessages();
+    InputInjector input;
+    input.press(at(288, 11));
+    input.release(at(288, 11));
+    const std::vector<Seen> expected{{WM_SYSCOMMAND, SC_CLOSE}, {WM_CLOSE, 0}};
+    EXPECT_EQ(seen, expected);
+    // A press on the caption goes on to the form (the system's move loop runs there).
+    seen.clear();
+    win::ScopedModalIdleHandler release([&] {
+        win::injectMouseButton(win::MouseButton::Left, false, at(150, 11));
+        return true;
+    });
+    form->Show();
+    testing_support::pumpMessages();
+    input.click(at(150, 11));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (Seen{WM_NCLBUTTONDOWN, HTCAPTION}));
+    provider->Free();
+    form->WindowProc = own;
+}
+
 TEST_F(FormSkinning, ReleaseAwayFromThePressedButtonClosesNothing) {
     show();
     int closes = 0;
