@@ -283,9 +283,9 @@ private:
     void waitForAnimations();
     void traceGrip();
     void eraseBackground(HDC dc);
-    void paintTitleBar(const TCacheInfo& ci, int state);
+    void paintTitleBar(const TCacheInfo& ci);
     void drawAppIcon();
-    void paintCaptionText(int state);
+    void paintCaptionText();
     void paintTitleContent();
     void paintSysButton(const TvCaptionButton& button, bool enabled);
     void paintGrip(HDC dc);
@@ -353,6 +353,14 @@ extern bool CaptionBtnDown;
 int SysBorderWidth(HWND window, TObject* borderForm, bool useSkin);
 int SysBorderHeight(HWND window, TObject* borderForm, bool useSkin);
 int SysCaptHeight(TCustomForm* form);
+// The skin's border width and title height of an extended border window, and the offsets between
+// its picture and the form's own window: 0 without a border window.
+int SkinBorderWidth(TObject* borderForm);
+int SkinTitleHeight(TObject* borderForm);
+int DiffTitle(TObject* borderForm);
+int DiffBorder(TObject* borderForm);
+// The window's class name (at most 128 characters).
+String GetWndClassName(HWND window);
 bool IsBorderUnchanged(int maskIndex, TvSkinManager* manager);
 bool IsGripVisible(TvSkinProvider* provider);
 bool HaveBorder(TvSkinProvider* provider);

@@ -34,10 +34,8 @@ int cachedCaption = 0, cachedSmallCaption = 0;
 
 // ---- Unit routines ----
 
-int SysBorderWidth(HWND window, TObject* borderForm, bool useSkin) {
-    (void)useSkin;
-    // A border window would give the skin's border width; forms here keep their own frame.
-    (void)borderForm;
+// With a border window the skin's border width would answer; forms here keep their own frame.
+int SysBorderWidth(HWND window, TObject*, bool) {
     const LONG style = styleOf(window);
     if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
     if (style & WS_BORDER) return GetSystemMetrics(SM_CXDLGFRAME);
@@ -56,6 +54,18 @@ int SysCaptHeight(TCustomForm* form) {
     }
     if (cachedCaption == 0) cachedCaption = GetSystemMetrics(SM_CYCAPTION);
     return cachedCaption;
+}
+
+// No extended border window is made here: every form is drawn in its own frame.
+int SkinBorderWidth(TObject*) { return 0; }
+int SkinTitleHeight(TObject*) { return 0; }
+int DiffTitle(TObject*) { return 0; }
+int DiffBorder(TObject*) { return 0; }
+
+String GetWndClassName(HWND window) {
+    char name[129] = {};
+    GetClassName(window, name, 128);
+    return String(name);
 }
 
 bool IsBorderUnchanged(int maskIndex, TvSkinManager* manager) {

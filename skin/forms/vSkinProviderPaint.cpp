@@ -89,8 +89,8 @@ void TvSkinProvider::PaintAll() {
         }
         if (IsGripVisible(this) && IsCached(skinData_)) paintGrip(dcOf(image));
         ci = MakeCacheInfo(image, OffsetX(), OffsetY());
-        paintTitleBar(EmptyCI, st);
-        paintCaptionText(st);
+        paintTitleBar(EmptyCI);
+        paintCaptionText();
         if (CaptionHeight(true) != 0 && drawNonClientArea_) {
             SaveBGForBtns(true);
             paintTitleContent();
@@ -145,8 +145,7 @@ void TvSkinProvider::paintGrip(HDC dc) {
 
 // ---- The title band ----
 
-void TvSkinProvider::paintTitleBar(const TCacheInfo& ci, int st) {
-    (void)st;
+void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
     if (CaptionHeight(true) == 0 || !drawNonClientArea_) return;
     TvSkinManager* m = manager();
     TBitmap* image = skinData_->CacheBitmap;
@@ -194,8 +193,7 @@ void TvSkinProvider::drawAppIcon() {
     }
 }
 
-void TvSkinProvider::paintCaptionText(int st) {
-    (void)st;
+void TvSkinProvider::paintCaptionText() {
     if (CaptionHeight(true) == 0 || !drawNonClientArea_) return;
     TvSkinManager* m = manager();
     TBitmap* image = skinData_->CacheBitmap;
@@ -280,7 +278,7 @@ void TvSkinProvider::paintCaptionText(int st) {
             else if (!FormActive) colour = MixColors(colour, sectionColour, 0.5);
             canvas->Font()->SetColor(colour);
             canvas->Brush()->SetStyle(bsClear);
-            vnDrawText(canvas->Handle(), showMain ? addedTitle_->Text() : addedTitle_->Text(), t, flags);
+            vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
         }
     }
     canvas->Font()->SetHandle(nullptr);
