@@ -291,4 +291,24 @@ TEST_F(FormSkinning, CompositionAnswersFollowTheSystem) {
     EXPECT_FALSE(AeroIsEnabled());
 }
 
+TEST_F(FormSkinning, AFramelessFormGetsNoRegionAndTheSkinsClientColour) {
+    skin = std::make_unique<FrameSkin>();
+    form.reset(new TForm(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(kLeft, kTop, kWidth, kHeight);
+    provider = new TvSkinProvider(form.get());
+    form->Show();
+    testing_support::pumpMessages();
+    EXPECT_EQ(provider->CaptionHeight(), 0);
+    EXPECT_EQ(provider->OffsetX(), 0);
+    EXPECT_EQ(provider->OffsetY(), 0);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(hwnd(), region), ERROR);
+    DeleteObject(region);
+    EXPECT_EQ(screenPixel(at(0, 0)), colorRef(kFormHotColor));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 100}), colorRef(kFormHotColor));
+    // No caption: the hit test is the system's.
+    EXPECT_EQ(hitAt(150, 5), HTCLIENT);
+}
+
 }  // namespace
