@@ -22,6 +22,7 @@
 namespace {
 
 using namespace formtest;
+using testing_support::InputInjector;
 
 LPARAM screenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(kLeft + x), static_cast<WORD>(kTop + y)); }
 
@@ -309,6 +310,24 @@ TEST_F(FormSkinning, AFramelessFormGetsNoRegionAndTheSkinsClientColour) {
     EXPECT_EQ(windowPixel(hwnd(), POINT{150, 100}), colorRef(kFormHotColor));
     // No caption: the hit test is the system's.
     EXPECT_EQ(hitAt(150, 5), HTCLIENT);
+}
+
+TEST_F(FormSkinning, ButtonImagesWithoutFramesGiveNoWidthAndPaintNothing) {
+    show();
+    // A skin whose button images claim 0 frames: widths come out 0 instead of a division by zero.
+    const int close = provider->BtnClose.MaskIndex;
+    const int user = skin->manager->GetMaskIndex(skin->manager->GetSkinIndex("GLOBALINFO"), "GLOBALINFO", "TITLEBUTTON");
+    ASSERT_GE(close, 0);
+    ASSERT_GE(user, 0);
+    skin->manager->SkinImages()[static_cast<std::size_t>(close)].FrameCount = 0;
+    skin->manager->SkinImages()[static_cast<std::size_t>(user)].FrameCount = 0;
+    EXPECT_EQ(provider->SysButtonWidth(provider->BtnClose), 0);
+    EXPECT_EQ(provider->UserButtonWidth(provider->TitleButtons()->Items(0)), 0);
+    provider->SkinData()->BackgroundDirty = true;
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    InputInjector input;
+    input.moveTo(at(295, 11));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{150, 1}), colorRef(kTitleHotColor));
 }
 
 }  // namespace
