@@ -91,7 +91,8 @@ LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParamOfCommand) {
     case SC_MOUSEMENU: {
         const POINT point{GET_X_LPARAM(static_cast<LPARAM>(lParamOfCommand)), GET_Y_LPARAM(static_cast<LPARAM>(lParamOfCommand))};
         if ((command & 0x0F) == HTSYSMENU) {
-            // The system menu drops below the caption's icon.
+            // The system menu drops below the caption's icon; a window without WS_SYSMENU has none.
+            if (!(window->style & WS_SYSMENU)) return 0;
             const NonClientLayout layout = layoutOf(window);
             menus::trackSystemMenu(hwnd, POINT{layout.iconArea.Left, layout.caption.Bottom}, false);
         } else {

@@ -143,7 +143,7 @@ void hideMainFormAnimated(TvSkinManager* manager, const TMessage& message) {
     TCustomForm* mainForm = Application->MainForm();
     if (!mainForm || !mainForm->HandleAllocated() || !IsWindowVisible(mainForm->Handle())) return;
     auto* provider = reinterpret_cast<TvSkinProvider*>(SendAMessage(mainForm->Handle(), SCMD_GETPROVIDER));
-    if (!provider || !provider->DrawNonClientArea || !provider->AllowAnimation || provider->Animating) return;
+    if (!provider || !provider->DrawNonClientArea() || !provider->AllowAnimation || provider->Animating) return;
     constexpr std::uint32_t kImageHidden = 0x200;
     provider->Animating = true;
     provider->Flags |= kImageHidden;

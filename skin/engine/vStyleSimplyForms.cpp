@@ -124,7 +124,7 @@ void UnLockForms(TvSkinManager* manager, bool animate) {
             const TvnSkinChanging* changing = manager->AnimEffects()->SkinChanging();
             if (changing->Active) {
                 const int opacity = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
-                if (provider->DrawNonClientArea)
+                if (provider->DrawNonClientArea())
                     AnimShowControl(form, changing->Time, opacity, changing->Mode);
                 else
                     AnimShowControl(form, 0, 255, atFading);

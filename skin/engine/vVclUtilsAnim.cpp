@@ -190,8 +190,16 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
         AnimationFlag animating;
         provider->PaintAll();
         TBitmap* cache = provider->SkinData()->CacheBitmap;
-        // Without a picture there is nothing to show: the form is left as it is.
-        if (!cache || cache->Width() == 0 || cache->Height() == 0) return;
+        // Without a picture there is nothing to animate, but the form is still shown: its
+        // drawing, switched off for the animation, is switched on again.
+        if (!cache || cache->Width() == 0 || cache->Height() == 0) {
+            provider->PaintingLocked = false;
+            SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+            InAnimationProcess = false;
+            redrawAll(form->Handle());
+            if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
+            return;
+        }
         overlay.reset(new TvnOverlayForm(Application));
         picture.reset(CreateBmp32(cache->Width(), cache->Height()));
         SkinPaintTo(picture.get(), form, 0, 0, provider);
@@ -220,7 +228,7 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
     if (AeroIsEnabled()) Sleep(48);
     SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
     overlay.reset();
-    if (provider->OnAfterAnimation) provider->OnAfterAnimation(provider);
+    if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
 }
 
 void AnimHideForm(TvSkinProvider* provider) {

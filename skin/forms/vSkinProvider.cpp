@@ -1,48 +1,1247 @@
+// The skin provider component, its caption setting objects, and its window procedure: the skin
+// commands first, then the window messages of a skinned form (non-client painting, activation,
+// sizing, the caption buttons and the system commands).
 #include "skin/forms/vSkinProvider.h"
 
+#include <algorithm>
+
+#include "platform/rtl/SysUtils.h"
 #include "platform/shell/DynLibs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Screen.h"
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vConst.h"
+#include "skin/engine/vMessages.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vStyleSimply.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnUtils.h"
+#include "skin/forms/vSysMenu.h"
+#include "skin/graphics/vAlphaGraph.h"
 
-TvSkinProvider::TvSkinProvider(TComponent* owner)
-    : TComponent(owner), Form(dynamic_cast<TCustomForm*>(owner)), skinData_(new TvCommonData(this, true)) {
-    skinData_->CtrlKind = 224;
+bool CaptionBtnDown = false;
+
+namespace {
+// The desktop window manager's requests for the taskbar pictures of a window.
+constexpr UINT kDwmSendIconicThumbnail = 0x0323, kDwmSendIconicLivePreviewBitmap = 0x0326;
+}  // namespace
+
+// ---- Caption setting objects ----
+
+TvTitleIcon::TvTitleIcon(TvSkinProvider* provider) : provider_(provider), glyph_(std::make_unique<TBitmap>()) {}
+TvTitleIcon::~TvTitleIcon() = default;
+
+void TvTitleIcon::SetVisible(bool value) {
+    if (visible_ == value) return;
+    visible_ = value;
+    if (!InState(provider_, csLoading) && !InState(provider_, csDesigning)) UpdateSkinCaption(provider_);
 }
 
-TvSkinProvider::~TvSkinProvider() { delete skinData_; }
+TvTitleButton::TvTitleButton(TCollection* collection) : TCollectionItem(collection), glyph_(std::make_unique<TBitmap>()) {
+    if (Name.empty()) Name = "TvTitleButton";
+}
+TvTitleButton::~TvTitleButton() = default;
 
-void TvSkinProvider::PaintAll() {
-    if (!Form) return;
-    InitCacheBmp(skinData_);
-    TBitmap* cache = skinData_->CacheBitmap;
-    cache->SetSize(Form->Width(), Form->Height());
-    cache->Canvas()->Brush()->SetColor(Form->Color());
-    cache->Canvas()->FillRect(TRect{0, 0, Form->Width(), Form->Height()});
-    skinData_->BackgroundDirty = false;
+void TvTitleButton::AssignTo(TPersistent* dest) {
+    auto* other = dynamic_cast<TvTitleButton*>(dest);
+    if (!other) {
+        TCollectionItem::AssignTo(dest);
+        return;
+    }
+    other->Enabled = Enabled;
+    other->SetGlyph(glyph_.get());
+    other->Hint = Hint;
+    other->Name = Name;
+    other->UseSkinData = UseSkinData;
+    other->OnMouseDown = OnMouseDown;
+    other->OnMouseUp = OnMouseUp;
+}
+
+void TvTitleButton::SetVisible(bool value) {
+    if (visible_ == value) return;
+    visible_ = value;
+    if (auto* buttons = dynamic_cast<TvTitleButtons*>(Collection()); buttons && buttons->Provider)
+        UpdateSkinCaption(buttons->Provider);
+}
+
+void TvTitleButton::MouseDown(int, TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TvTitleButton::MouseUp(int, TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+TvTitleButtons::TvTitleButtons(TvSkinProvider* provider)
+    : TOwnedCollection(provider, TCollection::ItemClass<TvTitleButton>()), Provider(provider) {}
+
+TvnAddedTitle::TvnAddedTitle() : font_(std::make_unique<TFont>()) { font_->SetColor(clNone); }
+TvnAddedTitle::~TvnAddedTitle() = default;
+
+void TvnAddedTitle::SetFont(TFont* value) {
+    font_->Assign(value);
+    Repaint();
+}
+
+void TvnAddedTitle::SetText(const String& value) {
+    if (text_ == value) return;
+    text_ = value;
+    Repaint();
+}
+
+void TvnAddedTitle::SetShowMainCaption(bool value) {
+    if (showMainCaption_ == value) return;
+    showMainCaption_ = value;
+    Repaint();
+}
+
+void TvnAddedTitle::Repaint() {
+    if (Provider && !InState(Provider, csLoading)) UpdateSkinCaption(Provider);
+}
+
+// ---- The system menu's buttons ----
+
+TvSystemMenu::TvSystemMenu(TvSkinProvider* provider) : TComponent(nullptr), provider_(provider) {}
+
+TCustomForm* TvSystemMenu::form() const { return FormHost ? FormHost : provider_->Form; }
+
+namespace {
+bool framed(const TCustomForm* form) { return form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable; }
+bool iconicForm(TCustomForm* form) { return form->HandleAllocated() && IsIconic(form->Handle()); }
+bool mainForm(const TCustomForm* form) { return Application && Application->MainForm() == form; }
+}  // namespace
+
+bool TvSystemMenu::VisibleClose() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken || !f->HandleAllocated()) return false;
+    const HMENU menu = GetSystemMenu(f->Handle(), FALSE);
+    return menu && GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+
+bool TvSystemMenu::VisibleMax() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken) return false;
+    if (iconicForm(f) && !(Application && Application->MainFormOnTaskBar() && mainForm(f))) return true;
+    return f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMaximize));
+}
+
+bool TvSystemMenu::VisibleMin() const {
+    TCustomForm* f = form();
+    if (!provider_->SysMenuTaken) return false;
+    return iconicForm(f) || f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMinimize));
+}
+
+bool TvSystemMenu::EnabledMax() const {
+    TCustomForm* f = form();
+    return (f->FormStyle() == fsMDIChild || framed(f)) && f->BorderIcons().Contains(biMaximize);
+}
+
+bool TvSystemMenu::EnabledMin() const {
+    TCustomForm* f = form();
+    return f->BorderIcons().Contains(biMinimize) && !(iconicForm(f) && !mainForm(f));
+}
+
+bool TvSystemMenu::EnabledRestore() const {
+    TCustomForm* f = form();
+    const TWindowState state = f->WindowState();
+    return (f->BorderIcons().Contains(biMaximize) && state != wsNormal) || state == wsMinimized;
+}
+
+// ---- The component ----
+
+TvSkinProvider::TvSkinProvider(TComponent* owner) : TComponent(owner) { construct(owner); }
+
+TvSkinProvider::TvSkinProvider(TComponent* owner, bool) : TComponent(owner) {
+    construct(owner);
+    deferredInit_ = true;
+    runTime_ = true;
+}
+
+void TvSkinProvider::construct(TComponent* owner) {
+    auto* form = dynamic_cast<TCustomForm*>(owner);
+    if (!form) throw EAbort("TvSkinProvider component may be used with forms only!");
+    vnPreviewNeeded = ParamCount() > 0 && ParamStr(1) == "/vnpreview";
+    Form = form;
+    if (auto* other = reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
+        other && other != this) {
+        // A provider made at run time for a form without one gives way; any other stays alone.
+        if (other->runTime_) other->Free();
+        else secondProvider_ = true;
+    }
+    aeroAtStart_ = AeroIsEnabled();
+    skinData_ = new TvCommonData(this, true);
+    skinData_->SetSkinSection("FORM");
+    skinData_->CtrlKind = 224;
+    if (!form->ControlState().Empty()) skinData_->SetUpdating(true);
+    addedTitle_ = std::make_unique<TvnAddedTitle>();
+    addedTitle_->Provider = this;
+    titleIcon_ = std::make_unique<TvTitleIcon>(this);
+    titleButtons_ = std::make_unique<TvTitleButtons>(this);
+    if (secondProvider_) return;
+    form->SetDoubleBuffered(false);
+    buttonsBG_ = std::make_unique<TBitmap>();
+    prevWndProc_ = form->WindowProc;
+    form->WindowProc = [this](TMessage& message) { NewWndProc(message); };
+    hooked_ = true;
+    IntSkinForm(form);
+    FormActive = true;
+}
+
+TvSkinProvider::~TvSkinProvider() {
+    if (hooked_ && Form) {
+        IntUnSkinForm(Form);
+        Form->WindowProc = prevWndProc_;
+        hooked_ = false;
+    }
+    skinSysMenu_.reset();
+    delete skinData_;
+}
+
+void TvSkinProvider::AfterConstruction() {
+    TComponent::AfterConstruction();
+    if (!secondProvider_ && !deferredInit_ && manager() && manager()->Active()) PrepareForm();
+}
+
+void TvSkinProvider::Loaded() {
+    TComponent::Loaded();
+    if (!secondProvider_ && !deferredInit_ && manager() && skinData_->Skinned(true)) LoadInit();
+}
+
+TvSkinManager* TvSkinProvider::manager() const { return skinData_ ? skinData_->GetSkinManager() : nullptr; }
+bool TvSkinProvider::haveBorder() const { return HaveBorder(const_cast<TvSkinProvider*>(this)); }
+
+void TvSkinProvider::PrepareForm() {
+    TvSkinManager* m = manager();
+    if (deferredInit_ || secondProvider_ || !m || !Form || !Form->HandleAllocated() || !m->SkinData()->SkinActive) return;
+    skinData_->Loaded();
+    if (!skinSysMenu_) {
+        skinSysMenu_ = std::make_unique<TvSystemMenu>(this);
+        skinSysMenu_->FormHost = Form;
+        skinSysMenu_->UpdateItems(false);
+    }
+    CheckSysMenu(true);
+    if (firstPrepare_) firstPrepare_ = false;
+    skinData_->UpdateIndexes();
+    captionSectionIndex_ = m->GetSkinIndex("CAPTION");
+    UpdateIconsIndexes();
+    const TControlState state = Form->ControlState();
+    if (!state.Contains(TControlStateItem::csReadingState) && !state.Contains(csCreating) && !InState(this, csLoading) && useGlobalColor_ &&
+        !skinData_->CustomColor)
+        Form->SetColor(m->GetGlobalColor());
+    skinSysMenu_->UpdateGlyphs();
+}
+
+void TvSkinProvider::LoadInit() {
+    if (Form->HandleAllocated()) InitDwm(Form->Handle(), drawNonClientArea_);
+    PrepareForm();
+    if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+    for (int i = 0; i < titleButtons_->Count(); ++i) {
+        TvTitleButton* button = titleButtons_->Items(i);
+        button->BtnData.MaskIndex = button->UseSkinData ? titleButtonMask_ : -1;
+    }
+    if (Form->BorderStyle() == bsSizeToolWin) {
+        AllowBlendOnMoving = false;
+        SetUseGlobalColor(true);
+    }
+}
+
+bool TvSkinProvider::FormChanged() {
+    const TBitmap* image = skinData_->CacheBitmap;
+    return !image || image->Width() != CaptionWidth() || image->Height() != Form->Height();
+}
+
+void TvSkinProvider::CheckSysMenu(bool value) {
+    if (!Form->HandleAllocated()) return;
+    const HWND window = Form->Handle();
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    if (value) {
+        if ((style & WS_SYSMENU) || SysMenuTaken) {
+            // The provider draws the system buttons itself; the system keeps its own off.
+            SetWindowLongW(window, GWL_STYLE, drawNonClientArea_ ? style & ~WS_SYSMENU : style | WS_SYSMENU);
+            SysMenuTaken = true;
+            return;
+        }
+    } else if (SysMenuTaken) {
+        SetWindowLongW(window, GWL_STYLE, style | WS_SYSMENU);
+        SendMessage(window, WM_SETICON, 0, SendMessage(window, WM_GETICON, 0, 0));
+    }
+    SysMenuTaken = false;
+}
+
+// Extended borders are drawn by a separate border window, which this library does not make: a
+// skinned form keeps its frame inside its own window.
+void TvSkinProvider::InitExBorders(bool) {}
+bool TvSkinProvider::ExtBordersNeeded() const { return false; }
+void TvSkinProvider::KillAnimations() {}
+
+void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    TMessage m = MakeMessage(message, wParam, lParam, 0);
+    NewWndProc(m);
+}
+
+// ---- Property setters ----
+
+void TvSkinProvider::SetAllowExtBorders(bool value) {
+    if (allowExtBorders_ == value) return;
+    allowExtBorders_ = value;
+    if (InState(this, csLoading) || !Form->HandleAllocated()) return;
+    skinData_->BackgroundDirty = true;
+    RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TvSkinProvider::SetCaptionAlignment(TAlignment value) {
+    if (captionAlignment_ == value) return;
+    captionAlignment_ = value;
+    skinData_->BackgroundDirty = true;
+    if (Form->Visible() && skinData_->Skinned()) UpdateSkinCaption(this);
+}
+
+void TvSkinProvider::SetShowAppIcon(bool value) {
+    if (showAppIcon_ == value) return;
+    showAppIcon_ = value;
+    skinData_->BackgroundDirty = true;
+    if (Form->Visible() && Form->HandleAllocated()) SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+}
+
+void TvSkinProvider::SetTitleSkin(const String& value) {
+    if (titleSkin_ == value) return;
+    titleSkin_ = value;
+    titleSectionIndex_ = -1;
+    skinData_->BackgroundDirty = true;
+    if (Form->Visible() && Form->HandleAllocated()) SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+}
+
+void TvSkinProvider::SetUseGlobalColor(bool value) {
+    if (useGlobalColor_ == value) return;
+    useGlobalColor_ = value;
+    if (skinData_->Skinned() && value && !skinData_->CustomColor && manager())
+        Form->SetColor(manager()->GetGlobalColor());
+    else
+        Form->SetColor(clBtnFace);
+}
+
+void TvSkinProvider::SetDrawNonClientArea(bool value) {
+    if (drawNonClientArea_ == value) return;
+    drawNonClientArea_ = value;
+    if (InState(this, csDesigning) || !Form->HandleAllocated()) return;
+    if (value) {
+        CheckSysMenu(true);
+        if (Form->Showing() && skinData_->Skinned()) {
+            skinData_->BackgroundDirty = true;
+            RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+        }
+    } else {
+        if (SysMenuTaken) SetWindowLongW(Form->Handle(), GWL_STYLE, GetWindowLongW(Form->Handle(), GWL_STYLE) | WS_SYSMENU);
+        if (Form->Showing()) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+    }
+}
+
+TvSkinProvider* GetSkinProvider(TComponent* component) {
+    while (component && !dynamic_cast<TCustomForm*>(component)) component = component->Owner();
+    auto* form = dynamic_cast<TCustomForm*>(component);
+    if (!form || !form->HandleAllocated()) return nullptr;
+    return reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER));
+}
+
+bool DoLayered(HWND window, bool value) {
+    const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
+    if (value && vnLayered()) {
+        if (ex & WS_EX_LAYERED) return false;
+        SetWindowLongW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(window, 0x1FFFFFFF, 1, LWA_ALPHA);
+        return true;
+    }
+    SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) & ~WS_VISIBLE);
+    SetWindowLongW(window, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+    return false;
+}
+
+// ---- The window procedure ----
+
+bool TvSkinProvider::skinnedNow() const { return !InState(Form, csDestroying) && skinData_->Skinned(true); }
+
+void TvSkinProvider::callPrevious(TMessage& message) {
+    if (prevWndProc_) prevWndProc_(message);
+}
+
+bool TvSkinProvider::passOn(TMessage& message) {
+    callPrevious(message);
+    return true;
+}
+
+void TvSkinProvider::NewWndProc(TMessage& message) {
+    if (message.Msg == SM_SKINCMD && skinCommand(message)) return;
+    if (!skinnedNow()) {
+        callPrevious(message);
+        return;
+    }
+    skinnedMessage(message);
+}
+
+// The skin commands: true when the command was answered here.
+bool TvSkinProvider::skinCommand(TMessage& message) {
+    const WORD command = HIWORD(message.WParam);
+    const WORD argument = LOWORD(message.WParam);
+    TvSkinManager* m = manager();
+    const bool forThisManager = reinterpret_cast<TvSkinManager*>(message.LParam) == m;
+    switch (command) {
+    case SCMD_NEWSKIN:
+        if (!InState(Form, csDestroying) && forThisManager && !skinSysMenu_) PrepareForm();
+        break;
+    case SCMD_REMOVESKIN:
+        if (forThisManager && m) removeSkin(message);
+        else SkinBroadCast(Form, message);
+        return true;
+    case SCMD_ISSKINNED: message.Result = 1; return true;
+    case SCMD_ENDUPDATE:
+        if (skinData_->CacheState & 0x400) {
+            skinData_->CacheState &= static_cast<std::uint16_t>(~0x400);
+            SendMessage(Form->Handle(), CM_MENUCHANGED, 0, 0);
+        }
+        break;
+    case SCMD_GETBGINFO:
+        getBGInfo(reinterpret_cast<TvnBGInfo*>(message.LParam));
+        return true;
+    case SCMD_CACHESTATE: message.Result = skinData_->CacheState; return true;
+    case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case SCMD_GETFORMOFFSET:
+        message.Result = Form->HandleAllocated() ? MAKELONG(OffsetX(), OffsetY()) : 0;
+        return true;
+    default: break;
+    }
+    if (!skinnedNow()) {
+        if (command == SCMD_NEWSKIN) {
+            if (InState(Form, csDestroying)) callPrevious(message);
+            else if (forThisManager) newSkinUnskinned();
+            return true;
+        }
+        if (command == SCMD_GETPROVIDER) {
+            message.Result = reinterpret_cast<LRESULT>(this);
+            return true;
+        }
+        callPrevious(message);
+        return true;
+    }
+    switch (command) {
+    case SCMD_NEWSKIN:
+        if (forThisManager) newSkinSkinned();
+        break;
+    case SCMD_REFRESH:
+        if (forThisManager) refreshSkin();
+        break;
+    case SCMD_GETPROVIDER: message.Result = reinterpret_cast<LRESULT>(this); break;
+    case SCMD_PARENTUPDATED:
+        if (skinData_->PaintSuspended) {
+            skinData_->PaintSuspended = false;
+            RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        }
+        break;
+    case SCMD_SETSUSPENDED:
+        skinData_->SetUpdating(argument == 1);
+        if (skinData_->GetUpdating()) skinData_->BackgroundDirty = true;
+        break;
+    case SCMD_SETURGENT:
+        skinData_->PaintUrgently = argument == 1;
+        if (skinData_->PaintUrgently) PaintAll();
+        break;
+    case SCMD_ISWAITING:
+        message.Result = !InAnimationProcess && IsCached(skinData_) && skinData_->PaintSuspended ? 1 : 0;
+        break;
+    case SCMD_BGCHANGED: skinData_->BackgroundDirty = true; break;
+    case SCMD_NEEDSMOVEREPAINT: {
+        const TvGeneralData* section = skinData_->SectionData();
+        const LRESULT v = section && section->GradientPercent + section->ImagePercent > 0 ? 1 : 0;
+        message.LParam = v;
+        message.Result = v;
+        break;
+    }
+    case SCMD_GETBGCOLOR: message.Result = static_cast<LRESULT>(GetBGColor(skinData_, 0)); break;
+    case SCMD_MOUSELEAVE:
+        SetHotHT(-1, true);
+        CaptionBtnDown = false;
+        break;
+    case SCMD_BEFORESCROLL:
+        if (skinData_->RepaintIfMoved()) SendMessage(Form->Handle(), WM_SETREDRAW, 0, 0);
+        break;
+    case SCMD_AFTERSCROLL:
+        if (skinData_->RepaintIfMoved()) {
+            SendMessage(Form->Handle(), WM_SETREDRAW, 1, 0);
+            RedrawWindow(Form->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        }
+        break;
+    case SCMD_TITLEBARCHANGED:
+        if (message.LParam == 1) skinData_->BackgroundDirty = true;
+        UpdateSkinCaption(this);
+        break;
+    default: break;  // a skinned form answers nothing else
+    }
+    return true;
+}
+
+void TvSkinProvider::getBGInfo(TvnBGInfo* info) {
+    if (!info) return;
+    info->SourceX = info->SourceY = 0;
+    if (skinData_->BackgroundDirty && !skinData_->PaintSuspended && IsCached(skinData_)) PaintAll();
+    if (info->DrawRequested) {
+        info->SourceX += OffsetX();
+        info->SourceY += OffsetY();
+    }
+    if (Form->OnPaint) {
+        info->BgBitmap = skinData_->CacheBitmap;
+        info->SourceX = OffsetX();
+        info->SourceY = OffsetY();
+        info->BgKind = btCache;
+        return;
+    }
+    InitBGInfo(skinData_, info, skinData_->SectionIndex < 0 ? 0 : state(), nullptr);
+    if (info->BgKind == btCache && !info->DrawRequested && !info->BgBitmap) {
+        PaintAll();
+        info->BgBitmap = skinData_->CacheBitmap;
+    }
+    info->SourceX += OffsetX();
+    info->SourceY += OffsetY();
+}
+
+void TvSkinProvider::removeSkin(TMessage& message) {
+    TvSkinManager* m = manager();
+    if (Form->HandleAllocated()) InitDwm(Form->Handle(), false);
+    CommonWndProc(message, skinData_);
+    menuLineCount_ = titleSectionIndex_ = captionSectionIndex_ = -1;
+    SkinBroadCast(Form, message);
+    if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
+    if (m) {
+        CheckSysMenu(false);
+        if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+        // The system's own frame comes back at once.
+        RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
+    for (int i = 0; i < Form->ControlCount(); ++i)
+        if (auto* label = dynamic_cast<TLabel*>(Form->Controls(i))) {
+            label->Font()->SetColor(clWindowText);
+            if (!label->Transparent()) label->SetControlStyle(label->ControlStyle() + TControlStyle{csOpaque});
+        }
+    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(clBtnFace);
+    delete skinData_->CacheBitmap;
+    skinData_->CacheBitmap = nullptr;
+    skinSysMenu_.reset();
+    paintedOnce_ = false;
+    regionChanged_ = true;
+}
+
+void TvSkinProvider::newSkinUnskinned() {
+    TvSkinManager* m = manager();
+    KillAnimations();
+    skinData_->UpdateIndexes();
+    titleSectionIndex_ = -1;
+    TitleSkinIndex();
+    if (m) captionSectionIndex_ = m->GetSkinIndex("CAPTION");
+    if (!m) return;
+    if (!skinSysMenu_) PrepareForm();
+    CheckSysMenu(true);
+    UpdateIconsIndexes();
+    skinData_->BackgroundDirty = true;
+    menuLineCount_ = -1;
+    regionChanged_ = true;
+    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(m->GetGlobalColor());
+    if (Form->HandleAllocated()) {
+        InitDwm(Form->Handle(), drawNonClientArea_);
+        RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+}
+
+void TvSkinProvider::newSkinSkinned() {
+    TvSkinManager* m = manager();
+    skinData_->UpdateIndexes();
+    titleSectionIndex_ = -1;
+    TitleSkinIndex();
+    captionSectionIndex_ = m->GetSkinIndex("CAPTION");
+    UpdateIconsIndexes();
+    CheckSysMenu(drawNonClientArea_);
+    skinData_->BackgroundDirty = true;
+    menuLineCount_ = -1;
+    regionChanged_ = true;
+    ProcessMessage(WM_NCPAINT, 0, 0);
+}
+
+void TvSkinProvider::refreshSkin() {
+    menuLineCount_ = -1;
+    if (haveBorder()) regionChanged_ = true;
+    if (!Form->Visible()) return;
+    skinData_->BackgroundDirty = true;
+    if (!InAnimationProcess)
+        RedrawWindow(Form->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(manager()->GetGlobalColor());
+    skinData_->SetUpdating(false);
+    if (skinSysMenu_) skinSysMenu_->UpdateGlyphs();
+}
+
+// The window messages of a skinned form.
+void TvSkinProvider::skinnedMessage(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CREATE:
+        callPrevious(message);
+        if (Form->FormStyle() != fsMDIChild) PrepareForm();
+        return;
+    case WM_NCCREATE:
+        callPrevious(message);
+        SysMenuTaken = false;
+        if (Form->FormStyle() != fsMDIChild) PrepareForm();
+        return;
+    case WM_MOVE: KillAnimations(); break;
+    case WM_SIZE: wmSize(message); return;
+    case WM_SETREDRAW:
+        if (message.WParam == 1) redrawLocks_ = std::max(0, redrawLocks_ - 1);
+        else ++redrawLocks_;
+        break;
+    case WM_SETTEXT:
+        if (Form->HandleAllocated() && IsWindowVisible(Form->Handle()) && drawNonClientArea_ &&
+            !Form->ControlState().Contains(csCreating)) {
+            skinData_->BackgroundDirty = true;
+            callPrevious(message);
+            UpdateSkinCaption(this);
+            return;
+        }
+        break;
+    case WM_PAINT: wmPaint(message); return;
+    case WM_ERASEBKGND: wmEraseBkgnd(message); return;
+    case WM_QUERYENDSESSION:
+        FadingForbidden = true;
+        waitForAnimations();
+        break;
+    case WM_SETICON:
+        if (!InState(this, csLoading) && message.LParam != 0 && !InAnimationProcess && Form->Showing()) {
+            callPrevious(message);
+            UpdateSkinCaption(this);
+            return;
+        }
+        break;
+    case WM_PRINT: wmPrint(message); return;
+    case 0x0313:  // the system menu asked for by a taskbar button
+    {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        DropSysMenu(cursor.X, cursor.Y);
+        return;
+    }
+    case WM_SETTINGCHANGE: skinData_->BackgroundDirty = true; break;
+    case WM_ACTIVATE:
+        callPrevious(message);
+        if (Form->Showing() && !Form->ControlState().Contains(csCreating)) {
+            menuLineCount_ = -1;
+            if (LOWORD(message.WParam) == WA_ACTIVE && skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        }
+        return;
+    case WM_GETMINMAXINFO: getMinMaxInfo(message); return;
+    case WM_WINDOWPOSCHANGING: windowPosChanging(message); return;
+    case WM_NCHITTEST: wmNCHitTest(message); return;
+    case WM_NCPAINT: wmNCPaint(message); return;
+    case WM_NCACTIVATE: wmNCActivate(message); return;
+    case WM_NCMOUSEMOVE:
+        if (Form->Enabled()) {
+            if (TvSkinManager* m = manager()) m->SetActiveControl(Form->Handle());
+            // The caption's hot element goes back to normal when the mouse leaves the frame,
+            // also straight out of the window, where no other control takes it over.
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE | TME_NONCLIENT;
+            track.hwndTrack = Form->Handle();
+            TrackMouseEvent(&track);
+            ncMouseMove(message);
+        }
+        return;
+    case WM_NCMOUSELEAVE:
+        SetHotHT(-1, true);
+        CaptionBtnDown = false;
+        break;
+    case WM_NCLBUTTONDOWN: ncLButtonDown(message); return;
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP: ncLButtonUp(message); return;
+    case WM_NCLBUTTONDBLCLK: ncLButtonDblClk(message); return;
+    case WM_NCRBUTTONDOWN:
+        if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) return;
+        break;
+    case WM_NCRBUTTONUP: ncRButtonUp(message); return;
+    case WM_SYSCOMMAND: sysCommand(message); return;
+    case WM_ENTERIDLE: message.Result = 0; return;
+    case WM_MOUSEMOVE:
+        callPrevious(message);
+        if (DefaultManager && !InState(DefaultManager, csDesigning)) DefaultManager->SetActiveControl(nullptr);
+        return;
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+        SetHotHT(-1, true);
+        CaptionBtnDown = false;
+        break;
+    case WM_PRINTCLIENT: return;
+    case kDwmSendIconicThumbnail:
+        if (vn_ChangeThumbPreviews && HIWORD(message.LParam) != 0 && LOWORD(message.LParam) != 0)
+            message.Result = SetThumbIcon(Form->Handle(), this, HIWORD(message.LParam), LOWORD(message.LParam)) ? 1 : 0;
+        return;
+    case kDwmSendIconicLivePreviewBitmap:
+        if (vn_ChangeThumbPreviews) message.Result = SetPreviewBmp(Form->Handle(), this) ? 1 : 0;
+        return;
+    case CM_ENABLEDCHANGED:
+        callPrevious(message);
+        if (drawNonClientArea_) {
+            skinData_->BackgroundDirty = true;
+            SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+        }
+        return;
+    case CM_MOUSEENTER:
+        callPrevious(message);
+        if (TvSkinManager* m = manager()) m->SetActiveControl(Form->Handle());
+        return;
+    case CM_MENUCHANGED:
+        if (!Form->ControlState().Contains(csCreating) && Form->Visible() && !(skinData_->CacheState & csfInUpdate)) {
+            menuLineCount_ = -1;
+            menuLineDirty_ = true;
+            skinData_->BackgroundDirty = true;
+        }
+        break;
+    case CM_VISIBLECHANGED:
+        if (deferredInit_ && message.WParam == 1) {
+            deferredInit_ = false;
+            LoadInit();
+        }
+        callPrevious(message);
+        if (message.WParam == 1) {
+            if (Form->Parent()) SetParentUpdated(Form);
+        } else if (skinData_->CacheBitmap && !InState(Form, csDestroying)) {
+            skinData_->CacheBitmap->SetSize(0, 0);
+        }
+        return;
+    case 0xB04C:
+    case 0xBC4D: message.Result = 0; return;
+    case kSkinEditorMessage:
+        // The skin editor: 1 closes the form, 3 is the form's own business, 4 asks whether the
+        // form is skinned.
+        if (message.WParam == 1) Form->Close();
+        else if (message.WParam == 3) callPrevious(message);
+        else if (message.WParam == 4) message.Result = 1;
+        return;
+    case WM_COPYDATA:
+        callPrevious(message);
+        if (message.Result == 0 && Form->HandleAllocated() && Form->Handle() == vnPreviewHandle && !vnSkinPreviewUpdating) {
+            vnSkinPreviewUpdating = true;
+            if (message.LParam) ReceiveData(message, manager());
+            vnSkinPreviewUpdating = false;
+        }
+        return;
+    case WM_SHOWWINDOW:
+        callPrevious(message);
+        if (message.WParam == 1 && Form->Parent() && Form->FormStyle() != fsMDIChild) {
+            skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
+            skinData_->BackgroundDirty = true;
+        }
+        return;
+    case CM_SHOWINGCHANGED:
+        if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() != fsMDIChild) {
+            Flags &= ~0x200u;
+            if (vnPreviewNeeded && Form->HandleAllocated() &&
+                (!Application || !Application->MainForm() || Application->MainForm() == Form))
+                RegisterPreviewWindow(Form->Handle());
+            // No show animation: the form paints as soon as it is shown.
+            skinData_->SetUpdating(false);
+            callPrevious(message);
+            if (skinData_->Skinned()) RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            return;
+        }
+        break;
+    case CM_RECREATEWND:
+        callPrevious(message);
+        if (vnPreviewHandle && Form->HandleAllocated()) RegisterPreviewWindow(Form->Handle());
+        return;
+    case WM_PARENTNOTIFY:
+        if (!InState(this, csLoading) && !InState(Form, csLoading) &&
+            (LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY)) {
+            callPrevious(message);
+            TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
+            SkinBroadCast(Form, cacheState);
+            return;
+        }
+        break;
+    case CM_CONTROLLISTCHANGE:
+        if (message.WParam == 0) break;
+        callPrevious(message);
+        if (auto* control = reinterpret_cast<TControl*>(message.WParam)) {
+            if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+                TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
+                SkinBroadCast(windowed, cacheState);
+            }
+            control->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1);
+        }
+        return;
+    default: break;
+    }
+    callPrevious(message);
+}
+
+void RegisterPreviewWindow(HWND handle) {
+    if (!vnPreviewNeeded || vnPreviewHandle) return;
+    if (Application && Application->MainForm()) {
+        TCustomForm* main = Application->MainForm();
+        if (!main->HandleAllocated() || main->Handle() != handle) return;
+    }
+    vnPreviewHandle = handle;
+    vnPreviewNeeded = false;
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        const HWND editor = FindWindowW(nullptr, "Skin Editor");
+        if (!editor) return;
+        if (SendMessage(editor, kSkinEditorMessage, 3, reinterpret_cast<LPARAM>(handle)) == 1) return;
+    }
+}
+
+void TvSkinProvider::wmNCActivate(TMessage& message) {
+    if (InState(this, csDestroying) || !drawNonClientArea_ || !Form->HandleAllocated()) {
+        callPrevious(message);
+        return;
+    }
+    if (!skinSysMenu_) PrepareForm();
+    Flags |= 0x8000;
+    const bool active = message.WParam != 0;
+    FormActive = active;
+    const TvGeneralData* section = skinData_->SectionData();
+    const TvSkinManager* m = manager();
+    const bool looksDiffer = !section || !IsBorderUnchanged(skinData_->BorderImageIndex, const_cast<TvSkinManager*>(m)) ||
+                             section->StateCount > 1;
+    if (looksDiffer) skinData_->BackgroundDirty = true;
+    skinData_->SetUpdating(false);
+    callPrevious(message);
+    Flags &= ~0x8000u;
+    if (Form->ControlState().Contains(csCreating)) return;
+    // The system painted its own caption while passing on: the skinned one goes back over it.
+    ProcessMessage(WM_NCPAINT, 0, 0);
+}
+
+void TvSkinProvider::wmNCPaint(TMessage& message) {
+    // A skin change in progress repaints every form when it ends.
+    if (PaintingLocked) return;
+    if (!skinSysMenu_) PrepareForm();
+    if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || (Flags & 0x200))) return;
+    if (deferredInit_) {
+        deferredInit_ = false;
+        LoadInit();
+    }
+    if (Form->Parent()) {
+        skinData_->PaintSuspended = skinData_->GetUpdating();
+        if (skinData_->PaintSuspended) return;
+    }
+    if (!drawNonClientArea_) {
+        callPrevious(message);
+        return;
+    }
+    if (IsIconic(Form->Handle())) skinData_->BackgroundDirty = true;
+    if (!Form->Showing() || InState(this, csLoading) || Form->ControlState().Contains(csDestroyingHandle) || !skinSysMenu_)
+        return;
+    acWMNCPaint();
+    message.Result = 0;
+}
+
+void TvSkinProvider::wmSize(TMessage& message) {
+    if (skinData_->PaintSuspended) {
+        skinData_->BackgroundDirty = true;
+        callPrevious(message);
+        return;
+    }
+    traceGrip();
+    menuLineCount_ = -1;
+    // The form's own sizing must not paint a client whose image is not rebuilt yet.
+    const bool quiet = !Form->Parent() && DrawClientArea;
+    if (quiet) skinData_->PaintSuspended = true;
+    callPrevious(message);
+    if (quiet) skinData_->PaintSuspended = false;
+    if (!InAnimationProcess) {
+        if (Form->Showing()) {
+            if (FormChanged()) {
+                regionChanged_ = true;
+                skinData_->BackgroundDirty = true;
+                if (drawNonClientArea_) ProcessMessage(WM_NCPAINT, 0, 0);
+                RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
+                SetParentUpdated(Form);
+            }
+        } else {
+            skinData_->BackgroundDirty = true;
+        }
+    }
+    prevClientRect_ = TRect{0, 0, Form->ClientWidth(), Form->ClientHeight()};
+}
+
+// The end of the session waits for running animations to finish, but never longer than this:
+// an animation that does not end must not keep the system from shutting down.
+constexpr std::uint32_t kEndSessionWait = 3000;
+
+void TvSkinProvider::waitForAnimations() {
+    if (!Application || Application->Terminated()) return;
+    const std::uint32_t start = GetTickCount();
+    // One message at a time, so that the bound is checked between any two of them.
+    while (vnAnimCount > 0 && !Application->Terminated() && GetTickCount() - start < kEndSessionWait) {
+        MSG msg;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(10);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void TvSkinProvider::DropSysMenu(int x, int y) {
+    const HWND window = Form->Handle();
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    if (!menu) return;
+    const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window, nullptr));
+    if (command != 0 && IsWindow(window)) SendMessage(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+}
+
+void TvSkinProvider::wmPrint(TMessage& message) {
+    if (InState(this, csLoading) || Form->ControlState().Contains(csCreating) || InState(Form, csDestroying)) return;
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    if (!dc) return;
+    skinData_->PrintTarget = dc;
+    skinData_->PaintSuspended = false;
+    const HWND window = Form->Handle();
+    if (drawNonClientArea_) {
+        if (!haveBorder() && HasThickFrame(window)) {
+            if (skinData_->BackgroundDirty) PaintAll();
+            if (TBitmap* image = skinData_->CacheBitmap) {
+                const int b = Form->BorderWidth() + 3;
+                const HDC source = image->Canvas()->Handle();
+                const int w = Form->Width(), h = Form->Height();
+                BitBlt(dc, 0, 0, w, b, source, 0, 0, SRCCOPY);
+                BitBlt(dc, 0, b, b, image->Height(), source, 0, b, SRCCOPY);
+                BitBlt(dc, b, h - b, w - b, b, source, b, h - b, SRCCOPY);
+                BitBlt(dc, image->Width() - b, b, b, image->Height(), source, image->Width() - b, b, SRCCOPY);
+            }
+        } else {
+            PaintCaption(dc);
+        }
+    }
+    const int saved = SaveDC(dc);
+    POINT origin;
+    GetWindowOrgEx(dc, &origin);
+    SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
+    IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
+    PaintForm(dc, true);
+    RestoreDC(dc, saved);
+    skinData_->PrintTarget = nullptr;
+    if (Form->OnPaint) {
+        TCanvas* canvas = Form->Canvas();
+        const int kept = SaveDC(dc);
+        SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
+        canvas->SetHandle(dc);
+        Form->OnPaint(Form);
+        canvas->SetHandle(nullptr);
+        RestoreDC(dc, kept);
+    }
+}
+
+void ForbidDrawing(TvSkinProvider* provider, bool) {
+    provider->SkinData()->BeginUpdate();
+    provider->Form->Perform(WM_SETREDRAW, 0, 0);
+}
+
+void PermitDrawing(TvSkinProvider* provider, bool) {
+    provider->SkinData()->EndUpdate(false);
+    provider->Form->Perform(WM_SETREDRAW, 1, 0);
+}
+
+// The grip follows the client's bottom-right corner: the old place is cleaned when the client
+// grew, the new one painted when it shrank.
+void TvSkinProvider::traceGrip() {
+    TvSkinManager* m = manager();
+    if (!IsGripVisible(this) || !m || !m->IsValidImgIndex(m->ConstData.GripRightBottom)) return;
+    const TvMaskData& md = m->SkinImages()[static_cast<std::size_t>(m->ConstData.GripRightBottom)];
+    const int w = WidthOfImage(md), h = HeightOfImage(md);
+    const HWND window = Form->Handle();
+    RECT client;
+    GetClientRect(window, &client);
+    const bool cached = IsCached(skinData_);
+    const bool grew = client.Width() > prevClientRect_.Width() || client.Height() > prevClientRect_.Height();
+    const bool shrank = client.Width() < prevClientRect_.Width() || client.Height() < prevClientRect_.Height();
+    if (grew && !cached && prevClientRect_.Width() > 0) {
+        const RECT old{prevClientRect_.Right - w, prevClientRect_.Bottom - h, prevClientRect_.Right, prevClientRect_.Bottom};
+        InvalidateRect(window, &old, TRUE);
+    }
+    if (shrank) {
+        const RECT now{client.Right - w, client.Bottom - h, client.Right, client.Bottom};
+        InvalidateRect(window, &now, cached ? FALSE : TRUE);
+    }
+}
+
+// ---- Caption mouse ----
+
+void TvSkinProvider::wmNCHitTest(TMessage& message) {
+    if (deferredInit_) {
+        deferredInit_ = false;
+        LoadInit();
+    }
+    if (CaptionHeight(true) == 0 || !drawNonClientArea_) {
+        callPrevious(message);
+        return;
+    }
+    const int code = HTProcess(message);
+    message.Result = code;
+    switch (code) {
+    case HTNOWHERE:
+    case HTCLIENT:
+    case HTCAPTION:
+    case HTMENU:
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOM:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT: {
+        TvSkinManager* m = manager();
+        if (IsGripVisible(this) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
+            const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+            const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+            if (p.X > corner.X && p.Y > corner.Y) {
+                message.Result = HTBOTTOMRIGHT;
+                return;
+            }
+        }
+        callPrevious(message);
+        return;
+    }
+    default: return;
+    }
 }
 
 namespace {
-
-using DwmIsCompositionEnabledProc = HRESULT (*)(BOOL*);
-
-// Bound on first use and kept for the program's life.
-DwmIsCompositionEnabledProc compositionQuery() {
-    static const DwmIsCompositionEnabledProc query = [] {
-        const HMODULE library = LoadLibraryA("dwmapi.dll");
-        return library ? reinterpret_cast<DwmIsCompositionEnabledProc>(GetProcAddress(library, "DwmIsCompositionEnabled"))
-                       : nullptr;
-    }();
-    return query;
+bool hotCode(int code) {
+    return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP || (code >= 101 && code <= 103) ||
+           (code >= 1000 && code <= 1100) || (code >= 2000 && code <= 2100);
 }
-
 }  // namespace
 
-bool AeroIsEnabled() {
-    OSVERSIONINFO info;
-    if (!GetVersionEx(&info) || info.dwMajorVersion < 6) return false;
-    const DwmIsCompositionEnabledProc query = compositionQuery();
-    BOOL enabled = FALSE;
-    return query && query(&enabled) == S_OK && enabled;
+void TvSkinProvider::ncMouseMove(TMessage& message) {
+    const int code = HTProcess(message);
+    message.WParam = static_cast<WPARAM>(code);
+    if (hotCode(code)) {
+        SetHotHT(code, true);
+        return;
+    }
+    SetHotHT(0, true);
+    callPrevious(message);
+}
+
+void TvSkinProvider::ncLButtonDown(TMessage& message) {
+    const int code = static_cast<int>(message.WParam);
+    if (!drawNonClientArea_) {
+        callPrevious(message);
+        return;
+    }
+    switch (code) {
+    case HTSYSMENU: {
+        message.Result = 0;
+        callPrevious(message);
+        if (message.Result != 0) return;
+        SetHotHT(0, true);
+        CaptionBtnDown = false;
+        const HWND window = Form->Handle();
+        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, false),
+                    Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, nullptr, false));
+        return;
+    }
+    case HTMENU: callPrevious(message); return;
+    case HTMINBUTTON:
+    case HTMAXBUTTON:
+    case HTCLOSE:
+    case HTHELP: SetPressedHT(code); return;
+    default: break;
+    }
+    if (code >= HTUDBTN && code < HTUDBTN + titleButtons_->Count()) {
+        SetPressedHT(code);
+        titleButtons_->Items(code - HTUDBTN)->MouseDown(code - HTUDBTN, mbLeft, TShiftState{},
+                                                        GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        return;
+    }
+    const HWND window = Form->Handle();
+    if (IsIconic(window)) {
+        Form->Perform(WM_SYSCOMMAND, SC_MOVE + HTCAPTION, 0);
+        return;
+    }
+    SetHotHT(0, true);
+    if (IsZoomed(window) && code == HTCAPTION) {
+        // A maximized form only takes the focus from a click on its caption; it does not move.
+        if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
+        return;
+    }
+    callPrevious(message);
+}
+
+void TvSkinProvider::ncLButtonUp(TMessage& message) {
+    if (!drawNonClientArea_ || !Form->Enabled()) {
+        callPrevious(message);
+        return;
+    }
+    // A client release is read the same way: its key flags stand where the hit code would.
+    const int code = static_cast<int>(message.WParam);
+    const bool pressed = CaptionBtnDown && HotHitCode == code;
+    const HWND window = Form->Handle();
+    switch (code) {
+    case HTMINBUTTON:
+        if (pressed) {
+            SetHotHT(0, true);
+            CaptionBtnDown = false;
+            sysCommandOf(IsIconic(window) && Application && Application->MainForm() != Form ? SC_RESTORE : SC_MINIMIZE);
+            skinData_->BackgroundDirty = true;
+        } else {
+            SetHotHT(0, true);
+            callPrevious(message);
+        }
+        return;
+    case HTMAXBUTTON:
+        if (skinSysMenu_ && !skinSysMenu_->EnabledMax() && !IsZoomed(window) && !skinSysMenu_->EnabledRestore()) return;
+        if (pressed) {
+            SetHotHT(0, true);
+            CaptionBtnDown = false;
+            sysCommandOf(IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE);
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        } else {
+            SetHotHT(0, true);
+            callPrevious(message);
+        }
+        return;
+    case HTCLOSE:
+        if (pressed) {
+            BtnClose.BtnState = 0;
+            CaptionBtnDown = false;
+            sysCommandOf(SC_CLOSE);
+            if (!InState(Form, csDestroying) && Form->HandleAllocated() && IsWindowVisible(window)) {
+                skinData_->BackgroundDirty = true;
+                SetHotHT(0, true);
+            }
+        } else {
+            callPrevious(message);
+        }
+        return;
+    case HTHELP:
+        if (pressed) {
+            CaptionBtnDown = false;
+            sysCommandOf(SC_CONTEXTHELP);
+            SetHotHT(0, true);
+            Form->Perform(WM_NCPAINT, 0, 0);
+        } else {
+            SetHotHT(0, true);
+        }
+        return;
+    default: break;
+    }
+    if (code >= HTUDBTN && code < HTUDBTN + titleButtons_->Count()) {
+        if (pressed)
+            titleButtons_->Items(code - HTUDBTN)->MouseUp(code - HTUDBTN, mbLeft, TShiftState{},
+                                                          GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        CaptionBtnDown = false;
+        SetHotHT(0, true);
+        return;
+    }
+    CaptionBtnDown = false;
+    callPrevious(message);
+}
+
+void TvSkinProvider::ncLButtonDblClk(TMessage& message) {
+    const HWND window = Form->Handle();
+    switch (message.WParam) {
+    case HTCAPTION: {
+        const bool canSize = skinSysMenu_ && (skinSysMenu_->EnabledMax() || skinSysMenu_->EnabledRestore());
+        if ((SysMenuTaken && canSize) || (!haveBorder() && IsIconic(window))) {
+            sysCommandOf(IsZoomed(window) || IsIconic(window) ? SC_RESTORE : SC_MAXIMIZE);
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        } else if (IsIconic(window)) {
+            sysCommandOf(SC_RESTORE);
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        }
+        message.WParam = 0;
+        return;
+    }
+    case HTSYSMENU: Form->Close(); return;
+    default: callPrevious(message); return;
+    }
+}
+
+void TvSkinProvider::ncRButtonUp(TMessage& message) {
+    if (!haveBorder()) {
+        callPrevious(message);
+        return;
+    }
+    const int code = HTProcess(message);
+    message.WParam = static_cast<WPARAM>(code);
+    if (code == HTCAPTION || code == HTSYSMENU) {
+        SetHotHT(0, true);
+        CaptionBtnDown = false;
+        DropSysMenu(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+    }
+}
+
+void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), WM_SYSCOMMAND, command, 0); }
+
+void TvSkinProvider::sysCommand(TMessage& message) {
+    const WPARAM command = message.WParam & 0xFFF0;
+    if (command == SC_KEYMENU && LOWORD(static_cast<std::uintptr_t>(message.LParam)) == ' ' && SysMenuTaken &&
+        haveBorder()) {
+        // Alt+Space: the system menu drops below the caption's icon.
+        const HWND window = Form->Handle();
+        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, true),
+                    Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
+        return;
+    }
+    callPrevious(message);
+    if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
+    if (command == SC_MAXIMIZE || command == SC_RESTORE) {
+        if (skinSysMenu_) {
+            skinSysMenu_->UpdateItems(false);
+            if (skinSysMenu_->VisibleMax()) HotHitCode = HTMAXBUTTON;
+        }
+        SetHotHT(0, true);
+        if (command == SC_RESTORE) skinData_->BackgroundDirty = true;
+    }
+}
+
+// ---- Sizes and positions ----
+
+void TvSkinProvider::getMinMaxInfo(TMessage& message) {
+    if (drawNonClientArea_ && Form->BorderStyle() != bsNone && Form->FormStyle() != fsMDIChild && !Form->Parent()) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+        TRect r;
+        vnWorkRect(Form, r);
+        const int b = SysBorderWidth(Form->Handle(), nullptr, false);
+        // The frame lies just outside the work area: the skinned form fills it exactly.
+        info->ptMaxPosition = POINT{-b, -b};
+        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b};
+        message.Result = 0;
+    }
+    callPrevious(message);
+}
+
+namespace {
+void snapToEdge(int& pos, int edge, int buffer, int offset) {
+    if (std::abs(pos + offset - edge) < buffer) pos = edge - offset;
+}
+}  // namespace
+
+void TvSkinProvider::windowPosChanging(TMessage& message) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
+    if (!regionBusy_ && !InState(Form, csLoading) && pos && !IsZoomed(Form->Handle()) && !(pos->flags & SWP_NOMOVE) &&
+        (pos->x != 0 || pos->y != 0) && ScreenSnap && Form->Showing()) {
+        TRect r;
+        vnWorkRect(Form, r);
+        snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width());
+        snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height());
+        snapToEdge(pos->x, r.Left, SnapBuffer, 0);
+        snapToEdge(pos->y, r.Top, SnapBuffer, 0);
+    }
+    callPrevious(message);
 }

@@ -1,50 +1,399 @@
 #pragma once
-// The form skinner as the skin engine sees it: the provider class that a skinned form's common
-// data names as its owner, and the desktop-composition test. The form skinning itself (frames,
-// title bars, borders, animations) is not here yet: a provider only links its form and its skin
-// data.
+// The form skinner: a component on a form that takes over the form's window procedure and draws
+// its frame, caption, caption buttons and client background from the active skin. It renders the
+// whole window once into its skin data's cache bitmap (the form image) and copies pieces of it to
+// the window whenever the system asks for a non-client paint; it answers the non-client hit test
+// itself, works its caption buttons with the mouse and cuts the frame's transparent corners out of
+// the window region.
+//
+// Also here: the small setting objects of the caption (title icon, user title buttons, added
+// title), the frame metrics every painter and hit test shares, and the desktop-composition test.
 //
 // Threads: the user-interface thread.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/rtl/Classes.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+#include "platform/win/SystemLibraries.h"
+#include "platform/win/WinUser.h"
+#include "skin/graphics/vGraphUtils.h"
 
 class TCustomForm;
 class TvCommonData;
+class TvSkinManager;
+class TvSkinProvider;
+class TvSystemMenu;
+class THintWindow;
 
-// The form skinner of one form, owned by the form it serves.
-class TvSkinProvider : public TComponent {
-public:
-    explicit TvSkinProvider(TComponent* owner);
-    ~TvSkinProvider() override;
+// Hit codes of a skinned caption beyond the system's own (user title button i: 1000 + i).
+constexpr int HTUDBTN = 1000;
 
-    // The form the provider skins (its owner when that is a form).
-    TCustomForm* Form = nullptr;
-    // The skinned form's common data: its cache holds the whole form image.
-    TvCommonData* SkinData() const { return skinData_; }
-
-    // State bits the engine reads and writes: 0x200 the form image is hidden for an animation,
-    // 0x1000 a picture was taken for a skin-change animation, 0x10000 locked by LockForms.
-    std::uint32_t Flags = 0;
-    // No painting while a skin change is applied.
-    bool PaintingLocked = false;
-    // The provider draws the form's frame and caption.
-    bool DrawNonClientArea = true;
-    // The form may be shown and hidden with animations; Animating is set while one runs.
-    bool AllowAnimation = true;
-    bool Animating = false;
-    // Runs after a show animation put the form in the overlay's place.
-    TNotifyEvent OnAfterAnimation;
-
-    // Renders the whole form into the cache of SkinData: the cache takes the form's size. Without
-    // the form skinner's frames the picture is the form's own background.
-    void PaintAll();
-
-private:
-    TvCommonData* skinData_;
+// The state of one caption button: 0 normal, 1 hot, 2 pressed, -1 not drawn; its image and its
+// rectangle in the form image (a hidden button has Right = Left).
+struct TvCaptionButton {
+    int BtnState = 0;
+    int MaskIndex = -1;
+    TRect BtnRect;
+    bool BigImage = false;
+    int GlowHandle = -1;
+    int HitTest = 0;
 };
 
+enum TvGripMode { gmNone, gmRightBottom };
+enum TvResizeMode { rmStandard, rmBorder };
+enum TvnAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+using TvnAfterAnimation = std::function<void(TvnAnimEvent)>;
+using TvnNCHitTest = std::function<void(TMessage&)>;
+using TAddItemEvent = std::function<void(TComponent* item, bool& canBeAdded, String& skinSection)>;
+
+// The application icon at the left of the caption.
+class TvTitleIcon : public TPersistent {
+public:
+    explicit TvTitleIcon(TvSkinProvider* provider);
+    ~TvTitleIcon() override;
+    TBitmap* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TBitmap* value) { glyph_->Assign(value); }
+    // Width and Height are read at the next caption paint; 0 takes a size from the caption height.
+    int Width = 0;
+    int Height = 0;
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+
+private:
+    TvSkinProvider* provider_;
+    std::unique_ptr<TBitmap> glyph_;
+    bool visible_ = true;
+};
+
+// One extra button that the application puts on the caption.
+class TvTitleButton : public TCollectionItem {
+public:
+    explicit TvTitleButton(TCollection* collection);
+    ~TvTitleButton() override;
+    void AssignTo(TPersistent* dest) override;
+    String DisplayName() const override { return Name; }
+
+    TBitmap* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TBitmap* value) { glyph_->Assign(value); }
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    void MouseDown(int index, TMouseButton button, TShiftState shift, int x, int y);
+    void MouseUp(int index, TMouseButton button, TShiftState shift, int x, int y);
+
+    bool UseSkinData = true;
+    String Name;
+    bool Enabled = true;
+    String Hint;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TvCaptionButton BtnData;
+    std::unique_ptr<THintWindow> HintWnd;
+
+private:
+    std::unique_ptr<TBitmap> glyph_;
+    bool visible_ = true;
+};
+
+class TvTitleButtons : public TOwnedCollection {
+public:
+    explicit TvTitleButtons(TvSkinProvider* provider);
+    TvTitleButton* Items(int index) const { return static_cast<TvTitleButton*>(TCollection::Items(index)); }
+    TvTitleButton* Add() { return static_cast<TvTitleButton*>(TCollection::Add()); }
+    TvSkinProvider* Provider;
+};
+
+// A second caption text drawn after the form's own.
+class TvnAddedTitle : public TPersistent {
+public:
+    TvnAddedTitle();
+    ~TvnAddedTitle() override;
+    TFont* Font() const { return font_.get(); }
+    void SetFont(TFont* value);
+    const String& Text() const { return text_; }
+    void SetText(const String& value);
+    bool ShowMainCaption() const { return showMainCaption_; }
+    void SetShowMainCaption(bool value);
+    void Repaint();
+    TvSkinProvider* Provider = nullptr;
+
+private:
+    std::unique_ptr<TFont> font_;
+    String text_;
+    bool showMainCaption_ = true;
+};
+
+class TvSkinProvider : public TComponent {
+public:
+    // The owner must be a form (EAbort otherwise).
+    explicit TvSkinProvider(TComponent* owner);
+    // The run-time form of the constructor: set-up waits for the form's first messages.
+    TvSkinProvider(TComponent* owner, bool deferred);
+    ~TvSkinProvider() override;
+    void AfterConstruction() override;
+    void Loaded() override;
+
+    // ---- Published ----
+    TvnAddedTitle* AddedTitle() const { return addedTitle_.get(); }
+    bool AllowAnimation = true;
+    bool AllowExtBorders() const { return allowExtBorders_; }
+    void SetAllowExtBorders(bool value);
+    bool AllowBlendOnMoving = true;
+    TAlignment CaptionAlignment() const { return captionAlignment_; }
+    void SetCaptionAlignment(TAlignment value);
+    bool DrawNonClientArea() const { return drawNonClientArea_; }
+    void SetDrawNonClientArea(bool value);
+    bool DrawClientArea = true;
+    TvCommonData* SkinData() const { return skinData_; }
+    TvGripMode GripMode = gmNone;
+    bool MakeSkinMenu = false;
+    const String& MenuLineSkin() const { return menuLineSkin_; }
+    void SetMenuLineSkin(const String& value) { menuLineSkin_ = value; }
+    TvResizeMode ResizeMode = rmStandard;
+    bool ScreenSnap = false;
+    int SnapBuffer = 10;
+    bool ShowAppIcon() const { return showAppIcon_; }
+    void SetShowAppIcon(bool value);
+    TvTitleButtons* TitleButtons() const { return titleButtons_.get(); }
+    TvTitleIcon* TitleIcon() const { return titleIcon_.get(); }
+    const String& TitleSkin() const { return titleSkin_; }
+    void SetTitleSkin(const String& value);
+    bool UseGlobalColor() const { return useGlobalColor_; }
+    void SetUseGlobalColor(bool value);
+    TvnAfterAnimation OnAfterAnimation;
+    TvnNCHitTest OnExtHitTest;
+    TAddItemEvent OnSkinItem;
+
+    // ---- What the engine reads and writes ----
+    // The form the provider skins.
+    TCustomForm* Form = nullptr;
+    // 0x200 the form image is frozen for an animation; 0x1000 a picture was taken for a skin-change
+    // animation; 0x10000 locked by LockForms; 0x8000 inside WM_NCACTIVATE.
+    std::uint32_t Flags = 0;
+    bool PaintingLocked = false;
+    // A show or hide animation of the form runs.
+    bool Animating = false;
+    // The form's extended border window; none: this library draws forms in their own frame.
+    TObject* BorderForm() const { return nullptr; }
+
+    // ---- Set-up ----
+    void PrepareForm();
+    void LoadInit();
+    bool FormChanged();
+    void CheckSysMenu(bool value);
+    void InitExBorders(bool value);
+    bool ExtBordersNeeded() const;
+    void KillAnimations();
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ---- Metrics (in pixels) ----
+    int BorderWidth(bool useSkin = true);
+    int BorderHeight(bool useSkin = true);
+    int CaptionHeight(bool useSkin = true);
+    int ActualTitleHeight();
+    int HeaderHeight();
+    int OffsetX();
+    int OffsetY();
+    int CaptionWidth();
+    TRect ShadowSize() const { return TRect{}; }
+    TPoint FormLeftTop();
+    TPoint CursorToPoint(int x, int y);
+    int ButtonHeight();
+    int SysButtonWidth(const TvCaptionButton& button);
+    int SysButtonsCount();
+    int TitleBtnsWidth();
+    int UserButtonWidth(TvTitleButton* button);
+    int BarWidth(int maskIndex);
+    TPoint RBGripPoint(int maskIndex);
+    String TitleSkinSection() const;
+    int TitleSkinIndex();
+    bool IconVisible();
+    int TitleIconWidth();
+    int TitleIconHeight();
+    // The menu line: the form's main menu when it is reserved.
+    bool HasMenuLine();
+    bool MenuPresent();
+    int MenuHeight();
+    int GetLinesCount();
+
+    // ---- Painting ----
+    void PaintAll();
+    void PaintCaption(HDC dc);
+    void PaintForm(HDC dc, bool full);
+    TColor FormColor();
+    void UpdateIconsIndexes();
+    void CalcItems();
+    void SetHotHT(int code, bool repaint = true);
+    void SetPressedHT(int code);
+    void RepaintButton(int code);
+    void SaveBGForBtns(bool full);
+    void RestoreBtnsBG();
+
+    // ---- Input ----
+    int HTProcess(TMessage& message);
+    // Shows the form's system menu at a screen point and carries out the chosen command.
+    void DropSysMenu(int x, int y);
+
+    // ---- Region ----
+    void FillArOR();
+    HRGN GetRgnFromArOR(int x = 0, int y = 0);
+    void UpdateRgn(bool repaint);
+
+    // ---- The window procedure ----
+    void NewWndProc(TMessage& message);
+
+    // State read by the painters, tests and the hit test.
+    TvCaptionButton BtnMin, BtnMax, BtnClose, BtnHelp;
+    TRect IconRect;
+    int HotHitCode = 0;
+    bool FormActive = true;
+    bool SysMenuTaken = false;
+    TAOR RegionCuts;
+    TvSystemMenu* SkinSysMenu() const { return skinSysMenu_.get(); }
+
+private:
+    void construct(TComponent* owner);
+    bool skinnedNow() const;
+    bool passOn(TMessage& message);
+    void callPrevious(TMessage& message);
+    bool skinCommand(TMessage& message);
+    void skinnedMessage(TMessage& message);
+    void removeSkin(TMessage& message);
+    void newSkinUnskinned();
+    void newSkinSkinned();
+    void refreshSkin();
+    void getBGInfo(TvnBGInfo* info);
+    void wmNCActivate(TMessage& message);
+    void wmNCPaint(TMessage& message);
+    void acWMNCPaint();
+    void wmSize(TMessage& message);
+    void wmNCHitTest(TMessage& message);
+    void ncMouseMove(TMessage& message);
+    void ncLButtonDown(TMessage& message);
+    void ncLButtonUp(TMessage& message);
+    void ncLButtonDblClk(TMessage& message);
+    void ncRButtonUp(TMessage& message);
+    void sysCommand(TMessage& message);
+    void getMinMaxInfo(TMessage& message);
+    void windowPosChanging(TMessage& message);
+    void wmEraseBkgnd(TMessage& message);
+    void wmPaint(TMessage& message);
+    void wmPrint(TMessage& message);
+    void waitForAnimations();
+    void traceGrip();
+    void eraseBackground(HDC dc);
+    void paintTitleBar(const TCacheInfo& ci);
+    void drawAppIcon();
+    void paintCaptionText();
+    void paintTitleContent();
+    void paintSysButton(const TvCaptionButton& button, bool enabled);
+    void paintGrip(HDC dc);
+    void sysCommandOf(WPARAM command);
+    bool haveBorder() const;
+    bool iconic() const;
+    bool zoomed() const;
+    TvSkinManager* manager() const;
+    int state() const;
+    int captionItemAt(TPoint p);
+    TvCaptionButton* buttonOf(int code);
+
+    TWndMethod prevWndProc_;
+    TvCommonData* skinData_ = nullptr;
+    std::unique_ptr<TvnAddedTitle> addedTitle_;
+    std::unique_ptr<TvTitleIcon> titleIcon_;
+    std::unique_ptr<TvTitleButtons> titleButtons_;
+    std::unique_ptr<TvSystemMenu> skinSysMenu_;
+    std::unique_ptr<TBitmap> buttonsBG_;
+    bool allowExtBorders_ = true;
+    TAlignment captionAlignment_ = taLeftJustify;
+    bool drawNonClientArea_ = true;
+    String menuLineSkin_;
+    bool showAppIcon_ = true;
+    String titleSkin_;
+    bool useGlobalColor_ = true;
+    bool hooked_ = false;
+    bool deferredInit_ = false;
+    bool runTime_ = false;
+    bool secondProvider_ = false;
+    bool firstPrepare_ = true;
+    bool regionChanged_ = true;
+    bool regionBusy_ = false;
+    bool regionFrozen_ = false;
+    bool paintedOnce_ = false;
+    bool repaintControls_ = false;
+    bool bigButtons_ = false;
+    bool menuLineDirty_ = true;
+    bool aeroAtStart_ = false;
+    int redrawLocks_ = 0;
+    int titleButtonMask_ = -1;
+    int titleSectionIndex_ = -1;
+    int captionSectionIndex_ = -1;
+    int menuLineCount_ = -1;
+    int captionCenterY_ = 0;
+    int captionBottom_ = 0;
+    TRect prevClientRect_;
+    // The size and state the window region was last made for.
+    TPoint regionSize_;
+    bool regionZoomed_ = false;
+};
+
+// The skin editor's message: it previews skins in a window that a running program registers.
+constexpr UINT kSkinEditorMessage = 0xA400;
+// Hands the skin editor the window that previews skins (once per process, when asked for on the
+// command line).
+void RegisterPreviewWindow(HWND handle);
+
+// A caption button of some skinned form is pressed.
+extern bool CaptionBtnDown;
+
+// ---- Frame metrics shared by the form painters ----
+// The window's system frame width as the form skinner counts it (sizing or dialog frame); with
+// `useSkin` and a border window the skin's border width (no border window exists here).
+int SysBorderWidth(HWND window, TObject* borderForm, bool useSkin);
+int SysBorderHeight(HWND window, TObject* borderForm, bool useSkin);
+int SysCaptHeight(TCustomForm* form);
+// The skin's border width and title height of an extended border window, and the offsets between
+// its picture and the form's own window: 0 without a border window.
+int SkinBorderWidth(TObject* borderForm);
+int SkinTitleHeight(TObject* borderForm);
+int DiffTitle(TObject* borderForm);
+int DiffBorder(TObject* borderForm);
+// The window's class name (at most 128 characters).
+String GetWndClassName(HWND window);
+bool IsBorderUnchanged(int maskIndex, TvSkinManager* manager);
+bool IsGripVisible(TvSkinProvider* provider);
+bool HaveBorder(TvSkinProvider* provider);
+bool HasThickFrame(HWND window);
+TvSkinProvider* GetSkinProvider(TComponent* component);
+// A stay-on-top form: its monitor's bounds; any other form: its monitor's work area.
+void vnWorkRect(TCustomForm* form, TRect& rect);
+// Suspends (and resumes) the form's painting: its skin data's update and WM_SETREDRAW.
+void ForbidDrawing(TvSkinProvider* provider, bool withParent = false);
+void PermitDrawing(TvSkinProvider* provider, bool withParent = false);
+// Repaints the caption now (the caption text or icon changed).
+void UpdateSkinCaption(TvSkinProvider* provider);
+// Adds or removes WS_EX_LAYERED; true when the window was made layered now.
+bool DoLayered(HWND window, bool value);
+
+// ---- Desktop composition (the desktop window manager's library, bound by name on first need) ----
 // True when the system's major version is 6 or later and the desktop window manager reports
 // composition on; false when its library or function is missing.
 bool AeroIsEnabled();
+// The system's own window transitions are to be left alone: composition is off.
+bool ForbidSysAnimating();
+// The manager's call, or E_NOTIMPL when its library or the function is missing.
+HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* data, DWORD size);
+// With composition on, switches the system's window transitions off (or on) for the window.
+void InitDwm(HWND window, bool disable, bool unused = false);
+// Blur behind a window (within the region when one is given); nothing before the first
+// DwmSetWindowAttribute bound the call. The caller keeps the region.
+void EnableBlurBehind(HWND window, bool enable, HRGN region);
+// Asks the manager for new taskbar pictures of the window; never loads its library itself.
+void DwmInvalidateIconicBitmaps(HWND window);
+// Hands the manager the form's taskbar thumbnail, fitted into max width x max height, or its
+// live-preview picture; true when the manager took it.
+bool SetThumbIcon(HWND window, TvSkinProvider* provider, int maxWidth, int maxHeight);
+bool SetPreviewBmp(HWND window, TvSkinProvider* provider);

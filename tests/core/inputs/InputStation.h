@@ -8,6 +8,7 @@
 #include "tests/core/road/Station.h"
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
+#include "tests/support/ClockDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -57,31 +58,7 @@ inline void serveFor(int ms) {
     serveUntil([] { return false; }, ms);
 }
 
-// While it lives, moves the virtual clock on by a second whenever a thread sleeps on it, so that
-// a call that waits for such threads (Stop waits for the snapshot thread's one-second sleep) can
-// finish.
-class ClockDriver {
-public:
-    explicit ClockDriver(rtl::VirtualClock& clock)
-        : thread_([this, &clock] {
-              while (!done_) {
-                  if (clock.sleepers() > 0)
-                      clock.advance(1000);
-                  else
-                      std::this_thread::sleep_for(std::chrono::microseconds(100));
-              }
-          }) {}
-    ~ClockDriver() {
-        done_ = true;
-        thread_.join();
-    }
-    ClockDriver(const ClockDriver&) = delete;
-    ClockDriver& operator=(const ClockDriver&) = delete;
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using testing_support::ClockDriver;
 
 // A sentence server on 127.0.0.1 for the TCP client input: accepts connections and writes to
 // the one accepted last.

@@ -21,12 +21,13 @@ namespace {
 // names its provider.
 class TSkinnedForm : public TForm {
 public:
-    explicit TSkinnedForm(TComponent* owner) : TForm(owner), provider(new TvSkinProvider(this)) {}
-    TvSkinProvider* provider;
+    explicit TSkinnedForm(TComponent* owner) : TForm(owner) { provider = new TvSkinProvider(this); }
+    // None while the provider is being made (it asks the form for one already there).
+    TvSkinProvider* provider = nullptr;
 
 protected:
     void WndProc(TMessage& message) override {
-        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_GETPROVIDER) {
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_GETPROVIDER && provider) {
             message.Result = reinterpret_cast<LRESULT>(provider);
             return;
         }
@@ -52,7 +53,8 @@ TEST_F(StyleSimplyFormsTest, SkinChangeLocksBroadcastsAndUnlocks) {
     skinned->SetBounds(120, 0, 100, 60);
     skinned->Show();
     testing_support::pumpMessages();
-    IntSkinForm(skinned.get());
+    // The provider registered its form when it was made.
+    ASSERT_EQ(HookedComponents, std::vector<TComponent*>{skinned.get()});
 
     testing_support::MessageLog log;
     testing_support::MessageSpy formSpy(skinned->Handle(), log);

@@ -46,11 +46,15 @@ TEST_F(VclUtilsAnimTest, ShowFormRaisesTheOverlayInElevenSteps) {
     auto* provider = new TvSkinProvider(shown.get());
     shown->Show();
     testing_support::pumpMessages();
+    // The form's picture is ready in its provider's cache, as the form skinner leaves it; the
+    // overlay shows the form painted over it.
+    InitCacheBmp(provider->SkinData());
+    provider->SkinData()->CacheBitmap->SetSize(80, 60);
     SendMessage(shown->Handle(), WM_SETREDRAW, 0, 0);
     const POINT probe{140, 80};
     const int desktopRed = GetRValue(testing_support::screenPixel(probe));
     int after = 0;
-    provider->OnAfterAnimation = [&](TObject*) { ++after; };
+    provider->OnAfterAnimation = [&](TvnAnimEvent event) { if (event == aeShowing) ++after; };
 
     // Each step sleeps 12 ms on the virtual clock: a helper samples the screen while the step
     // sleeps and then moves the clock on.
@@ -81,11 +85,30 @@ TEST_F(VclUtilsAnimTest, ShowFormRaisesTheOverlayInElevenSteps) {
     EXPECT_EQ(testing_support::screenPixel(probe) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+// A form without a skin has no picture to animate; it is shown all the same.
+TEST_F(VclUtilsAnimTest, ShowFormWithoutPictureShowsTheFormAtOnce) {
+    shown->SetBorderStyle(bsNone);
+    shown->SetBounds(100, 50, 80, 60);
+    auto* provider = new TvSkinProvider(shown.get());
+    int after = 0;
+    provider->OnAfterAnimation = [&](TvnAnimEvent event) { if (event == aeShowing) ++after; };
+    shown->Show();
+    SendMessage(shown->Handle(), WM_SETREDRAW, 0, 0);
+    const std::uint64_t waits = time.clock().waitsBegun();
+    AnimShowForm(provider, 120, 255, atFading);
+    EXPECT_EQ(time.clock().waitsBegun(), waits) << "no step slept";
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+    EXPECT_FALSE(InAnimationProcess);
+    EXPECT_EQ(after, 1);
+}
+
 TEST_F(VclUtilsAnimTest, ShowFormWithoutTimeShowsAtOnce) {
     shown->SetBorderStyle(bsNone);
     shown->SetBounds(100, 50, 80, 60);
     auto* provider = new TvSkinProvider(shown.get());
     shown->Show();
+    InitCacheBmp(provider->SkinData());
+    provider->SkinData()->CacheBitmap->SetSize(80, 60);
     SendMessage(shown->Handle(), WM_SETREDRAW, 0, 0);
     const std::uint64_t waits = time.clock().waitsBegun();
     AnimShowForm(provider, 0, 255, atFading);

@@ -266,4 +266,114 @@ public:
     }
 };
 
+// A skin with a form frame: a "FORM" section with a two-frame border image (inactive, active)
+// whose top-left and bottom-right 2 x 2 corners are the transparent key, a "FORMTITLE" section
+// for the caption band, and the caption-button images of "GLOBALINFO". Every image has its own
+// bitmap, so the master bitmap and the sections above stay as they are.
+//
+// Border pixel of frame f at (x, y): 0xFF000000 | (0x40 + f) << 16 | y << 8 | x.
+// Button pixel of image k, frame f at (x, y): 0xFF000000 | (0x80 + 4k + f) << 16 | y << 8 | x.
+constexpr int kFormFrame = 20, kFormBorder = 4, kButtonWidth = 16, kButtonHeight = 14;
+constexpr TColor kFormColor = 0x00445566, kFormHotColor = 0x00556677;
+constexpr TColor kTitleColor = 0x00803010, kTitleHotColor = 0x00C06020;
+constexpr TColor kTitleFontColor = 0x00202080, kTitleHotFontColor = 0x0000FFFF;
+enum FrameButton { CloseButton = 0, MaxButton, MinButton, NormButton, TitleButton };
+// Grip pixel at (x, y): 0xFF30YYXX.
+constexpr int kGripSize = 8;
+constexpr std::uint32_t gripPixel(int x, int y) {
+    return 0xFF300000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x);
+}
+
+constexpr std::uint32_t borderPixel(int frame, int x, int y) {
+    return 0xFF000000u | (static_cast<std::uint32_t>(0x40 + frame) << 16) | (static_cast<std::uint32_t>(y) << 8) |
+           static_cast<std::uint32_t>(x);
+}
+constexpr std::uint32_t buttonPixel(int image, int frame, int x, int y) {
+    return 0xFF000000u | (static_cast<std::uint32_t>(0x80 + 4 * image + frame) << 16) |
+           (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x);
+}
+
+class FrameSkin : public EngineSkin {
+public:
+    // With `gradient` the form section runs from red at the top to blue at the bottom, so that
+    // the form keeps the whole window's picture (frame and client) in its image.
+    explicit FrameSkin(bool gradient = false) {
+        TvSkinManager& m = *manager;
+        TvGeneralData form;
+        form.SectionName = "FORM";
+        form.StateCount = 2;
+        form.Color = form.Props[0].Color = kFormColor;
+        form.HotColor = form.Props[1].Color = kFormHotColor;
+        if (gradient) {
+            form.GradientPercent = form.HotGradientPercent = form.Props[0].GradientPercent =
+                form.Props[1].GradientPercent = 100;
+            form.GradientData = form.Props[0].GradientData = form.Props[1].GradientData =
+                IntToStr(kGradientTop) + ";" + IntToStr(kGradientBottom) + ";100;0;0";
+            PrepareGradArray(form.GradientData, form.GradientArray);
+            form.Props[0].GradientArray = form.Props[1].GradientArray = form.GradientArray;
+        }
+        m.SkinSections().push_back(form);
+        TvGeneralData title;
+        title.SectionName = "FORMTITLE";
+        title.StateCount = 2;
+        title.Color = title.Props[0].Color = kTitleColor;
+        title.HotColor = title.Props[1].Color = kTitleHotColor;
+        title.Props[0].FontColor = kTitleFontColor;
+        title.Props[1].FontColor = kTitleHotFontColor;
+        m.SkinSections().push_back(title);
+
+        auto border = bmptest::solid(2 * kFormFrame, kFormFrame, 0);
+        for (int f = 0; f < 2; ++f)
+            for (int y = 0; y < kFormFrame; ++y)
+                for (int x = 0; x < kFormFrame; ++x) {
+                    const bool cut = (x < 2 && y < 2) || (x >= kFormFrame - 2 && y >= kFormFrame - 2);
+                    bmptest::px(*border, f * kFormFrame + x, y) = cut ? 0x00FF00FFu : borderPixel(f, x, y);
+                }
+        TvMaskData frame;
+        frame.ImageBitmap = border.release();
+        frame.SectionName = "FORM";
+        frame.KeyName = "BORDERSMASK";
+        frame.SrcRect = TRect{0, 0, 2 * kFormFrame, kFormFrame};
+        frame.FrameCount = 2;
+        frame.OwnerManager = manager.get();
+        frame.LeftBorder = frame.TopBorder = frame.RightBorder = frame.BottomBorder = kFormBorder;
+        m.SkinImages().push_back(frame);
+
+        const char* names[] = {"BICONCLOSE", "BICONMAX", "BICONMIN", "BICONNORM", "TITLEBUTTON"};
+        for (int k = 0; k < 5; ++k) {
+            // The frames, and below them their mask: black, every pixel opaque.
+            auto picture = bmptest::solid(3 * kButtonWidth, 2 * kButtonHeight, 0xFF000000u);
+            for (int f = 0; f < 3; ++f)
+                for (int y = 0; y < kButtonHeight; ++y)
+                    for (int x = 0; x < kButtonWidth; ++x)
+                        bmptest::px(*picture, f * kButtonWidth + x, y) = buttonPixel(k, f, x, y);
+            TvMaskData button;
+            button.ImageBitmap = picture.release();
+            button.SectionName = "GLOBALINFO";
+            button.KeyName = names[k];
+            button.SrcRect = TRect{0, 0, 3 * kButtonWidth, 2 * kButtonHeight};
+            button.FrameCount = 3;
+            button.MaskKind = 1;
+            button.EntryType = itisaGlyph;
+            button.OwnerManager = manager.get();
+            m.SkinImages().push_back(button);
+        }
+        // The size grip: one 8 x 8 frame above its black mask.
+        auto grip = bmptest::solid(kGripSize, 2 * kGripSize, 0xFF000000u);
+        for (int y = 0; y < kGripSize; ++y)
+            for (int x = 0; x < kGripSize; ++x) bmptest::px(*grip, x, y) = gripPixel(x, y);
+        TvMaskData gripImage;
+        gripImage.ImageBitmap = grip.release();
+        gripImage.SectionName = "GLOBALINFO";
+        gripImage.KeyName = "GRIPIMAGE";
+        gripImage.SrcRect = TRect{0, 0, kGripSize, 2 * kGripSize};
+        gripImage.FrameCount = 1;
+        gripImage.MaskKind = 1;
+        gripImage.EntryType = itisaGlyph;
+        gripImage.OwnerManager = manager.get();
+        m.SkinImages().push_back(gripImage);
+        m.InitConstantIndexes();
+    }
+};
+
 }  // namespace testskin

@@ -1,0 +1,441 @@
+// Frame metrics, the non-client hit test and the window region of a skinned form. The metrics
+// read only the window's style and rectangles, the system metrics and the skin's global values
+// and images; all rectangles are in form-image coordinates (the window's top-left corner is 0, 0).
+#include <algorithm>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Metrics.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vSysMenu.h"
+#include "skin/graphics/vAlphaGraph.h"
+
+namespace {
+
+LONG styleOf(HWND window) { return window ? GetWindowLongW(window, GWL_STYLE) : 0; }
+
+const TvMaskData* maskOf(TvSkinManager* manager, int index) {
+    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
+    return &manager->SkinImages()[static_cast<std::size_t>(index)];
+}
+
+bool isToolWindow(const TCustomForm* form) {
+    return form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin;
+}
+
+// Read once: the caption heights never change while the program runs.
+int cachedCaption = 0, cachedSmallCaption = 0;
+
+}  // namespace
+
+// ---- Unit routines ----
+
+// With a border window the skin's border width would answer; forms here keep their own frame.
+int SysBorderWidth(HWND window, TObject*, bool) {
+    const LONG style = styleOf(window);
+    if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+    if (style & WS_BORDER) return GetSystemMetrics(SM_CXDLGFRAME);
+    return 0;
+}
+
+int SysBorderHeight(HWND window, TObject* borderForm, bool useSkin) {
+    if (borderForm) return 0;
+    return SysBorderWidth(window, nullptr, useSkin);
+}
+
+int SysCaptHeight(TCustomForm* form) {
+    if (isToolWindow(form) && !(form->HandleAllocated() && IsIconic(form->Handle()))) {
+        if (cachedSmallCaption == 0) cachedSmallCaption = GetSystemMetrics(SM_CYSMCAPTION);
+        return cachedSmallCaption;
+    }
+    if (cachedCaption == 0) cachedCaption = GetSystemMetrics(SM_CYCAPTION);
+    return cachedCaption;
+}
+
+// No extended border window is made here: every form is drawn in its own frame.
+int SkinBorderWidth(TObject*) { return 0; }
+int SkinTitleHeight(TObject*) { return 0; }
+int DiffTitle(TObject*) { return 0; }
+int DiffBorder(TObject*) { return 0; }
+
+String GetWndClassName(HWND window) {
+    char name[129] = {};
+    GetClassName(window, name, 128);
+    return String(name);
+}
+
+bool IsBorderUnchanged(int maskIndex, TvSkinManager* manager) {
+    if (maskIndex < 0) return true;
+    const TvMaskData* md = maskOf(manager, maskIndex);
+    return md && md->FrameCount == 1;
+}
+
+bool IsGripVisible(TvSkinProvider* provider) {
+    const HWND window = provider->Form->Handle();
+    return provider->GripMode == gmRightBottom && !IsZoomed(window) && (styleOf(window) & WS_THICKFRAME);
+}
+
+bool HaveBorder(TvSkinProvider* provider) {
+    TCustomForm* form = provider->Form;
+    return form->BorderStyle() != bsNone || (form->HandleAllocated() && (styleOf(form->Handle()) & WS_CHILD)) ||
+           form->FormStyle() == fsMDIChild;
+}
+
+bool HasThickFrame(HWND window) { return (styleOf(window) & WS_THICKFRAME) != 0; }
+
+void vnWorkRect(TCustomForm* form, TRect& rect) {
+    const HMONITOR monitor = MonitorFromWindow(form->Handle(), MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info;
+    info.cbSize = sizeof(info);
+    GetMonitorInfo(monitor, &info);
+    rect = form->FormStyle() == fsStayOnTop ? info.rcMonitor : info.rcWork;
+}
+
+// ---- Provider metrics ----
+
+int TvSkinProvider::BorderWidth(bool useSkin) {
+    return SysBorderWidth(Form->Handle(), nullptr, useSkin) + Form->BorderWidth();
+}
+
+int TvSkinProvider::BorderHeight(bool useSkin) {
+    return SysBorderHeight(Form->Handle(), nullptr, useSkin) + Form->BorderWidth();
+}
+
+int TvSkinProvider::CaptionHeight(bool useSkin) {
+    (void)useSkin;  // the skin's title height applies inside a border window only
+    const HWND window = Form->Handle();
+    const bool isIconic = IsIconic(window);
+    if (!((HaveBorder(this) && (styleOf(window) & WS_CAPTION) == WS_CAPTION) || isIconic)) return 0;
+    const int h = 0;
+    const int m = isToolWindow(Form) && !isIconic ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    return h != 0 ? h : m;
+}
+
+int TvSkinProvider::ActualTitleHeight() {
+    TvSkinManager* m = manager();
+    if (!m) return 0;
+    return m->SkinData()->MaxHeight != 0 ? m->SkinData()->MaxHeight : m->SkinData()->TitleHeight;
+}
+
+int TvSkinProvider::HeaderHeight() {
+    const HWND window = Form->Handle();
+    RECT wr, cr;
+    GetWindowRect(window, &wr);
+    GetClientRect(window, &cr);
+    int result;
+    if (CaptionHeight(true) != 0)
+        result = wr.Height() - cr.Height() - BorderHeight(true);
+    else
+        result = wr.Height() - cr.Height() - ((styleOf(window) & WS_BORDER) ? BorderHeight(true) : 0);
+    result = std::max(result, 0);
+    if (IsIconic(window)) result += SysBorderHeight(window, nullptr, false);
+    return result;
+}
+
+int TvSkinProvider::OffsetX() {
+    const HWND window = Form->Handle();
+    RECT wr, cr;
+    GetWindowRect(window, &wr);
+    GetClientRect(window, &cr);
+    return (wr.Width() - cr.Width()) / 2;
+}
+
+int TvSkinProvider::OffsetY() {
+    const HWND window = Form->Handle();
+    RECT wr, cr;
+    GetWindowRect(window, &wr);
+    GetClientRect(window, &cr);
+    return wr.Height() - cr.Height() - ((styleOf(window) & WS_BORDER) ? BorderWidth(true) : 0);
+}
+
+int TvSkinProvider::CaptionWidth() {
+    const HWND window = Form->Handle();
+    if (IsIconic(window) && Application && Application->MainForm() != Form) {
+        RECT wr;
+        GetWindowRect(window, &wr);
+        return wr.Width();
+    }
+    return Form->Width();
+}
+
+TPoint TvSkinProvider::FormLeftTop() {
+    RECT wr;
+    GetWindowRect(Form->Handle(), &wr);
+    return TPoint{wr.Left, wr.Top};
+}
+
+TPoint TvSkinProvider::CursorToPoint(int x, int y) {
+    const TPoint corner = FormLeftTop();
+    return TPoint{x - corner.X, y - corner.Y};
+}
+
+int TvSkinProvider::ButtonHeight() {
+    const TvMaskData* md = maskOf(manager(), BtnClose.MaskIndex);
+    return md ? HeightOfImage(*md) : 21;
+}
+
+int TvSkinProvider::SysButtonWidth(const TvCaptionButton& button) {
+    const TvMaskData* md = maskOf(manager(), button.MaskIndex);
+    if (!md) return 21;
+    // The frame count comes from the skin: divided through the checked helper.
+    if (md->ImageBitmap) return SkinDiv(md->ImageBitmap->Width(), md->FrameCount);
+    return WidthOfImage(*md);
+}
+
+int TvSkinProvider::SysButtonsCount() {
+    if (!skinSysMenu_ || !SysMenuTaken) return 0;
+    int count = 1;
+    if (skinSysMenu_->VisibleMax()) ++count;
+    if (skinSysMenu_->VisibleMin()) ++count;
+    if (Form->BorderIcons().Contains(biHelp)) ++count;
+    return count;
+}
+
+int TvSkinProvider::TitleBtnsWidth() {
+    TvSkinManager* m = manager();
+    int result = m ? m->SkinData()->BIRight : 0;
+    const int space = bigButtons_ && m ? m->SkinData()->BISpace : 0;
+    if (skinSysMenu_ && SysMenuTaken) {
+        result += SysButtonWidth(BtnClose);
+        if (skinSysMenu_->VisibleMax()) result += SysButtonWidth(BtnMax) + space;
+        if (skinSysMenu_->VisibleMin()) result += SysButtonWidth(BtnMin) + space;
+        if (Form->BorderIcons().Contains(biHelp)) result += SysButtonWidth(BtnHelp) + space;
+    }
+    if (titleButtons_->Count() > 0) {
+        result += 6;
+        for (int i = 0; i < titleButtons_->Count(); ++i) result += UserButtonWidth(titleButtons_->Items(i)) + space;
+    }
+    return result;
+}
+
+int TvSkinProvider::UserButtonWidth(TvTitleButton* button) {
+    const TvMaskData* md = maskOf(manager(), titleButtonMask_);
+    int result = md ? SkinDiv(md->SrcRect.Width(), md->FrameCount) : 21;
+    if (!button->Glyph()->Empty()) result = std::max(result, button->Glyph()->Width() + 2);
+    return result;
+}
+
+int TvSkinProvider::BarWidth(int maskIndex) {
+    const TvMaskData* md = maskOf(manager(), maskIndex);
+    return 2 * (md ? WidthOfImage(*md) : 0) + TitleBtnsWidth();
+}
+
+TPoint TvSkinProvider::RBGripPoint(int maskIndex) {
+    const TvMaskData* md = maskOf(manager(), maskIndex);
+    const TBitmap* image = skinData_->CacheBitmap;
+    if (!md || !image) return TPoint{};
+    const int b = SysBorderWidth(Form->Handle(), nullptr, true);
+    return TPoint{image->Width() - WidthOfImage(*md) - b - 1, image->Height() - HeightOfImage(*md) - b - 1};
+}
+
+String TvSkinProvider::TitleSkinSection() const { return titleSkin_.empty() ? String("FORMTITLE") : titleSkin_; }
+
+int TvSkinProvider::TitleSkinIndex() {
+    if (titleSectionIndex_ == -1 && manager()) titleSectionIndex_ = manager()->GetSkinIndex(TitleSkinSection());
+    return titleSectionIndex_;
+}
+
+bool TvSkinProvider::IconVisible() {
+    return titleIcon_->Visible() && (Form->BorderStyle() == bsSingle || Form->BorderStyle() == bsSizeable) &&
+           showAppIcon_ && GetSystemMenu(Form->Handle(), FALSE) != nullptr;
+}
+
+namespace {
+int iconSizeFor(int height) { return height <= 8 ? 1 : height <= 16 ? 8 : 16; }
+}  // namespace
+
+int TvSkinProvider::TitleIconWidth() {
+    if (!IconVisible()) return 0;
+    return titleIcon_->Width != 0 ? titleIcon_->Width : iconSizeFor(CaptionHeight(true));
+}
+
+int TvSkinProvider::TitleIconHeight() {
+    if (!IconVisible()) return 0;
+    return titleIcon_->Height != 0 ? titleIcon_->Height : iconSizeFor(CaptionHeight(true));
+}
+
+// ---- The menu line: reserved for a main menu that is not merged into another form ----
+
+bool TvSkinProvider::HasMenuLine() {
+    TMainMenu* menu = Form->Menu();
+    return menu && !menu->AutoMerge() && menu->Items()->Count() > 0 && Form->FormStyle() != fsMDIChild &&
+           Form->BorderStyle() != bsDialog;
+}
+
+bool TvSkinProvider::MenuPresent() {
+    if (Form->BorderStyle() == bsDialog || Form->FormStyle() == fsMDIChild) return false;
+    TMainMenu* menu = Form->Menu();
+    if (!menu || menu->AutoMerge()) return false;
+    for (int i = 0; i < menu->Items()->Count(); ++i)
+        if (menu->Items()->Items(i)->Visible()) return true;
+    return false;
+}
+
+int TvSkinProvider::MenuHeight() { return HasMenuLine() ? GetSystemMetrics(SM_CYMENU) - 1 : 0; }
+
+int TvSkinProvider::GetLinesCount() {
+    if (menuLineCount_ != -1) return menuLineCount_;
+    if (!Form->Menu() || IsIconic(Form->Handle())) return 0;
+    RECT item;
+    if (!GetMenuItemRect(Form->Handle(), GetMenu(Form->Handle()), 0, &item)) return 0;
+    int result = 1;
+    const int clientTop = Form->Top() + Form->Height() - Form->ClientHeight() - BorderHeight(false) - 2 * Form->BorderWidth();
+    const int lineHeight = GetSystemMetrics(SM_CYMENU) - 2;
+    if (clientTop > item.Bottom && lineHeight > 0) result += (clientTop - item.Bottom) / lineHeight;
+    menuLineCount_ = result;
+    return result;
+}
+
+// ---- Hit testing ----
+
+// The ordinal of the caption element under p (system buttons first, then the title buttons); 0
+// for none.
+int TvSkinProvider::captionItemAt(TPoint p) {
+    if (!skinSysMenu_) PrepareForm();
+    if (!skinSysMenu_) return 0;
+    int n = 0;
+    bool closeHit = false;
+    if (SysMenuTaken) {
+        n = 1;
+        closeHit = BtnClose.BtnRect.Contains(p);
+        if (skinSysMenu_->VisibleMax()) {
+            if (BtnMax.BtnRect.Contains(p)) return 2;
+            n = 2;
+        }
+        if (skinSysMenu_->VisibleMin()) {
+            ++n;
+            if (BtnMin.BtnRect.Contains(p)) return n;
+        }
+        if (Form->BorderIcons().Contains(biHelp)) {
+            ++n;
+            if (BtnHelp.BtnRect.Contains(p)) return n;
+        }
+    }
+    for (int i = 0; i < titleButtons_->Count(); ++i) {
+        ++n;
+        TvTitleButton* button = titleButtons_->Items(i);
+        if (button->Visible() && button->BtnData.BtnRect.Contains(p)) return n;
+    }
+    return closeHit ? 1 : 0;
+}
+
+int TvSkinProvider::HTProcess(TMessage& message) {
+    const int mx = GET_X_LPARAM(message.LParam), my = GET_Y_LPARAM(message.LParam);
+    const TPoint p = CursorToPoint(mx, my);
+    const HWND window = Form->Handle();
+    const bool isIconic = IsIconic(window);
+    int result = HTCLIENT;
+    if (const int a = captionItemAt(p); a > 0) {
+        const bool visibleMax = skinSysMenu_ && skinSysMenu_->VisibleMax();
+        const bool visibleMin = skinSysMenu_ && skinSysMenu_->VisibleMin();
+        const bool help = Form->BorderIcons().Contains(biHelp);
+        int s = 0;
+        if (SysMenuTaken) s = 1 + (visibleMax ? 1 : 0) + (visibleMin || isIconic ? 1 : 0) + (help ? 1 : 0);
+        const int count = titleButtons_->Count();
+        if (a > s && a <= s + count) {
+            const int i = a - s - 1;
+            if (titleButtons_->Items(i)->Enabled) result = HTUDBTN + i;
+        } else if (a == 1) {
+            if (SysMenuTaken) result = HTCLOSE;
+        } else if (a == 2) {
+            if (visibleMax) {
+                if (skinSysMenu_->EnabledMax()) result = HTMAXBUTTON;
+                else if (!skinSysMenu_->EnabledRestore() || isIconic) result = HTCAPTION;
+                else result = HTMAXBUTTON;
+            } else if (visibleMin || isIconic) {
+                result = skinSysMenu_->EnabledMin() ? HTMINBUTTON : HTCAPTION;
+            } else if (help) {
+                result = HTHELP;
+            }
+        } else if (a == 3) {
+            if (visibleMin || isIconic) result = isIconic || skinSysMenu_->EnabledMin() ? HTMINBUTTON : HTCAPTION;
+            else if (help) result = HTHELP;
+        } else if (a == 4) {
+            if (help && visibleMax) result = HTHELP;
+        }
+        if (result != HTCLIENT) return result;
+    }
+    // Frame sides, of a sizing frame only.
+    const int b = SysBorderWidth(window, nullptr, true);
+    if (!IsZoomed(window) && HasThickFrame(window)) {
+        int side = 0;
+        if (p.Y < SysBorderHeight(window, nullptr, false)) side = HTTOP;
+        else if (p.Y > Form->Height() - b) side = HTBOTTOM;
+        if (p.X < b) side = side == HTTOP ? HTTOPLEFT : side == HTBOTTOM ? HTBOTTOMLEFT : HTLEFT;
+        else if (p.X > Form->Width() - b) side = side == HTTOP ? HTTOPRIGHT : side == HTBOTTOM ? HTBOTTOMRIGHT : HTRIGHT;
+        if (side != 0) return side;
+    }
+    // The caption band; its last row belongs to the menu line.
+    const int c = SysBorderHeight(window, nullptr, true) + SysCaptHeight(Form);
+    if (p.Y >= 0 && p.Y <= c) {
+        const int menuTop = SysBorderHeight(window, nullptr, false) + SysCaptHeight(Form);
+        const int menuBottom = SysBorderHeight(window, nullptr, false) + CaptionHeight(false) + MenuHeight();
+        if (p.Y >= menuTop && p.Y <= menuBottom) return HTMENU;
+        if (IconRect.Contains(p)) return HTSYSMENU;
+        return HTCAPTION;
+    }
+    if (p.Y > c + GetLinesCount() * MenuHeight()) {
+        TvSkinManager* m = manager();
+        if (IsGripVisible(this) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
+            const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+            if (p.X > corner.X && p.Y > corner.Y) return HTBOTTOMRIGHT;
+        }
+        return HTCLIENT;
+    }
+    return HTMENU;
+}
+
+// ---- The window region: the frame's transparent corners cut away ----
+
+void TvSkinProvider::FillArOR() {
+    RegionCuts.clear();
+    TvSkinManager* m = manager();
+    if (!m) return;
+    if (const TvMaskData* border = maskOf(m, skinData_->BorderImageIndex)) {
+        AddRgn(RegionCuts, CaptionWidth(), *border, 0, false);
+        AddRgn(RegionCuts, CaptionWidth(), *border, Form->Height() - border->BottomBorder, true);
+    }
+    const int title = TitleSkinIndex();
+    if (m->IsValidSkinIndex(title)) {
+        if (const TvMaskData* mask = maskOf(m, m->GetMaskIndex(title, TitleSkinSection(), "BORDERSMASK")))
+            AddRgn(RegionCuts, CaptionWidth(), *mask, 0, false);
+    }
+}
+
+HRGN TvSkinProvider::GetRgnFromArOR(int x, int y) {
+    HRGN region = CreateRectRgn(x, y, x + CaptionWidth(), y + Form->Height());
+    for (const TRect& cut : RegionCuts) {
+        if (cut.Width() <= 0 || cut.Height() <= 0) continue;
+        HRGN hole = CreateRectRgn(x + cut.Left, y + cut.Top, x + cut.Right, y + cut.Bottom);
+        CombineRgn(region, region, hole, RGN_DIFF);
+        DeleteObject(hole);
+    }
+    return region;
+}
+
+void TvSkinProvider::UpdateRgn(bool repaint) {
+    if (!drawNonClientArea_ || !Form->HandleAllocated() || regionFrozen_) return;
+    const HWND window = Form->Handle();
+    if (!haveBorder() && !IsIconic(window) && !HasThickFrame(window)) return;
+    // A form procedure may decline a shaped window until the first full paint.
+    if (!paintedOnce_ && SendMessage(window, 0xBC4D, 0x41A2, 0) == 0x41A2) return;
+    regionBusy_ = true;
+    HRGN region;
+    if (IsZoomed(window) && Form->Constraints()->MaxWidth() == 0 && Form->Constraints()->MaxHeight() == 0 &&
+        Form->FormStyle() != fsMDIChild) {
+        // A maximized form shows exactly its work area: the frame lies outside the screen.
+        const int fx = SysBorderWidth(window, nullptr, false), fy = SysBorderHeight(window, nullptr, false);
+        region = CreateRectRgn(fx, fy, Form->Width() - fx, Form->Height() - fy);
+    } else {
+        region = GetRgnFromArOR(0, 0);
+    }
+    regionChanged_ = false;
+    regionSize_ = TPoint{Form->Width(), Form->Height()};
+    regionZoomed_ = IsZoomed(window) != 0;
+    SetWindowRgn(window, region, repaint ? TRUE : FALSE);
+    regionBusy_ = false;
+}

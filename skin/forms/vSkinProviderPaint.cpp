@@ -1,0 +1,781 @@
+// The form image of a skinned form and its copies to the window: the frame and background layer,
+// the title band with the icon, caption text and buttons, the copy of the frame on a non-client
+// paint, the client background copied from the same image, and the caption buttons redrawn one at
+// a time as the mouse moves over them.
+#include <algorithm>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Metrics.h"
+#include "platform/win/Resources.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vSysMenu.h"
+#include "skin/graphics/vAlphaGraph.h"
+#include "skin/graphics/vBorders.h"
+
+namespace {
+
+const TvMaskData* maskOf(TvSkinManager* manager, int index) {
+    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
+    return &manager->SkinImages()[static_cast<std::size_t>(index)];
+}
+
+// The caption text: end ellipsis, no prefix, one centred line.
+constexpr UINT kCaptionFlags = 0x8824;
+
+HDC dcOf(TBitmap* bitmap) { return bitmap->Canvas()->Handle(); }
+
+}  // namespace
+
+// The drawing state: the active look when the section has one.
+int TvSkinProvider::state() const {
+    const TvGeneralData* section = skinData_->SectionData();
+    if (!section) return 0;
+    return std::min(FormActive ? 1 : 0, std::max(section->StateCount - 1, 0));
+}
+
+TColor TvSkinProvider::FormColor() {
+    if (!skinData_->Skinned() || skinData_->CustomColor) return ColorToRGB(Form->Color());
+    const TvGeneralData* section = skinData_->SectionData();
+    if (!section) return ColorToRGB(Form->Color());
+    return FormActive && section->StateCount > 1 ? section->HotColor : section->Color;
+}
+
+// ---- The whole image ----
+
+void TvSkinProvider::PaintAll() {
+    if (Form->ControlState().Contains(csCreating) || (Flags & 0x200) || skinData_->SectionIndex < 0) return;
+    TvSkinManager* m = manager();
+    if (!m) return;
+    const HWND window = Form->Handle();
+    const int width = CaptionWidth();
+    int height = Form->Height();
+    if (IsIconic(window) && Application && Application->MainForm() != Form)
+        height = SysBorderHeight(window, nullptr, false) + CaptionHeight(true) + 2;
+    if (!skinData_->CacheBitmap) {
+        skinData_->CacheBitmap = CreateBmp32(width, height);
+        UpdateSkinState(skinData_, false);
+        if (!InState(Form, csLoading)) {
+            TMessage message = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
+            SkinBroadCast(Form, message);
+        }
+    }
+    if (skinData_->BackgroundDirty) {
+        TBitmap* image = skinData_->CacheBitmap;
+        CalcItems();
+        regionChanged_ = true;
+        image->SetSize(width, height);
+        const TRect r{0, 0, width, height};
+        const int st = state();
+        TCacheInfo ci = EmptyCI;
+        if (Form->Parent() && Form->Parent()->HandleAllocated()) {
+            TvnBGInfo info;
+            GetBGInfo(&info, Form->Parent(), false);
+            ci = BGInfoToCI(&info);
+        }
+        if (skinData_->CacheState & csfNoOwnCache) {
+            // A plain section: only the frame is drawn here; the client is filled on erase.
+            const int band = CaptionHeight(true) + BorderWidth(true) + GetLinesCount() * MenuHeight() + 1;
+            FillDC(dcOf(image), TRect{0, 0, width, band}, FormColor());
+            if (skinData_->BorderImageIndex >= 0) PaintBorderFast(dcOf(image), r, BorderWidth(true), skinData_, st);
+        } else if (haveBorder() || Form->Parent()) {
+            PaintItem(skinData_, ci, false, st, r, TPoint{Form->Left(), Form->Top()}, image, Form->Parent() != nullptr);
+        } else {
+            PaintItemBG(skinData_, ci, st, r, TPoint{Form->Left(), Form->Top()}, image);
+        }
+        if (IsGripVisible(this) && IsCached(skinData_)) paintGrip(dcOf(image));
+        ci = MakeCacheInfo(image, OffsetX(), OffsetY());
+        paintTitleBar(EmptyCI);
+        paintCaptionText();
+        if (CaptionHeight(true) != 0 && drawNonClientArea_) {
+            SaveBGForBtns(true);
+            paintTitleContent();
+        }
+        menuLineDirty_ = false;
+        skinData_->BackgroundDirty = false;
+        if (Form->OnPaint && IsCached(skinData_)) {
+            // The form's own drawing lands in the image at the client origin.
+            TCanvas* canvas = Form->Canvas();
+            const HDC dc = dcOf(image);
+            const int saved = SaveDC(dc);
+            SetWindowOrgEx(dc, -OffsetX(), -OffsetY(), nullptr);
+            canvas->SetHandle(dc);
+            Form->OnPaint(Form);
+            canvas->SetHandle(nullptr);
+            RestoreDC(dc, saved);
+        }
+        paintedOnce_ = true;
+    }
+    skinData_->SetUpdating(false);
+}
+
+// The size grip: one frame of the grip image over what lies at its place, prepared in a bitmap
+// of its own and copied to the DC at the grip's place in the form image.
+void TvSkinProvider::paintGrip(HDC dc) {
+    TvSkinManager* m = manager();
+    const TvMaskData* md = maskOf(m, m ? m->ConstData.GripRightBottom : -1);
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!md || !image) return;
+    const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+    const int w = WidthOfImage(*md), h = HeightOfImage(*md);
+    if (w <= 0 || h <= 0) return;
+    std::unique_ptr<TBitmap> grip(CreateBmp32(w, h));
+    const HDC gripDC = dcOf(grip.get());
+    if (IsCached(skinData_)) {
+        BitBlt(gripDC, 0, 0, w, h, dcOf(image), corner.X, corner.Y, SRCCOPY);
+    } else {
+        FillDC(gripDC, TRect{0, 0, w, h}, FormColor());
+        // The inner parts of a skin border wider than the system frame lie under the grip too.
+        if (const TvMaskData* border = maskOf(m, skinData_->BorderImageIndex)) {
+            const int sw = SysBorderWidth(Form->Handle(), nullptr, true);
+            const int r = border->RightBorder, b = border->BottomBorder;
+            if (r > sw)
+                BitBlt(gripDC, w - (r - sw), 0, r - sw, h, dcOf(image), image->Width() - r, image->Height() - sw - h, SRCCOPY);
+            if (b > sw)
+                BitBlt(gripDC, 0, h - (b - sw), w, b - sw, dcOf(image), image->Width() - sw - w, image->Height() - b, SRCCOPY);
+        }
+    }
+    DrawSkinGlyph(grip.get(), TPoint{0, 0}, 0, 1, *md, MakeCacheInfo(grip.get()));
+    BitBlt(dc, corner.X, corner.Y, w, h, gripDC, 0, 0, SRCCOPY);
+}
+
+// ---- The title band ----
+
+void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
+    if (CaptionHeight(true) == 0 || !drawNonClientArea_) return;
+    TvSkinManager* m = manager();
+    TBitmap* image = skinData_->CacheBitmap;
+    const int title = TitleSkinIndex();
+    if (m->IsValidSkinIndex(title)) {
+        const TvGeneralData& section = m->SkinSections()[static_cast<std::size_t>(title)];
+        const int titleState = std::min(FormActive ? 1 : 0, std::max(section.StateCount - 1, 0));
+        PaintItem(title, TitleSkinSection(), ci, true, titleState, TRect{0, 0, image->Width(), captionBottom_},
+                  TPoint{0, 0}, image, m);
+    }
+    drawAppIcon();
+    if (SysButtonsCount() > 0) {
+        const int bar = m->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection, "TITLEBAR");
+        if (const TvMaskData* md = maskOf(m, bar))
+            DrawSkinRect(image, TRect{CaptionWidth() - BarWidth(bar), 0, image->Width(),
+                                      CaptionHeight(true) + SysBorderHeight(Form->Handle(), nullptr, false)},
+                         true, EmptyCI, *md, state(), false, m);
+    }
+}
+
+void TvSkinProvider::drawAppIcon() {
+    if (!IconVisible() || IconRect.Width() <= 0) return;
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!titleIcon_->Glyph()->Empty()) {
+        CopyTransBitmaps(image, titleIcon_->Glyph(), IconRect.Left, IconRect.Top, 0xFF00FF);
+        return;
+    }
+    HICON icon = nullptr;
+    if (Application && Application->Icon() && !Application->Icon()->Empty()) icon = Application->Icon()->Handle();
+    if (!icon) icon = LoadIcon(nullptr, IDI_APPLICATION);
+    if (!icon) return;
+    // The icon is drawn with GDI (alpha 0); the pixels it changed become opaque, the others keep
+    // their value with its alpha.
+    std::vector<std::uint32_t> saved;
+    for (int y = IconRect.Top; y < IconRect.Bottom; ++y)
+        for (int x = IconRect.Left; x < IconRect.Right; ++x) saved.push_back(GetAPixel(image, x, y));
+    DrawIconEx(dcOf(image), IconRect.Left, IconRect.Top, icon, IconRect.Width(), IconRect.Height(), 0, nullptr, DI_NORMAL);
+    std::size_t i = 0;
+    for (int y = IconRect.Top; y < IconRect.Bottom; ++y) {
+        auto* row = static_cast<std::uint32_t*>(image->ScanLine(y));
+        for (int x = IconRect.Left; x < IconRect.Right; ++x, ++i) {
+            if ((row[x] & 0xFFFFFF) == (saved[i] & 0xFFFFFF)) row[x] = saved[i];
+            else row[x] |= 0xFF000000u;
+        }
+    }
+}
+
+void TvSkinProvider::paintCaptionText() {
+    if (CaptionHeight(true) == 0 || !drawNonClientArea_) return;
+    TvSkinManager* m = manager();
+    TBitmap* image = skinData_->CacheBitmap;
+    const HWND window = Form->Handle();
+    TRect t;
+    t.Left = SysBorderWidth(window, nullptr, true) + (IconVisible() ? IconRect.Width() : 0) + m->SkinData()->BILeft +
+             (captionSectionIndex_ >= 0 ? 2 : 0) + 4;
+    t.Right = image->Width() - TitleBtnsWidth() - 12;
+    t.Bottom = captionBottom_;
+    t.Top = IsZoomed(window) ? 3 : 2;
+    const bool showMain = addedTitle_->ShowMainCaption();
+    if (t.Width() <= 0 || t.Height() <= 0) return;
+
+    TCanvas* canvas = image->Canvas();
+    NONCLIENTMETRICS metrics;
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT titleFont = CreateFontIndirect(&metrics.lfCaptionFont);
+    canvas->Font()->SetHandle(titleFont);
+    const String caption = Form->Caption();
+    TSize mainSize{0, 0}, addedSize{0, 0};
+    if (showMain) mainSize = vnTextExtent(canvas, caption);
+    if (!addedTitle_->Text().empty()) {
+        TCanvas measure;
+        measure.SetHandle(GetDC(nullptr));
+        measure.Font()->Assign(addedTitle_->Font());
+        addedSize = vnTextExtent(&measure, addedTitle_->Text());
+        ReleaseDC(nullptr, measure.Handle());
+        measure.SetHandle(nullptr);
+    }
+    if (!showMain) {
+        mainSize = addedSize;
+        addedSize = TSize{0, 0};
+    }
+    t.Top = captionCenterY_ - mainSize.cy / 2;
+    t.Bottom = t.Top + mainSize.cy;
+    TAlignment alignment = captionAlignment_;
+    if (Form->UseRightToLeftAlignment()) {
+        if (alignment == taLeftJustify) alignment = taRightJustify;
+        else if (alignment == taRightJustify) alignment = taLeftJustify;
+    }
+    const int total = mainSize.cx + addedSize.cx + 4;
+    if (alignment == taRightJustify && total < t.Width()) {
+        t.Left = t.Right - total;
+    } else if (alignment == taCenter) {
+        const int left = std::max(t.Left, t.Left + (t.Width() - mainSize.cx - addedSize.cx - 4) / 2);
+        t.Right = std::min(left + mainSize.cx, t.Right);
+        t.Left = left;
+    }
+    const int textSection = captionSectionIndex_ >= 0 ? captionSectionIndex_ : TitleSkinIndex();
+    UINT flags = kCaptionFlags;
+    if (Form->UseRightToLeftReading()) flags |= DT_RTLREADING;
+    if (showMain) {
+        TRect measured = t;
+        vnDrawText(canvas->Handle(), caption, measured, flags | DT_CALCRECT);
+        if (m->IsValidSkinIndex(captionSectionIndex_)) {
+            // The caption plate lies under the text, over a copy of the caption band.
+            measured.Left -= 4;
+            measured.Right += 4;
+            measured.Top -= 2;
+            measured.Bottom += 2;
+            std::unique_ptr<TBitmap> band(CreateBmp32(image->Width(), std::max(captionBottom_, measured.Bottom)));
+            BitBlt(dcOf(band.get()), 0, 0, band->Width(), band->Height(), dcOf(image), 0, 0, SRCCOPY);
+            const TvGeneralData& plate = m->SkinSections()[static_cast<std::size_t>(captionSectionIndex_)];
+            const int plateState = std::min(FormActive ? 1 : 0, std::max(plate.StateCount - 1, 0));
+            PaintItem(captionSectionIndex_, "CAPTION", MakeCacheInfo(band.get(), measured.Left, measured.Top), true,
+                      plateState, measured, TPoint{0, 0}, image, m);
+        }
+        vnWriteTextEx(canvas, caption, Form->Enabled(), t, flags, textSection, FormActive, m);
+        t.Left = measured.Right;
+    }
+    if (!addedTitle_->Text().empty()) {
+        t.Left += 4;
+        t.Right = t.Left + addedSize.cx + 4;
+        if (addedSize.cx > 4 || !showMain) {
+            canvas->Font()->Assign(addedTitle_->Font());
+            TColor colour = addedTitle_->Font()->Color();
+            const TvGeneralData* titleSection =
+                m->IsValidSkinIndex(TitleSkinIndex()) ? &m->SkinSections()[static_cast<std::size_t>(TitleSkinIndex())] : nullptr;
+            const TColor sectionColour = titleSection ? titleSection->Props[FormActive ? 1 : 0].FontColor : clWindowText;
+            if (colour == clNone || colour == clWindowText) colour = sectionColour;
+            else if (!FormActive) colour = MixColors(colour, sectionColour, 0.5);
+            canvas->Font()->SetColor(colour);
+            canvas->Brush()->SetStyle(bsClear);
+            vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
+        }
+    }
+    canvas->Font()->SetHandle(nullptr);
+}
+
+void TvSkinProvider::paintSysButton(const TvCaptionButton& button, bool enabled) {
+    const TvMaskData* md = maskOf(manager(), button.MaskIndex);
+    if (!md) return;
+    TBitmap* image = skinData_->CacheBitmap;
+    // A resting button of an inactive form, or a disabled one, is drawn half-transparent.
+    const int look = (button.BtnState == 0) && (!FormActive || !enabled) ? 2 : 1;
+    DrawSkinGlyph(image, TPoint{button.BtnRect.Left, button.BtnRect.Top}, std::max(button.BtnState, 0), look, *md,
+                  MakeCacheInfo(image));
+}
+
+void TvSkinProvider::paintTitleContent() {
+    if (!haveBorder()) return;
+    RestoreBtnsBG();
+    if (skinSysMenu_ && SysMenuTaken) {
+        paintSysButton(BtnClose, skinSysMenu_->VisibleClose());
+        if (skinSysMenu_->VisibleMax()) paintSysButton(BtnMax, skinSysMenu_->EnabledMax());
+        if (skinSysMenu_->VisibleMin()) paintSysButton(BtnMin, skinSysMenu_->EnabledMin());
+        if (Form->BorderIcons().Contains(biHelp)) paintSysButton(BtnHelp, true);
+    }
+    TBitmap* image = skinData_->CacheBitmap;
+    for (int i = 0; i < titleButtons_->Count(); ++i) {
+        TvTitleButton* button = titleButtons_->Items(i);
+        if (!button->Visible()) continue;
+        paintSysButton(button->BtnData, button->Enabled);
+        button->BtnData.HitTest = HTUDBTN + i;
+        TBitmap* glyph = button->Glyph();
+        if (glyph->Empty()) continue;
+        const int x = button->BtnData.BtnRect.Left + (UserButtonWidth(button) - glyph->Width()) / 2;
+        const int y = button->BtnData.BtnRect.Top + (ButtonHeight() - glyph->Height()) / 2;
+        if (glyph->PixelFormat() == pf32bit)
+            CopyByMask(TRect{x, y, x + glyph->Width(), y + glyph->Height()}, TRect{0, 0, glyph->Width(), glyph->Height()},
+                       image, glyph, EmptyCI, true);
+        else
+            CopyTransBitmaps(image, glyph, x, y, static_cast<TvColor>(glyph->Canvas()->Pixel(0, glyph->Height() - 1)));
+    }
+}
+
+// ---- Layout of the caption ----
+
+void TvSkinProvider::UpdateIconsIndexes() {
+    bigButtons_ = Form->BorderStyle() == bsSingle || Form->BorderStyle() == bsSizeable;
+    TvSkinManager* m = manager();
+    if (!m) return;
+    const int global = m->GetSkinIndex("GLOBALINFO");
+    if (!m->IsValidSkinIndex(global)) return;
+    auto mask = [&](const char* name) { return m->GetMaskIndex(global, "GLOBALINFO", name); };
+    BtnMin.HitTest = HTMINBUTTON;
+    BtnMax.HitTest = HTMAXBUTTON;
+    BtnClose.HitTest = HTCLOSE;
+    if (bigButtons_) {
+        BtnMin.MaskIndex = mask("BICONMIN");
+        BtnMax.MaskIndex = mask("BICONMAX");
+        const bool others = skinSysMenu_ && (skinSysMenu_->VisibleMax() || skinSysMenu_->VisibleMin());
+        BtnClose.MaskIndex = others ? mask("BICONCLOSE") : mask("BICLOSEALONE");
+        if (BtnClose.MaskIndex < 0) BtnClose.MaskIndex = mask("BICONCLOSE");
+        BtnHelp.MaskIndex = mask("BICONHELP");
+        BtnMin.BigImage = BtnMax.BigImage = BtnClose.BigImage = true;
+    } else {
+        BtnClose.MaskIndex = mask("SICONCLOSE");
+        BtnMin.MaskIndex = mask("SICONMIN");
+        BtnMax.MaskIndex = mask("SICONMAX");
+        BtnHelp.MaskIndex = mask("SICONHELP");
+        if (BtnHelp.MaskIndex < 0) BtnHelp.MaskIndex = mask("BICONHELP");
+        BtnMin.BigImage = BtnMax.BigImage = BtnClose.BigImage = false;
+    }
+    BtnHelp.BigImage = false;
+    if (BtnClose.MaskIndex < 0) {
+        BtnClose.MaskIndex = mask("BICONCLOSE");
+        BtnMin.MaskIndex = mask("BICONMIN");
+        BtnMax.MaskIndex = mask("BICONMAX");
+        BtnHelp.MaskIndex = mask("BICONHELP");
+        BtnMin.BigImage = BtnMax.BigImage = BtnClose.BigImage = BtnHelp.BigImage = true;
+    }
+    titleButtonMask_ = mask("TITLEBUTTON");
+    for (int i = 0; i < titleButtons_->Count(); ++i) {
+        TvTitleButton* button = titleButtons_->Items(i);
+        button->BtnData.MaskIndex = button->UseSkinData ? titleButtonMask_ : -1;
+    }
+}
+
+void TvSkinProvider::CalcItems() {
+    TvSkinManager* m = manager();
+    if (!m) return;
+    const TvSkinData& global = *m->SkinData();
+    const HWND window = Form->Handle();
+    const bool maximized = IsZoomed(window);
+    const int b = SysBorderWidth(window, nullptr, true);
+    int centre = CaptionHeight(true) / 2 + b / 2;
+    const int alignedTop = maximized ? 7 : 0;
+    captionBottom_ = SysBorderHeight(window, nullptr, true) + CaptionHeight(true);
+    if (maximized) centre += 2;
+    captionCenterY_ = centre;
+
+    IconRect.Left = b + global.BILeft;
+    if (IconVisible()) {
+        IconRect.Right = IconRect.Left + TitleIconWidth();
+        IconRect.Top = centre - TitleIconHeight() / 2;
+        IconRect.Bottom = IconRect.Top + TitleIconHeight();
+    } else {
+        IconRect.Right = IconRect.Left;
+        IconRect.Top = IconRect.Bottom = 0;
+    }
+
+    int x = CaptionWidth() - global.BIRight - b;
+    const int height = ButtonHeight();
+    auto place = [&](TvCaptionButton& button, int width) {
+        button.BtnRect.Right = x;
+        button.BtnRect.Left = x - width;
+        button.BtnRect.Top = button.BigImage && global.BIVAlign == 1 ? alignedTop : centre - height / 2;
+        button.BtnRect.Bottom = button.BtnRect.Top + height;
+        x = button.BtnRect.Left - (bigButtons_ ? global.BISpace : 0);
+    };
+    auto hide = [](TvCaptionButton& button) { button.BtnRect.Right = button.BtnRect.Left; };
+    if (skinSysMenu_ && SysMenuTaken) {
+        place(BtnClose, SysButtonWidth(BtnClose));
+        if (skinSysMenu_->VisibleMax()) {
+            BtnMax.MaskIndex = maximized ? m->ConstData.MaskNormBtn : m->ConstData.MaskMaxBtn;
+            place(BtnMax, SysButtonWidth(BtnMax));
+        } else {
+            hide(BtnMax);
+        }
+        if (skinSysMenu_->VisibleMin()) {
+            const bool iconicChild = IsIconic(window) && Application && Application->MainForm() != Form;
+            BtnMin.MaskIndex = iconicChild ? m->ConstData.MaskNormBtn : m->ConstData.MaskMinBtn;
+            place(BtnMin, SysButtonWidth(BtnMin));
+        } else {
+            hide(BtnMin);
+        }
+        if (Form->BorderIcons().Contains(biHelp)) {
+            x -= 6;
+            BtnHelp.MaskIndex = m->ConstData.MaskHelpBtn;
+            place(BtnHelp, SysButtonWidth(BtnHelp));
+        } else {
+            hide(BtnHelp);
+        }
+    } else {
+        hide(BtnClose);
+    }
+    if (titleButtons_->Count() > 0) {
+        x -= 6;
+        for (int i = 0; i < titleButtons_->Count(); ++i) {
+            TvTitleButton* button = titleButtons_->Items(i);
+            if (!button->Visible()) continue;
+            button->BtnData.MaskIndex =
+                button->UseSkinData && m->IsValidImgIndex(titleButtonMask_) ? titleButtonMask_ : -1;
+            place(button->BtnData, UserButtonWidth(button));
+            button->BtnData.HitTest = HTUDBTN + i;
+        }
+    }
+}
+
+// ---- Copies to the window ----
+
+void TvSkinProvider::acWMNCPaint() {
+    if (!drawNonClientArea_) return;
+    if (ResizeMode == rmBorder && AeroIsEnabled()) ResizeMode = rmStandard;
+    const HWND window = Form->Handle();
+    if (!regionBusy_ && regionChanged_) {
+        if (haveBorder() || HasThickFrame(window) || IsIconic(window)) {
+            if (IsIconic(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return;
+            FillArOR();
+            regionChanged_ = false;
+            // Before the first paint the region goes in silently; the paint below shows it.
+            if (!paintedOnce_ && Form->Position() != poDefault && !IsZoomed(window)) {
+                UpdateRgn(false);
+            } else {
+                UpdateRgn(!InAnimationProcess);
+                if (!skinData_->BackgroundDirty) return;
+            }
+        } else {
+            SetWindowRgn(window, nullptr, TRUE);
+        }
+    }
+    skinData_->SetUpdating(false);
+    if (skinData_->CacheBitmap && skinData_->CacheBitmap->Width() == 0) skinData_->BackgroundDirty = true;
+    if (skinData_->BackgroundDirty) PaintAll();
+    // The system may repaint the frame of a resized window before the form hears of its new
+    // size: the region follows the new size before the frame is copied, silently, as the copy
+    // below draws the whole frame.
+    if (!regionBusy_ && (haveBorder() || HasThickFrame(window)) &&
+        (regionSize_.X != Form->Width() || regionSize_.Y != Form->Height() || regionZoomed_ != (IsZoomed(window) != 0))) {
+        FillArOR();
+        UpdateRgn(false);
+    }
+    const bool systemMenuBar = HasMenuLine() && !IsIconic(window);
+    if (systemMenuBar) {
+        // The menu line is drawn by the system: its frame paint goes first, and the skinned
+        // frame leaves the menu bar's band alone.
+        TMessage paint = MakeMessage(WM_NCPAINT, 1, 0, 0);
+        callPrevious(paint);
+    }
+    const HDC dc = GetWindowDC(window);
+    const int saved = SaveDC(dc);
+    if (systemMenuBar) {
+        const int b = SysBorderWidth(window, nullptr, false);
+        ExcludeClipRect(dc, b, captionBottom_, Form->Width() - b, OffsetY());
+    }
+    if (haveBorder() || !HasThickFrame(window) || IsIconic(window)) {
+        PaintCaption(dc);
+    } else if (TBitmap* image = skinData_->CacheBitmap) {
+        const int b = BorderWidth(true) + 3;
+        const HDC source = dcOf(image);
+        const int w = Form->Width(), h = Form->Height();
+        BitBlt(dc, 0, 0, w, b, source, 0, 0, SRCCOPY);
+        BitBlt(dc, 0, b, b, image->Height(), source, 0, b, SRCCOPY);
+        BitBlt(dc, b, h - b, w - b, b, source, b, h - b, SRCCOPY);
+        BitBlt(dc, image->Width() - b, b, b, image->Height(), source, image->Width() - b, b, SRCCOPY);
+    }
+    RestoreDC(dc, saved);
+    ReleaseDC(window, dc);
+    regionBusy_ = false;
+}
+
+void TvSkinProvider::PaintCaption(HDC dc) {
+    const HWND window = Form->Handle();
+    if (skinData_->BackgroundDirty || !IsCached(skinData_)) {
+        TBitmap* image = skinData_->CacheBitmap;
+        if (menuLineDirty_ || !image || IsBorderUnchanged(skinData_->BorderImageIndex, manager()) ||
+            image->Width() != CaptionWidth() || image->Height() != Form->Height() || !haveBorder())
+            repaintControls_ = !paintedOnce_;
+        skinData_->BackgroundDirty = true;
+        PaintAll();
+        skinData_->BackgroundDirty = false;
+        skinData_->PaintSuspended = false;
+    }
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!image) return;
+    const HDC source = dcOf(image);
+    const bool captioned = (GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    const int y = captioned ? HeaderHeight() : BorderHeight(true);
+    const int a = (IsIconic(window) ? 1 : 0) + SysBorderHeight(window, nullptr, true) + CaptionHeight(true) +
+                  (MenuPresent() ? GetLinesCount() * MenuHeight() + 1 : 0) + Form->BorderWidth();
+    const int bw = BorderWidth(true), bh = BorderHeight(true);
+    const int w = CaptionWidth(), h = Form->Height();
+    BitBlt(dc, 0, 0, w, y, source, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, y, bw, image->Height() - y, source, 0, a, SRCCOPY);
+    BitBlt(dc, bw, h - bh, w - bw, bh, source, SysBorderWidth(window, nullptr, true) + Form->BorderWidth(), h - bh,
+           SRCCOPY);
+    BitBlt(dc, image->Width() - bw, y, bw, image->Height() - bh, source, image->Width() - bw, a, SRCCOPY);
+}
+
+void UpdateSkinCaption(TvSkinProvider* provider) {
+    TCustomForm* form = provider->Form;
+    if (!form || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
+        form->ControlState().Contains(csDestroyingHandle) || !provider->SkinData()->Skinned())
+        return;
+    provider->SkinData()->BackgroundDirty = true;
+    const HDC dc = GetWindowDC(form->Handle());
+    provider->PaintCaption(dc);
+    ReleaseDC(form->Handle(), dc);
+}
+
+// ---- The client background ----
+
+void TvSkinProvider::PaintForm(HDC dc, bool full) {
+    const int cw = Form->ClientWidth(), ch = Form->ClientHeight();
+    if (!(skinData_->CacheState & csfNoOwnCache)) {
+        const bool dirty = skinData_->BackgroundDirty;
+        if (!skinData_->PaintUrgently && dirty) PaintAll();
+        if (Form->FormStyle() != fsMDIForm && skinData_->CacheBitmap) {
+            // The client shows the image from the client origin on: the frame's texture goes on.
+            CopyWinControlCache(Form, skinData_, TRect{OffsetX(), OffsetY(), OffsetX() + cw, OffsetY() + ch},
+                                TRect{0, 0, cw, ch}, dc, false);
+        }
+        if (full) SetParentUpdated(Form);
+    } else if (Form->FormStyle() != fsMDIForm) {
+        const TvMaskData* border = maskOf(manager(), skinData_->BorderImageIndex);
+        const int d = Form->BorderStyle() == bsSingle && border ? GetSystemMetrics(SM_CXDLGFRAME) - border->LeftBorder : 0;
+        FillDC(dc, TRect{0, 0, cw, ch}, FormColor());
+        if (drawNonClientArea_ && border && d > 0 && skinData_->CacheBitmap) {
+            // The inner parts of a skin border wider than the system frame lie in the client.
+            const HDC source = dcOf(skinData_->CacheBitmap);
+            const int ox = OffsetX(), oy = OffsetY();
+            BitBlt(dc, 0, 0, cw, border->TopBorder - d, source, ox, oy, SRCCOPY);
+            BitBlt(dc, 0, 0, border->LeftBorder - d, ch, source, ox, oy, SRCCOPY);
+            const int rw = border->RightBorder - d, bh = border->BottomBorder - d;
+            BitBlt(dc, cw - rw, 0, rw, ch, source, ox + cw - rw, oy, SRCCOPY);
+            BitBlt(dc, 0, ch - bh, cw, bh, source, ox, oy + ch - bh, SRCCOPY);
+        }
+    }
+    repaintControls_ = false;
+}
+
+void TvSkinProvider::eraseBackground(HDC given) {
+    HDC dc = given;
+    if (aeroAtStart_ && dc) {
+        TRect box;
+        if (GetClipBox(dc, &box) == NULLREGION || box.Width() <= 0 || box.Height() <= 0) dc = nullptr;
+    }
+    bool own = false;
+    if (!dc || (skinData_->PrintTarget && skinData_->PrintTarget != dc)) {
+        dc = GetDC(Form->Handle());
+        own = true;
+    }
+    skinData_->PaintSuspended = false;
+    if (!InState(Form, csDestroying)) {
+        const int saved = SaveDC(dc);
+        ExcludeControls(dc, Form, 0, 0, 0);
+        PaintForm(dc, true);
+        if (IsGripVisible(this)) {
+            // Form-image coordinates land in the client area.
+            POINT origin;
+            GetWindowOrgEx(dc, &origin);
+            SetWindowOrgEx(dc, origin.X + OffsetX(), origin.Y + OffsetY(), nullptr);
+            paintGrip(dc);
+        }
+        RestoreDC(dc, saved);
+    }
+    if (own) ReleaseDC(Form->Handle(), dc);
+}
+
+void TvSkinProvider::wmEraseBkgnd(TMessage& message) {
+    if (!Form->Showing() || !DrawClientArea) {
+        callPrevious(message);
+        return;
+    }
+    if ((skinData_->CacheState & csfInUpdate) || skinData_->PaintSuspended) return;
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    if (!Form->ControlState().Contains(TControlStateItem::csPaintCopy) && message.WParam != static_cast<WPARAM>(message.LParam)) {
+        if (IsCached(skinData_)) {
+            if (skinData_->CacheBitmap && !skinData_->BackgroundDirty) {
+                const int cw = Form->ClientWidth(), ch = Form->ClientHeight();
+                CopyWinControlCache(Form, skinData_, TRect{OffsetX(), OffsetY(), OffsetX() + cw, OffsetY() + ch},
+                                    TRect{0, 0, cw, ch}, dc, false);
+            }
+            SetParentUpdated(Form);
+        } else {
+            eraseBackground(dc);
+        }
+    } else if (dc && !skinData_->BackgroundDirty) {
+        if (IsCached(skinData_) && skinData_->CacheBitmap)
+            BitBlt(dc, 0, 0, Form->Width(), Form->Height(), dcOf(skinData_->CacheBitmap), OffsetX(), OffsetY(), SRCCOPY);
+        else
+            FillDC(dc, TRect{0, 0, Form->Width(), Form->Height()}, GetBGColor(skinData_, 0));
+    }
+    message.Result = 1;
+}
+
+void TvSkinProvider::wmPaint(TMessage& message) {
+    if (!DrawClientArea) {
+        callPrevious(message);
+        return;
+    }
+    if (Form->ControlState().Contains(TControlStateItem::csPaintCopy)) return;
+    const HWND window = Form->Handle();
+    if (IsCached(skinData_) && Form->Showing()) {
+        PAINTSTRUCT paint;
+        const bool ownPaint = !InAnimationProcess;
+        if (ownPaint) BeginPaint(window, &paint);
+        if (!Form->ControlState().Contains(csDestroyingHandle) && !InState(Form, csDestroying)) {
+            const HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : paint.hdc;
+            skinData_->PaintSuspended = Form->Parent() ? skinData_->GetUpdating() : false;
+            if (dc) PaintForm(dc, true);
+        }
+        if (ownPaint) EndPaint(window, &paint);
+        message.Result = 0;
+    } else if (Form->Showing()) {
+        if (skinData_->BackgroundDirty && !InState(this, csDestroying)) InvalidateRect(window, nullptr, TRUE);
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        message.Result = 0;
+    } else {
+        callPrevious(message);
+    }
+}
+
+// ---- Caption buttons, one at a time ----
+
+TvCaptionButton* TvSkinProvider::buttonOf(int code) {
+    switch (code) {
+    case HTMINBUTTON: return &BtnMin;
+    case HTMAXBUTTON: return &BtnMax;
+    case HTCLOSE: return &BtnClose;
+    case HTHELP: return &BtnHelp;
+    default: break;
+    }
+    if (code >= HTUDBTN && code - HTUDBTN < titleButtons_->Count()) return &titleButtons_->Items(code - HTUDBTN)->BtnData;
+    return nullptr;
+}
+
+void TvSkinProvider::SetHotHT(int code, bool repaint) {
+    if (!drawNonClientArea_) return;
+    if (code != HotHitCode && HotHitCode > 0) {
+        if (TvCaptionButton* old = buttonOf(HotHitCode)) {
+            old->BtnState = 0;
+            if (HotHitCode >= HTUDBTN) titleButtons_->Items(HotHitCode - HTUDBTN)->HintWnd.reset();
+            if (repaint) RepaintButton(HotHitCode);
+        }
+    }
+    HotHitCode = code;
+    if (CaptionBtnDown || code < 1) return;
+    if (TvCaptionButton* button = buttonOf(code)) {
+        button->BtnState = 1;
+        if (repaint) RepaintButton(code);
+    }
+}
+
+void TvSkinProvider::SetPressedHT(int code) {
+    if (code != HotHitCode && HotHitCode != 0) {
+        if (TvCaptionButton* old = buttonOf(HotHitCode)) {
+            old->BtnState = 0;
+            if (HotHitCode >= HTUDBTN) titleButtons_->Items(HotHitCode - HTUDBTN)->HintWnd.reset();
+            RepaintButton(HotHitCode);
+        }
+    }
+    HotHitCode = code;
+    if (code == HTMAXBUTTON && skinSysMenu_ &&
+        !(skinSysMenu_->EnabledMax() || (IsZoomed(Form->Handle()) && skinSysMenu_->EnabledRestore()))) {
+        HotHitCode = 0;
+        return;
+    }
+    if (TvCaptionButton* button = buttonOf(code)) {
+        button->BtnState = 2;
+        if (code >= HTUDBTN) titleButtons_->Items(code - HTUDBTN)->HintWnd.reset();
+    }
+    CaptionBtnDown = true;
+    RepaintButton(code);
+}
+
+void TvSkinProvider::RepaintButton(int code) {
+    TvCaptionButton* button = buttonOf(code);
+    if (!button || !skinData_->CacheBitmap || !Form->HandleAllocated()) return;
+    if (code >= HTUDBTN && !titleButtons_->Items(code - HTUDBTN)->Visible()) return;
+    if (button->BtnState == -1) {
+        button->GlowHandle = -1;
+        return;
+    }
+    TvSkinManager* m = manager();
+    TBitmap* image = skinData_->CacheBitmap;
+    const HWND window = Form->Handle();
+    const TRect r = button->BtnRect;
+    if (r.Width() <= 0) return;
+    if (r.Left > IconRect.Right && buttonsBG_ && !buttonsBG_->Empty()) {
+        // The picture under the button comes back before the button is drawn in its new state.
+        const int sx = buttonsBG_->Width() - (CaptionWidth() - r.Left);
+        BitBlt(dcOf(image), r.Left, r.Top, SysButtonWidth(*button), ButtonHeight(), dcOf(buttonsBG_.get()), sx, r.Top,
+               SRCCOPY);
+    }
+    int mask = button->MaskIndex;
+    bool disabled = false;
+    if (code == HTMAXBUTTON && IsZoomed(window)) mask = m->ConstData.MaskNormBtn;
+    if (IsIconic(window)) {
+        if (code == HTMINBUTTON) mask = m->ConstData.MaskNormBtn;
+        if (code == HTMAXBUTTON) {
+            mask = m->ConstData.MaskMaxBtn;
+            disabled = skinSysMenu_ && !skinSysMenu_->EnabledMax();
+        }
+    }
+    if (code == HTMAXBUTTON && skinSysMenu_ && !skinSysMenu_->EnabledMax() && !IsZoomed(window)) disabled = true;
+    if (const TvMaskData* md = maskOf(m, mask)) {
+        if (code < HTUDBTN) {
+            const int look = (disabled || button->BtnState == 0) && (disabled || !FormActive) ? 2 : 1;
+            DrawSkinGlyph(image, TPoint{r.Left, r.Top}, button->BtnState, look, *md, MakeCacheInfo(image));
+        } else if (titleButtons_->Items(code - HTUDBTN)->UseSkinData) {
+            const int look = button->BtnState == 0 && !FormActive ? 2 : 1;
+            DrawSkinGlyph(image, TPoint{r.Left, r.Top}, button->BtnState, look, *md, MakeCacheInfo(image));
+        }
+    }
+    if (code >= HTUDBTN) {
+        TBitmap* glyph = titleButtons_->Items(code - HTUDBTN)->Glyph();
+        if (!glyph->Empty()) {
+            const int shift = button->BtnState == 2 ? 1 : 0;
+            const int x = r.Left + (r.Width() - glyph->Width()) / 2 + shift;
+            const int y = r.Top + (r.Height() - glyph->Height()) / 2 + shift;
+            CopyTransBitmaps(image, glyph, x, y, static_cast<TvColor>(glyph->Canvas()->Pixel(0, glyph->Height() - 1)));
+        }
+    }
+    const HDC dc = GetWindowDC(window);
+    const int saved = SaveDC(dc);
+    BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);
+    RestoreDC(dc, saved);
+    ReleaseDC(window, dc);
+}
+
+void TvSkinProvider::SaveBGForBtns(bool full) {
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!image) return;
+    const HWND window = Form->Handle();
+    if (!buttonsBG_) buttonsBG_ = std::make_unique<TBitmap>();
+    buttonsBG_->SetPixelFormat(image->PixelFormat());
+    const int width = SysBorderWidth(window, nullptr, true) + TitleBtnsWidth() + 10;
+    const int height = SysBorderHeight(window, nullptr, true) + CaptionHeight(true) +
+                       SysBorderWidth(window, nullptr, false) + MenuHeight();
+    buttonsBG_->SetSize(width, height);
+    const int rows = full ? height : SysBorderHeight(window, nullptr, true) + CaptionHeight(true);
+    BitBlt(dcOf(buttonsBG_.get()), 0, 0, width, rows, dcOf(image), CaptionWidth() - width - 1, 0, SRCCOPY);
+}
+
+void TvSkinProvider::RestoreBtnsBG() {
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!image || !buttonsBG_ || buttonsBG_->Empty()) return;
+    BitBlt(dcOf(image), CaptionWidth() - buttonsBG_->Width() - 1, 0, buttonsBG_->Width(), buttonsBG_->Height(),
+           dcOf(buttonsBG_.get()), 0, 0, SRCCOPY);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Drives the virtual clock for code that sleeps on it in a loop the test cannot step by hand (an
+// animation's steps, a thread's pauses): while it lives, whenever a thread sleeps on the clock,
+// the clock moves on by `step` milliseconds.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/rtl/Clock.h"
+
+namespace testing_support {
+
+class ClockDriver {
+public:
+    explicit ClockDriver(rtl::VirtualClock& clock, rtl::Ticks step = 1000)
+        : thread_([this, &clock, step] {
+              while (!done_) {
+                  if (clock.sleepers() > 0)
+                      clock.advance(step);
+                  else
+                      std::this_thread::sleep_for(std::chrono::microseconds(100));
+              }
+          }) {}
+    ~ClockDriver() {
+        done_ = true;
+        thread_.join();
+    }
+    ClockDriver(const ClockDriver&) = delete;
+    ClockDriver& operator=(const ClockDriver&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+}  // namespace testing_support
