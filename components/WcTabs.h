@@ -408,6 +408,16 @@ public:
     // --- shapes ---
     std::vector<TPoint> TabOutline(int index);  // control coordinates
     bool PointInTabShape(int index, const TPoint& p);
+    // The frame commands: each outline and card frame is recorded into the emptied list and
+    // replayed at once onto the off-screen bitmap.
+    void RecordTabOutline(int index);
+    void RecordCardFrame(int row);
+    void ReplayFrameCommands(TCanvas* canvas);
+    const std::vector<int>& FrameCommands() const { return frameCommands_; }
+    // Where image and caption go inside a tab.
+    TRect TabContentsRect(int index);
+    // The window's keyboard cues (UISF_ flags), 0 before the window exists.
+    UINT UIState();
 
     // --- selection ---
     bool CanSelectTab(int index);
@@ -487,7 +497,11 @@ private:
     void applyParentBackgroundColor();
     void paintCard(TCanvas* canvas, int row);
     void paintTab(TCanvas* canvas, int index);
-    void drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color);
+    void paintTabBackground(TCanvas* canvas, int index, const TRect& rect);
+    void paintTabContents(TCanvas* canvas, int index);
+    void paintTabBar(TCanvas* canvas, int index, bool selectedBar);
+    void drawCaption(const String& caption, bool selected, TRect& text, TColor color);
+    bool focusRectsAllowed();
     TWcTabScroller* requireScroller();
     TWcTabControlCloseButton* requireCloseButton();
     TWcTabMenuButton* requireMenuButton();
@@ -559,6 +573,8 @@ private:
     int pressedTab_ = -1;
     bool layoutDirty_ = true;
     bool partialRepaint_ = false;
+    bool paintedOnce_ = false;
+    std::vector<int> frameCommands_;
     String savedHint_;
     TRect lastDisplayRect_{-1, -1, -1, -1};
     std::vector<TSize> contents_;

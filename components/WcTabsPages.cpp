@@ -314,7 +314,7 @@ void TWcPageControl::DoPaintCardBackground(TCanvas* canvas, int row, const TRect
     if (handled || row != 0 || TabIndex() < 0 || !activePage_) return;
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(activePage_->Color());
-    canvas->FillRect(TRect{rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1});
+    canvas->FillRect(rect);
     handled = true;
 }
 

@@ -253,7 +253,8 @@ TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
     const TRect tab = pages->GetTabRect(1);
     EXPECT_EQ(button->Width(), 15);
     EXPECT_EQ(button->Height(), 13);
-    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 3);
+    // Round corners: the contents end 4 pixels inside the tab (focus cues are hidden).
+    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 4);
     EXPECT_GE(button->Top(), tab.Top);
     EXPECT_LE(button->Top() + button->Height(), tab.Bottom);
 
