@@ -13,6 +13,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
@@ -437,6 +438,8 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnPageChange;
     TNotifyEvent OnTabClick;
+    // The timer that scrolls the bar while a dragged tab is held beyond its ends (none before).
+    TTimer* DragTimer() const { return dragTimer_; }
     TNotifyEvent OnScrolledTabs;
     TNotifyEvent OnAlignControls;
     TWcTabDraggingEvent OnTabDragging;
@@ -472,6 +475,10 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;
+    // Tabs dragged within the bar: the insertion mark follows the tab under the mouse, the bar
+    // scrolls while the mouse is beyond its ends, and a drop moves the active tab there.
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
 
     bool selectionGuard_ = false;
     int tabIndex_ = -1;
@@ -494,6 +501,8 @@ private:
     void updateScrollWindow();
     bool scrolledTo(int value);
     void endHotTracking();
+    void invalidateBar();
+    void dragTimerTick();
     void applyParentBackgroundColor();
     void paintCard(TCanvas* canvas, int row);
     void paintTab(TCanvas* canvas, int index);
@@ -574,6 +583,11 @@ private:
     bool layoutDirty_ = true;
     bool partialRepaint_ = false;
     bool paintedOnce_ = false;
+    // Dragging: the insertion mark, the tab last hovered and the timer that scrolls the bar.
+    bool indicatorShown_ = false;
+    TRect indicatorRect_;
+    int lastHovered_ = -1;
+    TTimer* dragTimer_ = nullptr;
     std::vector<int> frameCommands_;
     String savedHint_;
     TRect lastDisplayRect_{-1, -1, -1, -1};

@@ -105,13 +105,19 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
     vcl_internal::registerAlive(this);
 }
 
+namespace vcl_internal {
+void dragControlGone(TControl* control);
+}
+
 TControl::~TControl() {
     delete actionLink_;
     vcl_internal::unregisterAlive(this);
+    vcl_internal::dragControlGone(this);
     if (captureControl == this) captureControl = nullptr;
 }
 
 void TControl::BeforeDestruction() {
+    vcl_internal::dragControlGone(this);
     if (captureControl == this) captureControl = nullptr;
     vcl_internal::controlDestroying(this);
     SetParent(nullptr);
@@ -282,6 +288,7 @@ LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::WndProc(TMessage& message) {
+    if (dragMessage(message)) return;
     if (isMouseMessage(message.Msg) && message.Msg != WM_MOUSEMOVE) {
         // A press captures the mouse for the control while the button is down.
         if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && controlStyle_.Contains(csCaptureMouse))
@@ -1096,6 +1103,7 @@ void TWinControl::MainWndProc(TMessage& message) {
 }
 
 void TWinControl::WndProc(TMessage& message) {
+    if (dragMessage(message)) return;
     if (isMouseMessage(message.Msg)) {
         // Mouse messages over a graphic child, or while one holds the capture, are its own.
         TControl* target = nullptr;

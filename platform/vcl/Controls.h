@@ -96,6 +96,16 @@ constexpr TCursor crSizeNS = -7;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// Drag and drop between controls: the source calls BeginDrag; while the mouse moves the control
+// under it is asked whether it accepts the source (DragOver), and releasing the left button drops
+// the source on the control that accepted it (DragDrop); the source then hears of the end
+// (OnEndDrag, target none when nothing accepted). Escape or the right button cancels.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
@@ -257,6 +267,17 @@ public:
     void SetAction(TBasicAction* action);
     TControlActionLink* ActionLink() const { return actionLink_; }
 
+    // Starts dragging the control: at once, or when the mouse has moved `threshold` pixels
+    // (-1: the system's 5) with the button held. Nothing while a drag runs.
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Whether this control is being dragged (also before the threshold is passed).
+    bool Dragging() const;
+    // Ends the drag: drops on the accepting target when `drop`, else cancels.
+    void EndDrag(bool drop);
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
     // The control that has the mouse captured through a button press, if any.
     static TControl* CaptureControl();
     static void SetCaptureControl(TControl* control);
@@ -270,6 +291,14 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Whether the control accepts `source` dropped at (x, y), its client coordinates: false
+    // unless an OnDragOver handler says otherwise (it starts from true).
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+    // Mouse and key messages of a running drag, taken before the control sees them.
+    bool dragMessage(TMessage& message);
+    void dragTo(const TPoint& screenPoint);
     virtual void Resize();
     virtual void Changed();
     // The wheel turned over the control (CM_MOUSEWHEEL); true when the control used it.

@@ -266,3 +266,64 @@ TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
 }
 
 } // namespace
+
+namespace {
+
+// Tabs of 32, 32, 48 and 40 pixels from x 2, two apart: "One" 2..34, "Two" 36..68, "Three"
+// 70..118, "Four" 120..160, rows 3..25.
+TEST_F(WcTabsPagesTest, DraggingTheActiveTabOntoAnotherMovesItsPageThere) {
+    pages->SetAllowTabDragging(true);
+    std::vector<std::pair<int, int>> moves;
+    pages->OnTabOrderChange = [&](TObject*, int from, int to) { moves.emplace_back(from, to); };
+    show();
+    InputInjector input;
+    auto at = [&](int x, int y) { return pages->ClientToScreen(TPoint{x, y}); };
+    input.moveTo(at(15, 15));
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));  // the drag is asked for; it starts 5 pixels further
+    EXPECT_TRUE(pages->Dragging());
+    input.moveTo(at(90, 15));
+    input.moveTo(at(92, 15));
+    // Beyond the last tab the bar is empty: no drop there, and the scrolling timer runs.
+    input.moveTo(at(300, 15));
+    ASSERT_NE(pages->DragTimer(), nullptr);
+    EXPECT_TRUE(pages->DragTimer()->Enabled());
+    EXPECT_EQ(pages->DragTimer()->Interval(), 400u);
+    input.moveTo(at(92, 15));
+    input.release(at(92, 15));
+    EXPECT_FALSE(pages->Dragging());
+    EXPECT_FALSE(pages->DragTimer()->Enabled());
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], std::make_pair(0, 2));
+    EXPECT_EQ(pages->Pages(2), sheets[0]);
+    EXPECT_EQ(pages->Tabs()->Items(2)->Caption, "One");
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(pages->TabIndex(), 2);
+}
+
+TEST_F(WcTabsPagesTest, ADropOnTheSelectedTabOrARefusedDragMovesNothing) {
+    pages->SetAllowTabDragging(true);
+    int moves = 0;
+    pages->OnTabOrderChange = [&](TObject*, int, int) { ++moves; };
+    show();
+    InputInjector input;
+    auto at = [&](int x, int y) { return pages->ClientToScreen(TPoint{x, y}); };
+    input.moveTo(at(15, 15));
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));
+    input.moveTo(at(50, 15));
+    input.moveTo(at(12, 15));
+    input.release(at(12, 15));
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(pages->Pages(0), sheets[0]);
+
+    pages->OnTabDragging = [](TObject*, int, bool& allow) { allow = false; };
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));
+    EXPECT_FALSE(pages->Dragging());
+    input.moveTo(at(50, 15));
+    input.release(at(50, 15));
+    EXPECT_EQ(moves, 0);
+}
+
+} // namespace
