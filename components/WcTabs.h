@@ -694,6 +694,17 @@ protected:
     void MoveActiveTab(int newIndex) override;
     void HideAllTabs() override;
     void ShowAllTabs() override;
+    // Docking host: each docked control gets a page of its own.
+    bool CanDockClient(TControl* client) override;
+    void DockClient(TControl* client) override;
+    void DoAddDockClient(TControl* client) override;
+    void UndockClient(TControl* client) override;
+    void DoRemoveDockClient(TControl* client) override;
+    void DockClientChanged(TControl* client, UINT message) override;
+
+public:
+    // The page that holds a docked control, or none.
+    TWcTabSheet* PageForDockClient(TControl* client) const;
 
 private:
     friend class TWcTabSheet;
@@ -707,4 +718,6 @@ private:
     std::vector<TWcTabSheet*> pages_;
     bool saveResources_ = false;
     bool loadingGuard_ = false;
+    TWcTabSheet* newDockSheet_ = nullptr;
+    TWcTabSheet* undockingPage_ = nullptr;
 };

@@ -118,6 +118,11 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
     vcl_internal::dragControlGone(this);
+    if (hostDockSite_) {
+        auto& clients = hostDockSite_->dockClients_;
+        clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
+        hostDockSite_ = nullptr;
+    }
     if (captureControl == this) captureControl = nullptr;
     vcl_internal::controlDestroying(this);
     SetParent(nullptr);
@@ -289,6 +294,11 @@ LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TControl::WndProc(TMessage& message) {
     if (dragMessage(message)) return;
+    if (hostDockSite_ && (message.Msg == CM_TEXTCHANGED || message.Msg == CM_VISIBLECHANGED)) {
+        Dispatch(message);
+        if (hostDockSite_) hostDockSite_->DockClientChanged(this, message.Msg);
+        return;
+    }
     if (isMouseMessage(message.Msg) && message.Msg != WM_MOUSEMOVE) {
         // A press captures the mouse for the control while the button is down.
         if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && controlStyle_.Contains(csCaptureMouse))
@@ -550,6 +560,8 @@ TWinControl::~TWinControl() {
 
 void TWinControl::BeforeDestruction() {
     Destroying();
+    for (TControl* client : dockClients_) client->hostDockSite_ = nullptr;
+    dockClients_.clear();
     if (handle_) DestroyHandle();
     // A windowed control frees the controls it holds.
     while (!controls_.empty()) {

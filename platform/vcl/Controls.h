@@ -278,6 +278,11 @@ public:
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
 
+    // Docking: the site the control is docked on (none when floating or not docked). ManualDock
+    // undocks it from its site and docks it on `newDockSite`, or floats it (no parent) without one.
+    TWinControl* HostDockSite() const { return hostDockSite_; }
+    void ManualDock(TWinControl* newDockSite);
+
     // The control that has the mouse captured through a button press, if any.
     static TControl* CaptureControl();
     static void SetCaptureControl(TControl* control);
@@ -358,6 +363,7 @@ protected:
 private:
     friend class TWinControl;
     friend class TControlActionLink;
+    TWinControl* hostDockSite_ = nullptr;
     void doMouseDown(TMessage& message, TMouseButton button, TShiftState extra);
     TControlActionLink* actionLink_ = nullptr;
     void doMouseUp(TMessage& message, TMouseButton button);
@@ -448,7 +454,26 @@ public:
     // (CN_CTLCOLOR... answers).
     TBrush* Brush() { return &brush_; }
 
+    // Docking site: controls docked with ManualDock become its dock clients.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool value) { dockSite_ = value; }
+    int DockClientCount() const { return static_cast<int>(dockClients_.size()); }
+    TControl* DockClients(int index) const { return dockClients_.at(static_cast<std::size_t>(index)); }
+
 protected:
+    // Whether `client` may dock here (a dock site by default).
+    virtual bool CanDockClient(TControl* client);
+    // Docks `client`: DoAddDockClient, then it counts among the dock clients. A failure leaves it
+    // undocked and passes on.
+    virtual void DockClient(TControl* client);
+    // Places a docking client (by default it becomes a child of the site).
+    virtual void DoAddDockClient(TControl* client);
+    // `client` is about to leave the site (before it is taken from the dock clients).
+    virtual void UndockClient(TControl* client);
+    // `client` has left the site.
+    virtual void DoRemoveDockClient(TControl* client);
+    // A dock client's text or visibility changed (CM_TEXTCHANGED, CM_VISIBLECHANGED).
+    virtual void DockClientChanged(TControl* client, UINT message);
     virtual void CreateParams(TCreateParams& params);
     // Makes the window a subclass of a native class ("BUTTON", "EDIT", ...): the window runs the
     // class's procedure for everything the control leaves unhandled.
@@ -517,6 +542,8 @@ protected:
     TSize lastClientSize_;
     // Set while CreateParams runs only to learn the window's frame.
     bool measuringFrame_ = false;
+    bool dockSite_ = false;
+    std::vector<TControl*> dockClients_;
 
 private:
     friend class TControl;

@@ -1,6 +1,7 @@
 // Drag and drop between the controls of the program: one drag at a time, on the user-interface
 // thread, driven by the mouse messages that reach the dragged control while it holds the capture.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/vcl/Controls.h"
@@ -160,3 +161,41 @@ void dragControlGone(TControl* control) {
 }
 
 } // namespace vcl_internal
+
+// ---- docking --------------------------------------------------------------------------------------
+
+void TControl::ManualDock(TWinControl* newDockSite) {
+    if (newDockSite == hostDockSite_ && newDockSite) return;
+    if (newDockSite && !newDockSite->CanDockClient(this)) return;
+    TWinControl* old = hostDockSite_;
+    if (old) {
+        old->UndockClient(this);
+        old->dockClients_.erase(std::remove(old->dockClients_.begin(), old->dockClients_.end(), this),
+                                old->dockClients_.end());
+        hostDockSite_ = nullptr;
+    }
+    if (newDockSite) {
+        newDockSite->DockClient(this);
+    } else if (parent_) {
+        // Floating: the control leaves its parent and, as a window, stands on its own.
+        SetParent(nullptr);
+    }
+    // The old site hears of the departure once the control has left it.
+    if (old) old->DoRemoveDockClient(this);
+}
+
+bool TWinControl::CanDockClient(TControl*) { return dockSite_; }
+
+void TWinControl::DockClient(TControl* client) {
+    DoAddDockClient(client);
+    dockClients_.push_back(client);
+    client->hostDockSite_ = this;
+}
+
+void TWinControl::DoAddDockClient(TControl* client) { client->SetParent(this); }
+
+void TWinControl::UndockClient(TControl*) {}
+
+void TWinControl::DoRemoveDockClient(TControl*) {}
+
+void TWinControl::DockClientChanged(TControl*, UINT) {}

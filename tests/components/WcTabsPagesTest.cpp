@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -324,6 +325,58 @@ TEST_F(WcTabsPagesTest, ADropOnTheSelectedTabOrARefusedDragMovesNothing) {
     input.moveTo(at(50, 15));
     input.release(at(50, 15));
     EXPECT_EQ(moves, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WcTabsPagesTest, DockedControlsBecomePagesAndFloatAgainOnADoubleClick) {
+    pages->SetDockSite(true);
+    show();
+    auto* panel = new TPanel(form);
+    panel->SetCaption("Log");
+    panel->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 5);
+    TWcTabSheet* page = pages->Pages(4);
+    EXPECT_EQ(panel->HostDockSite(), pages);
+    EXPECT_EQ(panel->Parent(), page);
+    EXPECT_EQ(panel->Align(), alClient);
+    EXPECT_EQ(pages->ActivePage(), page);
+    EXPECT_EQ(page->Caption(), "");  // only a form lends its caption when it docks
+    // The page follows the control's caption (its first line) and visibility.
+    panel->SetCaption("Log\r\nof sentences");
+    EXPECT_EQ(page->Caption(), "Log");
+    panel->SetVisible(false);
+    EXPECT_FALSE(page->TabVisible());
+    panel->SetVisible(true);
+    EXPECT_TRUE(page->TabVisible());
+    // Docked once, it does not dock again.
+    panel->ManualDock(pages);
+    EXPECT_EQ(pages->PageCount(), 5);
+
+    // A form lends its caption.
+    auto* tool = NewObject<TForm>(form);
+    tool->SetCaption("Tools");
+    tool->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 6);
+    EXPECT_EQ(pages->Pages(5)->Caption(), "Tools");
+    tool->ManualDock(nullptr);
+    EXPECT_EQ(pages->PageCount(), 5);
+    EXPECT_EQ(tool->Parent(), nullptr);
+    tool->Free();
+
+    // "Log" (26 + 6 wide) follows "Four" at 162 .. 194: a double click there floats the panel,
+    // and its page goes.
+    pages->SetActivePage(page);
+    pages->Repaint();
+    pumpMessages();
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(178, 15));
+    EXPECT_EQ(panel->Parent(), nullptr);
+    EXPECT_EQ(panel->HostDockSite(), nullptr);
+    EXPECT_EQ(pages->PageCount(), 4);
+    EXPECT_EQ(panel->Align(), alNone);
+    panel->Free();
 }
 
 } // namespace
