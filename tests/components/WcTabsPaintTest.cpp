@@ -290,4 +290,42 @@ TEST_F(WcTabsRowsTest, BackRowsShowCardsInTheControlsColour) {
     EXPECT_EQ(at(100, 42), grey);
 }
 
+// Tab hints: over a tab its hint, over the empty part of the bar none, over the card the
+// control's own hint (taken when loading ended).
+class THintedTabsForm : public TForm {
+public:
+    explicit THintedTabsForm(TComponent* owner) : TForm(owner) {
+        TFormLoadScope loading(this);
+        SetBounds(50, 50, 500, 300);
+        tabs = new TWcTabControl(this);
+        tabs->SetParent(this);
+        tabs->SetBounds(10, 10, 300, 100);
+        tabs->Font()->SetName("QuaymorTestFixed");
+        tabs->Font()->SetHeight(-16);
+        tabs->SetTabStyle(tsRoundCorners);
+        tabs->SetHint("card");
+        tabs->SetTabHints(true);
+    }
+    TWcTabControl* tabs;
+};
+
+TEST_F(WcTabsPaintTest, TabHintsFollowTheMouse) {
+    auto* hinted = NewObject<THintedTabsForm>(Application);
+    TWcTabControl* t = hinted->tabs;
+    t->Tabs()->Add()->Caption = "Ab";
+    t->Tabs()->Add()->Caption = "Cde";
+    t->Tabs()->Items(1)->Hint = "second";
+    t->RequestLayout();
+    hinted->Show();
+    pumpMessages();
+    input.moveTo(t->ClientToScreen(TPoint{50, 60}));
+    input.moveTo(t->ClientToScreen(TPoint{50, 15}));
+    EXPECT_EQ(t->Hint(), "second");
+    input.moveTo(t->ClientToScreen(TPoint{200, 15}));  // the bar beyond the tabs
+    EXPECT_EQ(t->Hint(), "");
+    input.moveTo(t->ClientToScreen(TPoint{200, 60}));  // the card
+    EXPECT_EQ(t->Hint(), "card");
+    hinted->Free();
+}
+
 } // namespace
