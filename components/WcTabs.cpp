@@ -198,6 +198,13 @@ void TWcCustomTabControl::Loaded() {
     SetTabIndex(tabIndex_);
 }
 
+void TWcCustomTabControl::DefineProperties(TFiler* filer) {
+    TCustomControl::DefineProperties(filer);
+    filer->DefineProperty(
+        "FixedDimension", [this](TReader* reader) { fixedDimension_ = static_cast<int>(reader->ReadInteger()); },
+        [this](TWriter* writer) { writer->WriteInteger(fixedDimension_); }, true);
+}
+
 void TWcCustomTabControl::Notification(TComponent* component, TOperation operation) {
     TCustomControl::Notification(component, operation);
     if (operation == opRemove && component == images_) SetImages(nullptr);

@@ -433,6 +433,8 @@ public:
     void Dispatch(TMessage& message) override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // "FixedDimension": streamed by the control itself, read and always written.
+    void DefineProperties(TFiler* filer) override;
 
     TWcTabChangingEvent OnChanging;
     TNotifyEvent OnChange;

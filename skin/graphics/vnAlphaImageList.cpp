@@ -79,6 +79,24 @@ void TvImgListItem::Assign(TPersistent* source) {
     ImgData->CopyFrom(other->ImgData.get(), 0);
 }
 
+void TvImgListItem::DefineProperties(TFiler* filer) {
+    TCollectionItem::DefineProperties(filer);
+    filer->DefineProperty(
+        "ImgData",
+        [this](TReader* reader) {
+            const String bytes = reader->ReadBinary();
+            ImgData->Clear();
+            ImgData->Write(bytes.data(), static_cast<int>(bytes.size()));
+        },
+        [this](TWriter* writer) {
+            String bytes(static_cast<std::size_t>(ImgData->Size()), '\0');
+            ImgData->SetPosition(0);
+            if (!bytes.empty()) ImgData->Read(bytes.data(), static_cast<int>(bytes.size()));
+            writer->WriteBinary(bytes);
+        },
+        true);
+}
+
 void TvImgListItem::AssignTo(TPersistent* dest) {
     if (auto* other = dynamic_cast<TvImgListItem*>(dest)) other->Assign(this);
     else TCollectionItem::AssignTo(dest);

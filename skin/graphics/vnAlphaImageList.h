@@ -29,6 +29,8 @@ public:
     // Copies the format, the picture size and the file bytes (not the cache); none raises.
     void Assign(TPersistent* source) override;
     void AssignTo(TPersistent* dest) override;
+    // "ImgData": the file's bytes, read and always written.
+    void DefineProperties(TFiler* filer) override;
 
     TvImageFormat ImageFormat = ifPNG;
     TPixelFormat PixelFormat = pf32bit;  // pf24bit for icons without alpha
