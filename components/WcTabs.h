@@ -696,6 +696,8 @@ protected:
     void MoveActiveTab(int newIndex) override;
     void HideAllTabs() override;
     void ShowAllTabs() override;
+    // A press on the tab of a docked control starts dragging that control.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     // Docking host: each docked control gets a page of its own.
     bool CanDockClient(TControl* client) override;
     void DockClient(TControl* client) override;

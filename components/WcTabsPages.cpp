@@ -375,6 +375,17 @@ bool TWcPageControl::CanDockClient(TControl* client) {
     return TWcCustomTabControl::CanDockClient(client) && !PageForDockClient(client);
 }
 
+void TWcPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TWcCustomTabControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !DockSite()) return;
+    if (TWcTabSheet* page = PageForTab(TabAtPoint(x, y)))
+        for (int i = 0; i < DockClientCount(); ++i)
+            if (DockClients(i)->Parent() == page) {
+                DockClients(i)->BeginDrag(false);
+                break;
+            }
+}
+
 void TWcPageControl::DockClient(TControl* client) {
     auto* sheet = new TWcTabSheet(this);
     newDockSheet_ = sheet;

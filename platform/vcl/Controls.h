@@ -102,6 +102,8 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // the source on the control that accepted it (DragDrop); the source then hears of the end
 // (OnEndDrag, target none when nothing accepted). Escape or the right button cancels.
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// dkDock: the dragged control docks on the dock site it is dropped on, or floats elsewhere.
+enum TDragKind { dkDrag, dkDock };
 using TDragOverEvent =
     std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
@@ -272,6 +274,8 @@ public:
     void BeginDrag(bool immediate, int threshold = -1);
     // Whether this control is being dragged (also before the threshold is passed).
     bool Dragging() const;
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind value) { dragKind_ = value; }
     // Ends the drag: drops on the accepting target when `drop`, else cancels.
     void EndDrag(bool drop);
     TDragOverEvent OnDragOver;
@@ -364,6 +368,7 @@ private:
     friend class TWinControl;
     friend class TControlActionLink;
     TWinControl* hostDockSite_ = nullptr;
+    TDragKind dragKind_ = dkDrag;
     void doMouseDown(TMessage& message, TMouseButton button, TShiftState extra);
     TControlActionLink* actionLink_ = nullptr;
     void doMouseUp(TMessage& message, TMouseButton button);

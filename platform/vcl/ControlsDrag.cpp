@@ -56,6 +56,12 @@ void TControl::EndDrag(bool drop) {
     if (CaptureControl() == this) SetCaptureControl(nullptr);
     controlState_ -= csLButtonDown;
     controlState_ -= csClicked;
+    if (dragKind_ == dkDock) {
+        // Dropped on a dock site it docks there; anywhere else it floats.
+        if (ended.started && drop) ManualDock(ended.accepted ? static_cast<TWinControl*>(ended.target) : nullptr);
+        if (ended.started) DoEndDrag(drop && ended.accepted ? ended.target : nullptr, 0, 0);
+        return;
+    }
     TControl* target = ended.started ? ended.target : nullptr;
     TPoint local{};
     if (target) local = target->ScreenToClient(ended.last);
@@ -74,6 +80,16 @@ void TControl::EndDrag(bool drop) {
 void TControl::dragTo(const TPoint& at) {
     DragState& d = drag();
     d.last = at;
+    if (dragKind_ == dkDock) {
+        // The dock site under the mouse that takes the control, if any.
+        TControl* under = FindDragTarget(at, false);
+        TWinControl* site = under ? dynamic_cast<TWinControl*>(under) : nullptr;
+        if (!site && under) site = under->Parent();
+        while (site && !(site->DockSite() && site != this && site->CanDockClient(this))) site = site->Parent();
+        d.target = site;
+        d.accepted = site != nullptr;
+        return;
+    }
     TControl* target = FindDragTarget(at, false);
     if (target != d.target) {
         if (d.target) {

@@ -380,3 +380,32 @@ TEST_F(WcTabsPagesTest, DockedControlsBecomePagesAndFloatAgainOnADoubleClick) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WcTabsPagesTest, DraggingTheTabOfADockedControlAwayFloatsIt) {
+    pages->SetDockSite(true);
+    show();
+    auto* panel = new TPanel(form);
+    panel->SetDragKind(dkDock);
+    panel->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 5);
+    pages->Repaint();
+    pumpMessages();
+    // Its tab follows "Four" at 162 .. 194; the drag ends over the form, below the page control.
+    InputInjector input;
+    const POINT tab = pages->ClientToScreen(TPoint{178, 15});
+    input.moveTo(tab);
+    input.press(tab);
+    EXPECT_TRUE(panel->Dragging());
+    const POINT away = form->ClientToScreen(TPoint{450, 250});
+    input.moveTo(away);
+    input.release(away);
+    EXPECT_FALSE(panel->Dragging());
+    EXPECT_EQ(panel->HostDockSite(), nullptr);
+    EXPECT_EQ(panel->Parent(), nullptr);
+    EXPECT_EQ(pages->PageCount(), 4);
+    panel->Free();
+}
+
+} // namespace
