@@ -515,3 +515,9 @@ void TWcBalloonHints::SetOnSetHintRect(TSetHintRectEvent handler) {
     OnSetHintRect = handler;
     if (hintWindow_) hintWindow_->OnSetHintRect = std::move(handler);
 }
+
+void TWcBalloonHints::DefineProperties(TFiler* filer) {
+    TComponent::DefineProperties(filer);
+    filer->DefineProperty("BalloonStyle", TWcOldPropReader::ReadIdent, nullptr, false);
+    filer->DefineProperty("Shadow", TWcOldPropReader::ReadBoolean, nullptr, false);
+}

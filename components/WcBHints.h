@@ -116,6 +116,8 @@ class TWcBalloonHints : public TComponent {
 public:
     explicit TWcBalloonHints(TComponent* owner);
     ~TWcBalloonHints() override;
+    // Old properties of earlier window resources ("BalloonStyle", "Shadow"): read and dropped.
+    void DefineProperties(TFiler* filer) override;
 
     TWcBalloonBitmaps* Bitmaps() const { return bitmaps_.get(); }
     int CaptionWidth() const { return captionWidth_; }

@@ -270,6 +270,7 @@ public:
     // Old properties of earlier window resources: read, never written.
     void ReadFrameFlat(bool value);
     void ReadFrameFocusStyle(const String& identifier);
+    void DefineProperties(TFiler* filer) override;
 
 protected:
     void Loaded() override;
@@ -353,4 +354,18 @@ private:
     std::unique_ptr<TIniFile> iniFile_;
     std::unique_ptr<TRegIniFile> registry_;
     bool refresh_ = true;
+};
+
+// Readers that skip a property found in window resources of earlier versions: each reads the
+// value and drops it.
+class TWcOldPropReader {
+public:
+    static void ReadBoolean(TReader* reader) { reader->ReadBoolean(); }
+    static void ReadIdent(TReader* reader) { reader->ReadIdent(); }
+    // A set: its element names up to the empty one that ends it.
+    static void ReadSet(TReader* reader) {
+        if (reader->ReadValue() != vaSet) return;
+        while (!reader->ReadStr().empty()) {
+        }
+    }
 };

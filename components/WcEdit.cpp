@@ -330,3 +330,12 @@ void TWcMemo::Dispatch(TMessage& message) {
     }
     TMemo::Dispatch(message);
 }
+
+// Window resources of earlier versions hold these; they are read and never written.
+void TWcMemo::DefineProperties(TFiler* filer) {
+    TMemo::DefineProperties(filer);
+    filer->DefineProperty("FrameFlat", [this](TReader* reader) { ReadFrameFlat(reader->ReadBoolean()); }, nullptr, false);
+    filer->DefineProperty("FrameFocusStyle", [this](TReader* reader) { ReadFrameFocusStyle(reader->ReadIdent()); },
+                          nullptr, false);
+    filer->DefineProperty("FrameFlatStyle", TWcOldPropReader::ReadIdent, nullptr, false);
+}

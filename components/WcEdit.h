@@ -84,6 +84,8 @@ public:
     virtual void RepaintFrame();
     bool UseThemes() const;
 
+    void DefineProperties(TFiler* filer) override;
+
 protected:
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;

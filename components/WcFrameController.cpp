@@ -264,3 +264,12 @@ void RelinkFrameController(TControl* control, TWcFrameController*& link, TWcFram
         value->FreeNotification(control);
     }
 }
+
+// Window resources of earlier versions hold these; they are read and never written.
+void TWcFrameController::DefineProperties(TFiler* filer) {
+    TComponent::DefineProperties(filer);
+    filer->DefineProperty("FrameFlat", [this](TReader* reader) { ReadFrameFlat(reader->ReadBoolean()); }, nullptr, false);
+    filer->DefineProperty("FrameFocusStyle", [this](TReader* reader) { ReadFrameFocusStyle(reader->ReadIdent()); },
+                          nullptr, false);
+    filer->DefineProperty("FrameFlatStyle", TWcOldPropReader::ReadIdent, nullptr, false);
+}

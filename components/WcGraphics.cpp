@@ -143,24 +143,26 @@ void DrawBandGradient(HDC dc, int columnOrigin, int rowOrigin, int size, TColor 
     const bool acrossColumns = columnOrigin != 0;
     const int origin = acrossColumns ? columnOrigin : rowOrigin;
     auto fill = [&](int first, int last, COLORREF c) {
-        const RECT r = acrossColumns ? RECT{first, 0, last + 1, 8} : RECT{0, first, 8, last + 1};
+        const int a = std::min(first, last), b = std::max(first, last);
+        const RECT r = acrossColumns ? RECT{a, 0, b + 1, 8} : RECT{0, a, 8, b + 1};
         fillSolid(dc, r, c);
     };
+    // One pass over the 1-based positions from..to, walked from `to` back to `from`: the colour
+    // runs from `farColour` at `to` towards `nearColour` over span + 1 steps.
+    auto pass = [&](int from, int to, TColor farColour, TColor nearColour) {
+        const int span = to - from + 1;
+        if (span <= 0) return;
+        const ColorRamp ramp(farColour, nearColour, span + 1);
+        forEachBand(span, bandStep, [&](int i) { return ramp.at(i); },
+                    [&](int first, int last, COLORREF c) { fill(to - 1 - first, to - 1 - last, c); });
+    };
     if (origin == -1) {
-        const ColorRamp ramp(endColor, startColor, size);
-        forEachBand(size, bandStep, [&](int p) { return ramp.at(size - 1 - p); }, fill);
+        pass(1, size, endColor, startColor);
         return;
     }
-    // Positions 0..origin: the start colour at the edge, the end colour at the origin.
-    const int firstSpan = origin + 1;
-    const ColorRamp toOrigin(startColor, endColor, firstSpan);
-    forEachBand(firstSpan, bandStep, [&](int p) { return toOrigin.at(p); }, fill);
-    // Positions origin+1..size-1: from the end colour beside the origin to the start colour at the edge.
-    const int secondSpan = size - firstSpan;
-    if (secondSpan <= 0) return;
-    const ColorRamp fromOrigin(endColor, startColor, secondSpan);
-    forEachBand(secondSpan, bandStep, [&](int p) { return fromOrigin.at(p); },
-                [&](int first, int last, COLORREF c) { fill(first + firstSpan, last + firstSpan, c); });
+    // The end colour exactly at the origin, the start colour towards both edges.
+    pass(1, std::min(origin + 1, size), endColor, startColor);
+    pass(origin + 2, size, startColor, endColor);
 }
 
 void DrawBoxGradient(HDC dc, int width, int height, int horizontalInset, int verticalInset, TColor edgeColor,
@@ -195,22 +197,48 @@ void DrawDiagonalGradient(HDC dc, int width, int height, TColor startColor, TCol
     const bool mirrored = width < 0;
     const int w = std::abs(width), h = height;
     if (w == 0 || h <= 0) return;
-    const int lines = w + h - 1;
-    const ColorRamp ramp(mirrored ? endColor : startColor, mirrored ? startColor : endColor, lines);
-    forEachBand(lines, bandStep, [&](int d) { return ramp.at(d); }, [&](int first, int last, COLORREF c) {
-        HPEN pen = CreatePen(PS_SOLID, 1, c);
-        HGDIOBJ old = SelectObject(dc, pen);
-        for (int d = first; d <= last; ++d) {
-            // The line x + u = d, u counted up from the bottom row; mirrored, x counts from the right.
-            const int x0 = std::max(0, d - (h - 1)), x1 = std::min(w - 1, d);
-            auto px = [&](int x) { return mirrored ? w - 1 - x : x; };
-            const int ya = h - 1 - (d - x0), yb = h - 1 - (d - x1);
-            MoveToEx(dc, px(x0), ya, nullptr);
-            LineTo(dc, px(x1) + (mirrored ? -1 : 1), yb - 1);
+    const int steps = static_cast<int>(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h)) + 1;
+    const int half = std::max(steps / 2, 1);
+    const ColorRamp ramp(mirrored ? endColor : startColor, mirrored ? startColor : endColor, steps);
+    // Fixed-point advances of the two points per step.
+    const std::int64_t dy = 65536LL * h / half, dx = 65536LL * w / half;
+    auto px = [&](int x) { return mirrored ? w - x : x; };
+    const int minimum = bandLength(bandStep);
+    POINT lastP{0, h}, lastQ{0, h};
+    int bandStart = 0;
+    int index = 0;
+    // Fills the band between the last drawn line and the line P-Q, once a point moved.
+    auto advance = [&](POINT p, POINT q) {
+        const bool moved = p.X != lastP.X || p.Y != lastP.Y || q.X != lastQ.X || q.Y != lastQ.Y;
+        if (moved && index + 1 - bandStart >= minimum) {
+            HBRUSH brush = CreateSolidBrush(ramp.at(bandStart));
+            HPEN pen = static_cast<HPEN>(GetStockObject(NULL_PEN));
+            HGDIOBJ oldBrush = SelectObject(dc, brush);
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            const POINT quad[4] = {{px(lastP.X), lastP.Y}, {px(p.X), p.Y}, {px(q.X), q.Y}, {px(lastQ.X), lastQ.Y}};
+            Polygon(dc, quad, 4);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            DeleteObject(brush);
+            lastP = p;
+            lastQ = q;
+            bandStart = index + 1;
         }
-        SelectObject(dc, old);
-        DeleteObject(pen);
-    });
+        ++index;
+    };
+    // Up the left edge and along the bottom; the last step lands on the corners exactly, so that
+    // the truncated advances leave no edge unpainted.
+    for (int i = 1; i <= half; ++i) {
+        const int y = i == half ? 0 : static_cast<int>((65536LL * h - i * dy) >> 16);
+        const int x = i == half ? w : static_cast<int>((i * dx) >> 16);
+        advance(POINT{0, y}, POINT{x, h});
+    }
+    // Then along the top edge and up the right edge.
+    for (int i = 1; i <= half; ++i) {
+        const int x = i == half ? w : static_cast<int>((i * dx) >> 16);
+        const int y = i == half ? 0 : static_cast<int>((65536LL * h - i * dy) >> 16);
+        advance(POINT{x, 0}, POINT{w, y});
+    }
 }
 
 void ReplicateStrip(HDC dc, int x, int y, DWORD rop, int seedHeight, int seedWidth, int totalHeight,

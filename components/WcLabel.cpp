@@ -447,3 +447,9 @@ void TWcLabel::drawCurvedText() {
         theta -= step;
     }
 }
+
+// "FrameSides" of earlier window resources: read and dropped.
+void TWcLabel::DefineProperties(TFiler* filer) {
+    TLabel::DefineProperties(filer);
+    filer->DefineProperty("FrameSides", TWcOldPropReader::ReadSet, nullptr, false);
+}

@@ -93,6 +93,8 @@ public:
     TRect ShrinkByBorders(TRect r) const;
     TRect GrowByBorders(TRect r) const;
 
+    void DefineProperties(TFiler* filer) override;
+
 protected:
     void Paint() override;
     void Loaded() override;

@@ -600,3 +600,16 @@ void TWcStatusBar::Dispatch(TMessage& message) {
     }
     TWcCustomPanel::Dispatch(message);
 }
+
+// Old properties of earlier window resources: "UseGradients" chooses the gradient look, "FrameSides"
+// and "ThemeAware" are read and dropped.
+void TWcCustomPanel::DefineProperties(TFiler* filer) {
+    TCustomPanel::DefineProperties(filer);
+    filer->DefineProperty("UseGradients",
+                          [this](TReader* reader) {
+                              if (reader->ReadBoolean()) SetVisualStyle(vsGradient);
+                          },
+                          nullptr, false);
+    filer->DefineProperty("FrameSides", TWcOldPropReader::ReadSet, nullptr, false);
+    filer->DefineProperty("ThemeAware", TWcOldPropReader::ReadBoolean, nullptr, false);
+}

@@ -45,6 +45,8 @@ enum TWcGridStyle { gsDots, gsDottedLines, gsSolidLines };
 
 class TWcCustomPanel : public TCustomPanel, public IWcFrameControllerNotification {
 public:
+    // Old properties of earlier window resources: read, never written.
+    void DefineProperties(TFiler* filer) override;
     explicit TWcCustomPanel(TComponent* owner);
     ~TWcCustomPanel() override;
     void BeforeDestruction() override;

@@ -54,6 +54,25 @@ void StartWcTableUnits(TWcTableUnitsHost& host) {
     // Colour-combo unit: its table of standard colours.
     s.standardColorNames = {"clBlack", "clMaroon", "clGreen", "clOlive", "clNavy",   "clPurple", "clTeal", "clGray",
                             "clSilver", "clRed",   "clLime",  "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite"};
+    const TColor standardValues[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray,
+                                       clSilver, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite};
+    for (int i = 0; i < 16; ++i) s.standardColors.push_back({s.standardColorNames[static_cast<std::size_t>(i)], standardValues[i]});
+    // ... and of the system colours, by their index.
+    const char* const systemNames[25] = {
+        "clScrollBar",   "clBackground",     "clActiveCaption", "clInactiveCaption", "clMenu",
+        "clWindow",      "clWindowFrame",    "clMenuText",      "clWindowText",      "clCaptionText",
+        "clActiveBorder", "clInactiveBorder", "clAppWorkSpace", "clHighlight",       "clHighlightText",
+        "clBtnFace",     "clBtnShadow",      "clGrayText",      "clBtnText",         "clInactiveCaptionText",
+        "clBtnHighlight", "cl3DDkShadow",    "cl3DLight",       "clInfoText",        "clInfoBk"};
+    for (int i = 0; i < 25; ++i)
+        s.systemColors.push_back({systemNames[i], static_cast<TColor>(0xFF000000u | static_cast<std::uint32_t>(i))});
+
+    // The units of plain tables: 19 strings; an object cache of 11 (empty) with its 11 names; a
+    // colour table of 70 entries.
+    s.constantStrings.assign(19, String());
+    s.objectCache.assign(11, nullptr);
+    s.objectCacheNames.assign(11, String());
+    s.colorTable.assign(70, TColorData{});
 }
 
 void FinishWcTableUnits() {
@@ -61,6 +80,19 @@ void FinishWcTableUnits() {
     TWcTableUnitsState& s = u.state;
     if (s.startCount == 0 || s.finishCount > 0 || !u.host) return;
     ++s.finishCount;
+    // In reverse link order: the colour table, the object cache, the colour combo, the strings.
+    s.colorTable.clear();
+    for (TObject*& cached : s.objectCache) {
+        delete cached;
+        cached = nullptr;
+    }
+    s.objectCache.clear();
+    s.objectCacheNames.clear();
+    s.standardColors.clear();
+    s.systemColors.clear();
+    s.singleColorRecords[0] = s.singleColorRecords[1] = TWcColorRec{};
+    s.colorComboText.clear();
+    s.constantStrings.clear();
     s.standardColorNames.clear();
     if (s.comInitialized) u.host->CoUninitialize();
     s.comInitialized = false;

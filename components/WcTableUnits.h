@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/win/WinUser.h"
 
 // What the start-up code asks of the host. The defaults answer from this platform, which has no
@@ -34,6 +35,18 @@ public:
     virtual bool SystemParameter(UINT action, UINT& value);
 };
 
+// A named colour of the colour-combo unit.
+struct TWcColorRec {
+    String Name;
+    TColor Value = 0;
+};
+
+// One entry of the colour unit's table.
+struct TColorData {
+    String Name;
+    TColor Value = 0;
+};
+
 // The state the units keep between start-up and exit.
 struct TWcTableUnitsState {
     OSVERSIONINFO version;
@@ -47,6 +60,15 @@ struct TWcTableUnitsState {
     bool oleInitialized = false;
     std::vector<String> keyNames;
     std::vector<String> standardColorNames;
+    // The table units that only hold data: built at start-up, freed at exit. Nothing reads them.
+    std::vector<String> constantStrings;           // 19
+    TWcColorRec singleColorRecords[2];             // the colour combo's two single records
+    std::vector<TWcColorRec> standardColors;       // 16
+    std::vector<TWcColorRec> systemColors;         // 25
+    String colorComboText;
+    std::vector<TObject*> objectCache;             // 11 references, never filled here
+    std::vector<String> objectCacheNames;          // 11
+    std::vector<TColorData> colorTable;            // 70
     int startCount = 0;
     int finishCount = 0;
 };

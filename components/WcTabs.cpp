@@ -198,6 +198,13 @@ void TWcCustomTabControl::Loaded() {
     SetTabIndex(tabIndex_);
 }
 
+void TWcCustomTabControl::DefineProperties(TFiler* filer) {
+    TCustomControl::DefineProperties(filer);
+    filer->DefineProperty(
+        "FixedDimension", [this](TReader* reader) { fixedDimension_ = static_cast<int>(reader->ReadInteger()); },
+        [this](TWriter* writer) { writer->WriteInteger(fixedDimension_); }, true);
+}
+
 void TWcCustomTabControl::Notification(TComponent* component, TOperation operation) {
     TCustomControl::Notification(component, operation);
     if (operation == opRemove && component == images_) SetImages(nullptr);
@@ -510,6 +517,9 @@ void TWcCustomTabControl::SetTabIndex(int value) {
             DoPageChange();
         }
     }
+    if (closeButton_ && showCloseButton_) closeButton_->Invalidate();
+    if (showCloseButtonOnActiveTab_ && activeCloseButton_) activeCloseButton_->SetVisible(tabIndex_ >= 0);
+    if (menuButton_ && showMenuButton_) menuButton_->Invalidate();
 }
 
 int TWcCustomTabControl::TabAtPoint(int x, int y) {
@@ -624,6 +634,12 @@ void TWcCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int 
     if (tabIndex_ == hit) DoTabClick();
 }
 
+void TWcCustomTabControl::invalidateBar() {
+    if (!HandleAllocated()) return;
+    const RECT bar = GetTabBarRect();
+    InvalidateRect(handle_, &bar, FALSE);
+}
+
 void TWcCustomTabControl::endHotTracking() {
     if (hotTimer_) {
         if (HandleAllocated()) KillTimer(handle_, hotTrackTimerId);
@@ -632,27 +648,115 @@ void TWcCustomTabControl::endHotTracking() {
     if (hotTab_ != -1) {
         hotTab_ = -1;
         partialRepaint_ = true;
-        Invalidate();
+        invalidateBar();
     }
     if (tabHints_) SetHint(savedHint_);
 }
 
 void TWcCustomTabControl::MouseMove(TShiftState shift, int x, int y) {
     TCustomControl::MouseMove(shift, x, y);
+    if (allowTabDragging_ && shift.Contains(ssLeft) && !Dragging() && pressedTab_ >= 0 &&
+        pressedTab_ < tabs_.Count() && tabs_.Items(pressedTab_)->Enabled && DoTabDragging(pressedTab_))
+        BeginDrag(false);
     if (ComponentState().Contains(csDesigning) || (!hotTrack_ && !tabHints_)) return;
     const int hit = TabAtPoint(x, y);
     if (hit < 0) {
+        // The empty part of the bar shows no hint; the card shows the control's own.
+        const bool inBar = GetTabBarRect().Contains(TPoint{x, y});
+        String held;
+        if (tabHints_) {
+            if ((hotTab_ != -1 || inBar) && Application) Application->CancelHint();
+            if (inBar) {
+                held = savedHint_;
+                savedHint_.clear();
+            }
+        }
         endHotTracking();
+        if (tabHints_ && inBar) savedHint_ = held;
         return;
     }
     if (hit == hotTab_) return;
     hotTab_ = hit;
     if (hotTrack_) {
         partialRepaint_ = true;
-        Invalidate();
+        invalidateBar();
     }
-    if (tabHints_) SetHint(tabs_.Items(hit)->Hint);
+    if (tabHints_) {
+        if (Application) Application->CancelHint();
+        SetHint(tabs_.Items(hit)->Hint);
+    }
     if (!hotTimer_ && HandleAllocated()) hotTimer_ = SetTimer(handle_, hotTrackTimerId, hotTrackInterval, nullptr);
+}
+
+void TWcCustomTabControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+    TCustomControl::DragOver(source, x, y, state, accept);
+    if (!OnDragOver) accept = true;
+    if (!allowTabDragging_ || source != this) return;
+    if (state == dsDragLeave) {
+        if (indicatorShown_) DrawDragIndicator(indicatorRect_);
+        indicatorShown_ = false;
+        lastHovered_ = -1;
+        return;
+    }
+    if (!accept) return;
+    const int t = TabAtPoint(x, y);
+    if (t == -1) {
+        if (!dragTimer_) {
+            dragTimer_ = NewObject<TTimer>(this);
+            dragTimer_->SetOnTimer([this](TObject*) { dragTimerTick(); });
+        }
+        dragTimer_->SetInterval(400);
+        dragTimer_->SetEnabled(true);
+    }
+    accept = t != -1 && t != tabIndex_;
+    if (t == lastHovered_) return;
+    lastHovered_ = t;
+    if (accept) {
+        if (indicatorShown_) DrawDragIndicator(indicatorRect_);
+        indicatorRect_ = DragIndicatorRect(t);
+        DrawDragIndicator(indicatorRect_);
+        indicatorShown_ = true;
+    } else if (indicatorShown_) {
+        DrawDragIndicator(indicatorRect_);
+        indicatorShown_ = false;
+    }
+}
+
+void TWcCustomTabControl::DragDrop(TObject* source, int x, int y) {
+    if (allowTabDragging_ && source == this) {
+        if (dragTimer_) dragTimer_->SetEnabled(false);
+        if (indicatorShown_) DrawDragIndicator(indicatorRect_);
+        indicatorShown_ = false;
+        lastHovered_ = -1;
+        const int t = TabAtPoint(x, y);
+        if (t != -1) MoveActiveTab(t);
+    }
+    TCustomControl::DragDrop(source, x, y);
+}
+
+// While the dragged tab is held beyond an end of the bar, the bar scrolls towards it: first after
+// 400 ms, then every 300 ms.
+void TWcCustomTabControl::dragTimerTick() {
+    if (!Dragging() || !HandleAllocated()) return;
+    try {
+        POINT p;
+        GetCursorPos(&p);
+        ::ScreenToClient(handle_, &p);
+        int direction = 0;
+        const int w = clientWidth(), h = clientHeight();
+        switch (tabOrientation_) {
+        case toTop:
+        case toBottom: direction = p.X < 0 ? -1 : p.X >= w ? 1 : 0; break;
+        case toLeft: direction = p.Y < 0 ? 1 : p.Y >= h ? -1 : 0; break;
+        case toRight: direction = p.Y < 0 ? -1 : p.Y >= h ? 1 : 0; break;
+        }
+        if (tabSequence_ == tsReverse) direction = -direction;
+        if (direction != 0) ScrollTabs(direction > 0);
+        dragTimer_->SetInterval(300);
+    } catch (...) {
+        dragTimer_->SetEnabled(false);
+        throw;
+    }
 }
 
 void TWcCustomTabControl::KeyDown(WORD& key, TShiftState shift) {

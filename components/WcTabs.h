@@ -13,6 +13,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
@@ -408,6 +409,16 @@ public:
     // --- shapes ---
     std::vector<TPoint> TabOutline(int index);  // control coordinates
     bool PointInTabShape(int index, const TPoint& p);
+    // The frame commands: each outline and card frame is recorded into the emptied list and
+    // replayed at once onto the off-screen bitmap.
+    void RecordTabOutline(int index);
+    void RecordCardFrame(int row);
+    void ReplayFrameCommands(TCanvas* canvas);
+    const std::vector<int>& FrameCommands() const { return frameCommands_; }
+    // Where image and caption go inside a tab.
+    TRect TabContentsRect(int index);
+    // The window's keyboard cues (UISF_ flags), 0 before the window exists.
+    UINT UIState();
 
     // --- selection ---
     bool CanSelectTab(int index);
@@ -422,11 +433,15 @@ public:
     void Dispatch(TMessage& message) override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // "FixedDimension": streamed by the control itself, read and always written.
+    void DefineProperties(TFiler* filer) override;
 
     TWcTabChangingEvent OnChanging;
     TNotifyEvent OnChange;
     TNotifyEvent OnPageChange;
     TNotifyEvent OnTabClick;
+    // The timer that scrolls the bar while a dragged tab is held beyond its ends (none before).
+    TTimer* DragTimer() const { return dragTimer_; }
     TNotifyEvent OnScrolledTabs;
     TNotifyEvent OnAlignControls;
     TWcTabDraggingEvent OnTabDragging;
@@ -462,6 +477,10 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;
+    // Tabs dragged within the bar: the insertion mark follows the tab under the mouse, the bar
+    // scrolls while the mouse is beyond its ends, and a drop moves the active tab there.
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
 
     bool selectionGuard_ = false;
     int tabIndex_ = -1;
@@ -484,10 +503,16 @@ private:
     void updateScrollWindow();
     bool scrolledTo(int value);
     void endHotTracking();
+    void invalidateBar();
+    void dragTimerTick();
     void applyParentBackgroundColor();
     void paintCard(TCanvas* canvas, int row);
     void paintTab(TCanvas* canvas, int index);
-    void drawPolyline(TCanvas* canvas, const std::vector<TPoint>& points, TColor color);
+    void paintTabBackground(TCanvas* canvas, int index, const TRect& rect);
+    void paintTabContents(TCanvas* canvas, int index);
+    void paintTabBar(TCanvas* canvas, int index, bool selectedBar);
+    void drawCaption(const String& caption, bool selected, TRect& text, TColor color);
+    bool focusRectsAllowed();
     TWcTabScroller* requireScroller();
     TWcTabControlCloseButton* requireCloseButton();
     TWcTabMenuButton* requireMenuButton();
@@ -559,6 +584,13 @@ private:
     int pressedTab_ = -1;
     bool layoutDirty_ = true;
     bool partialRepaint_ = false;
+    bool paintedOnce_ = false;
+    // Dragging: the insertion mark, the tab last hovered and the timer that scrolls the bar.
+    bool indicatorShown_ = false;
+    TRect indicatorRect_;
+    int lastHovered_ = -1;
+    TTimer* dragTimer_ = nullptr;
+    std::vector<int> frameCommands_;
     String savedHint_;
     TRect lastDisplayRect_{-1, -1, -1, -1};
     std::vector<TSize> contents_;
@@ -664,6 +696,19 @@ protected:
     void MoveActiveTab(int newIndex) override;
     void HideAllTabs() override;
     void ShowAllTabs() override;
+    // A press on the tab of a docked control starts dragging that control.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    // Docking host: each docked control gets a page of its own.
+    bool CanDockClient(TControl* client) override;
+    void DockClient(TControl* client) override;
+    void DoAddDockClient(TControl* client) override;
+    void UndockClient(TControl* client) override;
+    void DoRemoveDockClient(TControl* client) override;
+    void DockClientChanged(TControl* client, UINT message) override;
+
+public:
+    // The page that holds a docked control, or none.
+    TWcTabSheet* PageForDockClient(TControl* client) const;
 
 private:
     friend class TWcTabSheet;
@@ -677,4 +722,6 @@ private:
     std::vector<TWcTabSheet*> pages_;
     bool saveResources_ = false;
     bool loadingGuard_ = false;
+    TWcTabSheet* newDockSheet_ = nullptr;
+    TWcTabSheet* undockingPage_ = nullptr;
 };

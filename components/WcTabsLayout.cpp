@@ -14,6 +14,22 @@ String withoutFirstPrefix(const String& line) {
     return line.substr(0, at) + line.substr(at + 1);
 }
 
+// With accelerators hidden every single "&" goes and "&&" becomes "&"; the last character stays.
+String withoutPrefixes(const String& text) {
+    String out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            if (text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::vector<String> splitLines(const String& text) {
     std::vector<String> lines;
     if (text.empty()) return lines;
@@ -95,7 +111,8 @@ void TWcCustomTabControl::RestoreTabFont() {
 TSize TWcCustomTabControl::MeasureText(const String& text, bool horizontal) {
     TSize total{0, 0};
     HDC dc = fontStack_.empty() ? bitmap_.Canvas()->Handle() : fontDc_;
-    for (const String& raw : splitLines(text)) {
+    const bool acceleratorsHidden = (UIState() & 0x2) != 0;  // UISF_HIDEACCEL
+    for (const String& raw : splitLines(acceleratorsHidden ? withoutPrefixes(text) : text)) {
         const String line = withoutFirstPrefix(raw);
         SIZE size{0, 0};
         if (!GetTextExtentPoint32(dc, line.c_str(), static_cast<int>(line.size()), &size)) size = SIZE{0, 0};

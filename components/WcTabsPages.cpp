@@ -314,7 +314,7 @@ void TWcPageControl::DoPaintCardBackground(TCanvas* canvas, int row, const TRect
     if (handled || row != 0 || TabIndex() < 0 || !activePage_) return;
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(activePage_->Color());
-    canvas->FillRect(TRect{rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1});
+    canvas->FillRect(rect);
     handled = true;
 }
 
@@ -361,7 +361,93 @@ void TWcPageControl::Loaded() {
     loadingGuard_ = false;
 }
 
+// ---- docking host ----------------------------------------------------------------------------------
+
+TWcTabSheet* TWcPageControl::PageForDockClient(TControl* client) const {
+    if (!client || client->HostDockSite() != this) return nullptr;
+    for (TWcTabSheet* page : pages_)
+        if (client->Parent() == page) return page;
+    return nullptr;
+}
+
+bool TWcPageControl::CanDockClient(TControl* client) {
+    // A control already docked on a page cannot dock again.
+    return TWcCustomTabControl::CanDockClient(client) && !PageForDockClient(client);
+}
+
+void TWcPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TWcCustomTabControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !DockSite()) return;
+    if (TWcTabSheet* page = PageForTab(TabAtPoint(x, y)))
+        for (int i = 0; i < DockClientCount(); ++i)
+            if (DockClients(i)->Parent() == page) {
+                DockClients(i)->BeginDrag(false);
+                break;
+            }
+}
+
+void TWcPageControl::DockClient(TControl* client) {
+    auto* sheet = new TWcTabSheet(this);
+    newDockSheet_ = sheet;
+    try {
+        sheet->SetPageControl(this);
+        if (auto* form = dynamic_cast<TCustomForm*>(client)) sheet->SetCaption(form->Caption());
+        TWcCustomTabControl::DockClient(client);
+        newDockSheet_ = nullptr;
+        sheet->SetTabVisible(client->Visible());
+        if (client->Visible()) SetActivePage(sheet);
+        client->SetAlign(alClient);
+    } catch (...) {
+        newDockSheet_ = nullptr;
+        sheet->Free();
+        throw;
+    }
+}
+
+void TWcPageControl::DoAddDockClient(TControl* client) {
+    if (newDockSheet_) client->SetParent(newDockSheet_);
+    else TWcCustomTabControl::DoAddDockClient(client);
+}
+
+void TWcPageControl::UndockClient(TControl* client) {
+    undockingPage_ = PageForDockClient(client);
+    client->SetAlign(alNone);
+}
+
+void TWcPageControl::DoRemoveDockClient(TControl* client) {
+    TWcCustomTabControl::DoRemoveDockClient(client);
+    TWcTabSheet* page = undockingPage_;
+    undockingPage_ = nullptr;
+    if (!page || ComponentState().Contains(csDestroying)) return;
+    SelectNextPage(true);
+    page->Free();
+}
+
+void TWcPageControl::DockClientChanged(TControl* client, UINT message) {
+    TWcTabSheet* page = PageForDockClient(client);
+    if (!page) return;
+    if (message == CM_TEXTCHANGED) {
+        const String text = client->Caption();
+        page->SetCaption(text.substr(0, text.find_first_of("\r\n")));
+    } else if (message == CM_VISIBLECHANGED) {
+        page->SetTabVisible(client->Visible());
+    }
+}
+
 void TWcPageControl::Dispatch(TMessage& message) {
+    if (message.Msg == WM_LBUTTONDBLCLK) {
+        TWcCustomTabControl::Dispatch(message);
+        // A double click on the tab of a docked control floats it again.
+        if (!DockSite() || !dblClickUndocks_) return;
+        const TPoint p{static_cast<short>(LOWORD(message.LParam)), static_cast<short>(HIWORD(message.LParam))};
+        if (TWcTabSheet* page = PageForTab(TabAtPoint(p.X, p.Y)))
+            for (int i = 0; i < DockClientCount(); ++i)
+                if (DockClients(i)->Parent() == page) {
+                    DockClients(i)->ManualDock(nullptr);
+                    break;
+                }
+        return;
+    }
     if (message.Msg == WM_SETFOCUS) {
         TWcCustomTabControl::Dispatch(message);
         // Without a tab to show the focus on, the page's first control takes it.

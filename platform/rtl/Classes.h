@@ -169,6 +169,8 @@ std::function<void()> SetWakeMainThread(std::function<void()> hook);
 // An object whose state can be copied from another with Assign.
 //
 // Thread safety: the owning thread only.
+class TFiler;
+
 class TPersistent : public TObject {
 public:
     // Copies `source` into this object; the default asks `source` to AssignTo this and raises
@@ -176,11 +178,76 @@ public:
     // `source` is null: "nil").
     virtual void Assign(TPersistent* source);
     virtual String GetNamePath();
+    // The properties the object stores and reads itself, besides its published ones.
+    virtual void DefineProperties(TFiler*) {}
 
 protected:
     virtual void AssignTo(TPersistent* dest);
     virtual TPersistent* GetOwner() { return nullptr; }
     [[noreturn]] void AssignError(TPersistent* source);
+};
+
+// ---- Stored properties
+//
+// What a window resource holds for one property: a sequence of values, as the class library's
+// binary form writes them (a set is vaSet, its element names and an empty name).
+enum TValueType { vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
+                  vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64, vaUTF8String };
+
+struct TStoredValue {
+    TValueType Type = vaNull;
+    String Text;             // strings, identifiers, set elements (an empty one ends a set)
+    std::int64_t Number = 0; // integers
+};
+
+struct TStoredProperty {
+    String Name;
+    std::vector<TStoredValue> Values;
+};
+
+// Reads one stored property's values, in order. Reading past them or reading a value of another
+// kind raises EReadError "Invalid property value".
+class TReader {
+public:
+    explicit TReader(const std::vector<TStoredValue>& values) : values_(values) {}
+    TValueType NextValue() const;
+    TValueType ReadValue();
+    bool ReadBoolean();
+    String ReadIdent();
+    String ReadString();
+    std::int64_t ReadInteger();
+    // A set element's name; empty at the end of the set.
+    String ReadStr();
+    // The bytes of a binary value.
+    String ReadBinary();
+    bool EndOfValues() const { return position_ >= values_.size(); }
+
+private:
+    const TStoredValue& take();
+    const std::vector<TStoredValue>& values_;
+    std::size_t position_ = 0;
+};
+
+// Collects the values an object writes for one of its own properties.
+class TWriter {
+public:
+    void WriteBoolean(bool value) { Values.push_back({value ? vaTrue : vaFalse, "", 0}); }
+    void WriteIdent(const String& value) { Values.push_back({vaIdent, value, 0}); }
+    void WriteString(const String& value) { Values.push_back({vaString, value, 0}); }
+    void WriteInteger(std::int64_t value) { Values.push_back({vaInt32, "", value}); }
+    void WriteBinary(const String& bytes) { Values.push_back({vaBinary, bytes, 0}); }
+    std::vector<TStoredValue> Values;
+};
+
+using TReaderProc = std::function<void(TReader*)>;
+using TWriterProc = std::function<void(TWriter*)>;
+
+// Passed to DefineProperties: an object names the properties it reads (and, when it has data,
+// writes) itself.
+class TFiler {
+public:
+    virtual ~TFiler() = default;
+    virtual void DefineProperty(const String& name, TReaderProc readData, TWriterProc writeData, bool hasData) = 0;
 };
 
 // ---- Components

@@ -105,13 +105,24 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
     vcl_internal::registerAlive(this);
 }
 
+namespace vcl_internal {
+void dragControlGone(TControl* control);
+}
+
 TControl::~TControl() {
     delete actionLink_;
     vcl_internal::unregisterAlive(this);
+    vcl_internal::dragControlGone(this);
     if (captureControl == this) captureControl = nullptr;
 }
 
 void TControl::BeforeDestruction() {
+    vcl_internal::dragControlGone(this);
+    if (hostDockSite_) {
+        auto& clients = hostDockSite_->dockClients_;
+        clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
+        hostDockSite_ = nullptr;
+    }
     if (captureControl == this) captureControl = nullptr;
     vcl_internal::controlDestroying(this);
     SetParent(nullptr);
@@ -282,6 +293,12 @@ LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::WndProc(TMessage& message) {
+    if (dragMessage(message)) return;
+    if (hostDockSite_ && (message.Msg == CM_TEXTCHANGED || message.Msg == CM_VISIBLECHANGED)) {
+        Dispatch(message);
+        if (hostDockSite_) hostDockSite_->DockClientChanged(this, message.Msg);
+        return;
+    }
     if (isMouseMessage(message.Msg) && message.Msg != WM_MOUSEMOVE) {
         // A press captures the mouse for the control while the button is down.
         if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && controlStyle_.Contains(csCaptureMouse))
@@ -543,6 +560,8 @@ TWinControl::~TWinControl() {
 
 void TWinControl::BeforeDestruction() {
     Destroying();
+    for (TControl* client : dockClients_) client->hostDockSite_ = nullptr;
+    dockClients_.clear();
     if (handle_) DestroyHandle();
     // A windowed control frees the controls it holds.
     while (!controls_.empty()) {
@@ -1096,6 +1115,7 @@ void TWinControl::MainWndProc(TMessage& message) {
 }
 
 void TWinControl::WndProc(TMessage& message) {
+    if (dragMessage(message)) return;
     if (isMouseMessage(message.Msg)) {
         // Mouse messages over a graphic child, or while one holds the capture, are its own.
         TControl* target = nullptr;

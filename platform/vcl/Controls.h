@@ -96,6 +96,18 @@ constexpr TCursor crSizeNS = -7;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// Drag and drop between controls: the source calls BeginDrag; while the mouse moves the control
+// under it is asked whether it accepts the source (DragOver), and releasing the left button drops
+// the source on the control that accepted it (DragDrop); the source then hears of the end
+// (OnEndDrag, target none when nothing accepted). Escape or the right button cancels.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// dkDock: the dragged control docks on the dock site it is dropped on, or floats elsewhere.
+enum TDragKind { dkDrag, dkDock };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
@@ -257,6 +269,24 @@ public:
     void SetAction(TBasicAction* action);
     TControlActionLink* ActionLink() const { return actionLink_; }
 
+    // Starts dragging the control: at once, or when the mouse has moved `threshold` pixels
+    // (-1: the system's 5) with the button held. Nothing while a drag runs.
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Whether this control is being dragged (also before the threshold is passed).
+    bool Dragging() const;
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind value) { dragKind_ = value; }
+    // Ends the drag: drops on the accepting target when `drop`, else cancels.
+    void EndDrag(bool drop);
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // Docking: the site the control is docked on (none when floating or not docked). ManualDock
+    // undocks it from its site and docks it on `newDockSite`, or floats it (no parent) without one.
+    TWinControl* HostDockSite() const { return hostDockSite_; }
+    void ManualDock(TWinControl* newDockSite);
+
     // The control that has the mouse captured through a button press, if any.
     static TControl* CaptureControl();
     static void SetCaptureControl(TControl* control);
@@ -270,6 +300,14 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Whether the control accepts `source` dropped at (x, y), its client coordinates: false
+    // unless an OnDragOver handler says otherwise (it starts from true).
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+    // Mouse and key messages of a running drag, taken before the control sees them.
+    bool dragMessage(TMessage& message);
+    void dragTo(const TPoint& screenPoint);
     virtual void Resize();
     virtual void Changed();
     // The wheel turned over the control (CM_MOUSEWHEEL); true when the control used it.
@@ -329,6 +367,8 @@ protected:
 private:
     friend class TWinControl;
     friend class TControlActionLink;
+    TWinControl* hostDockSite_ = nullptr;
+    TDragKind dragKind_ = dkDrag;
     void doMouseDown(TMessage& message, TMouseButton button, TShiftState extra);
     TControlActionLink* actionLink_ = nullptr;
     void doMouseUp(TMessage& message, TMouseButton button);
@@ -419,7 +459,26 @@ public:
     // (CN_CTLCOLOR... answers).
     TBrush* Brush() { return &brush_; }
 
+    // Docking site: controls docked with ManualDock become its dock clients.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool value) { dockSite_ = value; }
+    int DockClientCount() const { return static_cast<int>(dockClients_.size()); }
+    TControl* DockClients(int index) const { return dockClients_.at(static_cast<std::size_t>(index)); }
+
 protected:
+    // Whether `client` may dock here (a dock site by default).
+    virtual bool CanDockClient(TControl* client);
+    // Docks `client`: DoAddDockClient, then it counts among the dock clients. A failure leaves it
+    // undocked and passes on.
+    virtual void DockClient(TControl* client);
+    // Places a docking client (by default it becomes a child of the site).
+    virtual void DoAddDockClient(TControl* client);
+    // `client` is about to leave the site (before it is taken from the dock clients).
+    virtual void UndockClient(TControl* client);
+    // `client` has left the site.
+    virtual void DoRemoveDockClient(TControl* client);
+    // A dock client's text or visibility changed (CM_TEXTCHANGED, CM_VISIBLECHANGED).
+    virtual void DockClientChanged(TControl* client, UINT message);
     virtual void CreateParams(TCreateParams& params);
     // Makes the window a subclass of a native class ("BUTTON", "EDIT", ...): the window runs the
     // class's procedure for everything the control leaves unhandled.
@@ -488,6 +547,8 @@ protected:
     TSize lastClientSize_;
     // Set while CreateParams runs only to learn the window's frame.
     bool measuringFrame_ = false;
+    bool dockSite_ = false;
+    std::vector<TControl*> dockClients_;
 
 private:
     friend class TControl;

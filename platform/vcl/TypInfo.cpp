@@ -177,3 +177,83 @@ void SetMethodProp(TObject* instance, const String& name, const std::any& value)
     if (!info.SetMethod) throw EPropertyConvertError("Invalid property type: " + name);
     info.SetMethod(instance, value);
 }
+
+// ---- Stored properties ------------------------------------------------------------------------
+
+namespace {
+
+struct DefinedProperty {
+    String name;
+    TReaderProc read;
+    TWriterProc write;
+    bool hasData;
+};
+
+class TCollectingFiler : public TFiler {
+public:
+    void DefineProperty(const String& name, TReaderProc readData, TWriterProc writeData, bool hasData) override {
+        defined.push_back({name, std::move(readData), std::move(writeData), hasData});
+    }
+    std::vector<DefinedProperty> defined;
+};
+
+void setPublished(TPersistent* instance, const TStoredProperty& property) {
+    const TPropInfo* info = GetPropInfo(instance, property.Name);
+    if (!info) throw EReadError("Property " + property.Name + " does not exist");
+    TReader reader(property.Values);
+    switch (reader.NextValue()) {
+    case vaFalse:
+    case vaTrue: SetOrdProp(instance, property.Name, reader.ReadBoolean() ? 1 : 0); break;
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64: SetOrdProp(instance, property.Name, reader.ReadInteger()); break;
+    case vaIdent: SetEnumProp(instance, property.Name, reader.ReadIdent()); break;
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String: SetStrProp(instance, property.Name, reader.ReadString()); break;
+    case vaSet: {
+        reader.ReadValue();
+        String text;
+        for (String element = reader.ReadStr(); !element.empty(); element = reader.ReadStr())
+            text += (text.empty() ? "" : ",") + element;
+        SetSetProp(instance, property.Name, text);
+        break;
+    }
+    default: throw EReadError("Invalid property value");
+    }
+}
+
+} // namespace
+
+void ReadStoredProperties(TPersistent* instance, const std::vector<TStoredProperty>& properties) {
+    if (!instance) return;
+    TCollectingFiler filer;
+    instance->DefineProperties(&filer);
+    for (const TStoredProperty& property : properties) {
+        const DefinedProperty* own = nullptr;
+        for (const DefinedProperty& defined : filer.defined)
+            if (SameText(defined.name, property.Name)) own = &defined;
+        if (own && own->read) {
+            TReader reader(property.Values);
+            own->read(&reader);
+        } else {
+            setPublished(instance, property);
+        }
+    }
+}
+
+std::vector<TStoredProperty> WriteDefinedProperties(TPersistent* instance) {
+    std::vector<TStoredProperty> stored;
+    if (!instance) return stored;
+    TCollectingFiler filer;
+    instance->DefineProperties(&filer);
+    for (const DefinedProperty& defined : filer.defined) {
+        if (!defined.hasData || !defined.write) continue;
+        TWriter writer;
+        defined.write(&writer);
+        stored.push_back({defined.name, std::move(writer.Values)});
+    }
+    return stored;
+}

@@ -126,3 +126,11 @@ void SetMethodProp(TObject* instance, const String& name, const std::any& value)
 
 QUAYMOR_EXCEPTION(EPropertyError, Exception);
 QUAYMOR_EXCEPTION(EPropertyConvertError, Exception);
+
+// Applies stored properties to an object as reading a window resource would: a property the
+// object defines itself (DefineProperties) goes to its reader; any other is set as a published
+// property (an integer, a boolean, an identifier naming an enumeration value, a string or a set);
+// an unknown name raises EReadError "Property <name> does not exist".
+void ReadStoredProperties(TPersistent* instance, const std::vector<TStoredProperty>& properties);
+// The properties an object writes itself (defined with data), as a window resource stores them.
+std::vector<TStoredProperty> WriteDefinedProperties(TPersistent* instance);

@@ -7,6 +7,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/SysColors.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -233,6 +234,31 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         repaintCaption(window);
         return reinterpret_cast<LRESULT>(old);
     }
+    case WM_CHANGEUISTATE: {
+        WORD action = LOWORD(wParam);
+        const WORD flags = HIWORD(wParam);
+        if (action < UIS_SET || action > UIS_INITIALIZE || (flags & ~(UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE)))
+            return 0;
+        // A child asks its parent; the top-level window decides and tells its whole tree.
+        if (window->isChild() && window->parent) return SendMessage(window->parent->handle, message, wParam, lParam);
+        // Initialising follows the last input, which on this desktop is taken to be the mouse: cues hidden.
+        if (action == UIS_INITIALIZE) action = UIS_SET;
+        const UINT wanted = action == UIS_SET ? (window->uiState | flags) : (window->uiState & ~UINT(flags));
+        if (wanted != window->uiState) SendMessage(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(action, flags), 0);
+        return 0;
+    }
+    case WM_UPDATEUISTATE: {
+        const WORD action = LOWORD(wParam);
+        const WORD flags = HIWORD(wParam);
+        if (action == UIS_SET || action == UIS_INITIALIZE) window->uiState |= flags;
+        else if (action == UIS_CLEAR) window->uiState &= ~UINT(flags);
+        else return 0;
+        const std::vector<Window*> children = window->children;
+        for (Window* child : children)
+            if (IsWindow(child->handle)) SendMessage(child->handle, WM_UPDATEUISTATE, wParam, lParam);
+        return 0;
+    }
+    case WM_QUERYUISTATE: return static_cast<LRESULT>(window->uiState);
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam ? window->bigIcon : window->smallIcon);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_WINDOWPOSCHANGING: return onWindowPosChanging(window, reinterpret_cast<WINDOWPOS*>(lParam));

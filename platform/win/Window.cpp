@@ -523,6 +523,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         return nullptr;
     }
     linkIntoParent(window, parent, cbt.hwndInsertAfter ? cbt.hwndInsertAfter : HWND_TOP);
+    // A child starts with its parent's keyboard cues.
+    if ((style & WS_CHILD) && parent && parent != desktop.desktopWindow()) window->uiState = parent->uiState;
 
     if (!(style & WS_CHILD) && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
         const MINMAXINFO limits = minMaxInfo(window);

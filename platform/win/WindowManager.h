@@ -97,6 +97,8 @@ struct Window {
     // Mouse tracking requested through TrackMouseEvent.
     DWORD trackFlags = 0;
     bool mouseInside = false;
+    // Keyboard cues (UISF_HIDEFOCUS, UISF_HIDEACCEL, UISF_ACTIVE), kept by WM_UPDATEUISTATE.
+    UINT uiState = 0;
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
     bool visible() const { return (style & WS_VISIBLE) != 0; }

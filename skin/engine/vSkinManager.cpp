@@ -11,12 +11,15 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vnAlphaImageList.h"
 #include "skin/graphics/vnPNG.h"
 
 TvSkinManager* DefaultManager = nullptr;
 OSVERSIONINFO OSVerInfo;
 bool IsNT = false;
 TPNGGraphic* ShdTemplateA = nullptr;
+TvAlphaImageList* vnResImgList = nullptr;
+const char* const vnGlyphsResNames[5] = {"SF", "SR", "SD", "SE", "SC"};
 TPNGGraphic* ShdTemplateI = nullptr;
 
 namespace {
@@ -493,6 +496,17 @@ void vSkinManagerInitialization() {
     IsNT = OSVerInfo.dwPlatformId == VER_PLATFORM_WIN32_NT;
     ShdTemplateA = loadShadow("vnSHDA");
     ShdTemplateI = loadShadow("vnSHDI");
+    vnResImgList = NewObject<TvAlphaImageList>(nullptr);
+    vnResImgList->SetWidth(48);
+    vnResImgList->SetHeight(16);
+    for (const char* name : vnGlyphsResNames) {
+        TResourceStream stream(HInstance, name, RT_RCDATA);
+        auto* item = static_cast<TvImgListItem*>(vnResImgList->Items().Add());
+        item->ImageFormat = ifPNG;
+        item->PixelFormat = pf32bit;
+        item->ImgData->CopyFrom(&stream, 0);
+    }
+    vnResImgList->GenerateStdList();
     for (int i = 1; i <= ParamCount(); ++i)
         if (AnsiLowerCase(ParamStr(i)) == "/vnver") {
             ShowMessage(String("Skinning library v") + kVersion);
@@ -506,4 +520,6 @@ void vSkinManagerFinalization() {
     ShdTemplateA = nullptr;
     delete ShdTemplateI;
     ShdTemplateI = nullptr;
+    vnResImgList->Free();
+    vnResImgList = nullptr;
 }

@@ -478,8 +478,14 @@ extern bool IsNT;
 // The built-in form shadows (33 x 33, 32-bit), loaded at start-up, owned by the unit.
 extern TPNGGraphic* ShdTemplateA;
 extern TPNGGraphic* ShdTemplateI;
+class TvAlphaImageList;
+// The built-in glyph list (48 x 16, three 16 x 16 frames per image): the five RCDATA PNG resources
+// named in vnGlyphsResNames (page, folder, calendar, ellipsis box, calculator), made at start-up.
+extern TvAlphaImageList* vnResImgList;
+extern const char* const vnGlyphsResNames[5];
 
-// The unit's start-up (system version, shadow images, the "/vnver" switch) and shut-down.
+// The unit's start-up (system version, shadow images, the glyph list, the "/vnver" switch) and
+// shut-down.
 void vSkinManagerInitialization();
 void vSkinManagerFinalization();
 

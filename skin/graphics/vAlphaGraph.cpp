@@ -270,11 +270,12 @@ void PaintItemBG32(int sectionIndex, int stateIndex, const TRect& r, TPoint, TBi
         TRect rest = r;
         if (textureIndex >= 0 && textureIndex < static_cast<int>(images.size())) {
             const TvMaskData& md = images[static_cast<std::size_t>(textureIndex)];
-            // Masked textures are not tiled here; their area takes the plain colour.
-            if (md.MaskKind == 0) {
-                const int mode = std::clamp<int>(md.DrawFlags, 0, 14);
-                TileBitmap(bitmap->Canvas(), rest, nullptr, md, static_cast<TvnFillMode>(vnFillModes[mode]));
-            }
+            const int mode = std::clamp<int>(md.DrawFlags, 0, 14);
+            const auto fill = static_cast<TvnFillMode>(vnFillModes[mode]);
+            if (md.MaskKind != 0)
+                TileMasked(bitmap, rest, EmptyCI, md, fill);
+            else
+                TileBitmap(bitmap->Canvas(), rest, nullptr, md, fill);
         }
         if (rest.Right != -1) FillRect32(bitmap, rest, colour, 255);
         textured = true;

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Jpeg.h"
 #include "skin/engine/vSkinManager.h"
 
 const std::uint8_t vnFillModes[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -377,4 +380,34 @@ void PaintControlByTemplate(TBitmap* dst, TBitmap* src, const TRect& dr, const T
         const TRect area{dr.Left + k.Left, dr.Top + k.Top, dr.Right - k.Right, dr.Bottom - k.Bottom};
         tileArea(area, cw, ch, [&](int x, int y, int w, int h) { blt(x, y, w, h, sr.Left + k.Left, sr.Top + k.Top); });
     }
+}
+
+void CopyImage(TBitmap* bitmap, TCustomImageList* list, int index) {
+    if (!bitmap || !list) return;
+    bitmap->SetSize(list->Width(), list->Height());
+    const TColor background = list->BkColor();
+    bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap->Canvas()->Brush()->SetColor(background == clNone ? static_cast<TColor>(0xFF00FF) : background);
+    bitmap->Canvas()->FillRect(TRect{0, 0, bitmap->Width(), bitmap->Height()});
+    list->Draw(bitmap->Canvas(), 0, 0, index, dsTransparent, itImage, true);
+}
+
+bool LoadJpegOrBmp(TPicture* picture, const String& fileName, bool grayscale) {
+    if (!picture) return false;
+    if (!FileExists(fileName)) {
+        picture->Assign(nullptr);
+        return false;
+    }
+    const String extension = UpperCase(ExtractFileExt(fileName));
+    if (extension == ".JPG" || extension == ".JPEG") {
+        TJPEGImage image;
+        image.LoadFromFile(fileName);
+        image.SetGrayscale(grayscale);
+        picture->Assign(&image);
+    } else if (extension == ".BMP") {
+        picture->LoadFromFile(fileName);
+        picture->Bitmap()->SetPixelFormat(pf32bit);
+        if (grayscale) GrayScale(picture->Bitmap());
+    }
+    return false;
 }

@@ -37,6 +37,8 @@ TvColor AverageColor(TvColor c1, TvColor c2);
 TColor AverageColor(TColor c1, TColor c2);
 
 // ---- Tiling ----
+class TCustomImageList;
+
 enum TvnFillMode : std::uint8_t {
     fmTiled, fmStretched, fmTiledHorz, fmTiledVert, fmStretchHorz, fmStretchVert, fmTileHorBtm, fmTileVertRight,
     fmStretchHorBtm, fmStretchVertRight, fmDisTiled, fmDiscHorTop, fmDiscVertLeft, fmDiscHorBottom, fmDiscVertRight
@@ -47,6 +49,11 @@ extern const std::uint8_t vnFillModes[15];
 constexpr TRect vnEmptyTileRect{-1, -1, -1, -1};
 
 void TileBitmap(TCanvas* canvas, const TRect& r, TGraphic* graphic);
+// The bitmap takes the list's size and image `index`, drawn transparently over the list's
+// background colour (magenta when the list has none).
+void CopyImage(TBitmap* bitmap, TCustomImageList* list, int index);
+// A JPEG or BMP file into the picture (greyed when asked); a missing file empties it. Always false.
+bool LoadJpegOrBmp(TPicture* picture, const String& fileName, bool grayscale);
 // Tiles the graphic, or else the texture entry, in the fill mode; `r` comes back as the part the
 // caller still has to fill.
 void TileBitmap(TCanvas* canvas, TRect& r, TGraphic* graphic, const TvMaskData& md, TvnFillMode mode);

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageList.h"
+#include "platform/win/Resources.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 #include "skin/graphics/vnPNG.h"
@@ -62,6 +63,44 @@ TvImgListItem::TvImgListItem(TCollection* collection)
     : TCollectionItem(collection), ImgData(std::make_unique<TMemoryStream>()) {}
 
 TvImgListItem::~TvImgListItem() = default;
+
+void TvImgListItem::Assign(TPersistent* source) {
+    auto* other = dynamic_cast<TvImgListItem*>(source);
+    if (!other) {
+        TCollectionItem::Assign(source);
+        return;
+    }
+    ImageFormat = other->ImageFormat;
+    PixelFormat = other->PixelFormat;
+    PictureWidth = other->PictureWidth;
+    PictureHeight = other->PictureHeight;
+    ImgData->Clear();
+    other->ImgData->SetPosition(0);
+    ImgData->CopyFrom(other->ImgData.get(), 0);
+}
+
+void TvImgListItem::DefineProperties(TFiler* filer) {
+    TCollectionItem::DefineProperties(filer);
+    filer->DefineProperty(
+        "ImgData",
+        [this](TReader* reader) {
+            const String bytes = reader->ReadBinary();
+            ImgData->Clear();
+            ImgData->Write(bytes.data(), static_cast<int>(bytes.size()));
+        },
+        [this](TWriter* writer) {
+            String bytes(static_cast<std::size_t>(ImgData->Size()), '\0');
+            ImgData->SetPosition(0);
+            if (!bytes.empty()) ImgData->Read(bytes.data(), static_cast<int>(bytes.size()));
+            writer->WriteBinary(bytes);
+        },
+        true);
+}
+
+void TvImgListItem::AssignTo(TPersistent* dest) {
+    if (auto* other = dynamic_cast<TvImgListItem*>(dest)) other->Assign(this);
+    else TCollectionItem::AssignTo(dest);
+}
 
 TvAlphaImageList::TvAlphaImageList(TComponent* owner)
     : TImageList(owner), items_(TCollection::ItemClass<TvImgListItem>()) {}
@@ -234,6 +273,108 @@ bool TvAlphaImageList::TryLoadFromFile(const String& fileName) {
         DestroyIcon(icon);
     }
     Change();
+    return added;
+}
+
+void TvAlphaImageList::AcEndUpdate(bool notify) {
+    updating_ = false;
+    if (notify) Change();
+}
+
+void TvAlphaImageList::KillImgList() {
+    FreeHandle();
+    Change();
+}
+
+void TvAlphaImageList::SetNewDimensions(HIMAGELIST list) {
+    int w = Width(), h = Height();
+    ImageList_GetIconSize(list, &w, &h);
+    SetWidth(w);
+    SetHeight(h);
+}
+
+void TvAlphaImageList::CopyImages(TvAlphaImageList* source) {
+    if (!HandleAllocated() || !source) return;
+    ImageList_SetBkColor(source->Handle(), CLR_NONE);
+    items_.Clear();
+    for (int i = 0; i < source->items_.Count(); ++i) {
+        TvImgListItem* from = source->Item(i);
+        auto* item = static_cast<TvImgListItem*>(items_.Add());
+        item->ImageFormat = from->ImageFormat;
+        item->PixelFormat = from->PixelFormat;
+        from->ImgData->SetPosition(0);
+        item->ImgData->CopyFrom(from->ImgData.get(), 0);
+    }
+    GenerateStdList();
+}
+
+namespace {
+
+// An alpha image list takes over another's settings, size, background colour and items.
+void copyAlphaList(TvAlphaImageList* from, TvAlphaImageList* to) {
+    to->AcBeginUpdate();
+    if (to->HandleAllocated()) ImageList_RemoveAll(to->Handle());
+    to->SetMasked(from->Masked());
+    to->SetImageType(from->ImageType());
+    to->SetDrawingStyle(from->DrawingStyle());
+    to->SetShareImages(from->ShareImages());
+    to->SetNewDimensions(from->Handle());
+    to->KillImgList();
+    to->Handle();
+    const COLORREF background = ImageList_GetBkColor(from->Handle());
+    to->SetBkColor(background == CLR_DEFAULT ? clDefault
+                   : background == CLR_NONE  ? clNone
+                                             : static_cast<TColor>(background));
+    to->SetBlendColor(from->BlendColor());
+    to->CopyImages(from);
+    to->AcEndUpdate(false);
+}
+
+}  // namespace
+
+void TvAlphaImageList::Assign(TPersistent* source) {
+    if (!source) {
+        KillImgList();
+        return;
+    }
+    if (auto* other = dynamic_cast<TvAlphaImageList*>(source)) {
+        if (other != this) copyAlphaList(other, this);
+        return;
+    }
+    TImageList::Assign(source);
+}
+
+void TvAlphaImageList::AssignTo(TPersistent* dest) {
+    if (auto* other = dynamic_cast<TvAlphaImageList*>(dest)) {
+        if (other != this) copyAlphaList(this, other);
+        return;
+    }
+    TImageList::AssignTo(dest);
+}
+
+bool AddImageFromRes(HINSTANCE instance, TCustomImageList* list, const String& resourceName, TvImageFormat format) {
+    if (!list) return false;
+    if (format == ifICO) {
+        HICON icon = static_cast<HICON>(
+            LoadImage(instance, resourceName.c_str(), IMAGE_ICON, list->Width(), list->Height(), LR_DEFAULTCOLOR));
+        if (!icon) return false;
+        const bool added = ImageList_ReplaceIcon(list->Handle(), -1, icon) != -1;
+        DestroyIcon(icon);
+        return added;
+    }
+    TResourceStream stream(instance, resourceName, RT_RCDATA);
+    if (auto* alpha = dynamic_cast<TvAlphaImageList*>(list)) {
+        auto* item = static_cast<TvImgListItem*>(alpha->Items().Add());
+        item->ImageFormat = ifPNG;
+        item->ImgData->CopyFrom(&stream, 0);
+        stream.SetPosition(0);
+    }
+    TPNGGraphic picture;
+    picture.LoadFromStream(&stream);
+    HICON icon = MakeIcon32(&picture);
+    if (!icon) return false;
+    const bool added = ImageList_ReplaceIcon(list->Handle(), -1, icon) != -1;
+    DestroyIcon(icon);
     return added;
 }
 

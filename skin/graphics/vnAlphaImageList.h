@@ -26,6 +26,11 @@ class TvImgListItem : public TCollectionItem {
 public:
     explicit TvImgListItem(TCollection* collection);
     ~TvImgListItem() override;
+    // Copies the format, the picture size and the file bytes (not the cache); none raises.
+    void Assign(TPersistent* source) override;
+    void AssignTo(TPersistent* dest) override;
+    // "ImgData": the file's bytes, read and always written.
+    void DefineProperties(TFiler* filer) override;
 
     TvImageFormat ImageFormat = ifPNG;
     TPixelFormat PixelFormat = pf32bit;  // pf24bit for icons without alpha
@@ -60,6 +65,20 @@ public:
     void ItemsClear();
     bool Generated() const { return generated_; }
 
+    // Another alpha image list: its size, settings, background colour and a copy of its items,
+    // rebuilt here without a change notification; none destroys the list's images.
+    void Assign(TPersistent* source) override;
+    void AssignTo(TPersistent* dest) override;
+    // Takes the source's items (format, pixel format, bytes) and rebuilds the list from them.
+    void CopyImages(TvAlphaImageList* source);
+    // While an update is open Change does nothing; closing it notifies when asked.
+    void AcBeginUpdate() { updating_ = true; }
+    void AcEndUpdate(bool notify);
+    // Destroys the window system's list (unless shared); the handle becomes none.
+    void KillImgList();
+    // Width and height become the icon size of `list`.
+    void SetNewDimensions(HIMAGELIST list);
+
 protected:
     void Change() override;
     void DoDraw(int index, TCanvas* canvas, int x, int y, UINT style, bool enabled) override;
@@ -70,6 +89,10 @@ private:
     bool generated_ = false;
     bool updating_ = false;
 };
+
+// Appends a resource to the list: an icon resource at the list's size (ifICO, no item), or an RCDATA
+// PNG (ifPNG) that also becomes an item with its bytes. False when nothing could be added.
+bool AddImageFromRes(HINSTANCE instance, TCustomImageList* list, const String& resourceName, TvImageFormat format);
 
 // Draws glyph `state` of `glyphCount` side by side of image `index` into a 32-bit bitmap at
 // (x, y); returns the glyph's size.

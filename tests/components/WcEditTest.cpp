@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
@@ -274,3 +275,30 @@ TEST(WcRegIniFile, ControllerForgetsAFreedStorage) {
     storage->Free();
     EXPECT_EQ(controller.RegIniFile(), nullptr);
 }
+
+namespace {
+
+// The clipboard event reads the window system's clipboard: HasText follows CF_TEXT on it, and
+// HasSelection the memo's selection; a button release and each line/column event report it.
+TEST_F(WcMemoTest, ClipboardEventReportsSelectionAndTextOnTheClipboard) {
+    show();
+    memo->Lines()->SetText("abc");
+    Clipboard()->Clear();
+    std::vector<std::pair<bool, bool>> reports;
+    memo->OnClipboardChange = [&](TObject*, bool hasSelection, bool hasText) {
+        reports.emplace_back(hasSelection, hasText);
+    };
+    memo->Perform(WM_LBUTTONUP, 0, 0);
+    Clipboard()->SetAsText("copied");
+    memo->SetSelStart(0);
+    memo->SetSelLength(2);
+    memo->Perform(WM_RBUTTONUP, 0, 0);
+    memo->Perform(WM_KEYUP, VK_RIGHT, 0);
+    Clipboard()->Clear();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0], std::make_pair(false, false));
+    EXPECT_EQ(reports[1], std::make_pair(true, true));
+    EXPECT_EQ(reports[2].second, true);
+}
+
+} // namespace

@@ -39,24 +39,42 @@ TEST_F(WcGraphicsTest, EmptyRectanglePaintsNothing) {
         for (int x = 0; x < 40; ++x) ASSERT_EQ(at(x, y), background) << x << "," << y;
 }
 
-TEST_F(WcGraphicsTest, DiagonalUpRunsFromLowerLeftToUpperRight) {
-    FillGradient(canvas(), TRect(0, 0, 20, 20), gdDiagonalUp, clBlack, clWhite, 1);
-    EXPECT_EQ(at(0, 19), clBlack);
-    EXPECT_GT(at(19, 0) & 0xFF, 0xF0);
-    EXPECT_LT(at(0, 19) & 0xFF, at(10, 10) & 0xFF);
-    FillGradient(canvas(), TRect(0, 0, 20, 20), gdDiagonalDown, clBlack, clWhite, 1);
-    EXPECT_LT(at(0, 0) & 0xFF, 0x10);
-    EXPECT_EQ(at(19, 19), clWhite);
+// 10 x 10 from black to (255, 150, 0): steps = trunc(sqrt(200)) + 1 = 15, so each step adds
+// 255 * 65536 / 15 (17) to red and 150 * 65536 / 15 (10) to green. Half the steps (7) take the
+// points 65536 * 10 div 7 = 93622 each: up the left edge to rows 8, 7, 5, 4, 2, 1, 0 and along the
+// bottom to columns 1, 2, 4, 5, 7, 8, 10; then along the top and up the right edge the same way.
+// Band i lies between line i and line i + 1 and has colour i.
+TEST_F(WcGraphicsTest, DiagonalBandsRunFromTheLowerLeftToTheUpperRight) {
+    reset(10, 10);
+    const TColor end = static_cast<TColor>(0x0096FF);
+    FillGradient(canvas(), TRect(0, 0, 10, 10), gdDiagonalUp, clBlack, end, 1);
+    EXPECT_EQ(at(0, 9), clBlack);                          // band 0: (0, 10) (0, 8) (1, 10)
+    EXPECT_EQ(at(1, 6), static_cast<TColor>(0x001E33));   // band 3: (0, 5) (0, 4) (5, 10) (4, 10)
+    EXPECT_EQ(at(9, 0), static_cast<TColor>(0x0082DD));   // band 13: (8, 0) (10, 0) (10, 1): 221, 130
+    // Down: mirrored and the colours exchanged; the lower-right corner has the end colour.
+    FillGradient(canvas(), TRect(0, 0, 10, 10), gdDiagonalDown, clBlack, end, 1);
+    EXPECT_EQ(at(9, 9), end);
+    EXPECT_EQ(at(8, 6), static_cast<TColor>(0x0078CC));   // band 3: 255 - 51, 150 - 30
+    EXPECT_EQ(at(0, 0), static_cast<TColor>(0x001422));   // band 13: 255 - 221, 150 - 130
 }
 
-TEST_F(WcGraphicsTest, CentreBandsHaveTheStartColourAtTheEdgesAndTheEndInTheMiddle) {
-    FillGradient(canvas(), TRect(0, 0, 30, 21), gdHorizontalCenter, clBlack, clWhite, 1);
-    for (int x : {0, 15, 29}) {
-        EXPECT_LT(at(x, 0) & 0xFF, 0x20) << x;
-        EXPECT_LT(at(x, 20) & 0xFF, 0x20) << x;
-        EXPECT_GT(at(x, 10) & 0xFF, 0xE0) << x;
-    }
-    EXPECT_EQ(at(3, 5), at(27, 5)) << "the strip is replicated across the width";
+// 4 x 10 with the centre at 10 div 2 = 5, from black to (210, 70, 35). The first pass covers rows
+// 0 .. 5 over 7 steps from the end colour at row 5: (210, 70, 35) - k (30, 10, 5) at row 5 - k.
+// The second covers rows 6 .. 9 over 5 steps from black at row 9: k (42, 14, 7) at row 9 - k.
+TEST_F(WcGraphicsTest, CentreBandsAreExactAtTheOriginAndNearTheStartAtTheEdges) {
+    reset(4, 10);
+    FillGradient(canvas(), TRect(0, 0, 4, 10), gdHorizontalCenter, clBlack, static_cast<TColor>(0x2346D2), 1);
+    EXPECT_EQ(at(1, 5), static_cast<TColor>(0x2346D2));
+    EXPECT_EQ(at(1, 0), static_cast<TColor>(0x0A143C));   // k 5: 60, 20, 10
+    EXPECT_EQ(at(1, 6), static_cast<TColor>(0x152A7E));   // k 3: 126, 42, 21
+    EXPECT_EQ(at(1, 9), clBlack);
+    EXPECT_EQ(at(3, 3), at(0, 3)) << "the strip is replicated across the width";
+    // Across the columns: 10 x 4 with the centre at column 5.
+    reset(10, 4);
+    FillGradient(canvas(), TRect(0, 0, 10, 4), gdVerticalCenter, clBlack, static_cast<TColor>(0x2346D2), 1);
+    EXPECT_EQ(at(5, 2), static_cast<TColor>(0x2346D2));
+    EXPECT_EQ(at(2, 2), static_cast<TColor>(0x142878));   // k 3: 120, 40, 20
+    EXPECT_EQ(at(8, 3), static_cast<TColor>(0x070E2A));   // k 1 of the second pass: 42, 14, 7
 }
 
 TEST_F(WcGraphicsTest, EndFillsAreTheHostTwoColourFill) {

@@ -49,6 +49,15 @@ TEST_F(WcTableUnitsTest, StartUpReadsVersionsAndKeepsDefaultsWhereTheHostCannotA
     EXPECT_NE(s.shellIdListFormat, 0u);
     EXPECT_EQ(s.keyNames.size(), 9u);
     EXPECT_EQ(s.standardColorNames.size(), 16u);
+    EXPECT_EQ(s.constantStrings.size(), 19u);
+    ASSERT_EQ(s.standardColors.size(), 16u);
+    EXPECT_EQ(s.standardColors[9].Name, "clRed");
+    EXPECT_EQ(s.standardColors[9].Value, static_cast<TColor>(0x0000FF));
+    ASSERT_EQ(s.systemColors.size(), 25u);
+    EXPECT_EQ(s.systemColors[15].Name, "clBtnFace");
+    EXPECT_EQ(s.systemColors[15].Value, clBtnFace);
+    EXPECT_EQ(s.objectCache.size(), 11u);
+    EXPECT_EQ(s.colorTable.size(), 70u);
 }
 
 TEST_F(WcTableUnitsTest, EachUnitStartsAndFinishesOnce) {
@@ -59,6 +68,9 @@ TEST_F(WcTableUnitsTest, EachUnitStartsAndFinishesOnce) {
     FinishWcTableUnits();
     EXPECT_EQ(host.coUninits, 1);
     EXPECT_TRUE(WcTableUnitsState().keyNames.empty());
+    EXPECT_TRUE(WcTableUnitsState().colorTable.empty());
+    EXPECT_TRUE(WcTableUnitsState().systemColors.empty());
+    EXPECT_TRUE(WcTableUnitsState().objectCache.empty());
 }
 
 TEST_F(WcTableUnitsTest, FailedComStartIsNotBalancedAtExit) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -253,7 +254,8 @@ TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
     const TRect tab = pages->GetTabRect(1);
     EXPECT_EQ(button->Width(), 15);
     EXPECT_EQ(button->Height(), 13);
-    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 3);
+    // Round corners: the contents end 4 pixels inside the tab (focus cues are hidden).
+    EXPECT_EQ(button->Left() + button->Width(), tab.Right - 4);
     EXPECT_GE(button->Top(), tab.Top);
     EXPECT_LE(button->Top() + button->Height(), tab.Bottom);
 
@@ -262,6 +264,148 @@ TEST_F(WcTabsPagesTest, TheSelectedTabCarriesACloseButton) {
     input.click(pages->ClientToScreen(TPoint{button->Left() + 7, button->Top() + 6}));
     ASSERT_EQ(pages->PageCount(), 3);
     EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+} // namespace
+
+namespace {
+
+// Tabs of 32, 32, 48 and 40 pixels from x 2, two apart: "One" 2..34, "Two" 36..68, "Three"
+// 70..118, "Four" 120..160, rows 3..25.
+TEST_F(WcTabsPagesTest, DraggingTheActiveTabOntoAnotherMovesItsPageThere) {
+    pages->SetAllowTabDragging(true);
+    std::vector<std::pair<int, int>> moves;
+    pages->OnTabOrderChange = [&](TObject*, int from, int to) { moves.emplace_back(from, to); };
+    show();
+    InputInjector input;
+    auto at = [&](int x, int y) { return pages->ClientToScreen(TPoint{x, y}); };
+    input.moveTo(at(15, 15));
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));  // the drag is asked for; it starts 5 pixels further
+    EXPECT_TRUE(pages->Dragging());
+    input.moveTo(at(90, 15));
+    input.moveTo(at(92, 15));
+    // Beyond the last tab the bar is empty: no drop there, and the scrolling timer runs.
+    input.moveTo(at(300, 15));
+    ASSERT_NE(pages->DragTimer(), nullptr);
+    EXPECT_TRUE(pages->DragTimer()->Enabled());
+    EXPECT_EQ(pages->DragTimer()->Interval(), 400u);
+    input.moveTo(at(92, 15));
+    input.release(at(92, 15));
+    EXPECT_FALSE(pages->Dragging());
+    EXPECT_FALSE(pages->DragTimer()->Enabled());
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], std::make_pair(0, 2));
+    EXPECT_EQ(pages->Pages(2), sheets[0]);
+    EXPECT_EQ(pages->Tabs()->Items(2)->Caption, "One");
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(pages->TabIndex(), 2);
+}
+
+TEST_F(WcTabsPagesTest, ADropOnTheSelectedTabOrARefusedDragMovesNothing) {
+    pages->SetAllowTabDragging(true);
+    int moves = 0;
+    pages->OnTabOrderChange = [&](TObject*, int, int) { ++moves; };
+    show();
+    InputInjector input;
+    auto at = [&](int x, int y) { return pages->ClientToScreen(TPoint{x, y}); };
+    input.moveTo(at(15, 15));
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));
+    input.moveTo(at(50, 15));
+    input.moveTo(at(12, 15));
+    input.release(at(12, 15));
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(pages->Pages(0), sheets[0]);
+
+    pages->OnTabDragging = [](TObject*, int, bool& allow) { allow = false; };
+    input.press(at(15, 15));
+    input.moveTo(at(20, 15));
+    EXPECT_FALSE(pages->Dragging());
+    input.moveTo(at(50, 15));
+    input.release(at(50, 15));
+    EXPECT_EQ(moves, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WcTabsPagesTest, DockedControlsBecomePagesAndFloatAgainOnADoubleClick) {
+    pages->SetDockSite(true);
+    show();
+    auto* panel = new TPanel(form);
+    panel->SetCaption("Log");
+    panel->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 5);
+    TWcTabSheet* page = pages->Pages(4);
+    EXPECT_EQ(panel->HostDockSite(), pages);
+    EXPECT_EQ(panel->Parent(), page);
+    EXPECT_EQ(panel->Align(), alClient);
+    EXPECT_EQ(pages->ActivePage(), page);
+    EXPECT_EQ(page->Caption(), "");  // only a form lends its caption when it docks
+    // The page follows the control's caption (its first line) and visibility.
+    panel->SetCaption("Log\r\nof sentences");
+    EXPECT_EQ(page->Caption(), "Log");
+    panel->SetVisible(false);
+    EXPECT_FALSE(page->TabVisible());
+    panel->SetVisible(true);
+    EXPECT_TRUE(page->TabVisible());
+    // Docked once, it does not dock again.
+    panel->ManualDock(pages);
+    EXPECT_EQ(pages->PageCount(), 5);
+
+    // A form lends its caption.
+    auto* tool = NewObject<TForm>(form);
+    tool->SetCaption("Tools");
+    tool->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 6);
+    EXPECT_EQ(pages->Pages(5)->Caption(), "Tools");
+    tool->ManualDock(nullptr);
+    EXPECT_EQ(pages->PageCount(), 5);
+    EXPECT_EQ(tool->Parent(), nullptr);
+    tool->Free();
+
+    // "Log" (26 + 6 wide) follows "Four" at 162 .. 194: a double click there floats the panel,
+    // and its page goes.
+    pages->SetActivePage(page);
+    pages->Repaint();
+    pumpMessages();
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(178, 15));
+    EXPECT_EQ(panel->Parent(), nullptr);
+    EXPECT_EQ(panel->HostDockSite(), nullptr);
+    EXPECT_EQ(pages->PageCount(), 4);
+    EXPECT_EQ(panel->Align(), alNone);
+    panel->Free();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WcTabsPagesTest, DraggingTheTabOfADockedControlAwayFloatsIt) {
+    pages->SetDockSite(true);
+    show();
+    auto* panel = new TPanel(form);
+    panel->SetDragKind(dkDock);
+    panel->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 5);
+    pages->Repaint();
+    pumpMessages();
+    // Its tab follows "Four" at 162 .. 194; the drag ends over the form, below the page control.
+    InputInjector input;
+    const POINT tab = pages->ClientToScreen(TPoint{178, 15});
+    input.moveTo(tab);
+    input.press(tab);
+    EXPECT_TRUE(panel->Dragging());
+    const POINT away = form->ClientToScreen(TPoint{450, 250});
+    input.moveTo(away);
+    input.release(away);
+    EXPECT_FALSE(panel->Dragging());
+    EXPECT_EQ(panel->HostDockSite(), nullptr);
+    EXPECT_EQ(panel->Parent(), nullptr);
+    EXPECT_EQ(pages->PageCount(), 4);
+    panel->Free();
 }
 
 } // namespace

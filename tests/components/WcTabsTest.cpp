@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/WinCtrls.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 
@@ -496,7 +497,13 @@ TEST_F(WcTabsTest, AcceleratorSelectsItsTab) {
     // The prefix takes no room: "&First" measures as "First".
     tabs->SelectTabFont(false);
     EXPECT_EQ(tabs->MeasureText("&First", true).cx, 40);
-    EXPECT_EQ(tabs->MeasureText("a&&b", true).cx, 24);
+    // Cues hidden (the state the control starts in): every single "&" goes and "&&" becomes "&",
+    // then each line loses its first "&" once more: "a&&b" measures as "ab".
+    EXPECT_EQ(tabs->MeasureText("a&&b", true).cx, 16);
+    tabs->RestoreTabFont();
+    SendMessage(tabs->Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+    tabs->SelectTabFont(false);
+    EXPECT_EQ(tabs->MeasureText("a&&b", true).cx, 24);  // cues shown: as "a&b"
     EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", true), (TSize{32, 32}));
     EXPECT_EQ(tabs->MeasureText("ab\r\nabcd", false), (TSize{32, 32}));
     tabs->RestoreTabFont();
@@ -531,16 +538,18 @@ TEST_F(WcTabsTest, PaintShowsTabsCardFrameAndShadow) {
     show();
     const TColor frame = clBtnShadow;
     const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace));
-    const TColor unselected = static_cast<TColor>(ColorToRGB(clWindow));
     const TColor outline = static_cast<TColor>(ColorToRGB(frame));
     // Selected tab: outline on its outer edge at y 1, filled with the card colour below.
     EXPECT_EQ(at(10, 1), outline);
     EXPECT_EQ(at(20, 20), face);  // below the caption's glyphs
     // Its base joins the card: no frame line under it.
     EXPECT_EQ(at(10, 25), face);
-    // The other tab: outline at y 3 and the unselected colour inside.
+    // The other tab: outline at y 3 and inside a gradient from clWindow at the outer edge to
+    // TabColors.Shadow (clBtnFace 212, 208, 200) at the card, over the rectangle 34, 3, 66, 25 (22
+    // rows). Row k: byte(c0 * 256 + trunc((c1 - c0) * 256 * k / 22)).
     EXPECT_EQ(at(50, 3), outline);
-    EXPECT_EQ(at(50, 20), unselected);
+    EXPECT_EQ(at(50, 4), static_cast<TColor>(0xFCFCFD));   // k 1: 253, 252, 252
+    EXPECT_EQ(at(50, 20), static_cast<TColor>(0xD4DADD));  // k 17: 221, 218, 212
     // The caption in the button text colour.
     EXPECT_EQ(at(42, 10), static_cast<TColor>(ColorToRGB(clBtnText)));
     // Card frame under the unselected tab and down the left side.
@@ -593,8 +602,10 @@ TEST_F(WcTabsTest, HotTrackingFollowsTheMouseAndEndsWithinATick) {
     EXPECT_EQ(tabs->Hint(), "second");
     tabs->Repaint();
     pumpMessages();
-    const TColor window = static_cast<TColor>(ColorToRGB(clWindow));
-    EXPECT_EQ(at(50, 20), BlendColors(tabs->HotTrackColor(), window, 60));
+    // The hot tab runs from HotTrackColor lightened by 60 to HotTrackColor (240, 155, 20): its HSL
+    // is 25, 211, 122, lightened 25, 211, 182, which is 248, 207, 139. Row 17 of 22 (y 20):
+    // 248 - 1582.5 / 256 -> 241, 207 - 10286.5 / 256 -> 166, 139 - 23540.4 / 256 -> 47.
+    EXPECT_EQ(at(50, 20), static_cast<TColor>(0x2FA6F1));
     // Leaving the control sends it no mouse move; the 60 ms timer notices.
     input.moveTo(screen(-5, 150));
     EXPECT_EQ(tabs->HotTab(), 1);

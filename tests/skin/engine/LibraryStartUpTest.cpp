@@ -15,6 +15,7 @@
 #include "skin/engine/vDefaults.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/graphics/vnAlphaImageList.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vnPNG.h"
@@ -147,6 +148,37 @@ TEST(LibraryStartUp, ShadowImagesAreBlack33By33WithASoftEdge) {
     EXPECT_EQ(bmptest::px(*ShdTemplateA, 16, 16) & 0x00FFFFFFu, 0u) << "black";
     for (int x = 0; x < 33; ++x) EXPECT_EQ(bmptest::px(*ShdTemplateI, x, 0) >> 24, 0u) << "the inactive top row is clear";
     EXPECT_LT(bmptest::px(*ShdTemplateI, 16, 16) >> 24, bmptest::px(*ShdTemplateA, 16, 16) >> 24) << "lighter";
+}
+
+// The built-in glyph list: five 48 x 16 PNG items with their bytes, rebuilt into five images that
+// keep their alpha (each picture has clear and opaque pixels).
+TEST(LibraryStartUp, TheGlyphListHoldsFivePicturesWithAlpha) {
+    ASSERT_NE(vnResImgList, nullptr);
+    EXPECT_EQ(vnResImgList->Width(), 48);
+    EXPECT_EQ(vnResImgList->Height(), 16);
+    EXPECT_EQ(vnResImgList->Count(), 5);
+    ASSERT_EQ(vnResImgList->Items().Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(vnGlyphsResNames[i]);
+        TvImgListItem* item = vnResImgList->Item(i);
+        EXPECT_EQ(item->PictureWidth, 48);
+        EXPECT_EQ(item->PictureHeight, 16);
+        TResourceStream resource(HInstance, vnGlyphsResNames[i], RT_RCDATA);
+        EXPECT_EQ(item->ImgData->Size(), resource.Size());
+        TBitmap picture;
+        picture.SetPixelFormat(pf32bit);
+        picture.SetSize(48, 16);
+        ASSERT_TRUE(vnResImgList->GetBitmap32(i, &picture));
+        bool clear = false, opaque = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const std::uint32_t alpha = bmptest::px(picture, x, y) >> 24;
+                clear = clear || alpha == 0;
+                opaque = opaque || alpha == 255;
+            }
+        EXPECT_TRUE(clear);
+        EXPECT_TRUE(opaque);
+    }
 }
 
 // Runs the manager unit's start-up again with a command line.

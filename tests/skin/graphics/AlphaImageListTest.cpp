@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/win/Resources.h"
 #include "skin/graphics/vnAlphaImageList.h"
 #include "skin/graphics/vnPNG.h"
 #include "tests/skin/support/BitmapTestSupport.h"
@@ -116,6 +117,82 @@ TEST_F(AlphaImageListTest, GlyphOfAStateIsDrawnWithItsAlpha) {
     EXPECT_EQ(px(*target, 0, 0), 0u);
     auto empty = std::make_unique<TBitmap>();
     EXPECT_EQ(DrawAlphaImgList(&list, empty.get(), 0, 0, 0, 0, clNone, 0, 3, false), TSize());
+}
+
+TEST_F(AlphaImageListTest, AssignCopiesSizeSettingsAndItemsWithoutNotifying) {
+    TvAlphaImageList copy{nullptr};
+    copy.AfterConstruction();
+    int changes = 0;
+    copy.OnChange = [&](TObject*) { ++changes; };
+    copy.Assign(&list);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(copy.Width(), 6);
+    EXPECT_EQ(copy.Height(), 2);
+    EXPECT_EQ(copy.Count(), 1);
+    ASSERT_EQ(copy.Items().Count(), 1);
+    EXPECT_EQ(copy.Item(0)->ImgData->Size(), list.Item(0)->ImgData->Size());
+    EXPECT_EQ(copy.Item(0)->PictureWidth, 6);
+    EXPECT_EQ(copy.BkColor(), clNone) << "the source's background was set to none by the copy";
+    std::unique_ptr<TBitmap> picture(copy.CreateBitmap32(0, 6, 2));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(px(*picture, 2, 0), 0xFF00FF00u);
+    // The other way round, and none empties the list.
+    TvAlphaImageList other{nullptr};
+    other.AfterConstruction();
+    list.AssignTo(&other);
+    EXPECT_EQ(other.Count(), 1);
+    other.Assign(nullptr);
+    EXPECT_FALSE(other.HandleAllocated());
+}
+
+TEST_F(AlphaImageListTest, AnOpenUpdateHoldsBackTheNotification) {
+    int changes = 0;
+    list.OnChange = [&](TObject*) { ++changes; };
+    list.AcBeginUpdate();
+    const pngtest::Bytes png = threeGlyphs();
+    list.AddItem(ifPNG, png.data(), static_cast<int>(png.size()));
+    list.SetWidth(6);  // no change of size; nothing to tell
+    list.AcEndUpdate(false);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(list.Count(), 1) << "the new item waits for a rebuild";
+    list.AcBeginUpdate();
+    list.AcEndUpdate(true);
+    EXPECT_EQ(list.Count(), 2) << "more items than images: rebuilt";
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(AlphaImageListTest, KillingTheListAndTakingAnotherListsDimensions) {
+    TImageList other{nullptr};
+    other.SetWidth(24);
+    other.SetHeight(12);
+    list.SetNewDimensions(other.Handle());
+    EXPECT_EQ(list.Width(), 24);
+    EXPECT_EQ(list.Height(), 12);
+    list.KillImgList();
+    EXPECT_FALSE(list.HandleAllocated());
+    EXPECT_EQ(list.Items().Count(), 1) << "the items stay";
+}
+
+TEST(AlphaImageListResources, ResourcesAreAddedAsItemsOrAsIcons) {
+    TvAlphaImageList list{nullptr};
+    list.SetWidth(48);
+    list.SetHeight(16);
+    list.AfterConstruction();
+    EXPECT_TRUE(AddImageFromRes(HInstance, &list, "SF", ifPNG));
+    EXPECT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Items().Count(), 1);
+    EXPECT_EQ(list.Item(0)->ImageFormat, ifPNG);
+    std::uint8_t head[8] = {};
+    list.Item(0)->ImgData->SetPosition(0);
+    list.Item(0)->ImgData->Read(head, 8);
+    EXPECT_TRUE(std::equal(head, head + 8, PNGMagic)) << "the resource's bytes as they are";
+    // An icon resource goes into the system list only.
+    TvAlphaImageList icons{nullptr};
+    icons.AfterConstruction();
+    EXPECT_TRUE(AddImageFromRes(HInstance, &icons, "MAINICON", ifICO));
+    EXPECT_EQ(icons.Count(), 1);
+    EXPECT_EQ(icons.Items().Count(), 0);
+    EXPECT_FALSE(AddImageFromRes(HInstance, &icons, "NOSUCHICON", ifICO));
 }
 
 }  // namespace

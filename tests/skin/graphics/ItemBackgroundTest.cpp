@@ -80,6 +80,18 @@ TEST_F(ItemBackgroundTest, GradientAndTextureShares) {
     EXPECT_EQ(px(*item, 19, 19), 0xFFB84724u) << "the last pixel of R too";
 }
 
+// A texture with a mask is tiled through it, one 10 x 10 state frame per tile: the frame's own
+// pixel shows where the mask is opaque.
+TEST_F(ItemBackgroundTest, AMaskedTextureIsTiledThroughItsMask) {
+    normal().ImagePercent = 100;
+    normal().TextureIndex = testskin::MaskedBorder;
+    auto target = bmptest::solid(20, 20, 0xFF646464u);
+    PaintItemBG32(testskin::ButtonSection, 0, TRect{0, 0, 20, 20}, TPoint{}, target.get(), skin.manager.get(), 0, 0,
+                  0xFF00FF);
+    EXPECT_EQ(px(*target, 4, 4), testskin::framePixel(0, 4, 4));
+    EXPECT_EQ(px(*target, 14, 3), testskin::framePixel(0, 4, 3)) << "the next tile starts the frame again";
+}
+
 TEST_F(ItemBackgroundTest, CornerImagesSitInTheCornersAndRectanglesOutsideDrawNothing) {
     skin.section(testskin::ButtonSection).ImgBottomLeft = testskin::MaskedBorder;
     auto big = bmptest::solid(70, 50, 0xFF646464u);

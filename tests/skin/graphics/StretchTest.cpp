@@ -106,3 +106,4 @@ TEST(Stretch, ZeroHeightDoesNothing) {
     Stretch(source.get(), target.get(), 5, 0, ftMitchell);
     EXPECT_EQ(target->Width(), 3);
 }
+
