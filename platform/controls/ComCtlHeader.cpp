@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -302,13 +301,14 @@ LRESULT HeaderWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case HDM_SETORDERARRAY: {
         const auto* in = reinterpret_cast<const int*>(lParam);
         if (!in || wParam != header->items.size()) return FALSE;
-        std::vector<int> order(in, in + wParam);
-        std::vector<int> sorted = order;
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<int> expected(order.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        if (sorted != expected) return FALSE;
-        header->order = std::move(order);
+        // The order must name every item once.
+        std::vector<char> named(wParam, 0);
+        for (WPARAM i = 0; i < wParam; ++i) {
+            const int index = in[i];
+            if (index < 0 || static_cast<WPARAM>(index) >= wParam || named[static_cast<std::size_t>(index)]) return FALSE;
+            named[static_cast<std::size_t>(index)] = 1;
+        }
+        header->order.assign(in, in + wParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }

@@ -1,6 +1,7 @@
 // The class library's tree view over the native "SysTreeView32".
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/controls/ComCtl.h"
 #include "platform/vcl/ComCtrls.h"
@@ -158,7 +159,8 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
     HWND window = nullptr;
     RECT r = Rect(0, 0, 0, 0);
     if (!windowOf(this, window)) return r;
-    *reinterpret_cast<HTREEITEM*>(&r) = itemId_;
+    // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+    std::memcpy(static_cast<void*>(&r), &itemId_, sizeof itemId_);
     if (!SendMessage(window, TVM_GETITEMRECT, textOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return Rect(0, 0, 0, 0);
     return r;
 }
