@@ -25,9 +25,7 @@ TGetScrollBarInfoProc Ac_GetScrollBarInfo = &GetScrollBarInfo;
 
 namespace {
 
-bool providerDrawsNonClientArea(TvSkinProvider* provider) {
-    return !FormSkinnerSeams.DrawNonClientArea || FormSkinnerSeams.DrawNonClientArea(provider);
-}
+bool providerDrawsNonClientArea(TvSkinProvider* provider) { return !provider || provider->DrawNonClientArea(); }
 
 bool removingAdapters() { return FormSkinnerSeams.RemovingAdapters && FormSkinnerSeams.RemovingAdapters(); }
 

@@ -29,12 +29,9 @@ class TvSkinProvider;
 class TvnScrollWnd;
 
 // ---- What the adapters ask of the form skinner ----------------------------------------------
-// The form skinner fills these; unset, an adapter behaves as for a provider without extended
-// borders that draws its own non-client area.
+// The extended border window and the control adapter fill these when they come; unset, an
+// adapter behaves as for a provider without extended borders and no removal pass.
 struct TvnFormSkinnerSeams {
-    // The provider draws the form's non-client area (visual styles are then switched off for the
-    // adapted form). Unset: true.
-    std::function<bool(TvSkinProvider*)> DrawNonClientArea;
     // Where the form's non-client picture starts inside the provider's form image: (0, 0) without
     // the extended border window, else its border and shadow sizes. Unset: (0, 0).
     std::function<TPoint(TvSkinProvider*)> FormImageOffset;
