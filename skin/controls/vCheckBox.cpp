@@ -432,6 +432,50 @@ TLeftRight TvCheckBox::GetControlsAlignment() const {
     return alignment == taRightJustify ? taLeftJustify : taRightJustify;
 }
 
+bool CheckHotAndFocusStage(TWinControl& control, const TvCheckControlState& state, TMessage& message,
+                           const std::function<void(TMessage&)>& host) {
+    TvCommonData* data = state.skinData;
+    if (!data->Skinned(true) || InState(&control, csDesigning)) return false;
+    switch (message.Msg) {
+    case WM_SETFOCUS:
+    case CM_ENTER:
+        if (control.Enabled()) {
+            host(message);
+            data->BackgroundDirty = true;
+            if (state.fadeTimer && state.fadeTimer->Enabled())
+                state.fadeTimer->Change();
+            else
+                control.Repaint();
+        }
+        return true;
+    case WM_KILLFOCUS:
+    case CM_EXIT:
+        if (!control.Enabled()) return false;
+        if (state.fadeTimer) StopFading(state.fadeTimer, data);
+        if (control.HandleAllocated()) SendMessage(control.Handle(), WM_SETREDRAW, 0, 0);
+        host(message);
+        if (control.HandleAllocated()) SendMessage(control.Handle(), WM_SETREDRAW, 1, 0);
+        data->HasFocus = false;
+        data->MouseInside = false;
+        data->Invalidate();
+        return true;
+    case CM_MOUSEENTER:
+        if (control.Enabled() && !data->MouseInside) {
+            data->MouseInside = true;
+            DoChangePaint(state.fadeTimer, data, false, EventEnabled(aeMouseEnter, state.animatEvents), fdUp);
+        }
+        return false;
+    case CM_MOUSELEAVE:
+        if (control.Enabled()) {
+            data->MouseInside = false;
+            state.pressed = false;
+            DoChangePaint(state.fadeTimer, data, false, EventEnabled(aeMouseLeave, state.animatEvents), fdUp);
+        }
+        return false;
+    default: return false;
+    }
+}
+
 void TvCheckBox::stopFading() { StopFading(fadeTimer_, skinData_); }
 
 void TvCheckBox::PaintHandler(TMessage& message) {
@@ -498,47 +542,9 @@ void TvCheckBox::WndProc(TMessage& message) {
         }
     }
     // 2. The hot and focused states.
-    const bool designing = InState(this, csDesigning);
-    if (skinData_->Skinned(true) && !designing) {
-        switch (message.Msg) {
-        case WM_SETFOCUS:
-        case CM_ENTER:
-            if (Enabled()) {
-                TCustomCheckBox::WndProc(message);
-                skinData_->BackgroundDirty = true;
-                if (fadeTimer_ && fadeTimer_->Enabled())
-                    fadeTimer_->Change();
-                else
-                    Repaint();
-            }
-            return;
-        case WM_KILLFOCUS:
-        case CM_EXIT:
-            if (!Enabled()) break;
-            if (fadeTimer_) stopFading();
-            if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 0, 0);
-            TCustomCheckBox::WndProc(message);
-            if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 1, 0);
-            skinData_->HasFocus = false;
-            skinData_->MouseInside = false;
-            skinData_->Invalidate();
-            return;
-        case CM_MOUSEENTER:
-            if (Enabled() && !skinData_->MouseInside) {
-                skinData_->MouseInside = true;
-                DoChangePaint(fadeTimer_, skinData_, false, EventEnabled(aeMouseEnter, AnimatEvents), fdUp);
-            }
-            break;
-        case CM_MOUSELEAVE:
-            if (Enabled()) {
-                skinData_->MouseInside = false;
-                pressed_ = false;
-                DoChangePaint(fadeTimer_, skinData_, false, EventEnabled(aeMouseLeave, AnimatEvents), fdUp);
-            }
-            break;
-        default: break;
-        }
-    }
+    if (CheckHotAndFocusStage(*this, TvCheckControlState{skinData_, fadeTimer_, pressed_, AnimatEvents}, message,
+                              [this](TMessage& m) { TCustomCheckBox::WndProc(m); }))
+        return;
     // 3. Not ready: the host alone.
     if (!ControlIsReady(this)) {
         TCustomCheckBox::WndProc(message);

@@ -11,6 +11,8 @@
 //
 // Threads: the user-interface thread.
 
+#include <functional>
+
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "skin/engine/vCommonData.h"
@@ -57,6 +59,18 @@ TRect CheckRect(const TvCheckView& view);
 void PrepareCheckCache(const TvCheckView& view);
 // Renders when needed and copies the cache to the DC.
 void PaintCheckControl(const TvCheckView& view, HDC dc);
+// The hot and focused states, shared by the check box and the radio button: getting the focus
+// repaints, or joins a fade that runs; losing it stops the fade and repaints without flicker;
+// the mouse entering or leaving fades to the new state. `host` hands a message to the control's
+// host class. True when the message has been handled.
+struct TvCheckControlState {
+    TvCommonData* skinData;
+    TvFadeTimer*& fadeTimer;
+    bool& pressed;
+    const TvnAnimatEvents& animatEvents;
+};
+bool CheckHotAndFocusStage(TWinControl& control, const TvCheckControlState& state, TMessage& message,
+                           const std::function<void(TMessage&)>& host);
 // The auto-size rule of both controls; false when the sizes were not computed.
 bool CheckCanAutoSize(const TvCheckView& view, bool autoSize, int& newWidth, int& newHeight);
 

@@ -218,47 +218,9 @@ void TvRadioButton::WndProc(TMessage& message) {
         default: break;
         }
     }
-    const bool designing = InState(this, csDesigning);
-    if (skinData_->Skinned(true) && !designing) {
-        switch (message.Msg) {
-        case WM_SETFOCUS:
-        case CM_ENTER:
-            if (Enabled()) {
-                TRadioButton::WndProc(message);
-                skinData_->BackgroundDirty = true;
-                if (fadeTimer_ && fadeTimer_->Enabled())
-                    fadeTimer_->Change();
-                else
-                    Repaint();
-            }
-            return;
-        case WM_KILLFOCUS:
-        case CM_EXIT:
-            if (!Enabled()) break;
-            if (fadeTimer_) stopFading();
-            if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 0, 0);
-            TRadioButton::WndProc(message);
-            if (HandleAllocated()) SendMessage(Handle(), WM_SETREDRAW, 1, 0);
-            skinData_->HasFocus = false;
-            skinData_->MouseInside = false;
-            skinData_->Invalidate();
-            return;
-        case CM_MOUSEENTER:
-            if (Enabled() && !skinData_->MouseInside) {
-                skinData_->MouseInside = true;
-                DoChangePaint(fadeTimer_, skinData_, false, EventEnabled(aeMouseEnter, AnimatEvents), fdUp);
-            }
-            break;
-        case CM_MOUSELEAVE:
-            if (Enabled()) {
-                skinData_->MouseInside = false;
-                pressed_ = false;
-                DoChangePaint(fadeTimer_, skinData_, false, EventEnabled(aeMouseLeave, AnimatEvents), fdUp);
-            }
-            break;
-        default: break;
-        }
-    }
+    if (CheckHotAndFocusStage(*this, TvCheckControlState{skinData_, fadeTimer_, pressed_, AnimatEvents}, message,
+                              [this](TMessage& m) { TRadioButton::WndProc(m); }))
+        return;
     if (!ControlIsReady(this)) {
         TRadioButton::WndProc(message);
         return;
