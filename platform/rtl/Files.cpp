@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -328,6 +329,11 @@ bool fillSearchRec(TSearchRec& rec) {
         rec.Size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size);
         rec.TimeStamp = localDateTimeOf(info.st_mtime);
         rec.Time = packedTime(rec.TimeStamp);
+        rec.FindData.dwFileAttributes = attr;
+        rec.FindData.nFileSizeHigh = static_cast<std::uint32_t>(static_cast<std::uint64_t>(rec.Size) >> 32);
+        rec.FindData.nFileSizeLow = static_cast<std::uint32_t>(rec.Size);
+        rec.FindData.ftLastWriteTime = rec.TimeStamp;
+        rec.FindData.cFileName = name;
         return true;
     }
     return false;
@@ -360,6 +366,32 @@ int FindNext(TSearchRec& rec) { return fillSearchRec(rec) ? 0 : kNoMoreFiles; }
 void FindClose(TSearchRec& rec) {
     rec.pending.clear();
     rec.folder.clear();
+}
+
+TFindHandle FindFirstFile(const String& path, TWin32FindData& data) {
+    auto search = std::make_unique<TSearchRec>();
+    if (FindFirst(path, faAnyFile, *search) != 0) return nullptr;
+    data = search->FindData;
+    return search.release();
+}
+
+bool FindNextFile(TFindHandle handle, TWin32FindData& data) {
+    if (!handle || FindNext(*handle) != 0) return false;
+    data = handle->FindData;
+    return true;
+}
+
+void FindCloseFile(TFindHandle handle) { delete handle; }
+
+// Debian keeps the system's shared libraries in the multiarch folder below /usr/lib.
+String GetSystemDirectory() {
+#if defined(__x86_64__)
+    return "/usr/lib/x86_64-linux-gnu";
+#elif defined(__aarch64__)
+    return "/usr/lib/aarch64-linux-gnu";
+#else
+    return "/usr/lib";
+#endif
 }
 
 String FindFileIgnoringCase(const String& path) {

@@ -294,6 +294,15 @@ enum : int {
     faAnyFile = 0x1FF,
 };
 
+// An entry as the system's own find functions describe it: the size in two 32-bit halves.
+struct TWin32FindData {
+    int dwFileAttributes = 0;
+    std::uint32_t nFileSizeHigh = 0;
+    std::uint32_t nFileSizeLow = 0;
+    TDateTime ftLastWriteTime = 0;   // local
+    String cFileName;
+};
+
 struct TSearchRec {
     int Time = 0;              // modification time in the host's packed date-time form
     std::int64_t Size = 0;
@@ -301,6 +310,7 @@ struct TSearchRec {
     String Name;               // name only, without folder
     int ExcludeAttr = 0;
     TDateTime TimeStamp = 0;   // modification time, local
+    TWin32FindData FindData;   // the same entry as the system's find functions give it
     // Search state.
     std::vector<String> pending;
     String folder;
@@ -331,6 +341,15 @@ TDateTime FileAge(const String& fileName);       // modification time, local; -1
 int FindFirst(const String& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
+// The system's find functions: every entry of the folder that matches, "." and ".." and folders
+// included. FindFirstFile returns the search's handle, or none when nothing matches; FindNextFile
+// is true while it finds one more; FindCloseFile ends the search and frees the handle.
+using TFindHandle = TSearchRec*;
+TFindHandle FindFirstFile(const String& path, TWin32FindData& data);
+bool FindNextFile(TFindHandle handle, TWin32FindData& data);
+void FindCloseFile(TFindHandle handle);
+// The folder that holds the system's shared libraries.
+String GetSystemDirectory();
 // "*" and "?" matching, case-insensitive as the host's file system.
 bool MatchesMask(const String& fileName, const String& mask);
 

@@ -146,6 +146,8 @@ String NormalDir(const String& dirName);
 String GetAppPath();
 // The program file's name without folder and extension, lower case.
 String GetAppName();
+// The system folder as the system reports it.
+String GetSystemDir();
 String vnGetCurrentDir();
 bool vnSetCurrentDir(const String& dirName);
 bool vnDirExists(const String& dirName);
@@ -186,6 +188,10 @@ TIcon* GetIconForFile(const String& fileName, UINT shellFlags);
 int vnFindFirst(const String& path, int attr, TSearchRec& rec);
 int vnFindNext(TSearchRec& rec);
 void vnFindClose(TSearchRec& rec);
+// The system's find functions: the search's handle (none when nothing matches), then true while
+// one more entry is found. The handle is ended with FindCloseFile.
+TFindHandle vnFindFirstFile(const String& path, TWin32FindData& data);
+bool vnFindNextFile(TFindHandle handle, TWin32FindData& data);
 
 // Published properties by name (ignoring case); quiet answers when the property is missing.
 bool HasProperty(TObject* object, const String& propName);

@@ -44,6 +44,8 @@ String NormalDir(const String& dirName) {
 
 String GetAppPath() { return ExecutableFolder(); }
 
+String GetSystemDir() { return GetSystemDirectory(); }
+
 String GetAppName() {
     const String name = ExtractFileName(ParamStr(0));
     return AnsiLowerCase(name.substr(0, name.size() - ExtractFileExt(name).size()));
@@ -144,6 +146,8 @@ TIcon* GetIconForFile(const String& fileName, UINT shellFlags) {
 int vnFindFirst(const String& path, int attr, TSearchRec& rec) { return FindFirst(path, attr, rec); }
 int vnFindNext(TSearchRec& rec) { return FindNext(rec); }
 void vnFindClose(TSearchRec& rec) { FindClose(rec); }
+TFindHandle vnFindFirstFile(const String& path, TWin32FindData& data) { return FindFirstFile(path, data); }
+bool vnFindNextFile(TFindHandle handle, TWin32FindData& data) { return FindNextFile(handle, data); }
 
 bool HasProperty(TObject* object, const String& propName) { return propertyOf(object, propName) != nullptr; }
 

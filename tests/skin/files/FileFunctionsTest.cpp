@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "platform/vcl/TypInfo.h"
@@ -153,6 +154,35 @@ private:
 };
 
 }  // namespace
+
+TEST(FileFunctions, SystemFindFunctionsGiveEveryEntryWithItsSizeInHalves) {
+    TempFolder root("root");
+    writeFile(root / "small.txt", "abc");
+    fs::create_directory(root / "sub");
+    // A sparse file of 5 GiB: 5 x 2^30 = 2^32 + 2^30, so the high half is 1 and the low 2^30.
+    fs::resize_file((writeFile(root / "large.bin", ""), root / "large.bin"), 5ull << 30);
+
+    TWin32FindData data;
+    TFindHandle search = vnFindFirstFile(root / "*", data);
+    ASSERT_NE(search, nullptr);
+    std::map<std::string, TWin32FindData> found;
+    do found[data.cFileName] = data;
+    while (vnFindNextFile(search, data));
+    FindCloseFile(search);
+
+    EXPECT_EQ(found.size(), 5u);  // ".", "..", the two files and the folder
+    EXPECT_TRUE(found["."].dwFileAttributes & faDirectory);
+    EXPECT_TRUE(found[".."].dwFileAttributes & faDirectory);
+    EXPECT_TRUE(found["sub"].dwFileAttributes & faDirectory);
+    EXPECT_EQ(found["small.txt"].nFileSizeHigh, 0u);
+    EXPECT_EQ(found["small.txt"].nFileSizeLow, 3u);
+    EXPECT_EQ(found["large.bin"].nFileSizeHigh, 1u);
+    EXPECT_EQ(found["large.bin"].nFileSizeLow, 1u << 30);
+
+    EXPECT_EQ(vnFindFirstFile(root / "*.none", data), nullptr);
+    EXPECT_FALSE(vnFindNextFile(nullptr, data));
+    EXPECT_TRUE(vnDirExists(GetSystemDir()));
+}
 
 TEST(PropertyFunctions, ReadAndWriteByNameWithQuietAnswersForMissingOnes) {
     TPropertyProbe::Register();
