@@ -281,6 +281,12 @@ void TWcTrayIcon::RestoreApp() {
 
 void TWcTrayIcon::HideMainWindow() {
     if (!Application) return;
+    // A window hidden while no tray shows its icon could not be brought back: on a desktop
+    // without a tray (or before the tray has taken the icon) the station stays minimised.
+    if (!shell::NotificationArea::current().shown(record().hWnd, record().uID)) {
+        Application->Minimize();
+        return;
+    }
     if (Application->MainFormOnTaskBar() && Application->MainForm())
         ShowWindow(Application->MainForm()->Handle(), SW_HIDE);
     else

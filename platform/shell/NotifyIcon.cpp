@@ -131,6 +131,10 @@ std::optional<NotifyIconState> NotificationArea::icon(HWND window, UINT id) cons
     return std::nullopt;
 }
 
+bool NotificationArea::shown(HWND window, UINT id) const {
+    return icon(window, id).has_value() && win::backend().notifyIconShown(window, id);
+}
+
 std::size_t NotificationArea::iconCount() const {
     std::lock_guard lock(mutex_);
     return icons_.size();

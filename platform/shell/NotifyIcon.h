@@ -125,6 +125,8 @@ public:
 
     // The icon of `window` and `id`, when the area holds it.
     std::optional<NotifyIconState> icon(HWND window, UINT id) const;
+    // Whether the area holds the icon and the display shows it where a person can click it.
+    bool shown(HWND window, UINT id) const;
     std::size_t iconCount() const;
     // Every request since the last clear, oldest first.
     std::vector<NotifyIconRequest> requests() const;

@@ -63,6 +63,9 @@ public:
     // callback message; otherwise the icon is only kept by the shell.
     virtual void notifyIconChanged(const NotifyIconView&) {}
     virtual void notifyIconRemoved(HWND /*owner*/, UINT /*id*/) {}
+    // Whether a person can see the icon and click it: a display's tray has docked it. A backend
+    // without a display keeps every icon in its own area, where tests reach it.
+    virtual bool notifyIconShown(HWND /*owner*/, UINT /*id*/) { return true; }
 };
 
 // The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11

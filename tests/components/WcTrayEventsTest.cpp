@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Backend.h"
 #include "tests/support/DesktopFixture.h"
 
 using namespace testing_support;
@@ -117,6 +118,29 @@ TEST_F(WcTrayEvents, MinimisingHidesTheMainFormAndFiresMinimizeApp) {
     EXPECT_EQ(log, (std::vector<std::string>{"hidden"}));
     Application->Restore();
     form->Free();
+}
+
+// A desktop whose display has no tray: the icon is kept but nobody sees it.
+class NoTrayBackend : public win::Backend {
+public:
+    bool notifyIconShown(HWND, UINT) override { return false; }
+};
+
+TEST_F(WcTrayEvents, WithoutATrayShowingTheIconMinimisingLeavesTheMainFormOnTheDesktop) {
+    std::unique_ptr<win::Backend> earlier = win::installBackend(std::make_unique<NoTrayBackend>());
+    auto* form = NewObject<TForm>(Application);
+    Application->SetMainForm(form);
+    form->Show();
+    pumpMessages();
+    tray->OnMinimizeApp = [&](TObject*) { log.push_back(IsWindowVisible(form->Handle()) ? "visible" : "hidden"); };
+    Application->Minimize();
+    EXPECT_EQ(log, (std::vector<std::string>{"visible"}));
+    EXPECT_TRUE(IsIconic(form->Handle())) << "minimised, where the desktop can restore it";
+    EXPECT_TRUE(shown()) << "the icon stays with the shell for a tray that comes later";
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    form->Free();
+    win::installBackend(std::move(earlier));
 }
 
 TEST_F(WcTrayEvents, BalloonNotificationsFireTheirEvents) {

@@ -321,6 +321,7 @@ public:
     }
 
     void notifyIconRemoved(HWND owner, UINT id) override { tray_->iconRemoved(owner, id); }
+    bool notifyIconShown(HWND owner, UINT id) override { return tray_->xwindowOf(owner, id) != 0; }
 
     void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
 
