@@ -124,11 +124,9 @@ private:
     }
 };
 
-// A shown borderless form of 300 x 200 at the desktop's origin with the edit skin as the default
-// manager.
-class EditFixture : public testing_support::DesktopFixture {
+// A shown borderless white form of 300 x 200 at the desktop's origin, without a skin manager.
+class PlainFixture : public testing_support::DesktopFixture {
 protected:
-    EditSkin skin;
     Owned<TForm> form{new TForm(nullptr)};
 
     void SetUp() override {
@@ -158,5 +156,20 @@ protected:
         return testing_support::windowPixel(control->Handle(), POINT{x, y}) & 0x00FFFFFFu;
     }
 };
+
+// The same form with the edit skin as the default manager (the form goes in TearDown, before the
+// skin).
+class EditFixture : public PlainFixture {
+protected:
+    EditSkin skin;
+};
+
+// Paints the window into a 32-bit bitmap of its size with WM_PRINT (client and frame).
+inline std::unique_ptr<TBitmap> printed(TWinControl* control) {
+    auto b = bmptest::solid(control->Width(), control->Height(), 0xFF000000u);
+    SendMessage(control->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(b->Canvas()->Handle()),
+                PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    return b;
+}
 
 }  // namespace editskin
