@@ -384,10 +384,12 @@ TvnComboListWnd::TvnComboListWnd(HWND handle, TvCommonData* skinData, TvSkinMana
     if (!handle) return;
     InitCtrlData(FHandle, FParentHandle, FWindowRect, FParentRect, FWindowSize, FWindowPos);
     hookWindow(repaint);
+    // The dropped list is a popup here (not a child of the desktop): widening it must not
+    // activate it, which would take the focus from its combo box and close it.
     if (!simpleList)
         SetWindowPos(handle, nullptr, 0, 0, FWindowSize.cx + 1, FWindowSize.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOSENDCHANGING |
-                         SWP_FRAMECHANGED);
+                         SWP_FRAMECHANGED | SWP_NOACTIVATE);
 }
 
 TvnComboListWnd::~TvnComboListWnd() {

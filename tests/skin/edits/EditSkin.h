@@ -7,7 +7,8 @@
 // Border images: "EDIT" has two 8 x 8 frames with 2-pixel rings (kEditRing, kEditRingHot);
 // "COMBOBOX" two 10 x 10 frames with 3-pixel rings (kComboRing, kComboRingHot). Their insides are
 // kNeverDrawn: without the centre flag only the rings are drawn. The combo glyph (COMBOBOX
-// GLYPHMASK) has three 8 x 6 frames of kGlyph[0..2] with a see-through (0xFF00FF) top-left pixel.
+// GLYPHMASK) has three 8 x 6 frames of kGlyph[0..2] over their masks, the top-left pixel
+// see-through.
 
 #include <cstdint>
 #include <memory>
@@ -104,20 +105,22 @@ private:
         entry.LeftBorder = entry.TopBorder = entry.RightBorder = entry.BottomBorder = static_cast<std::int16_t>(border);
         return entry;
     }
+    // The pictures above their masks (mask kind 1): a mask's red 0 is opaque, 255 see-through.
     TvMaskData glyph() {
-        auto picture = bmptest::solid(3 * kGlyphWidth, kGlyphHeight, 0);
+        auto picture = bmptest::solid(3 * kGlyphWidth, 2 * kGlyphHeight, 0xFF000000u);
         for (int frame = 0; frame < 3; ++frame)
             for (int y = 0; y < kGlyphHeight; ++y)
-                for (int x = 0; x < kGlyphWidth; ++x)
-                    bmptest::px(*picture, frame * kGlyphWidth + x, y) =
-                        x == 0 && y == 0 ? 0x00FF00FFu : opaque(kGlyph[frame]);
+                for (int x = 0; x < kGlyphWidth; ++x) {
+                    bmptest::px(*picture, frame * kGlyphWidth + x, y) = opaque(kGlyph[frame]);
+                    if (x == 0 && y == 0) bmptest::px(*picture, frame * kGlyphWidth + x, kGlyphHeight + y) = 0xFFFFFFFFu;
+                }
         TvMaskData entry;
         entry.ImageBitmap = picture.release();
         entry.SectionName = "COMBOBOX";
         entry.KeyName = "GLYPHMASK";
-        entry.SrcRect = TRect{0, 0, 3 * kGlyphWidth, kGlyphHeight};
+        entry.SrcRect = TRect{0, 0, 3 * kGlyphWidth, 2 * kGlyphHeight};
         entry.FrameCount = 3;
-        entry.MaskKind = 0;
+        entry.MaskKind = 1;
         entry.EntryType = itisaGlyph;
         entry.OwnerManager = manager.get();
         return entry;
