@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/WinUser.h"
+#include "skin/controls/vButton.h"
 #include "skin/engine/vFade.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
@@ -23,19 +24,6 @@ constexpr int kArrowPart = 16;
 constexpr int kDropDownArrow = 8;
 
 bool pushedState(TButtonState state) { return state == bsDown || state == bsExclusive; }
-
-void storeHints() {
-    if (ShowHintStored || !Application) return;
-    AppShowHint = Application->ShowHint();
-    ShowHintStored = true;
-    Application->SetShowHint(false);
-}
-
-void restoreHints() {
-    if (!ShowHintStored) return;
-    if (Application) Application->SetShowHint(AppShowHint);
-    ShowHintStored = false;
-}
 
 // A pressed face that stays down: highlight and face dots alternating.
 void ditherFace(HDC dc, const TRect& r) {
@@ -746,7 +734,7 @@ void TvSpeedButton::Ac_CMMouseLeave() {
 // ---- Mouse ----
 
 void TvSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    storeHints();
+    StoreAppHints();
     if (button == mbLeft && Enabled() && buttonStyle_ == tbsDropDown && dropdownMenu_ &&
         (x >= Width() - kArrowPart || !OnClick)) {
         dropDown();
@@ -789,7 +777,7 @@ void TvSpeedButton::dropDown() {
 
 void TvSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     if (InState(this, csDestroying)) return;
-    restoreHints();
+    RestoreAppHints();
     if (button == mbLeft && Enabled() && buttonStyle_ == tbsDropDown) {
         menuDropped_ = false;
         TempControl = nullptr;

@@ -148,8 +148,9 @@ protected:
         testing_support::pumpMessages();
         return control;
     }
-    // The form's client area starts at the screen's (0, 0).
-    static COLORREF at(int x, int y) { return testing_support::screenPixel(POINT{x, y}) & 0x00FFFFFFu; }
 };
+
+// The screen's pixel; the form's client area starts at the screen's (0, 0).
+inline COLORREF at(int x, int y) { return testing_support::screenPixel(POINT{x, y}) & 0x00FFFFFFu; }
 
 }  // namespace buttonskin
