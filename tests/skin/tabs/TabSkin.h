@@ -120,6 +120,20 @@ public:
         m.InitConstantIndexes();
     }
 
+    // The four arrow glyphs become entries of the master bitmap (the base skin's plain entry:
+    // three 10 x 10 frames, frame f pixel (x, y) = framePixel(f, x, y)) with `frames` frames.
+    void arrowsInMaster(int frames) {
+        for (const char* name : {"SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBTNLEFT", "SCROLLBTNRIGHT"}) {
+            TvMaskData& md =
+                manager->SkinImages()[static_cast<std::size_t>(manager->GetMaskIndex(name, "GLYPHMASK"))];
+            delete md.ImageBitmap;
+            md.ImageBitmap = nullptr;
+            md.SrcRect = TRect{0, 0, 3 * testskin::kFrameWidth, testskin::kFrameHeight};
+            md.FrameCount = frames;
+            md.MaskKind = 0;
+        }
+    }
+
     TvGeneralData& section(const char* name) {
         return manager->SkinSections()[static_cast<std::size_t>(manager->GetSkinIndex(name))];
     }
