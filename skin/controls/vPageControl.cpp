@@ -786,10 +786,11 @@ void TvPageControl::WndProc(TMessage& message) {
     if (SM_SKINCMD != 0 && message.Msg == SM_SKINCMD && skinData_) {
         if (skinCommand(message)) return;
     } else if (message.Msg == CM_HINTSHOW) {
+        // The hint's cursor point is on the screen.
         auto* info = reinterpret_cast<THintInfo*>(message.LParam);
-        const int i = info ? GetTabUnderMouse(info->CursorPos) : -1;
+        const int i = info ? GetTabUnderMouse(ScreenToClient(info->CursorPos)) : -1;
         if (i >= 0) {
-            TPoint screen = ClientToScreen(info->CursorPos);
+            const TPoint screen = info->CursorPos;
             info->HintPos = TPoint{screen.X + GetSystemMetrics(SM_CXCURSOR) / 2, screen.Y + GetSystemMetrics(SM_CYCURSOR) / 2};
             info->HintStr = Pages(i)->Hint();
             message.Result = 0;
