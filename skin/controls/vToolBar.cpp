@@ -1,6 +1,7 @@
 #include "skin/controls/vToolBar.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/controls/ComCtl.h"
@@ -22,6 +23,189 @@ constexpr int kToolBarKind = 54;
 bool isDividerStyle(TToolButtonStyle style) { return style == tbsSeparator || style == tbsDivider; }
 
 }  // namespace
+
+// ---- Drawing one tool button (shared with the tool bar adapter) ----
+
+TRect ToolBarButtonRect(TToolBar* bar, int index) {
+    RECT r = Rect(0, 0, 0, 0);
+    if (!bar->HandleAllocated() ||
+        !bar->Perform(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+        r.Left = r.Right;
+    return r;
+}
+
+int ToolBarIndexByMouse(TToolBar* bar, TPoint p) {
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+        if (!ToolBarButtonRect(bar, i).Contains(p)) continue;
+        const TToolButtonStyle style = bar->Buttons(i)->Style();
+        return style == tbsButton || style == tbsCheck || style == tbsDropDown ? i : -1;
+    }
+    return -1;
+}
+
+int ToolBarEdgeCount(TToolBar* bar) {
+    return (bar->EdgeInner() != esNone ? 1 : 0) + (bar->EdgeOuter() != esNone ? 1 : 0);
+}
+
+void CopyToolBarCache(TToolBar* bar, TBitmap* cache, const TRect& source, HDC dc, const TRect& dest) {
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, dest.Left, dest.Top, dest.Right, dest.Bottom);
+    const bool designing = InState(bar, csDesigning);
+    for (int i = 0; i < bar->ControlCount(); ++i) {
+        TControl* child = bar->Controls(i);
+        if (!child->Visible() || child->BoundsRect().Intersected(dest).IsEmpty()) continue;
+        const bool graphic = dynamic_cast<TGraphicControl*>(child) != nullptr;
+        if (!(child->ControlStyle().Contains(csOpaque) || graphic || designing)) continue;
+        if (designing && dynamic_cast<TToolButton*>(child)) continue;
+        if (graphic && StdTransparency) continue;
+        const TRect b = child->BoundsRect();
+        ExcludeClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
+    }
+    BitBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), cache->Canvas()->Handle(), source.Left, source.Top,
+           SRCCOPY);
+    RestoreDC(dc, saved);
+}
+
+void CopyToolBarBorderStrips(TToolBar* bar, TBitmap* cache, HDC dc) {
+    const TRect c = ACClientRect(bar->Handle());
+    const int w = c.Width(), h = c.Height();
+    HDC source = cache->Canvas()->Handle();
+    BitBlt(dc, 0, 0, bar->Width(), c.Top, source, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, c.Top, c.Left, h, source, 0, c.Top, SRCCOPY);
+    BitBlt(dc, 0, c.Bottom, bar->Width(), bar->Height() - h - c.Top, source, 0, c.Bottom, SRCCOPY);
+    BitBlt(dc, c.Right, c.Top, bar->Width() - c.Left - w, h, source, c.Right, c.Top, SRCCOPY);
+}
+
+void DrawSkinnedToolButton(const TvToolButtonLook& look, TToolButton* button, TCustomDrawState state,
+                           TCustomDrawStage stage, TTBCustomDrawFlags& flags) {
+    TToolBar* bar = look.Bar;
+    TvSkinManager* manager = look.SkinData->GetSkinManager();
+    if (!manager || !look.SkinData->CacheBitmap) return;
+    const TRect r = ToolBarButtonRect(bar, button->Index());
+    const int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);
+    if (w == 0 || h == 0) return;
+    std::unique_ptr<TBitmap> b(CreateBmp32(w, h));
+    b->Canvas()->SetFont(bar->Font());
+
+    const bool marked = button->Marked(), indeterminate = button->Indeterminate();
+    int s;
+    if (!marked && !indeterminate && (state.Empty() || state == TCustomDrawState{cdsDisabled}))
+        s = 0;
+    else if (state.Contains(cdsSelected) || state.Contains(cdsChecked) || marked || indeterminate)
+        s = 2;
+    else
+        s = 1;
+
+    const int x = manager->GetSkinIndex("TOOLBUTTON");
+    const int e = ToolBarEdgeCount(bar);
+    TCacheInfo ci = MakeCacheInfo(look.SkinData->CacheBitmap,
+                                  (bar->EdgeBorders().Contains(ebLeft) ? e : 0) + 2 * bar->BorderWidth(),
+                                  (bar->EdgeBorders().Contains(ebTop) ? e : 0) + 2 * bar->BorderWidth());
+    ci.SourceX += button->Left();
+    ci.SourceY += button->Top();
+    const TRect br{0, 0, w, button->Height()};
+    PaintItemBG(x, "TOOLBUTTON", ci, s, br, TPoint{button->Left(), button->Top()}, b.get(), manager, -1, -1, 0xFF00FF);
+
+    const bool dropDown = button->Style() == tbsDropDown;
+    // The drop-down part is as wide as a vertical scroll bar less 2.
+    const int a = dropDown ? GetSystemMetrics(SM_CXVSCROLL) - 2 : 0;
+    const int cw = button->Width() - a;
+    const int border = manager->IsValidSkinIndex(x) ? manager->GetMaskIndex(x, "TOOLBUTTON", "BORDERSMASK") : -1;
+    if (manager->IsValidImgIndex(border)) {
+        const TRect face = look.BorderOverFace ? TRect{0, 0, w - a, button->Height()} : br;
+        DrawSkinRect(b.get(), face, true, ci, manager->SkinImages()[static_cast<std::size_t>(border)], s, true, manager);
+    }
+
+    if (bar->ShowCaptions()) {
+        TRect t;
+        TCustomImageList* images = bar->Images();
+        if (bar->List()) {
+            t.Left = !images ? 1 : (button->ImageIndex() >= 0 ? images->Width() + 6 : 1);
+            t.Right = cw - 2;
+            t.Top = 2;
+            t.Bottom = button->Height() - 2;
+        } else {
+            TCanvas* cacheCanvas = look.SkinData->CacheBitmap->Canvas();
+            const int tw = cacheCanvas->TextWidth(button->Caption());
+            const int left = (cw - tw) / 2;
+            const int th = cacheCanvas->TextHeight("A");
+            int m, top;
+            if (images) {
+                m = (button->Height() - images->Height() - th - 3) / 2;
+                top = images->Height() + m + 3;
+            } else {
+                m = (button->Height() - th) / 2;
+                top = m;
+            }
+            t = TRect{left - 1, top, cw - left + 2, button->Height() - m};
+        }
+        if (s == 2) t = t.Offset(1, 1);
+        const int f = GetFontIndex(button, x, manager, 0);
+        vnWriteTextEx(b->Canvas(), button->Caption(), look.CaptionEnabled, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, f,
+                      s > 0, DefaultManager);
+    }
+
+    if (bar->Images() && button->ImageIndex() >= 0 && button->ImageIndex() < GetImageCount(bar->Images())) {
+        if (look.Adapted)
+            CopyToolBtnGlyph(bar, button, state, stage, flags, b.get());
+        else
+            CopyToolBtnGlyph(bar, look.SkinData, button, state, stage, flags, b.get());
+    }
+
+    const int arrow = manager->ConstData.MaskArrowBottom;
+    if (dropDown && arrow >= 0) {
+        int d = 0;
+        if ((button == look.Dropped && button->DropdownMenu()) || button->Down())
+            d = 2;
+        else if (state.Contains(cdsHot))
+            d = 1;
+        if (manager->IsValidImgIndex(border))
+            DrawSkinRect(b.get(), TRect{cw, 0, button->Width(), button->Height()}, true, ci,
+                         manager->SkinImages()[static_cast<std::size_t>(border)], d, true, manager);
+        if (manager->IsValidImgIndex(arrow)) {
+            const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(arrow)];
+            // A malformed entry (no frames, a negative mask kind) has no frame size to divide out.
+            const int aw = SkinDiv(md.SrcRect.Width(), md.FrameCount);
+            const int ah = SkinDiv(md.SrcRect.Height(), md.MaskKind + 1);
+            if (aw > 0 && ah > 0)
+                DrawSkinGlyph(b.get(), TPoint{(a - (aw + 3)) / 2 + cw + 2, (bar->ButtonHeight() - ah) / 2}, d, 1, md,
+                              MakeCacheInfo(b.get(), 0, 0));
+        }
+    }
+
+    if ((!button->Enabled() || indeterminate) && !bar->DisabledImages())
+        BmpDisabledKind(b.get(), look.DisabledKind, bar->Parent(), ci, TPoint{0, 0});
+
+    BitBlt(bar->Canvas()->Handle(), button->Left(), button->Top(), w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
+bool MouseLeftToolBar(TToolBar* bar) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    RECT bounds;
+    GetWindowRect(bar->Handle(), &bounds);
+    return !bounds.Contains(cursor);
+}
+
+void RepaintToolButton(TToolBar* bar, int index,
+                       const std::function<void(TToolButton*, TCustomDrawState, TTBCustomDrawFlags&)>& draw) {
+    if (index < 0 || index >= bar->ButtonCount() || !bar->Buttons(index)->Visible() || !bar->HandleAllocated()) return;
+    HDC dc = GetWindowDC(bar->Handle());
+    const int saved = SaveDC(dc);
+    const TRect c = ACClientRect(bar->Handle());
+    SetViewportOrgEx(dc, c.Left, c.Top, nullptr);
+    bar->Canvas()->Lock();
+    bar->Canvas()->SetHandle(dc);
+    TTBCustomDrawFlags flags{tbNoEdges, tbNoEtchedEffect};
+    draw(bar->Buttons(index), TCustomDrawState{}, flags);
+    bar->Canvas()->SetHandle(nullptr);
+    bar->Canvas()->Unlock();
+    RestoreDC(dc, saved);
+    ReleaseDC(bar->Handle(), dc);
+}
+
+
+// ---- TvToolBar ----
 
 TvToolBar::TvToolBar(TComponent* owner) : TToolBar(owner), skinData_(new TvCommonData(this, true)) {
     skinData_->CtrlKind = kToolBarKind;
@@ -81,27 +265,15 @@ void TvToolBar::Notification(TComponent* component, TOperation operation) {
 }
 
 // One pixel per edge present on each side that has edges; the border width counts once per edge.
-int TvToolBar::edgeCount() const { return (EdgeInner() != esNone ? 1 : 0) + (EdgeOuter() != esNone ? 1 : 0); }
+int TvToolBar::edgeCount() const { return ToolBarEdgeCount(const_cast<TvToolBar*>(this)); }
 
 int TvToolBar::OffsetX() const { return ((EdgeBorders().Contains(ebLeft) ? 1 : 0) + BorderWidth()) * edgeCount(); }
 
 int TvToolBar::OffsetY() const { return ((EdgeBorders().Contains(ebTop) ? 1 : 0) + BorderWidth()) * edgeCount(); }
 
-TRect TvToolBar::GetButtonRect(int index) {
-    RECT r = Rect(0, 0, 0, 0);
-    if (!HandleAllocated() || !Perform(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
-        r.Left = r.Right;
-    return r;
-}
+TRect TvToolBar::GetButtonRect(int index) { return ToolBarButtonRect(this, index); }
 
-int TvToolBar::IndexByMouse(TPoint p) {
-    for (int i = 0; i < ButtonCount(); ++i) {
-        if (!GetButtonRect(i).Contains(p)) continue;
-        const TToolButtonStyle style = Buttons(i)->Style();
-        return style == tbsButton || style == tbsCheck || style == tbsDropDown ? i : -1;
-    }
-    return -1;
-}
+int TvToolBar::IndexByMouse(TPoint p) { return ToolBarIndexByMouse(this, p); }
 
 // ---- The cache ----
 
@@ -139,22 +311,7 @@ void TvToolBar::PrepareCache() {
 }
 
 void TvToolBar::CopyCache(const TRect& source, HDC dc, const TRect& dest) {
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, dest.Left, dest.Top, dest.Right, dest.Bottom);
-    const bool designing = InState(this, csDesigning);
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* child = Controls(i);
-        if (!child->Visible() || child->BoundsRect().Intersected(dest).IsEmpty()) continue;
-        const bool graphic = dynamic_cast<TGraphicControl*>(child) != nullptr;
-        if (!(child->ControlStyle().Contains(csOpaque) || graphic || designing)) continue;
-        if (designing && dynamic_cast<TToolButton*>(child)) continue;
-        if (graphic && StdTransparency) continue;
-        const TRect b = child->BoundsRect();
-        ExcludeClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
-    }
-    BitBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), skinData_->CacheBitmap->Canvas()->Handle(), source.Left,
-           source.Top, SRCCOPY);
-    RestoreDC(dc, saved);
+    CopyToolBarCache(this, skinData_->CacheBitmap, source, dc, dest);
 }
 
 // ---- Drawing in stages ----
@@ -188,122 +345,26 @@ void TvToolBar::OurAdvancedCustomDrawButton(TToolBar*, TToolButton* button, TCus
     }
     defaultDraw = false;
     if (stage != cdPrePaint || !button) return;
-    TvSkinManager* manager = skinData_->GetSkinManager();
-    if (!manager) return;
-    const int index = button->Index();
-    if (!Flat() && !InState(this, csDesigning) && index == hotIndex_) state += cdsHot;
+    if (!Flat() && !InState(this, csDesigning) && button->Index() == hotIndex_) state += cdsHot;
     flags += tbNoEdges;
     flags += tbNoEtchedEffect;
-
-    TRect r = GetButtonRect(index);
-    if (r.Width() != button->Width()) {
-        Loaded();
-        r = GetButtonRect(index);
-    }
-    if (r.Width() <= 0) return;
-    const int w = r.Width(), h = r.Height();
-    std::unique_ptr<TBitmap> b(CreateBmp32(w, std::max(h, 0)));
-    b->Canvas()->SetFont(Font());
-
-    const bool marked = button->Marked(), indeterminate = button->Indeterminate();
-    int s;
-    if (!marked && !indeterminate && (state.Empty() || state == TCustomDrawState{cdsDisabled}))
-        s = 0;
-    else if (state.Contains(cdsSelected) || state.Contains(cdsChecked) || marked || indeterminate)
-        s = 2;
-    else
-        s = 1;
-
-    const int x = manager->GetSkinIndex("TOOLBUTTON");
-    const int e = edgeCount();
-    TCacheInfo ci = MakeCacheInfo(skinData_->CacheBitmap, (EdgeBorders().Contains(ebLeft) ? e : 0) + 2 * BorderWidth(),
-                                  (EdgeBorders().Contains(ebTop) ? e : 0) + 2 * BorderWidth());
-    ci.SourceX += button->Left();
-    ci.SourceY += button->Top();
-    const TRect br{0, 0, w, button->Height()};
-    const TPoint position{button->Left(), button->Top()};
-    PaintItemBG(x, "TOOLBUTTON", ci, s, br, position, b.get(), manager, -1, -1, 0xFF00FF);
-    const int border = manager->IsValidSkinIndex(x) ? manager->GetMaskIndex(x, "TOOLBUTTON", "BORDERSMASK") : -1;
-    if (manager->IsValidImgIndex(border))
-        DrawSkinRect(b.get(), br, true, ci, manager->SkinImages()[static_cast<std::size_t>(border)], s, true, manager);
-
-    const bool dropDown = button->Style() == tbsDropDown;
-    const int a = dropDown ? GetSystemMetrics(SM_CXVSCROLL) - 2 : 0;
-    const int cw = button->Width() - a;
-
-    if (ShowCaptions()) {
-        TRect t;
-        if (List()) {
-            t.Left = !Images() ? 1 : (button->ImageIndex() >= 0 ? Images()->Width() + 6 : 1);
-            t.Right = cw - 2;
-            t.Top = 2;
-            t.Bottom = button->Height() - 2;
-        } else {
-            TCanvas* cacheCanvas = skinData_->CacheBitmap->Canvas();
-            const int tw = cacheCanvas->TextWidth(button->Caption());
-            const int left = (cw - tw) / 2;
-            const int th = cacheCanvas->TextHeight("A");
-            int m, top;
-            if (Images()) {
-                m = (button->Height() - Images()->Height() - th - 3) / 2;
-                top = Images()->Height() + m + 3;
-            } else {
-                m = (button->Height() - th) / 2;
-                top = m;
-            }
-            t = TRect{left - 1, top, cw - left + 2, button->Height() - m};
-        }
-        if (s == 2) t = t.Offset(1, 1);
-        const int f = GetFontIndex(button, x, manager, 0);
-        vnWriteTextEx(b->Canvas(), button->Caption(), Enabled() && !DisabledImages(), t,
-                      DT_CENTER | DT_VCENTER | DT_SINGLELINE, f, s > 0, DefaultManager);
-    }
-
-    if (Images() && button->ImageIndex() >= 0 && button->ImageIndex() < GetImageCount(Images()))
-        CopyToolBtnGlyph(this, skinData_, button, state, stage, flags, b.get());
-
-    const int arrow = manager->ConstData.MaskArrowBottom;
-    if (dropDown && arrow >= 0) {
-        int d = 0;
-        if ((button == droppedButton_ && button->DropdownMenu()) || button->Down())
-            d = 2;
-        else if (state.Contains(cdsHot))
-            d = 1;
-        if (manager->IsValidImgIndex(border))
-            DrawSkinRect(b.get(), TRect{cw, 0, button->Width(), button->Height()}, true, ci,
-                         manager->SkinImages()[static_cast<std::size_t>(border)], d, true, manager);
-        if (manager->IsValidImgIndex(arrow)) {
-            const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(arrow)];
-            // A malformed entry (no frames, a negative mask kind) has no frame size.
-            const int aw = SkinDiv(md.SrcRect.Width(), md.FrameCount);
-            const int ah = SkinDiv(md.SrcRect.Height(), md.MaskKind + 1);
-            if (aw > 0 && ah > 0)
-                DrawSkinGlyph(b.get(), TPoint{(a - (aw + 3)) / 2 + cw + 2, (ButtonHeight() - ah) / 2}, d, 1, md,
-                              MakeCacheInfo(b.get(), 0, 0));
-        }
-    }
-
-    if ((!button->Enabled() || indeterminate) && !DisabledImages())
-        BmpDisabledKind(b.get(), btnDisabledKind_, Parent(), ci, TPoint{0, 0});
-
-    BitBlt(Canvas()->Handle(), button->Left(), button->Top(), w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);
+    const int index = button->Index();
+    if (GetButtonRect(index).Width() != button->Width()) Loaded();
+    TvToolButtonLook look;
+    look.Bar = this;
+    look.SkinData = skinData_;
+    look.DisabledKind = btnDisabledKind_;
+    look.CaptionEnabled = Enabled() && !DisabledImages();
+    look.BorderOverFace = false;
+    look.Dropped = droppedButton_;
+    DrawSkinnedToolButton(look, button, state, stage, flags);
 }
 
 void TvToolBar::RepaintButton(int index) {
-    if (index < 0 || index >= ButtonCount() || !Buttons(index)->Visible() || !HandleAllocated()) return;
-    HDC dc = GetWindowDC(Handle());
-    const int saved = SaveDC(dc);
-    const TRect c = ACClientRect(Handle());
-    SetViewportOrgEx(dc, c.Left, c.Top, nullptr);
-    Canvas()->Lock();
-    Canvas()->SetHandle(dc);
-    TTBCustomDrawFlags flags{tbNoEdges, tbNoEtchedEffect};
-    bool defaultDraw = false;
-    OurAdvancedCustomDrawButton(this, Buttons(index), TCustomDrawState{}, cdPrePaint, flags, defaultDraw);
-    Canvas()->SetHandle(nullptr);
-    Canvas()->Unlock();
-    RestoreDC(dc, saved);
-    ReleaseDC(Handle(), dc);
+    RepaintToolButton(this, index, [this](TToolButton* button, TCustomDrawState state, TTBCustomDrawFlags& flags) {
+        bool defaultDraw = false;
+        OurAdvancedCustomDrawButton(this, button, state, cdPrePaint, flags, defaultDraw);
+    });
 }
 
 void TvToolBar::DrawDivider(HDC dc, const TRect& r, bool drawImage) {
@@ -347,15 +408,7 @@ void TvToolBar::DrawDividers(HDC dc) {
     }
 }
 
-void TvToolBar::CopyBorderStrips(HDC dc) {
-    const TRect c = ACClientRect(Handle());
-    const int w = c.Width(), h = c.Height();
-    HDC cache = skinData_->CacheBitmap->Canvas()->Handle();
-    BitBlt(dc, 0, 0, Width(), c.Top, cache, 0, 0, SRCCOPY);
-    BitBlt(dc, 0, c.Top, c.Left, h, cache, 0, c.Top, SRCCOPY);
-    BitBlt(dc, 0, c.Bottom, Width(), Height() - h - c.Top, cache, 0, c.Bottom, SRCCOPY);
-    BitBlt(dc, c.Right, c.Top, Width() - c.Left - w, h, cache, c.Right, c.Top, SRCCOPY);
-}
+void TvToolBar::CopyBorderStrips(HDC dc) { CopyToolBarBorderStrips(this, skinData_->CacheBitmap, dc); }
 
 // ---- The window procedure ----
 
@@ -482,15 +535,6 @@ bool TvToolBar::skinnedStage(TMessage& message) {
     }
 }
 
-// The mouse left the bar itself, not only moved onto one of its buttons (controls of their own,
-// which make the bar hear of leaving too).
-bool TvToolBar::leftTheBar() {
-    POINT cursor;
-    GetCursorPos(&cursor);
-    RECT bounds;
-    GetWindowRect(Handle(), &bounds);
-    return !bounds.Contains(cursor);
-}
 
 void TvToolBar::afterHost(TMessage& message) {
     const bool designing = InState(this, csDesigning);
@@ -525,7 +569,7 @@ void TvToolBar::afterHost(TMessage& message) {
         if (Customizable()) UpdateEvents();
         break;
     case CM_MOUSELEAVE: {
-        if (Flat() || designing || !leftTheBar()) break;
+        if (Flat() || designing || !MouseLeftToolBar(this)) break;
         const int old = hotIndex_;
         hotIndex_ = -1;
         repaintHot(old, -1);

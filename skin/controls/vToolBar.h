@@ -13,6 +13,46 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/graphics/vAlphaGraph.h"
 
+#include <functional>
+
+// ---- Routines the skinned tool bar shares with the tool bar adapter ----
+// The host's rectangle of button i; a failed request gives a rectangle without width.
+TRect ToolBarButtonRect(TToolBar* bar, int index);
+// The push, check or drop-down button at a client point; -1 for any other or none.
+int ToolBarIndexByMouse(TToolBar* bar, TPoint p);
+// The edges present: inner and outer, one each.
+int ToolBarEdgeCount(TToolBar* bar);
+// Copies the cache's `source` to `dest` of the DC, leaving out the children that paint
+// themselves (opaque ones and graphic ones, tool buttons included).
+void CopyToolBarCache(TToolBar* bar, TBitmap* cache, const TRect& source, HDC dc, const TRect& dest);
+// The four border strips of the window copied from the cache to the same places.
+void CopyToolBarBorderStrips(TToolBar* bar, TBitmap* cache, HDC dc);
+
+// How one tool button is composed: its bar, the skin data whose cache is the background, the
+// look of a disabled button, whether the caption is written enabled, whether the button's frame
+// leaves out the drop-down part, and the button whose drop-down menu is open.
+struct TvToolButtonLook {
+    TToolBar* Bar = nullptr;
+    TvCommonData* SkinData = nullptr;
+    TvDisabledKind DisabledKind = dkBlended;
+    bool CaptionEnabled = true;
+    bool BorderOverFace = false;
+    TToolButton* Dropped = nullptr;
+    // The bar is a host tool bar skinned by the adapter (its image is copied the host's way).
+    bool Adapted = false;
+};
+// Composes the button in a bitmap of its own (section "TOOLBUTTON", caption, image, drop-down
+// arrow, disabled look) and copies it to the bar's canvas at the button's place.
+void DrawSkinnedToolButton(const TvToolButtonLook& look, TToolButton* button, TCustomDrawState state,
+                           TCustomDrawStage stage, TTBCustomDrawFlags& flags);
+// Draws button i at once on the bar's window DC (origin at the client area) through `draw`.
+void RepaintToolButton(TToolBar* bar, int index,
+                       const std::function<void(TToolButton*, TCustomDrawState, TTBCustomDrawFlags&)>& draw);
+
+// The mouse has left the bar's window (not only moved onto one of its buttons, which are controls
+// of their own and so make the bar hear of leaving too).
+bool MouseLeftToolBar(TToolBar* bar);
+
 class TvToolBar : public TToolBar {
 public:
     explicit TvToolBar(TComponent* owner);
@@ -60,7 +100,6 @@ private:
     bool skinnedStage(TMessage& message);
     void afterHost(TMessage& message);
     void repaintHot(int oldIndex, int newIndex);
-    bool leftTheBar();
 
     TvCommonData* skinData_;
     TvDisabledKind btnDisabledKind_ = dkBlended;
