@@ -1,5 +1,7 @@
 // The control adapter's factory table: one row per kind of foreign control, the frame adapter
 // and the speed-button handler.
+#include "skin/adapters/vnComboWnd.h"
+#include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
@@ -14,6 +16,14 @@ TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
 
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
+    // Edits, memos, list boxes and scroll controls: their own painting with a skinned frame.
+    rows[tpEdit] = byHandle<TvnEditWnd>;
+    rows[tpScrollControl] = byHandle<TvnEditWnd>;
+    rows[tpComboBox] = byHandle<TvnComboBoxWnd>;
+    // A foreign combo control is adapted as the object it is.
+    rows[tpwwEdit] = [](TvnAdapterItem& item, TvSkinManager* manager) -> TvnMainWnd* {
+        return new TvnWWComboBoxWnd(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection, true);
+    };
     return rows;
 }
 
