@@ -10,6 +10,7 @@
 // - SPEEDBUTTON: three states, fading in 5 steps, a border image of the same frames with corner
 //   kind 1 (the see-through pixels show the parent's background).
 // - CHECKBOX: normal kBoxNormal, hot kBoxHot, two states, fading in 5 steps.
+// - GROUPBOX: one state, the border frames without cut corners.
 // - GLOBALINFO's check glyphs: three 12 x 12 frames each, frame f of glyph g one solid colour
 //   glyphColor(g, f), over an opaque (black) mask.
 
@@ -72,7 +73,9 @@ public:
         };
         m.SkinSections().push_back(plainSection("SPEEDBUTTON", kSpeedNormal, kSpeedHot, 3));
         m.SkinSections().push_back(plainSection("CHECKBOX", kBoxNormal, kBoxHot, 2));
+        m.SkinSections().push_back(plainSection("GROUPBOX", kBoxNormal, kBoxHot, 1));
         m.SkinImages().push_back(border("BUTTON", 2));
+        m.SkinImages().push_back(border("GROUPBOX", 0));
         m.SkinImages().push_back(border("SPEEDBUTTON", 1));
 
         static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "RADIOUNCHECKED", "RADIOCHECKED",
