@@ -11,16 +11,38 @@ constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRigh
 constexpr int kMaxCaptionWidth = 255;
 }  // namespace
 
+class TvnSpeedButtonHandler::Watcher : public TComponent {
+public:
+    explicit Watcher(TvnSpeedButtonHandler* handler) : TComponent(nullptr), handler_(handler) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component == handler_->FSpeedButton) handler_->FSpeedButton = nullptr;
+    }
+
+private:
+    TvnSpeedButtonHandler* handler_;
+};
+
 TvnSpeedButtonHandler::TvnSpeedButtonHandler(TControl* control, TvCommonData* skinData, TvSkinManager* manager,
                                              const String& section, bool)
-    : FSpeedButton(control), FSkinManager(manager ? manager : skinData->GetSkinManager()), FSkinData(skinData) {
+    : FSpeedButton(control),
+      FSkinManager(manager ? manager : skinData->GetSkinManager()),
+      FSkinData(skinData),
+      watcher_(new Watcher(this)) {
     if (FSkinData->SkinSection.empty()) FSkinData->SetSkinSection(section);
+    control->FreeNotification(watcher_);
     FSavedWindowProc = control->WindowProc;
     control->WindowProc = [this](TMessage& message) { vnWndProc(message); };
 }
 
 TvnSpeedButtonHandler::~TvnSpeedButtonHandler() {
-    if (FSpeedButton) FSpeedButton->WindowProc = FSavedWindowProc;
+    if (FSpeedButton) {
+        FSpeedButton->RemoveFreeNotification(watcher_);
+        FSpeedButton->WindowProc = FSavedWindowProc;
+    }
+    watcher_->Free();
     FSkinManager = nullptr;
 }
 

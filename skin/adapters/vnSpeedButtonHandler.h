@@ -43,6 +43,9 @@ public:
     bool FDetached = false;
 
 private:
+    class Watcher;
+    // Hears of the button's destruction, after which nothing is given back to it.
+    Watcher* watcher_;
     TSpeedButton* button() const { return dynamic_cast<TSpeedButton*>(FSpeedButton); }
     int pressedShift() { return CurrentState() == 2 ? 1 : 0; }
 };

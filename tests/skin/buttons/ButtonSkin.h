@@ -51,9 +51,15 @@ constexpr COLORREF colorOf(std::uint32_t argb) {
     return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
 }
 
-class ButtonSkin : public testskin::MenuSkin {
+// The button sections over a skin of the shared test skins (the menu skin for controls on a
+// plain form, the frame skin for a skinned form).
+template <class Base>
+class ButtonSections : public Base {
 public:
-    ButtonSkin() {
+    using Base::image;
+    using Base::manager;
+    using Base::section;
+    ButtonSections() {
         TvSkinManager& m = *manager;
         // The test skin's plain entry would be the button's border; these buttons have their own.
         image(testskin::PlainBorder).SectionName = "PLAIN";
@@ -125,6 +131,8 @@ public:
         return manager->SkinSections()[static_cast<std::size_t>(manager->GetSkinIndex(name))];
     }
 };
+
+using ButtonSkin = ButtonSections<testskin::MenuSkin>;
 
 class ButtonFixture : public testing_support::DesktopFixture {
 protected:
