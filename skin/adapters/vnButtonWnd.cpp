@@ -19,6 +19,15 @@ HDC paintDC(const TMessage& message) { return reinterpret_cast<HDC>(message.WPar
 
 }  // namespace
 
+void VeilDisabled(TBitmap* cache, const TCacheInfo& ci, TPoint position, TSize size) {
+    if (ci.IsValid && ci.SourceBitmap) {
+        const int x = position.X + ci.SourceX, y = position.Y + ci.SourceY;
+        BlendTransRectangle(cache, 0, 0, ci.SourceBitmap, TRect{x, y, x + size.cx - 1, y + size.cy - 1}, 0.4, clFuchsia);
+    } else {
+        BlendTransBitmap(cache, 0.4, SwapColor(ColorToRGB(ci.PlainColor)));
+    }
+}
+
 // ---- TvnBtnWnd ----
 
 TvnBtnWnd::TvnBtnWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, bool repaint)
@@ -107,16 +116,7 @@ void TvnBtnWnd::PrepareCache() {
               down, down);
     DrawCaption();
     DrawGlyph();
-    if (!IsWindowEnabled(FHandle)) {
-        // The veil: 0.4 of the button over 0.6 of what lies behind it.
-        if (ci.IsValid && ci.SourceBitmap) {
-            const int x = FWindowPos.X + ci.SourceX, y = FWindowPos.Y + ci.SourceY;
-            BlendTransRectangle(cache, 0, 0, ci.SourceBitmap,
-                                TRect{x, y, x + FWindowSize.cx - 1, y + FWindowSize.cy - 1}, 0.4, clFuchsia);
-        } else {
-            BlendTransBitmap(cache, 0.4, SwapColor(ColorToRGB(ci.PlainColor)));
-        }
-    }
+    if (!IsWindowEnabled(FHandle)) VeilDisabled(cache, ci, FWindowPos, FWindowSize);
     FSkinData->BackgroundDirty = false;
 }
 

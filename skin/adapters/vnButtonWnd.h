@@ -13,6 +13,10 @@
 #include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
 
+// The veil over a disabled control's cache of `size` at `position` in its parent: 0.4 of each
+// pixel over 0.6 of what lies behind it (the parent's picture, else its colour).
+void VeilDisabled(TBitmap* cache, const TCacheInfo& ci, TPoint position, TSize size);
+
 class TvnBtnWnd : public TvnMainWnd {
 public:
     // An empty section gives the skin data the section "BUTTON".

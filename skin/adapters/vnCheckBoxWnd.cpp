@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "skin/adapters/vnButtonWnd.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/WinCtrls.h"
 #include "skin/engine/vSkinManager.h"
@@ -152,15 +153,7 @@ void TvnCheckBoxWnd::PrepareCache() {
     PaintItem(FSkinData, ci, true, ControlIsActive(FSkinData) ? 1 : 0, whole, FWindowPos, cache, false, 0, 0);
     DrawCheckText();
     DrawSkinGlyph(GlyphMaskIndex(State()));
-    if (!IsWindowEnabled(FHandle)) {
-        if (ci.IsValid && ci.SourceBitmap) {
-            const int x = FWindowPos.X + ci.SourceX, y = FWindowPos.Y + ci.SourceY;
-            BlendTransRectangle(cache, 0, 0, ci.SourceBitmap,
-                                TRect{x, y, x + FWindowSize.cx - 1, y + FWindowSize.cy - 1}, 0.4, clFuchsia);
-        } else {
-            BlendTransBitmap(cache, 0.4, SwapColor(ColorToRGB(ci.PlainColor)));
-        }
-    }
+    if (!IsWindowEnabled(FHandle)) VeilDisabled(cache, ci, FWindowPos, FWindowSize);
 }
 
 void TvnCheckBoxWnd::AC_WMPaint(TMessage& message) {
