@@ -1,6 +1,9 @@
 // The control adapter's factory table: one row per kind of foreign control, the frame adapter
 // and the speed-button handler.
+#include "skin/adapters/vnButtonWnd.h"
+#include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSpeedButtonHandler.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
 
@@ -14,6 +17,10 @@ TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
 
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
+    rows[tpButton] = byHandle<TvnBtnWnd>;
+    rows[tpBitBtn] = byHandle<TvnBitBtnWnd>;
+    rows[tpCheckBox] = byHandle<TvnCheckBoxWnd>;
+    rows[tpGroupBox] = byHandle<TvnGroupBoxWnd>;
     return rows;
 }
 
@@ -21,4 +28,11 @@ TvnWndAdapterTable makeRows() {
 
 TvnWndAdapterTable WndAdapterFactories = makeRows();
 TvnFrameAdapterFactory FrameAdapterFactory = nullptr;
-TvnSpeedButtonRow SpeedButtonRow;
+TvnSpeedButtonRow SpeedButtonRow{
+    [](TvnGraphItem& item, TvSkinManager* manager) -> TObject* {
+        return new TvnSpeedButtonHandler(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection);
+    },
+    [](const TObject* handler) { return !static_cast<const TvnSpeedButtonHandler*>(handler)->FDetached; },
+    // A button that may be gone is not given its procedure back.
+    [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
+};
