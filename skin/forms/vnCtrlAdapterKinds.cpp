@@ -2,6 +2,8 @@
 // and the speed-button handler.
 #include "skin/adapters/vnButtonWnd.h"
 #include "skin/adapters/vnCheckBoxWnd.h"
+#include "skin/adapters/vnComboWnd.h"
+#include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSpeedButtonHandler.h"
 #include "skin/engine/vCommonData.h"
@@ -21,6 +23,14 @@ TvnWndAdapterTable makeRows() {
     rows[tpBitBtn] = byHandle<TvnBitBtnWnd>;
     rows[tpCheckBox] = byHandle<TvnCheckBoxWnd>;
     rows[tpGroupBox] = byHandle<TvnGroupBoxWnd>;
+    // Edits, memos, list boxes and scroll controls: their own painting with a skinned frame.
+    rows[tpEdit] = byHandle<TvnEditWnd>;
+    rows[tpScrollControl] = byHandle<TvnEditWnd>;
+    rows[tpComboBox] = byHandle<TvnComboBoxWnd>;
+    // A foreign combo control is adapted as the object it is.
+    rows[tpwwEdit] = [](TvnAdapterItem& item, TvSkinManager* manager) -> TvnMainWnd* {
+        return new TvnWWComboBoxWnd(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection, true);
+    };
     return rows;
 }
 
