@@ -25,18 +25,6 @@ constexpr int kTabControlKind = 143;
 // The text a tab is read into: a longer text arrives cut to its first 4095 characters.
 constexpr int kTabTextBuffer = 4096;
 
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 }  // namespace
 
 // ---- TvnTabStrip: geometry --------------------------------------------------------------------
@@ -240,13 +228,14 @@ void TvnTabStrip::DrawSkinTab(int index, int state, TBitmap* target, TPoint offs
             } else {
                 PaintItem(sectionIndex, name, MakeCacheInfo(cache, 0, 0), true, d, TRect{0, 0, w, h}, r.TopLeft(),
                           b.get(), manager);
-                SavedState clip(tdc);
+                const int clip = SaveDC(tdc);
                 if (TabPosition() == tpTop || TabPosition() == tpLeft) {
                     // The part of the tab under the card stays the card's.
                     const TRect page = PageRect().Offset(offset.X, offset.Y);
                     ExcludeClipRect(tdc, page.Left, page.Top, page.Right, page.Bottom);
                 }
                 BitBlt(tdc, r.Left + offset.X, r.Top + offset.Y, w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);
+                RestoreDC(tdc, clip);
             }
         }
     }
@@ -466,7 +455,7 @@ void TvTabControl::RepaintTab(int tab, int state, HDC dc) {
     BeginPaint(Handle(), &ps);
     HDC target = dc ? dc : GetDC(Handle());
     {
-        SavedState saved(target);
+        const int saved = SaveDC(target);
         if (!dc) {
             const TRect r = TabRect(tab);
             IntersectClipRect(target, r.Left, r.Top, r.Right, r.Bottom);
@@ -476,6 +465,7 @@ void TvTabControl::RepaintTab(int tab, int state, HDC dc) {
             }
         }
         DrawSkinTab(tab, state, target);
+        RestoreDC(target, saved);
     }
     if (!dc) ReleaseDC(Handle(), target);
     EndPaint(Handle(), &ps);
