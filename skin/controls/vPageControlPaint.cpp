@@ -540,23 +540,9 @@ void TvPageControl::AcPaint(TMessage& message) {
             GetParentCache(skinData_, ci);
             TRect r = PageRect();
             PaintItemBG(skinData_, ci, 0, r, TPoint{Left() + r.Left, Top() + r.Top}, cache);
-            if (manager->IsValidSkinIndex(skinData_->SectionIndex)) {
-                const TvGeneralData& section = manager->SkinSections()[static_cast<std::size_t>(skinData_->SectionIndex)];
-                const struct {
-                    int index;
-                    bool right, bottom;
-                } corners[] = {{section.ImgTopLeft, false, false},
-                               {section.ImgTopRight, true, false},
-                               {section.ImgBottomLeft, false, true},
-                               {section.ImgBottomRight, true, true}};
-                for (const auto& corner : corners) {
-                    if (!manager->IsValidImgIndex(corner.index)) continue;
-                    const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(corner.index)];
-                    const TPoint at{corner.right ? r.Right - WidthOfImage(md) : r.Left,
-                                    corner.bottom ? r.Bottom - HeightOfImage(md) : r.Top};
-                    DrawSkinGlyph(cache, at, 0, 1, md, MakeCacheInfo(cache, 0, 0));
-                }
-            }
+            if (manager->IsValidSkinIndex(skinData_->SectionIndex))
+                DrawCornerImages(cache, r, manager->SkinSections()[static_cast<std::size_t>(skinData_->SectionIndex)], 0,
+                                 manager);
             if (manager->IsValidImgIndex(skinData_->BorderImageIndex)) {
                 TCacheInfo shifted = ci;
                 shifted.SourceX += Left();

@@ -537,3 +537,54 @@ TEST_F(PageCloseButtonTest, UnskinnedPageControlDrawsClassicTabsAndCloseButtons)
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, CornerImagesOfTheCardSitInThePageRectanglesCorners) {
+    // Four 4 x 4 corner images per card section; corner k's pixel (x, y) = 0xFFB0kkyx (k << 8).
+    // The card: (0, 24, 300, 200) with tabs on top; (0, 0, 300, 176) with tabs at the bottom
+    // (the page 170 high from y 4, the card 2 below the client rectangle's bottom, 174).
+    const char* keys[] = {"IMGTOPLEFT", "IMGTOPRIGHT", "IMGBTMLEFT", "IMGBTMRIGHT"};
+    for (const char* section : {"PAGECONTROL", "PAGECONTROLBOTTOM"})
+        for (int k = 0; k < 4; ++k) {
+            auto picture = bmptest::solid(4, 8, 0xFF000000u);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    bmptest::px(*picture, x, y) = 0xFFB00000u | static_cast<std::uint32_t>(k) << 8 |
+                                                  static_cast<std::uint32_t>(y) << 4 | static_cast<std::uint32_t>(x);
+            TvMaskData md;
+            md.ImageBitmap = picture.release();
+            md.SectionName = section;
+            md.KeyName = keys[k];
+            md.SrcRect = TRect{0, 0, 4, 8};
+            md.FrameCount = 1;
+            md.MaskKind = 1;
+            md.EntryType = itisaGlyph;
+            md.OwnerManager = skin->manager.get();
+            skin->manager->SkinImages().push_back(md);
+        }
+    skin->manager->InitConstantIndexes();
+    auto corner = [](int k, int x, int y) {
+        return colorRef(0xFFB00000u | static_cast<std::uint32_t>(k) << 8 | static_cast<std::uint32_t>(y) << 4 |
+                        static_cast<std::uint32_t>(x));
+    };
+    struct Case {
+        TTabPosition position;
+        TRect card;
+    };
+    for (const Case& c : {Case{tpTop, TRect{0, 24, 300, 200}}, Case{tpBottom, TRect{0, 0, 300, 176}}}) {
+        pages->SetTabPosition(c.position);
+        pages->SkinData()->Invalidate();
+        RedrawWindow(pages->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        testing_support::pumpMessages();
+        EXPECT_EQ(at(c.card.Left + 1, c.card.Top + 2), corner(0, 1, 2)) << c.position;
+        EXPECT_EQ(at(c.card.Right - 4 + 3, c.card.Top + 1), corner(1, 3, 1)) << c.position;
+        // (The active tab, 2 larger, covers the card's two rows next to it on the tabs' side.)
+        EXPECT_EQ(at(c.card.Left + 2, c.card.Bottom - 4 + 1), corner(2, 2, 1)) << c.position;
+        EXPECT_EQ(at(c.card.Right - 1, c.card.Bottom - 1), corner(3, 3, 3)) << c.position;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
