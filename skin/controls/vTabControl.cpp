@@ -397,10 +397,13 @@ void TvTabControl::CheckUpDown() {
     if (InState(this, csLoading) || ControlState().Contains(TControlStateItem::csCreating) || !skinData_->Skinned() ||
         !HandleAllocated())
         return;
+    HWND scroller = FindWindowEx(Handle(), nullptr, UPDOWN_CLASS, nullptr);
+    // The adapter of the scroller that is there stays: it may be the one whose message is
+    // being handled.
+    if (spinAdapter_ && scroller && spinAdapter_->FHandle == scroller && !spinAdapter_->FDestroyed) return;
     delete spinAdapter_;
     spinAdapter_ = nullptr;
-    if (HWND scroller = FindWindowEx(Handle(), nullptr, UPDOWN_CLASS, nullptr))
-        spinAdapter_ = new TvnSpinWnd(scroller, nullptr, skinData_->GetSkinManager(), "UPDOWNBTN", true);
+    if (scroller) spinAdapter_ = new TvnSpinWnd(scroller, nullptr, skinData_->GetSkinManager(), "UPDOWNBTN", true);
 }
 
 TRect TvTabControl::GetClRect() { return strip().ClientRect(); }

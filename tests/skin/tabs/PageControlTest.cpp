@@ -243,6 +243,17 @@ TEST_F(PageControlTest, TooManyTabsBringASkinnedScroller) {
     EXPECT_EQ(pixel(scroller, 6, 6), colorRef(arrowPixel(LeftArrow, 0, 0, 0)));
     EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 0, 0, 0)));
     EXPECT_EQ(pixel(scroller, 1, 1), colorRef(kSpinColor));
+    // The scroller lies at the strip's right end, 2 x 17 wide, centred in the 22-pixel row:
+    // (300 - 34, 2 + (22 - 17) div 2) = (266, 4). Its right arrow scrolls the tabs by one.
+    const int firstLength = pages->TabRect(0).Width();
+    const POINT right = on(pages, 266 + 17 + 8, 4 + 8);
+    input.moveTo(right);
+    input.press(right);
+    EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 2, 0, 0)));
+    input.release(right);
+    EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 1, 0, 0)));
+    EXPECT_EQ(pages->TabRect(1).Left, 2);
+    EXPECT_EQ(pages->TabRect(0).Left, 2 - firstLength);
 }
 
 }  // namespace
