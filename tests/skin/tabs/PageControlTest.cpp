@@ -16,10 +16,14 @@
 #include "platform/controls/ComCtl.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Menu.h"
+#include "platform/win/ModalLoop.h"
 
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vPageControl.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vVclUtils.h"
 #include "tests/skin/tabs/TabSkin.h"
 #include "tests/support/ClockDriver.h"
@@ -595,6 +599,42 @@ TEST_F(PageControlTest, CornerImagesOfTheCardSitInThePageRectanglesCorners) {
         EXPECT_EQ(at(c.card.Left + 2, c.card.Bottom - 4 + 1), corner(2, 2, 1)) << c.position;
         EXPECT_EQ(at(c.card.Right - 1, c.card.Bottom - 1), corner(3, 3, 3)) << c.position;
     }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, MenuTabDropsItsMenuUnderTheTabAndStaysPressedWhileItIsOpen) {
+    auto* menu = new TPopupMenu(form.get());
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("Item");
+    menu->Items()->Add(item);
+    sheets[1]->SetTabType(ttMenu);
+    sheets[1]->SetTabMenu(menu);
+    testing_support::pumpMessages();
+    int droppedWhileOpen = -2;
+    RECT menuRect{0, 0, 0, 0};
+    win::ScopedModalIdleHandler idle([&] {
+        droppedWhileOpen = pages->DroppedTab();
+        if (HWND popup = FindWindow(MAKEINTATOM(0x8000), nullptr)) GetWindowRect(popup, &menuRect);
+        EXPECT_EQ(TempControl, pages);
+        EXPECT_EQ(menu->PopupComponent(), pages);
+        EndMenu();
+        return true;
+    });
+    input.click(on(pages, 50, 10));
+    EXPECT_EQ(droppedWhileOpen, 1);
+    // Captions run across: the menu drops at the tab's bottom-left, (38, 24) in the control,
+    // (48, 34) on the screen.
+    EXPECT_EQ(menuRect.Left, 48);
+    EXPECT_EQ(menuRect.Top, 34);
+    EXPECT_EQ(pages->DroppedTab(), -1);
+    EXPECT_EQ(TempControl, nullptr);
+    EXPECT_EQ(menu->PopupComponent(), nullptr);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
 }
 
 }  // namespace
