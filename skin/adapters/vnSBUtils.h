@@ -147,6 +147,12 @@ public:
 
     // Frees both bar states (each field cleared first).
     void freeBars();
+
+protected:
+    // For descendants that hook the window themselves (InitializeACScrolls) once they are whole,
+    // so that the first messages of the hooked window already reach their own procedure.
+    TvnScrollWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way)
+        : TvnMainWnd(handle, skinData, manager, section, way) {}
 };
 
 // ---- Creating, finding and removing adapters ---------------------------------------------------

@@ -1,0 +1,38 @@
+// The control adapter's factory table: one row per kind of foreign control, the frame adapter
+// and the speed-button handler.
+#include "skin/adapters/vnButtonWnd.h"
+#include "skin/adapters/vnCheckBoxWnd.h"
+#include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSpeedButtonHandler.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/forms/vnCtrlAdapter.h"
+
+namespace {
+
+// A row that makes the adapter from the control's window.
+template <class Adapter>
+TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
+    return new Adapter(item.FControl->Handle(), item.FSkinData, manager, item.FSkinData->SkinSection, true);
+}
+
+TvnWndAdapterTable makeRows() {
+    TvnWndAdapterTable rows{};
+    rows[tpButton] = byHandle<TvnBtnWnd>;
+    rows[tpBitBtn] = byHandle<TvnBitBtnWnd>;
+    rows[tpCheckBox] = byHandle<TvnCheckBoxWnd>;
+    rows[tpGroupBox] = byHandle<TvnGroupBoxWnd>;
+    return rows;
+}
+
+}  // namespace
+
+TvnWndAdapterTable WndAdapterFactories = makeRows();
+TvnFrameAdapterFactory FrameAdapterFactory = nullptr;
+TvnSpeedButtonRow SpeedButtonRow{
+    [](TvnGraphItem& item, TvSkinManager* manager) -> TObject* {
+        return new TvnSpeedButtonHandler(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection);
+    },
+    [](const TObject* handler) { return !static_cast<const TvnSpeedButtonHandler*>(handler)->FDetached; },
+    // A button that may be gone is not given its procedure back.
+    [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
+};
