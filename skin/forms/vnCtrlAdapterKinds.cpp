@@ -21,6 +21,9 @@ TvnWndAdapterTable makeRows() {
     rows[tpBitBtn] = byHandle<TvnBitBtnWnd>;
     rows[tpCheckBox] = byHandle<TvnCheckBoxWnd>;
     rows[tpGroupBox] = byHandle<TvnGroupBoxWnd>;
+    rows[tpPageControl] = byHandle<TvnPageControlWnd>;
+    rows[tpTabControl] = byHandle<TvnTabControlWnd>;
+    rows[tpUpDownBtn] = byHandle<TvnSpinWnd>;
     return rows;
 }
 
