@@ -31,6 +31,9 @@ TvnWndAdapterTable makeRows() {
     rows[tpwwEdit] = [](TvnAdapterItem& item, TvSkinManager* manager) -> TvnMainWnd* {
         return new TvnWWComboBoxWnd(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection, true);
     };
+    rows[tpPageControl] = byHandle<TvnPageControlWnd>;
+    rows[tpTabControl] = byHandle<TvnTabControlWnd>;
+    rows[tpUpDownBtn] = byHandle<TvnSpinWnd>;
     return rows;
 }
 
