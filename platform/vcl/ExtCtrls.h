@@ -33,8 +33,6 @@ private:
     bool running_ = false;
 };
 
-enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-
 class TCustomPanel : public TCustomControl {
 public:
     explicit TCustomPanel(TComponent* owner);

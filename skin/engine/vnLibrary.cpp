@@ -1,5 +1,6 @@
 #include "skin/engine/vnLibrary.h"
 
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vButtonGlyphs.h"
 #include "skin/controls/vDateUtils.h"
 
@@ -25,6 +26,7 @@ void InitSkinLibrary() {
 }
 
 void DoneSkinLibrary() {
+    FreePageAdapters();
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();
     vSkinMenusFinalization();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/controls/ComCtl.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/DynLibs.h"
 #include "platform/vcl/Forms.h"
@@ -21,6 +22,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnCtrlAdapter.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
@@ -198,6 +200,7 @@ TvSkinProvider::~TvSkinProvider() {
         hooked_ = false;
     }
     skinSysMenu_.reset();
+    FreeAndNil(FCtrlAdapter);
     delete skinData_;
 }
 
@@ -238,6 +241,7 @@ void TvSkinProvider::PrepareForm() {
 void TvSkinProvider::LoadInit() {
     if (Form->HandleAllocated()) InitDwm(Form->Handle(), drawNonClientArea_);
     PrepareForm();
+    if (!FCtrlAdapter) AdapterCreate();
     if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
     for (int i = 0; i < titleButtons_->Count(); ++i) {
         TvTitleButton* button = titleButtons_->Items(i);
@@ -431,7 +435,15 @@ bool TvSkinProvider::skinCommand(TMessage& message) {
         if (forThisManager) newSkinSkinned();
         break;
     case SCMD_REFRESH:
-        if (forThisManager) refreshSkin();
+        if (forThisManager) {
+            refreshAdapter();
+            refreshSkin();
+            if (Form->Visible()) SendToAdapter(message);
+        }
+        break;
+    case SCMD_ADDTOADAPTER:
+        if (FCtrlAdapter && !InState(Form, csLoading))
+            FCtrlAdapter->AddAllItems(message.LParam ? reinterpret_cast<TWinControl*>(message.LParam) : Form);
         break;
     case SCMD_GETPROVIDER: message.Result = reinterpret_cast<LRESULT>(this); break;
     case SCMD_PARENTUPDATED:
@@ -513,6 +525,7 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     CommonWndProc(message, skinData_);
     menuLineCount_ = titleSectionIndex_ = captionSectionIndex_ = -1;
     SkinBroadCast(Form, message);
+    AdapterRemove();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
         CheckSysMenu(false);
@@ -552,6 +565,7 @@ void TvSkinProvider::newSkinUnskinned() {
         InitDwm(Form->Handle(), drawNonClientArea_);
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
+    refreshAdapter();
 }
 
 void TvSkinProvider::newSkinSkinned() {
@@ -678,6 +692,13 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         CaptionBtnDown = false;
         break;
     case WM_PRINTCLIENT: return;
+    case WM_NOTIFY:
+        callPrevious(message);
+        // A tab control changed its page: the new page's controls are taken.
+        if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == TCN_SELCHANGE &&
+            FCtrlAdapter)
+            FCtrlAdapter->AddAllItems(nullptr);
+        return;
     case kDwmSendIconicThumbnail:
         if (vn_ChangeThumbPreviews && HIWORD(message.LParam) != 0 && LOWORD(message.LParam) != 0)
             message.Result = SetThumbIcon(Form->Handle(), this, HIWORD(message.LParam), LOWORD(message.LParam)) ? 1 : 0;
@@ -745,6 +766,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             if (vnPreviewNeeded && Form->HandleAllocated() &&
                 (!Application || !Application->MainForm() || Application->MainForm() == Form))
                 RegisterPreviewWindow(Form->Handle());
+            if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
             // No show animation: the form paints as soon as it is shown.
             skinData_->SetUpdating(false);
             callPrevious(message);
@@ -760,6 +782,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         if (!InState(this, csLoading) && !InState(Form, csLoading) &&
             (LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY)) {
             callPrevious(message);
+            if (LOWORD(message.WParam) == WM_CREATE && FCtrlAdapter) FCtrlAdapter->AddAllItems(nullptr);
             TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
             SkinBroadCast(Form, cacheState);
             return;
@@ -770,6 +793,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         callPrevious(message);
         if (auto* control = reinterpret_cast<TControl*>(message.WParam)) {
             if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+                if (FCtrlAdapter) FCtrlAdapter->AddNewItem(windowed);
                 TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
                 SkinBroadCast(windowed, cacheState);
             }
@@ -816,6 +840,7 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     if (Form->ControlState().Contains(csCreating)) return;
     // The system painted its own caption while passing on: the skinned one goes back over it.
     ProcessMessage(WM_NCPAINT, 0, 0);
+    if (skinData_->Skinned() && !FCtrlAdapter) AdapterCreate();
 }
 
 void TvSkinProvider::wmNCPaint(TMessage& message) {
@@ -838,6 +863,7 @@ void TvSkinProvider::wmNCPaint(TMessage& message) {
     if (IsIconic(Form->Handle())) skinData_->BackgroundDirty = true;
     if (!Form->Showing() || InState(this, csLoading) || Form->ControlState().Contains(csDestroyingHandle) || !skinSysMenu_)
         return;
+    if (!FCtrlAdapter) AdapterCreate();
     acWMNCPaint();
     message.Result = 0;
 }
