@@ -1,6 +1,12 @@
 // The control adapter's factory table: one row per kind of foreign control, the frame adapter
 // and the speed-button handler.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSBWnd.h"
+#include "skin/adapters/vnStatusBarWnd.h"
+#include "skin/adapters/vnToolBarVCLWnd.h"
+#include "skin/controls/vFrameAdapter.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
 
@@ -12,13 +18,30 @@ TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
     return new Adapter(item.FControl->Handle(), item.FSkinData, manager, item.FSkinData->SkinSection, true);
 }
 
+// ---- Bars ----
+// A scroll bar control is bound to its adapter, leaves the tab order and hands over its range.
+TvnMainWnd* scrollBarRow(TvnAdapterItem& item, TvSkinManager* manager) {
+    auto* adapter = new TvnSBWnd(item.FControl->Handle(), item.FSkinData, manager, item.FSkinData->SkinSection, true);
+    if (auto* bar = dynamic_cast<TScrollBar*>(item.FControl)) {
+        adapter->FScrollBar = bar;
+        bar->SetTabStop(false);
+        adapter->InitScrollData();
+    }
+    return adapter;
+}
+
+TvCommonData* frameAdapterRow(TCustomFrame* frame) { return NewObject<TvFrameAdapter>(frame)->SkinData(); }
+
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
+    rows[tpToolBar] = &byHandle<TvnToolBarVCLWnd>;
+    rows[tpStatusBar] = &byHandle<TvnStatusBarWnd>;
+    rows[tpScrollBar] = &scrollBarRow;
     return rows;
 }
 
 }  // namespace
 
 TvnWndAdapterTable WndAdapterFactories = makeRows();
-TvnFrameAdapterFactory FrameAdapterFactory = nullptr;
+TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;
 TvnSpeedButtonRow SpeedButtonRow;
