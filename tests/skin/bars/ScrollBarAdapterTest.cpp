@@ -124,6 +124,39 @@ TEST_F(ScrollBarAdapterFixture, DraggedThumbMovesThePositionOnHitTests) {
     EXPECT_NE(adapter->FThumbState, 2);
 }
 
+TEST_F(ScrollBarAdapterFixture, ThumbGlyphWithoutFramesIsNotDrawn) {
+    // A thumb glyph whose entry has no frames (or a negative mask kind) has no frame size; a
+    // sound one (4 x 4 above its mask) is drawn in the thumb.
+    struct Case {
+        int frames, maskKind;
+        bool drawn;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{0, 1, false}, Case{1, -2, false}}) {
+        const int frames = c.frames;
+        makeSkin(BarsSkinOptions{.withArrow = false});
+        auto picture = bmptest::solid(4, 8, 0xFF000000u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) bmptest::px(*picture, x, y) = 0xFF0A0A0Au;
+        TvMaskData glyph;
+        glyph.ImageBitmap = picture.release();
+        glyph.SectionName = "SCROLLSLIDERV";
+        glyph.KeyName = "GLYPHMASK";
+        glyph.SrcRect = TRect{0, 0, 4, 8};
+        glyph.FrameCount = frames;
+        glyph.MaskKind = c.maskKind;
+        glyph.EntryType = itisaGlyph;
+        glyph.OwnerManager = skin->manager.get();
+        skin->manager->SkinImages().push_back(glyph);
+        skin->manager->InitConstantIndexes();
+        makeBar(100, 0, 50);
+        EXPECT_EQ(at(8, 94), colorRef(kThumbV)) << frames;
+        EXPECT_EQ(count(bar, TRect{0, 0, 17, 200}, 0x000A0A0Au) > 0, c.drawn) << frames << " " << c.maskKind;
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+    }
+}
+
 TEST_F(ScrollBarAdapterFixture, MirrorTakesAnInvertedRangeAsNone) {
     makeBar();
     SCROLLINFO info;

@@ -10,6 +10,7 @@
 
 #include "platform/controls/ComCtl.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ImageList.h"
 #include "skin/adapters/vnToolBarWnd.h"
 #include "tests/skin/bars/BarsFixture.h"
 
@@ -69,6 +70,29 @@ TEST_F(ToolBarWindowFixture, ButtonsSeparatorAndDisabledVeil) {
     EXPECT_EQ(at(33, 10), 0x002D4054u);
     // The pressed button 56..80 shows frame 2.
     EXPECT_EQ(at(57, 10), colorRef(kButtonFrame[2]));
+}
+
+TEST_F(ToolBarWindowFixture, ArrowImageWithoutFramesDrawsNoArrow) {
+    TvMaskData& arrow = skin->manager->SkinImages()[static_cast<std::size_t>(skin->manager->ConstData.MaskArrowBottom)];
+    arrow.FrameCount = 0;
+    // A whole drop-down button on a bar with an image list, where the arrow is drawn.
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    input.moveTo(POINT{250, 150});
+    makeBar({button(1, TBSTATE_ENABLED, BTNS_WHOLEDROPDOWN)});
+    SendMessage(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    InvalidateRect(bar, nullptr, TRUE);
+    RECT r;
+    SendMessage(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    int arrowPixels = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) arrowPixels += (at(x, y) & 0xFF0000) == (colorRef(arrowPixel(0, 0, 0)) & 0xFF0000) &&
+                                                              (at(x, y) & 0xFF) == 0x60;
+    EXPECT_EQ(arrowPixels, 0);
+    EXPECT_EQ(at(r.Left + 1, 10), colorRef(kButtonFrame[0]));
+    delete adapter;
+    adapter = nullptr;
+    DestroyWindow(bar);
+    ImageList_Destroy(list);
 }
 
 TEST_F(ToolBarWindowFixture, TextOfAnyLengthIsFetchedWhole) {
