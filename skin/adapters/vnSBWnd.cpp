@@ -112,34 +112,31 @@ TRect TvnSBWnd::Btn2Rect() {
     return FArrow2Rect;
 }
 
+// The drawn size along the bar of an arrow section's border image when the section asks for it
+// (RESERVEDBOOLEAN), else -1.
+int TvnSBWnd::arrowDrawnSize(const char* name) {
+    TvSkinManager* manager = FSkinData->GetSkinManager();
+    const int s = manager ? manager->GetSkinIndex(name) : -1;
+    if (s < 0 || !manager->SkinSections()[static_cast<std::size_t>(s)].ReservedBoolean) return -1;
+    const TvMaskData* md = image(manager, manager->GetMaskIndex(s, name, "BORDERSMASK"));
+    if (!md) return -1;
+    return vertical() ? HeightOfImage(*md) : WidthOfImage(*md);
+}
+
+// A skin can draw the arrows larger than the system metric, relative to a 17-pixel metric.
 TRect TvnSBWnd::Btn1DRect() {
     TRect r = Btn1Rect();
-    TvSkinManager* manager = FSkinData->GetSkinManager();
-    const char* name = vertical() ? "SCROLLBTNTOP" : "SCROLLBTNLEFT";
-    const int s = manager ? manager->GetSkinIndex(name) : -1;
-    if (s < 0 || !manager->SkinSections()[static_cast<std::size_t>(s)].ReservedBoolean) return r;
-    const TvMaskData* md = image(manager, manager->GetMaskIndex(s, name, "BORDERSMASK"));
-    if (!md) return r;
-    // Drawn larger than the system metric, relative to a 17-pixel metric.
-    if (vertical())
-        r.Bottom = HeightOfImage(*md) + metric() - kBaseMetric;
-    else
-        r.Right = WidthOfImage(*md) + metric() - kBaseMetric;
+    const int size = arrowDrawnSize(vertical() ? "SCROLLBTNTOP" : "SCROLLBTNLEFT");
+    if (size < 0) return r;
+    (vertical() ? r.Bottom : r.Right) = size + metric() - kBaseMetric;
     return r;
 }
 
 TRect TvnSBWnd::Btn2DRect() {
     TRect r = Btn2Rect();
-    TvSkinManager* manager = FSkinData->GetSkinManager();
-    const char* name = vertical() ? "SCROLLBTNBOTTOM" : "SCROLLBTNRIGHT";
-    const int s = manager ? manager->GetSkinIndex(name) : -1;
-    if (s < 0 || !manager->SkinSections()[static_cast<std::size_t>(s)].ReservedBoolean) return r;
-    const TvMaskData* md = image(manager, manager->GetMaskIndex(s, name, "BORDERSMASK"));
-    if (!md) return r;
-    if (vertical())
-        r.Top = length() - HeightOfImage(*md) - metric() + kBaseMetric;
-    else
-        r.Left = length() - WidthOfImage(*md) - metric() + kBaseMetric;
+    const int size = arrowDrawnSize(vertical() ? "SCROLLBTNBOTTOM" : "SCROLLBTNRIGHT");
+    if (size < 0) return r;
+    (vertical() ? r.Top : r.Left) = length() - size - metric() + kBaseMetric;
     return r;
 }
 
@@ -468,6 +465,12 @@ void TvnSBWnd::mirror(TMessage& message) {
         // A dragged thumb keeps following the cursor, not the control.
         if (FLastCode != SB_THUMBTRACK) FShownPos = FScrollInfo.nPos;
     }
+    passOnPainted(message);
+}
+
+// The control handles the message with its painting off; the change is then painted at once and
+// the painting locked again as it was.
+void TvnSBWnd::passOnPainted(TMessage& message) {
     const int locks = FRedrawLocks;
     setRedraw(false);
     TvnMainWnd::vnWndProc(message);
@@ -564,15 +567,7 @@ void TvnSBWnd::vnWndProc(TMessage& message) {
         return;
     case CM_MOUSEENTER: CMMouseEnter(); return;
     case CM_MOUSELEAVE: CMMouseLeave(); return;
-    case CM_CHANGED: {
-        const int locks = FRedrawLocks;
-        setRedraw(false);
-        TvnMainWnd::vnWndProc(message);
-        unlock();
-        refresh();
-        relock(locks);
-        return;
-    }
+    case CM_CHANGED: passOnPainted(message); return;
     default: common(); return;
     }
 }

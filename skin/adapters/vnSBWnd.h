@@ -58,11 +58,13 @@ private:
     int length() const;
     int metric() const;
     int pageLess() const;
+    int arrowDrawnSize(const char* name);
     void setRedraw(bool on);
     void unlock();
     void refresh();
     void relock(int count);
     void mirror(TMessage& message);
+    void passOnPainted(TMessage& message);
     void drawArrow(TBitmap* target, const char* section, int sectionIndex, int border, int pattern, int hotPattern,
                    int glyph, const TRect& drawRect, const TRect& buttonRect, int state);
     void drawSlider(TBitmap* target);
