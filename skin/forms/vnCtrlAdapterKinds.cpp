@@ -6,6 +6,13 @@
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSpeedButtonHandler.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSBWnd.h"
+#include "skin/adapters/vnStatusBarWnd.h"
+#include "skin/adapters/vnToolBarVCLWnd.h"
+#include "skin/controls/vFrameAdapter.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
 
@@ -16,6 +23,20 @@ template <class Adapter>
 TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
     return new Adapter(item.FControl->Handle(), item.FSkinData, manager, item.FSkinData->SkinSection, true);
 }
+
+// ---- Bars ----
+// A scroll bar control is bound to its adapter, leaves the tab order and hands over its range.
+TvnMainWnd* scrollBarRow(TvnAdapterItem& item, TvSkinManager* manager) {
+    auto* adapter = new TvnSBWnd(item.FControl->Handle(), item.FSkinData, manager, item.FSkinData->SkinSection, true);
+    if (auto* bar = dynamic_cast<TScrollBar*>(item.FControl)) {
+        adapter->FScrollBar = bar;
+        bar->SetTabStop(false);
+        adapter->InitScrollData();
+    }
+    return adapter;
+}
+
+TvCommonData* frameAdapterRow(TCustomFrame* frame) { return NewObject<TvFrameAdapter>(frame)->SkinData(); }
 
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
@@ -34,6 +55,9 @@ TvnWndAdapterTable makeRows() {
     rows[tpPageControl] = byHandle<TvnPageControlWnd>;
     rows[tpTabControl] = byHandle<TvnTabControlWnd>;
     rows[tpUpDownBtn] = byHandle<TvnSpinWnd>;
+    rows[tpToolBar] = &byHandle<TvnToolBarVCLWnd>;
+    rows[tpStatusBar] = &byHandle<TvnStatusBarWnd>;
+    rows[tpScrollBar] = &scrollBarRow;
     return rows;
 }
 
@@ -49,3 +73,5 @@ TvnSpeedButtonRow SpeedButtonRow{
     // A button that may be gone is not given its procedure back.
     [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
 };
+TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;
+TvnSpeedButtonRow SpeedButtonRow;
