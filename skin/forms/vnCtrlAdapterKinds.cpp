@@ -1,15 +1,14 @@
 // The control adapter's factory table: one row per kind of foreign control, the frame adapter
 // and the speed-button handler.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnButtonWnd.h"
 #include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnSBUtils.h"
-#include "skin/adapters/vnSpeedButtonHandler.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
-#include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
+#include "skin/adapters/vnSpeedButtonHandler.h"
 #include "skin/adapters/vnStatusBarWnd.h"
 #include "skin/adapters/vnToolBarVCLWnd.h"
 #include "skin/controls/vFrameAdapter.h"
