@@ -957,6 +957,9 @@ void TvSkinProvider::wmPrint(TMessage& message) {
     SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
     IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
     PaintForm(dc, true);
+    // A plain section's PaintForm fills the client only; the graphic children still need drawing.
+    if (Form->FormStyle() != fsMDIForm && (skinData_->CacheState & csfNoOwnCache))
+        PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));
     RestoreDC(dc, saved);
     skinData_->PrintTarget = nullptr;
     if (Form->OnPaint) {

@@ -2,8 +2,11 @@
 // and the speed-button handler.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "skin/adapters/vnButtonWnd.h"
+#include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
+#include "skin/adapters/vnSpeedButtonHandler.h"
 #include "skin/adapters/vnStatusBarWnd.h"
 #include "skin/adapters/vnToolBarVCLWnd.h"
 #include "skin/controls/vFrameAdapter.h"
@@ -34,6 +37,10 @@ TvCommonData* frameAdapterRow(TCustomFrame* frame) { return NewObject<TvFrameAda
 
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
+    rows[tpButton] = byHandle<TvnBtnWnd>;
+    rows[tpBitBtn] = byHandle<TvnBitBtnWnd>;
+    rows[tpCheckBox] = byHandle<TvnCheckBoxWnd>;
+    rows[tpGroupBox] = byHandle<TvnGroupBoxWnd>;
     rows[tpToolBar] = &byHandle<TvnToolBarVCLWnd>;
     rows[tpStatusBar] = &byHandle<TvnStatusBarWnd>;
     rows[tpScrollBar] = &scrollBarRow;
@@ -44,4 +51,11 @@ TvnWndAdapterTable makeRows() {
 
 TvnWndAdapterTable WndAdapterFactories = makeRows();
 TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;
-TvnSpeedButtonRow SpeedButtonRow;
+TvnSpeedButtonRow SpeedButtonRow{
+    [](TvnGraphItem& item, TvSkinManager* manager) -> TObject* {
+        return new TvnSpeedButtonHandler(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection);
+    },
+    [](const TObject* handler) { return !static_cast<const TvnSpeedButtonHandler*>(handler)->FDetached; },
+    // A button that may be gone is not given its procedure back.
+    [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
+};

@@ -468,8 +468,12 @@ TEST_F(PageControlTest, PageAnswersItsChildrensBackgroundRequestsFromTheCardsCac
         EXPECT_EQ(info.BgKind, c.kind) << c.section << c.draw;
         EXPECT_EQ(info.SourceX, c.x);
         EXPECT_EQ(info.SourceY, c.y);
-        if (c.kind == btCache) EXPECT_EQ(info.BgBitmap, pages->SkinData()->CacheBitmap);
-        if (c.kind == btFill) EXPECT_EQ(info.BgColor, kCardColor);
+        if (c.kind == btCache) {
+            EXPECT_EQ(info.BgBitmap, pages->SkinData()->CacheBitmap);
+        }
+        if (c.kind == btFill) {
+            EXPECT_EQ(info.BgColor, kCardColor);
+        }
         TvnSectionInfo section;
         SendMessage(sheets[0]->Handle(), SM_SKINCMD, SkinCommand(SCMD_GETSKININDEX), reinterpret_cast<LPARAM>(&section));
         EXPECT_EQ(section.SectionIndex, skin->manager->GetSkinIndex(*c.section ? c.section : "PAGECONTROL"));
