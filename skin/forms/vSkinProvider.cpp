@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/controls/ComCtl.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/shell/DynLibs.h"
 #include "platform/vcl/Forms.h"
@@ -24,6 +25,7 @@
 #include "skin/engine/vnThreadedTimer.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnCtrlAdapter.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/graphics/vAlphaGraph.h"
@@ -179,6 +181,7 @@ TvSkinProvider::~TvSkinProvider() {
         hooked_ = false;
     }
     skinSysMenu_.reset();
+    FreeAndNil(FCtrlAdapter);
     delete skinData_;
 }
 
@@ -229,6 +232,7 @@ void TvSkinProvider::PrepareForm() {
 void TvSkinProvider::LoadInit() {
     if (Form->HandleAllocated()) InitDwm(Form->Handle(), drawNonClientArea_);
     PrepareForm();
+    if (!FCtrlAdapter) AdapterCreate();
     if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
     for (int i = 0; i < titleButtons_->Count(); ++i) {
         TvTitleButton* button = titleButtons_->Items(i);
@@ -468,7 +472,15 @@ bool TvSkinProvider::skinCommand(TMessage& message) {
         if (forThisManager) newSkinSkinned();
         break;
     case SCMD_REFRESH:
-        if (forThisManager) refreshSkin();
+        if (forThisManager) {
+            refreshAdapter();
+            refreshSkin();
+            if (Form->Visible()) SendToAdapter(message);
+        }
+        break;
+    case SCMD_ADDTOADAPTER:
+        if (FCtrlAdapter && !InState(Form, csLoading))
+            FCtrlAdapter->AddAllItems(message.LParam ? reinterpret_cast<TWinControl*>(message.LParam) : Form);
         break;
     case SCMD_GETPROVIDER: message.Result = reinterpret_cast<LRESULT>(this); break;
     case SCMD_PARENTUPDATED:
@@ -550,6 +562,7 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     CommonWndProc(message, skinData_);
     menuLineCount_ = titleSectionIndex_ = captionSectionIndex_ = -1;
     SkinBroadCast(Form, message);
+    AdapterRemove();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
         if (m->SkinableMenus() && Form->Menu()) {
@@ -596,6 +609,7 @@ void TvSkinProvider::newSkinUnskinned() {
         InitDwm(Form->Handle(), drawNonClientArea_);
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
+    refreshAdapter();
 }
 
 void TvSkinProvider::newSkinSkinned() {
@@ -748,6 +762,13 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         CaptionBtnDown = false;
         break;
     case WM_PRINTCLIENT: return;
+    case WM_NOTIFY:
+        callPrevious(message);
+        // A tab control changed its page: the new page's controls are taken.
+        if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == TCN_SELCHANGE &&
+            FCtrlAdapter)
+            FCtrlAdapter->AddAllItems(nullptr);
+        return;
     case kDwmSendIconicThumbnail:
         if (vn_ChangeThumbPreviews && HIWORD(message.LParam) != 0 && LOWORD(message.LParam) != 0)
             message.Result = SetThumbIcon(Form->Handle(), this, HIWORD(message.LParam), LOWORD(message.LParam)) ? 1 : 0;
@@ -818,6 +839,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             if (vnPreviewNeeded && Form->HandleAllocated() &&
                 (!Application || !Application->MainForm() || Application->MainForm() == Form))
                 RegisterPreviewWindow(Form->Handle());
+            if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
             // No show animation: the form paints as soon as it is shown.
             skinData_->SetUpdating(false);
             if (!InState(Form, csLoading)) InitExBorders(extendedBorders());
@@ -835,6 +857,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         if (!InState(this, csLoading) && !InState(Form, csLoading) &&
             (LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY)) {
             callPrevious(message);
+            if (LOWORD(message.WParam) == WM_CREATE && FCtrlAdapter) FCtrlAdapter->AddAllItems(nullptr);
             TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
             SkinBroadCast(Form, cacheState);
             return;
@@ -845,6 +868,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         callPrevious(message);
         if (auto* control = reinterpret_cast<TControl*>(message.WParam)) {
             if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+                if (FCtrlAdapter) FCtrlAdapter->AddNewItem(windowed);
                 TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
                 SkinBroadCast(windowed, cacheState);
             }
@@ -891,6 +915,7 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     if (Form->ControlState().Contains(csCreating)) return;
     // The system painted its own caption while passing on: the skinned one goes back over it.
     ProcessMessage(WM_NCPAINT, 0, 0);
+    if (skinData_->Skinned() && !FCtrlAdapter) AdapterCreate();
     if (exBorderWnd_ && !Animating && Form->Showing()) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
@@ -915,6 +940,7 @@ void TvSkinProvider::wmNCPaint(TMessage& message) {
     if (!Form->Showing() || InState(this, csLoading) || Form->ControlState().Contains(csDestroyingHandle) || !skinSysMenu_ ||
         ShowAnimating)
         return;
+    if (!FCtrlAdapter) AdapterCreate();
     if (!skinData_->CacheBitmap) InitExBorders(extendedBorders());
     acWMNCPaint();
     message.Result = 0;
@@ -1006,6 +1032,9 @@ void TvSkinProvider::wmPrint(TMessage& message) {
     SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
     IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
     PaintForm(dc, true);
+    // A plain section's PaintForm fills the client only; the graphic children still need drawing.
+    if (Form->FormStyle() != fsMDIForm && (skinData_->CacheState & csfNoOwnCache))
+        PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));
     RestoreDC(dc, saved);
     skinData_->PrintTarget = nullptr;
     if (Form->OnPaint) {

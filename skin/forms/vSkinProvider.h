@@ -27,6 +27,7 @@ class TvCommonData;
 class TvSkinManager;
 class TvSkinProvider;
 class TvSystemMenu;
+class TvnCtrlAdapter;
 class TvnSysSubMenu;
 class THintWindow;
 class TvnBorderForm;
@@ -296,7 +297,22 @@ public:
     // The application's sub-menu of the system menu.
     TvnSysSubMenu* SysSubMenu() const { return sysSubMenu_.get(); }
 
+    // ---- The control adapter (vSkinProviderAdapter.cpp) ----
+    // Skins the form's child controls; owned, nil while the form is not skinned.
+    TvnCtrlAdapter* FCtrlAdapter = nullptr;
+    // Makes the control adapter and lets it take the form's controls; nothing unless skinned.
+    virtual void AdapterCreate();
+    // Passes SCMD_REMOVESKIN to the adapted controls, then frees the adapter.
+    void AdapterRemove();
+    // A copy of the message to the adapted controls.
+    void SendToAdapter(const TMessage& message);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
 private:
+    // The control adapter's walk over the form: AddAllItems, or AdapterCreate without adapter.
+    void refreshAdapter();
     void construct(TComponent* owner);
     bool skinnedNow() const;
     bool passOn(TMessage& message);

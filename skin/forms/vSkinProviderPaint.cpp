@@ -738,6 +738,8 @@ void TvSkinProvider::PaintForm(HDC dc, bool full) {
             // The client shows the image from the client origin on: the frame's texture goes on.
             CopyWinControlCache(Form, skinData_, TRect{OffsetX(), OffsetY(), OffsetX() + cw, OffsetY() + ch},
                                 TRect{0, 0, cw, ch}, dc, false);
+            // The graphic children have no window of their own: they go onto the copied image.
+            PaintControls(dc, Form, repaintControls_ || dirty, TPoint{0, 0});
         }
         if (full) SetParentUpdated(Form);
     } else if (Form->FormStyle() != fsMDIForm) {
@@ -782,6 +784,7 @@ void TvSkinProvider::eraseBackground(HDC given) {
             paintGrip(dc);
         }
         RestoreDC(dc, saved);
+        PaintControls(dc, Form, true, TPoint{0, 0});
     }
     if (own) ReleaseDC(Form->Handle(), dc);
 }
