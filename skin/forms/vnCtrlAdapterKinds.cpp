@@ -54,16 +54,15 @@ TvnWndAdapterTable makeRows() {
     rows[tpPageControl] = byHandle<TvnPageControlWnd>;
     rows[tpTabControl] = byHandle<TvnTabControlWnd>;
     rows[tpUpDownBtn] = byHandle<TvnSpinWnd>;
-    rows[tpToolBar] = &byHandle<TvnToolBarVCLWnd>;
-    rows[tpStatusBar] = &byHandle<TvnStatusBarWnd>;
-    rows[tpScrollBar] = &scrollBarRow;
+    rows[tpToolBar] = byHandle<TvnToolBarVCLWnd>;
+    rows[tpStatusBar] = byHandle<TvnStatusBarWnd>;
+    rows[tpScrollBar] = scrollBarRow;
     return rows;
 }
 
 }  // namespace
 
 TvnWndAdapterTable WndAdapterFactories = makeRows();
-TvnFrameAdapterFactory FrameAdapterFactory = nullptr;
 TvnSpeedButtonRow SpeedButtonRow{
     [](TvnGraphItem& item, TvSkinManager* manager) -> TObject* {
         return new TvnSpeedButtonHandler(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection);
@@ -73,4 +72,3 @@ TvnSpeedButtonRow SpeedButtonRow{
     [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
 };
 TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;
-TvnSpeedButtonRow SpeedButtonRow;
