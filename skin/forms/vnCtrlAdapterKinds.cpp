@@ -1,5 +1,6 @@
 // The control adapter's factory table: one row per kind of foreign control, the frame adapter
 // and the speed-button handler.
+#include "skin/adapters/vnPanelWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
@@ -14,6 +15,8 @@ TvnMainWnd* byHandle(TvnAdapterItem& item, TvSkinManager* manager) {
 
 TvnWndAdapterTable makeRows() {
     TvnWndAdapterTable rows{};
+    // Without a section of its own a panel takes the one its bevels choose.
+    rows[tpPanel] = &byHandle<TvnPanelWnd>;
     return rows;
 }
 
