@@ -220,6 +220,9 @@ private:
     void repaintHotTab(int pageIndex, bool specialInvalidate);
     bool closeButtonRect(int pageIndex, TRect& r);
     bool verticalCaptions() const;
+    // A bitmap of the tab's size with the control's font, bold for the active page with
+    // ActiveIsBold.
+    std::unique_ptr<TBitmap> tabBitmap(TvTabSheet* sheet, const TRect& r);
     // Image, caption, focus frame, close button and menu arrow of a tab drawn into `b`.
     void drawTabContent(TvTabSheet* sheet, int pageIndex, bool special, int state, TBitmap* b, bool skinned);
 

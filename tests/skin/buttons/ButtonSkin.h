@@ -10,6 +10,7 @@
 // - SPEEDBUTTON: three states, fading in 5 steps, a border image of the same frames with corner
 //   kind 1 (the see-through pixels show the parent's background).
 // - CHECKBOX: normal kBoxNormal, hot kBoxHot, two states, fading in 5 steps.
+// - GROUPBOX: one state, the border frames without cut corners.
 // - GLOBALINFO's check glyphs: three 12 x 12 frames each, frame f of glyph g one solid colour
 //   glyphColor(g, f), over an opaque (black) mask.
 
@@ -50,9 +51,15 @@ constexpr COLORREF colorOf(std::uint32_t argb) {
     return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
 }
 
-class ButtonSkin : public testskin::MenuSkin {
+// The button sections over a skin of the shared test skins (the menu skin for controls on a
+// plain form, the frame skin for a skinned form).
+template <class Base>
+class ButtonSections : public Base {
 public:
-    ButtonSkin() {
+    using Base::image;
+    using Base::manager;
+    using Base::section;
+    ButtonSections() {
         TvSkinManager& m = *manager;
         // The test skin's plain entry would be the button's border; these buttons have their own.
         image(testskin::PlainBorder).SectionName = "PLAIN";
@@ -72,7 +79,9 @@ public:
         };
         m.SkinSections().push_back(plainSection("SPEEDBUTTON", kSpeedNormal, kSpeedHot, 3));
         m.SkinSections().push_back(plainSection("CHECKBOX", kBoxNormal, kBoxHot, 2));
+        m.SkinSections().push_back(plainSection("GROUPBOX", kBoxNormal, kBoxHot, 1));
         m.SkinImages().push_back(border("BUTTON", 2));
+        m.SkinImages().push_back(border("GROUPBOX", 0));
         m.SkinImages().push_back(border("SPEEDBUTTON", 1));
 
         static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "RADIOUNCHECKED", "RADIOCHECKED",
@@ -122,6 +131,8 @@ public:
         return manager->SkinSections()[static_cast<std::size_t>(manager->GetSkinIndex(name))];
     }
 };
+
+using ButtonSkin = ButtonSections<testskin::MenuSkin>;
 
 class ButtonFixture : public testing_support::DesktopFixture {
 protected:
