@@ -639,3 +639,46 @@ TEST_F(PageControlTest, MenuTabDropsItsMenuUnderTheTabAndStaysPressedWhileItIsOp
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, TabButtonClosesOrHidesItsPageAndHidesItself) {
+    struct Case {
+        TvnCloseAction action;
+        int pageCount;
+    };
+    for (const Case& c : {Case{vnaFree, 2}, Case{vnaHide, 3}}) {
+        rebuild();
+        pages->SetActivePage(sheets[1]);
+        auto* button = NewObject<TvTabBtn>(form.get());
+        button->SetParent(form.get());
+        button->SetBounds(330, 10, 20, 20);
+        EXPECT_EQ(button->Caption(), "X");
+        EXPECT_TRUE(button->Font()->Style().Contains(fsBold));
+        EXPECT_EQ(button->Font()->Color(), static_cast<TColor>(RGB(255, 0, 0)));
+        EXPECT_TRUE(button->Flat());
+        TvTabSheet* closing = sheets[2];
+        button->TabSheet = closing;
+        button->OnClick = [this](TObject* sender) { pages->CloseClick(sender); };
+        int askedFor = -1;
+        pages->OnCloseBtnClick = [&](TComponent*, int index, bool&, TvnCloseAction& action) {
+            askedFor = index;
+            action = c.action;
+        };
+        input.click(on(button, 10, 10));
+        EXPECT_EQ(askedFor, 2);
+        EXPECT_EQ(pages->PageCount(), c.pageCount);
+        if (c.action == vnaHide) {
+            EXPECT_FALSE(closing->TabVisible());
+        } else {
+            EXPECT_EQ(button->TabSheet, nullptr);
+        }
+        EXPECT_FALSE(button->Visible());
+        EXPECT_EQ(pages->ActivePage(), sheets[1]);
+        button->Free();
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
