@@ -682,3 +682,39 @@ TEST_F(PageControlTest, TabButtonClosesOrHidesItsPageAndHidesItself) {
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, CtrlTabOnTheLastPageWrapsToTheFirstUnlessVetoed) {
+    testing_support::InputInjector keys(false);
+    auto press = [&](int key, bool down) {
+        if (down)
+            keys.keyDown(key);
+        else
+            keys.keyUp(key);
+        Application->ProcessMessages();
+    };
+    auto ctrlTab = [&] {
+        press(VK_CONTROL, true);
+        press(VK_TAB, true);
+        press(VK_TAB, false);
+        press(VK_CONTROL, false);
+    };
+    for (bool veto : {true, false}) {
+        pages->SetActivePage(sheets[2]);
+        pages->SetFocus();
+        int asked = 0;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            ++asked;
+            EXPECT_EQ(page, sheets[0]);
+            allow = !veto;
+        };
+        ctrlTab();
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(pages->ActivePage(), veto ? sheets[2] : sheets[0]) << "veto " << veto;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
