@@ -718,3 +718,36 @@ TEST_F(PageControlTest, CtrlTabOnTheLastPageWrapsToTheFirstUnlessVetoed) {
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, ArrowKeysAskBeforeTurningToTheNeighbouringPage) {
+    testing_support::InputInjector keys(false);
+    struct Case {
+        int key;
+        bool veto;
+        int asked;   // the neighbour asked for
+        int active;  // the page active afterwards
+    };
+    // From the second page: right asks for the third, left for the first.
+    const Case cases[] = {{VK_RIGHT, true, 2, 1}, {VK_RIGHT, false, 2, 2}, {VK_LEFT, false, 0, 0}};
+    for (const Case& c : cases) {
+        pages->SetActivePage(sheets[1]);
+        pages->SetFocus();
+        TvTabSheet* askedFor = nullptr;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            askedFor = page;
+            allow = !c.veto;
+        };
+        keys.keyDown(c.key);
+        Application->ProcessMessages();
+        keys.keyUp(c.key);
+        Application->ProcessMessages();
+        EXPECT_EQ(askedFor, sheets[static_cast<std::size_t>(c.asked)]);
+        EXPECT_EQ(pages->ActivePage(), sheets[static_cast<std::size_t>(c.active)]) << c.key << " veto " << c.veto;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
