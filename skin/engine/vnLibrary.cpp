@@ -1,6 +1,7 @@
 #include "skin/engine/vnLibrary.h"
 
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
 #include "skin/controls/vDateUtils.h"
 
@@ -23,9 +24,11 @@ void InitSkinLibrary() {
     vSkinManagerInitialization();
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
+    vnSBWndInitialization();
 }
 
 void DoneSkinLibrary() {
+    vnSBWndFinalization();
     FreePageAdapters();
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();

@@ -23,6 +23,19 @@ TBitmap* CreateBmpLike(TBitmap* bitmap);
 // when the half is empty.
 TBitmap* CreateAlphaBmp(TBitmap* bitmap, const TRect& r);
 
+// Restores a device context's saved state also when an exception passes.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, saved_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
 // ---- Fills and frames ----
 void FillDC(HDC dc, const TRect& r, TColor color);
 void FillDCBorder(HDC dc, const TRect& r, int wl, int wt, int wr, int wb, TColor color);

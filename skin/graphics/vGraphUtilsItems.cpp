@@ -17,19 +17,6 @@
 
 namespace {
 
-// Restores a device context's saved state also when an exception passes.
-class SavedDC {
-public:
-    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedDC() { RestoreDC(dc_, saved_); }
-    SavedDC(const SavedDC&) = delete;
-    SavedDC& operator=(const SavedDC&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 void fillColour(TBitmap* bitmap, const TRect& r, TColor color) {
     if (bitmap->PixelFormat() == pf32bit)
         FillRect32(bitmap, r, color, 255);
