@@ -11,6 +11,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
 
 void InitSkinLibrary() {
     vConstInitialization();
@@ -25,6 +26,7 @@ void InitSkinLibrary() {
 }
 
 void DoneSkinLibrary() {
+    vnDialsFinalization();
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();
     vSkinMenusFinalization();
