@@ -101,6 +101,8 @@ public:
     void SetTransparent(bool value);
     // Whether the mouse is over the button.
     bool MouseInControl() const { return mouseInControl_; }
+    // The look the button paints now: up, disabled, held by the mouse, or staying down.
+    TButtonState ButtonState() const { return FState; }
     void Click() override;
     void Dispatch(TMessage& message) override;
 

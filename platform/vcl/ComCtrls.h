@@ -262,6 +262,8 @@ public:
 
 protected:
     void Change() override;
+    // The page of the selected tab becomes the active one; called after the selection changed.
+    virtual void UpdateActivePage();
     int GetImageIndex(int tabIndex) override;
     void TabsChanged() override;
     void Loaded() override;

@@ -1128,6 +1128,8 @@ void TWinControl::WndProc(TMessage& message) {
             TMessage forwarded{message.Msg, message.WParam, packPoint(TPoint(p.X - target->Left(), p.Y - target->Top())), 0};
             target->WindowProc(forwarded);
             message.Result = forwarded.Result;
+            // The mouse moved over this window all the same: the control under it is tracked.
+            if (message.Msg == WM_MOUSEMOVE) vcl_internal::mouseMovedOver(this);
             return;
         }
     }

@@ -290,6 +290,10 @@ public:
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// The bevels a windowed control may carry: the cut of each bevel, and the kind of bevel drawn.
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+
 // A single-line edit ("EDIT"). Text follows what is typed (EN_CHANGE), and OnChange fires once
 // for each change, whoever made it.
 class TCustomEdit : public TWinControl {
@@ -316,6 +320,15 @@ public:
     void SetNumbersOnly(bool value);
     String TextHint() const { return textHint_; }
     void SetTextHint(const String& value);
+    // The bevels (the class library's defaults: no bevel kind, a raised inner and a lowered outer
+    // cut). They are kept for the controls that paint the edit's frame themselves; the window
+    // itself draws only the frame of BorderStyle.
+    TBevelKind BevelKind() const { return bevelKind_; }
+    void SetBevelKind(TBevelKind value) { bevelKind_ = value; }
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut value) { bevelInner_ = value; }
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut value) { bevelOuter_ = value; }
     bool Modified();
     void SetModified(bool value);
     int SelStart();
@@ -356,6 +369,9 @@ private:
     TAlignment alignment_ = taLeftJustify;
     bool numbersOnly_ = false;
     String textHint_;
+    TBevelKind bevelKind_ = bkNone;
+    TBevelCut bevelInner_ = bvRaised;
+    TBevelCut bevelOuter_ = bvLowered;
 };
 
 class TEdit : public TCustomEdit {

@@ -409,9 +409,13 @@ void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible) {
     TCustomTabControl::Change();
 }
 
-void TPageControl::Change() {
+void TPageControl::UpdateActivePage() {
     TTabSheet* page = pageOfTab(tabIndex_);
     if (page != activePage_) SetActivePage(page);
+}
+
+void TPageControl::Change() {
+    UpdateActivePage();
     TCustomTabControl::Change();
 }
 

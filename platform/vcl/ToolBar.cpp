@@ -447,7 +447,10 @@ void TToolBar::Dispatch(TMessage& message) {
         case NM_CUSTOMDRAW: customDrawNotify(message); return;
         case TBN_DROPDOWN: {
             const auto* drop = reinterpret_cast<const NMTOOLBAR*>(message.LParam);
-            if (TToolButton* button = buttonOfCommand(drop->iItem)) button->CheckMenuDropdown();
+            // Once the button's menu has closed the bar tells itself, so that a look that
+            // followed the open menu can end.
+            if (TToolButton* button = buttonOfCommand(drop->iItem); button && button->CheckMenuDropdown())
+                PostMessage(handle_, CN_DROPDOWNCLOSED, 0, 0);
             message.Result = TBDDRET_DEFAULT;
             return;
         }

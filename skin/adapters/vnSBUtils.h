@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Messages.h"
@@ -146,6 +147,12 @@ public:
 
     // Frees both bar states (each field cleared first).
     void freeBars();
+
+protected:
+    // For descendants that hook the window themselves (InitializeACScrolls) once they are whole,
+    // so that the first messages of the hooked window already reach their own procedure.
+    TvnScrollWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way)
+        : TvnMainWnd(handle, skinData, manager, section, way) {}
 };
 
 // ---- Creating, finding and removing adapters ---------------------------------------------------
@@ -170,6 +177,25 @@ void SkinBroadCastCheck(TControl* control, HWND handle, TMessage& message);
 bool MayBeHot(TvCommonData* skinData);
 
 // ---- Small shared routines ----
+// A DC for the time of one paint: the caller's, else the window's own (the whole window's, or the
+// client area's with `clientArea`), given back at the end also when painting raises.
+class TvnWindowDC {
+public:
+    TvnWindowDC(HWND handle, HDC given, bool clientArea = false)
+        : handle_(handle), dc_(given ? given : (clientArea ? GetDC(handle) : GetWindowDC(handle))), own_(!given) {}
+    ~TvnWindowDC() {
+        if (own_ && dc_) ReleaseDC(handle_, dc_);
+    }
+    TvnWindowDC(const TvnWindowDC&) = delete;
+    TvnWindowDC& operator=(const TvnWindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND handle_;
+    HDC dc_;
+    bool own_;
+};
+
 // Kind 1 caption, 2 small caption, 3 menu, 4 status, 5 message font; the caller owns it. Nil for
 // any other kind or when the metrics cannot be read.
 HFONT CreateSystemFont(int kind);
@@ -265,3 +291,116 @@ LRESULT Ac_Notify(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lP
 LRESULT Ac_StyleChange(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 // WM_HSCROLL or WM_VSCROLL framed by SCMD_BEFORESCROLL and SCMD_AFTERSCROLL; the latter's reply.
 LRESULT SendScrollMessage(HWND handle, UINT msg, int code, int pos);
+
+// ---- Up-down, tab and dialog-container adapters ------------------------------------------------
+// Each paints one window of another class from the skin: up-down buttons, tab controls and the
+// pages of page controls, size grips and the containers of skinned dialogs. Constructed with the
+// base's arguments; freeing an adapter gives the window its own procedure back.
+
+// An up-down control ("msctls_updown32"): two buttons in their own states with arrow glyphs over
+// the parent's skinned background. A skin without the section paints with "BUTTON".
+class TvnSpinWnd : public TvnMainWnd {
+public:
+    TvnSpinWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+               bool repaint = true);
+    void vnWndProc(TMessage& message) override;
+    // Not UDS_HORZ.
+    virtual bool IsVertical();
+    void AC_WMPaint(TMessage& message);
+    // Renders both buttons into the cache.
+    void PrepareCache();
+
+    int FLeftGap = 0;      // columns at the left a vertical up-down leaves unpainted
+    bool FPressed = false;  // the left button went down on the window
+    int FFirstBtnState = 0;  // 0 normal, 1 hot, 2 pressed: the upper (left) button
+    int FSecondBtnState = 0;  // the lower (right) button
+};
+
+// A tab control window ("SysTabControl32", also under a page control): the strip's background,
+// every unselected tab row by row and the body composed in the cache; the selected tab drawn
+// last, enlarged, on the window. Its tab scroller gets a TvnSpinWnd.
+class TvnTabControlWnd : public TvnMainWnd {
+public:
+    TvnTabControlWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+                     bool repaint = true);
+    ~TvnTabControlWnd() override;
+    void vnWndProc(TMessage& message) override;
+    virtual void ClientRect(TRect& r);
+    virtual void PageRect(TRect& r);
+    void TabsRect(TRect& r);
+    int TabCount();
+    int ActiveTabIndex();
+    void TabRect(int index, TRect& r);
+    TTabPosition TabPosition();
+    TTabStyle Style();
+    int TabRow(int index);
+    void SkinTabRect(int index, bool selected, TRect& r);
+    void DrawSkinTabs(const TCacheInfo& ci);
+    void DrawSkinTab(int index, int state, TBitmap* target, TPoint offset);
+    void DrawSkinTab(int index, int state, HDC dc);
+    void CheckUpDown();
+    void AC_WMPaint(TMessage& message);
+
+    TvnSpinWnd* FUpDownAdapter = nullptr;  // owned
+};
+
+// A page of a tab window: painted from the background the tab window's adapter publishes.
+class TvnPageWnd : public TvnMainWnd {
+public:
+    TvnPageWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+               bool repaint = true);
+    void vnWndProc(TMessage& message) override;
+    void AC_WMEraseBKGnd(TMessage& message);
+    TTabPosition TabPosition();
+    void PrepareCache() {}
+
+    TTabSheet* FTabSheet = nullptr;  // the page's sheet, nil for a page found among child windows
+};
+
+// A page control window: the tab control's painting, and a page adapter for every page.
+class TvnPageControlWnd : public TvnTabControlWnd {
+public:
+    TvnPageControlWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+                      bool repaint = true);
+    void vnWndProc(TMessage& message) override;
+    void ClientRect(TRect& r) override;
+    void PageRect(TRect& r) override;
+    // Attaches a page adapter to every page that has none; `flag` changes nothing.
+    void InitPages(bool flag = false);
+};
+
+// Every page adapter made, kept until the program ends; nil until the first.
+extern TList* vnPageAdapters;
+// Frees every page adapter, from the first on, and the list.
+void FreePageAdapters();
+// The child-window callback of InitPages for tab windows outside the class library; always TRUE.
+BOOL EnumPageProc(HWND child, LPARAM parentHandle);
+
+// A size-grip scroll bar: the skin's grip image in the bottom-right corner over the parent's
+// background; hit tests answer the bottom-right sizing corner.
+class TvnSizerWnd : public TvnMainWnd {
+public:
+    using TvnMainWnd::TvnMainWnd;
+    void vnWndProc(TMessage& message) override;
+    void AC_WMPaint();
+};
+
+// A container inside a skinned dialog: its background is the dialog's skinned background.
+class TvnTransPanelWnd : public TvnMainWnd {
+public:
+    using TvnMainWnd::TvnMainWnd;
+    void vnWndProc(TMessage& message) override;
+    virtual void AC_WMPaint(TMessage& message);
+};
+
+// A tab window that paints only the strips above and left of its display area.
+class TvnTabWnd : public TvnMainWnd {
+public:
+    using TvnMainWnd::TvnMainWnd;
+    void vnWndProc(TMessage& message) override;
+    void AC_WMPaint();
+    void AC_WMNCPaint();
+    // Sizes the cache to the window; draws nothing.
+    void PrepareCache();
+    void DisplayRect(TRect& r);
+};

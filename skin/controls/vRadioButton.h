@@ -53,7 +53,7 @@ protected:
     virtual bool CanAutoSize(int& newWidth, int& newHeight);
     void WndProc(TMessage& message) override;
     virtual bool GetReadOnly() const { return readOnly_; }
-    // Consulted before a skinned mouse release checks the button.
+    // Consulted before a skinned mouse or space-bar release checks the button.
     virtual bool CanModify() const { return true; }
     TLeftRight GetControlsAlignment() const override;
     void Notification(TComponent* component, TOperation operation) override;

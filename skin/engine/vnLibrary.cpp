@@ -1,5 +1,7 @@
 #include "skin/engine/vnLibrary.h"
 
+#include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
 #include "skin/controls/vDateUtils.h"
 
@@ -23,10 +25,13 @@ void InitSkinLibrary() {
     vSkinManagerInitialization();
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
+    vnSBWndInitialization();
 }
 
 void DoneSkinLibrary() {
     vnDialsFinalization();
+    vnSBWndFinalization();
+    FreePageAdapters();
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();
     vSkinMenusFinalization();

@@ -444,8 +444,16 @@ void vnSetAnimation(bool on) {
 }
 
 void Delay(std::uint32_t milliseconds) {
+    // Messages are served while waiting, and the wait sleeps on the platform clock between
+    // them, so that it ends after `milliseconds` of that clock (at most one pass a millisecond).
+    constexpr std::uint32_t kSlice = 10;
     const std::uint32_t start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) Application->ProcessMessages();
+    for (;;) {
+        if (Application) Application->ProcessMessages();
+        const std::uint32_t elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds) return;
+        Sleep(std::min(kSlice, milliseconds - elapsed));
+    }
 }
 
 void vnUtilsInitialization() {

@@ -76,6 +76,33 @@ TEST_F(VclTabsAndBars, PagesFillTheDisplayAreaAndFollowTheirTabs) {
     EXPECT_EQ(events, (std::vector<std::string>{"refused"}));
 }
 
+// A page control that records when the host makes the selected tab's page the active one.
+class RecordingPageControl : public TPageControl {
+public:
+    using TPageControl::TPageControl;
+    std::vector<std::string>* events = nullptr;
+
+protected:
+    void UpdateActivePage() override {
+        TPageControl::UpdateActivePage();
+        events->push_back("update to " + ActivePage()->Caption());
+    }
+};
+
+TEST_F(VclTabsAndBars, SelectingATabUpdatesTheActivePageBeforeTheChangeEvent) {
+    auto* pages = new RecordingPageControl(form);
+    std::vector<std::string> events;
+    pages->events = &events;
+    pages->SetParent(form);
+    pages->SetBounds(0, 0, 300, 200);
+    for (const char* caption : {"One", "Second", "Three"}) sheet(pages, caption);
+    pages->OnChange = [&](TObject*) { events.push_back("change"); };
+    show();
+    input.click(at(pages, 60, 10));
+    pumpMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"update to Second", "change"}));
+}
+
 TEST_F(VclTabsAndBars, PagesWithoutTabsAndRenamedPages) {
     TPageControl* pages = pageControl();
     show();

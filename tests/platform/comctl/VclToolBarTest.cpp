@@ -131,6 +131,34 @@ TEST_F(VclToolBar, ClicksCheckButtonsAndDropDownMenus) {
     EXPECT_EQ(reinterpret_cast<TToolButton*>(native.dwData), bold) << "the native button knows its tool button";
 }
 
+TEST_F(VclToolBar, TheBarHearsWhenADropDownMenuHasClosed) {
+    show();
+    std::vector<UINT> heard;
+    TWndMethod previous = bar->WindowProc;
+    bar->WindowProc = [&](TMessage& message) {
+        if (message.Msg == CN_DROPDOWNCLOSED) heard.push_back(message.Msg);
+        previous(message);
+    };
+    bool open = false;
+    menu->OnPopup = [&](TObject*) { open = true; };
+    win::ScopedModalIdleHandler close([&] {
+        // Not before the menu has closed.
+        EXPECT_TRUE(heard.empty());
+        EndMenu();
+        return true;
+    });
+    input.click(at(85, 11));
+    pumpMessages();
+    bar->WindowProc = previous;
+    EXPECT_TRUE(open);
+    EXPECT_EQ(heard.size(), 1u);
+    // Clicking the button itself opens no menu and tells nothing.
+    heard.clear();
+    input.click(at(11, 11));
+    pumpMessages();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(VclToolBar, AdvancedCustomDrawStages) {
     std::vector<Drawn> drawn;
     bar->OnAdvancedCustomDraw = [&](TToolBar*, const TRect&, TCustomDrawStage stage, bool& defaultDraw) {

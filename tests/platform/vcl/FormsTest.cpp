@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -222,6 +223,24 @@ TEST_F(Forms, MouseCrossingControlsSendsEnterAndLeave) {
     input.moveTo(form->btnStart->ClientToScreen(TPoint(5, 5)));
     input.moveTo(TPoint(1000, 900));
     EXPECT_EQ(events, (std::vector<std::string>{"enter panel", "leave panel", "enter button", "leave button"}));
+}
+
+TEST_F(Forms, MouseCrossingAGraphicControlSendsEnterAndLeave) {
+    auto* form = make<TForm>();
+    form->SetBounds(0, 0, 200, 100);
+    auto* button = new TSpeedButton(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 40, 20);
+    std::vector<std::string> events;
+    button->OnMouseEnter = [&](TObject*) { events.push_back("enter"); };
+    button->OnMouseLeave = [&](TObject*) { events.push_back("leave"); };
+    form->Show();
+    pumpMessages();
+    InputInjector input;
+    input.moveTo(form->ClientToScreen(TPoint(150, 60)));
+    input.moveTo(form->ClientToScreen(TPoint(20, 20)));
+    input.moveTo(form->ClientToScreen(TPoint(150, 60)));
+    EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
 }
 
 TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheClickedButton) {

@@ -87,6 +87,8 @@ TEST_F(FormSkinning, ANewSkinRepaintsTheFrame) {
 
 TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     show();
+    // Without glowing effects the hot look is drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
     // Close button at (280, 4): its pixel (1, 1) lands at (281, 5).
     EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
     EXPECT_EQ(windowPixel(hwnd(), POINT{265, 5}), colorRef(buttonPixel(MaxButton, 0, 1, 1)));
@@ -147,6 +149,8 @@ TEST_F(FormSkinning, RemovingTheSkinRestoresThePlainFramePixelForPixel) {
 
 TEST_F(FormSkinning, PressAndReleaseOnTheCloseButtonClosesTheForm) {
     show();
+    // Without glowing effects the states are drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
     int closes = 0;
     form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
     InputInjector input;

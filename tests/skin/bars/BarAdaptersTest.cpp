@@ -1,0 +1,142 @@
+// The adapters of plain tool bars and status bars on a form: the skin's look through the host's
+// own drawing, and the host's look back when the adapter goes.
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/controls/ComCtl.h"
+#include "skin/adapters/vnStatusBarWnd.h"
+#include "skin/adapters/vnToolBarVCLWnd.h"
+#include "skin/engine/vMessages.h"
+#include "tests/skin/bars/BarsFixture.h"
+
+namespace barskin {
+namespace {
+
+// Adapts a control as the form's control adapter does: skin data of its own (kind 227) whose
+// host is the control.
+class AdaptedFixture : public BarsFixture {
+protected:
+    std::unique_ptr<TvCommonData> data;
+    TvnMainWnd* adapter = nullptr;
+
+    void TearDown() override {
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        BarsFixture::TearDown();
+    }
+    template <class Adapter>
+    Adapter* adapt(TWinControl* control) {
+        data = std::make_unique<TvCommonData>(nullptr, true);
+        data->CtrlKind = 227;
+        data->HostControl = control;
+        data->HostObject = control;
+        auto* result = new Adapter(control->Handle(), data.get(), skin->manager.get(), String(), true);
+        adapter = result;
+        control->Invalidate();
+        testing_support::pumpMessages();
+        return result;
+    }
+};
+
+TEST_F(AdaptedFixture, ToolBarAdapterDrawsTheButtonsFromTheSkin) {
+    auto* bar = new TToolBar(form.get());
+    bar->SetEdgeBorders(TEdgeBorders{});
+    bar->SetFlat(true);
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 0, 300, 30);
+    bar->SetParent(form.get());
+    for (TToolButtonStyle style : {tbsButton, tbsCheck, tbsDropDown}) {
+        auto* button = new TToolButton(form.get());
+        button->SetStyle(style);
+        button->SetParent(bar);
+    }
+    bar->Buttons(1)->SetDown(true);
+    testing_support::pumpMessages();
+    auto* toolBar = adapt<TvnToolBarVCLWnd>(bar);
+    EXPECT_EQ(data->SkinSection, "TOOLBAR");
+    // Buttons 0..23, 23..46 and 46..84 (23 + 15 for the drop-down part); frames 2 wide.
+    EXPECT_EQ(pixel(bar, 1, 10), colorRef(kButtonFrame[0]));
+    EXPECT_EQ(pixel(bar, 10, 10), colorRef(kButtonColor));
+    EXPECT_EQ(pixel(bar, 24, 10), colorRef(kButtonFrame[2]));
+    // The face's frame leaves the drop-down part out: its right band ends at 84 - 15 = 69 and
+    // the part 69..84 has a frame of its own.
+    EXPECT_EQ(pixel(bar, 67, 10), colorRef(kButtonFrame[0]));
+    EXPECT_EQ(pixel(bar, 70, 3), colorRef(kButtonFrame[0]));
+    // The arrow at x = (15 - 3 - 7) div 2 + 23 + 2 = 27, y = (22 - 4) div 2 = 9 in the button.
+    EXPECT_EQ(pixel(bar, 46 + 27, 9), colorRef(arrowPixel(0, 0, 0)));
+    EXPECT_EQ(pixel(bar, 200, 10), colorRef(kToolBarColor));
+
+    // Freed, the adapter leaves the bar to its own drawing.
+    delete adapter;
+    adapter = nullptr;
+    bar->OnAdvancedCustomDraw = nullptr;
+    bar->OnAdvancedCustomDrawButton = nullptr;
+    bar->Invalidate();
+    EXPECT_NE(pixel(bar, 1, 10), colorRef(kButtonFrame[0]));
+    (void)toolBar;
+}
+
+TEST_F(AdaptedFixture, ToolBarAdapterRemovesItsHandlersWithTheSkin) {
+    auto* bar = new TToolBar(form.get());
+    bar->SetParent(form.get());
+    testing_support::pumpMessages();
+    adapt<TvnToolBarVCLWnd>(bar);
+    EXPECT_TRUE(bar->OnAdvancedCustomDrawButton != nullptr);
+    SendMessage(bar->Handle(), SM_SKINCMD, MAKEWPARAM(0, SCMD_REMOVESKIN), reinterpret_cast<LPARAM>(skin->manager.get()));
+    EXPECT_TRUE(bar->OnAdvancedCustomDraw == nullptr);
+    EXPECT_TRUE(bar->OnAdvancedCustomDrawButton == nullptr);
+    SendMessage(bar->Handle(), SM_SKINCMD, MAKEWPARAM(0, SCMD_NEWSKIN), reinterpret_cast<LPARAM>(skin->manager.get()));
+    EXPECT_TRUE(bar->OnAdvancedCustomDrawButton != nullptr);
+}
+
+TEST_F(AdaptedFixture, StatusBarAdapterDrawsDividersBetweenTheHostsParts) {
+    auto* bar = new TStatusBar(form.get());
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 100, 300, 20);
+    for (const char* text : {"MMMM", "", ""}) bar->Panels()->Add()->SetText(text);
+    bar->Panels()->Items(0)->SetWidth(50);
+    bar->Panels()->Items(1)->SetWidth(60);
+    bar->SetParent(form.get());
+    testing_support::pumpMessages();
+    adapt<TvnStatusBarWnd>(bar);
+    EXPECT_EQ(data->SkinSection, "STATUSBAR");
+    // The host's parts: (0, 2, 50, 20), (52, 2, 110, 20), (112, 2, 300, 20); each is drawn
+    // shrunk by 1, so the first ends at 49. A divider of w = 2 sits at x = 49 - 2 = 47, rows
+    // 1 .. height - 2.
+    for (int left : {47, 107}) {
+        EXPECT_EQ(pixel(bar, left - 1, 10), colorRef(kStatusColor)) << left;
+        EXPECT_EQ(pixel(bar, left, 10), colorRef(kDividerPixel)) << left;
+        EXPECT_EQ(pixel(bar, left + 1, 10), colorRef(kDividerPixel)) << left;
+        EXPECT_EQ(pixel(bar, left + 2, 10), colorRef(kStatusColor)) << left;
+        EXPECT_EQ(pixel(bar, left, 1), colorRef(kDividerPixel)) << left;
+        EXPECT_EQ(pixel(bar, left, 18), colorRef(kDividerPixel)) << left;
+    }
+    EXPECT_EQ(count(bar, TRect{112, 0, 300, 20}, colorRef(kDividerPixel)), 0);
+    // The first panel's text in the section's font colour, none in the empty ones.
+    EXPECT_GT(count(bar, TRect{0, 0, 47, 20}, colorRef(kStatusFont)), 0);
+    EXPECT_EQ(count(bar, TRect{50, 0, 300, 20}, colorRef(kStatusFont)), 0);
+}
+
+TEST_F(AdaptedFixture, StatusBarAdapterFramesEveryPartWithAPanelFrame) {
+    makeSkin(BarsSkinOptions{.withPanelFrame = true});
+    auto* bar = new TStatusBar(form.get());
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 100, 300, 20);
+    for (int i = 0; i < 2; ++i) bar->Panels()->Add()->SetWidth(50);
+    bar->SetParent(form.get());
+    testing_support::pumpMessages();
+    adapt<TvnStatusBarWnd>(bar);
+    // Part 0 (0, 2, 50, 20) drawn shrunk by 1: the frame's ring at x 1 and 48, rows 3 and 18.
+    EXPECT_EQ(pixel(bar, 1, 10), colorRef(kPanelRing));
+    EXPECT_EQ(pixel(bar, 48, 10), colorRef(kPanelRing));
+    EXPECT_EQ(pixel(bar, 25, 3), colorRef(kPanelRing));
+    EXPECT_EQ(pixel(bar, 25, 18), colorRef(kPanelRing));
+    EXPECT_EQ(pixel(bar, 25, 1), colorRef(kStatusColor));
+    EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0);
+}
+
+}  // namespace
+}  // namespace barskin

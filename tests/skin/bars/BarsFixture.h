@@ -1,0 +1,57 @@
+#pragma once
+// A borderless white form of 300 x 200 at the screen's origin (so that screen, form client and
+// form window coordinates agree) on the headless desktop, with the bars skin as default manager.
+
+#include <memory>
+#include <optional>
+
+#include "platform/vcl/Forms.h"
+#include "tests/skin/adapters/AdapterFixture.h"
+#include "tests/skin/bars/BarsSkin.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
+
+namespace barskin {
+
+constexpr COLORREF kFormColor = 0x00FFFFFF;
+
+class BarsFixture : public testing_support::DesktopFixture {
+protected:
+    std::optional<BarsSkin> skin;
+    Owned<TForm> form;
+    testing_support::InputInjector input;
+
+    void SetUp() override { makeSkin(); }
+    void makeSkin(BarsSkinOptions options = {}) {
+        form.reset();
+        skin.reset();
+        skin.emplace(options);
+        form.reset(new TForm(nullptr));
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 300, 200);
+        form->SetColor(static_cast<TColor>(kFormColor));
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    void TearDown() override {
+        form.reset();
+        skin.reset();
+        DesktopFixture::TearDown();
+    }
+    static COLORREF pixel(TWinControl* control, int x, int y) {
+        testing_support::pumpMessages();
+        return testing_support::windowPixel(control->Handle(), POINT{x, y}) & 0x00FFFFFFu;
+    }
+    // How many pixels of the window's rectangle r have the colour.
+    static int count(TWinControl* control, const TRect& r, COLORREF colour) {
+        testing_support::pumpMessages();
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if ((testing_support::windowPixel(control->Handle(), POINT{x, y}) & 0x00FFFFFFu) == colour) ++n;
+        return n;
+    }
+};
+
+}  // namespace barskin

@@ -1,0 +1,194 @@
+// The skinned push and bitmap buttons on the button skin, beside a skinned check box and radio
+// button on one form: the frames they show for their states, their fades on the virtual clock,
+// the window region of a border image with cut corners, the quick click's pressed look, and the
+// removal of the skin.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "skin/controls/vBitBtn.h"
+#include "skin/controls/vButton.h"
+#include "skin/controls/vCheckBox.h"
+#include "skin/controls/vRadioButton.h"
+#include "skin/engine/vFade.h"
+#include "skin/engine/vSkinManager.h"
+#include "tests/skin/buttons/ButtonSkin.h"
+#include "tests/support/ClockDriver.h"
+#include "tests/support/InputInjector.h"
+
+namespace buttonskin {
+namespace {
+
+// Check box at (10, 10), 40 x 20: its 12 x 12 glyph at Margin 2 from the left and (20 - 12) div 2
+// = 4 from the top, centre (10 + 2 + 6, 10 + 4 + 6) = (18, 20). Radio button at (10, 40) alike:
+// glyph centre (18, 50). Push button at (80, 10) and bitmap button at (80, 60), 60 x 30 each;
+// (2, 3) inside a button lies in its border's top-left corner block (borders 4), outside the
+// see-through pixels (x + y <= 1).
+constexpr POINT kBoxGlyph{18, 20}, kRadioGlyph{18, 50};
+constexpr TRect kButton{80, 10, 140, 40}, kBitButton{80, 60, 140, 90};
+constexpr POINT kAway{250, 180};
+
+COLORREF frameOf(const TRect& bounds) { return at(bounds.Left + 2, bounds.Top + 3); }
+POINT centreOf(const TRect& bounds) { return POINT{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2}; }
+
+class ButtonTest : public ButtonFixture {
+protected:
+    testing_support::InputInjector input;
+    TvCheckBox* box = nullptr;
+    TvRadioButton* radio = nullptr;
+    TvButton* button = nullptr;
+    TvBitBtn* bitButton = nullptr;
+    int clicks = 0;
+
+    void SetUp() override {
+        ButtonFixture::SetUp();
+        box = place<TvCheckBox>(TRect{10, 10, 50, 30});
+        box->SetAutoSize(false);
+        box->SetBounds(10, 10, 40, 20);
+        radio = place<TvRadioButton>(TRect{10, 40, 50, 60});
+        radio->SetAutoSize(false);
+        radio->SetBounds(10, 40, 40, 20);
+        button = place<TvButton>(kButton);
+        button->SetCaption("");
+        button->OnClick = [this](TObject*) { ++clicks; };
+        bitButton = place<TvBitBtn>(kBitButton);
+        bitButton->SetCaption("");
+        input.moveTo(kAway);
+        testing_support::pumpMessages();
+        time.advance(20, 10);
+    }
+    void settle() { time.advance(80, 10); }
+};
+
+TEST_F(ButtonTest, FreshControlsShowTheirNormalFrames) {
+    struct Sample {
+        const char* what;
+        COLORREF got, expected;
+    };
+    const Sample samples[] = {
+        {"check box glyph: BOXUNCHECKED frame 0", at(kBoxGlyph.X, kBoxGlyph.Y), glyphColor(BoxUnchecked, 0)},
+        {"radio glyph: RADIOUNCHECKED frame 0", at(kRadioGlyph.X, kRadioGlyph.Y), glyphColor(RadioUnchecked, 0)},
+        {"button: border frame 0", frameOf(kButton), kFrameColor[0]},
+        {"bit button: border frame 0", frameOf(kBitButton), kFrameColor[0]},
+        // The cut corner is outside the window's region: the form shows through.
+        {"button's top-left corner", at(kButton.Left, kButton.Top), kFormColor},
+        {"button's bottom-right corner", at(kButton.Right - 1, kButton.Bottom - 1), kFormColor},
+        {"beside the corner's cut", at(kButton.Left + 2, kButton.Top), kFrameColor[0]},
+        {"bit button's top-left corner", at(kBitButton.Left, kBitButton.Top), kFormColor},
+    };
+    for (const Sample& s : samples) EXPECT_EQ(s.got, s.expected) << s.what;
+}
+
+TEST_F(ButtonTest, CheckBoxFadesToTheHotFrameAndAClickChecksIt) {
+    input.moveTo(POINT{kBoxGlyph.X, kBoxGlyph.Y});
+    time.advance(10);
+    // Step 1 of 5: a = 51, m = 204; glyph red (0x20 x 204 + 0x60 x 52) div 256 = 11520 div 256 =
+    // 45 = 0x2D; green 0x30 and blue 0x90 are the same in both frames.
+    EXPECT_EQ(at(kBoxGlyph.X, kBoxGlyph.Y), 0x0090302Du);
+    time.advance(40, 10);
+    EXPECT_EQ(at(kBoxGlyph.X, kBoxGlyph.Y), glyphColor(BoxUnchecked, 1));
+    input.click(POINT{kBoxGlyph.X, kBoxGlyph.Y});
+    settle();
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(at(kBoxGlyph.X, kBoxGlyph.Y), glyphColor(BoxChecked, 1));
+}
+
+TEST_F(ButtonTest, ButtonFadesToTheHotFrameThenShowsThePressedOneAndClicks) {
+    input.moveTo(centreOf(kButton));
+    EXPECT_EQ(frameOf(kButton), kFrameColor[0]) << "nothing is drawn before the first tick";
+    time.advance(10);
+    // Step 1 of 5 from frame 0 (0x203040) to frame 1 (0x608090), m = 204: red (32 x 204 + 96 x
+    // 52) div 256 = 45 = 0x2D, green (48 x 204 + 128 x 52) div 256 = 64 = 0x40, blue (64 x 204 +
+    // 144 x 52) div 256 = 80 = 0x50.
+    EXPECT_EQ(frameOf(kButton), 0x0050402Du);
+    time.advance(40, 10);
+    EXPECT_EQ(frameOf(kButton), kFrameColor[1]);
+    time.advance(20, 10);
+    EXPECT_EQ(button->FadeTimer(), nullptr);
+    input.press(centreOf(kButton));
+    ASSERT_NE(button->FadeTimer(), nullptr);
+    EXPECT_EQ(button->FadeTimer()->StepCount, 2) << "a press fades in 5 div 2 steps";
+    time.advance(30, 10);
+    EXPECT_EQ(frameOf(kButton), kFrameColor[2]);
+    input.release(centreOf(kButton));
+    EXPECT_EQ(clicks, 1);
+    settle();
+    EXPECT_EQ(frameOf(kButton), kFrameColor[1]) << "hot again under the mouse";
+    EXPECT_EQ(at(kButton.Left, kButton.Top), kFormColor) << "the region stays cut";
+}
+
+TEST_F(ButtonTest, DownAndDefaultButtonsShowTheirLooks) {
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        COLORREF frame;
+    };
+    const std::vector<Case> cases{
+        {"Down: pressed frame 2", [&] { button->SetDown(true); }, kFrameColor[2]},
+        {"up again", [&] { button->SetDown(false); }, kFrameColor[0]},
+        // State 3 in a section of 3 states is drawn with state 1. The form's focus change runs
+        // with redrawing off; the look shows at the next paint.
+        {"Default: the hot frame",
+         [&] {
+             button->SetDefault(true);
+             button->Invalidate();
+         },
+         kFrameColor[1]},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        settle();
+        EXPECT_EQ(frameOf(kButton), c.frame) << c.what;
+    }
+}
+
+TEST_F(ButtonTest, QuickClickShowsThePressedLookForThirtyMilliseconds) {
+    std::vector<std::uint32_t> rendered;
+    bitButton->OnPaint = [&](TObject*, TBitmap* cache) { rendered.push_back(bmptest::px(*cache, 2, 3) & 0xFFFFFFu); };
+    const POINT centre = centreOf(kBitButton);
+    input.moveTo(centre);
+    settle();
+    int bitClicks = 0;
+    bitButton->OnClick = [&](TObject*) { ++bitClicks; };
+    input.press(centre);
+    ASSERT_NE(bitButton->FadeTimer(), nullptr);
+    rendered.clear();
+    const rtl::Ticks before = time.now();
+    {
+        testing_support::ClockDriver driver(time.clock(), 10);
+        input.release(centre);
+    }
+    EXPECT_GE(time.now() - before, 30u);
+    EXPECT_EQ(bitClicks, 1);
+    ASSERT_FALSE(rendered.empty());
+    // The first render of the release is the pressed frame (0xA0C0E0), shown while the clock
+    // runs its 30 ms.
+    EXPECT_EQ(rendered.front(), kFramePixel[2] & 0xFFFFFFu);
+}
+
+TEST_F(ButtonTest, RemovingTheSkinGivesTheRegionBackAndPaintsTheClassicButton) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(button->Handle(), region), ERROR) << "a region while skinned";
+    SendMessage(button->Handle(), SM_SKINCMD, SkinCommand(SCMD_REMOVESKIN),
+                reinterpret_cast<LPARAM>(skin.manager.get()));
+    skin.manager->SkinData()->SkinActive = false;
+    button->Repaint();
+    testing_support::pumpMessages();
+    EXPECT_EQ(GetWindowRgn(button->Handle(), region), ERROR) << "no region";
+    DeleteObject(region);
+    EXPECT_EQ(at(kButton.Left + 10, kButton.Top + 10), static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE)));
+}
+
+TEST_F(ButtonTest, BitButtonBlendIsKeptWithinAPercentage) {
+    struct Case {
+        int set, stored;
+    };
+    for (const Case c : {Case{150, 100}, Case{-5, 0}, Case{40, 40}}) {
+        bitButton->SetBlend(c.set);
+        EXPECT_EQ(bitButton->Blend(), c.stored) << c.set;
+    }
+}
+
+}  // namespace
+}  // namespace buttonskin

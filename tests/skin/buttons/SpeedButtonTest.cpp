@@ -1,0 +1,222 @@
+// The skinned speed button on the button skin: the frames it shows for its states, its own fade
+// on the virtual clock, groups that stay down, the drop-down style with its skinned menu, and the
+// separator.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Menus.h"
+#include "platform/win/Metrics.h"
+#include "skin/controls/vSpeedButton.h"
+#include "skin/engine/vFade.h"
+#include "skin/engine/vSkinMenus.h"
+#include "tests/platform/menus/MenuScript.h"
+#include "tests/skin/buttons/ButtonSkin.h"
+#include "tests/support/InputInjector.h"
+
+namespace buttonskin {
+namespace {
+
+// The button at (20, 20), 40 x 24; (22, 23) lies in its top-left border corner.
+constexpr TRect kBounds{20, 20, 60, 44};
+constexpr POINT kInside{22, 23};
+constexpr POINT kOnButton{40, 32};
+constexpr POINT kAway{200, 150};
+
+class SpeedButtonTest : public ButtonFixture {
+protected:
+    testing_support::InputInjector input;
+    TvSpeedButton* button = nullptr;
+    int clicks = 0;
+
+    void SetUp() override {
+        ButtonFixture::SetUp();
+        button = place<TvSpeedButton>(kBounds);
+        button->OnClick = [this](TObject*) { ++clicks; };
+        input.moveTo(kAway);
+        testing_support::pumpMessages();
+    }
+    static COLORREF frameAt(POINT p) { return at(p.X, p.Y); }
+    void settle() { time.advance(60, 10); }
+};
+
+TEST_F(SpeedButtonTest, NormalButtonShowsFrameZeroAndTheParentAtItsCutCorner) {
+    EXPECT_EQ(frameAt(kInside), kFrameColor[0]);
+    EXPECT_EQ(at(kBounds.Left, kBounds.Top), kFormColor) << "the see-through corner shows the form";
+    EXPECT_EQ(at(kBounds.Left + 3, kBounds.Top), kFrameColor[0]);
+}
+
+TEST_F(SpeedButtonTest, MouseEnteringFadesToTheHotFrame) {
+    input.moveTo(kOnButton);
+    // The first of 5 steps is shown at once: a = 1 x 255 div 5 = 51, m = 255 - 51 = 204; per
+    // channel (old x 204 + new x 52) div 256 from frame 0 (0x203040) to frame 1 (0x608090):
+    // red (32 x 204 + 96 x 52) div 256 = 11520 div 256 = 45 = 0x2D; green (48 x 204 + 128 x 52)
+    // div 256 = 16448 div 256 = 64 = 0x40; blue (64 x 204 + 144 x 52) div 256 = 20544 div 256 =
+    // 80 = 0x50.
+    EXPECT_EQ(frameAt(kInside), 0x0050402Du);
+    ASSERT_NE(button->FadeTimer(), nullptr);
+    time.advance(40, 10);
+    EXPECT_EQ(frameAt(kInside), kFrameColor[1]) << "step 5 of 5: the new picture alone";
+    time.advance(10);
+    EXPECT_EQ(button->FadeTimer(), nullptr) << "the next tick ends the fade";
+    EXPECT_EQ(frameAt(kInside), kFrameColor[1]);
+    input.moveTo(kAway);
+    settle();
+    EXPECT_EQ(frameAt(kInside), kFrameColor[0]);
+}
+
+TEST_F(SpeedButtonTest, PressShowsThePressedFrameAndReleaseClicks) {
+    input.moveTo(kOnButton);
+    settle();
+    input.press(kOnButton);
+    ASSERT_NE(button->FadeTimer(), nullptr);
+    EXPECT_EQ(button->FadeTimer()->StepCount, 2) << "a press fades in 5 div 2 steps";
+    time.advance(20, 10);
+    EXPECT_EQ(frameAt(kInside), kFrameColor[2]);
+    input.release(kOnButton);
+    EXPECT_EQ(clicks, 1);
+    settle();
+    EXPECT_EQ(frameAt(kInside), kFrameColor[1]) << "hot again under the mouse";
+}
+
+TEST_F(SpeedButtonTest, SectionWithoutFadingRepaintsAtOnce) {
+    skin.sectionNamed("SPEEDBUTTON").FadingEnabled = false;
+    input.moveTo(kOnButton);
+    EXPECT_EQ(button->FadeTimer(), nullptr);
+    EXPECT_EQ(frameAt(kInside), kFrameColor[1]);
+}
+
+TEST_F(SpeedButtonTest, GroupKeepsOneButtonDownAndAllowAllUpLetsItRise) {
+    auto* second = place<TvSpeedButton>(TRect{80, 20, 120, 44});
+    button->SetGroupIndex(1);
+    second->SetGroupIndex(1);
+    const POINT onFirst = kOnButton, onSecond{100, 32};
+    const POINT insideFirst = kInside, insideSecond{82, 23};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool firstDown, secondDown;
+        // A button that is down shows the pressed frame; an up one under the mouse the hot one.
+        COLORREF firstFrame, secondFrame;
+    };
+    const std::vector<Step> steps{
+        {"first clicked", [&] { input.click(onFirst); }, true, false, kFrameColor[2], kFrameColor[0]},
+        {"second clicked", [&] { input.click(onSecond); }, false, true, kFrameColor[0], kFrameColor[2]},
+        {"second clicked again", [&] { input.click(onSecond); }, false, true, kFrameColor[0], kFrameColor[2]},
+        {"all up allowed, second clicked",
+         [&] {
+             second->SetAllowAllUp(true);
+             input.click(onSecond);
+         },
+         false, false, kFrameColor[0], kFrameColor[1]},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        settle();
+        EXPECT_EQ(button->Down(), step.firstDown) << step.what;
+        EXPECT_EQ(second->Down(), step.secondDown) << step.what;
+        EXPECT_EQ(frameAt(insideFirst), step.firstFrame) << step.what;
+        EXPECT_EQ(frameAt(insideSecond), step.secondFrame) << step.what;
+    }
+    EXPECT_TRUE(button->AllowAllUp()) << "the group shares AllowAllUp";
+}
+
+TEST_F(SpeedButtonTest, DropDownStyleWidensTheButtonOutsideLoading) {
+    button->SetButtonStyle(tbsDropDown);
+    EXPECT_EQ(button->Width(), 40 + 16);
+    button->SetButtonStyle(tbsCheck);
+    EXPECT_EQ(button->Width(), 40);
+    {
+        TFormLoadScope loading(button);
+        button->SetButtonStyle(tbsDropDown);
+    }
+    EXPECT_EQ(button->Width(), 40);
+}
+
+TEST_F(SpeedButtonTest, BlendIsKeptWithinAPercentage) {
+    struct Case {
+        int set, stored;
+    };
+    for (const Case c : {Case{250, 100}, Case{-5, 0}, Case{30, 30}}) {
+        button->SetBlend(c.set);
+        EXPECT_EQ(button->Blend(), c.stored) << c.set;
+    }
+}
+
+TEST_F(SpeedButtonTest, SeparatorShowsTheParentAndNeverTurnsHot) {
+    button->SetButtonStyle(tbsSeparator);
+    input.moveTo(kOnButton);
+    settle();
+    EXPECT_FALSE(button->SkinData()->MouseInside);
+    EXPECT_EQ(frameAt(kInside), kFormColor);
+}
+
+// The drop-down menu, drawn by the skinned menus: the pop-up opens one pixel below the button's
+// bottom-left corner, its items 3 pixels inside its frame.
+class SpeedButtonMenuTest : public SpeedButtonTest {
+protected:
+    win::ScopedPlatformSettings settings;
+    TPopupMenu* menu = nullptr;
+    std::vector<std::string> chosen;
+
+    void SetUp() override {
+        settings->menuFontFace = "QuaymorTestFixed";
+        SpeedButtonTest::SetUp();
+        menu = new TPopupMenu(form.get());
+        auto* item = new TMenuItem(form.get());
+        item->SetCaption("Run");
+        item->OnClick = [this](TObject* sender) { chosen.push_back(static_cast<TMenuItem*>(sender)->Caption()); };
+        menu->Items()->Add(item);
+        button->SetButtonStyle(tbsDropDown);
+        button->SetDropdownMenu(menu);
+        testing_support::pumpMessages();
+    }
+};
+
+TEST_F(SpeedButtonMenuTest, ArrowPartOpensTheSkinnedMenuAndChoosingRunsTheItem) {
+    // Menu window at (20, 20 + 24 + 1) = (20, 45); its client area from (23, 48); the item's
+    // left end at client (2, 10) shows MENUITEM's hot colour once the mouse is over the item.
+    const POINT onItem{23 + 20, 48 + 10};
+    const POINT itemEnd{23 + 2, 48 + 10};
+    COLORREF hovered = 0;
+    bool pressedLook = false;
+    std::vector<std::function<void()>> steps{menu_tests::MenuScript::move(onItem),
+                                             [&] {
+                                                 hovered = at(itemEnd.X, itemEnd.Y);
+                                                 pressedLook = button->MenuDropped() && DropDownLock;
+                                             },
+                                             menu_tests::MenuScript::press(onItem),
+                                             menu_tests::MenuScript::release(onItem)};
+    menu_tests::MenuScript script(std::move(steps));
+    // The arrow part is the right 16 pixels of the 56-pixel button.
+    input.click(POINT{kBounds.Left + 48, 32});
+    EXPECT_FALSE(script.overran());
+    EXPECT_EQ(hovered, static_cast<COLORREF>(testskin::kMenuItemHotColor));
+    EXPECT_TRUE(pressedLook);
+    EXPECT_EQ(chosen, std::vector<std::string>{"Run"});
+    EXPECT_EQ(clicks, 0) << "opening the menu is not a click";
+    EXPECT_FALSE(DropDownLock);
+    EXPECT_EQ(menu->PopupComponent(), button);
+}
+
+TEST_F(SpeedButtonMenuTest, MainPartClicksWhenTheButtonHasOnClick) {
+    input.click(POINT{kBounds.Left + 10, 32});
+    settle();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(SpeedButtonMenuTest, WithoutOnClickThePressAnywhereOpensTheMenu) {
+    button->OnClick = nullptr;
+    bool opened = false;
+    std::vector<std::function<void()>> steps{[&] { opened = true; }, [] { EndMenu(); }};
+    menu_tests::MenuScript script(std::move(steps));
+    input.click(POINT{kBounds.Left + 10, 32});
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(chosen.empty());
+}
+
+}  // namespace
+}  // namespace buttonskin
