@@ -13,6 +13,7 @@
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnDials.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
@@ -96,16 +97,22 @@ void TvSkinManager::SetActive(bool value) {
     if (OnDeactivate && !designing(this)) OnDeactivate(this);
 }
 
-// The dialog hook's procedure belongs to the form skinner, which skins the dialogs it sees; the
-// manager keeps the switch.
+// The hook that skins the windows nobody skinned (system dialogs, popup menus, forms without a
+// provider) watches the thread that installs it.
 void TvSkinManager::InstallHook() {
     if (designing(this) || DefaultManager != this || HookInstalled) return;
+    if (!vnSupportedList) vnSupportedList = new TList;
+    HookCallback = SetWindowsHookExW(WH_CBT, SkinHookCBT, nullptr, GetCurrentThreadId());
     HookInstalled = true;
 }
 
 void TvSkinManager::UnInstallHook() {
     if (designing(this) || DefaultManager != this || !HookInstalled) return;
+    ClearMnuArray();
+    if (HookCallback) UnhookWindowsHookEx(HookCallback);
+    FreeSupportedList();
     HookInstalled = false;
+    HookCallback = nullptr;
 }
 
 void TvSkinManager::drawPopupBorder(const TMessage& message) {

@@ -13,6 +13,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
 
 void InitSkinLibrary() {
     vConstInitialization();
@@ -28,6 +29,7 @@ void InitSkinLibrary() {
 }
 
 void DoneSkinLibrary() {
+    vnDialsFinalization();
     vnSBWndFinalization();
     FreePageAdapters();
     vDateUtilsFinalization();
