@@ -14,6 +14,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
 
 void InitSkinLibrary() {
     vConstInitialization();
@@ -31,6 +32,7 @@ void InitSkinLibrary() {
 
 void DoneSkinLibrary() {
     vCalcFormFinalization();
+    vnDialsFinalization();
     vnSBWndFinalization();
     FreePageAdapters();
     vDateUtilsFinalization();

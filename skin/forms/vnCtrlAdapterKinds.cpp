@@ -6,6 +6,7 @@
 #include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnEditWnd.h"
+#include "skin/adapters/vnPanelWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/adapters/vnSpeedButtonHandler.h"
@@ -57,6 +58,8 @@ TvnWndAdapterTable makeRows() {
     rows[tpToolBar] = byHandle<TvnToolBarVCLWnd>;
     rows[tpStatusBar] = byHandle<TvnStatusBarWnd>;
     rows[tpScrollBar] = scrollBarRow;
+    // Without a section of its own a panel takes the one its bevels choose.
+    rows[tpPanel] = byHandle<TvnPanelWnd>;
     return rows;
 }
 
