@@ -32,6 +32,18 @@ protected:
     HWND item(int id) const { return GetDlgItem(dialog, id); }
 };
 
+DialogItemTemplate itemOf(const char* className, DWORD style, TRect r, int id) {
+    DialogItemTemplate item;
+    item.className = className;
+    item.style = WS_CHILD | WS_VISIBLE | style;
+    item.x = static_cast<short>(r.Left);
+    item.y = static_cast<short>(r.Top);
+    item.cx = static_cast<short>(r.Width());
+    item.cy = static_cast<short>(r.Height());
+    item.id = id;
+    return item;
+}
+
 TEST_F(DialogChildren, EachChildTakesTheAdapterOfItsClass) {
     DialogTemplate t;
     t.x = 50;
@@ -40,38 +52,11 @@ TEST_F(DialogChildren, EachChildTakesTheAdapterOfItsClass) {
     t.cy = 200;
     t.title = "Dialog";
     t.pixels = true;
-    DialogItemTemplate tabs;
-    tabs.className = WC_TABCONTROL;
-    tabs.x = 10;
-    tabs.y = 10;
-    tabs.cx = 200;
-    tabs.cy = 120;
-    tabs.id = 1;
-    DialogItemTemplate ownerDrawnTabs = tabs;
-    ownerDrawnTabs.style |= TCS_OWNERDRAWFIXED;
-    ownerDrawnTabs.y = 140;
-    ownerDrawnTabs.cy = 40;
-    ownerDrawnTabs.id = 2;
-    DialogItemTemplate spin;
-    spin.className = UPDOWN_CLASS;
-    spin.x = 220;
-    spin.y = 10;
-    spin.cx = 17;
-    spin.cy = 34;
-    spin.id = 3;
-    DialogItemTemplate grip;
-    grip.className = "scrollbar";
-    grip.style |= SBS_SIZEGRIP;
-    grip.x = 280;
-    grip.y = 180;
-    grip.cx = 16;
-    grip.cy = 16;
-    grip.id = 4;
-    DialogItemTemplate bar = grip;
-    bar.style = WS_CHILD | WS_VISIBLE;
-    bar.y = 150;
-    bar.id = 5;
-    t.items = {tabs, ownerDrawnTabs, spin, grip, bar};
+    t.items = {itemOf(WC_TABCONTROL, 0, TRect{10, 10, 210, 130}, 1),
+               itemOf(WC_TABCONTROL, TCS_OWNERDRAWFIXED, TRect{10, 140, 210, 180}, 2),
+               itemOf(UPDOWN_CLASS, 0, TRect{220, 10, 237, 44}, 3),
+               itemOf("scrollbar", SBS_SIZEGRIP, TRect{280, 180, 296, 196}, 4),
+               itemOf("scrollbar", 0, TRect{280, 150, 296, 166}, 5)};
     dialog = CreateDialogIndirect(nullptr, &t, nullptr, dialogProcedure);
     ShowWindow(dialog, SW_SHOW);
     testing_support::pumpMessages();
