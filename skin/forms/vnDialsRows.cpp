@@ -3,6 +3,8 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnComboWnd.h"
+#include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 
 namespace {
@@ -50,20 +52,20 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
-    {"edit", visibleWindow, "EDIT", nullptr, true},
+    {"edit", visibleWindow, "EDIT", byHandle<TvnEditWnd>, true},
     {"button", groupBox, "GROUPBOX", nullptr, false},
     {"button", checkBoxByLowBits, "CHECKBOX", nullptr, false},
     {"button", checkBoxByOtherBits, "CHECKBOX", nullptr, false},
     {"button", nullptr, "BUTTON", nullptr, false},
-    {"combobox", nullptr, "COMBOBOX", nullptr, true},
-    {"combolbox", nullptr, "COMBOBOX", nullptr, false},
-    {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
+    {"combobox", nullptr, "COMBOBOX", byHandle<TvnComboBoxWnd>, true},
+    {"combolbox", nullptr, "COMBOBOX", byHandle<TvnEditWnd>, false},
+    {"comboboxex32", nullptr, "COMBOBOX", byHandle<TvnComboBoxWnd>, false},
     {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
     {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
     {"syslistview32", nullptr, "EDIT", nullptr, false},
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
-    {"listbox", nullptr, "EDIT", nullptr, false},
+    {"listbox", nullptr, "EDIT", byHandle<TvnEditWnd>, false},
     {"link window", nullptr, "CHECKBOX", nullptr, false},
     {"syslink", nullptr, "CHECKBOX", nullptr, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
