@@ -3,6 +3,8 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnListViewWnd.h"
+#include "skin/adapters/vnTreeViewWnd.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
     {"scrollbar", sizeGrip, "CHECKBOX", nullptr, false},
     {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", nullptr, false},
-    {"syslistview32", nullptr, "EDIT", nullptr, false},
+    {"syslistview32", nullptr, "EDIT", byHandle<TvnListViewWnd>, false},
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", nullptr, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
@@ -60,6 +62,6 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"syslink", nullptr, "CHECKBOX", nullptr, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
-    {"systreeview32", nullptr, "EDIT", nullptr, false},
+    {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
     {"shbrowseforfolder", nullptr, "CHECKBOX", nullptr, false},
 };
