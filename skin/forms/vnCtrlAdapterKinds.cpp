@@ -8,6 +8,7 @@
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnGridWnd.h"
 #include "skin/adapters/vnListViewWnd.h"
+#include "skin/adapters/vnPanelWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/adapters/vnSpeedButtonHandler.h"
@@ -62,16 +63,17 @@ TvnWndAdapterTable makeRows() {
     rows[tpPageControl] = byHandle<TvnPageControlWnd>;
     rows[tpTabControl] = byHandle<TvnTabControlWnd>;
     rows[tpUpDownBtn] = byHandle<TvnSpinWnd>;
-    rows[tpToolBar] = &byHandle<TvnToolBarVCLWnd>;
-    rows[tpStatusBar] = &byHandle<TvnStatusBarWnd>;
-    rows[tpScrollBar] = &scrollBarRow;
+    rows[tpToolBar] = byHandle<TvnToolBarVCLWnd>;
+    rows[tpStatusBar] = byHandle<TvnStatusBarWnd>;
+    rows[tpScrollBar] = scrollBarRow;
+    // Without a section of its own a panel takes the one its bevels choose.
+    rows[tpPanel] = byHandle<TvnPanelWnd>;
     return rows;
 }
 
 }  // namespace
 
 TvnWndAdapterTable WndAdapterFactories = makeRows();
-TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;
 TvnSpeedButtonRow SpeedButtonRow{
     [](TvnGraphItem& item, TvSkinManager* manager) -> TObject* {
         return new TvnSpeedButtonHandler(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection);
@@ -80,3 +82,4 @@ TvnSpeedButtonRow SpeedButtonRow{
     // A button that may be gone is not given its procedure back.
     [](TObject* handler) { static_cast<TvnSpeedButtonHandler*>(handler)->FSpeedButton = nullptr; },
 };
+TvnFrameAdapterFactory FrameAdapterFactory = &frameAdapterRow;

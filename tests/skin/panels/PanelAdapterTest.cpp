@@ -227,3 +227,50 @@ TEST_F(PanelAdapter, DialogPanelKeepsTheSkinsBandAndPaintsItsInside) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// A plain panel on a form skinned by its provider: the control adapter takes it by its class
+// name in the manager's panel list.
+class AdaptedPanel : public PanelFixture {
+protected:
+    void SetUp() override {
+        makeSkin();
+        skin->manager->ThirdLists[tpPanel]->SetText("TPanel");
+        form.reset(new TForm(nullptr));
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 300, 200);
+        panel = NewObject<TPanel>(form.get());
+        panel->SetBounds(20, 30, 100, 50);
+        panel->SetCaption("");
+        panel->SetBevelOuter(bvLowered);
+        panel->SetParent(form.get());
+        auto* provider = new TvSkinProvider(form.get());
+        provider->SetShowAppIcon(false);
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    TPanel* panel = nullptr;
+};
+
+TEST_F(AdaptedPanel, ControlAdapterGivesAPlainPanelItsAdapterUntilTheSkinGoes) {
+    auto* adapter = dynamic_cast<TvnPanelWnd*>(Ac_GetAdapterFromHwnd(panel->Handle()));
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->FHostPanel, panel);
+    EXPECT_EQ(adapter->FSkinData->SkinSection, "PANEL_LOW") << "chosen by the lowered bevel";
+    repaint(panel);
+    EXPECT_EQ(pixel(panel, 2, 0), colorRef(borderPixel(LowBorder, 2, 0)));
+    EXPECT_EQ(pixel(panel, 50, 25), colorRef(kLowColor));
+
+    skin->manager->SendRemoveSkin();
+    testing_support::pumpMessages();
+    EXPECT_EQ(Ac_GetAdapterFromHwnd(panel->Handle()), nullptr);
+    EXPECT_EQ(SendMessage(panel->Handle(), SM_SKINCMD, SkinCommand(SCMD_ISSKINNED), 0), 0);
+    // The panel paints itself again: the standard face inside its bevel.
+    repaint(panel);
+    EXPECT_EQ(pixel(panel, 50, 25), ColorToRGB(clBtnFace));
+}
+
+}  // namespace
+}  // namespace paneltest
