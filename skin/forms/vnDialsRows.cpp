@@ -1,9 +1,11 @@
 // The class table of a skinned dialog's child windows: which adapter a window of each class and
 // style gets. A row without an adapter leaves the window as the system draws it.
-#include "skin/forms/vnDials.h"
+#include "skin/adapters/vnListViewWnd.h"
 
 #include "platform/win/WinCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnTreeViewWnd.h"
+#include "skin/forms/vnDials.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
     {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
     {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
-    {"syslistview32", nullptr, "EDIT", nullptr, false},
+    {"syslistview32", nullptr, "EDIT", byHandle<TvnListViewWnd>, false},
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
@@ -68,6 +70,6 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"syslink", nullptr, "CHECKBOX", nullptr, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
-    {"systreeview32", nullptr, "EDIT", nullptr, false},
+    {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
     {"shbrowseforfolder", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
 };
