@@ -387,6 +387,8 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_NCCREATE:
         State::attach(hwnd);
+        // Scroll-bar styles are the list's: the combo box's own window shows none.
+        SetWindowLongPtr(hwnd, GWL_STYLE, styleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL));
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_CREATE: create(hwnd, *s); return 0;
     case WM_DESTROY:

@@ -179,7 +179,8 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, HBRUSH background, COL
         if (selected) draw.itemState |= ODS_SELECTED;
         if (focusedItem) draw.itemState |= ODS_FOCUS;
         if (!IsWindowEnabled(hwnd)) draw.itemState |= ODS_DISABLED;
-        draw.hwndItem = hwnd;
+        // A combo box's list items are the combo box's, as its field is.
+        draw.hwndItem = itemWindowOf(hwnd, s);
         draw.hDC = dc;
         draw.rcItem = r;
         draw.itemData = item.data;

@@ -114,6 +114,8 @@ QUAYMOR_EXCEPTION(EFilerError, EStreamError);
 QUAYMOR_EXCEPTION(EFCreateError, EStreamError);
 QUAYMOR_EXCEPTION(EFOpenError, EStreamError);
 QUAYMOR_EXCEPTION(EComponentError, Exception);
+// A method that a class leaves to its descendants was called ("Abstract Error").
+QUAYMOR_EXCEPTION(EAbstractError, Exception);
 QUAYMOR_EXCEPTION(EStringListError, EListError);
 
 // Raises EAbort, the silent exception the application's handler does not report.

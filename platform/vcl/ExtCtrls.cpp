@@ -115,6 +115,21 @@ void TCustomPanel::SetShowCaption(bool value) {
     Invalidate();
 }
 
+void TCustomPanel::SetBorderStyle(TFormBorderStyle value) {
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    RecreateWnd();
+}
+
+void TCustomPanel::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    if (borderStyle_ != bsSingle) return;
+    if (ctl3D_)
+        params.ExStyle |= WS_EX_CLIENTEDGE;
+    else
+        params.Style |= WS_BORDER;
+}
+
 void TCustomPanel::AdjustClientRect(TRect& rect) {
     TCustomControl::AdjustClientRect(rect);
     int inset = 0;

@@ -50,10 +50,14 @@ public:
     void SetShowCaption(bool value);
     bool FullRepaint() const { return fullRepaint_; }
     void SetFullRepaint(bool value) { fullRepaint_ = value; }
+    // bsSingle: a sunken edge around the window (a plain line without Ctl3D).
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
 
 protected:
     void Paint() override;
     void AdjustClientRect(TRect& rect) override;
+    void CreateParams(TCreateParams& params) override;
 
 private:
     TBevelCut bevelInner_ = bvNone;
@@ -63,6 +67,7 @@ private:
     TVerticalAlignment verticalAlignment_ = taVerticalCenter;
     bool showCaption_ = true;
     bool fullRepaint_ = true;
+    TFormBorderStyle borderStyle_ = bsNone;
 };
 
 class TPanel : public TCustomPanel {

@@ -614,7 +614,9 @@ void TCustomEdit::CutToClipboard() { Perform(WM_CUT, 0, 0); }
 void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
 void TCustomEdit::SelectAll() { Perform(EM_SETSEL, 0, -1); }
 
+// The control first tells itself that it changed (CM_CHANGED), then its user.
 void TCustomEdit::Change() {
+    Changed();
     if (OnChange) OnChange(this);
 }
 

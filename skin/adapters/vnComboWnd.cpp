@@ -43,8 +43,9 @@ void copyBorder(HDC dc, TBitmap* cache, int border) {
         BitBltBorder(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, border);
 }
 
-// The text of a combo box's item; empty for an item the window does not know.
-String comboItemText(HWND combo, int index) {
+}  // namespace
+
+String ComboItemText(HWND combo, int index) {
     const LRESULT length = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == CB_ERR || length < 0) return String();
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
@@ -53,6 +54,8 @@ String comboItemText(HWND combo, int index) {
     if (copied == CB_ERR || copied < 0) return String();
     return String(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(copied), static_cast<std::size_t>(length)));
 }
+
+namespace {
 
 String windowTextOf(HWND handle) {
     const LRESULT length = SendMessage(handle, WM_GETTEXTLENGTH, 0, 0);
@@ -152,7 +155,7 @@ void TvnComboBoxWnd::PaintText() {
                         ? TRect{button.Right, 3, window.Width() - 3, window.Height() - 3}
                         : TRect{3, 3, button.Left, window.Height() - 3};
     const LRESULT selected = SendMessage(FHandle, CB_GETCURSEL, 0, 0);
-    const String text = selected >= 0 ? comboItemText(FHandle, static_cast<int>(selected)) : windowTextOf(FHandle);
+    const String text = selected >= 0 ? ComboItemText(FHandle, static_cast<int>(selected)) : windowTextOf(FHandle);
     const bool dropList = (GetWindowLongW(FHandle, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
     const bool focused = GetFocus() == FHandle;
     if (focused && dropList) {
@@ -384,10 +387,12 @@ TvnComboListWnd::TvnComboListWnd(HWND handle, TvCommonData* skinData, TvSkinMana
     if (!handle) return;
     InitCtrlData(FHandle, FParentHandle, FWindowRect, FParentRect, FWindowSize, FWindowPos);
     hookWindow(repaint);
+    // The dropped list is a popup here (not a child of the desktop): widening it must not
+    // activate it, which would take the focus from its combo box and close it.
     if (!simpleList)
         SetWindowPos(handle, nullptr, 0, 0, FWindowSize.cx + 1, FWindowSize.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOSENDCHANGING |
-                         SWP_FRAMECHANGED);
+                         SWP_FRAMECHANGED | SWP_NOACTIVATE);
 }
 
 TvnComboListWnd::~TvnComboListWnd() {

@@ -91,3 +91,6 @@ private:
 
 // Whether a foreign combo control shows a drop button: not for a combo box of a style without one.
 bool GetShowButton(TWinControl* control);
+// The text of a combo box's item, read into a buffer of the length the window gives for it;
+// empty for an item the window does not know.
+String ComboItemText(HWND combo, int index);

@@ -177,6 +177,25 @@ void SkinBroadCastCheck(TControl* control, HWND handle, TMessage& message);
 bool MayBeHot(TvCommonData* skinData);
 
 // ---- Small shared routines ----
+// A DC for the time of one paint: the caller's, else the window's own (the whole window's, or the
+// client area's with `clientArea`), given back at the end also when painting raises.
+class TvnWindowDC {
+public:
+    TvnWindowDC(HWND handle, HDC given, bool clientArea = false)
+        : handle_(handle), dc_(given ? given : (clientArea ? GetDC(handle) : GetWindowDC(handle))), own_(!given) {}
+    ~TvnWindowDC() {
+        if (own_ && dc_) ReleaseDC(handle_, dc_);
+    }
+    TvnWindowDC(const TvnWindowDC&) = delete;
+    TvnWindowDC& operator=(const TvnWindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND handle_;
+    HDC dc_;
+    bool own_;
+};
+
 // Kind 1 caption, 2 small caption, 3 menu, 4 status, 5 message font; the caller owns it. Nil for
 // any other kind or when the metrics cannot be read.
 HFONT CreateSystemFont(int kind);

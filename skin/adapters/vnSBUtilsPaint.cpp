@@ -17,23 +17,6 @@
 
 namespace {
 
-// The window DC for the time of one paint, unless the caller gave one.
-class WindowDC {
-public:
-    WindowDC(HWND handle, HDC given) : handle_(handle), dc_(given ? given : GetWindowDC(handle)), own_(!given) {}
-    ~WindowDC() {
-        if (own_ && dc_) ReleaseDC(handle_, dc_);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND handle_;
-    HDC dc_;
-    bool own_;
-};
-
 HDC bitmapDC(TBitmap* bitmap) { return bitmap->Canvas()->Handle(); }
 
 // The window's own background, without asking it to draw.
@@ -233,7 +216,7 @@ LRESULT Ac_NCDraw(TvnScrollWnd* scrollWnd, HWND handle, WPARAM, LPARAM, int thum
     }
     RECT w;
     GetWindowRect(handle, &w);
-    WindowDC target(handle, dc);
+    TvnWindowDC target(handle, dc);
     if (!target.get()) return 0;
     TvnScrollBar* horz = scrollWnd->FHorzBar;
     TvnScrollBar* vert = scrollWnd->FVertBar;

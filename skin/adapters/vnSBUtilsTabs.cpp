@@ -95,10 +95,13 @@ void TvnTabControlWnd::DrawSkinTab(int index, int state, HDC dc) { stripOf(*this
 
 void TvnTabControlWnd::CheckUpDown() {
     if (!isSkinned(FSkinData)) return;
+    HWND scroller = FindWindowEx(FHandle, nullptr, UPDOWN_CLASS, nullptr);
+    // The adapter of the scroller that is there stays: it may be the one whose message is
+    // being handled.
+    if (FUpDownAdapter && scroller && FUpDownAdapter->FHandle == scroller && !FUpDownAdapter->FDestroyed) return;
     delete FUpDownAdapter;
     FUpDownAdapter = nullptr;
-    if (HWND scroller = FindWindowEx(FHandle, nullptr, UPDOWN_CLASS, nullptr))
-        FUpDownAdapter = new TvnSpinWnd(scroller, nullptr, FSkinManager, "UPDOWNBTN", true);
+    if (scroller) FUpDownAdapter = new TvnSpinWnd(scroller, nullptr, FSkinManager, "UPDOWNBTN", true);
 }
 
 void TvnTabControlWnd::AC_WMPaint(TMessage& message) {

@@ -16,36 +16,6 @@
 
 namespace {
 
-// Restores a device context's saved state when the scope ends.
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
-// A window DC fetched for the scope, or the one given.
-class WindowDC {
-public:
-    WindowDC(HWND window, HDC given) : window_(window), dc_(given ? given : GetDC(window)), owned_(!given) {}
-    ~WindowDC() {
-        if (owned_) ReleaseDC(window_, dc_);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-    bool owned_;
-};
-
 void excludeRect(HDC dc, const TRect& r) { ExcludeClipRect(dc, r.Left, r.Top, r.Right, r.Bottom); }
 
 // The parent's pixels behind R go into the cache (or R takes the parent's plain colour).
@@ -335,6 +305,18 @@ void TvPageControl::drawTabContent(TvTabSheet* sheet, int pageIndex, bool specia
 
 // ---- Skinned tabs -----------------------------------------------------------------------------
 
+std::unique_ptr<TBitmap> TvPageControl::tabBitmap(TvTabSheet* sheet, const TRect& r) {
+    std::unique_ptr<TBitmap> b(CreateBmp32(r.Width(), r.Height()));
+    TCanvas* canvas = b->Canvas();
+    canvas->SetFont(Font());
+    if (activeIsBold_ && sheet == ActivePage()) {
+        TFontStyles style = canvas->Font()->Style();
+        style.Include(fsBold);
+        canvas->Font()->SetStyle(style);
+    }
+    return b;
+}
+
 void TvPageControl::DrawSkinTabs() {
     if (InState(this, csDestroying)) return;
     TBitmap* cache = skinData_->CacheBitmap;
@@ -385,14 +367,8 @@ void TvPageControl::DrawSkinTab(int pageIndex, int state, HDC dc) {
         x = cached[TabPosition()];
     }
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    std::unique_ptr<TBitmap> b(CreateBmp32(r.Width(), r.Height()));
+    std::unique_ptr<TBitmap> b = tabBitmap(sheet, r);
     TCanvas* canvas = b->Canvas();
-    canvas->SetFont(Font());
-    if (activeIsBold_ && sheet == ActivePage()) {
-        TFontStyles style = canvas->Font()->Style();
-        style.Include(fsBold);
-        canvas->Font()->SetStyle(style);
-    }
     canvas->Brush()->SetStyle(bsClear);
     int d = state;
     if (x != -1 && manager->IsValidSkinIndex(x)) {
@@ -417,10 +393,11 @@ void TvPageControl::DrawSkinTab(int pageIndex, int state, HDC dc) {
         BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), canvas->Handle(), 0, 0, SRCCOPY);
         TCanvas* own = Canvas();
         const HDC previous = own->HandleAllocated() ? own->Handle() : nullptr;
-        SavedState saved(dc);
+        const int saved = SaveDC(dc);
         own->SetHandle(dc);
         OnDrawTab(this, sheet->TabIndex(), r, state != 0);
         own->SetHandle(previous);
+        RestoreDC(dc, saved);
     }
 }
 
@@ -449,14 +426,8 @@ void TvPageControl::DrawStdTab(int pageIndex, int state, HDC dc) {
         r = r.Inflate(2, 2);
     }
     if (!sheet->TabVisible() || r.Width() <= 0 || r.Height() <= 0) return;
-    std::unique_ptr<TBitmap> b(CreateBmp32(r.Width(), r.Height()));
+    std::unique_ptr<TBitmap> b = tabBitmap(sheet, r);
     TCanvas* canvas = b->Canvas();
-    canvas->SetFont(Font());
-    if (activeIsBold_ && sheet == ActivePage()) {
-        TFontStyles style = canvas->Font()->Style();
-        style.Include(fsBold);
-        canvas->Font()->SetStyle(style);
-    }
     const int w = r.Width(), h = r.Height();
     HDC bdc = canvas->Handle();
     FillDC(bdc, TRect{0, 0, w, h}, ColorToRGB(Color()));
@@ -490,15 +461,14 @@ void TvPageControl::DrawStdTab(int pageIndex, int state, HDC dc) {
     if (OwnerDraw() && OnDrawTab) {
         TCanvas* own = Canvas();
         const HDC previous = own->HandleAllocated() ? own->Handle() : nullptr;
-        {
-            SavedState saved(bdc);
-            own->SetHandle(bdc);
-            own->Lock();
-            SetViewportOrgEx(bdc, -r.Left, -r.Top, nullptr);
-            OnDrawTab(this, sheet->TabIndex(), r, state != 0);
-            own->Unlock();
-            own->SetHandle(previous);
-        }
+        const int saved = SaveDC(bdc);
+        own->SetHandle(bdc);
+        own->Lock();
+        SetViewportOrgEx(bdc, -r.Left, -r.Top, nullptr);
+        OnDrawTab(this, sheet->TabIndex(), r, state != 0);
+        own->Unlock();
+        own->SetHandle(previous);
+        RestoreDC(bdc, saved);
     } else if (!OwnerDraw()) {
         drawTabContent(sheet, pageIndex, special, state, b.get(), false);
     }
@@ -509,20 +479,22 @@ void TvPageControl::DrawStdTab(int pageIndex, int state, HDC dc) {
 
 void TvPageControl::RepaintTab(int pageIndex, int state, HDC dc) {
     if (pageIndex < 0 || pageIndex >= PageCount() || !HandleAllocated()) return;
-    WindowDC window(Handle(), dc);
-    SavedState saved(window.get());
+    HDC target = dc ? dc : GetDC(Handle());
+    const int saved = SaveDC(target);
     const TRect r = TabRect(Pages(pageIndex)->TabIndex());
     TvTabSheet* active = ActivePage();
     const bool skinned = skinData_->Skinned();
     if (active && active->TabType() == ttTab && active->PageIndex() != pageIndex) {
-        IntersectClipRect(window.get(), r.Left, r.Top, r.Right, r.Bottom);
-        excludeRect(window.get(), skinned ? SkinTabRect(active->TabIndex(), true) : TabRect(active->TabIndex()).Inflate(2, 2));
+        IntersectClipRect(target, r.Left, r.Top, r.Right, r.Bottom);
+        excludeRect(target, skinned ? SkinTabRect(active->TabIndex(), true) : TabRect(active->TabIndex()).Inflate(2, 2));
     }
     if (pageIndex == droppedTab_) state = 2;
     if (skinned)
-        DrawSkinTab(pageIndex, state, window.get());
+        DrawSkinTab(pageIndex, state, target);
     else
-        DrawStdTab(pageIndex, state, window.get());
+        DrawStdTab(pageIndex, state, target);
+    RestoreDC(target, saved);
+    if (!dc) ReleaseDC(Handle(), target);
 }
 
 void TvPageControl::RepaintTabs(HDC dc, int) {
@@ -545,8 +517,7 @@ void TvPageControl::AcPaint(TMessage& message) {
     if (!skinData_->PaintSuspended) {
         HDC given = reinterpret_cast<HDC>(message.WParam);
         const bool printing = (skinData_->CacheState & csfPrintMode) && given && given == skinData_->PrintTarget;
-        WindowDC window(Handle(), printing ? given : nullptr);
-        HDC dc = window.get();
+        HDC dc = printing ? given : GetDC(Handle());
         const bool rebuild = skinData_->BackgroundDirty || skinData_->PartlyVisible ||
                              (Parent() && GetBoolMsg(Parent(), SCMD_ISPARTLYVISIBLE));
         RECT clip;
@@ -569,23 +540,9 @@ void TvPageControl::AcPaint(TMessage& message) {
             GetParentCache(skinData_, ci);
             TRect r = PageRect();
             PaintItemBG(skinData_, ci, 0, r, TPoint{Left() + r.Left, Top() + r.Top}, cache);
-            if (manager->IsValidSkinIndex(skinData_->SectionIndex)) {
-                const TvGeneralData& section = manager->SkinSections()[static_cast<std::size_t>(skinData_->SectionIndex)];
-                const struct {
-                    int index;
-                    bool right, bottom;
-                } corners[] = {{section.ImgTopLeft, false, false},
-                               {section.ImgTopRight, true, false},
-                               {section.ImgBottomLeft, false, true},
-                               {section.ImgBottomRight, true, true}};
-                for (const auto& corner : corners) {
-                    if (!manager->IsValidImgIndex(corner.index)) continue;
-                    const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(corner.index)];
-                    const TPoint at{corner.right ? r.Right - WidthOfImage(md) : r.Left,
-                                    corner.bottom ? r.Bottom - HeightOfImage(md) : r.Top};
-                    DrawSkinGlyph(cache, at, 0, 1, md, MakeCacheInfo(cache, 0, 0));
-                }
-            }
+            if (manager->IsValidSkinIndex(skinData_->SectionIndex))
+                DrawCornerImages(cache, r, manager->SkinSections()[static_cast<std::size_t>(skinData_->SectionIndex)], 0,
+                                 manager);
             if (manager->IsValidImgIndex(skinData_->BorderImageIndex)) {
                 TCacheInfo shifted = ci;
                 shifted.SourceX += Left();
@@ -602,20 +559,20 @@ void TvPageControl::AcPaint(TMessage& message) {
             }
             r = TabsRect();
             putParentBehind(cache, ci, r, TPoint{Left(), Top()});
-            {
-                SavedState saved(dc);
-                excludeRect(dc, PageRect());
-                if (Tabs()->Count() > 0) DrawSkinTabs();
-            }
+            const int saved = SaveDC(dc);
+            excludeRect(dc, PageRect());
+            if (Tabs()->Count() > 0) DrawSkinTabs();
+            RestoreDC(dc, saved);
             skinData_->BackgroundDirty = false;
         }
         const TRect whole{0, 0, Width(), Height()};
         if (droppedTab_ < 0) {
             CopyWinControlCache(this, skinData_, whole, whole, dc, false);
         } else {
-            SavedState saved(dc);
+            const int saved = SaveDC(dc);
             excludeRect(dc, TabRect(Pages(droppedTab_)->TabIndex()));
             CopyWinControlCache(this, skinData_, whole, whole, dc, false);
+            RestoreDC(dc, saved);
         }
         ::PaintControls(dc, this, true, TPoint{0, 0});
         if (TvTabSheet* active = ActivePage(); active && Tabs()->Count() > 0) {
@@ -627,6 +584,7 @@ void TvPageControl::AcPaint(TMessage& message) {
                 active->Perform(WM_NCPAINT, 0, 0);
             }
         }
+        if (!printing) ReleaseDC(Handle(), dc);
     }
     lastVisibleTabs_ = VisibleTabsCount();
     message.Result = 1;
@@ -634,9 +592,9 @@ void TvPageControl::AcPaint(TMessage& message) {
 
 void TvPageControl::StdPaint(TMessage& message) {
     if ((Parent() && InState(Parent(), csDestroying)) || InState(this, csLoading) || !HandleAllocated()) return;
-    WindowDC window(Handle(), reinterpret_cast<HDC>(message.WParam));
-    HDC dc = window.get();
-    SavedState saved(dc);
+    HDC given = reinterpret_cast<HDC>(message.WParam);
+    HDC dc = given ? given : GetDC(Handle());
+    const int saved = SaveDC(dc);
     TCanvas* canvas = Canvas();
     const HDC previous = canvas->HandleAllocated() ? canvas->Handle() : nullptr;
     canvas->SetHandle(dc);
@@ -651,6 +609,8 @@ void TvPageControl::StdPaint(TMessage& message) {
     DrawStdTabs(dc);
     canvas->Unlock();
     canvas->SetHandle(previous);
+    RestoreDC(dc, saved);
+    if (!given) ReleaseDC(Handle(), dc);
     lastVisibleTabs_ = VisibleTabsCount();
     message.Result = 1;
 }

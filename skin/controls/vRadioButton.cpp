@@ -104,7 +104,8 @@ bool TvRadioButton::skinnedStage(TMessage& message) {
         if (GetReadOnly()) return true;
         if (pressed_) {
             pressed_ = false;
-            SetChecked(true);
+            // As for the mouse release: the owner may refuse the change.
+            if (CanModify()) SetChecked(true);
         }
         Repaint();
         if (OnKeyUp) {

@@ -22,7 +22,7 @@ public:
     void SetGlyphUnChecked(TBitmap* value);
 
 protected:
-    // Consulted before a skinned mouse release checks the button.
+    // Consulted before a skinned mouse or space-bar release checks the button.
     virtual bool CanModify() const { return true; }
 
     TvCheckView view() const override;

@@ -204,6 +204,7 @@ void TvStatusBar::WndProc(TMessage& message) {
         case SCMD_NEWSKIN:
         case SCMD_REFRESH:
             if (!ownManager) break;
+            if (HandleAllocated()) SetBkMode(Canvas()->Handle(), TRANSPARENT);
             SkinBroadCast(this, message);
             CommonWndProc(message, skinData_);
             if (HIWORD(message.WParam) == SCMD_REFRESH) {
@@ -213,6 +214,7 @@ void TvStatusBar::WndProc(TMessage& message) {
             return;
         case SCMD_REMOVESKIN:
             if (!ownManager) break;
+            if (HandleAllocated()) SetBkMode(Canvas()->Handle(), OPAQUE);
             CommonWndProc(message, skinData_);
             // The host window is made again and paints itself.
             RecreateWnd();

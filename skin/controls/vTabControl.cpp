@@ -25,18 +25,6 @@ constexpr int kTabControlKind = 143;
 // The text a tab is read into: a longer text arrives cut to its first 4095 characters.
 constexpr int kTabTextBuffer = 4096;
 
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 }  // namespace
 
 // ---- TvnTabStrip: geometry --------------------------------------------------------------------
@@ -240,13 +228,14 @@ void TvnTabStrip::DrawSkinTab(int index, int state, TBitmap* target, TPoint offs
             } else {
                 PaintItem(sectionIndex, name, MakeCacheInfo(cache, 0, 0), true, d, TRect{0, 0, w, h}, r.TopLeft(),
                           b.get(), manager);
-                SavedState clip(tdc);
+                const int clip = SaveDC(tdc);
                 if (TabPosition() == tpTop || TabPosition() == tpLeft) {
                     // The part of the tab under the card stays the card's.
                     const TRect page = PageRect().Offset(offset.X, offset.Y);
                     ExcludeClipRect(tdc, page.Left, page.Top, page.Right, page.Bottom);
                 }
                 BitBlt(tdc, r.Left + offset.X, r.Top + offset.Y, w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);
+                RestoreDC(tdc, clip);
             }
         }
     }
@@ -408,10 +397,13 @@ void TvTabControl::CheckUpDown() {
     if (InState(this, csLoading) || ControlState().Contains(TControlStateItem::csCreating) || !skinData_->Skinned() ||
         !HandleAllocated())
         return;
+    HWND scroller = FindWindowEx(Handle(), nullptr, UPDOWN_CLASS, nullptr);
+    // The adapter of the scroller that is there stays: it may be the one whose message is
+    // being handled.
+    if (spinAdapter_ && scroller && spinAdapter_->FHandle == scroller && !spinAdapter_->FDestroyed) return;
     delete spinAdapter_;
     spinAdapter_ = nullptr;
-    if (HWND scroller = FindWindowEx(Handle(), nullptr, UPDOWN_CLASS, nullptr))
-        spinAdapter_ = new TvnSpinWnd(scroller, nullptr, skinData_->GetSkinManager(), "UPDOWNBTN", true);
+    if (scroller) spinAdapter_ = new TvnSpinWnd(scroller, nullptr, skinData_->GetSkinManager(), "UPDOWNBTN", true);
 }
 
 TRect TvTabControl::GetClRect() { return strip().ClientRect(); }
@@ -466,7 +458,7 @@ void TvTabControl::RepaintTab(int tab, int state, HDC dc) {
     BeginPaint(Handle(), &ps);
     HDC target = dc ? dc : GetDC(Handle());
     {
-        SavedState saved(target);
+        const int saved = SaveDC(target);
         if (!dc) {
             const TRect r = TabRect(tab);
             IntersectClipRect(target, r.Left, r.Top, r.Right, r.Bottom);
@@ -476,6 +468,7 @@ void TvTabControl::RepaintTab(int tab, int state, HDC dc) {
             }
         }
         DrawSkinTab(tab, state, target);
+        RestoreDC(target, saved);
     }
     if (!dc) ReleaseDC(Handle(), target);
     EndPaint(Handle(), &ps);

@@ -1,6 +1,7 @@
 #include "skin/engine/vnLibrary.h"
 
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
 #include "skin/controls/vDateUtils.h"
 
@@ -12,6 +13,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
 
 void InitSkinLibrary() {
     vConstInitialization();
@@ -23,9 +25,12 @@ void InitSkinLibrary() {
     vSkinManagerInitialization();
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
+    vnSBWndInitialization();
 }
 
 void DoneSkinLibrary() {
+    vnDialsFinalization();
+    vnSBWndFinalization();
     FreePageAdapters();
     vDateUtilsFinalization();
     vButtonGlyphsFinalization();

@@ -14,15 +14,20 @@
 #include "platform/win/Screen.h"
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnThreadedTimer.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnCtrlAdapter.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
@@ -105,54 +110,6 @@ void TvnAddedTitle::Repaint() {
     if (Provider && !InState(Provider, csLoading)) UpdateSkinCaption(Provider);
 }
 
-// ---- The system menu's buttons ----
-
-TvSystemMenu::TvSystemMenu(TvSkinProvider* provider) : TComponent(nullptr), provider_(provider) {}
-
-TCustomForm* TvSystemMenu::form() const { return FormHost ? FormHost : provider_->Form; }
-
-namespace {
-bool framed(const TCustomForm* form) { return form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable; }
-bool iconicForm(TCustomForm* form) { return form->HandleAllocated() && IsIconic(form->Handle()); }
-bool mainForm(const TCustomForm* form) { return Application && Application->MainForm() == form; }
-}  // namespace
-
-bool TvSystemMenu::VisibleClose() const {
-    TCustomForm* f = form();
-    if (!provider_->SysMenuTaken || !f->HandleAllocated()) return false;
-    const HMENU menu = GetSystemMenu(f->Handle(), FALSE);
-    return menu && GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1);
-}
-
-bool TvSystemMenu::VisibleMax() const {
-    TCustomForm* f = form();
-    if (!provider_->SysMenuTaken) return false;
-    if (iconicForm(f) && !(Application && Application->MainFormOnTaskBar() && mainForm(f))) return true;
-    return f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMaximize));
-}
-
-bool TvSystemMenu::VisibleMin() const {
-    TCustomForm* f = form();
-    if (!provider_->SysMenuTaken) return false;
-    return iconicForm(f) || f->FormStyle() == fsMDIChild || (framed(f) && f->BorderIcons().Contains(biMinimize));
-}
-
-bool TvSystemMenu::EnabledMax() const {
-    TCustomForm* f = form();
-    return (f->FormStyle() == fsMDIChild || framed(f)) && f->BorderIcons().Contains(biMaximize);
-}
-
-bool TvSystemMenu::EnabledMin() const {
-    TCustomForm* f = form();
-    return f->BorderIcons().Contains(biMinimize) && !(iconicForm(f) && !mainForm(f));
-}
-
-bool TvSystemMenu::EnabledRestore() const {
-    TCustomForm* f = form();
-    const TWindowState state = f->WindowState();
-    return (f->BorderIcons().Contains(biMaximize) && state != wsNormal) || state == wsMinimized;
-}
-
 // ---- The component ----
 
 TvSkinProvider::TvSkinProvider(TComponent* owner) : TComponent(owner) { construct(owner); }
@@ -163,7 +120,19 @@ TvSkinProvider::TvSkinProvider(TComponent* owner, bool) : TComponent(owner) {
     runTime_ = true;
 }
 
+namespace {
+// Where the form's own window starts inside its form image: the border window's extra frame and
+// shadow lie before it.
+TPoint formImageOffset(TvSkinProvider* provider) {
+    TvnBorderForm* border = provider ? provider->BorderForm() : nullptr;
+    if (!border) return TPoint{};
+    const TRect shadow = provider->ShadowSize();
+    return TPoint{DiffBorder(border) + shadow.Left, DiffTitle(border) + shadow.Top};
+}
+}  // namespace
+
 void TvSkinProvider::construct(TComponent* owner) {
+    if (!FormSkinnerSeams.FormImageOffset) FormSkinnerSeams.FormImageOffset = formImageOffset;
     auto* form = dynamic_cast<TCustomForm*>(owner);
     if (!form) throw EAbort("TvSkinProvider component may be used with forms only!");
     vnPreviewNeeded = ParamCount() > 0 && ParamStr(1) == "/vnpreview";
@@ -183,6 +152,7 @@ void TvSkinProvider::construct(TComponent* owner) {
     addedTitle_->Provider = this;
     titleIcon_ = std::make_unique<TvTitleIcon>(this);
     titleButtons_ = std::make_unique<TvTitleButtons>(this);
+    sysSubMenu_ = std::make_unique<TvnSysSubMenu>(this);
     if (secondProvider_) return;
     form->SetDoubleBuffered(false);
     buttonsBG_ = std::make_unique<TBitmap>();
@@ -193,7 +163,18 @@ void TvSkinProvider::construct(TComponent* owner) {
     FormActive = true;
 }
 
+void TvFreeObject::operator()(TObject* object) const {
+    if (object) object->Free();
+}
+
 TvSkinProvider::~TvSkinProvider() {
+    // The fades point into the button records, which go before the owned components do.
+    KillAnimations();
+    if (AnimTimer) AnimTimer->Free();
+    AnimTimer = nullptr;
+    exBorderWnd_.reset();
+    delete captionGlowActive_;
+    delete captionGlowInactive_;
     if (hooked_ && Form) {
         IntUnSkinForm(Form);
         Form->WindowProc = prevWndProc_;
@@ -202,6 +183,16 @@ TvSkinProvider::~TvSkinProvider() {
     skinSysMenu_.reset();
     FreeAndNil(FCtrlAdapter);
     delete skinData_;
+}
+
+// The animations go before the owned components: they point into this provider.
+void TvSkinProvider::BeforeDestruction() {
+    KillAnimations();
+    if (TvnThreadedTimer* timer = AnimTimer) {
+        AnimTimer = nullptr;
+        timer->Free();
+    }
+    TComponent::BeforeDestruction();
 }
 
 void TvSkinProvider::AfterConstruction() {
@@ -222,7 +213,7 @@ void TvSkinProvider::PrepareForm() {
     if (deferredInit_ || secondProvider_ || !m || !Form || !Form->HandleAllocated() || !m->SkinData()->SkinActive) return;
     skinData_->Loaded();
     if (!skinSysMenu_) {
-        skinSysMenu_ = std::make_unique<TvSystemMenu>(this);
+        skinSysMenu_.reset(new TvSystemMenu(this));
         skinSysMenu_->FormHost = Form;
         skinSysMenu_->UpdateItems(false);
     }
@@ -276,11 +267,57 @@ void TvSkinProvider::CheckSysMenu(bool value) {
     SysMenuTaken = false;
 }
 
-// Extended borders are drawn by a separate border window, which this library does not make: a
-// skinned form keeps its frame inside its own window.
-void TvSkinProvider::InitExBorders(bool) {}
-bool TvSkinProvider::ExtBordersNeeded() const { return false; }
-void TvSkinProvider::KillAnimations() {}
+void TvSkinProvider::FreeCaptionGlows() {
+    delete captionGlowActive_;
+    delete captionGlowInactive_;
+    captionGlowActive_ = captionGlowInactive_ = nullptr;
+}
+
+void TvSkinProvider::InitExBorders(bool value) {
+    const bool wanted = value && haveBorder() && drawNonClientArea_ && !Form->Parent() && Form->FormStyle() != fsMDIChild &&
+                        allowExtBorders_ && Form->HandleAllocated() && (!IsZoomed(Form->Handle()) || !vn_NoExtBordersIfMax);
+    if (!wanted) {
+        if (exBorderWnd_) {
+            exBorderWnd_.reset();
+            skinData_->BackgroundDirty = true;
+            regionChanged_ = true;
+        }
+        return;
+    }
+    if (!exBorderWnd_) {
+        exBorderWnd_ = std::make_unique<TvnBorderForm>(this);
+        exBorderWnd_->SkinData = skinData_;
+        regionChanged_ = true;
+    }
+    skinData_->BackgroundDirty = true;
+    exBorderWnd_->UpdateExBordersPos(true, 255);
+}
+
+bool TvSkinProvider::ExtBordersNeeded() const {
+    TvSkinManager* m = manager();
+    return m && m->ExtendedBorders() && allowExtBorders_ &&
+           (!vn_NoExtBordersIfMax || !(Form->HandleAllocated() && IsZoomed(Form->Handle())));
+}
+
+// The manager's extended borders switch, as far as layered windows allow it.
+bool TvSkinProvider::extendedBorders() const {
+    TvSkinManager* m = manager();
+    return m && m->GetExtendedBorders();
+}
+void TvSkinProvider::KillAnimations() {
+    auto kill = [](TvCaptionButton& button) {
+        if (TvnSBAnimation* fade = button.FadeTimer) {
+            button.FadeTimer = nullptr;
+            fade->Free();
+        }
+    };
+    kill(BtnMin);
+    kill(BtnMax);
+    kill(BtnClose);
+    kill(BtnHelp);
+    if (titleButtons_)
+        for (int i = 0; i < titleButtons_->Count(); ++i) kill(titleButtons_->Items(i)->BtnData);
+}
 
 void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     TMessage m = MakeMessage(message, wParam, lParam, 0);
@@ -528,8 +565,15 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     AdapterRemove();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
+        if (m->SkinableMenus() && Form->Menu()) {
+            // The menu line goes back to the system.
+            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
+            menuSkinned_ = false;
+            UpdateMenu();
+        }
         CheckSysMenu(false);
         if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+        InitExBorders(false);
         // The system's own frame comes back at once.
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
@@ -579,7 +623,9 @@ void TvSkinProvider::newSkinSkinned() {
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
+    if (Form->Visible()) InitExBorders(extendedBorders());
     ProcessMessage(WM_NCPAINT, 0, 0);
+    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
 void TvSkinProvider::refreshSkin() {
@@ -587,16 +633,19 @@ void TvSkinProvider::refreshSkin() {
     if (haveBorder()) regionChanged_ = true;
     if (!Form->Visible()) return;
     skinData_->BackgroundDirty = true;
+    InitExBorders(extendedBorders());
     if (!InAnimationProcess)
         RedrawWindow(Form->Handle(), nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(manager()->GetGlobalColor());
     skinData_->SetUpdating(false);
     if (skinSysMenu_) skinSysMenu_->UpdateGlyphs();
+    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
 // The window messages of a skinned form.
 void TvSkinProvider::skinnedMessage(TMessage& message) {
+    if (outlineLoop(message)) return;
     switch (message.Msg) {
     case WM_CREATE:
         callPrevious(message);
@@ -617,6 +666,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         if (Form->HandleAllocated() && IsWindowVisible(Form->Handle()) && drawNonClientArea_ &&
             !Form->ControlState().Contains(csCreating)) {
             skinData_->BackgroundDirty = true;
+            // The caption's glow follows the new text.
+            FreeCaptionGlows();
             callPrevious(message);
             UpdateSkinCaption(this);
             return;
@@ -653,6 +704,25 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         return;
     case WM_GETMINMAXINFO: getMinMaxInfo(message); return;
     case WM_WINDOWPOSCHANGING: windowPosChanging(message); return;
+    case WM_WINDOWPOSCHANGED: {
+        callPrevious(message);
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+        // The border window follows the form's place and z-order.
+        if (!exBorderWnd_ || !pos || !Form->Visible() || IsIconic(Form->Handle()) || (pos->flags & SWP_NOREDRAW) ||
+            (pos->flags & SWP_FRAMECHANGED) || (Flags & 0x80))
+            return;
+        if ((pos->flags & SWP_NOSIZE) && (pos->flags & SWP_NOMOVE)) {
+            if (exBorderWnd_->BorderWindow)
+                SetWindowPos(exBorderWnd_->BorderWindow->Handle(), Form->Handle(), 0, 0, 0, 0, 0x65B);
+        } else {
+            exBorderWnd_->UpdateExBordersPos(false, 255);
+        }
+        return;
+    }
+    case WM_SIZING:
+        callPrevious(message);
+        if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(false, 255);
+        return;
     case WM_NCHITTEST: wmNCHitTest(message); return;
     case WM_NCPAINT: wmNCPaint(message); return;
     case WM_NCACTIVATE: wmNCActivate(message); return;
@@ -732,8 +802,11 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         callPrevious(message);
         if (message.WParam == 1) {
             if (Form->Parent()) SetParentUpdated(Form);
-        } else if (skinData_->CacheBitmap && !InState(Form, csDestroying)) {
-            skinData_->CacheBitmap->SetSize(0, 0);
+        } else {
+            if (skinData_->CacheBitmap && !InState(Form, csDestroying)) skinData_->CacheBitmap->SetSize(0, 0);
+            KillAnimations();
+            // A hidden form leaves no frame behind.
+            if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(false, 255);
         }
         return;
     case 0xB04C:
@@ -769,8 +842,10 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
             // No show animation: the form paints as soon as it is shown.
             skinData_->SetUpdating(false);
+            if (!InState(Form, csLoading)) InitExBorders(extendedBorders());
             callPrevious(message);
             if (skinData_->Skinned()) RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
             return;
         }
         break;
@@ -841,6 +916,7 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     // The system painted its own caption while passing on: the skinned one goes back over it.
     ProcessMessage(WM_NCPAINT, 0, 0);
     if (skinData_->Skinned() && !FCtrlAdapter) AdapterCreate();
+    if (exBorderWnd_ && !Animating && Form->Showing()) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
 void TvSkinProvider::wmNCPaint(TMessage& message) {
@@ -861,9 +937,11 @@ void TvSkinProvider::wmNCPaint(TMessage& message) {
         return;
     }
     if (IsIconic(Form->Handle())) skinData_->BackgroundDirty = true;
-    if (!Form->Showing() || InState(this, csLoading) || Form->ControlState().Contains(csDestroyingHandle) || !skinSysMenu_)
+    if (!Form->Showing() || InState(this, csLoading) || Form->ControlState().Contains(csDestroyingHandle) || !skinSysMenu_ ||
+        ShowAnimating)
         return;
     if (!FCtrlAdapter) AdapterCreate();
+    if (!skinData_->CacheBitmap) InitExBorders(extendedBorders());
     acWMNCPaint();
     message.Result = 0;
 }
@@ -886,7 +964,12 @@ void TvSkinProvider::wmSize(TMessage& message) {
             if (FormChanged()) {
                 regionChanged_ = true;
                 skinData_->BackgroundDirty = true;
-                if (drawNonClientArea_) ProcessMessage(WM_NCPAINT, 0, 0);
+                if (drawNonClientArea_ && exBorderWnd_) {
+                    exBorderWnd_->UpdateExBordersPos(true, 255);
+                    UpdateRgn(true);
+                } else if (drawNonClientArea_) {
+                    ProcessMessage(WM_NCPAINT, 0, 0);
+                }
                 RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
                 SetParentUpdated(Form);
             }
@@ -920,14 +1003,6 @@ void TvSkinProvider::waitForAnimations() {
     }
 }
 
-void TvSkinProvider::DropSysMenu(int x, int y) {
-    const HWND window = Form->Handle();
-    const HMENU menu = GetSystemMenu(window, FALSE);
-    if (!menu) return;
-    const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window, nullptr));
-    if (command != 0 && IsWindow(window)) SendMessage(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
-}
-
 void TvSkinProvider::wmPrint(TMessage& message) {
     if (InState(this, csLoading) || Form->ControlState().Contains(csCreating) || InState(Form, csDestroying)) return;
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
@@ -957,6 +1032,9 @@ void TvSkinProvider::wmPrint(TMessage& message) {
     SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
     IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
     PaintForm(dc, true);
+    // A plain section's PaintForm fills the client only; the graphic children still need drawing.
+    if (Form->FormStyle() != fsMDIForm && (skinData_->CacheState & csfNoOwnCache))
+        PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));
     RestoreDC(dc, saved);
     skinData_->PrintTarget = nullptr;
     if (Form->OnPaint) {
@@ -1014,6 +1092,11 @@ void TvSkinProvider::wmNCHitTest(TMessage& message) {
         callPrevious(message);
         return;
     }
+    if (exBorderWnd_ && exBorderWnd_->BorderWindow) {
+        // The frame is the border window's: the form's own window shows the client and menu line.
+        callPrevious(message);
+        return;
+    }
     const int code = HTProcess(message);
     message.Result = code;
     switch (code) {
@@ -1063,7 +1146,16 @@ void TvSkinProvider::ncMouseMove(TMessage& message) {
     callPrevious(message);
 }
 
+// A non-client message forwarded by the border window carries -1: the code comes from its point.
+void TvSkinProvider::forwardedCode(TMessage& message) {
+    if (message.WParam == static_cast<WPARAM>(-1) && exBorderWnd_) {
+        const int code = exBorderWnd_->Ex_WMNCHitTest(message);
+        message.WParam = static_cast<WPARAM>(code < 0 ? HTNOWHERE : code);
+    }
+}
+
 void TvSkinProvider::ncLButtonDown(TMessage& message) {
+    forwardedCode(message);
     const int code = static_cast<int>(message.WParam);
     if (!drawNonClientArea_) {
         callPrevious(message);
@@ -1113,6 +1205,7 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         callPrevious(message);
         return;
     }
+    if (message.Msg == WM_NCLBUTTONUP) forwardedCode(message);
     // A client release is read the same way: its key flags stand where the hit code would.
     const int code = static_cast<int>(message.WParam);
     const bool pressed = CaptionBtnDown && HotHitCode == code;
@@ -1203,12 +1296,32 @@ void TvSkinProvider::ncRButtonUp(TMessage& message) {
         callPrevious(message);
         return;
     }
-    const int code = HTProcess(message);
+    int code;
+    if (message.WParam == static_cast<WPARAM>(-1) && exBorderWnd_) {
+        forwardedCode(message);
+        code = static_cast<int>(message.WParam);
+    } else {
+        code = HTProcess(message);
+    }
     message.WParam = static_cast<WPARAM>(code);
     if (code == HTCAPTION || code == HTSYSMENU) {
         SetHotHT(0, true);
         CaptionBtnDown = false;
         DropSysMenu(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+    }
+}
+
+// After a minimize: a border window without a flight to show it is dropped until the restore.
+void TvSkinProvider::afterMinimize() {
+    TvSkinManager* m = manager();
+    if (m && m->AnimEffects()->Minimizing()->Active) ShowAnimating = false;
+    if (exBorderWnd_ && exBorderWnd_->BorderWindow && !(Flags & 0x100)) {
+        exBorderWnd_->InUpdate = true;
+        TForm* window = exBorderWnd_->BorderWindow;
+        exBorderWnd_->BorderWindow = nullptr;
+        window->WindowProc = exBorderWnd_->OldBorderProc;
+        window->Free();
+        exBorderWnd_->InUpdate = false;
     }
 }
 
@@ -1224,8 +1337,31 @@ void TvSkinProvider::sysCommand(TMessage& message) {
                     Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
         return;
     }
+    const HWND window = Form->Handle();
+    const bool mainForm = Application && Application->MainForm() == Form;
+    if (Form->FormStyle() != fsMDIChild && !mainForm) {
+        // The form's own flight replaces the system's minimize and restore animation.
+        auto withoutSystemAnimation = [&](auto start) {
+            const bool systemAnimation = vnGetAnimation();
+            vnSetAnimation(false);
+            start(this);
+            callPrevious(message);
+            vnSetAnimation(systemAnimation);
+        };
+        if (command == SC_MINIMIZE) {
+            withoutSystemAnimation(StartMinimizing);
+            afterMinimize();
+            return;
+        }
+        if ((command == SC_RESTORE && IsIconic(window)) ||
+            (command == SC_MAXIMIZE && !Form->Parent() && dynamic_cast<TvnMinTimer*>(AnimTimer))) {
+            withoutSystemAnimation(StartRestoring);
+            return;
+        }
+    }
     callPrevious(message);
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
+    if (command == SC_MINIMIZE) afterMinimize();
     if (command == SC_MAXIMIZE || command == SC_RESTORE) {
         if (skinSysMenu_) {
             skinSysMenu_->UpdateItems(false);

@@ -28,7 +28,11 @@ class TvSkinManager;
 class TvSkinProvider;
 class TvSystemMenu;
 class TvnCtrlAdapter;
+class TvnSysSubMenu;
 class THintWindow;
+class TvnBorderForm;
+class TvnSBAnimation;
+class TvnThreadedTimer;
 
 // Hit codes of a skinned caption beyond the system's own (user title button i: 1000 + i).
 constexpr int HTUDBTN = 1000;
@@ -41,7 +45,14 @@ struct TvCaptionButton {
     TRect BtnRect;
     bool BigImage = false;
     int GlowHandle = -1;
+    // The button's fade, owned by the provider (or dialog owner) that started it.
+    TvnSBAnimation* FadeTimer = nullptr;
     int HitTest = 0;
+};
+
+// Frees a class-library object the way its class expects (BeforeDestruction first).
+struct TvFreeObject {
+    void operator()(TObject* object) const;
 };
 
 enum TvGripMode { gmNone, gmRightBottom };
@@ -92,7 +103,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TvCaptionButton BtnData;
-    std::unique_ptr<THintWindow> HintWnd;
+    std::unique_ptr<THintWindow, TvFreeObject> HintWnd;
 
 private:
     std::unique_ptr<TBitmap> glyph_;
@@ -135,6 +146,7 @@ public:
     TvSkinProvider(TComponent* owner, bool deferred);
     ~TvSkinProvider() override;
     void AfterConstruction() override;
+    void BeforeDestruction() override;
     void Loaded() override;
 
     // ---- Published ----
@@ -177,8 +189,15 @@ public:
     bool PaintingLocked = false;
     // A show or hide animation of the form runs.
     bool Animating = false;
-    // The form's extended border window; none: this library draws forms in their own frame.
-    TObject* BorderForm() const { return nullptr; }
+    // The minimize or restore flight runs; a hide animation runs.
+    bool ShowAnimating = false;
+    bool HideAnimating = false;
+    // The running form animation (the minimize flight or the blend of a drag), owned.
+    TvnThreadedTimer* AnimTimer = nullptr;
+    // The client rectangle at the last WM_SIZE.
+    TRect PrevClientRect() const { return prevClientRect_; }
+    // The form's extended border window; nil while the skin asks for none.
+    TvnBorderForm* BorderForm() const { return exBorderWnd_.get(); }
 
     // ---- Set-up ----
     void PrepareForm();
@@ -199,7 +218,11 @@ public:
     int OffsetX();
     int OffsetY();
     int CaptionWidth();
-    TRect ShadowSize() const { return TRect{}; }
+    TRect ShadowSize() const;
+    // Maximized with a border window and a skin title more than 4 pixels taller than the caption.
+    bool TallTitle = false;
+    // The bounds before a double click on a side of the border window stretched the form.
+    struct { int Left = 0, Top = 0, Width = 0, Height = 0; } StretchUndo;
     TPoint FormLeftTop();
     TPoint CursorToPoint(int x, int y);
     int ButtonHeight();
@@ -219,6 +242,14 @@ public:
     bool MenuPresent();
     int MenuHeight();
     int GetLinesCount();
+    // The menu line drawn by the skinned menus: its picture (the items' background), the
+    // skinned menus attached to the main menu, a repaint of the line and of one item.
+    TBitmap* MenuLineImage() const { return menuLineImage_.get(); }
+    bool MenuLineSkinned();
+    void TryInitMenu();
+    bool UpdateMenu();
+    void RepaintMenu();
+    void RepaintMenuItem(TMenuItem* item, const TRect& r, TOwnerDrawState state);
 
     // ---- Painting ----
     void PaintAll();
@@ -232,11 +263,20 @@ public:
     void RepaintButton(int code);
     void SaveBGForBtns(bool full);
     void RestoreBtnsBG();
+    // The hint of a user title button under the mouse, and its removal.
+    void ShowTitleBtnHint(TvTitleButton* button);
+    // The caption text's glow pictures are made again at the next paint.
+    void FreeCaptionGlows();
+    void HideTitleBtnHint(TvTitleButton* button);
 
     // ---- Input ----
     int HTProcess(TMessage& message);
     // Shows the form's system menu at a screen point and carries out the chosen command.
     void DropSysMenu(int x, int y);
+    // The outline mode of moving and sizing: the outline on the desktop, the loop's start and end.
+    void DrawFormBorder(int x, int y);
+    void StartMove(int x, int y);
+    void StopMove(int x, int y);
 
     // ---- Region ----
     void FillArOR();
@@ -254,6 +294,8 @@ public:
     bool SysMenuTaken = false;
     TAOR RegionCuts;
     TvSystemMenu* SkinSysMenu() const { return skinSysMenu_.get(); }
+    // The application's sub-menu of the system menu.
+    TvnSysSubMenu* SysSubMenu() const { return sysSubMenu_.get(); }
 
     // ---- The control adapter (vSkinProviderAdapter.cpp) ----
     // Skins the form's child controls; owned, nil while the form is not skinned.
@@ -274,6 +316,9 @@ private:
     void construct(TComponent* owner);
     bool skinnedNow() const;
     bool passOn(TMessage& message);
+    bool outlineLoop(TMessage& message);
+    bool extendedBorders() const;
+    void forwardedCode(TMessage& message);
     void callPrevious(TMessage& message);
     bool skinCommand(TMessage& message);
     void skinnedMessage(TMessage& message);
@@ -306,8 +351,12 @@ private:
     void paintCaptionText();
     void paintTitleContent();
     void paintSysButton(const TvCaptionButton& button, bool enabled);
+    void showButtonGlow(TvCaptionButton& button, int code);
+    void paintBorderTemplate(bool templateMode);
+    void paintMenuLine();
     void paintGrip(HDC dc);
     void sysCommandOf(WPARAM command);
+    void afterMinimize();
     bool haveBorder() const;
     bool iconic() const;
     bool zoomed() const;
@@ -321,8 +370,15 @@ private:
     std::unique_ptr<TvnAddedTitle> addedTitle_;
     std::unique_ptr<TvTitleIcon> titleIcon_;
     std::unique_ptr<TvTitleButtons> titleButtons_;
-    std::unique_ptr<TvSystemMenu> skinSysMenu_;
+    std::unique_ptr<TvSystemMenu, TvFreeObject> skinSysMenu_;
+    std::unique_ptr<TvnSysSubMenu> sysSubMenu_;
     std::unique_ptr<TBitmap> buttonsBG_;
+    std::unique_ptr<TvnBorderForm> exBorderWnd_;
+    std::unique_ptr<TBitmap> menuLineImage_;
+    bool menuSkinned_ = false;
+    // The caption text's glow pictures of the active and inactive looks.
+    TBitmap* captionGlowActive_ = nullptr;
+    TBitmap* captionGlowInactive_ = nullptr;
     bool allowExtBorders_ = true;
     TAlignment captionAlignment_ = taLeftJustify;
     bool drawNonClientArea_ = true;

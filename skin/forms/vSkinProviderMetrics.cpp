@@ -11,6 +11,7 @@
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/graphics/vAlphaGraph.h"
 
@@ -34,8 +35,14 @@ int cachedCaption = 0, cachedSmallCaption = 0;
 
 // ---- Unit routines ----
 
-// With a border window the skin's border width would answer; forms here keep their own frame.
-int SysBorderWidth(HWND window, TObject*, bool) {
+// With a border window the skin's border width answers when it is set.
+int SysBorderWidth(HWND window, TObject* borderForm, bool useSkin) {
+    if (useSkin) {
+        if (auto* bf = dynamic_cast<TvnBorderForm*>(borderForm); bf && bf->SkinData) {
+            if (TvSkinManager* m = bf->SkinData->GetSkinManager(); m && m->SkinData()->BorderWidth != 0)
+                return m->SkinData()->BorderWidth;
+        }
+    }
     const LONG style = styleOf(window);
     if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
     if (style & WS_BORDER) return GetSystemMetrics(SM_CXDLGFRAME);
@@ -56,11 +63,34 @@ int SysCaptHeight(TCustomForm* form) {
     return cachedCaption;
 }
 
-// No extended border window is made here: every form is drawn in its own frame.
-int SkinBorderWidth(TObject*) { return 0; }
-int SkinTitleHeight(TObject*) { return 0; }
-int DiffTitle(TObject*) { return 0; }
-int DiffBorder(TObject*) { return 0; }
+namespace {
+TvSkinManager* borderManager(TObject* borderForm) {
+    auto* bf = dynamic_cast<TvnBorderForm*>(borderForm);
+    return bf && bf->SkinData ? bf->SkinData->GetSkinManager() : nullptr;
+}
+}  // namespace
+
+int SkinBorderWidth(TObject* borderForm) {
+    TvSkinManager* m = borderManager(borderForm);
+    return m ? m->SkinData()->BorderWidth : 0;
+}
+
+int SkinTitleHeight(TObject* borderForm) {
+    TvSkinManager* m = borderManager(borderForm);
+    return m ? m->SkinData()->TitleHeight : 0;
+}
+
+int DiffTitle(TObject* borderForm) {
+    auto* bf = dynamic_cast<TvnBorderForm*>(borderForm);
+    if (!bf) return 0;
+    return bf->CaptionHeight(true) - bf->CaptionHeight(false) - SysBorderWidth(bf->OwnerHandle(), bf, false);
+}
+
+int DiffBorder(TObject* borderForm) {
+    auto* bf = dynamic_cast<TvnBorderForm*>(borderForm);
+    if (!bf) return 0;
+    return SysBorderWidth(bf->OwnerHandle(), bf, true) - SysBorderWidth(bf->OwnerHandle(), bf, false);
+}
 
 String GetWndClassName(HWND window) {
     char name[129] = {};
@@ -98,20 +128,26 @@ void vnWorkRect(TCustomForm* form, TRect& rect) {
 // ---- Provider metrics ----
 
 int TvSkinProvider::BorderWidth(bool useSkin) {
-    return SysBorderWidth(Form->Handle(), nullptr, useSkin) + Form->BorderWidth();
+    return SysBorderWidth(Form->Handle(), BorderForm(), useSkin) + Form->BorderWidth();
 }
 
 int TvSkinProvider::BorderHeight(bool useSkin) {
-    return SysBorderHeight(Form->Handle(), nullptr, useSkin) + Form->BorderWidth();
+    return SysBorderHeight(Form->Handle(), BorderForm(), useSkin) + Form->BorderWidth();
+}
+
+TRect TvSkinProvider::ShadowSize() const {
+    TvSkinManager* m = manager();
+    return BorderForm() && m ? m->FormShadowSize : TRect{};
 }
 
 int TvSkinProvider::CaptionHeight(bool useSkin) {
-    (void)useSkin;  // the skin's title height applies inside a border window only
     const HWND window = Form->Handle();
     const bool isIconic = IsIconic(window);
     if (!((HaveBorder(this) && (styleOf(window) & WS_CAPTION) == WS_CAPTION) || isIconic)) return 0;
-    const int h = 0;
+    // The skin's title height applies inside a border window only.
+    const int h = useSkin ? SkinTitleHeight(BorderForm()) : 0;
     const int m = isToolWindow(Form) && !isIconic ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    if (TallTitle) return std::max(h, m + 4);
     return h != 0 ? h : m;
 }
 
@@ -123,6 +159,7 @@ int TvSkinProvider::ActualTitleHeight() {
 
 int TvSkinProvider::HeaderHeight() {
     const HWND window = Form->Handle();
+    if (BorderForm()) return CaptionHeight(true);
     RECT wr, cr;
     GetWindowRect(window, &wr);
     GetClientRect(window, &cr);
@@ -137,6 +174,7 @@ int TvSkinProvider::HeaderHeight() {
 }
 
 int TvSkinProvider::OffsetX() {
+    if (BorderForm()) return BorderWidth(true) + ShadowSize().Left;
     const HWND window = Form->Handle();
     RECT wr, cr;
     GetWindowRect(window, &wr);
@@ -145,6 +183,9 @@ int TvSkinProvider::OffsetX() {
 }
 
 int TvSkinProvider::OffsetY() {
+    if (BorderForm())
+        return CaptionHeight(true) + GetLinesCount() * MenuHeight() + Form->BorderWidth() + ShadowSize().Top +
+               (MenuHeight() != 0 ? 1 : 0);
     const HWND window = Form->Handle();
     RECT wr, cr;
     GetWindowRect(window, &wr);
@@ -154,12 +195,13 @@ int TvSkinProvider::OffsetY() {
 
 int TvSkinProvider::CaptionWidth() {
     const HWND window = Form->Handle();
+    const TRect shadow = ShadowSize();
     if (IsIconic(window) && Application && Application->MainForm() != Form) {
         RECT wr;
         GetWindowRect(window, &wr);
-        return wr.Width();
+        return wr.Width() + shadow.Left + shadow.Right;
     }
-    return Form->Width();
+    return Form->Width() + 2 * DiffBorder(BorderForm()) + shadow.Left + shadow.Right;
 }
 
 TPoint TvSkinProvider::FormLeftTop() {
@@ -228,8 +270,10 @@ TPoint TvSkinProvider::RBGripPoint(int maskIndex) {
     const TvMaskData* md = maskOf(manager(), maskIndex);
     const TBitmap* image = skinData_->CacheBitmap;
     if (!md || !image) return TPoint{};
-    const int b = SysBorderWidth(Form->Handle(), nullptr, true);
-    return TPoint{image->Width() - WidthOfImage(*md) - b - 1, image->Height() - HeightOfImage(*md) - b - 1};
+    const int b = SysBorderWidth(Form->Handle(), BorderForm(), true);
+    const TRect shadow = ShadowSize();
+    return TPoint{image->Width() - WidthOfImage(*md) - b - shadow.Right - 1,
+                  image->Height() - HeightOfImage(*md) - b - shadow.Bottom - 1};
 }
 
 String TvSkinProvider::TitleSkinSection() const { return titleSkin_.empty() ? String("FORMTITLE") : titleSkin_; }
@@ -425,7 +469,12 @@ void TvSkinProvider::UpdateRgn(bool repaint) {
     if (!paintedOnce_ && SendMessage(window, 0xBC4D, 0x41A2, 0) == 0x41A2) return;
     regionBusy_ = true;
     HRGN region;
-    if (IsZoomed(window) && Form->Constraints()->MaxWidth() == 0 && Form->Constraints()->MaxHeight() == 0 &&
+    if (BorderForm()) {
+        // The frame lies in the border window behind: the form keeps its client and menu line.
+        const int w = SysBorderWidth(window, BorderForm(), false);
+        const int t = TallTitle ? w + SysCaptHeight(Form) : SysBorderHeight(window, BorderForm(), false) + SysCaptHeight(Form) + w;
+        region = CreateRectRgn(w, t, Form->Width() - w, Form->Height() - w);
+    } else if (IsZoomed(window) && Form->Constraints()->MaxWidth() == 0 && Form->Constraints()->MaxHeight() == 0 &&
         Form->FormStyle() != fsMDIChild) {
         // A maximized form shows exactly its work area: the frame lies outside the screen.
         const int fx = SysBorderWidth(window, nullptr, false), fy = SysBorderHeight(window, nullptr, false);

@@ -3,6 +3,7 @@
 // paint, the client background copied from the same image, and the caption buttons redrawn one at
 // a time as the mouse moves over them.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
@@ -11,8 +12,11 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vBorders.h"
@@ -55,7 +59,12 @@ void TvSkinProvider::PaintAll() {
     const int width = CaptionWidth();
     int height = Form->Height();
     if (IsIconic(window) && Application && Application->MainForm() != Form)
-        height = SysBorderHeight(window, nullptr, false) + CaptionHeight(true) + 2;
+        height = SysBorderHeight(window, BorderForm(), false) + CaptionHeight(true) + 2;
+    const TRect shadow = ShadowSize();
+    if (BorderForm())
+        height += DiffBorder(BorderForm()) + DiffTitle(BorderForm()) + shadow.Top + shadow.Bottom + (MenuHeight() != 0 ? 1 : 0);
+    // With a border window whose skin draws the whole frame from its template.
+    const bool templateMode = BorderForm() && m->SkinData()->BorderMode == 1;
     if (!skinData_->CacheBitmap) {
         skinData_->CacheBitmap = CreateBmp32(width, height);
         UpdateSkinState(skinData_, false);
@@ -69,7 +78,12 @@ void TvSkinProvider::PaintAll() {
         CalcItems();
         regionChanged_ = true;
         image->SetSize(width, height);
-        const TRect r{0, 0, width, height};
+        if (BorderForm()) {
+            // The shadow margins start transparent.
+            FillDC(dcOf(image), TRect{0, 0, width, height}, 0);
+            FillAlphaRect(image, TRect{0, 0, width, height}, 0);
+        }
+        const TRect r{shadow.Left, shadow.Top, width - shadow.Right, height - shadow.Bottom};
         const int st = state();
         TCacheInfo ci = EmptyCI;
         if (Form->Parent() && Form->Parent()->HandleAllocated()) {
@@ -79,18 +93,35 @@ void TvSkinProvider::PaintAll() {
         }
         if (skinData_->CacheState & csfNoOwnCache) {
             // A plain section: only the frame is drawn here; the client is filled on erase.
-            const int band = CaptionHeight(true) + BorderWidth(true) + GetLinesCount() * MenuHeight() + 1;
-            FillDC(dcOf(image), TRect{0, 0, width, band}, FormColor());
-            if (skinData_->BorderImageIndex >= 0) PaintBorderFast(dcOf(image), r, BorderWidth(true), skinData_, st);
-        } else if (haveBorder() || Form->Parent()) {
+            if (BorderForm()) {
+                FillRect32(image, r, FormColor(), 255);
+            } else {
+                const int band = CaptionHeight(true) + BorderWidth(true) + GetLinesCount() * MenuHeight() + 1;
+                FillDC(dcOf(image), TRect{0, 0, width, band}, FormColor());
+            }
+            if (skinData_->BorderImageIndex >= 0 && !templateMode) PaintBorderFast(dcOf(image), r, BorderWidth(true), skinData_, st);
+        } else if (haveBorder() || (Form->Parent() && !templateMode)) {
             PaintItem(skinData_, ci, false, st, r, TPoint{Form->Left(), Form->Top()}, image, Form->Parent() != nullptr);
         } else {
             PaintItemBG(skinData_, ci, st, r, TPoint{Form->Left(), Form->Top()}, image);
         }
         if (IsGripVisible(this) && IsCached(skinData_)) paintGrip(dcOf(image));
         ci = MakeCacheInfo(image, OffsetX(), OffsetY());
-        paintTitleBar(EmptyCI);
-        paintCaptionText();
+        if (!templateMode) paintTitleBar(EmptyCI);
+        if (MenuLineSkinned()) paintMenuLine();
+        if (BorderForm()) {
+            // The border window shows per-pixel alpha, and the layers above were drawn through
+            // the DC, which leaves alpha 0: the frame inside the shadow is opaque.
+            FillAlphaRect(image, r, 255);
+            if (!templateMode) paintCaptionText();
+            paintBorderTemplate(templateMode);
+            if (templateMode) {
+                paintTitleBar(EmptyCI);
+                paintCaptionText();
+            }
+        } else {
+            paintCaptionText();
+        }
         if (CaptionHeight(true) != 0 && drawNonClientArea_) {
             SaveBGForBtns(true);
             paintTitleContent();
@@ -111,6 +142,92 @@ void TvSkinProvider::PaintAll() {
         paintedOnce_ = true;
     }
     skinData_->SetUpdating(false);
+}
+
+// The border window's shadow (and in template mode its whole frame) from the manager's shadow
+// template of the active or inactive look, drawn over the image's edges; the transparent corner
+// pixels of the form's own frame then show the shadow that lies under them.
+void TvSkinProvider::paintBorderTemplate(bool templateMode) {
+    TvSkinManager* m = manager();
+    TBitmap* image = skinData_->CacheBitmap;
+    if (!m || !image || !BorderForm()) return;
+    TBitmap* shadowTemplate = FormActive ? m->ShadowTemplateActive() : m->ShadowTemplateInactive();
+    BorderForm()->ShadowTemplate = shadowTemplate;
+    if (!shadowTemplate || shadowTemplate->Empty()) return;
+    const int width = image->Width(), height = image->Height();
+    const TRect shadow = ShadowSize();
+    const TRect whole{0, 0, width, height};
+    const TRect source{0, 0, shadowTemplate->Width(), shadowTemplate->Height()};
+    const TvMaskData* ex = maskOf(m, m->ConstData.ExBorder);
+    if (templateMode && ex) {
+        const int caption = CaptionHeight(true);
+        const TRect borders{ex->LeftBorder, std::min<int>(ex->TopBorder, (height - caption) / 2 + caption), ex->RightBorder,
+                            std::min<int>(ex->BottomBorder, (height - caption) / 2)};
+        const int b = BorderWidth(true);
+        const TRect margins{b + shadow.Left, shadow.Top + caption, b + shadow.Right, b + shadow.Bottom};
+        const int stretch = ex->DrawFlags & 1;
+        PaintControlByTemplate(image, shadowTemplate, whole, source, borders, margins, TRect{stretch, stretch, stretch, stretch},
+                               false, false);
+        if (m->SkinData()->SkinVersion < 7.51 && x64woAero) {
+            // Old skins on such systems: half-transparent pixels lose some colour and gain alpha.
+            for (int y = 0; y < height; ++y) {
+                auto* row = static_cast<std::uint32_t*>(image->ScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t p = row[x];
+                    const int a = static_cast<int>(p >> 24);
+                    if (a == 255) continue;
+                    int c[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+                    const int d = std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+                    if (d == 0 || 255 / d < 1) continue;
+                    for (int& channel : c) channel -= channel / 16;
+                    const int alpha = std::min(255, static_cast<int>(std::nearbyint(a + (510 - 2 * a) / std::sqrt(255.0 / d))));
+                    row[x] = static_cast<std::uint32_t>(alpha) << 24 | static_cast<std::uint32_t>(c[0]) << 16 |
+                             static_cast<std::uint32_t>(c[1]) << 8 | static_cast<std::uint32_t>(c[2]);
+                }
+            }
+        }
+        return;
+    }
+    if (!ex) {
+        const int half = (shadowTemplate->Width() - 1) / 2;
+        PaintControlByTemplate(image, shadowTemplate, whole, source, TRect{half, half, half, half}, shadow, TRect{1, 1, 1, 1}, false,
+                               false);
+    } else {
+        const int mode = ex->DrawFlags;
+        PaintControlByTemplate(image, shadowTemplate, whole, source,
+                               TRect{ex->LeftBorder, ex->TopBorder, ex->RightBorder, ex->BottomBorder}, shadow,
+                               TRect{mode, mode, mode, mode}, mode != 0, false);
+    }
+    if (templateMode) return;
+    // The corners show the shadow through their transparent pixels.
+    const int tw = shadowTemplate->Width(), th = shadowTemplate->Height();
+    const TvMaskData* border = maskOf(m, skinData_->BorderImageIndex);
+    const int title = TitleSkinIndex();
+    const int titleMask = m->IsValidSkinIndex(title) ? m->GetMaskIndex(title, TitleSkinSection(), "BORDERSMASK") : -1;
+    const int topMask = maskOf(m, titleMask) ? titleMask : skinData_->BorderImageIndex;
+    const TvMaskData* top = maskOf(m, topMask);
+    auto corner = [&](const TRect& r, int fromX, int fromY, int imageIndex, int code) {
+        if (r.Width() <= 0 || r.Height() <= 0) return;
+        FillTransPixels32(image, shadowTemplate, r, TPoint{std::max(fromX, 0), std::max(fromY, 0)}, imageIndex, m, code);
+    };
+    if (top) {
+        int l = top->LeftBorder, t = top->TopBorder;
+        if (topMask != titleMask) {
+            l = std::min(l, 8);
+            t = std::min(t, 8);
+        }
+        corner(TRect{shadow.Left, shadow.Top, shadow.Left + l, shadow.Top + t}, shadow.Left, shadow.Top, topMask, 13);
+        const int r = top->RightBorder, tr = top->TopBorder;
+        corner(TRect{width - shadow.Right - r, shadow.Top, width - shadow.Right, shadow.Top + tr}, tw - shadow.Right - r, shadow.Top,
+               topMask, 14);
+    }
+    if (border) {
+        const int l = border->LeftBorder, r = border->RightBorder, b = border->BottomBorder;
+        corner(TRect{shadow.Left, height - shadow.Bottom - b, shadow.Left + l, height - shadow.Bottom}, shadow.Left,
+               th - shadow.Bottom - b, skinData_->BorderImageIndex, 16);
+        corner(TRect{width - shadow.Right - r, height - shadow.Bottom - b, width - shadow.Right, height - shadow.Bottom},
+               tw - shadow.Right - r, th - shadow.Bottom - b, skinData_->BorderImageIndex, 17);
+    }
 }
 
 // The size grip: one frame of the grip image over what lies at its place, prepared in a bitmap
@@ -153,8 +270,9 @@ void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
     if (m->IsValidSkinIndex(title)) {
         const TvGeneralData& section = m->SkinSections()[static_cast<std::size_t>(title)];
         const int titleState = std::min(FormActive ? 1 : 0, std::max(section.StateCount - 1, 0));
-        PaintItem(title, TitleSkinSection(), ci, true, titleState, TRect{0, 0, image->Width(), captionBottom_},
-                  TPoint{0, 0}, image, m);
+        const TRect shadow = ShadowSize();
+        PaintItem(title, TitleSkinSection(), ci, true, titleState,
+                  TRect{shadow.Left, shadow.Top, image->Width() - shadow.Right, captionBottom_}, TPoint{0, 0}, image, m);
     }
     drawAppIcon();
     if (SysButtonsCount() > 0) {
@@ -199,11 +317,12 @@ void TvSkinProvider::paintCaptionText() {
     TBitmap* image = skinData_->CacheBitmap;
     const HWND window = Form->Handle();
     TRect t;
-    t.Left = SysBorderWidth(window, nullptr, true) + (IconVisible() ? IconRect.Width() : 0) + m->SkinData()->BILeft +
-             (captionSectionIndex_ >= 0 ? 2 : 0) + 4;
-    t.Right = image->Width() - TitleBtnsWidth() - 12;
+    const TRect shadow = ShadowSize();
+    t.Left = SysBorderWidth(window, BorderForm(), true) + (IconVisible() ? IconRect.Width() : 0) + m->SkinData()->BILeft +
+             shadow.Left + (captionSectionIndex_ >= 0 ? 2 : 0) + 4;
+    t.Right = image->Width() - TitleBtnsWidth() - shadow.Right - 12;
     t.Bottom = captionBottom_;
-    t.Top = IsZoomed(window) ? 3 : 2;
+    t.Top = IsZoomed(window) ? (BorderForm() ? shadow.Top + 1 : 3) : shadow.Top + 2;
     const bool showMain = addedTitle_->ShowMainCaption();
     if (t.Width() <= 0 || t.Height() <= 0) return;
 
@@ -262,7 +381,19 @@ void TvSkinProvider::paintCaptionText() {
             PaintItem(captionSectionIndex_, "CAPTION", MakeCacheInfo(band.get(), measured.Left, measured.Top), true,
                       plateState, measured, TPoint{0, 0}, image, m);
         }
-        vnWriteTextEx(canvas, caption, Form->Enabled(), t, flags, textSection, FormActive, m);
+        if (m->IsValidSkinIndex(textSection) && !(m->SkinData()->SkinVersion <= 7.5 && x64woAero)) {
+            // The text's glow, kept per look until the text or the skin changes.
+            const TvGeneralData& section = m->SkinSections()[static_cast<std::size_t>(textSection)];
+            const int glowSize = FormActive ? section.HotGlowSize : section.GlowSize;
+            if (glowSize != 0) {
+                TBitmap*& cache = FormActive ? captionGlowActive_ : captionGlowInactive_;
+                vnDrawGlowForText(image, caption, t, flags, 15, glowSize, FormActive ? section.HotGlowColor : section.GlowColor,
+                                  cache);
+            }
+        }
+        // The border window shows per-pixel alpha: its text must be written with alpha.
+        if (BorderForm()) WriteText32(image, caption, Form->Enabled(), t, flags, textSection, FormActive, m);
+        else vnWriteTextEx(canvas, caption, Form->Enabled(), t, flags, textSection, FormActive, m);
         t.Left = measured.Right;
     }
     if (!addedTitle_->Text().empty()) {
@@ -289,9 +420,11 @@ void TvSkinProvider::paintSysButton(const TvCaptionButton& button, bool enabled)
     if (!md) return;
     TBitmap* image = skinData_->CacheBitmap;
     // A resting button of an inactive form, or a disabled one, is drawn half-transparent.
-    const int look = (button.BtnState == 0) && (!FormActive || !enabled) ? 2 : 1;
-    DrawSkinGlyph(image, TPoint{button.BtnRect.Left, button.BtnRect.Top}, std::max(button.BtnState, 0), look, *md,
-                  MakeCacheInfo(image));
+    // A fading button keeps its resting look here: the fade window shows the other states.
+    const bool fading = button.FadeTimer != nullptr;
+    const int look = (button.BtnState == 0 || fading) && (!FormActive || !enabled) ? 2 : 1;
+    DrawSkinGlyph(image, TPoint{button.BtnRect.Left, button.BtnRect.Top}, fading ? 0 : std::max(button.BtnState, 0), look,
+                  *md, MakeCacheInfo(image));
 }
 
 void TvSkinProvider::paintTitleContent() {
@@ -370,14 +503,31 @@ void TvSkinProvider::CalcItems() {
     const TvSkinData& global = *m->SkinData();
     const HWND window = Form->Handle();
     const bool maximized = IsZoomed(window);
-    const int b = SysBorderWidth(window, nullptr, true);
-    int centre = CaptionHeight(true) / 2 + b / 2;
-    const int alignedTop = maximized ? 7 : 0;
-    captionBottom_ = SysBorderHeight(window, nullptr, true) + CaptionHeight(true);
+    const int b = SysBorderWidth(window, BorderForm(), true);
+    const TRect shadow = ShadowSize();
+    int centre;
+    int alignedTop;
+    if (BorderForm()) {
+        const int title = ActualTitleHeight();
+        centre = shadow.Top + title / 2 + CaptionHeight(true) - title;
+        captionBottom_ = CaptionHeight(true) + shadow.Top;
+        if (maximized) {
+            alignedTop = shadow.Top + 4;
+            if (global.MaxHeight != 0 && global.MaxHeight != global.TitleHeight)
+                alignedTop += std::max(0, global.TitleHeight - global.MaxHeight);
+        } else {
+            alignedTop = shadow.Top + global.BITop;
+        }
+        if (!maximized || global.TitleHeight == global.MaxHeight) centre += global.CenterOffset;
+    } else {
+        centre = CaptionHeight(true) / 2 + SysBorderWidth(window, nullptr, true) / 2;
+        alignedTop = maximized ? 7 : 0;
+        captionBottom_ = SysBorderHeight(window, nullptr, true) + CaptionHeight(true) + shadow.Top;
+    }
     if (maximized) centre += 2;
     captionCenterY_ = centre;
 
-    IconRect.Left = b + global.BILeft;
+    IconRect.Left = b + global.BILeft + shadow.Left;
     if (IconVisible()) {
         IconRect.Right = IconRect.Left + TitleIconWidth();
         IconRect.Top = centre - TitleIconHeight() / 2;
@@ -387,7 +537,7 @@ void TvSkinProvider::CalcItems() {
         IconRect.Top = IconRect.Bottom = 0;
     }
 
-    int x = CaptionWidth() - global.BIRight - b;
+    int x = CaptionWidth() - global.BIRight - shadow.Right - b;
     const int height = ButtonHeight();
     auto place = [&](TvCaptionButton& button, int width) {
         button.BtnRect.Right = x;
@@ -444,7 +594,7 @@ void TvSkinProvider::acWMNCPaint() {
     if (!regionBusy_ && regionChanged_) {
         if (haveBorder() || HasThickFrame(window) || IsIconic(window)) {
             if (IsIconic(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return;
-            FillArOR();
+            if (!BorderForm()) FillArOR();
             regionChanged_ = false;
             // Before the first paint the region goes in silently; the paint below shows it.
             if (!paintedOnce_ && Form->Position() != poDefault && !IsZoomed(window)) {
@@ -468,7 +618,43 @@ void TvSkinProvider::acWMNCPaint() {
         FillArOR();
         UpdateRgn(false);
     }
-    const bool systemMenuBar = HasMenuLine() && !IsIconic(window);
+    if (BorderForm()) {
+        // The frame is the border window's; the form's own window shows only its menu line and
+        // the inner border of its BorderWidth.
+        TBitmap* image = skinData_->CacheBitmap;
+        if (!image) return;
+        const HDC dc = GetWindowDC(window);
+        const int saved = SaveDC(dc);
+        const TRect shadow = ShadowSize();
+        const int frame = SysBorderWidth(window, BorderForm(), false);
+        const int lines = GetLinesCount();
+        const int inner = Form->BorderWidth();
+        if (HasMenuLine()) {
+            const int h = lines * MenuHeight() + 1 + inner;
+            BitBlt(dc, frame, CaptionHeight(false) + frame - (TallTitle ? 4 : 0), image->Width() - shadow.Left - shadow.Right, h,
+                   dcOf(image), SysBorderWidth(window, BorderForm(), true) + shadow.Left, OffsetY() - lines * MenuHeight() - inner - 1,
+                   SRCCOPY);
+        }
+        if (inner != 0) {
+            RECT cr;
+            GetClientRect(window, &cr);
+            POINT origin{0, 0};
+            ClientToScreen(window, &origin);
+            RECT wr;
+            GetWindowRect(window, &wr);
+            const int cx = origin.X - wr.Left, cy = origin.Y - wr.Top;
+            const int ox = OffsetX(), oy = OffsetY();
+            BitBlt(dc, cx - inner, cy, inner, cr.Height() + inner, dcOf(image), ox - inner, oy, SRCCOPY);
+            BitBlt(dc, cx - inner, cy + cr.Height(), cr.Width() + 2 * inner, inner, dcOf(image), ox - inner, oy + cr.Height(), SRCCOPY);
+            BitBlt(dc, cx + cr.Width(), cy, inner, cr.Height() + inner, dcOf(image), ox + cr.Width(), oy, SRCCOPY);
+        }
+        RestoreDC(dc, saved);
+        ReleaseDC(window, dc);
+        regionBusy_ = false;
+        return;
+    }
+    // A menu line the skinned menus do not draw is left to the system.
+    const bool systemMenuBar = HasMenuLine() && !IsIconic(window) && !MenuLineSkinned();
     if (systemMenuBar) {
         // The menu line is drawn by the system: its frame paint goes first, and the skinned
         // frame leaves the menu bar's band alone.
@@ -531,6 +717,11 @@ void UpdateSkinCaption(TvSkinProvider* provider) {
         form->ControlState().Contains(csDestroyingHandle) || !provider->SkinData()->Skinned())
         return;
     provider->SkinData()->BackgroundDirty = true;
+    if (TvnBorderForm* border = provider->BorderForm()) {
+        provider->FreeCaptionGlows();
+        border->UpdateExBordersPos(true, 255);
+        return;
+    }
     const HDC dc = GetWindowDC(form->Handle());
     provider->PaintCaption(dc);
     ReleaseDC(form->Handle(), dc);
@@ -547,6 +738,8 @@ void TvSkinProvider::PaintForm(HDC dc, bool full) {
             // The client shows the image from the client origin on: the frame's texture goes on.
             CopyWinControlCache(Form, skinData_, TRect{OffsetX(), OffsetY(), OffsetX() + cw, OffsetY() + ch},
                                 TRect{0, 0, cw, ch}, dc, false);
+            // The graphic children have no window of their own: they go onto the copied image.
+            PaintControls(dc, Form, repaintControls_ || dirty, TPoint{0, 0});
         }
         if (full) SetParentUpdated(Form);
     } else if (Form->FormStyle() != fsMDIForm) {
@@ -591,6 +784,7 @@ void TvSkinProvider::eraseBackground(HDC given) {
             paintGrip(dc);
         }
         RestoreDC(dc, saved);
+        PaintControls(dc, Form, true, TPoint{0, 0});
     }
     if (own) ReleaseDC(Form->Handle(), dc);
 }
@@ -670,7 +864,7 @@ void TvSkinProvider::SetHotHT(int code, bool repaint) {
     if (code != HotHitCode && HotHitCode > 0) {
         if (TvCaptionButton* old = buttonOf(HotHitCode)) {
             old->BtnState = 0;
-            if (HotHitCode >= HTUDBTN) titleButtons_->Items(HotHitCode - HTUDBTN)->HintWnd.reset();
+            if (HotHitCode >= HTUDBTN) HideTitleBtnHint(titleButtons_->Items(HotHitCode - HTUDBTN));
             if (repaint) RepaintButton(HotHitCode);
         }
     }
@@ -678,6 +872,7 @@ void TvSkinProvider::SetHotHT(int code, bool repaint) {
     if (CaptionBtnDown || code < 1) return;
     if (TvCaptionButton* button = buttonOf(code)) {
         button->BtnState = 1;
+        if (code >= HTUDBTN) ShowTitleBtnHint(titleButtons_->Items(code - HTUDBTN));
         if (repaint) RepaintButton(code);
     }
 }
@@ -708,13 +903,24 @@ void TvSkinProvider::RepaintButton(int code) {
     TvCaptionButton* button = buttonOf(code);
     if (!button || !skinData_->CacheBitmap || !Form->HandleAllocated()) return;
     if (code >= HTUDBTN && !titleButtons_->Items(code - HTUDBTN)->Visible()) return;
+    TvSkinManager* m = manager();
+    const HWND window = Form->Handle();
+    // Fades run where layered windows can show them, on top-level forms at rest.
+    const bool animated = m && (m->Effects()->GetAllowGlowing() || BorderForm()) && Flags == 0 && !Form->Parent() &&
+                          Form->FormStyle() != fsMDIChild;
+    if (animated) {
+        if (button->BtnState != -1) {
+            const int state = button->BtnState;
+            StartSBAnimation(*button, state, state == 2 ? 1 : 10, state != 0, this);
+        }
+        return;
+    }
     if (button->BtnState == -1) {
+        if (button->GlowHandle >= 0) HideGlow(button->GlowHandle);
         button->GlowHandle = -1;
         return;
     }
-    TvSkinManager* m = manager();
     TBitmap* image = skinData_->CacheBitmap;
-    const HWND window = Form->Handle();
     const TRect r = button->BtnRect;
     if (r.Width() <= 0) return;
     if (r.Left > IconRect.Right && buttonsBG_ && !buttonsBG_->Empty()) {
@@ -749,15 +955,82 @@ void TvSkinProvider::RepaintButton(int code) {
             const int shift = button->BtnState == 2 ? 1 : 0;
             const int x = r.Left + (r.Width() - glyph->Width()) / 2 + shift;
             const int y = r.Top + (r.Height() - glyph->Height()) / 2 + shift;
-            CopyTransBitmaps(image, glyph, x, y, static_cast<TvColor>(glyph->Canvas()->Pixel(0, glyph->Height() - 1)));
+            if (glyph->PixelFormat() == pf32bit)
+                CopyByMask(TRect{x, y, x + glyph->Width(), y + glyph->Height()}, TRect{0, 0, glyph->Width(), glyph->Height()},
+                           image, glyph, EmptyCI, true);
+            else
+                CopyTransBitmaps(image, glyph, x, y, static_cast<TvColor>(glyph->Canvas()->Pixel(0, glyph->Height() - 1)));
         }
     }
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
-    BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);
+    TPoint to{r.Left, r.Top};
+    if (BorderForm()) {
+        // The window shows the image without the border window's margins.
+        to.X -= DiffBorder(BorderForm()) + ShadowSize().Left;
+        to.Y -= DiffTitle(BorderForm()) + ShadowSize().Top;
+    }
+    BitBlt(dc, to.X, to.Y, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);
     RestoreDC(dc, saved);
     ReleaseDC(window, dc);
+    showButtonGlow(*button, code);
 }
+
+// A hot system button may glow beyond its rectangle; any other state hides the glow.
+void TvSkinProvider::showButtonGlow(TvCaptionButton& button, int code) {
+    TvSkinManager* m = manager();
+    int size = 0, margin = 0;
+    if (m && button.BtnState == 1) {
+        const TvSkinData& global = *m->SkinData();
+        if (code == HTMINBUTTON) size = global.BIMinGlow, margin = global.BIMinGlowMargin;
+        if (code == HTMAXBUTTON) size = global.BIMaxGlow, margin = global.BIMaxGlowMargin;
+        if (code == HTCLOSE) size = global.BICloseGlow, margin = global.BICloseGlowMargin;
+    }
+    const TvMaskData* md = maskOf(m, button.MaskIndex);
+    if (size > 0 && md && m->Effects()->GetAllowGlowing() && !Form->Parent() && Form->FormStyle() != fsMDIChild) {
+        RECT window;
+        const HWND reference = BorderForm() && BorderForm()->BorderWindow ? BorderForm()->BorderWindow->Handle() : Form->Handle();
+        GetWindowRect(reference, &window);
+        const TRect r{window.Left + button.BtnRect.Left, window.Top + button.BtnRect.Top, window.Left + button.BtnRect.Right,
+                      window.Top + button.BtnRect.Bottom};
+        if (button.GlowHandle < 0)
+            button.GlowHandle = ShowGlow(r, TRect{0, 0, r.Width(), r.Height()}, "GLOBALINFO", md->KeyName + "GLOW", margin,
+                                         255, reference, m);
+        return;
+    }
+    if (button.GlowHandle >= 0) HideGlow(button.GlowHandle);
+    button.GlowHandle = -1;
+}
+
+void TvSkinProvider::ShowTitleBtnHint(TvTitleButton* button) {
+    if (button->HintWnd || button->Hint.empty() || !Form->HandleAllocated()) return;
+    std::unique_ptr<THintWindow, TvFreeObject> hint(new THintWindow(nullptr));
+    hint->SetVisible(false);
+    hint->SetColor(clInfoBk);
+    TRect r = hint->CalcHintRect(800, button->Hint, nullptr);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    TRect work;
+    vnWorkRect(Form, work);
+    // Below and right of the mouse, pulled back inside the work area.
+    int x = cursor.X + 8, y = cursor.Y + 16;
+    if (x + r.Width() > work.Right) x = work.Right - r.Width();
+    if (y + r.Height() > work.Bottom) y = work.Bottom - r.Height();
+    r = TRect{x, y, x + r.Width(), y + r.Height() + 4};
+    hint->SetCaption(button->Hint);
+    hint->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    const HWND window = hint->Handle();
+    SetWindowPos(window, HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE);
+    BOOL animation = FALSE, fade = FALSE;
+    SystemParametersInfo(SPI_GETTOOLTIPANIMATION, 0, &animation, 0);
+    SystemParametersInfo(SPI_GETTOOLTIPFADE, 0, &fade, 0);
+    if (button->Hint.size() < 100 && animation && fade) AnimateWindow(window, 200, AW_BLEND);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+    button->HintWnd = std::move(hint);
+}
+
+void TvSkinProvider::HideTitleBtnHint(TvTitleButton* button) { button->HintWnd.reset(); }
 
 void TvSkinProvider::SaveBGForBtns(bool full) {
     TBitmap* image = skinData_->CacheBitmap;

@@ -23,6 +23,19 @@ TBitmap* CreateBmpLike(TBitmap* bitmap);
 // when the half is empty.
 TBitmap* CreateAlphaBmp(TBitmap* bitmap, const TRect& r);
 
+// Restores a device context's saved state also when an exception passes.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, saved_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
 // ---- Fills and frames ----
 void FillDC(HDC dc, const TRect& r, TColor color);
 void FillDCBorder(HDC dc, const TRect& r, int wl, int wt, int wr, int wb, TColor color);
@@ -167,6 +180,9 @@ TCacheInfo BGInfoToCI(const TvnBGInfo* info);
 // Keeps the parent's visible graphic children (splitters excepted) out of the DC's clip region.
 void ExcludeControls(HDC dc, TWinControl* parent, int controlType, int offsetX, int offsetY);
 
+// The section's four corner images (IMGTOPLEFT, IMGTOPRIGHT, IMGBTMLEFT, IMGBTMRIGHT) in the
+// corners of R, frame `state`, over the item itself.
+void DrawCornerImages(TBitmap* item, const TRect& r, const TvGeneralData& section, int state, TvSkinManager* manager);
 void PaintItemBG(int sectionIndex, const String& sectionName, const TCacheInfo& ci, int state, const TRect& r,
                  TPoint pP, TBitmap* itemBitmap, TvSkinManager* manager = nullptr, int textureIndex = -1,
                  int hotTextureIndex = -1, TColor customColor = 0xFF00FF);

@@ -17,19 +17,6 @@
 
 namespace {
 
-// Restores a device context's saved state also when an exception passes.
-class SavedDC {
-public:
-    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedDC() { RestoreDC(dc_, saved_); }
-    SavedDC(const SavedDC&) = delete;
-    SavedDC& operator=(const SavedDC&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 void fillColour(TBitmap* bitmap, const TRect& r, TColor color) {
     if (bitmap->PixelFormat() == pf32bit)
         FillRect32(bitmap, r, color, 255);
@@ -164,7 +151,12 @@ Layers readLayers(TvSkinManager* manager, int sectionIndex, const String& sectio
     return l;
 }
 
-void drawCornerImages(TBitmap* item, const TRect& r, const TvGeneralData& section, int state, TvSkinManager* manager) {
+
+int limitState(const TvGeneralData& section, int state) { return std::min(state, section.StateCount - 1); }
+
+}  // namespace
+
+void DrawCornerImages(TBitmap* item, const TRect& r, const TvGeneralData& section, int state, TvSkinManager* manager) {
     const TCacheInfo self = MakeCacheInfo(item, 0, 0);
     const struct {
         int index;
@@ -181,10 +173,6 @@ void drawCornerImages(TBitmap* item, const TRect& r, const TvGeneralData& sectio
         DrawSkinGlyph(item, at, state, 1, md, self);
     }
 }
-
-int limitState(const TvGeneralData& section, int state) { return std::min(state, section.StateCount - 1); }
-
-}  // namespace
 
 void TileMasked(TBitmap* bitmap, TRect& r, const TCacheInfo& ci, const TvMaskData& md, TvnFillMode mode) {
     if (!bitmap || !md.OwnerManager || md.FrameCount < 1) return;
@@ -385,7 +373,7 @@ void PaintItem(int sectionIndex, const String& sectionName, TCacheInfo ci, bool 
     const TvGeneralData& section = manager->SkinSections()[static_cast<std::size_t>(sectionIndex)];
     state = limitState(section, state);
     PaintItemBG(sectionIndex, sectionName, ci, state, r, pP, itemBitmap, manager, textureIndex, hotTextureIndex, 0xFF00FF);
-    drawCornerImages(itemBitmap, r, section, state, manager);
+    DrawCornerImages(itemBitmap, r, section, state, manager);
     ci.SourceX += pP.X;
     ci.SourceY += pP.Y;
     if (manager->IsValidImgIndex(section.BorderIndex))
@@ -403,7 +391,7 @@ void PaintItem(TvCommonData* skinData, TCacheInfo ci, bool, int state, const TRe
     PaintItemBG(skinData, ci, state, r, pP, itemBitmap, unused1, unused2);
     ci.SourceX += pP.X;
     ci.SourceY += pP.Y;
-    drawCornerImages(itemBitmap, r, section, state, manager);
+    DrawCornerImages(itemBitmap, r, section, state, manager);
     bool recolour;
     if (manager->IsValidImgIndex(skinData->BorderImageIndex) &&
         !(state == 0 && (manager->SkinImages()[static_cast<std::size_t>(skinData->BorderImageIndex)].DrawFlags & 2))) {
@@ -500,5 +488,5 @@ void PaintSkinControl(TvCommonData* skinData, TControl* parent, bool, int state,
         const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(skinData->BorderImageIndex)];
         if (!(state == 0 && (md.DrawFlags & 2))) DrawSkinRect(itemBitmap, r, true, ci, md, state, updateCorners);
     }
-    drawCornerImages(itemBitmap, r, section, state, manager);
+    DrawCornerImages(itemBitmap, r, section, state, manager);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/win/Metrics.h"
 
@@ -60,7 +63,7 @@ protected:
         const char* old = std::getenv("QUAYMOR_REGISTRY_DIR");
         hadFolder = old != nullptr;
         previous = old ? old : "";
-        setenv("QUAYMOR_REGISTRY_DIR", (testing::TempDir() + "wc-scheme-registry").c_str(), 1);
+        setenv("QUAYMOR_REGISTRY_DIR", (testing::TempDir() + "wc-scheme-registry-" + std::to_string(getpid())).c_str(), 1);
     }
     void TearDown() override {
         if (hadFolder)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "serial/CPort.h"
 
@@ -41,7 +44,7 @@ void expectConfigured(TCustomComPort& port) {
 class StoredSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = GetTempDir() + "quaymor-serial-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = GetTempDir() + "quaymor-serial-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ForceDirectories(folder);
     }
     void TearDown() override {

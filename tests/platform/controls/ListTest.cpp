@@ -188,6 +188,15 @@ TEST_F(Lists, DropDownListIsATopLevelComboListBelowTheComboBox) {
     EXPECT_TRUE(askedCombo);
 }
 
+TEST_F(Lists, ScrollBarStylesGoToTheListNotToTheComboBox) {
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220), {"Alpha"});
+    EXPECT_FALSE(GetWindowLongPtr(combo, GWL_STYLE) & WS_VSCROLL);
+    RECT client;
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.Width(), 150) << "no room taken by a scroll bar of its own";
+    EXPECT_TRUE(GetWindowLongPtr(infoOf(combo).hwndList, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(Lists, ClickOutsideADroppedListClosesItWithoutAChoice) {
     HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS, Rect(20, 20, 170, 220), {"Alpha", "Beta"});
     SendMessage(combo, CB_SETCURSEL, 0, 0);
@@ -273,6 +282,17 @@ TEST_F(Lists, OwnerDrawnComboBoxDrawsItsFieldAsTheEditItem) {
     EXPECT_EQ(drawn.back().hwndItem, combo);
     EXPECT_EQ(drawn.back().itemID, 0u);
     EXPECT_EQ(drawn.back().itemState & ODS_COMBOBOXEDIT, ODS_COMBOBOXEDIT);
+    // The items of the dropped list are drawn as the combo box's too.
+    drawn.clear();
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pumpMessages();
+    const auto item = std::find_if(drawn.begin(), drawn.end(),
+                                   [](const DRAWITEMSTRUCT& d) { return (d.itemState & ODS_COMBOBOXEDIT) == 0; });
+    ASSERT_NE(item, drawn.end());
+    EXPECT_EQ(item->CtlType, ODT_COMBOBOX);
+    EXPECT_EQ(item->hwndItem, combo);
+    EXPECT_EQ(item->itemID, 0u);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
     parentClass.setHandler(nullptr);
 }
 

@@ -203,6 +203,32 @@ TEST_F(ExtraControls, AShapeDrawsItsFigureWithItsPenAndBrush) {
     EXPECT_EQ(formPixel(100 + 60, 10 + 20), face);
 }
 
+// A single border is a client edge (2 pixels each side), or a plain line without Ctl3D; the
+// client area shrinks by it.
+TEST_F(ExtraControls, APanelsSingleBorderFramesItsWindow) {
+    auto* panel = place<TPanel>(form, 10, 10, 100, 50);
+    show();
+    struct Case {
+        TFormBorderStyle style;
+        bool ctl3D;
+        DWORD styleBit, exStyleBit;
+        int clientWidth;
+    };
+    const Case cases[] = {{bsNone, true, 0, 0, 100},
+                          {bsSingle, true, 0, WS_EX_CLIENTEDGE, 96},
+                          {bsSingle, false, WS_BORDER, 0, 98}};
+    for (const Case& c : cases) {
+        panel->SetBorderStyle(bsNone);
+        panel->SetCtl3D(c.ctl3D);
+        panel->SetBorderStyle(c.style);
+        const auto style = static_cast<DWORD>(GetWindowLongPtr(panel->Handle(), GWL_STYLE));
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtr(panel->Handle(), GWL_EXSTYLE));
+        EXPECT_EQ(style & WS_BORDER, c.styleBit) << c.style << " " << c.ctl3D;
+        EXPECT_EQ(exStyle & WS_EX_CLIENTEDGE, c.exStyleBit) << c.style << " " << c.ctl3D;
+        EXPECT_EQ(panel->ClientWidth(), c.clientWidth) << c.style << " " << c.ctl3D;
+    }
+}
+
 TEST_F(ExtraControls, DraggingASplitterResizesItsNeighbourAndSnapsItShutBelowTheMinimum) {
     auto* panel = place<TPanel>(form, 0, 0, 100, 100);
     panel->SetAlign(alLeft);

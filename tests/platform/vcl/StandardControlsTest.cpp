@@ -99,6 +99,22 @@ TEST_F(StandardControls, TypingInAnEditChangesTextAndFiresOnChangeOncePerKey) {
     EXPECT_TRUE(edit->Modified());
 }
 
+TEST_F(StandardControls, AnEditsChangeReachesTheControlAsCMChangedBeforeOnChange) {
+    auto* edit = place<TEdit>(10, 10, 150, 21);
+    std::vector<std::string> order;
+    const TWndMethod previous = edit->WindowProc;
+    edit->WindowProc = [&](TMessage& message) {
+        if (message.Msg == CM_CHANGED) order.push_back("CM_CHANGED");
+        previous(message);
+    };
+    edit->OnChange = [&](TObject*) { order.push_back("OnChange"); };
+    show();
+    edit->SetFocus();
+    input.type("a");
+    EXPECT_EQ(order, (std::vector<std::string>{"CM_CHANGED", "OnChange"}));
+    edit->WindowProc = previous;
+}
+
 TEST_F(StandardControls, ADropDownListIsChosenWithTheKeyboardAndInItsOwnListWindow) {
     auto* combo = place<TComboBox>(10, 10, 120, 21);
     combo->SetStyle(csDropDownList);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/vcl/Forms.h"
+#include "tests/skin/adapters/AdapterFixture.h"
 #include "tests/skin/bars/BarsSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -13,20 +14,12 @@
 
 namespace barskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using OwnedObject = std::unique_ptr<T, FreeObject>;
-
 constexpr COLORREF kFormColor = 0x00FFFFFF;
 
 class BarsFixture : public testing_support::DesktopFixture {
 protected:
     std::optional<BarsSkin> skin;
-    OwnedObject<TForm> form;
+    Owned<TForm> form;
     testing_support::InputInjector input;
 
     void SetUp() override { makeSkin(); }

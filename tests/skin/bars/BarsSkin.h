@@ -27,6 +27,7 @@ constexpr TColor kDividerColor = 0x00300030;
 constexpr TColor kStatusColor = 0x00508030, kStatusHotColor = 0x00508031;
 constexpr TColor kStatusFont = 0x00000003;
 constexpr TColor kTrackColor = 0x00604020, kTrackHotColor = 0x00604021;
+constexpr TColor kFormSectionColor = 0x00708090;
 
 constexpr std::uint32_t kButtonFrame[3] = {0xFF111111u, 0xFF222222u, 0xFF333333u};
 constexpr std::uint32_t kDividerPixel = 0xFF0A0B0Cu;
@@ -74,6 +75,8 @@ public:
         m.SkinSections().push_back(section("DIVIDER", kDividerColor, kDividerColor, 0, 0));
         m.SkinSections().push_back(section("STATUSBAR", kStatusColor, kStatusHotColor, kStatusFont, kStatusFont));
         m.SkinSections().push_back(section("TRACKBAR", kTrackColor, kTrackHotColor, 0, 0));
+        // A plain form section, so that a form with a skin provider is skinned.
+        m.SkinSections().push_back(section("FORM", kFormSectionColor, kFormSectionColor, 0, 0));
 
         if (options.withButtonFrame) {
             auto frames = bmptest::solid(18, 6, 0);

@@ -86,6 +86,22 @@ TEST_F(ScrollBoxFixture, ScrollByIsFramedByTheScrollEvents) {
     EXPECT_EQ(panel->Top(), -20);
 }
 
+TEST_F(ScrollBoxFixture, WheelScrollsTheBoxWhenNoFocusedControlTakesIt) {
+    makeBox(bsNone);
+    box->SetAutoMouseWheel(true);
+    int before = 0, after = 0;
+    box->OnBeforeScroll = [&](TObject*) { ++before; };
+    box->OnAfterScroll = [&](TObject*) { ++after; };
+    // One step down (-120): Position - (-120 div 120) x Increment (8) = 8.
+    SendMessage(box->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(50, 50));
+    testing_support::pumpMessages();
+    EXPECT_EQ(box->VertScrollBar()->Position(), 8);
+    EXPECT_EQ(panel->Top(), -8);
+    // Once directly and once through the commands around the scroll message.
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 2);
+}
+
 TEST_F(ScrollBoxFixture, PlainSectionPaintsBorderAndBackgroundDirectly) {
     makeBox(bsSingle);
     // The 3-D single border is a 2-pixel client edge, painted in the section's colour; so is the

@@ -76,6 +76,22 @@ TEST_F(ToolBarFixture, ButtonsDividerAndDropDownArrowFromTheSkin) {
     EXPECT_EQ(at(10, 25), colorRef(kToolBarColor));
 }
 
+TEST_F(ToolBarFixture, ArrowImageWithoutFramesOrWithANegativeMaskKindDrawsNoArrow) {
+    struct Case {
+        int frames, maskKind;
+    };
+    for (const Case c : {Case{0, 1}, Case{3, -1}}) {
+        makeSkin();
+        TvMaskData& arrow = skin->manager->SkinImages()[static_cast<std::size_t>(skin->manager->ConstData.MaskArrowBottom)];
+        arrow.FrameCount = c.frames;
+        arrow.MaskKind = c.maskKind;
+        makeBar(true, {tbsDropDown});
+        // The button itself is drawn; where the arrow would be, the part's inside stays plain.
+        EXPECT_EQ(at(1, 10), colorRef(kButtonFrame[0])) << c.frames << " " << c.maskKind;
+        EXPECT_EQ(at(27, 9), colorRef(kButtonColor)) << c.frames << " " << c.maskKind;
+    }
+}
+
 TEST_F(ToolBarFixture, NonFlatBarTracksItsOwnHotButton) {
     makeBar(false, {tbsButton, tbsButton, tbsButton});
     bar->Buttons(1)->SetEnabled(false);

@@ -7,7 +7,8 @@
 // Border images: "EDIT" has two 8 x 8 frames with 2-pixel rings (kEditRing, kEditRingHot);
 // "COMBOBOX" two 10 x 10 frames with 3-pixel rings (kComboRing, kComboRingHot). Their insides are
 // kNeverDrawn: without the centre flag only the rings are drawn. The combo glyph (COMBOBOX
-// GLYPHMASK) has three 8 x 6 frames of kGlyph[0..2] with a see-through (0xFF00FF) top-left pixel.
+// GLYPHMASK) has three 8 x 6 frames of kGlyph[0..2] over their masks, the top-left pixel
+// see-through.
 
 #include <cstdint>
 #include <memory>
@@ -54,73 +55,92 @@ constexpr std::uint32_t opaque(TColor c) {
            ((static_cast<std::uint32_t>(c) >> 16) & 0xFF);
 }
 
+namespace detail {
+
+// A border image of two frames of `size` pixels with rings `border` wide.
+inline TvMaskData ring(TvSkinManager* manager, const char* sectionName, int size, int border, TColor normal,
+                       TColor hot) {
+    auto picture = bmptest::solid(2 * size, size, kNeverDrawn);
+    for (int frame = 0; frame < 2; ++frame)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (x < border || y < border || x >= size - border || y >= size - border)
+                    bmptest::px(*picture, frame * size + x, y) = opaque(frame == 0 ? normal : hot);
+    TvMaskData entry;
+    entry.ImageBitmap = picture.release();
+    entry.SectionName = sectionName;
+    entry.KeyName = "BORDERSMASK";
+    entry.SrcRect = TRect{0, 0, 2 * size, size};
+    entry.FrameCount = 2;
+    entry.MaskKind = 0;
+    entry.OwnerManager = manager;
+    entry.LeftBorder = entry.TopBorder = entry.RightBorder = entry.BottomBorder = static_cast<std::int16_t>(border);
+    return entry;
+}
+
+// The pictures above their masks (mask kind 1): a mask's red 0 is opaque, 255 see-through.
+inline TvMaskData comboGlyph(TvSkinManager* manager) {
+    auto picture = bmptest::solid(3 * kGlyphWidth, 2 * kGlyphHeight, 0xFF000000u);
+    for (int frame = 0; frame < 3; ++frame)
+        for (int y = 0; y < kGlyphHeight; ++y)
+            for (int x = 0; x < kGlyphWidth; ++x) {
+                bmptest::px(*picture, frame * kGlyphWidth + x, y) = opaque(kGlyph[frame]);
+                if (x == 0 && y == 0) bmptest::px(*picture, frame * kGlyphWidth + x, kGlyphHeight + y) = 0xFFFFFFFFu;
+            }
+    TvMaskData entry;
+    entry.ImageBitmap = picture.release();
+    entry.SectionName = "COMBOBOX";
+    entry.KeyName = "GLYPHMASK";
+    entry.SrcRect = TRect{0, 0, 3 * kGlyphWidth, 2 * kGlyphHeight};
+    entry.FrameCount = 3;
+    entry.MaskKind = 1;
+    entry.EntryType = itisaGlyph;
+    entry.OwnerManager = manager;
+    return entry;
+}
+
+}  // namespace detail
+
+// The edit tests' sections and images, added to any skin (its index cache renewed).
+inline void AddEditSections(TvSkinManager& m) {
+    auto section = [](const char* name, int states, TColor normal, TColor hot, TColor font, TColor hotFont) {
+        TvGeneralData s;
+        s.SectionName = name;
+        s.StateCount = states;
+        s.Color = s.Props[0].Color = normal;
+        s.HotColor = s.Props[1].Color = hot;
+        s.FontColor = s.Props[0].FontColor = font;
+        s.HotFontColor = s.Props[1].FontColor = hotFont;
+        return s;
+    };
+    m.SkinSections().push_back(section("EDIT", 2, kEditColor, kEditHotColor, kEditFont, kEditHotFont));
+    m.SkinSections().push_back(section("COMBOBOX", 2, kComboColor, kComboHotColor, kComboFont, kComboHotFont));
+    m.SkinSections().push_back(section("COMBOBTN", 3, kButtonColor, kButtonHotColor, 0, 0));
+    m.SkinSections().push_back(
+        section("SELECTION", 2, kSelectionColor, kSelectionHotColor, kSelectionFont, kSelectionHotFont));
+    m.SkinSections().push_back(section("SPEEDBUTTON_SMALL", 3, kSpeedColor, kSpeedHotColor, kSpeedFont, kSpeedHotFont));
+    m.SkinImages().push_back(detail::ring(&m, "EDIT", kEditFrame, kEditBorder, kEditRing, kEditRingHot));
+    m.SkinImages().push_back(detail::ring(&m, "COMBOBOX", kComboFrame, kComboBorder, kComboRing, kComboRingHot));
+    m.SkinImages().push_back(detail::comboGlyph(&m));
+    m.InitConstantIndexes();
+}
+
 class EditSkin : public testskin::ScrollBarSkin {
 public:
-    EditSkin() {
-        TvSkinManager& m = *manager;
-        auto section = [](const char* name, int states, TColor normal, TColor hot, TColor font, TColor hotFont) {
-            TvGeneralData s;
-            s.SectionName = name;
-            s.StateCount = states;
-            s.Color = s.Props[0].Color = normal;
-            s.HotColor = s.Props[1].Color = hot;
-            s.FontColor = s.Props[0].FontColor = font;
-            s.HotFontColor = s.Props[1].FontColor = hotFont;
-            return s;
-        };
-        m.SkinSections().push_back(section("EDIT", 2, kEditColor, kEditHotColor, kEditFont, kEditHotFont));
-        m.SkinSections().push_back(section("COMBOBOX", 2, kComboColor, kComboHotColor, kComboFont, kComboHotFont));
-        m.SkinSections().push_back(section("COMBOBTN", 3, kButtonColor, kButtonHotColor, 0, 0));
-        m.SkinSections().push_back(
-            section("SELECTION", 2, kSelectionColor, kSelectionHotColor, kSelectionFont, kSelectionHotFont));
-        m.SkinSections().push_back(section("SPEEDBUTTON_SMALL", 3, kSpeedColor, kSpeedHotColor, kSpeedFont, kSpeedHotFont));
-        m.SkinImages().push_back(ring("EDIT", kEditFrame, kEditBorder, kEditRing, kEditRingHot));
-        m.SkinImages().push_back(ring("COMBOBOX", kComboFrame, kComboBorder, kComboRing, kComboRingHot));
-        m.SkinImages().push_back(glyph());
-        m.InitConstantIndexes();
-    }
+    EditSkin() { AddEditSections(*manager); }
 
     int sectionIndex(const char* name) const { return manager->GetSkinIndex(name); }
     TvGeneralData& section(const char* name) {
         return manager->SkinSections()[static_cast<std::size_t>(sectionIndex(name))];
     }
+};
 
-private:
-    TvMaskData ring(const char* sectionName, int size, int border, TColor normal, TColor hot) {
-        auto picture = bmptest::solid(2 * size, size, kNeverDrawn);
-        for (int frame = 0; frame < 2; ++frame)
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x)
-                    if (x < border || y < border || x >= size - border || y >= size - border)
-                        bmptest::px(*picture, frame * size + x, y) = opaque(frame == 0 ? normal : hot);
-        TvMaskData entry;
-        entry.ImageBitmap = picture.release();
-        entry.SectionName = sectionName;
-        entry.KeyName = "BORDERSMASK";
-        entry.SrcRect = TRect{0, 0, 2 * size, size};
-        entry.FrameCount = 2;
-        entry.MaskKind = 0;
-        entry.OwnerManager = manager.get();
-        entry.LeftBorder = entry.TopBorder = entry.RightBorder = entry.BottomBorder = static_cast<std::int16_t>(border);
-        return entry;
-    }
-    TvMaskData glyph() {
-        auto picture = bmptest::solid(3 * kGlyphWidth, kGlyphHeight, 0);
-        for (int frame = 0; frame < 3; ++frame)
-            for (int y = 0; y < kGlyphHeight; ++y)
-                for (int x = 0; x < kGlyphWidth; ++x)
-                    bmptest::px(*picture, frame * kGlyphWidth + x, y) =
-                        x == 0 && y == 0 ? 0x00FF00FFu : opaque(kGlyph[frame]);
-        TvMaskData entry;
-        entry.ImageBitmap = picture.release();
-        entry.SectionName = "COMBOBOX";
-        entry.KeyName = "GLYPHMASK";
-        entry.SrcRect = TRect{0, 0, 3 * kGlyphWidth, kGlyphHeight};
-        entry.FrameCount = 3;
-        entry.MaskKind = 0;
-        entry.EntryType = itisaGlyph;
-        entry.OwnerManager = manager.get();
-        return entry;
+// The skin of skinned forms (frames, captions) with the scroll-bar and the edit sections.
+class FormEditSkin : public testskin::FrameSkin {
+public:
+    FormEditSkin() {
+        testskin::AddScrollBarSections(*manager);
+        AddEditSections(*manager);
     }
 };
 

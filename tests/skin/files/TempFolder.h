@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it at the end. Built with the standard
-// library, not with the routines under test.
+// library, not with the routines under test. The process id keeps two runs of the tests at once
+// (two checkouts on one machine) out of each other's folders.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace filetest {
 
 class TempFolder {
@@ -16,7 +19,8 @@ public:
     explicit TempFolder(const std::string& name) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::path(testing::TempDir()) /
-                ("skin-files-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + name);
+                ("skin-files-" + std::to_string(::getpid()) + "-" + std::string(info->test_suite_name()) + "-" +
+                 info->name() + "-" + name);
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -63,6 +63,18 @@ protected:
         form->Show();
         testing_support::pumpMessages();
     }
+    // The same with a skin of the test's own.
+    void showWith(std::unique_ptr<FrameSkin> ownSkin) {
+        skin = std::move(ownSkin);
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        form->SetCaption("MMMM");
+        provider = new TvSkinProvider(form.get());
+        provider->SetShowAppIcon(false);
+        provider->TitleButtons()->Add();
+        form->Show();
+        testing_support::pumpMessages();
+    }
     HWND hwnd() const { return form->Handle(); }
     LRESULT hitAt(int x, int y) {
         const POINT p = at(x, y);

@@ -123,6 +123,8 @@ TEST_F(FormSkinning, PressingADisabledMaximizeDrawsNothingAndLeavesNoHotCode) {
 
 TEST_F(FormSkinning, WhileAButtonIsPressedNoOtherTurnsHot) {
     show();
+    // Without glowing effects the states are drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
     provider->SetPressedHT(HTCLOSE);
     EXPECT_EQ(provider->BtnClose.BtnState, 2);
     provider->SetHotHT(HTMAXBUTTON);

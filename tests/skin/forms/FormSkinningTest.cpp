@@ -87,6 +87,8 @@ TEST_F(FormSkinning, ANewSkinRepaintsTheFrame) {
 
 TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     show();
+    // Without glowing effects the hot look is drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
     // Close button at (280, 4): its pixel (1, 1) lands at (281, 5).
     EXPECT_EQ(windowPixel(hwnd(), POINT{281, 5}), colorRef(buttonPixel(CloseButton, 0, 1, 1)));
     EXPECT_EQ(windowPixel(hwnd(), POINT{265, 5}), colorRef(buttonPixel(MaxButton, 0, 1, 1)));
@@ -147,6 +149,8 @@ TEST_F(FormSkinning, RemovingTheSkinRestoresThePlainFramePixelForPixel) {
 
 TEST_F(FormSkinning, PressAndReleaseOnTheCloseButtonClosesTheForm) {
     show();
+    // Without glowing effects the states are drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
     int closes = 0;
     form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
     InputInjector input;
@@ -461,7 +465,8 @@ TEST_F(FormSkinning, ScreenSnapPullsTheFormOntoTheWorkAreaEdgeWithinTheBuffer) {
 }
 
 TEST_F(FormSkinning, TheSystemMenuBarStaysBetweenCaptionAndClient) {
-    // The unskinned form's menu band, then the skinned one's.
+    // The unskinned form's menu band, then the skinned one's with popups left unskinned: the
+    // skinned menus then do not draw the line, and the system does.
     const auto menuBand = [&] {
         std::vector<COLORREF> pixels;
         for (int y = 23; y < 23 + GetSystemMetrics(SM_CYMENU); ++y)
@@ -470,6 +475,7 @@ TEST_F(FormSkinning, TheSystemMenuBarStaysBetweenCaptionAndClient) {
     };
     const auto withMenu = [&](bool skinned) {
         skin = std::make_unique<FrameSkin>();
+        skin->manager->SetSkinnedPopups(false);
         form.reset(new TForm(nullptr));
         form->SetBounds(kLeft, kTop, kWidth, kHeight);
         auto* menu = new TMainMenu(form.get());

@@ -184,30 +184,32 @@ constexpr TColor kTrackBeforeH = 0x00801010, kTrackAfterH = 0x00802010, kArrowLe
                  kArrowRight = 0x00804010, kArrowRightHot = 0x00805010, kThumbH = 0x00806010,
                  kThumbHHot = 0x00807010;
 
+// Adds those sections to any skin (and renews its index cache).
+inline void AddScrollBarSections(TvSkinManager& m) {
+    auto section = [](const char* name, TColor normal, TColor hot) {
+        TvGeneralData s;
+        s.SectionName = name;
+        s.StateCount = 3;
+        s.Color = s.Props[0].Color = normal;
+        s.HotColor = s.Props[1].Color = hot;
+        return s;
+    };
+    m.SkinSections().push_back(section("SCROLLBAR1V", kTrackBeforeV, kTrackBeforeV));
+    m.SkinSections().push_back(section("SCROLLBAR2V", kTrackAfterV, kTrackAfterV));
+    m.SkinSections().push_back(section("SCROLLBTNTOP", kArrowTop, kArrowTop));
+    m.SkinSections().push_back(section("SCROLLBTNBOTTOM", kArrowBottom, kArrowBottomHot));
+    m.SkinSections().push_back(section("SCROLLSLIDERV", kThumbV, kThumbVHot));
+    m.SkinSections().push_back(section("SCROLLBAR1H", kTrackBeforeH, kTrackBeforeH));
+    m.SkinSections().push_back(section("SCROLLBAR2H", kTrackAfterH, kTrackAfterH));
+    m.SkinSections().push_back(section("SCROLLBTNLEFT", kArrowLeft, kArrowLeft));
+    m.SkinSections().push_back(section("SCROLLBTNRIGHT", kArrowRight, kArrowRightHot));
+    m.SkinSections().push_back(section("SCROLLSLIDERH", kThumbH, kThumbHHot));
+    m.InitConstantIndexes();
+}
+
 class ScrollBarSkin : public EngineSkin {
 public:
-    ScrollBarSkin() {
-        auto section = [](const char* name, TColor normal, TColor hot) {
-            TvGeneralData s;
-            s.SectionName = name;
-            s.StateCount = 3;
-            s.Color = s.Props[0].Color = normal;
-            s.HotColor = s.Props[1].Color = hot;
-            return s;
-        };
-        TvSkinManager& m = *manager;
-        m.SkinSections().push_back(section("SCROLLBAR1V", kTrackBeforeV, kTrackBeforeV));
-        m.SkinSections().push_back(section("SCROLLBAR2V", kTrackAfterV, kTrackAfterV));
-        m.SkinSections().push_back(section("SCROLLBTNTOP", kArrowTop, kArrowTop));
-        m.SkinSections().push_back(section("SCROLLBTNBOTTOM", kArrowBottom, kArrowBottomHot));
-        m.SkinSections().push_back(section("SCROLLSLIDERV", kThumbV, kThumbVHot));
-        m.SkinSections().push_back(section("SCROLLBAR1H", kTrackBeforeH, kTrackBeforeH));
-        m.SkinSections().push_back(section("SCROLLBAR2H", kTrackAfterH, kTrackAfterH));
-        m.SkinSections().push_back(section("SCROLLBTNLEFT", kArrowLeft, kArrowLeft));
-        m.SkinSections().push_back(section("SCROLLBTNRIGHT", kArrowRight, kArrowRightHot));
-        m.SkinSections().push_back(section("SCROLLSLIDERH", kThumbH, kThumbHHot));
-        m.InitConstantIndexes();
-    }
+    ScrollBarSkin() { AddScrollBarSections(*manager); }
 };
 
 // The sections and the border image that skinned menus read, over the engine's skin.

@@ -16,10 +16,14 @@
 #include "platform/controls/ComCtl.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Menu.h"
+#include "platform/win/ModalLoop.h"
 
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vPageControl.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vVclUtils.h"
 #include "tests/skin/tabs/TabSkin.h"
 #include "tests/support/ClockDriver.h"
@@ -243,6 +247,17 @@ TEST_F(PageControlTest, TooManyTabsBringASkinnedScroller) {
     EXPECT_EQ(pixel(scroller, 6, 6), colorRef(arrowPixel(LeftArrow, 0, 0, 0)));
     EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 0, 0, 0)));
     EXPECT_EQ(pixel(scroller, 1, 1), colorRef(kSpinColor));
+    // The scroller lies at the strip's right end, 2 x 17 wide, centred in the 22-pixel row:
+    // (300 - 34, 2 + (22 - 17) div 2) = (266, 4). Its right arrow scrolls the tabs by one.
+    const int firstLength = pages->TabRect(0).Width();
+    const POINT right = on(pages, 266 + 17 + 8, 4 + 8);
+    input.moveTo(right);
+    input.press(right);
+    EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 2, 0, 0)));
+    input.release(right);
+    EXPECT_EQ(pixel(scroller, 23, 6), colorRef(arrowPixel(RightArrow, 1, 0, 0)));
+    EXPECT_EQ(pages->TabRect(1).Left, 2);
+    EXPECT_EQ(pages->TabRect(0).Left, 2 - firstLength);
 }
 
 }  // namespace
@@ -470,8 +485,7 @@ TEST_F(PageControlTest, PageAnswersItsChildrensBackgroundRequestsFromTheCardsCac
         EXPECT_EQ(info.SourceY, c.y);
         if (c.kind == btCache) {
             EXPECT_EQ(info.BgBitmap, pages->SkinData()->CacheBitmap);
-        }
-        if (c.kind == btFill) {
+        } else {
             EXPECT_EQ(info.BgColor, kCardColor);
         }
         TvnSectionInfo section;
@@ -534,6 +548,205 @@ TEST_F(PageCloseButtonTest, UnskinnedPageControlDrawsClassicTabsAndCloseButtons)
     // The card's raised edge: light outer line, white inner line (left side, below the tabs).
     EXPECT_EQ(at(0, 100), GetSysColor(COLOR_3DLIGHT));
     EXPECT_EQ(at(1, 100), GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, CornerImagesOfTheCardSitInThePageRectanglesCorners) {
+    // Four 4 x 4 corner images per card section; corner k's pixel (x, y) = 0xFFB0kkyx (k << 8).
+    // The card: (0, 24, 300, 200) with tabs on top; (0, 0, 300, 176) with tabs at the bottom
+    // (the page 170 high from y 4, the card 2 below the client rectangle's bottom, 174).
+    const char* keys[] = {"IMGTOPLEFT", "IMGTOPRIGHT", "IMGBTMLEFT", "IMGBTMRIGHT"};
+    for (const char* section : {"PAGECONTROL", "PAGECONTROLBOTTOM"})
+        for (int k = 0; k < 4; ++k) {
+            auto picture = bmptest::solid(4, 8, 0xFF000000u);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    bmptest::px(*picture, x, y) = 0xFFB00000u | static_cast<std::uint32_t>(k) << 8 |
+                                                  static_cast<std::uint32_t>(y) << 4 | static_cast<std::uint32_t>(x);
+            TvMaskData md;
+            md.ImageBitmap = picture.release();
+            md.SectionName = section;
+            md.KeyName = keys[k];
+            md.SrcRect = TRect{0, 0, 4, 8};
+            md.FrameCount = 1;
+            md.MaskKind = 1;
+            md.EntryType = itisaGlyph;
+            md.OwnerManager = skin->manager.get();
+            skin->manager->SkinImages().push_back(md);
+        }
+    skin->manager->InitConstantIndexes();
+    auto corner = [](int k, int x, int y) {
+        return colorRef(0xFFB00000u | static_cast<std::uint32_t>(k) << 8 | static_cast<std::uint32_t>(y) << 4 |
+                        static_cast<std::uint32_t>(x));
+    };
+    struct Case {
+        TTabPosition position;
+        TRect card;
+    };
+    for (const Case& c : {Case{tpTop, TRect{0, 24, 300, 200}}, Case{tpBottom, TRect{0, 0, 300, 176}}}) {
+        pages->SetTabPosition(c.position);
+        pages->SkinData()->Invalidate();
+        RedrawWindow(pages->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        testing_support::pumpMessages();
+        EXPECT_EQ(at(c.card.Left + 1, c.card.Top + 2), corner(0, 1, 2)) << c.position;
+        EXPECT_EQ(at(c.card.Right - 4 + 3, c.card.Top + 1), corner(1, 3, 1)) << c.position;
+        // (The active tab, 2 larger, covers the card's two rows next to it on the tabs' side.)
+        EXPECT_EQ(at(c.card.Left + 2, c.card.Bottom - 4 + 1), corner(2, 2, 1)) << c.position;
+        EXPECT_EQ(at(c.card.Right - 1, c.card.Bottom - 1), corner(3, 3, 3)) << c.position;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, MenuTabDropsItsMenuUnderTheTabAndStaysPressedWhileItIsOpen) {
+    auto* menu = new TPopupMenu(form.get());
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("Item");
+    menu->Items()->Add(item);
+    sheets[1]->SetTabType(ttMenu);
+    sheets[1]->SetTabMenu(menu);
+    testing_support::pumpMessages();
+    int droppedWhileOpen = -2;
+    RECT menuRect{0, 0, 0, 0};
+    win::ScopedModalIdleHandler idle([&] {
+        droppedWhileOpen = pages->DroppedTab();
+        if (HWND popup = FindWindow(MAKEINTATOM(0x8000), nullptr)) GetWindowRect(popup, &menuRect);
+        EXPECT_EQ(TempControl, pages);
+        EXPECT_EQ(menu->PopupComponent(), pages);
+        EndMenu();
+        return true;
+    });
+    input.click(on(pages, 50, 10));
+    EXPECT_EQ(droppedWhileOpen, 1);
+    // Captions run across: the menu drops at the tab's bottom-left, (38, 24) in the control,
+    // (48, 34) on the screen.
+    EXPECT_EQ(menuRect.Left, 48);
+    EXPECT_EQ(menuRect.Top, 34);
+    EXPECT_EQ(pages->DroppedTab(), -1);
+    EXPECT_EQ(TempControl, nullptr);
+    EXPECT_EQ(menu->PopupComponent(), nullptr);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, TabButtonClosesOrHidesItsPageAndHidesItself) {
+    struct Case {
+        TvnCloseAction action;
+        int pageCount;
+    };
+    for (const Case& c : {Case{vnaFree, 2}, Case{vnaHide, 3}}) {
+        rebuild();
+        pages->SetActivePage(sheets[1]);
+        auto* button = NewObject<TvTabBtn>(form.get());
+        button->SetParent(form.get());
+        button->SetBounds(330, 10, 20, 20);
+        EXPECT_EQ(button->Caption(), "X");
+        EXPECT_TRUE(button->Font()->Style().Contains(fsBold));
+        EXPECT_EQ(button->Font()->Color(), static_cast<TColor>(RGB(255, 0, 0)));
+        EXPECT_TRUE(button->Flat());
+        TvTabSheet* closing = sheets[2];
+        button->TabSheet = closing;
+        button->OnClick = [this](TObject* sender) { pages->CloseClick(sender); };
+        int askedFor = -1;
+        pages->OnCloseBtnClick = [&](TComponent*, int index, bool&, TvnCloseAction& action) {
+            askedFor = index;
+            action = c.action;
+        };
+        input.click(on(button, 10, 10));
+        EXPECT_EQ(askedFor, 2);
+        EXPECT_EQ(pages->PageCount(), c.pageCount);
+        if (c.action == vnaHide) {
+            EXPECT_FALSE(closing->TabVisible());
+        } else {
+            EXPECT_EQ(button->TabSheet, nullptr);
+        }
+        EXPECT_FALSE(button->Visible());
+        EXPECT_EQ(pages->ActivePage(), sheets[1]);
+        button->Free();
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, CtrlTabOnTheLastPageWrapsToTheFirstUnlessVetoed) {
+    testing_support::InputInjector keys(false);
+    auto press = [&](int key, bool down) {
+        if (down)
+            keys.keyDown(key);
+        else
+            keys.keyUp(key);
+        Application->ProcessMessages();
+    };
+    auto ctrlTab = [&] {
+        press(VK_CONTROL, true);
+        press(VK_TAB, true);
+        press(VK_TAB, false);
+        press(VK_CONTROL, false);
+    };
+    for (bool veto : {true, false}) {
+        pages->SetActivePage(sheets[2]);
+        pages->SetFocus();
+        int asked = 0;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            ++asked;
+            EXPECT_EQ(page, sheets[0]);
+            allow = !veto;
+        };
+        ctrlTab();
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(pages->ActivePage(), veto ? sheets[2] : sheets[0]) << "veto " << veto;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, ArrowKeysAskBeforeTurningToTheNeighbouringPage) {
+    testing_support::InputInjector keys(false);
+    struct Case {
+        int key;
+        bool veto;
+        int asked;   // the neighbour asked for
+        int active;  // the page active afterwards
+    };
+    // From the second page: right asks for the third, left for the first.
+    const Case cases[] = {{VK_RIGHT, true, 2, 1}, {VK_RIGHT, false, 2, 2}, {VK_LEFT, false, 0, 0}};
+    for (const Case& c : cases) {
+        pages->SetActivePage(sheets[1]);
+        pages->SetFocus();
+        TvTabSheet* askedFor = nullptr;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            askedFor = page;
+            allow = !c.veto;
+        };
+        keys.keyDown(c.key);
+        Application->ProcessMessages();
+        keys.keyUp(c.key);
+        Application->ProcessMessages();
+        EXPECT_EQ(askedFor, sheets[static_cast<std::size_t>(c.asked)]);
+        EXPECT_EQ(pages->ActivePage(), sheets[static_cast<std::size_t>(c.active)]) << c.key << " veto " << c.veto;
+    }
 }
 
 }  // namespace

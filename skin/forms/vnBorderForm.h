@@ -1,0 +1,85 @@
+#pragma once
+// The extended border window of a skinned form: a borderless, layered, non-activating tool window
+// kept directly behind its owner that shows the owner's whole frame image (title, borders and a
+// soft shadow, with per-pixel alpha) with a hole where the owner's client area lies. It answers
+// the mouse over the frame by passing non-client messages on to its owner, lets the mouse fall
+// through over the shadow (a one-pixel hole travels with it), and stretches a sizeable form to
+// the work area on a double click on a side.
+//
+// The owner is a TvSkinProvider or a skinned dialog window; every call that must reach it goes
+// through the virtual forwarders below, which a dialog's owner object overrides.
+//
+// Threads: the user-interface thread.
+
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
+#include "platform/win/WinUser.h"
+#include "skin/forms/vSkinProvider.h"
+
+class TvCommonData;
+
+class TvnBorderForm : public TPersistent {
+public:
+    explicit TvnBorderForm(TObject* owner);
+    ~TvnBorderForm() override;
+
+    TForm* CreateNewForm();
+    // Follows the owner and, when needed, pushes the frame image at the given constant alpha.
+    void UpdateExBordersPos(bool redraw = true, int blend = 255);
+    // The border window's region: the frame and shadow without the client hole; nullptr when no
+    // window exists. The caller owns the region.
+    HRGN MakeRgn(int newWidth = 0, int newHeight = 0);
+    void UpdateRgn();
+
+    // Input (the border window's own procedure and its helpers).
+    void BorderProc(TMessage& message);
+    int Ex_WMNCHitTest(TMessage& message);
+    bool Ex_WMSetCursor(TMessage& message);
+    bool MouseAboveTheShadow(TMessage& message);
+
+    // Forwarders to the owner.
+    virtual HWND OwnerHandle();
+    virtual std::uint32_t FormState();
+    virtual void KillAnimations();
+    virtual void SetHotHT(int code, bool repaint = true);
+    virtual int CaptionHeight(bool checkSkin = true);
+    virtual int MenuHeight();
+    virtual TRect IconRect();
+    virtual void PaintAll();
+    virtual TvCaptionButton ButtonClose();
+    virtual TvCaptionButton ButtonMax();
+    virtual TvCaptionButton ButtonMin();
+    virtual TvCaptionButton ButtonHelp();
+
+    TRect ShadowSize();
+    int OffsetX();
+    int OffsetY();
+
+    TObject* ParentObject = nullptr;
+    TvSkinProvider* SkinProvider = nullptr;
+    int LastLeft = -1, LastTop = -1;
+    bool MouseRgnChanging = false;
+    TForm* BorderWindow = nullptr;
+    TWndMethod OldBorderProc;
+    bool InUpdate = false;
+    TBitmap* ShadowTemplate = nullptr;
+    HWND OldOwnerWnd = nullptr;
+    TvCommonData* SkinData = nullptr;
+    bool NeedRgnUpdate = false;
+
+private:
+    TvSkinManager* manager();
+    void showWindowMessage(TMessage& message);
+    void windowPosChanging(TMessage& message);
+    void windowPosChanged(TMessage& message);
+    void ncLButtonDown(TMessage& message);
+    void ncLButtonDblClk(TMessage& message);
+    void mouseHole(TMessage& message);
+    void callOld(TMessage& message);
+};
+
+// The provider's move loop of the outline mode runs (one per process).
+extern bool bInProcess;
+// The drag of a form by its border window has been started.
+extern bool DoStartMove;

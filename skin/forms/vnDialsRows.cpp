@@ -1,0 +1,65 @@
+// The class table of a skinned dialog's child windows: which adapter a window of each class and
+// style gets. A row without an adapter leaves the window as the system draws it.
+#include "skin/forms/vnDials.h"
+
+#include "platform/win/WinCtrls.h"
+
+namespace {
+
+// A row that makes the adapter for the window with its own skin data.
+template <class Adapter>
+TvnMainWnd* byHandle(TvnProvider&, HWND window, TvSkinManager* manager, const String& section, bool repaint) {
+    return new Adapter(window, nullptr, manager, section, repaint);
+}
+
+DWORD staticType(DWORD style) { return style & 0x1F; }
+// Icons, bitmaps and etched frames (the simple static aside).
+bool staticPicture(DWORD style) {
+    return ((style & 3) == 3 || (style & 0xE) == 0xE) && staticType(style) != SS_SIMPLE;
+}
+bool staticEdge(HWND, DWORD style, DWORD exStyle) { return staticPicture(style) && (exStyle & WS_EX_STATICEDGE); }
+bool staticIcon(HWND, DWORD style, DWORD exStyle) { return staticPicture(style) && !(exStyle & WS_EX_STATICEDGE); }
+// Owner-drawn statics, and the black and grey frames.
+bool staticLeftAlone(HWND, DWORD style, DWORD) {
+    return (style & 0xD) == 0xD || staticType(style) == 5 || staticType(style) == 6;
+}
+bool visibleWindow(HWND window, DWORD, DWORD) { return IsWindowVisible(window) != FALSE; }
+// By the button type (style and 15): 7 and 15 group boxes; 2 to 6 and 9 to 14 check boxes.
+bool groupBox(HWND, DWORD style, DWORD) { return (style & 7) == 7; }
+bool checkBoxByLowBits(HWND, DWORD style, DWORD) { return (style & 3) == 3 || (style & 2) == 2 || (style & 5) == 5; }
+bool checkBoxByOtherBits(HWND, DWORD style, DWORD) { return (style & 9) == 9 || (style & 4) == 4; }
+bool sizeGrip(HWND, DWORD style, DWORD) { return (style & SBS_SIZEGRIP) != 0; }
+bool notOwnerDrawnTabs(HWND, DWORD style, DWORD) { return !(style & 0x2000); }
+bool wrapableToolBar(HWND, DWORD style, DWORD) { return (style & 0x200) != 0; }
+
+}  // namespace
+
+std::vector<TvnDialogControlRow> DialogControlRows = {
+    {"static", staticEdge, "EDIT", nullptr, false},
+    {"static", staticIcon, "CHECKBOX", nullptr, false},
+    {"static", staticLeftAlone, nullptr, nullptr, false},
+    {"static", nullptr, "CHECKBOX", nullptr, false},
+    {"#32770", nullptr, "CHECKBOX", nullptr, false},
+    {"tpanel", nullptr, "CHECKBOX", nullptr, false},
+    {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
+    {"edit", visibleWindow, "EDIT", nullptr, true},
+    {"button", groupBox, "GROUPBOX", nullptr, false},
+    {"button", checkBoxByLowBits, "CHECKBOX", nullptr, false},
+    {"button", checkBoxByOtherBits, "CHECKBOX", nullptr, false},
+    {"button", nullptr, "BUTTON", nullptr, false},
+    {"combobox", nullptr, "COMBOBOX", nullptr, true},
+    {"combolbox", nullptr, "COMBOBOX", nullptr, false},
+    {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
+    {"scrollbar", sizeGrip, "CHECKBOX", nullptr, false},
+    {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", nullptr, false},
+    {"syslistview32", nullptr, "EDIT", nullptr, false},
+    {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", nullptr, false},
+    {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
+    {"listbox", nullptr, "EDIT", nullptr, false},
+    {"link window", nullptr, "CHECKBOX", nullptr, false},
+    {"syslink", nullptr, "CHECKBOX", nullptr, false},
+    {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
+    {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
+    {"systreeview32", nullptr, "EDIT", nullptr, false},
+    {"shbrowseforfolder", nullptr, "CHECKBOX", nullptr, false},
+};

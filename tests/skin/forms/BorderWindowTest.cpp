@@ -1,0 +1,257 @@
+// The extended border window: the shadow and frame it shows around a skinned form, the mouse
+// that falls through its shadow, the caption it forwards to the form, the stretch on a double
+// click on a side; and the minimize flight drawn in it or in a cover.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Gdi.h"
+#include "skin/adapters/vnSBUtils.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
+#include "tests/skin/forms/FormFixture.h"
+#include "tests/skin/forms/FormsTestSkin.h"
+#include "tests/support/ClockDriver.h"
+#include "tests/support/InputInjector.h"
+
+namespace formtest {
+namespace {
+
+using testing_support::InputInjector;
+
+class BorderWindow : public FormSkinning {
+protected:
+    FormsSkin* formsSkin = nullptr;
+
+    void showForms(bool extendedBorders) {
+        auto owned = std::make_unique<FormsSkin>(extendedBorders);
+        formsSkin = owned.get();
+        skin = std::move(owned);
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        form->SetCaption("MMMM");
+        provider = new TvSkinProvider(form.get());
+        provider->SetShowAppIcon(false);
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    HWND borderWindow() const {
+        TvnBorderForm* border = provider->BorderForm();
+        return border && border->BorderWindow ? border->BorderWindow->Handle() : nullptr;
+    }
+};
+
+// A channel seen through black at alpha 64: c - c * 64 / 255.
+COLORREF throughShadow(COLORREF c) {
+    auto channel = [](int v) { return static_cast<int>(std::lround(v * 191.0 / 255.0)); };
+    return RGB(channel(GetRValue(c)), channel(GetGValue(c)), channel(GetBValue(c)));
+}
+
+bool near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 1;
+}
+
+TEST_F(BorderWindow, StandsBehindTheFormWithTheFrameAndShadow) {
+    showForms(true);
+    const HWND border = borderWindow();
+    ASSERT_NE(border, nullptr);
+    RECT r;
+    GetWindowRect(border, &r);
+    // At (100 - 10, 100 - 9), 320 x 219 (FormsTestSkin.h).
+    EXPECT_EQ(r.Left, 90);
+    EXPECT_EQ(r.Top, 91);
+    EXPECT_EQ(r.Right - r.Left, 320);
+    EXPECT_EQ(r.Bottom - r.Top, 219);
+    EXPECT_TRUE(IsWindowVisible(border));
+    EXPECT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), border);
+    // Left of the frame, in the shadow: the desktop darkened by the shadow's alpha.
+    EXPECT_TRUE(near(screenPixel(POINT{94, 200}), throughShadow(desktop))) << std::hex << screenPixel(POINT{94, 200});
+    // The caption band is the border window's, in the title section's active colour.
+    EXPECT_EQ(screenPixel(POINT{250, 100}), colorRef(kTitleHotColor));
+    // The client is the form's own.
+    EXPECT_EQ(screenPixel(POINT{250, 200}), colorRef(kFormHotColor));
+    // The adapters find the form's window inside the image after the extra frame and shadow.
+    ASSERT_TRUE(FormSkinnerSeams.FormImageOffset);
+    const TPoint offset = FormSkinnerSeams.FormImageOffset(provider);
+    EXPECT_EQ(offset.X, 2 + kShadow);
+    EXPECT_EQ(offset.Y, 1 + kShadow);
+}
+
+TEST_F(BorderWindow, NoBorderWindowWithoutExtendedBorders) {
+    showForms(false);
+    EXPECT_EQ(provider->BorderForm(), nullptr);
+    ASSERT_TRUE(FormSkinnerSeams.FormImageOffset);
+    const TPoint offset = FormSkinnerSeams.FormImageOffset(provider);
+    EXPECT_EQ(offset.X, 0);
+    EXPECT_EQ(offset.Y, 0);
+}
+
+TEST_F(BorderWindow, AClickOnTheShadowReachesTheWindowBeneath) {
+    Owned<TForm> beneath(new TForm(nullptr));
+    beneath->SetBounds(0, 0, 500, 400);
+    int clicks = 0;
+    beneath->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++clicks; };
+    beneath->Show();
+    showForms(true);
+    ASSERT_NE(borderWindow(), nullptr);
+    InputInjector input;
+    // On the frame the border window keeps the mouse.
+    EXPECT_EQ(WindowFromPoint(POINT{250, 100}), borderWindow());
+    // The first message over the shadow cuts a one-pixel hole there; the click then falls through.
+    input.moveTo(POINT{94, 200});
+    input.click(POINT{94, 200});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(BorderWindow, TheCloseButtonOnTheBorderWindowClosesTheForm) {
+    showForms(true);
+    skin->manager->Effects()->AllowGlowing = false;
+    // Close button: right at 320 - 8 - 6 = 306, left 290; caption centre 8 + 24 / 2 = 20, top
+    // 20 - 14 / 2 = 13: on the screen (380..396, 104..118).
+    InputInjector input;
+    input.moveTo(POINT{388, 110});
+    EXPECT_EQ(provider->HotHitCode, HTCLOSE);
+    input.click(POINT{388, 110});
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(BorderWindow, DoubleClickOnASideStretchesToTheWorkAreaAndBack) {
+    showForms(true);
+    TRect work;
+    vnWorkRect(form.get(), work);
+    // The left border lies at border-window x 6..10 (shadow margin - inset .. + frame 4).
+    auto doubleClickLeft = [&] {
+        RECT r;
+        GetWindowRect(borderWindow(), &r);
+        SendMessage(borderWindow(), WM_NCLBUTTONDBLCLK, HTOBJECT, MAKELPARAM(static_cast<WORD>(r.Left + 8), static_cast<WORD>(r.Top + 100)));
+    };
+    doubleClickLeft();
+    // Stretched to the work area's width less twice DiffBorder (2).
+    EXPECT_EQ(form->Left(), work.Left + 2);
+    EXPECT_EQ(form->Width(), work.Width() - 4);
+    EXPECT_EQ(form->Top(), kTop);
+    doubleClickLeft();
+    EXPECT_EQ(form->Left(), kLeft);
+    EXPECT_EQ(form->Width(), kWidth);
+}
+
+TEST_F(BorderWindow, AFormThatIsNotSizeableDoesNotStretch) {
+    showForms(true);
+    form->SetBorderStyle(bsSingle);
+    testing_support::pumpMessages();
+    ASSERT_NE(borderWindow(), nullptr);
+    RECT r;
+    GetWindowRect(borderWindow(), &r);
+    SendMessage(borderWindow(), WM_NCLBUTTONDBLCLK, HTOBJECT, MAKELPARAM(static_cast<WORD>(r.Left + 8), static_cast<WORD>(r.Top + 100)));
+    EXPECT_EQ(form->Left(), kLeft);
+    EXPECT_EQ(form->Width(), kWidth);
+}
+
+class MinimizeFlight : public BorderWindow {};
+
+TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
+    showForms(false);
+    auto* minimizing = skin->manager->AnimEffects()->Minimizing();
+    minimizing->Active = true;
+    minimizing->Time = 200;
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    ASSERT_NE(timer, nullptr);
+    // No taskbar: the flight goes to (0, 0). 200 / 15 = 13 ticks; alpha step 255 / 12 = 21.25;
+    // the centre (250, 200) moves by (-250 / 13, -200 / 13) = (-19.23, -15.38) a tick, so the
+    // 300 x 200 fly window's corner is at (round(250 - 19.23 k) - 150, round(200 - 15.38 k) - 100).
+    struct Tick {
+        int alpha, left, top;
+    };
+    const Tick ticks[] = {{234, 81, 85}, {213, 62, 69}, {192, 42, 54}};
+    for (const Tick& t : ticks) {
+        time.advance(15);
+        ASSERT_NE(timer->FlyForm, nullptr);
+        RECT r;
+        GetWindowRect(timer->FlyForm->Handle(), &r);
+        EXPECT_EQ(timer->Alpha, t.alpha);
+        EXPECT_EQ(r.Left, t.left);
+        EXPECT_EQ(r.Top, t.top);
+    }
+    // The rest of the 13 ticks: 171, 150, ..., 3, 0; then the flight has ended.
+    time.advance(15 * 10);
+    EXPECT_EQ(timer->Alpha, 0);
+    EXPECT_TRUE(timer->AtTaskbar);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(provider->Flags & 0x100u, 0u);
+    EXPECT_TRUE(IsIconic(form->Handle()));
+}
+
+TEST_F(MinimizeFlight, WithATaskbarTheImageFliesToItsEdge) {
+    // A taskbar window along the bottom of the screen: the image flies to its top edge, level
+    // with the form's centre x (250).
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "Shell_TrayWnd";
+        RegisterClass(&wc);
+        registered = true;
+    }
+    const HWND tray = CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
+                                     nullptr, nullptr, nullptr);
+    ASSERT_NE(tray, nullptr);
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->TaskbarEdge, 8);
+    EXPECT_EQ(timer->DstRect.Left, 250);
+    EXPECT_EQ(timer->DstRect.Top, 700);
+    EXPECT_EQ(timer->DstRect.Width(), 0);
+    DestroyWindow(tray);
+}
+
+TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    time.advance(15 * 13);
+    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_EQ(timer->Alpha, 0);
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_NE(provider->Flags & 0x400u, 0u);
+    // Back up in steps of 21.25: 21, 43, ... (each rounded from the last); the end waits 20 ms
+    // on the clock, which the driver moves on.
+    testing_support::ClockDriver driver(time.clock(), 5);
+    time.advance(15 * 14);
+    EXPECT_EQ(timer->Alpha, 255);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(provider->Flags & 0x400u, 0u);
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+TEST_F(MinimizeFlight, TheApplicationsMinimizeOfItsMainFormFliesToo) {
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    skin->manager->SkinData()->SkinActive = true;
+    TCustomForm* previousMain = Application->MainForm();
+    Application->SetMainForm(form.get());
+    TMessage minimize{};
+    minimize.Msg = WM_SYSCOMMAND;
+    minimize.WParam = SC_MINIMIZE;
+    // Without desktop composition the hook minimizes the application itself and answers true.
+    const bool handled = skin->manager->MainWindowHook(minimize);
+    Application->SetMainForm(previousMain);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(skin->manager->ShowState, 2);
+    EXPECT_NE(dynamic_cast<TvnMinTimer*>(provider->AnimTimer), nullptr);
+    EXPECT_NE(provider->Flags & 0x100u, 0u);
+}
+
+}  // namespace
+}  // namespace formtest
