@@ -3,6 +3,7 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnStaticWnd.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ bool wrapableToolBar(HWND, DWORD style, DWORD) { return (style & 0x200) != 0; }
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
-    {"static", staticEdge, "EDIT", nullptr, false},
-    {"static", staticIcon, "CHECKBOX", nullptr, false},
+    {"static", staticEdge, "EDIT", byHandle<TvnEdgeWnd>, false},
+    {"static", staticIcon, "CHECKBOX", byHandle<TvnIconWnd>, false},
     {"static", staticLeftAlone, nullptr, nullptr, false},
-    {"static", nullptr, "CHECKBOX", nullptr, false},
+    {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
     {"#32770", nullptr, "CHECKBOX", nullptr, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
@@ -56,8 +57,8 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", nullptr, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
-    {"link window", nullptr, "CHECKBOX", nullptr, false},
-    {"syslink", nullptr, "CHECKBOX", nullptr, false},
+    {"link window", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"syslink", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
     {"systreeview32", nullptr, "EDIT", nullptr, false},
