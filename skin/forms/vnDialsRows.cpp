@@ -1,11 +1,12 @@
 // The class table of a skinned dialog's child windows: which adapter a window of each class and
 // style gets. A row without an adapter leaves the window as the system draws it.
-#include "skin/adapters/vnListViewWnd.h"
+#include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnListViewWnd.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnStaticWnd.h"
 #include "skin/adapters/vnTreeViewWnd.h"
-#include "skin/forms/vnDials.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ TvnMainWnd* dialogSpin(TvnProvider&, HWND window, TvSkinManager* manager, const 
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
-    {"static", staticEdge, "EDIT", nullptr, false},
-    {"static", staticIcon, "CHECKBOX", nullptr, false},
+    {"static", staticEdge, "EDIT", byHandle<TvnEdgeWnd>, false},
+    {"static", staticIcon, "CHECKBOX", byHandle<TvnIconWnd>, false},
     {"static", staticLeftAlone, nullptr, nullptr, false},
-    {"static", nullptr, "CHECKBOX", nullptr, false},
+    {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
     {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
@@ -66,8 +67,8 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
-    {"link window", nullptr, "CHECKBOX", nullptr, false},
-    {"syslink", nullptr, "CHECKBOX", nullptr, false},
+    {"link window", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"syslink", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
     {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
