@@ -3,6 +3,7 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnStaticWnd.h"
 
 namespace {
@@ -33,6 +34,13 @@ bool sizeGrip(HWND, DWORD style, DWORD) { return (style & SBS_SIZEGRIP) != 0; }
 bool notOwnerDrawnTabs(HWND, DWORD style, DWORD) { return !(style & 0x2000); }
 bool wrapableToolBar(HWND, DWORD style, DWORD) { return (style & 0x200) != 0; }
 
+// A dialog's up-down leaves its two leftmost columns to the buddy's edge.
+TvnMainWnd* dialogSpin(TvnProvider&, HWND window, TvSkinManager* manager, const String& section, bool repaint) {
+    auto* adapter = new TvnSpinWnd(window, nullptr, manager, section, repaint);
+    adapter->FLeftGap = 2;
+    return adapter;
+}
+
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
@@ -40,7 +48,7 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"static", staticIcon, "CHECKBOX", byHandle<TvnIconWnd>, false},
     {"static", staticLeftAlone, nullptr, nullptr, false},
     {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
-    {"#32770", nullptr, "CHECKBOX", nullptr, false},
+    {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
     {"edit", visibleWindow, "EDIT", nullptr, true},
@@ -51,10 +59,10 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"combobox", nullptr, "COMBOBOX", nullptr, true},
     {"combolbox", nullptr, "COMBOBOX", nullptr, false},
     {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
-    {"scrollbar", sizeGrip, "CHECKBOX", nullptr, false},
-    {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", nullptr, false},
+    {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
+    {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
     {"syslistview32", nullptr, "EDIT", nullptr, false},
-    {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", nullptr, false},
+    {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
     {"link window", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
@@ -62,5 +70,5 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
     {"systreeview32", nullptr, "EDIT", nullptr, false},
-    {"shbrowseforfolder", nullptr, "CHECKBOX", nullptr, false},
+    {"shbrowseforfolder", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
 };
