@@ -3,8 +3,10 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnListViewWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnStaticWnd.h"
+#include "skin/adapters/vnTreeViewWnd.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
     {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
     {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
-    {"syslistview32", nullptr, "EDIT", nullptr, false},
+    {"syslistview32", nullptr, "EDIT", byHandle<TvnListViewWnd>, false},
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
     {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
@@ -69,6 +71,6 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"syslink", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
     {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
     {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
-    {"systreeview32", nullptr, "EDIT", nullptr, false},
+    {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
     {"shbrowseforfolder", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
 };
