@@ -3,9 +3,16 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnButtonWnd.h"
+#include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnEditWnd.h"
+#include "skin/adapters/vnListViewWnd.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnStaticWnd.h"
+#include "skin/adapters/vnToolBarWnd.h"
+#include "skin/adapters/vnTrackWnd.h"
+#include "skin/adapters/vnTreeViewWnd.h"
 
 namespace {
 
@@ -45,31 +52,31 @@ TvnMainWnd* dialogSpin(TvnProvider&, HWND window, TvSkinManager* manager, const 
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
-    {"static", staticEdge, "EDIT", nullptr, false},
-    {"static", staticIcon, "CHECKBOX", nullptr, false},
+    {"static", staticEdge, "EDIT", byHandle<TvnEdgeWnd>, false},
+    {"static", staticIcon, "CHECKBOX", byHandle<TvnIconWnd>, false},
     {"static", staticLeftAlone, nullptr, nullptr, false},
-    {"static", nullptr, "CHECKBOX", nullptr, false},
+    {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
     {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
     {"edit", visibleWindow, "EDIT", byHandle<TvnEditWnd>, true},
-    {"button", groupBox, "GROUPBOX", nullptr, false},
-    {"button", checkBoxByLowBits, "CHECKBOX", nullptr, false},
-    {"button", checkBoxByOtherBits, "CHECKBOX", nullptr, false},
-    {"button", nullptr, "BUTTON", nullptr, false},
+    {"button", groupBox, "GROUPBOX", byHandle<TvnGroupBoxWnd>, false},
+    {"button", checkBoxByLowBits, "CHECKBOX", byHandle<TvnCheckBoxWnd>, false},
+    {"button", checkBoxByOtherBits, "CHECKBOX", byHandle<TvnCheckBoxWnd>, false},
+    {"button", nullptr, "BUTTON", byHandle<TvnBtnWnd>, false},
     {"combobox", nullptr, "COMBOBOX", byHandle<TvnComboBoxWnd>, true},
     {"combolbox", nullptr, "COMBOBOX", byHandle<TvnEditWnd>, false},
     {"comboboxex32", nullptr, "COMBOBOX", byHandle<TvnComboBoxWnd>, false},
     {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
     {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
-    {"syslistview32", nullptr, "EDIT", nullptr, false},
+    {"syslistview32", nullptr, "EDIT", byHandle<TvnListViewWnd>, false},
     {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
-    {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
+    {"msctls_trackbar32", nullptr, "TRACKBAR", byHandle<TvnTrackWnd>, false},
     {"listbox", nullptr, "EDIT", byHandle<TvnEditWnd>, false},
-    {"link window", nullptr, "CHECKBOX", nullptr, false},
-    {"syslink", nullptr, "CHECKBOX", nullptr, false},
-    {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
-    {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
-    {"systreeview32", nullptr, "EDIT", nullptr, false},
+    {"link window", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"syslink", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"toolbarwindow32", wrapableToolBar, "BAR", byHandle<TvnToolBarWnd>, false},
+    {"toolbarwindow32", nullptr, "CHECKBOX", byHandle<TvnToolBarWnd>, false},
+    {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
     {"shbrowseforfolder", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
 };
