@@ -10,11 +10,10 @@
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/forms/vnDials.h"
 #include "tests/skin/edits/EditSkin.h"
+#include "tests/skin/support/DialogItems.h"
 
 namespace editskin {
 namespace {
-
-INT_PTR dialogProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 class DialogChildren : public EditFixture {
 protected:
@@ -34,38 +33,19 @@ protected:
     HWND item(int id) const { return GetDlgItem(dialog, id); }
 };
 
-DialogItemTemplate itemOf(const char* className, DWORD style, TRect r, int id) {
-    DialogItemTemplate item;
-    item.className = className;
-    item.style = WS_CHILD | style;
-    item.x = static_cast<short>(r.Left);
-    item.y = static_cast<short>(r.Top);
-    item.cx = static_cast<short>(r.Width());
-    item.cy = static_cast<short>(r.Height());
-    item.id = id;
-    return item;
-}
-
 TEST_F(DialogChildren, EachChildTakesTheAdapterOfItsClass) {
-    DialogTemplate t;
-    t.x = 50;
-    t.y = 50;
-    t.cx = 300;
-    t.cy = 240;
-    t.title = "Dialog";
-    t.pixels = true;
-    t.items = {itemOf("edit", WS_VISIBLE | WS_BORDER, TRect{10, 10, 110, 31}, 1),
-               itemOf("edit", 0, TRect{10, 40, 110, 61}, 2),
-               itemOf("combobox", WS_VISIBLE | CBS_DROPDOWNLIST, TRect{120, 10, 220, 31}, 3),
-               itemOf("listbox", WS_VISIBLE, TRect{10, 70, 110, 150}, 4),
-               itemOf("combobox", WS_VISIBLE | CBS_SIMPLE, TRect{120, 70, 220, 150}, 5),
-               itemOf(controls::WC_COMBOBOXEX, WS_VISIBLE | CBS_DROPDOWNLIST, TRect{120, 160, 220, 181}, 6)};
+    using testskin::DialogItem;
+    DialogItemTemplate hiddenEdit = DialogItem("edit", 0, TRect{10, 40, 110, 61}, 2);
+    hiddenEdit.style &= ~WS_VISIBLE;
     // Edits of dialogs get a plain frame of the skin's border colour around the window colour.
     constexpr TColor kDialogBorder = 0x00123456;
     skin.manager->SkinData()->BorderColor = kDialogBorder;
-    dialog = CreateDialogIndirect(nullptr, &t, nullptr, dialogProcedure);
-    ShowWindow(dialog, SW_SHOW);
-    testing_support::pumpMessages();
+    dialog = testskin::ShowDialog(TRect{50, 50, 350, 290},
+                                  {DialogItem("edit", WS_BORDER, TRect{10, 10, 110, 31}, 1), hiddenEdit,
+                                   DialogItem("combobox", CBS_DROPDOWNLIST, TRect{120, 10, 220, 31}, 3),
+                                   DialogItem("listbox", 0, TRect{10, 70, 110, 150}, 4),
+                                   DialogItem("combobox", CBS_SIMPLE, TRect{120, 70, 220, 150}, 5),
+                                   DialogItem(controls::WC_COMBOBOXEX, CBS_DROPDOWNLIST, TRect{120, 160, 220, 181}, 6)});
     ASSERT_NE(FindFormInList(dialog), nullptr) << "the hook skinned the dialog";
 
     struct Case {

@@ -7,12 +7,11 @@
 #include "platform/win/WinCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/forms/vnDials.h"
+#include "tests/skin/support/DialogItems.h"
 #include "tests/skin/tabs/TabSkin.h"
 
 namespace tabskin {
 namespace {
-
-INT_PTR dialogProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 class DialogChildren : public TabFixture {
 protected:
@@ -32,34 +31,14 @@ protected:
     HWND item(int id) const { return GetDlgItem(dialog, id); }
 };
 
-DialogItemTemplate itemOf(const char* className, DWORD style, TRect r, int id) {
-    DialogItemTemplate item;
-    item.className = className;
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = static_cast<short>(r.Left);
-    item.y = static_cast<short>(r.Top);
-    item.cx = static_cast<short>(r.Width());
-    item.cy = static_cast<short>(r.Height());
-    item.id = id;
-    return item;
-}
-
 TEST_F(DialogChildren, EachChildTakesTheAdapterOfItsClass) {
-    DialogTemplate t;
-    t.x = 50;
-    t.y = 50;
-    t.cx = 300;
-    t.cy = 200;
-    t.title = "Dialog";
-    t.pixels = true;
-    t.items = {itemOf(WC_TABCONTROL, 0, TRect{10, 10, 210, 130}, 1),
-               itemOf(WC_TABCONTROL, TCS_OWNERDRAWFIXED, TRect{10, 140, 210, 180}, 2),
-               itemOf(UPDOWN_CLASS, 0, TRect{220, 10, 237, 44}, 3),
-               itemOf("scrollbar", SBS_SIZEGRIP, TRect{280, 180, 296, 196}, 4),
-               itemOf("scrollbar", 0, TRect{280, 150, 296, 166}, 5)};
-    dialog = CreateDialogIndirect(nullptr, &t, nullptr, dialogProcedure);
-    ShowWindow(dialog, SW_SHOW);
-    testing_support::pumpMessages();
+    using testskin::DialogItem;
+    dialog = testskin::ShowDialog(TRect{50, 50, 350, 250},
+                                  {DialogItem(WC_TABCONTROL, 0, TRect{10, 10, 210, 130}, 1),
+                                   DialogItem(WC_TABCONTROL, TCS_OWNERDRAWFIXED, TRect{10, 140, 210, 180}, 2),
+                                   DialogItem(UPDOWN_CLASS, 0, TRect{220, 10, 237, 44}, 3),
+                                   DialogItem("scrollbar", SBS_SIZEGRIP, TRect{280, 180, 296, 196}, 4),
+                                   DialogItem("scrollbar", 0, TRect{280, 150, 296, 166}, 5)});
     ASSERT_NE(FindFormInList(dialog), nullptr) << "the hook skinned the dialog";
     EXPECT_NE(dynamic_cast<TvnTabControlWnd*>(Ac_GetAdapterFromHwnd(item(1))), nullptr);
     auto* spinAdapter = dynamic_cast<TvnSpinWnd*>(Ac_GetAdapterFromHwnd(item(3)));
