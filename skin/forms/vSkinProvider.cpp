@@ -1518,6 +1518,8 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
                 } else {
                     pos->cy = StretchUndo.Height;
                 }
+                // A move that asked for no new size still takes the height back.
+                pos->flags &= ~static_cast<UINT>(SWP_NOSIZE);
             }
             Flags &= ~(0x2000u | 0x4000u);
             message.Result = 0;

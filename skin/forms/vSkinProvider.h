@@ -359,6 +359,7 @@ private:
     void titleItemUp(int code, bool pressed, TMessage& message);
     void paintTitleItems();
     void paintMDIButtons();
+    void paintMDIArea();
     void paintChildIcon();
     bool mdiMessage(TMessage& message);
     bool mdiChildSysCommand(TMessage& message);

@@ -163,6 +163,25 @@ void TvSkinProvider::MdiIcoFormPaint(TObject* sender) {
            SRCCOPY);
 }
 
+// The "MDIAREA" section where the MDI client lies, beside the form's aligned controls.
+void TvSkinProvider::paintMDIArea() {
+    TvSkinManager* m = manager();
+    TBitmap* image = skinData_->CacheBitmap;
+    const int section = m ? m->GetSkinIndex("MDIAREA") : -1;
+    if (!image || section < 0) return;
+    const TRect shadow = ShadowSize();
+    const int b = BorderWidth(true);
+    const int menu = MenuPresent() ? GetLinesCount() * MenuHeight() : 0;
+    const TRect r{GetAlignShift(Form, alLeft) + b + shadow.Left,
+                  GetAlignShift(Form, alTop) + captionBottom_ + menu + Form->BorderWidth() + (MenuHeight() != 0 ? 1 : 0),
+                  image->Width() - b - GetAlignShift(Form, alRight) - shadow.Right,
+                  image->Height() - b - GetAlignShift(Form, alBottom) - shadow.Bottom};
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    const TvGeneralData& data = m->SkinSections()[static_cast<std::size_t>(section)];
+    const int st = std::min(FormActive ? 1 : 0, std::max(data.StateCount - 1, 0));
+    PaintItem(section, "MDIAREA", MakeCacheInfo(image), true, st, r, r.TopLeft(), image, m);
+}
+
 // The buttons of the maximized child at the right end of the last menu line.
 void TvSkinProvider::paintMDIButtons() {
     TvSkinManager* m = manager();

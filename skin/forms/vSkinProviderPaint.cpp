@@ -111,6 +111,7 @@ void TvSkinProvider::PaintAll() {
         ci = MakeCacheInfo(image, OffsetX(), OffsetY());
         if (!templateMode) paintTitleBar(EmptyCI);
         if (MenuLineSkinned()) paintMenuLine();
+        if (mdiSupport_) paintMDIArea();
         if (BorderForm()) {
             // The border window shows per-pixel alpha, and the layers above were drawn through
             // the DC, which leaves alpha 0: the frame inside the shadow is opaque.
