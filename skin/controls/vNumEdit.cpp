@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/MessageBox.h"
+#include "skin/controls/vCalcForm.h"
 #include "skin/controls/vEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "skin/engine/vMessages.h"
@@ -54,6 +55,31 @@ TvCustomNumEdit::TvCustomNumEdit(TComponent* owner) : TvCustomComboEdit(owner) {
 }
 
 TvCustomNumEdit::~TvCustomNumEdit() = default;
+
+void TvCustomNumEdit::Notification(TComponent* component, TOperation operation) {
+    TvCustomComboEdit::Notification(component, operation);
+    if (operation == opRemove && component == calcForm_) calcForm_ = nullptr;
+}
+
+void TvCustomNumEdit::PopupWindowShow() {
+    FadingForbidden = true;
+    if (!calcForm_) {
+        calcForm_ = NewObject<TvCalcForm>(this);
+        calcForm_->SetHeight(calcForm_->Height() - 24);
+        SetPopupWindow(calcForm_);
+    }
+    calcForm_->SetPosition(poDefault);
+    calcForm_->vDragBar1->SetVisible(false);
+    calcForm_->Precision = 16;
+    calcForm_->LinkedEdit = this;
+    const TFormBorderStyle border = SkinData()->Skinned() ? bsNone : bsSingle;
+    calcForm_->FMainPanel->SetBorderStyle(border);
+    calcForm_->FDisplayPanel->SetBorderStyle(border);
+    calcForm_->SetText(Text());
+    calcForm_->OnClose = [](TObject*, TCloseAction&) {};
+    TvCustomComboEdit::PopupWindowShow();
+    FadingForbidden = false;
+}
 
 String TvCustomNumEdit::DefFormat() const { return "### ### ##0.00;-### ### ##0.00;0"; }
 
@@ -299,6 +325,11 @@ void TvCustomNumEdit::WndProc(TMessage& message) {
     default: break;
     }
     TvCustomComboEdit::WndProc(message);
+    // The calculator's skinned controls follow the edit's skin.
+    if (calcForm_ && data && SM_SKINCMD != 0 && message.Msg == SM_SKINCMD &&
+        (HIWORD(message.WParam) == SCMD_NEWSKIN || HIWORD(message.WParam) == SCMD_REFRESH) &&
+        message.LParam == reinterpret_cast<LPARAM>(data->GetSkinManager()))
+        SkinBroadCast(calcForm_, message);
 }
 
 // ---- TvCalcEdit and TvCurrencyEdit --------------------------------------------------------------

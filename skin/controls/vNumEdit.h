@@ -9,6 +9,8 @@
 
 #include "skin/controls/vComboEdit.h"
 
+class TvCalcForm;
+
 class TvCustomNumEdit : public TvCustomComboEdit {
 public:
     explicit TvCustomNumEdit(TComponent* owner);
@@ -54,11 +56,15 @@ public:
     virtual void ReformatEditText();
 
     void PaintText() override;
+    // The calculator, made on first use with the edit as its owner and kept until the edit goes.
+    void PopupWindowShow() override;
+    TvCalcForm* CalcForm() const { return calcForm_; }
 
 protected:
     void WndProc(TMessage& message) override;
     void Change() override;
     void KeyPress(char& key) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void updateData();
@@ -77,6 +83,7 @@ private:
     bool formatOnEditing_ = false;
     bool formatting_ = false;
     String displayFormat_;
+    TvCalcForm* calcForm_ = nullptr;
 };
 
 // The text as a number text: spaces trimmed, thousands separators dropped, "." and "," taken as

@@ -3,6 +3,7 @@
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
+#include "skin/controls/vCalcForm.h"
 #include "skin/controls/vDateUtils.h"
 
 #include "skin/engine/vConst.h"
@@ -26,9 +27,11 @@ void InitSkinLibrary() {
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
     vnSBWndInitialization();
+    vCalcFormInitialization();
 }
 
 void DoneSkinLibrary() {
+    vCalcFormFinalization();
     vnDialsFinalization();
     vnSBWndFinalization();
     FreePageAdapters();

@@ -3,6 +3,14 @@
 #include "skin/forms/vnDials.h"
 
 #include "platform/win/WinCtrls.h"
+#include "skin/adapters/vnButtonWnd.h"
+#include "skin/adapters/vnCheckBoxWnd.h"
+#include "skin/adapters/vnListViewWnd.h"
+#include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnStaticWnd.h"
+#include "skin/adapters/vnToolBarWnd.h"
+#include "skin/adapters/vnTrackWnd.h"
+#include "skin/adapters/vnTreeViewWnd.h"
 
 namespace {
 
@@ -32,34 +40,41 @@ bool sizeGrip(HWND, DWORD style, DWORD) { return (style & SBS_SIZEGRIP) != 0; }
 bool notOwnerDrawnTabs(HWND, DWORD style, DWORD) { return !(style & 0x2000); }
 bool wrapableToolBar(HWND, DWORD style, DWORD) { return (style & 0x200) != 0; }
 
+// A dialog's up-down leaves its two leftmost columns to the buddy's edge.
+TvnMainWnd* dialogSpin(TvnProvider&, HWND window, TvSkinManager* manager, const String& section, bool repaint) {
+    auto* adapter = new TvnSpinWnd(window, nullptr, manager, section, repaint);
+    adapter->FLeftGap = 2;
+    return adapter;
+}
+
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
-    {"static", staticEdge, "EDIT", nullptr, false},
-    {"static", staticIcon, "CHECKBOX", nullptr, false},
+    {"static", staticEdge, "EDIT", byHandle<TvnEdgeWnd>, false},
+    {"static", staticIcon, "CHECKBOX", byHandle<TvnIconWnd>, false},
     {"static", staticLeftAlone, nullptr, nullptr, false},
-    {"static", nullptr, "CHECKBOX", nullptr, false},
-    {"#32770", nullptr, "CHECKBOX", nullptr, false},
+    {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
+    {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
     {"tpanel", nullptr, "CHECKBOX", nullptr, false},
     {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
     {"edit", visibleWindow, "EDIT", nullptr, true},
-    {"button", groupBox, "GROUPBOX", nullptr, false},
-    {"button", checkBoxByLowBits, "CHECKBOX", nullptr, false},
-    {"button", checkBoxByOtherBits, "CHECKBOX", nullptr, false},
-    {"button", nullptr, "BUTTON", nullptr, false},
+    {"button", groupBox, "GROUPBOX", byHandle<TvnGroupBoxWnd>, false},
+    {"button", checkBoxByLowBits, "CHECKBOX", byHandle<TvnCheckBoxWnd>, false},
+    {"button", checkBoxByOtherBits, "CHECKBOX", byHandle<TvnCheckBoxWnd>, false},
+    {"button", nullptr, "BUTTON", byHandle<TvnBtnWnd>, false},
     {"combobox", nullptr, "COMBOBOX", nullptr, true},
     {"combolbox", nullptr, "COMBOBOX", nullptr, false},
     {"comboboxex32", nullptr, "COMBOBOX", nullptr, false},
-    {"scrollbar", sizeGrip, "CHECKBOX", nullptr, false},
-    {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", nullptr, false},
-    {"syslistview32", nullptr, "EDIT", nullptr, false},
-    {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", nullptr, false},
-    {"msctls_trackbar32", nullptr, "TRACKBAR", nullptr, false},
+    {"scrollbar", sizeGrip, "CHECKBOX", byHandle<TvnSizerWnd>, false},
+    {"systabcontrol32", notOwnerDrawnTabs, "PAGECONTROL", byHandle<TvnTabControlWnd>, false},
+    {"syslistview32", nullptr, "EDIT", byHandle<TvnListViewWnd>, false},
+    {"msctls_updown32", nullptr, "SPEEDBUTTON_SMALL", dialogSpin, false},
+    {"msctls_trackbar32", nullptr, "TRACKBAR", byHandle<TvnTrackWnd>, false},
     {"listbox", nullptr, "EDIT", nullptr, false},
-    {"link window", nullptr, "CHECKBOX", nullptr, false},
-    {"syslink", nullptr, "CHECKBOX", nullptr, false},
-    {"toolbarwindow32", wrapableToolBar, "BAR", nullptr, false},
-    {"toolbarwindow32", nullptr, "CHECKBOX", nullptr, false},
-    {"systreeview32", nullptr, "EDIT", nullptr, false},
-    {"shbrowseforfolder", nullptr, "CHECKBOX", nullptr, false},
+    {"link window", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"syslink", nullptr, "CHECKBOX", byHandle<TvnLinkWnd>, false},
+    {"toolbarwindow32", wrapableToolBar, "BAR", byHandle<TvnToolBarWnd>, false},
+    {"toolbarwindow32", nullptr, "CHECKBOX", byHandle<TvnToolBarWnd>, false},
+    {"systreeview32", nullptr, "EDIT", byHandle<TvnTreeViewWnd>, false},
+    {"shbrowseforfolder", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
 };

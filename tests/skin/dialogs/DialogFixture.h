@@ -24,9 +24,7 @@ namespace dialogtest {
 
 constexpr int kDialogFrame = 3, kCaption = 19;
 
-// A 0xAARRGGBB picture pixel, or a TColor, as the COLORREF a DC reads.
-inline COLORREF rgbOf(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
-inline COLORREF rgbOf(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
+using testskin::rgbOf;
 
 class DialogSkinning : public testing_support::DesktopFixture {
 protected:

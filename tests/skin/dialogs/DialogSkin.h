@@ -15,6 +15,10 @@ constexpr TColor kDialogColor = 0x00507090;
 constexpr TColor kDialogTitleColor = 0x00204060, kDialogTitleHotColor = 0x00608040;
 constexpr TColor kDialogTitleFontColor = 0x00000080, kDialogTitleHotFontColor = 0x00F0F0F0;
 
+// A 0xAARRGGBB picture pixel, or a TColor, as the COLORREF a DC reads.
+inline COLORREF rgbOf(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+inline COLORREF rgbOf(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
+
 constexpr std::uint32_t dialogBorderPixel(int x, int y) {
     return 0xFF600000u | (static_cast<std::uint32_t>(y) << 8) | static_cast<std::uint32_t>(x);
 }

@@ -14,6 +14,13 @@ using testing_support::screenPixel;
 using testing_support::windowPixel;
 
 TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
+    // Statics take the "CHECKBOX" section: a clear one, as skins have it, so the dialog's own
+    // background shows behind the text.
+    TvGeneralData clear;
+    clear.SectionName = "CHECKBOX";
+    clear.StateCount = 1;
+    clear.Transparency = clear.Props[0].Transparency = 100;
+    manager()->SkinSections().push_back(clear);
     controls::ScopedMessageBoxes shown(controls::MessageBoxMode::Shown);
     struct Sample {
         const char* what;
@@ -26,6 +33,8 @@ TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
     RECT bounds{};
     HWND box = nullptr;
     bool skinned = false;
+    bool buttonAdapted = false, textAdapted = false;
+    COLORREF buttonFace = 0, textBackground = 0;
     int step = 0;
     win::ScopedModalIdleHandler idle([&] {
         if (step++ > 0) return false;
@@ -54,6 +63,21 @@ TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
             {"client", POINT{kDialogFrame + 1, kDialogFrame + kCaption + 1}, rgbOf(kDialogColor)},
         };
         for (const Sample& s : samples) seen.push_back(windowPixel(box, s.at));
+        // The children took the adapters of their classes from the dialog's class table.
+        if (HWND ok = FindWindowEx(box, nullptr, "button", "OK")) {
+            buttonAdapted = GetProp(ok, "ACSBSC") != nullptr;
+            RECT r;
+            GetClientRect(ok, &r);
+            // Left of the caption, inside the 3-pixel frame the plain button section has none of.
+            buttonFace = windowPixel(ok, POINT{4, r.Bottom / 2});
+        }
+        if (HWND text = FindWindowEx(box, nullptr, "static", "The skinned text")) {
+            textAdapted = GetProp(text, "ACSBSC") != nullptr;
+            RECT r;
+            GetClientRect(text, &r);
+            // Past the end of the text: the skinned background shows through.
+            textBackground = windowPixel(text, POINT{r.Right - 1, r.Bottom - 1});
+        }
         // The see-through top-left corner is cut out of the window: the desktop shows there.
         seenOnScreen = {screenPixel(POINT{bounds.Left + 1, bounds.Top + 1}), screenPixel(POINT{bounds.Left + 2, bounds.Top + 2})};
         win::injectKey(VK_RETURN, true);
@@ -70,6 +94,12 @@ TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
     EXPECT_EQ(MessageBoxIndirect(&params), IDOK);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(skinned);
+    EXPECT_TRUE(buttonAdapted);
+    EXPECT_TRUE(textAdapted);
+    // The OK button has the focus, so it is painted in the "BUTTON" section's hot colour; the
+    // static text stands on the dialog section's colour.
+    EXPECT_EQ(buttonFace, rgbOf(kHotColor)) << std::hex << buttonFace;
+    EXPECT_EQ(textBackground, rgbOf(kDialogColor)) << std::hex << textBackground;
     ASSERT_EQ(seen.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
         EXPECT_EQ(seen[i], samples[i].expected) << samples[i].what << std::hex << " got 0x" << seen[i];
