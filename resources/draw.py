@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's own pictures: the logo, the form shadows, the edit-button glyphs, the gauge's
-light band and the program icon. Run it from anywhere; it rewrites the files in images/.
+light band, the title bar's drop-down button and the program icon. Run it from anywhere; it rewrites the files in images/.
 
 Everything here is drawn from geometry in this file. Shapes are sampled 4 x 4 per pixel so that
 edges are smooth; colours are straight (not premultiplied) RGBA.
@@ -245,6 +245,27 @@ def glyph_strip(draw, extra_when_active=True):
     return strip
 
 
+# ---- The title bar's drop-down button: three 24 x 22 frames (normal, hot, pressed) ----------
+# A plate with a one-pixel darker rim; its two outer pixels at each corner are the key colour
+# (0x00FF00FF). The picture's alpha is stored inverted (0 opaque), as the library expects of it.
+
+MENU_BUTTON_KEY = (255, 0, 255, 0)
+MENU_BUTTON_PLATES = ((176, 104, 40), (216, 136, 56), (136, 76, 24))
+
+
+def menu_button():
+    w, h = 24, 22
+    strip = Image(3 * w, h)
+    for f, (r, g, b) in enumerate(MENU_BUTTON_PLATES):
+        rim = (r * 3 // 4, g * 3 // 4, b * 3 // 4, 0)
+        for y in range(h):
+            for x in range(w):
+                corner = (x in (0, w - 1) and y in (0, 1, h - 2, h - 1)) or (y in (0, h - 1) and x in (1, w - 2))
+                edge = x in (0, w - 1) or y in (0, h - 1)
+                strip.px[y][f * w + x] = MENU_BUTTON_KEY if corner else rim if edge else (r, g, b, 0)
+    return strip
+
+
 # ---- The gauge's light band: white, brightest at the middle column and the outer rows -------
 
 def light_band():
@@ -269,6 +290,7 @@ def main():
     save("glyph-ellipsis.png", png_bytes(glyph_strip(glyph_ellipsis, False), gamma=True))
     save("glyph-calculator.png", png_bytes(glyph_strip(glyph_calculator, False), gamma=True))
     save("light-band.png", png_bytes(light_band()))
+    save("menu-button.bmp", bmp_bytes(menu_button()))
 
 
 if __name__ == "__main__":

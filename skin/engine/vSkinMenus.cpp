@@ -284,8 +284,13 @@ TRect TvSkinableMenus::ItemRect(TMenuItem* item, TRect r) const {
     return r;
 }
 
-// The form skinner of an MDI main form does not exist on this platform's forms yet.
-bool TvSkinableMenus::ChildIconPresent() { return false; }
+// The skinned MDI parent's active child is maximized and shows its system menu.
+bool TvSkinableMenus::ChildIconPresent() {
+    TCustomForm* form = MDISkinProvider ? MDISkinProvider->Form : nullptr;
+    if (!form || form->FormStyle() != fsMDIForm) return false;
+    TCustomForm* child = form->ActiveMDIChild();
+    return child && child->WindowState() == wsMaximized && child->BorderIcons().Contains(biSystemMenu);
+}
 
 // ---- Measuring --------------------------------------------------------------------------------------
 

@@ -28,6 +28,8 @@
 #include "skin/forms/vnCtrlAdapter.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vMDIForm.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
@@ -153,6 +155,9 @@ void TvSkinProvider::construct(TComponent* owner) {
     titleIcon_ = std::make_unique<TvTitleIcon>(this);
     titleButtons_ = std::make_unique<TvTitleButtons>(this);
     sysSubMenu_ = std::make_unique<TvnSysSubMenu>(this);
+    // The title bar component when the form has one already (the last one counts).
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* bar = dynamic_cast<TvTitleBar*>(form->Components(i))) titleBar_ = bar;
     if (secondProvider_) return;
     form->SetDoubleBuffered(false);
     buttonsBG_ = std::make_unique<TBitmap>();
@@ -170,6 +175,13 @@ void TvFreeObject::operator()(TObject* object) const {
 TvSkinProvider::~TvSkinProvider() {
     // The fades point into the button records, which go before the owned components do.
     KillAnimations();
+    // A title bar that stays paints with this provider no longer.
+    if (titleBar_)
+        for (int i = 0; i < titleBar_->Items()->Count(); ++i) {
+            TvnTitleBarItem* item = titleBar_->Items()->Items(i);
+            item->FreeAnimation();
+            item->PaintProc = nullptr;
+        }
     if (AnimTimer) AnimTimer->Free();
     AnimTimer = nullptr;
     exBorderWnd_.reset();
@@ -179,7 +191,19 @@ TvSkinProvider::~TvSkinProvider() {
         IntUnSkinForm(Form);
         Form->WindowProc = prevWndProc_;
         hooked_ = false;
+        // A child with a menu leaves the parent's menu line to be drawn again.
+        if (Form->FormStyle() == fsMDIChild && Form->Menu() && MDISkinProvider && MDISkinProvider != this &&
+            !InState(MDISkinProvider, csDestroying) && !InState(MDISkinProvider->Form, csDestroying)) {
+            MDISkinProvider->SkinData()->BackgroundDirty = true;
+            MDISkinProvider->ResetMenuLineCount();
+            MDISkinProvider->ProcessMessage(WM_NCPAINT, 0, 0);
+        }
     }
+    if (MDISkinProvider == this) {
+        HookMDI(false);
+        MDISkinProvider = nullptr;
+    }
+    if (MaximizedChildProvider == this) MaximizedChildProvider = nullptr;
     skinSysMenu_.reset();
     FreeAndNil(FCtrlAdapter);
     delete skinData_;
@@ -218,10 +242,19 @@ void TvSkinProvider::PrepareForm() {
         skinSysMenu_->UpdateItems(false);
     }
     CheckSysMenu(true);
-    if (firstPrepare_) firstPrepare_ = false;
+    if (firstPrepare_) {
+        firstPrepare_ = false;
+        if (!InState(this, csDesigning)) HookMDI(true);
+    }
     skinData_->UpdateIndexes();
+    UpdateTitleBar();
     captionSectionIndex_ = m->GetSkinIndex("CAPTION");
     UpdateIconsIndexes();
+    if (Form->FormStyle() == fsMDIChild && MDISkinProvider && !InState(MDISkinProvider, csDestroying) &&
+        !InState(MDISkinProvider->Form, csDestroying) && skinData_->Skinned()) {
+        MDISkinProvider->SkinData()->BackgroundDirty = true;
+        MDISkinProvider->menuLineCount_ = -1;
+    }
     const TControlState state = Form->ControlState();
     if (!state.Contains(TControlStateItem::csReadingState) && !state.Contains(csCreating) && !InState(this, csLoading) && useGlobalColor_ &&
         !skinData_->CustomColor)
@@ -238,6 +271,7 @@ void TvSkinProvider::LoadInit() {
         TvTitleButton* button = titleButtons_->Items(i);
         button->BtnData.MaskIndex = button->UseSkinData ? titleButtonMask_ : -1;
     }
+    if (mdiSupport_) mdiSupport_->ConnectToClient();
     if (Form->BorderStyle() == bsSizeToolWin) {
         AllowBlendOnMoving = false;
         SetUseGlobalColor(true);
@@ -317,6 +351,8 @@ void TvSkinProvider::KillAnimations() {
     kill(BtnHelp);
     if (titleButtons_)
         for (int i = 0; i < titleButtons_->Count(); ++i) kill(titleButtons_->Items(i)->BtnData);
+    if (titleBar_ && !InState(this, csDestroying))
+        for (int i = 0; i < titleBar_->Items()->Count(); ++i) titleBar_->Items()->Items(i)->FreeAnimation();
 }
 
 void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -417,7 +453,10 @@ bool TvSkinProvider::passOn(TMessage& message) {
 void TvSkinProvider::NewWndProc(TMessage& message) {
     if (message.Msg == SM_SKINCMD && skinCommand(message)) return;
     if (!skinnedNow()) {
+        const UINT msg = message.Msg;
+        const bool mdiChild = Form->FormStyle() == fsMDIChild;
         callPrevious(message);
+        if (msg == WM_NCDESTROY && mdiChild) mdiChildGone();
         return;
     }
     skinnedMessage(message);
@@ -525,6 +564,8 @@ bool TvSkinProvider::skinCommand(TMessage& message) {
         break;
     case SCMD_TITLEBARCHANGED:
         if (message.LParam == 1) skinData_->BackgroundDirty = true;
+        // New or changed items take their sections before the caption is built again.
+        UpdateTitleBar();
         UpdateSkinCaption(this);
         break;
     default: break;  // a skinned form answers nothing else
@@ -572,7 +613,10 @@ void TvSkinProvider::removeSkin(TMessage& message) {
             UpdateMenu();
         }
         CheckSysMenu(false);
+        if (Form->FormStyle() == fsMDIForm) HookMDI(false);
         if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+        if (Form->ClientHandle())
+            RedrawWindow(Form->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         InitExBorders(false);
         // The system's own frame comes back at once.
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
@@ -594,6 +638,7 @@ void TvSkinProvider::newSkinUnskinned() {
     TvSkinManager* m = manager();
     KillAnimations();
     skinData_->UpdateIndexes();
+    UpdateTitleBar();
     titleSectionIndex_ = -1;
     TitleSkinIndex();
     if (m) captionSectionIndex_ = m->GetSkinIndex("CAPTION");
@@ -604,6 +649,7 @@ void TvSkinProvider::newSkinUnskinned() {
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
+    if (Form->FormStyle() == fsMDIForm) HookMDI(true);
     if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(m->GetGlobalColor());
     if (Form->HandleAllocated()) {
         InitDwm(Form->Handle(), drawNonClientArea_);
@@ -615,6 +661,7 @@ void TvSkinProvider::newSkinUnskinned() {
 void TvSkinProvider::newSkinSkinned() {
     TvSkinManager* m = manager();
     skinData_->UpdateIndexes();
+    UpdateTitleBar();
     titleSectionIndex_ = -1;
     TitleSkinIndex();
     captionSectionIndex_ = m->GetSkinIndex("CAPTION");
@@ -625,12 +672,14 @@ void TvSkinProvider::newSkinSkinned() {
     regionChanged_ = true;
     if (Form->Visible()) InitExBorders(extendedBorders());
     ProcessMessage(WM_NCPAINT, 0, 0);
+    if (Form->FormStyle() == fsMDIForm) HookMDI(true);
     if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
 void TvSkinProvider::refreshSkin() {
     menuLineCount_ = -1;
     if (haveBorder()) regionChanged_ = true;
+    UpdateTitleBar();
     if (!Form->Visible()) return;
     skinData_->BackgroundDirty = true;
     InitExBorders(extendedBorders());
@@ -638,6 +687,7 @@ void TvSkinProvider::refreshSkin() {
         RedrawWindow(Form->Handle(), nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(manager()->GetGlobalColor());
+    if (mdiSupport_) mdiSupport_->ConnectToClient();
     skinData_->SetUpdating(false);
     if (skinSysMenu_) skinSysMenu_->UpdateGlyphs();
     if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
@@ -646,7 +696,15 @@ void TvSkinProvider::refreshSkin() {
 // The window messages of a skinned form.
 void TvSkinProvider::skinnedMessage(TMessage& message) {
     if (outlineLoop(message)) return;
+    if (mdiMessage(message)) return;
     switch (message.Msg) {
+    case WM_INITMENUPOPUP:
+        // With unskinned popups the menu is the system's own affair.
+        if (TvSkinManager* m = manager(); m && m->SkinnedPopups()) {
+            AC_WMInitMenuPopup(message);
+            callPrevious(message);
+        }
+        return;
     case WM_CREATE:
         callPrevious(message);
         if (Form->FormStyle() != fsMDIChild) PrepareForm();
@@ -834,7 +892,15 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         }
         return;
     case CM_SHOWINGCHANGED:
+        if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() == fsMDIChild) {
+            if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
+            callPrevious(message);
+            // A child shown maximized puts its buttons on the parent's menu line.
+            if (Form->HandleAllocated() && IsZoomed(Form->Handle())) UpdateMainForm(true);
+            return;
+        }
         if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() != fsMDIChild) {
+            if (Form->FormStyle() == fsMDIForm) HookMDI(true);
             Flags &= ~0x200u;
             if (vnPreviewNeeded && Form->HandleAllocated() &&
                 (!Application || !Application->MainForm() || Application->MainForm() == Form))
@@ -912,6 +978,18 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     skinData_->SetUpdating(false);
     callPrevious(message);
     Flags &= ~0x8000u;
+    if (Form->FormStyle() == fsMDIChild && Form->Showing() && MDISkinProvider && MDISkinProvider->MDISupport() &&
+        !InState(MDISkinProvider, csDestroying)) {
+        // The parent's menu line shows this child's state.
+        TvSkinProvider* parent = MDISkinProvider;
+        parent->SkinData()->BackgroundDirty = true;
+        parent->ResetMenuLineCount();
+        parent->MDISupport()->UpdateMDIIconItem();
+        if (parent->Form->HandleAllocated()) {
+            SendMessage(parent->Form->Handle(), WM_NCPAINT, 0, 0);
+            if (parent->Form->ClientHandle()) SendMessage(parent->Form->ClientHandle(), WM_NCPAINT, 0, 0);
+        }
+    }
     if (Form->ControlState().Contains(csCreating)) return;
     // The system painted its own caption while passing on: the skinned one goes back over it.
     ProcessMessage(WM_NCPAINT, 0, 0);
@@ -960,6 +1038,15 @@ void TvSkinProvider::wmSize(TMessage& message) {
     callPrevious(message);
     if (quiet) skinData_->PaintSuspended = false;
     if (!InAnimationProcess) {
+        if (Form->Showing() && !FormChanged()) {
+            if (Form->FormStyle() == fsMDIForm && IsCached(skinData_)) {
+                ProcessMessage(WM_NCPAINT, 0, 0);
+            } else if (message.WParam == SIZE_MAXIMIZED && Form->FormStyle() == fsMDIChild && MDISkinProvider) {
+                MDISkinProvider->SkinData()->BackgroundDirty = true;
+                MDISkinProvider->SetMenuLineDirty(true);
+                RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+            }
+        }
         if (Form->Showing()) {
             if (FormChanged()) {
                 regionChanged_ = true;
@@ -1178,7 +1265,14 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
     case HTMAXBUTTON:
     case HTCLOSE:
     case HTHELP: SetPressedHT(code); return;
+    case HTMDICLOSE:
+    case HTMDIMAX:
+    case HTMDIMIN: mdiButtonDown(code); return;
     default: break;
+    }
+    if (code >= HTITEM && code <= HTITEMLAST && titleBar_) {
+        titleItemDown(code, message);
+        return;
     }
     if (code >= HTUDBTN && code < HTUDBTN + titleButtons_->Count()) {
         SetPressedHT(code);
@@ -1257,7 +1351,14 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
             SetHotHT(0, true);
         }
         return;
+    case HTMDICLOSE:
+    case HTMDIMAX:
+    case HTMDIMIN: mdiButtonUp(code); return;
     default: break;
+    }
+    if (code >= HTITEM && code <= HTITEMLAST && titleBar_) {
+        titleItemUp(code, pressed, message);
+        return;
     }
     if (code >= HTUDBTN && code < HTUDBTN + titleButtons_->Count()) {
         if (pressed)
@@ -1397,13 +1498,33 @@ void snapToEdge(int& pos, int edge, int buffer, int offset) {
 void TvSkinProvider::windowPosChanging(TMessage& message) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
     if (!regionBusy_ && !InState(Form, csLoading) && pos && !IsZoomed(Form->Handle()) && !(pos->flags & SWP_NOMOVE) &&
-        (pos->x != 0 || pos->y != 0) && ScreenSnap && Form->Showing()) {
-        TRect r;
-        vnWorkRect(Form, r);
-        snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width());
-        snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height());
-        snapToEdge(pos->x, r.Left, SnapBuffer, 0);
-        snapToEdge(pos->y, r.Top, SnapBuffer, 0);
+        (pos->x != 0 || pos->y != 0)) {
+        if (ScreenSnap && Form->Showing()) {
+            TRect r;
+            vnWorkRect(Form, r);
+            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width());
+            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height());
+            snapToEdge(pos->x, r.Left, SnapBuffer, 0);
+            snapToEdge(pos->y, r.Top, SnapBuffer, 0);
+        }
+        if (Flags & (0x2000u | 0x4000u)) {
+            // The first change after a stretch by the border window undoes its vertical part: a
+            // change that keeps the top goes back to the saved top and keeps the bottom edge; any
+            // other takes the saved height back.
+            if (Flags & 0x2000u) {
+                if (pos->y == Form->Top()) {
+                    pos->cy -= StretchUndo.Top - Form->Top();
+                    pos->y = StretchUndo.Top;
+                } else {
+                    pos->cy = StretchUndo.Height;
+                }
+                // A move that asked for no new size still takes the height back.
+                pos->flags &= ~static_cast<UINT>(SWP_NOSIZE);
+            }
+            Flags &= ~(0x2000u | 0x4000u);
+            message.Result = 0;
+            return;
+        }
     }
     callPrevious(message);
 }

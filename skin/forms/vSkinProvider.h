@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Controls.h"
@@ -23,6 +24,8 @@
 #include "skin/graphics/vGraphUtils.h"
 
 class TCustomForm;
+class TForm;
+class TMenuItem;
 class TvCommonData;
 class TvSkinManager;
 class TvSkinProvider;
@@ -33,9 +36,16 @@ class THintWindow;
 class TvnBorderForm;
 class TvnSBAnimation;
 class TvnThreadedTimer;
+class TvTitleBar;
+class TvnTitleBarItem;
+class TvMDIForm;
 
 // Hit codes of a skinned caption beyond the system's own (user title button i: 1000 + i).
 constexpr int HTUDBTN = 1000;
+// Caption-bar item i of the title bar component: 2000 + i, i from 0 to 255.
+constexpr int HTITEM = 2000, HTITEMLAST = 2255;
+// The maximized MDI child's close, restore and minimize buttons on the parent's menu line.
+constexpr int HTMDICLOSE = 101, HTMDIMAX = 102, HTMDIMIN = 103;
 
 // The state of one caption button: 0 normal, 1 hot, 2 pressed, -1 not drawn; its image and its
 // rectangle in the form image (a hidden button has Right = Left).
@@ -223,6 +233,8 @@ public:
     bool TallTitle = false;
     // The bounds before a double click on a side of the border window stretched the form.
     struct { int Left = 0, Top = 0, Width = 0, Height = 0; } StretchUndo;
+    // The top of the caption-button row in the form image.
+    int GetTopCoord();
     TPoint FormLeftTop();
     TPoint CursorToPoint(int x, int y);
     int ButtonHeight();
@@ -307,10 +319,59 @@ public:
     // A copy of the message to the adapted controls.
     void SendToAdapter(const TMessage& message);
 
+    // ---- The title bar component (vSkinProviderTitleBar.cpp) ----
+    // The caption-bar items' component on the form; not owned.
+    TvTitleBar* TitleBar() const { return titleBar_; }
+    void SetTitleBar(TvTitleBar* value);
+    // Binds every item to its skin section and to this provider's painter.
+    void UpdateTitleBar();
+    // Paints one item into the bitmap in R: the form image, or an item fade's own picture.
+    void PaintTitleItem(TvnTitleBarItem* item, TRect r, TBitmap* bitmap, bool unused);
+
+    // ---- Multiple documents (vSkinProviderMDI.cpp) ----
+    // The maximized child's buttons on this MDI parent's menu line.
+    TvCaptionButton MDIBtnMin, MDIBtnMax, MDIBtnClose;
+    TvMDIForm* MDISupport() const { return mdiSupport_.get(); }
+    void HookMDI(bool value);
+    void UpdateMainForm(bool repaint);
+    void OnChildMnuClick(TObject* sender);
+    // A maximized child with a provider shows its buttons on this parent's menu line.
+    bool MDIButtonsNeeded();
+    int SmallButtonWidth();
+    int SmallButtonHeight();
+    void MdiIcoFormPaint(TObject* sender);
+    void AC_WMInitMenuPopup(TMessage& message);
+    // Region changes wait (a menu loop over a maximized child, a closing child).
+    bool RegionFrozen() const { return regionFrozen_; }
+    void SetRegionFrozen(bool value) { regionFrozen_ = value; }
+    bool MenuLineDirty() const { return menuLineDirty_; }
+    void SetMenuLineDirty(bool value) { menuLineDirty_ = value; }
+    void ResetMenuLineCount() { menuLineCount_ = -1; }
+    bool MenuSkinned() const { return menuSkinned_; }
+    void SetMenuSkinned(bool value) { menuSkinned_ = value; }
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // ---- The title bar and MDI parts of the window procedure ----
+    void titleItemDown(int code, TMessage& message);
+    void titleItemUp(int code, bool pressed, TMessage& message);
+    void paintTitleItems();
+    void paintMDIButtons();
+    void paintMDIArea();
+    void paintChildIcon();
+    bool mdiMessage(TMessage& message);
+    bool mdiChildSysCommand(TMessage& message);
+    void mdiButtonDown(int code);
+    // An MDI child's window is gone: the parent's menu line and client follow.
+    void mdiChildGone();
+    void mdiButtonUp(int code);
+    TvnTitleBarItem* itemOf(int code) const;
+    TvTitleBar* titleBar_ = nullptr;
+    std::unique_ptr<TvMDIForm, TvFreeObject> mdiSupport_;
+    std::vector<TMenuItem*> windowListItems_;
+
     // The control adapter's walk over the form: AddAllItems, or AdapterCreate without adapter.
     void refreshAdapter();
     void construct(TComponent* owner);
@@ -420,6 +481,12 @@ void RegisterPreviewWindow(HWND handle);
 
 // A caption button of some skinned form is pressed.
 extern bool CaptionBtnDown;
+// The provider of the maximized MDI child whose buttons are on the parent's menu line.
+extern TvSkinProvider* MaximizedChildProvider;
+// A child was created while the active child was maximized.
+extern bool MDIChildMaxAtCreate;
+// The cover over the menu line's right end while an MDI parent's menu loop runs.
+extern TForm* MDIIconsForm;
 
 // ---- Frame metrics shared by the form painters ----
 // The window's system frame width as the form skinner counts it (sizing or dialog frame); with
@@ -447,6 +514,10 @@ void ForbidDrawing(TvSkinProvider* provider, bool withParent = false);
 void PermitDrawing(TvSkinProvider* provider, bool withParent = false);
 // Repaints the caption now (the caption text or icon changed).
 void UpdateSkinCaption(TvSkinProvider* provider);
+// A hint of a caption element under the mouse: a new hint window below and right of the cursor,
+// pulled back inside the work area, shown topmost without activation (fading in when the
+// system's tooltip animation asks for it). The caller owns it.
+THintWindow* ShowCaptionHint(const String& hint, const TRect& workArea);
 // Adds or removes WS_EX_LAYERED; true when the window was made layered now.
 bool DoLayered(HWND window, bool value);
 

@@ -8,6 +8,7 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnCtrlAdapter.h"
+#include "skin/forms/vnTitleBar.h"
 
 void TvSkinProvider::AdapterCreate() {
     // An adapter that exists already keeps its entries.
@@ -36,6 +37,11 @@ void TvSkinProvider::refreshAdapter() {
 
 void TvSkinProvider::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
+    if (auto* bar = dynamic_cast<TvTitleBar*>(component)) {
+        // Removing any title bar drops the link; a new one is taken when none is set.
+        if (operation == opRemove) titleBar_ = nullptr;
+        else if (!titleBar_) SetTitleBar(bar);
+    }
     if (operation != opInsert || !FCtrlAdapter) return;
     if (auto* control = dynamic_cast<TWinControl*>(component); control && FCtrlAdapter->IsControlSupported(control))
         FCtrlAdapter->AddNewItem(control);

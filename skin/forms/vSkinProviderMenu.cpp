@@ -95,6 +95,12 @@ void TvSkinProvider::paintMenuLine() {
     const int dy = DiffTitle(BorderForm()) + shadow.Top - formRect.Top + (TallTitle ? 4 : 0);
     TMenuItem* items = menu->Items();
     int position = 0;
+    // A maximized child's icon takes the line's first place.
+    const bool childIcon = MDISkinProvider == this && TvSkinableMenus::ChildIconPresent();
+    if (childIcon) {
+        paintChildIcon();
+        ++position;
+    }
     for (int i = 0; i < items->Count(); ++i) {
         TMenuItem* item = items->Items(i);
         if (!item->Visible()) continue;

@@ -13,6 +13,7 @@
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnTitleBar.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
@@ -364,6 +365,15 @@ int TvSkinProvider::captionItemAt(TPoint p) {
         TvTitleButton* button = titleButtons_->Items(i);
         if (button->Visible() && button->BtnData.BtnRect.Contains(p)) return n;
     }
+    if (titleBar_) {
+        // A spacer or an information field ends the search with nothing under the point.
+        for (int i = 0; i < titleBar_->Items()->Count(); ++i) {
+            ++n;
+            TvnTitleBarItem* item = titleBar_->Items()->Items(i);
+            if (item->Enabled && item->ItemRect.Contains(p))
+                return item->Style() == bsSpacing || item->Style() == bsInfo ? 0 : n;
+        }
+    }
     return closeHit ? 1 : 0;
 }
 
@@ -383,6 +393,13 @@ int TvSkinProvider::HTProcess(TMessage& message) {
         if (a > s && a <= s + count) {
             const int i = a - s - 1;
             if (titleButtons_->Items(i)->Enabled) result = HTUDBTN + i;
+        } else if (a > s + count) {
+            const int i = a - s - count - 1;
+            if (titleBar_ && i < titleBar_->Items()->Count()) {
+                TvnTitleBarItem* item = titleBar_->Items()->Items(i);
+                // A tab that is down is no button any more.
+                if (item->Enabled && (item->Style() != bsTab || !item->Down())) result = HTITEM + i;
+            }
         } else if (a == 1) {
             if (SysMenuTaken) result = HTCLOSE;
         } else if (a == 2) {
@@ -429,6 +446,14 @@ int TvSkinProvider::HTProcess(TMessage& message) {
             if (p.X > corner.X && p.Y > corner.Y) return HTBOTTOMRIGHT;
         }
         return HTCLIENT;
+    }
+    if (MDIButtonsNeeded()) {
+        // The maximized child's buttons on the menu line, in form-image coordinates.
+        const TRect shadow = ShadowSize();
+        const TPoint q{p.X + DiffBorder(BorderForm()) + shadow.Left, p.Y + DiffTitle(BorderForm()) + shadow.Top};
+        if (MDIBtnClose.BtnRect.Contains(q)) return HTMDICLOSE;
+        if (MDIBtnMax.BtnRect.Contains(q)) return HTMDIMAX;
+        if (MDIBtnMin.BtnRect.Contains(q)) return HTMDIMIN;
     }
     return HTMENU;
 }

@@ -11,6 +11,7 @@
 #include "platform/win/Resources.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -18,6 +19,7 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnTitleBar.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vBorders.h"
 
@@ -109,6 +111,7 @@ void TvSkinProvider::PaintAll() {
         ci = MakeCacheInfo(image, OffsetX(), OffsetY());
         if (!templateMode) paintTitleBar(EmptyCI);
         if (MenuLineSkinned()) paintMenuLine();
+        if (mdiSupport_) paintMDIArea();
         if (BorderForm()) {
             // The border window shows per-pixel alpha, and the layers above were drawn through
             // the DC, which leaves alpha 0: the frame inside the shadow is opaque.
@@ -318,12 +321,18 @@ void TvSkinProvider::paintCaptionText() {
     const HWND window = Form->Handle();
     TRect t;
     const TRect shadow = ShadowSize();
-    t.Left = SysBorderWidth(window, BorderForm(), true) + (IconVisible() ? IconRect.Width() : 0) + m->SkinData()->BILeft +
-             shadow.Left + (captionSectionIndex_ >= 0 ? 2 : 0) + 4;
-    t.Right = image->Width() - TitleBtnsWidth() - shadow.Right - 12;
+    if (titleBar_) {
+        // The text keeps clear of the title bar's left and right items.
+        t.Left = titleBar_->ItemsArea.Left + titleBar_->WidthLeft + 8;
+        t.Right = titleBar_->ItemsArea.Right - titleBar_->WidthRight - 8;
+    } else {
+        t.Left = SysBorderWidth(window, BorderForm(), true) + (IconVisible() ? IconRect.Width() : 0) + m->SkinData()->BILeft +
+                 shadow.Left + (captionSectionIndex_ >= 0 ? 2 : 0) + 4;
+        t.Right = image->Width() - TitleBtnsWidth() - shadow.Right - 12;
+    }
     t.Bottom = captionBottom_;
     t.Top = IsZoomed(window) ? (BorderForm() ? shadow.Top + 1 : 3) : shadow.Top + 2;
-    const bool showMain = addedTitle_->ShowMainCaption();
+    const bool showMain = titleBar_ ? titleBar_->ShowCaption() : addedTitle_->ShowMainCaption();
     if (t.Width() <= 0 || t.Height() <= 0) return;
 
     TCanvas* canvas = image->Canvas();
@@ -347,7 +356,7 @@ void TvSkinProvider::paintCaptionText() {
         mainSize = addedSize;
         addedSize = TSize{0, 0};
     }
-    t.Top = captionCenterY_ - mainSize.cy / 2;
+    t.Top = (titleBar_ ? titleBar_->CenterY : captionCenterY_) - mainSize.cy / 2;
     t.Bottom = t.Top + mainSize.cy;
     TAlignment alignment = captionAlignment_;
     if (Form->UseRightToLeftAlignment()) {
@@ -452,6 +461,8 @@ void TvSkinProvider::paintTitleContent() {
         else
             CopyTransBitmaps(image, glyph, x, y, static_cast<TvColor>(glyph->Canvas()->Pixel(0, glyph->Height() - 1)));
     }
+    paintTitleItems();
+    if (MDIButtonsNeeded()) paintMDIButtons();
 }
 
 // ---- Layout of the caption ----
@@ -483,12 +494,31 @@ void TvSkinProvider::UpdateIconsIndexes() {
         BtnMin.BigImage = BtnMax.BigImage = BtnClose.BigImage = false;
     }
     BtnHelp.BigImage = false;
+    const bool mdiParent = Form->FormStyle() == fsMDIForm && !InState(m, csDesigning);
     if (BtnClose.MaskIndex < 0) {
         BtnClose.MaskIndex = mask("BICONCLOSE");
         BtnMin.MaskIndex = mask("BICONMIN");
         BtnMax.MaskIndex = mask("BICONMAX");
         BtnHelp.MaskIndex = mask("BICONHELP");
         BtnMin.BigImage = BtnMax.BigImage = BtnClose.BigImage = BtnHelp.BigImage = true;
+        if (mdiParent) {
+            MDIBtnMin.MaskIndex = mask("BICONMIN");
+            MDIBtnMax.MaskIndex = mask("BICONMAX");
+            MDIBtnClose.MaskIndex = mask("BICONCLOSE");
+            MDIBtnMin.BigImage = MDIBtnMax.BigImage = MDIBtnClose.BigImage = true;
+        }
+    } else if (mdiParent) {
+        // The maximized child's buttons on the menu line take the small set, else the caption's.
+        MDIBtnMin.MaskIndex = mask("SICONMIN");
+        MDIBtnMax.MaskIndex = mask("SICONMAX");
+        MDIBtnClose.MaskIndex = mask("SICONCLOSE");
+        MDIBtnMin.BigImage = MDIBtnMax.BigImage = MDIBtnClose.BigImage = false;
+        if (MDIBtnMin.MaskIndex < 0) {
+            MDIBtnMin.MaskIndex = BtnMin.MaskIndex;
+            MDIBtnMax.MaskIndex = BtnMax.MaskIndex;
+            MDIBtnClose.MaskIndex = BtnClose.MaskIndex;
+            MDIBtnMin.BigImage = MDIBtnMax.BigImage = MDIBtnClose.BigImage = true;
+        }
     }
     titleButtonMask_ = mask("TITLEBUTTON");
     for (int i = 0; i < titleButtons_->Count(); ++i) {
@@ -538,6 +568,7 @@ void TvSkinProvider::CalcItems() {
     }
 
     int x = CaptionWidth() - global.BIRight - shadow.Right - b;
+    const int rightLimit = x;
     const int height = ButtonHeight();
     auto place = [&](TvCaptionButton& button, int width) {
         button.BtnRect.Right = x;
@@ -582,6 +613,13 @@ void TvSkinProvider::CalcItems() {
             place(button->BtnData, UserButtonWidth(button));
             button->BtnData.HitTest = HTUDBTN + i;
         }
+    }
+    if (titleBar_) {
+        // The free caption between the icon and the buttons belongs to the title bar's items.
+        titleBar_->RightLimit = rightLimit;
+        titleBar_->CenterY = centre;
+        titleBar_->ItemsArea = TRect{IconRect.Right + (IconRect.Width() > 0 ? 6 : 0), GetTopCoord(), x - 6, captionBottom_};
+        titleBar_->CalcSizes();
     }
 }
 
@@ -806,6 +844,10 @@ void TvSkinProvider::wmEraseBkgnd(TMessage& message) {
             SetParentUpdated(Form);
         } else {
             eraseBackground(dc);
+            if (MDIChildMaxAtCreate) {
+                MDIChildMaxAtCreate = false;
+                if (Form->FormStyle() == fsMDIChild) MaximizedChildProvider = this;
+            }
         }
     } else if (dc && !skinData_->BackgroundDirty) {
         if (IsCached(skinData_) && skinData_->CacheBitmap)
@@ -853,6 +895,9 @@ TvCaptionButton* TvSkinProvider::buttonOf(int code) {
     case HTMAXBUTTON: return &BtnMax;
     case HTCLOSE: return &BtnClose;
     case HTHELP: return &BtnHelp;
+    case HTMDICLOSE: return &MDIBtnClose;
+    case HTMDIMAX: return &MDIBtnMax;
+    case HTMDIMIN: return &MDIBtnMin;
     default: break;
     }
     if (code >= HTUDBTN && code - HTUDBTN < titleButtons_->Count()) return &titleButtons_->Items(code - HTUDBTN)->BtnData;
@@ -866,6 +911,11 @@ void TvSkinProvider::SetHotHT(int code, bool repaint) {
             old->BtnState = 0;
             if (HotHitCode >= HTUDBTN) HideTitleBtnHint(titleButtons_->Items(HotHitCode - HTUDBTN));
             if (repaint) RepaintButton(HotHitCode);
+        } else if (TvnTitleBarItem* item = itemOf(HotHitCode)) {
+            if (item->OnMouseLeave) item->OnMouseLeave(item);
+            item->SetState(0);
+            HideHintWnd(item);
+            if (repaint) RepaintButton(HotHitCode);
         }
     }
     HotHitCode = code;
@@ -873,6 +923,11 @@ void TvSkinProvider::SetHotHT(int code, bool repaint) {
     if (TvCaptionButton* button = buttonOf(code)) {
         button->BtnState = 1;
         if (code >= HTUDBTN) ShowTitleBtnHint(titleButtons_->Items(code - HTUDBTN));
+        if (repaint) RepaintButton(code);
+    } else if (TvnTitleBarItem* item = itemOf(code)) {
+        if (item->OnMouseEnter) item->OnMouseEnter(item);
+        item->SetState(1);
+        ShowHintWnd(item);
         if (repaint) RepaintButton(code);
     }
 }
@@ -883,6 +938,10 @@ void TvSkinProvider::SetPressedHT(int code) {
             old->BtnState = 0;
             if (HotHitCode >= HTUDBTN) titleButtons_->Items(HotHitCode - HTUDBTN)->HintWnd.reset();
             RepaintButton(HotHitCode);
+        } else if (TvnTitleBarItem* item = itemOf(HotHitCode)) {
+            item->SetState(0);
+            HideHintWnd(item);
+            RepaintButton(HotHitCode);
         }
     }
     HotHitCode = code;
@@ -892,22 +951,42 @@ void TvSkinProvider::SetPressedHT(int code) {
         return;
     }
     if (TvCaptionButton* button = buttonOf(code)) {
-        button->BtnState = 2;
+        if (code != HTMDIMAX || (skinSysMenu_ && skinSysMenu_->EnabledMax())) button->BtnState = 2;
         if (code >= HTUDBTN) titleButtons_->Items(code - HTUDBTN)->HintWnd.reset();
+    } else if (TvnTitleBarItem* item = itemOf(code)) {
+        item->SetState(2);
+        HideHintWnd(item);
+        if (item->Style() == bsTab) {
+            // A tab shows its pressed look as soon as it is down; no fade and no press to track.
+            item->FreeAnimation();
+            HotHitCode = -1;
+            return;
+        }
     }
     CaptionBtnDown = true;
     RepaintButton(code);
 }
 
 void TvSkinProvider::RepaintButton(int code) {
+    if (!skinData_->CacheBitmap || !Form->HandleAllocated()) return;
+    if (TvnTitleBarItem* item = itemOf(code)) {
+        // Items always fade, over the border window when there is one.
+        if (!item->Visible()) return;
+        const int state = item->GetState();
+        StartItemAnimation(item, state, 10, state != 0, BorderForm() ? BorderForm()->BorderWindow : nullptr);
+        return;
+    }
     TvCaptionButton* button = buttonOf(code);
-    if (!button || !skinData_->CacheBitmap || !Form->HandleAllocated()) return;
+    if (!button) return;
     if (code >= HTUDBTN && !titleButtons_->Items(code - HTUDBTN)->Visible()) return;
+    const bool mdiButton = code >= HTMDICLOSE && code <= HTMDIMIN;
+    if (mdiButton && !MDIButtonsNeeded()) return;
     TvSkinManager* m = manager();
     const HWND window = Form->Handle();
-    // Fades run where layered windows can show them, on top-level forms at rest.
-    const bool animated = m && (m->Effects()->GetAllowGlowing() || BorderForm()) && Flags == 0 && !Form->Parent() &&
-                          Form->FormStyle() != fsMDIChild;
+    // Fades run where layered windows can show them, on top-level forms at rest; never for the
+    // buttons of a maximized child.
+    const bool animated = !mdiButton && m && (m->Effects()->GetAllowGlowing() || BorderForm()) && Flags == 0 &&
+                          !Form->Parent() && Form->FormStyle() != fsMDIChild;
     if (animated) {
         if (button->BtnState != -1) {
             const int state = button->BtnState;
@@ -931,6 +1010,16 @@ void TvSkinProvider::RepaintButton(int code) {
     }
     int mask = button->MaskIndex;
     bool disabled = false;
+    TvSystemMenu* childMenu = MaximizedChildProvider ? MaximizedChildProvider->SkinSysMenu() : nullptr;
+    if (code == HTMDIMAX) {
+        TCustomForm* child = MDISkinProvider ? MDISkinProvider->Form->ActiveMDIChild() : nullptr;
+        if (child && child->WindowState() == wsMaximized) {
+            mask = m->GetMaskIndex("GLOBALINFO", "SICONNORM");
+            if (mask < 0) mask = m->ConstData.MaskNormBtn;
+        }
+        disabled = childMenu && !childMenu->EnabledRestore();
+    }
+    if (code == HTMDIMIN && childMenu && !childMenu->EnabledMin()) return;
     if (code == HTMAXBUTTON && IsZoomed(window)) mask = m->ConstData.MaskNormBtn;
     if (IsIconic(window)) {
         if (code == HTMINBUTTON) mask = m->ConstData.MaskNormBtn;
@@ -1004,30 +1093,34 @@ void TvSkinProvider::showButtonGlow(TvCaptionButton& button, int code) {
 
 void TvSkinProvider::ShowTitleBtnHint(TvTitleButton* button) {
     if (button->HintWnd || button->Hint.empty() || !Form->HandleAllocated()) return;
+    TRect work;
+    vnWorkRect(Form, work);
+    button->HintWnd.reset(ShowCaptionHint(button->Hint, work));
+}
+
+THintWindow* ShowCaptionHint(const String& text, const TRect& work) {
     std::unique_ptr<THintWindow, TvFreeObject> hint(new THintWindow(nullptr));
     hint->SetVisible(false);
     hint->SetColor(clInfoBk);
-    TRect r = hint->CalcHintRect(800, button->Hint, nullptr);
+    TRect r = hint->CalcHintRect(800, text, nullptr);
     POINT cursor;
     GetCursorPos(&cursor);
-    TRect work;
-    vnWorkRect(Form, work);
     // Below and right of the mouse, pulled back inside the work area.
     int x = cursor.X + 8, y = cursor.Y + 16;
     if (x + r.Width() > work.Right) x = work.Right - r.Width();
     if (y + r.Height() > work.Bottom) y = work.Bottom - r.Height();
     r = TRect{x, y, x + r.Width(), y + r.Height() + 4};
-    hint->SetCaption(button->Hint);
+    hint->SetCaption(text);
     hint->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     const HWND window = hint->Handle();
     SetWindowPos(window, HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE);
     BOOL animation = FALSE, fade = FALSE;
     SystemParametersInfo(SPI_GETTOOLTIPANIMATION, 0, &animation, 0);
     SystemParametersInfo(SPI_GETTOOLTIPFADE, 0, &fade, 0);
-    if (button->Hint.size() < 100 && animation && fade) AnimateWindow(window, 200, AW_BLEND);
+    if (text.size() < 100 && animation && fade) AnimateWindow(window, 200, AW_BLEND);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     InvalidateRect(window, nullptr, TRUE);
-    button->HintWnd = std::move(hint);
+    return hint.release();
 }
 
 void TvSkinProvider::HideTitleBtnHint(TvTitleButton* button) { button->HintWnd.reset(); }

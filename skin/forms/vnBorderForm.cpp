@@ -15,6 +15,7 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnTitleBar.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
@@ -316,6 +317,15 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
             TvTitleButton* button = provider->TitleButtons()->Items(i);
             if (button->Visible() && button->BtnData.BtnRect.Contains(p)) n = ordinal, found = true;
         }
+        // Then the title bar's items; a spacer or an information field is no button.
+        for (int i = 0; !found && provider->TitleBar() && i < provider->TitleBar()->Items()->Count(); ++i) {
+            ++ordinal;
+            TvnTitleBarItem* item = provider->TitleBar()->Items()->Items(i);
+            if (item->Visible() && item->ItemRect.Contains(p)) {
+                n = item->Style() == bsSpacing || item->Style() == bsInfo ? 0 : ordinal;
+                found = true;
+            }
+        }
         if (!found) n = fallback;
     }
     if (n > 0 && menu) {
@@ -343,6 +353,12 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
         } else if (n <= c + provider->TitleButtons()->Count()) {
             const int i = n - c - 1;
             if (provider->TitleButtons()->Items(i)->Enabled) result = HTUDBTN + i;
+        } else if (TvTitleBar* bar = provider->TitleBar()) {
+            const int i = n - c - provider->TitleButtons()->Count() - 1;
+            if (i < bar->Items()->Count()) {
+                TvnTitleBarItem* item = bar->Items()->Items(i);
+                if (item->Enabled && !(item->Style() == bsTab && item->Down())) result = HTITEM + i;
+            }
         }
         if (result != -1) return result;
     }
@@ -577,7 +593,15 @@ void TvnBorderForm::ncLButtonDblClk(TMessage& message) {
         }
         return;
     }
-    default: return;
+    default: break;
+    }
+    if (code >= HTITEM && code <= HTITEMLAST && provider->TitleBar() && code - HTITEM < provider->TitleBar()->Items()->Count()) {
+        // A double click on an item is one click more.
+        TvnTitleBarItem* item = provider->TitleBar()->Items()->Items(code - HTITEM);
+        item->FreeAnimation();
+        provider->SetHotHT(code, true);
+        provider->SetPressedHT(code);
+        item->DoClick();
     }
 }
 

@@ -19,24 +19,28 @@ class TvnBorderForm;
 
 // The fade of one caption button. Created by StartSBAnimation, owned by the form's provider (or
 // the dialog's owner component), and freed with it or by the owner's KillAnimations; its
-// destructor clears the button's reference.
+// destructor clears the button's reference. The fade of a caption-bar item is a descendant that
+// takes its image and place from the item.
 class TvnSBAnimation : public TTimer {
 public:
     explicit TvnSBAnimation(TComponent* owner);
     ~TvnSBAnimation() override;
 
-    void StartAnimation(int state, bool up);
+    virtual void StartAnimation(int state, bool up);
     void ChangeState(int state, bool up);
     void OnAnimTimer(TObject* sender);
-    void CheckMouseLeave();
+    virtual void CheckMouseLeave();
     // The alpha step: 255 div MaxSteps, 0 for no steps.
     int Step() const;
     // The glow's margin around a hot system button; 0 without a glow.
     int Offset() const;
-    TRect GetFormBounds() const;
+    virtual TRect GetFormBounds() const;
     void MakeForm();
-    void MakeImg();
+    virtual void MakeImg();
     void UpdateForm(int alpha);
+    // The window the fade is placed relative to and shown above: the border window when there is
+    // one, else the owner's window.
+    virtual HWND AnchorWindow() const;
     // The fade window's constant alpha as last pushed (for the owner's own checks).
     int ShownAlpha() const { return shownAlpha_; }
 
@@ -53,8 +57,12 @@ public:
     TForm* FadeForm = nullptr;
     TBitmap* FadeImage = nullptr;
 
-private:
+protected:
+    // Each tick after the fade-in completed.
+    virtual void FadedIn() {}
     void freeWindow();
+
+private:
     int glowImage() const;
     int shownAlpha_ = -1;
 };

@@ -80,6 +80,7 @@ void TvnSBAnimation::OnAnimTimer(TObject*) {
             MaxSteps = -1;
             UpdateForm(255);
         }
+        FadedIn();
         return;
     }
     if (CurStep > 0) {
@@ -92,15 +93,17 @@ void TvnSBAnimation::OnAnimTimer(TObject*) {
     freeWindow();
 }
 
+HWND TvnSBAnimation::AnchorWindow() const {
+    return ExBorder && ExBorder->BorderWindow && ExBorder->BorderWindow->HandleAllocated() ? ExBorder->BorderWindow->Handle()
+                                                                                          : OwnerWnd;
+}
+
 void TvnSBAnimation::CheckMouseLeave() {
     if (!Button) return;
     POINT cursor;
     GetCursorPos(&cursor);
     RECT owner;
-    const HWND reference = ExBorder && ExBorder->BorderWindow && ExBorder->BorderWindow->HandleAllocated()
-                               ? ExBorder->BorderWindow->Handle()
-                               : OwnerWnd;
-    if (!GetWindowRect(reference, &owner)) return;
+    if (!GetWindowRect(AnchorWindow(), &owner)) return;
     const POINT p{cursor.X - owner.Left, cursor.Y - owner.Top};
     if (!Button->BtnRect.Contains(TPoint{p.X, p.Y})) {
         SetEnabled(false);
@@ -130,10 +133,7 @@ int TvnSBAnimation::Offset() const {
 
 TRect TvnSBAnimation::GetFormBounds() const {
     RECT window{};
-    const HWND reference = ExBorder && ExBorder->BorderWindow && ExBorder->BorderWindow->HandleAllocated()
-                               ? ExBorder->BorderWindow->Handle()
-                               : OwnerWnd;
-    GetWindowRect(reference, &window);
+    GetWindowRect(AnchorWindow(), &window);
     const TRect b = Button ? Button->BtnRect : TRect{};
     TRect r{window.Left + b.Left, window.Top + b.Top, 0, 0};
     int offset = Offset();
@@ -224,9 +224,7 @@ void TvnSBAnimation::UpdateForm(int alpha) {
         const int dx = (FadeImage->Width() - r.Width()) / 2, dy = (FadeImage->Height() - r.Height()) / 2;
         r = TRect{r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
     }
-    const HWND reference = ExBorder && ExBorder->BorderWindow && ExBorder->BorderWindow->HandleAllocated()
-                               ? ExBorder->BorderWindow->Handle()
-                               : OwnerWnd;
+    const HWND reference = AnchorWindow();
     HWND anchor = HWND_TOPMOST;
     if (!(GetWindowLongW(reference, GWL_EXSTYLE) & WS_EX_TOPMOST)) anchor = GetWindow(reference, GW_HWNDPREV);
     const HWND window = FadeForm->Handle();

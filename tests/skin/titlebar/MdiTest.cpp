@@ -1,0 +1,197 @@
+// A skinned MDI parent: the maximized child's buttons on the parent's skinned menu line and what
+// they do, the skinned MDI client (its background from the form image and its scroll bars), and
+// the window menu's list of children.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Mdi.h"
+#include "platform/win/Metrics.h"
+#include "skin/adapters/vnMDIWnd.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
+#include "skin/forms/vMDIForm.h"
+#include "skin/forms/vSkinProvider.h"
+#include "tests/skin/forms/FormFixture.h"
+#include "tests/skin/titlebar/TitleBarTestSkin.h"
+#include "tests/support/InputInjector.h"
+
+namespace titlebartest {
+namespace {
+
+using formtest::colorRef;
+using testing_support::InputInjector;
+using testing_support::windowPixel;
+using namespace testskin;
+
+constexpr int kFrameLeft = 100, kFrameTop = 100, kFrameWidth = 400, kFrameHeight = 300;
+
+class SkinnedMdi : public testing_support::DesktopFixture {
+protected:
+    void SetUp() override {
+        settings->menuFontFace = "QuaymorTestFixed";
+        skin = std::make_unique<TitleBarSkin>();
+        frame = new TForm(nullptr);
+        frame->SetCaption("Frame");
+        frame->SetFormStyle(fsMDIForm);
+        menu = new TMainMenu(frame);
+        auto* file = new TMenuItem(frame);
+        file->SetCaption("File");
+        window = new TMenuItem(frame);
+        window->SetCaption("Window");
+        auto* cascade = new TMenuItem(frame);
+        cascade->SetCaption("Cascade");
+        window->Add(cascade);
+        menu->Items()->Add(file);
+        menu->Items()->Add(window);
+        frame->SetMenu(menu);
+        frame->SetWindowMenu(window);
+        frame->SetBounds(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+        provider = new TvSkinProvider(frame);
+        provider->SetShowAppIcon(false);
+        Application->SetMainForm(frame);
+        frame->Show();
+        testing_support::pumpMessages();
+    }
+    void TearDown() override {
+        for (TForm* child : children) child->Free();
+        Application->SetMainForm(nullptr);
+        frame->Free();
+        skin.reset();
+        CaptionBtnDown = false;
+        DesktopFixture::TearDown();
+    }
+    // A child with a provider of its own, 120 x 90 at (10, 10) of the client.
+    TForm* child(const char* caption) {
+        auto* form = new TForm(nullptr);
+        form->SetFormStyle(fsMDIChild);
+        form->SetPosition(poDesigned);
+        form->SetBounds(10, 10, 120, 90);
+        form->SetCaption(caption);
+        new TvSkinProvider(form);
+        form->Show();
+        testing_support::pumpMessages();
+        children.push_back(form);
+        return form;
+    }
+    HWND hwnd() const { return frame->Handle(); }
+    LRESULT hitAt(int x, int y) {
+        return SendMessage(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(kFrameLeft + x), static_cast<WORD>(kFrameTop + y)));
+    }
+
+    win::ScopedPlatformSettings settings;
+    std::unique_ptr<TitleBarSkin> skin;
+    TForm* frame = nullptr;
+    TMainMenu* menu = nullptr;
+    TMenuItem* window = nullptr;
+    TvSkinProvider* provider = nullptr;
+    std::vector<TForm*> children;
+};
+
+TEST_F(SkinnedMdi, AMaximizedChildsButtonsSitOnTheMenuLineAndItsRestoreButtonRestoresIt) {
+    TForm* document = child("Doc");
+    ASSERT_NE(provider->MDISupport(), nullptr);
+    EXPECT_FALSE(provider->MDIButtonsNeeded());
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_EQ(document->WindowState(), wsMaximized);
+    ASSERT_TRUE(provider->MDIButtonsNeeded());
+    ASSERT_EQ(provider->GetLinesCount(), 1);
+    // Buttons of 48 / 3 = 16 by 28 / 2 = 14 (the skin's caption images, the skin having no small
+    // ones). The menu line starts at 4 + 19 = 23 and is SM_CYMENU - 1 high; the buttons are
+    // centred in it. From x0 = 400 - 4 = 396: close 396 - 16 - 1 = 379, restore 396 - 32 - 2 =
+    // 362, minimize 396 - 48 - 3 = 345, one pixel between them.
+    const int lineHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    const int top = 23 + (lineHeight - 14) / 2;
+    EXPECT_EQ(provider->MDIBtnClose.BtnRect, (TRect{379, top, 395, top + 14}));
+    EXPECT_EQ(provider->MDIBtnMax.BtnRect, (TRect{362, top, 378, top + 14}));
+    EXPECT_EQ(provider->MDIBtnMin.BtnRect, (TRect{345, top, 361, top + 14}));
+    // Their pictures: the close image, the restore look (the maximized image "BICONNORM") and
+    // the minimize image, each in its first frame.
+    struct Case {
+        int x;
+        FrameButton image;
+        LRESULT code;
+    };
+    for (const Case& c : {Case{379, CloseButton, HTMDICLOSE}, Case{362, NormButton, HTMDIMAX}, Case{345, MinButton, HTMDIMIN}}) {
+        EXPECT_EQ(windowPixel(hwnd(), POINT{c.x + 1, top + 1}), colorRef(buttonPixel(c.image, 0, 1, 1))) << c.x;
+        EXPECT_EQ(hitAt(c.x + 8, top + 7), c.code) << c.x;
+    }
+    // Beside the buttons the line is the menu.
+    EXPECT_EQ(hitAt(300, top + 7), HTMENU);
+
+    // A click on the restore button restores the child; the buttons leave the line.
+    InputInjector input;
+    input.click(POINT{kFrameLeft + 370, kFrameTop + top + 7});
+    testing_support::pumpMessages();
+    EXPECT_EQ(document->WindowState(), wsNormal);
+    EXPECT_FALSE(provider->MDIButtonsNeeded());
+    EXPECT_FALSE(CaptionBtnDown);
+}
+
+TEST_F(SkinnedMdi, TheMinimizeButtonOfAChildThatCannotMinimizeDoesNothing) {
+    TForm* document = child("Doc");
+    document->SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(provider->MDIButtonsNeeded());
+    const TRect minimize = provider->MDIBtnMin.BtnRect;
+    SendMessage(hwnd(), WM_NCLBUTTONDOWN, HTMDIMIN, MAKELPARAM(kFrameLeft + minimize.Left + 8, kFrameTop + minimize.Top + 7));
+    EXPECT_FALSE(CaptionBtnDown);
+    SendMessage(hwnd(), WM_NCLBUTTONUP, HTMDIMIN, MAKELPARAM(kFrameLeft + minimize.Left + 8, kFrameTop + minimize.Top + 7));
+    EXPECT_EQ(document->WindowState(), wsMaximized);
+}
+
+TEST_F(SkinnedMdi, TheClientShowsTheSkinsAreaAndSkinnedScrollBars) {
+    TForm* document = child("Doc");
+    const HWND client = frame->ClientHandle();
+    ASSERT_NE(provider->MDISupport()->ClientAdapter(), nullptr);
+    // The client's background is the "MDIAREA" section of the form image, right of the child.
+    RECT r;
+    GetWindowRect(client, &r);
+    EXPECT_EQ(windowPixel(client, POINT{r.Width() - 40, r.Height() - 40}), colorRef(kMdiAreaColor));
+    // A child reaching out of the client brings scroll bars; they are drawn from the skin.
+    document->SetBounds(r.Width() - 60, r.Height() - 40, 120, 90);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(GetWindowLongW(client, GWL_STYLE) & WS_VSCROLL);
+    GetWindowRect(client, &r);
+    const int column = r.Width() - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    int arrows = 0, tracks = 0;
+    for (int y = 2; y < r.Height() / 2; ++y) {
+        const COLORREF c = windowPixel(client, POINT{column, y});
+        if (c == colorRef(kArrowTop)) ++arrows;
+        if (c == colorRef(kTrackBeforeV) || c == colorRef(kTrackAfterV) || c == colorRef(kThumbV)) ++tracks;
+    }
+    EXPECT_GT(arrows, 0);
+    EXPECT_GT(tracks, 0);
+}
+
+TEST_F(SkinnedMdi, TheWindowMenuListsEachChildOnceHoweverOftenItOpens) {
+    child("One");
+    TForm* two = child("Two");
+    auto listed = [&] {
+        std::vector<String> captions;
+        for (int i = 0; i < window->Count(); ++i)
+            if (window->Items(i)->Tag() & 0x200) captions.push_back(window->Items(i)->Caption());
+        return captions;
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        TMessage message = MakeMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window->Handle()), 0, 0);
+        provider->AC_WMInitMenuPopup(message);
+        EXPECT_EQ(listed(), (std::vector<String>{"Two", "One"})) << opening;
+    }
+    // The active child is checked; a click on an entry brings its child to the front.
+    for (int i = 0; i < window->Count(); ++i) {
+        if (window->Items(i)->Tag() & 0x200) {
+            EXPECT_EQ(window->Items(i)->Checked(), window->Items(i)->Caption() == "Two");
+        }
+    }
+    EXPECT_EQ(frame->ActiveMDIChild(), two);
+}
+
+}  // namespace
+}  // namespace titlebartest
