@@ -259,6 +259,9 @@ public:
     TTabSheet* FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible);
     void SelectNextPage(bool goForward, bool checkTabVisible = true);
     using TCustomTabControl::TabIndex;
+    // Ctrl+Tab (CM_DIALOGKEY) while the focus is in the page control turns to the next page with
+    // a tab, Ctrl+Shift+Tab to the previous one.
+    void Dispatch(TMessage& message) override;
 
 protected:
     void Change() override;

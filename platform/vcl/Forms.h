@@ -395,6 +395,9 @@ public:
     void SetShowMainForm(bool value) { showMainForm_ = value; }
     bool Terminated() const { return terminated_; }
     bool Active() const { return active_; }
+    // The reading order of the program's texts; left to right unless set.
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode value) { biDiMode_ = value; }
 
     // Creates a form owned by the application; `reference` is set before OnCreate runs.
     template <class T>
@@ -480,6 +483,7 @@ private:
     bool showMainForm_ = true;
     bool terminated_ = false;
     bool active_ = false;
+    TBiDiMode biDiMode_ = bdLeftToRight;
     bool minimized_ = false;
     int modalLevel_ = 0;
     std::vector<TWindowHook> hooks_;

@@ -414,6 +414,18 @@ void TPageControl::UpdateActivePage() {
     if (page != activePage_) SetActivePage(page);
 }
 
+void TPageControl::Dispatch(TMessage& message) {
+    const bool focusInside =
+        HandleAllocated() && (GetFocus() == handle_ || IsChild(handle_, GetFocus()));
+    if (message.Msg == CM_DIALOGKEY && message.WParam == static_cast<WPARAM>(VK_TAB) && GetKeyState(VK_CONTROL) < 0 &&
+        focusInside) {
+        SelectNextPage(GetKeyState(VK_SHIFT) >= 0);
+        message.Result = 1;
+        return;
+    }
+    TCustomTabControl::Dispatch(message);
+}
+
 void TPageControl::Change() {
     UpdateActivePage();
     TCustomTabControl::Change();

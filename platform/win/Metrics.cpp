@@ -139,6 +139,8 @@ BOOL SystemParametersInfo(UINT action, UINT, void* pvParam, UINT) {
         std::strncpy(metrics->lfMenuFont.lfFaceName, settings.menuFontFace.c_str(), sizeof metrics->lfMenuFont.lfFaceName - 1);
         font(metrics->lfStatusFont, 400);
         font(metrics->lfMessageFont, 400);
+        std::strncpy(metrics->lfMessageFont.lfFaceName, settings.messageFontFace.c_str(),
+                     sizeof metrics->lfMessageFont.lfFaceName - 1);
         return TRUE;
     }
     case SPI_GETANIMATION:

@@ -57,6 +57,8 @@ struct PlatformSettings {
     UINT doubleClickTime = 500;
     // The face of menu texts (tests choose the fixed-metric face for exact layouts).
     std::string menuFontFace = "Tahoma";
+    // The face of message texts (the system's message font), likewise.
+    std::string messageFontFace = "Tahoma";
     // The first monitor is the primary one.
     std::vector<MonitorSettings> monitors{{Rect(0, 0, 1280, 1024), Rect(0, 0, 1280, 1024)}};
 };

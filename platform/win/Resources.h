@@ -117,6 +117,7 @@ constexpr UINT LR_COPYDELETEORG = 0x0008;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
+constexpr UINT LR_COPYFROMRESOURCE = 0x4000;  // CopyImage: the copy is made at the asked size
 constexpr UINT LR_SHARED = 0x8000;
 
 // A system icon (IDI_*, instance null) or an icon group of the program at the system's icon size.

@@ -516,7 +516,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     create.lpszClass = className;
     create.dwExStyle = exStyle;
 
-    // The hook sees the handle before the window is linked or has received any message.
+    // The hook sees the handle before the window is linked or has received any message, but
+    // with its parent already known (GetParent answers it).
+    window->parent = parent;
     CBT_CREATEWND cbt{&create, HWND_TOP};
     if (callCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt)) != 0) {
         desktop.release(hwnd);

@@ -111,8 +111,12 @@ void TvnEditWnd::hookWindow(bool repaint) {
 
 TvnEditWnd::~TvnEditWnd() {
     // The base's destructor can no longer reach this class's RestoreStdParams, so the window is
-    // given back here, in the base's order, while the object is whole. During a removal pass of
-    // the control adapter the pass gives the procedures back itself.
+    // given back here, in the base's order, while the object is whole.
+    unhookWhole();
+}
+
+void TvnEditWnd::unhookWhole() {
+    // During a removal pass of the control adapter the pass gives the procedures back itself.
     if (!FSkinData || FDestroyed || !FSkinManager) return;
     const bool leftToThePass = FormSkinnerSeams.RemovingAdapters && FormSkinnerSeams.RemovingAdapters() &&
                                !FSkinManager->SkinRemoving;
@@ -124,6 +128,17 @@ TvnEditWnd::~TvnEditWnd() {
     if (FDestroyed && uxthemeLib && Ac_SetWindowTheme && !FSkinData->SkinProvider() &&
         (FSkinData->CtrlKind != 10 || !AeroIsEnabled()))
         Ac_SetWindowTheme(FHandle, nullptr, nullptr);
+}
+
+void TvnEditWnd::clipToClient(HDC dc) {
+    const int border = ClientRect().Left;
+    OffsetViewportOrgEx(dc, border, border, nullptr);
+    if (!FHorzBar || !FVertBar || !FSkinData->CacheBitmap) return;
+    int width = FSkinData->CacheBitmap->Width() - 2 * border;
+    int height = FSkinData->CacheBitmap->Height() - 2 * border;
+    if (FVertBar->FVisible) width -= GetScrollMetric(FVertBar, 1, true);
+    if (FHorzBar->FVisible) height -= GetScrollMetric(FHorzBar, 1, true);
+    IntersectClipRect(dc, 0, 0, width, height);
 }
 
 TRect TvnEditWnd::ClientRect() {

@@ -61,6 +61,13 @@ protected:
     // The scroll-bar engine is sending a scroll message itself.
     bool engineScrolling() const { return FSendingScroll; }
 
+    // Moves the DC's origin to the client's corner (the left border width both ways) and clips it
+    // to the cache's size less both borders and each visible bar, for printing the client.
+    void clipToClient(HDC dc);
+    // Gives the window back, running the most derived RestoreStdParams reachable now: a
+    // descendant's destructor calls it while its own is still reachable.
+    void unhookWhole();
+
 private:
     void commonPath(TMessage& message);
     void paintNonClient(TMessage& message);

@@ -15,6 +15,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnDials.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 TvnFormSkinnerSeams FormSkinnerSeams;
@@ -28,14 +29,6 @@ namespace {
 bool providerDrawsNonClientArea(TvSkinProvider* provider) { return !provider || provider->DrawNonClientArea(); }
 
 bool removingAdapters() { return FormSkinnerSeams.RemovingAdapters && FormSkinnerSeams.RemovingAdapters(); }
-
-String windowText(HWND handle) {
-    const int length = GetWindowTextLength(handle);
-    if (length <= 0) return String();
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    const int read = GetWindowText(handle, buffer.data(), length + 1);
-    return String(buffer.data(), static_cast<std::size_t>(std::max(read, 0)));
-}
 
 // Visual styles are switched off for a window the skin paints, not for a form whose provider
 // leaves its non-client area to the system, nor inside skinned dialogs.
@@ -105,7 +98,7 @@ void TvnMainWnd::construct(HWND handle, TvCommonData* skinData, TvSkinManager* m
     FDialogMode = vnDlgMode;
     SaveStdParams();
     FSkinParamsApplied = false;
-    FWindowText = windowText(handle);
+    FWindowText = GetWndText(handle);
 }
 
 void TvnMainWnd::keepHostStyle() {
@@ -201,7 +194,7 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
         break;
     case WM_SETTEXT:
         passOn();
-        FWindowText = windowText(FHandle);
+        FWindowText = GetWndText(FHandle);
         return;
     case WM_MOUSEMOVE:
         if (DefaultManager && !InState(DefaultManager, csDesigning) && IsWindowEnabled(FHandle) &&

@@ -1,7 +1,5 @@
 #include "skin/controls/vBitBtn.h"
 
-#include <algorithm>
-
 #include "platform/vcl/ActnList.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/WinCtrls.h"
@@ -13,8 +11,7 @@ namespace {
 constexpr int kBitBtnKind = 94;
 }
 
-TvBitBtn::TvBitBtn(TComponent* owner)
-    : TvButtonControl<TBitBtn>(owner, kBitBtnKind), imageChangeLink_(new TChangeLink) {
+TvBitBtn::TvBitBtn(TComponent* owner) : TvButtonControl<TBitBtn>(owner, kBitBtnKind), TvGlyphProperties(this) {
     imageChangeLink_->OnChange = [this](TObject*) {
         if (images_) skinData_->Invalidate();
     };
@@ -22,11 +19,7 @@ TvBitBtn::TvBitBtn(TComponent* owner)
     lastLayout_ = Layout();
 }
 
-TvBitBtn::~TvBitBtn() {
-    stopFading();
-    if (images_) images_->UnRegisterChanges(imageChangeLink_);
-    delete imageChangeLink_;
-}
+TvBitBtn::~TvBitBtn() { stopFading(); }
 
 void TvBitBtn::Loaded() {
     TvButtonControl<TBitBtn>::Loaded();
@@ -35,7 +28,7 @@ void TvBitBtn::Loaded() {
 
 void TvBitBtn::Notification(TComponent* component, TOperation operation) {
     TvButtonControl<TBitBtn>::Notification(component, operation);
-    if (operation == opRemove && component == images_) images_ = nullptr;
+    if (operation == opRemove) ImagesRemoved(component);
 }
 
 void TvBitBtn::Invalidate() {
@@ -70,77 +63,6 @@ void TvBitBtn::CNDrawItem(TMessage& message) {
 }
 
 // ---- Properties ----
-
-void TvBitBtn::changed() { skinData_->Invalidate(); }
-
-void TvBitBtn::SetAlignment(TAlignment value) {
-    if (value == alignment_) return;
-    alignment_ = value;
-    changed();
-}
-
-void TvBitBtn::SetBlend(int value) {
-    value = std::clamp(value, 0, 100);
-    if (value == blend_) return;
-    blend_ = value;
-    changed();
-}
-
-void TvBitBtn::SetDisabledGlyphKind(TvDisabledGlyphKind value) {
-    if (value == disabledGlyphKind_) return;
-    disabledGlyphKind_ = value;
-    changed();
-}
-
-void TvBitBtn::SetGrayed(bool value) {
-    if (value == grayed_) return;
-    grayed_ = value;
-    changed();
-}
-
-void TvBitBtn::SetImageIndex(int value) {
-    if (value == imageIndex_) return;
-    imageIndex_ = value;
-    changed();
-}
-
-void TvBitBtn::SetImages(TCustomImageList* value) {
-    if (value == images_) return;
-    if (images_) {
-        images_->UnRegisterChanges(imageChangeLink_);
-        images_->RemoveFreeNotification(this);
-    }
-    images_ = value;
-    if (images_) {
-        images_->RegisterChanges(imageChangeLink_);
-        images_->FreeNotification(this);
-    }
-    changed();
-}
-
-void TvBitBtn::SetShowCaption(bool value) {
-    if (value == showCaption_) return;
-    showCaption_ = value;
-    changed();
-}
-
-void TvBitBtn::SetDrawOverBorder(bool value) {
-    if (value == drawOverBorder_) return;
-    drawOverBorder_ = value;
-    changed();
-}
-
-void TvBitBtn::SetTextOffset(int value) {
-    if (value == textOffset_) return;
-    textOffset_ = value;
-    changed();
-}
-
-void TvBitBtn::SetTextAlignment(TAlignment value) {
-    if (value == textAlignment_) return;
-    textAlignment_ = value;
-    changed();
-}
 
 void TvBitBtn::SetDown(bool value) {
     if (value == down_) return;

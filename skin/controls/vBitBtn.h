@@ -9,34 +9,18 @@
 
 #include "skin/controls/vButton.h"
 
-class TvBitBtn : public TvButtonControl<TBitBtn> {
+class TvBitBtn : public TvButtonControl<TBitBtn>, public TvGlyphProperties {
 public:
     explicit TvBitBtn(TComponent* owner);
     ~TvBitBtn() override;
     void GetBtnGlyphInfo(TvBtnGlyphInfo& info) override;
 
     TBmpPaintEvent OnPaint;
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment value);
-    int Blend() const { return blend_; }
-    // Kept within 0..100.
-    void SetBlend(int value);
-    TvDisabledGlyphKind DisabledGlyphKind() const { return disabledGlyphKind_; }
-    void SetDisabledGlyphKind(TvDisabledGlyphKind value);
-    bool Grayed() const { return grayed_; }
-    void SetGrayed(bool value);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int value);
-    TCustomImageList* Images() const { return images_; }
-    void SetImages(TCustomImageList* value);
-    bool ShowCaption() const { return showCaption_; }
-    void SetShowCaption(bool value);
-    bool DrawOverBorder() const { return drawOverBorder_; }
-    void SetDrawOverBorder(bool value);
-    int TextOffset() const { return textOffset_; }
-    void SetTextOffset(int value);
-    TAlignment TextAlignment() const { return textAlignment_; }
-    void SetTextAlignment(TAlignment value);
+    // The glyph properties, not the host button's image list.
+    using TvGlyphProperties::ImageIndex;
+    using TvGlyphProperties::Images;
+    using TvGlyphProperties::SetImageIndex;
+    using TvGlyphProperties::SetImages;
     // On a change the button is repainted at once.
     void SetDown(bool value) override;
     // 0 for a negative Margin, else Margin + 3.
@@ -56,12 +40,19 @@ public:
     int CurrentState() override;
 
 protected:
+    // The glyph properties' fields, not the host button's.
+    using TvGlyphProperties::imageChangeLink_;
+    using TvGlyphProperties::imageIndex_;
+    using TvGlyphProperties::images_;
+
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void SetButtonStyle(bool isDefault) override;
     void ActionChange(TObject* sender, bool checkDefaults) override;
     void CNDrawItem(TMessage& message) override;
 
+    // Every property change renders the button anew.
+    void GlyphPropertyChanged(Change) override { skinData_->Invalidate(); }
     void DrawContent() override;
     bool ContentOverBorder() const override { return drawOverBorder_; }
     void AfterRender(TBitmap* cache) override;
@@ -71,21 +62,9 @@ protected:
 
 private:
     int maxTextWidth() const;
-    void changed();
 
-    TChangeLink* imageChangeLink_;
     TPoint glyphPos_;
     TRect textBounds_;
     int lastSpacing_ = 4;
     TButtonLayout lastLayout_ = blGlyphLeft;
-    TAlignment alignment_ = taCenter;
-    int blend_ = 0;
-    TvDisabledGlyphKind disabledGlyphKind_ = dgBlended;
-    bool grayed_ = false;
-    int imageIndex_ = -1;
-    TCustomImageList* images_ = nullptr;
-    bool showCaption_ = true;
-    bool drawOverBorder_ = true;
-    int textOffset_ = 0;
-    TAlignment textAlignment_ = taCenter;
 };

@@ -193,6 +193,49 @@ void copyListImage(TToolBar* bar, TCustomImageList* list, TToolButton* button, c
 
 }  // namespace
 
+// ---- TvGlyphProperties ----
+
+TvGlyphProperties::TvGlyphProperties(TComponent* button) : imageChangeLink_(new TChangeLink), button_(button) {}
+
+TvGlyphProperties::~TvGlyphProperties() {
+    if (images_) images_->UnRegisterChanges(imageChangeLink_);
+    delete imageChangeLink_;
+}
+
+void TvGlyphProperties::SetAlignment(TAlignment value) { set(alignment_, value, Change::Look); }
+
+void TvGlyphProperties::SetBlend(int value) { set(blend_, std::clamp(value, 0, 100), Change::Picture); }
+
+void TvGlyphProperties::SetDisabledGlyphKind(TvDisabledGlyphKind value) {
+    set(disabledGlyphKind_, value, Change::Look);
+}
+
+void TvGlyphProperties::SetGrayed(bool value) { set(grayed_, value, Change::Picture); }
+
+void TvGlyphProperties::SetImageIndex(int value) { set(imageIndex_, value, Change::Picture); }
+
+void TvGlyphProperties::SetImages(TCustomImageList* value) {
+    if (value == images_) return;
+    if (images_) {
+        images_->UnRegisterChanges(imageChangeLink_);
+        images_->RemoveFreeNotification(button_);
+    }
+    images_ = value;
+    if (images_) {
+        images_->RegisterChanges(imageChangeLink_);
+        images_->FreeNotification(button_);
+    }
+    GlyphPropertyChanged(Change::Picture);
+}
+
+void TvGlyphProperties::SetShowCaption(bool value) { set(showCaption_, value, Change::Look); }
+
+void TvGlyphProperties::SetDrawOverBorder(bool value) { set(drawOverBorder_, value, Change::Look); }
+
+void TvGlyphProperties::SetTextOffset(int value) { set(textOffset_, value, Change::Look); }
+
+void TvGlyphProperties::SetTextAlignment(TAlignment value) { set(textAlignment_, value, Change::TextAlignment); }
+
 int GetImageCount(TCustomImageList* list) { return list ? list->Count() : 0; }
 
 void DrawBtnGlyph(TControl* control, TCanvas* canvas) {

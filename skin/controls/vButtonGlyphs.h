@@ -62,6 +62,76 @@ public:
     virtual void GetBtnGlyphInfo(TvBtnGlyphInfo& info) = 0;
 };
 
+// The glyph and caption properties of the bitmap and speed buttons. A setter does nothing when
+// the value is the same; otherwise it keeps the value and tells the button what kind of property
+// changed, and the button repaints as its kind needs.
+class TvGlyphProperties {
+public:
+    enum class Change {
+        Look,           // alignments, the caption shown, the disabled glyph's look
+        Picture,        // the glyph's picture: images, index, blend, grey
+        TextAlignment,  // the caption's alignment
+    };
+
+    // `button` is told when the image list goes away.
+    explicit TvGlyphProperties(TComponent* button);
+    virtual ~TvGlyphProperties();
+    TvGlyphProperties(const TvGlyphProperties&) = delete;
+    TvGlyphProperties& operator=(const TvGlyphProperties&) = delete;
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    int Blend() const { return blend_; }
+    // Kept within 0..100.
+    void SetBlend(int value);
+    TvDisabledGlyphKind DisabledGlyphKind() const { return disabledGlyphKind_; }
+    void SetDisabledGlyphKind(TvDisabledGlyphKind value);
+    bool Grayed() const { return grayed_; }
+    void SetGrayed(bool value);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int value);
+    TCustomImageList* Images() const { return images_; }
+    // The button follows the list's changes through imageChangeLink_.
+    void SetImages(TCustomImageList* value);
+    bool ShowCaption() const { return showCaption_; }
+    void SetShowCaption(bool value);
+    bool DrawOverBorder() const { return drawOverBorder_; }
+    void SetDrawOverBorder(bool value);
+    int TextOffset() const { return textOffset_; }
+    void SetTextOffset(int value);
+    TAlignment TextAlignment() const { return textAlignment_; }
+    void SetTextAlignment(TAlignment value);
+
+protected:
+    virtual void GlyphPropertyChanged(Change change) = 0;
+    // From the button's Notification: the image list is gone.
+    void ImagesRemoved(TComponent* component) {
+        if (component == images_) images_ = nullptr;
+    }
+
+    TChangeLink* imageChangeLink_;
+    TAlignment alignment_ = taCenter;
+    int blend_ = 0;
+    TvDisabledGlyphKind disabledGlyphKind_ = dgBlended;
+    bool grayed_ = false;
+    int imageIndex_ = -1;
+    TCustomImageList* images_ = nullptr;
+    bool showCaption_ = true;
+    bool drawOverBorder_ = true;
+    int textOffset_ = 0;
+    TAlignment textAlignment_ = taCenter;
+
+private:
+    template <class T>
+    void set(T& field, T value, Change change) {
+        if (value == field) return;
+        field = value;
+        GlyphPropertyChanged(change);
+    }
+
+    TComponent* button_;
+};
+
 // The list's image count; 0 for none.
 int GetImageCount(TCustomImageList* list);
 

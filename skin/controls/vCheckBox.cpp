@@ -254,184 +254,6 @@ bool CheckCanAutoSize(const TvCheckView& view, bool autoSize, int& newWidth, int
     return true;
 }
 
-// ---- TvCheckBox ----
-
-TvCheckBox::TvCheckBox(TComponent* owner)
-    : TCustomCheckBox(owner),
-      AnimatEvents{aeGlobalDef},
-      skinData_(new TvCommonData(this, false)),
-      glyphChecked_(new TBitmap),
-      glyphUnChecked_(new TBitmap) {
-    skinData_->CtrlKind = kCheckBoxKind;
-    skinData_->HostControl = this;
-}
-
-TvCheckBox::~TvCheckBox() {
-    stopFading();
-    delete skinData_;
-    delete glyphChecked_;
-    delete glyphUnChecked_;
-}
-
-void TvCheckBox::BeforeDestruction() {
-    stopFading();
-    TCustomCheckBox::BeforeDestruction();
-}
-
-void TvCheckBox::AfterConstruction() {
-    TCustomCheckBox::AfterConstruction();
-    skinData_->Loaded();
-}
-
-void TvCheckBox::Loaded() {
-    TCustomCheckBox::Loaded();
-    skinData_->Loaded();
-    AdjustSize();
-}
-
-TvCheckView TvCheckBox::view() const {
-    TvCheckView v;
-    v.Control = const_cast<TvCheckBox*>(this);
-    v.SkinData = skinData_;
-    v.Margin = margin_;
-    v.TextIndent = textIndent_;
-    v.ShowFocus = showFocus_;
-    v.WordWrap = WordWrap();
-    v.VerticalAlign = verticalAlign_;
-    v.DisabledKind = disabledKind_;
-    v.ControlsAlignment = GetControlsAlignment();
-    v.Alignment = Alignment();
-    v.Checked = Checked();
-    v.Pressed = pressed_;
-    v.ReadOnly = GetReadOnly();
-    v.GlyphChecked = glyphChecked_;
-    v.GlyphUnChecked = glyphUnChecked_;
-    v.Images = images_;
-    v.ImagesInUse = images_ && imgChecked_ >= 0 && imgUnchecked_ >= 0;
-    v.ImageIndex = Checked() ? imgChecked_ : imgUnchecked_;
-    if (TvSkinManager* manager = skinData_->GetSkinManager()) {
-        static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "BOXGRAYED"};
-        const int global = manager->ConstData.GlobalInfo;
-        const int shown = PaintState != -1 ? PaintState : static_cast<int>(State());
-        if (shown >= 0 && shown <= 2) v.SkinGlyph = manager->GetMaskIndex(global, "GLOBALINFO", keys[shown]);
-        v.GeometryGlyph = manager->GetMaskIndex(global, "GLOBALINFO", "BOXCHECKED");
-    }
-    return v;
-}
-
-void TvCheckBox::PrepareCache() { PrepareCheckCache(view()); }
-
-void TvCheckBox::SetChecked(bool value) {
-    if (InState(this, csLoading)) return;
-    const bool changed = value != Checked();
-    if (changed) skinData_->BackgroundDirty = true;
-    TCustomCheckBox::SetChecked(value);
-    if (skinData_->BackgroundDirty) Repaint();
-    if (changed && OnValueChanged) OnValueChanged(this);
-}
-
-void TvCheckBox::SetAutoSize(bool value) {
-    if (value == autoSize_) return;
-    autoSize_ = value;
-    if (value) AdjustSize();
-}
-
-void TvCheckBox::AdjustSize() {
-    if (!autoSize_ || InState(this, csLoading) || InState(this, csDestroying)) return;
-    int w = Width(), h = Height();
-    if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
-}
-
-bool TvCheckBox::CanAutoSize(int& newWidth, int& newHeight) {
-    return CheckCanAutoSize(view(), autoSize_, newWidth, newHeight);
-}
-
-void TvCheckBox::SetMargin(int value) {
-    if (value == margin_) return;
-    margin_ = value;
-    if (autoSize_) AdjustSize();
-    Invalidate();
-}
-
-void TvCheckBox::SetTextIndent(int value) {
-    if (value == textIndent_) return;
-    textIndent_ = value;
-    if (autoSize_) AdjustSize();
-    Invalidate();
-}
-
-void TvCheckBox::SetShowFocus(bool value) {
-    if (value == showFocus_) return;
-    showFocus_ = value;
-    Invalidate();
-}
-
-void TvCheckBox::SetVerticalAlign(TvaAlign value) {
-    if (value == verticalAlign_) return;
-    verticalAlign_ = value;
-    Repaint();
-}
-
-void TvCheckBox::SetDisabledKind(TvDisabledKind value) {
-    if (value == disabledKind_) return;
-    disabledKind_ = value;
-    skinData_->Invalidate();
-}
-
-void TvCheckBox::SetImages(TCustomImageList* value) {
-    if (value == images_) return;
-    if (images_) images_->RemoveFreeNotification(this);
-    images_ = value;
-    if (images_) images_->FreeNotification(this);
-    if (autoSize_) AdjustSize();
-    skinData_->Invalidate();
-}
-
-void TvCheckBox::SetImgChecked(int value) {
-    if (value == imgChecked_) return;
-    imgChecked_ = value;
-    if (autoSize_) AdjustSize();
-    if (Checked()) skinData_->Invalidate();
-}
-
-void TvCheckBox::SetImgUnchecked(int value) {
-    if (value == imgUnchecked_) return;
-    imgUnchecked_ = value;
-    if (autoSize_) AdjustSize();
-    if (!Checked()) skinData_->Invalidate();
-}
-
-void TvCheckBox::SetGlyphChecked(TBitmap* value) {
-    glyphChecked_->Assign(value);
-    if (autoSize_) AdjustSize();
-    skinData_->Invalidate();
-}
-
-void TvCheckBox::SetGlyphUnChecked(TBitmap* value) {
-    glyphUnChecked_->Assign(value);
-    if (autoSize_) AdjustSize();
-    Invalidate();
-}
-
-void TvCheckBox::Notification(TComponent* component, TOperation operation) {
-    TCustomCheckBox::Notification(component, operation);
-    if (operation != opRemove) return;
-    if (component == images_) images_ = nullptr;
-    if (component == fadeTimer_) fadeTimer_ = nullptr;
-}
-
-void TvCheckBox::ActionChange(TObject* sender, bool checkDefaults) {
-    skinData_->BackgroundDirty = true;
-    TCustomCheckBox::ActionChange(sender, checkDefaults);
-    Repaint();
-}
-
-TLeftRight TvCheckBox::GetControlsAlignment() const {
-    const TLeftRight alignment = Alignment();
-    if (!UseRightToLeftAlignment()) return alignment;
-    return alignment == taRightJustify ? taLeftJustify : taRightJustify;
-}
-
 bool CheckHotAndFocusStage(TWinControl& control, const TvCheckControlState& state, TMessage& message,
                            const std::function<void(TMessage&)>& host) {
     TvCommonData* data = state.skinData;
@@ -476,7 +298,372 @@ bool CheckHotAndFocusStage(TWinControl& control, const TvCheckControlState& stat
     }
 }
 
-void TvCheckBox::stopFading() { StopFading(fadeTimer_, skinData_); }
+// ---- TvCheckControl ----
+
+template <class Host>
+TvCheckControl<Host>::TvCheckControl(TComponent* owner, int kind)
+    : Host(owner),
+      skinData_(new TvCommonData(this, false)),
+      glyphChecked_(new TBitmap),
+      glyphUnChecked_(new TBitmap) {
+    skinData_->CtrlKind = kind;
+    skinData_->HostControl = this;
+}
+
+template <class Host>
+TvCheckControl<Host>::~TvCheckControl() {
+    stopFading();
+    delete skinData_;
+    delete glyphChecked_;
+    delete glyphUnChecked_;
+}
+
+template <class Host>
+void TvCheckControl<Host>::BeforeDestruction() {
+    stopFading();
+    Host::BeforeDestruction();
+}
+
+template <class Host>
+void TvCheckControl<Host>::AfterConstruction() {
+    Host::AfterConstruction();
+    skinData_->Loaded();
+}
+
+template <class Host>
+void TvCheckControl<Host>::Loaded() {
+    Host::Loaded();
+    skinData_->Loaded();
+    AdjustSize();
+}
+
+template <class Host>
+TvCheckView TvCheckControl<Host>::view() const {
+    TvCheckView v;
+    v.Control = const_cast<TvCheckControl*>(this);
+    v.SkinData = skinData_;
+    v.Margin = margin_;
+    v.TextIndent = textIndent_;
+    v.ShowFocus = showFocus_;
+    v.WordWrap = this->WordWrap();
+    v.VerticalAlign = verticalAlign_;
+    v.DisabledKind = disabledKind_;
+    v.ControlsAlignment = GetControlsAlignment();
+    v.Alignment = this->Alignment();
+    v.Checked = this->Checked();
+    v.Pressed = pressed_;
+    v.ReadOnly = GetReadOnly();
+    v.GlyphChecked = glyphChecked_;
+    v.GlyphUnChecked = glyphUnChecked_;
+    return v;
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetAutoSize(bool value) {
+    if (value == autoSize_) return;
+    autoSize_ = value;
+    if (value) AdjustSize();
+}
+
+template <class Host>
+void TvCheckControl<Host>::AdjustSize() {
+    if (!autoSize_ || InState(this, csLoading) || InState(this, csDestroying)) return;
+    int w = this->Width(), h = this->Height();
+    if (CanAutoSize(w, h) && (w != this->Width() || h != this->Height()))
+        this->SetBounds(this->Left(), this->Top(), w, h);
+}
+
+template <class Host>
+bool TvCheckControl<Host>::CanAutoSize(int& newWidth, int& newHeight) {
+    return CheckCanAutoSize(view(), autoSize_, newWidth, newHeight);
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetMargin(int value) {
+    if (value == margin_) return;
+    margin_ = value;
+    if (autoSize_) AdjustSize();
+    this->Invalidate();
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetTextIndent(int value) {
+    if (value == textIndent_) return;
+    textIndent_ = value;
+    if (autoSize_) AdjustSize();
+    this->Invalidate();
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetShowFocus(bool value) {
+    if (value == showFocus_) return;
+    showFocus_ = value;
+    this->Invalidate();
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetVerticalAlign(TvaAlign value) {
+    if (value == verticalAlign_) return;
+    verticalAlign_ = value;
+    this->Repaint();
+}
+
+template <class Host>
+void TvCheckControl<Host>::SetDisabledKind(TvDisabledKind value) {
+    if (value == disabledKind_) return;
+    disabledKind_ = value;
+    skinData_->Invalidate();
+}
+
+template <class Host>
+void TvCheckControl<Host>::Notification(TComponent* component, TOperation operation) {
+    Host::Notification(component, operation);
+    if (operation == opRemove && component == fadeTimer_) fadeTimer_ = nullptr;
+}
+
+template <class Host>
+TLeftRight TvCheckControl<Host>::GetControlsAlignment() const {
+    const TLeftRight alignment = this->Alignment();
+    if (!this->UseRightToLeftAlignment()) return alignment;
+    return alignment == taRightJustify ? taLeftJustify : taRightJustify;
+}
+
+template <class Host>
+void TvCheckControl<Host>::stopFading() {
+    StopFading(fadeTimer_, skinData_);
+}
+
+template <class Host>
+void TvCheckControl<Host>::takeFocusWithoutClick() {
+    if (this->Focused() || !this->CanFocus()) return;
+    this->SetClicksDisabled(true);
+    this->SetFocus();
+    this->SetClicksDisabled(false);
+}
+
+template <class Host>
+void TvCheckControl<Host>::WndProc(TMessage& message) {
+    // 1. Skin commands (none before the library's start-up set their message number).
+    if (skinCommandStage(message)) return;
+    // 2. The hot and focused states.
+    if (CheckHotAndFocusStage(*this, TvCheckControlState{skinData_, fadeTimer_, pressed_, AnimatEvents}, message,
+                              [this](TMessage& m) { Host::WndProc(m); }))
+        return;
+    // 3. Not ready: the host alone.
+    if (!ControlIsReady(this)) {
+        Host::WndProc(message);
+        return;
+    }
+    // 4. The common handling.
+    CommonWndProc(message, skinData_);
+    // 5 and 6.
+    if (skinData_->Skinned(true)) {
+        if (skinnedStage(message)) return;
+    } else if (unskinnedStage(message)) {
+        return;
+    }
+    Host::WndProc(message);
+}
+
+// True when the command has been answered.
+template <class Host>
+bool TvCheckControl<Host>::skinCommandStage(TMessage& message) {
+    if (message.Msg != SM_SKINCMD || SM_SKINCMD == 0) return false;
+    const bool ownManager = message.LParam == reinterpret_cast<LPARAM>(skinData_->GetSkinManager());
+    switch (HIWORD(message.WParam)) {
+    case SCMD_NEWSKIN:
+        if (!ownManager) break;
+        stopFading();
+        CommonWndProc(message, skinData_);
+        return true;
+    case SCMD_REMOVESKIN:
+        if (!ownManager) break;
+        stopFading();
+        CommonWndProc(message, skinData_);
+        if (this->HandleAllocated()) SendMessage(this->Handle(), BM_SETCHECK, hostCheckState(), 0);
+        if (!InState(this, csDesigning) && uxthemeLib && Ac_SetWindowTheme && this->HandleAllocated())
+            Ac_SetWindowTheme(this->Handle(), nullptr, nullptr);
+        this->Repaint();
+        return true;
+    case SCMD_REFRESH:
+        if (!ownManager) break;
+        beforeRefresh();
+        stopFading();
+        CommonWndProc(message, skinData_);
+        AdjustSize();
+        this->Repaint();
+        return true;
+    case SCMD_ISSKINNED: message.Result = 1; return true;
+    case SCMD_STOPFADE: stopFading(); return true;
+    case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case SCMD_PREPARECACHE: PrepareCheckCache(view()); break;
+    default: break;
+    }
+    return false;
+}
+
+template <class Host>
+bool TvCheckControl<Host>::skinnedStage(TMessage& message) {
+    const bool designing = InState(this, csDesigning);
+    switch (message.Msg) {
+    case WM_ENABLE:
+    case WM_NCPAINT: return true;
+    case WM_PAINT:
+        PaintHandler(message);
+        return !designing;
+    case WM_ERASEBKGND: message.Result = 1; return true;
+    case WM_PRINT:
+        skinData_->SetUpdating(false);
+        PaintHandler(message);
+        return false;
+    case WM_KEYDOWN:
+        if (!this->Enabled() || designing || message.WParam != VK_SPACE) return false;
+        if (GetReadOnly()) return true;
+        pressed_ = true;
+        takeFocusWithoutClick();
+        this->Repaint();
+        if (this->OnKeyDown) {
+            WORD key = static_cast<WORD>(message.WParam);
+            this->OnKeyDown(this, key, KeyDataToShiftState(message.LParam));
+        }
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (designing || !this->Enabled()) return false;
+        if (GetReadOnly()) return true;
+        pressed_ = true;
+        DoChangePaint(fadeTimer_, skinData_, true, EventEnabled(aeMouseDown, AnimatEvents), fdUp);
+        takeFocusWithoutClick();
+        if (message.Msg == WM_LBUTTONDBLCLK) {
+            if (this->OnDblClick) this->OnDblClick(this);
+        } else if (this->OnMouseDown) {
+            this->OnMouseDown(this, mbLeft, KeysToShiftState(message.WParam), GET_X_LPARAM(message.LParam),
+                              GET_Y_LPARAM(message.LParam));
+        }
+        return true;
+    case WM_UPDATEUISTATE:
+        if (skinData_->Skinned() && uxthemeLib && Ac_SetWindowTheme && !designing)
+            Ac_SetWindowTheme(this->Handle(), L" ", L" ");
+        return true;
+    case CM_ENABLEDCHANGED:
+        Host::WndProc(message);
+        this->Repaint();
+        return true;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+        if (autoSize_) AdjustSize();
+        this->Repaint();
+        return true;
+    default:
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_PARENTUPDATED &&
+            (skinData_->GetUpdating() || skinData_->PartlyVisible)) {
+            skinData_->SetUpdating(false);
+            repaintForParent();
+        }
+        return false;
+    }
+}
+
+// The unskinned road; true when the message is swallowed.
+template <class Host>
+bool TvCheckControl<Host>::unskinnedStage(TMessage& message) {
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_KEYDOWN: pressed_ = true; break;
+    case WM_LBUTTONUP:
+    case WM_KEYUP: pressed_ = false; break;
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+        // A read-only control neither shows itself pushed nor takes the check the press would give.
+        return pressed_ && !this->ControlState().Contains(TControlStateItem::csCreating) && GetReadOnly();
+    case WM_LBUTTONDBLCLK: return GetReadOnly();
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+        if (autoSize_) AdjustSize();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+template class TvCheckControl<TCustomCheckBox>;
+template class TvCheckControl<TRadioButton>;
+
+// ---- TvCheckBox ----
+
+TvCheckBox::TvCheckBox(TComponent* owner) : TvCheckControl<TCustomCheckBox>(owner, kCheckBoxKind) {}
+
+TvCheckView TvCheckBox::view() const {
+    TvCheckView v = TvCheckControl<TCustomCheckBox>::view();
+    v.Images = images_;
+    v.ImagesInUse = images_ && imgChecked_ >= 0 && imgUnchecked_ >= 0;
+    v.ImageIndex = Checked() ? imgChecked_ : imgUnchecked_;
+    if (TvSkinManager* manager = skinData_->GetSkinManager()) {
+        static const char* const keys[] = {"BOXUNCHECKED", "BOXCHECKED", "BOXGRAYED"};
+        const int global = manager->ConstData.GlobalInfo;
+        const int shown = PaintState != -1 ? PaintState : static_cast<int>(State());
+        if (shown >= 0 && shown <= 2) v.SkinGlyph = manager->GetMaskIndex(global, "GLOBALINFO", keys[shown]);
+        v.GeometryGlyph = manager->GetMaskIndex(global, "GLOBALINFO", "BOXCHECKED");
+    }
+    return v;
+}
+
+void TvCheckBox::PrepareCache() { PrepareCheckCache(view()); }
+
+void TvCheckBox::SetChecked(bool value) {
+    if (InState(this, csLoading)) return;
+    const bool changed = value != Checked();
+    if (changed) skinData_->BackgroundDirty = true;
+    TCustomCheckBox::SetChecked(value);
+    if (skinData_->BackgroundDirty) Repaint();
+    if (changed && OnValueChanged) OnValueChanged(this);
+}
+
+void TvCheckBox::SetImages(TCustomImageList* value) {
+    if (value == images_) return;
+    if (images_) images_->RemoveFreeNotification(this);
+    images_ = value;
+    if (images_) images_->FreeNotification(this);
+    if (autoSize_) AdjustSize();
+    skinData_->Invalidate();
+}
+
+void TvCheckBox::SetImgChecked(int value) {
+    if (value == imgChecked_) return;
+    imgChecked_ = value;
+    if (autoSize_) AdjustSize();
+    if (Checked()) skinData_->Invalidate();
+}
+
+void TvCheckBox::SetImgUnchecked(int value) {
+    if (value == imgUnchecked_) return;
+    imgUnchecked_ = value;
+    if (autoSize_) AdjustSize();
+    if (!Checked()) skinData_->Invalidate();
+}
+
+void TvCheckBox::SetGlyphChecked(TBitmap* value) {
+    glyphChecked_->Assign(value);
+    if (autoSize_) AdjustSize();
+    skinData_->Invalidate();
+}
+
+void TvCheckBox::SetGlyphUnChecked(TBitmap* value) {
+    glyphUnChecked_->Assign(value);
+    if (autoSize_) AdjustSize();
+    Invalidate();
+}
+
+void TvCheckBox::Notification(TComponent* component, TOperation operation) {
+    TvCheckControl<TCustomCheckBox>::Notification(component, operation);
+    if (operation == opRemove && component == images_) images_ = nullptr;
+}
+
+void TvCheckBox::ActionChange(TObject* sender, bool checkDefaults) {
+    skinData_->BackgroundDirty = true;
+    TCustomCheckBox::ActionChange(sender, checkDefaults);
+    Repaint();
+}
 
 void TvCheckBox::PaintHandler(TMessage& message) {
     HDC given = reinterpret_cast<HDC>(message.WParam);
@@ -493,13 +680,6 @@ void TvCheckBox::PaintHandler(TMessage& message) {
     if (!printing) EndPaint(Handle(), &ps);
 }
 
-void TvCheckBox::takeFocusWithoutClick() {
-    if (Focused() || !CanFocus()) return;
-    SetClicksDisabled(true);
-    SetFocus();
-    SetClicksDisabled(false);
-}
-
 void TvCheckBox::releaseFadeCheck() {
     if (fadeTimer_ && fadeTimer_->Enabled() && skinData_->CacheBitmap &&
         skinData_->CacheBitmap->Width() != Width()) {
@@ -508,88 +688,17 @@ void TvCheckBox::releaseFadeCheck() {
     }
 }
 
-void TvCheckBox::WndProc(TMessage& message) {
-    // 1. Skin commands (none before the library's start-up set their message number).
-    if (message.Msg == SM_SKINCMD && SM_SKINCMD != 0) {
-        const bool ownManager = message.LParam == reinterpret_cast<LPARAM>(skinData_->GetSkinManager());
-        switch (HIWORD(message.WParam)) {
-        case SCMD_NEWSKIN:
-            if (!ownManager) break;
-            stopFading();
-            CommonWndProc(message, skinData_);
-            return;
-        case SCMD_REMOVESKIN:
-            if (!ownManager) break;
-            stopFading();
-            CommonWndProc(message, skinData_);
-            if (HandleAllocated()) SendMessage(Handle(), BM_SETCHECK, static_cast<WPARAM>(State()), 0);
-            if (!InState(this, csDesigning) && uxthemeLib && Ac_SetWindowTheme && HandleAllocated())
-                Ac_SetWindowTheme(Handle(), nullptr, nullptr);
-            Repaint();
-            return;
-        case SCMD_REFRESH:
-            if (!ownManager) break;
-            stopFading();
-            CommonWndProc(message, skinData_);
-            AdjustSize();
-            Repaint();
-            return;
-        case SCMD_ISSKINNED: message.Result = 1; return;
-        case SCMD_STOPFADE: stopFading(); return;
-        case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
-        case SCMD_PREPARECACHE: PrepareCache(); break;
-        default: break;
-        }
-    }
-    // 2. The hot and focused states.
-    if (CheckHotAndFocusStage(*this, TvCheckControlState{skinData_, fadeTimer_, pressed_, AnimatEvents}, message,
-                              [this](TMessage& m) { TCustomCheckBox::WndProc(m); }))
-        return;
-    // 3. Not ready: the host alone.
-    if (!ControlIsReady(this)) {
-        TCustomCheckBox::WndProc(message);
-        return;
-    }
-    // 4. The common handling.
-    CommonWndProc(message, skinData_);
-    // 5 and 6.
-    if (skinData_->Skinned(true)) {
-        if (skinnedStage(message)) return;
-    } else {
-        if (unskinnedStage(message)) return;
-    }
-    TCustomCheckBox::WndProc(message);
+void TvCheckBox::repaintForParent() {
+    if (!InState(this, csDesigning)) Repaint();
 }
 
-// The skinned messages; true when the message is swallowed.
 bool TvCheckBox::skinnedStage(TMessage& message) {
     const bool designing = InState(this, csDesigning);
     switch (message.Msg) {
-    case WM_ENABLE:
-    case WM_NCPAINT: return true;
-    case WM_PAINT:
-        PaintHandler(message);
-        return !designing;
-    case WM_ERASEBKGND: message.Result = 1; return true;
-    case WM_PRINT:
-        skinData_->PaintSuspended = false;
-        PaintHandler(message);
-        return false;
     case BM_SETCHECK:
         if (fadeTimer_ && fadeTimer_->Enabled() && fadeTimer_->Step < fadeTimer_->StepCount) stopFading();
         SetState(message.WParam == 0 ? cbUnchecked : message.WParam == 1 ? cbChecked : cbGrayed);
         Repaint();
-        return true;
-    case WM_KEYDOWN:
-        if (!Enabled() || designing || message.WParam != VK_SPACE) return false;
-        if (GetReadOnly()) return true;
-        pressed_ = true;
-        takeFocusWithoutClick();
-        Repaint();
-        if (OnKeyDown) {
-            WORD key = static_cast<WORD>(message.WParam);
-            OnKeyDown(this, key, KeyDataToShiftState(message.LParam));
-        }
         return true;
     case WM_KEYUP:
         if (!Enabled() || designing || message.WParam != VK_SPACE) return false;
@@ -604,20 +713,6 @@ bool TvCheckBox::skinnedStage(TMessage& message) {
         }
         releaseFadeCheck();
         return true;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (designing || !Enabled()) return false;
-        if (GetReadOnly()) return true;
-        pressed_ = true;
-        DoChangePaint(fadeTimer_, skinData_, true, EventEnabled(aeMouseDown, AnimatEvents), fdUp);
-        takeFocusWithoutClick();
-        if (message.Msg == WM_LBUTTONDBLCLK) {
-            if (OnDblClick) OnDblClick(this);
-        } else if (OnMouseDown) {
-            OnMouseDown(this, mbLeft, KeysToShiftState(message.WParam), GET_X_LPARAM(message.LParam),
-                        GET_Y_LPARAM(message.LParam));
-        }
-        return true;
     case WM_LBUTTONUP:
         if (designing || !Enabled()) return false;
         if (GetReadOnly()) return true;
@@ -631,52 +726,12 @@ bool TvCheckBox::skinnedStage(TMessage& message) {
                       GET_Y_LPARAM(message.LParam));
         releaseFadeCheck();
         return true;
-    case WM_UPDATEUISTATE:
-        if (skinData_->Skinned() && uxthemeLib && Ac_SetWindowTheme && !designing)
-            Ac_SetWindowTheme(Handle(), L" ", L" ");
-        return true;
-    case CM_ENABLEDCHANGED:
-        TCustomCheckBox::WndProc(message);
-        Repaint();
-        return true;
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-        if (autoSize_) AdjustSize();
-        Repaint();
-        return true;
     case CM_CHANGED:
         if (designing)
             skinData_->Invalidate();
         else
             DoChangePaint(fadeTimer_, skinData_, true, EventEnabled(aeMouseUp, AnimatEvents), fdUp);
         return false;
-    default:
-        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_PARENTUPDATED &&
-            (skinData_->GetUpdating() || skinData_->PartlyVisible)) {
-            skinData_->SetUpdating(false);
-            if (!designing) Repaint();
-        }
-        return false;
+    default: return TvCheckControl<TCustomCheckBox>::skinnedStage(message);
     }
-}
-
-// The unskinned road; true when the message is swallowed.
-bool TvCheckBox::unskinnedStage(TMessage& message) {
-    switch (message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_KEYDOWN: pressed_ = true; break;
-    case WM_LBUTTONUP:
-    case WM_KEYUP: pressed_ = false; break;
-    case BM_SETCHECK:
-    case BM_SETSTATE:
-        // A read-only box neither shows itself pushed nor takes the check the press would give.
-        return pressed_ && !ControlState().Contains(TControlStateItem::csCreating) && GetReadOnly();
-    case WM_LBUTTONDBLCLK: return GetReadOnly();
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-        if (autoSize_) AdjustSize();
-        break;
-    default: break;
-    }
-    return false;
 }

@@ -74,17 +74,17 @@ bool CheckHotAndFocusStage(TWinControl& control, const TvCheckControlState& stat
 // The auto-size rule of both controls; false when the sizes were not computed.
 bool CheckCanAutoSize(const TvCheckView& view, bool autoSize, int& newWidth, int& newHeight);
 
-class TvCheckBox : public TCustomCheckBox {
+// The properties, skin commands, hot and focused states, auto-size rule and skinned input that
+// the check box (Host = TCustomCheckBox) and the radio button (Host = TRadioButton) share. Each
+// control adds its glyphs, its painting and what a check means to it.
+template <class Host>
+class TvCheckControl : public Host {
 public:
-    explicit TvCheckBox(TComponent* owner);
-    ~TvCheckBox() override;
+    TvCheckControl(TComponent* owner, int kind);
+    ~TvCheckControl() override;
     void AfterConstruction() override;
     // The fade stops before the owned components (its timer among them) go.
     void BeforeDestruction() override;
-
-    // Ignored while the control is being loaded; otherwise sets the state and, when it changed,
-    // repaints and fires OnValueChanged.
-    void SetChecked(bool value) override;
 
     TvCommonData* SkinData() const { return skinData_; }
     bool AutoSize() const { return autoSize_; }
@@ -100,23 +100,15 @@ public:
     TvDisabledKind DisabledKind() const { return disabledKind_; }
     void SetDisabledKind(TvDisabledKind value);
     TBitmap* GlyphChecked() const { return glyphChecked_; }
-    void SetGlyphChecked(TBitmap* value);
     TBitmap* GlyphUnChecked() const { return glyphUnChecked_; }
-    void SetGlyphUnChecked(TBitmap* value);
-    TCustomImageList* Images() const { return images_; }
-    void SetImages(TCustomImageList* value);
-    int ImgChecked() const { return imgChecked_; }
-    void SetImgChecked(int value);
-    int ImgUnchecked() const { return imgUnchecked_; }
-    void SetImgUnchecked(int value);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
-    TvnAnimatEvents AnimatEvents;
+    TvnAnimatEvents AnimatEvents{aeGlobalDef};
     TNotifyEvent OnValueChanged;
 
     // Applies the auto-size rule now.
     void AdjustSize();
-    // The state of the check box's paint cycle, for its fade and its tests.
+    // The state of the control's paint cycle, for its fade and its tests.
     bool Pressed() const { return pressed_; }
     TvFadeTimer* FadeTimer() const { return fadeTimer_; }
 
@@ -125,19 +117,23 @@ protected:
     virtual bool CanAutoSize(int& newWidth, int& newHeight);
     void WndProc(TMessage& message) override;
     virtual bool GetReadOnly() const { return readOnly_; }
-    void ActionChange(TObject* sender, bool checkDefaults) override;
     TLeftRight GetControlsAlignment() const override;
     void Notification(TComponent* component, TOperation operation) override;
 
-private:
-    TvCheckView view() const;
-    void PrepareCache();
-    void PaintHandler(TMessage& message);
+    // What the painting needs of the control; the base fills all but the glyphs of its kind.
+    virtual TvCheckView view() const;
+    virtual void PaintHandler(TMessage& message) = 0;
+    // The check state the host window gets back when the skin goes.
+    virtual WPARAM hostCheckState() const = 0;
+    // Before the control takes a changed skin.
+    virtual void beforeRefresh() {}
+    // After the parent's update has ended.
+    virtual void repaintForParent() = 0;
+    // The skinned messages; true when the message is swallowed. The base answers the messages
+    // both controls handle alike.
+    virtual bool skinnedStage(TMessage& message);
     void stopFading();
-    bool skinnedStage(TMessage& message);
-    bool unskinnedStage(TMessage& message);
     void takeFocusWithoutClick();
-    void releaseFadeCheck();
 
     TvCommonData* skinData_;
     TvFadeTimer* fadeTimer_ = nullptr;
@@ -150,8 +146,48 @@ private:
     TvDisabledKind disabledKind_ = dkBlended;
     TBitmap* glyphChecked_;
     TBitmap* glyphUnChecked_;
+    bool readOnly_ = false;
+
+private:
+    bool skinCommandStage(TMessage& message);
+    bool unskinnedStage(TMessage& message);
+};
+
+class TvCheckBox : public TvCheckControl<TCustomCheckBox> {
+public:
+    explicit TvCheckBox(TComponent* owner);
+
+    // Ignored while the control is being loaded; otherwise sets the state and, when it changed,
+    // repaints and fires OnValueChanged.
+    void SetChecked(bool value) override;
+
+    void SetGlyphChecked(TBitmap* value);
+    void SetGlyphUnChecked(TBitmap* value);
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    int ImgChecked() const { return imgChecked_; }
+    void SetImgChecked(int value);
+    int ImgUnchecked() const { return imgUnchecked_; }
+    void SetImgUnchecked(int value);
+
+protected:
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+    TvCheckView view() const override;
+    void PaintHandler(TMessage& message) override;
+    WPARAM hostCheckState() const override { return static_cast<WPARAM>(State()); }
+    void repaintForParent() override;
+    bool skinnedStage(TMessage& message) override;
+
+private:
+    void PrepareCache();
+    void releaseFadeCheck();
+
     TCustomImageList* images_ = nullptr;
     int imgChecked_ = 0;
     int imgUnchecked_ = 0;
-    bool readOnly_ = false;
 };
+
+extern template class TvCheckControl<TCustomCheckBox>;
+extern template class TvCheckControl<TRadioButton>;

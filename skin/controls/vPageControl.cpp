@@ -300,20 +300,42 @@ void TvPageControl::SetShowUpDown(bool value) {
 
 // ---- Closing pages ----------------------------------------------------------------------------
 
-void TvPageControl::CloseClick(TvTabSheet* sheet) {
+void TvPageControl::CloseClick(TObject* sender) {
+    auto* button = dynamic_cast<TvTabBtn*>(sender);
+    TvTabSheet* sheet = button ? button->TabSheet : nullptr;
     if (!sheet) return;
     bool canClose = true;
     TvnCloseAction action = vnaFree;
     if (OnCloseBtnClick) OnCloseBtnClick(this, sheet->TabIndex(), canClose, action);
     if (!canClose) return;
     const int active = ActivePageIndex();
-    if (action == vnaFree)
+    if (action == vnaFree) {
+        button->TabSheet = nullptr;
         sheet->Free();
-    else
+    } else {
         sheet->SetTabVisible(false);
+    }
     if (active < PageCount() && active != 0) SetActivePageIndex(active);
+    button->SetVisible(false);
     if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
+
+// ---- TvTabBtn ---------------------------------------------------------------------------------
+
+TvTabBtn::TvTabBtn(TComponent* owner) : TvSpeedButton(owner) {
+    SetFlat(true);
+    UpdateGlyph();
+}
+
+void TvTabBtn::UpdateGlyph() {
+    SetCaption("X");
+    TFontStyles style;
+    style.Include(fsBold);
+    Font()->SetStyle(style);
+    Font()->SetColor(RGB(255, 0, 0));
+}
+
+void TvTabBtn::Paint() { TvSpeedButton::Paint(); }
 
 bool TvPageControl::closeButtonRect(int pageIndex, TRect& r) {
     TvTabSheet* sheet = Pages(pageIndex);

@@ -20,6 +20,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "skin/controls/vSpeedButton.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
 
@@ -114,6 +115,20 @@ private:
     bool useCloseBtn_ = true;
 };
 
+// A close button as a control of its own: a flat speed button with a bold red "X" whose click
+// handler is meant to be the page control's CloseClick. The library itself makes none.
+class TvTabBtn : public TvSpeedButton {
+public:
+    explicit TvTabBtn(TComponent* owner);
+    void UpdateGlyph();
+    // The page it closes.
+    TvTabSheet* TabSheet = nullptr;
+
+protected:
+    // Visual styles are off on this platform: the speed button's own painting.
+    void Paint() override;
+};
+
 class TvPageControl : public TPageControl {
     friend class TvTabSheet;
 
@@ -193,8 +208,8 @@ public:
     void SetPadding(bool withCloseButtons);
     static int BtnOffset(int size) { return (size - 16) / 2 - 2; }
 
-    // A close button's click (the sheet is its TabSheet).
-    void CloseClick(TvTabSheet* sheet);
+    // The click of a TvTabBtn: closes (or hides) its TabSheet and hides the button.
+    void CloseClick(TObject* sender);
     void CheckUpDown();
     String SpinSection();
 

@@ -35,7 +35,7 @@ void ditherFace(HDC dc, const TRect& r) {
 }  // namespace
 
 TvSpeedButton::TvSpeedButton(TComponent* owner)
-    : TSpeedButton(owner), skinData_(new TvCtrlSkinData(this, true)), imageChangeLink_(new TChangeLink) {
+    : TSpeedButton(owner), TvGlyphProperties(this), skinData_(new TvCtrlSkinData(this, true)) {
     skinData_->CtrlKind = kSpeedButtonKind;
     skinData_->HostControl = this;
     imageChangeLink_->OnChange = [this](TObject* sender) { imageListChange(sender); };
@@ -52,9 +52,7 @@ TvSpeedButton::~TvSpeedButton() {
     if (TvSkinManager* manager = skinData_->GetSkinManager(); manager && manager->ActiveGraphControl == this)
         manager->ActiveGraphControl = nullptr;
     if (TempControl == this) TempControl = nullptr;
-    if (images_) images_->UnRegisterChanges(imageChangeLink_);
     Glyph()->OnChange = previousGlyphChange_;
-    delete imageChangeLink_;
     delete skinData_;
 }
 
@@ -79,7 +77,7 @@ void TvSpeedButton::Loaded() {
 void TvSpeedButton::Notification(TComponent* component, TOperation operation) {
     TSpeedButton::Notification(component, operation);
     if (operation != opRemove) return;
-    if (component == images_) images_ = nullptr;
+    ImagesRemoved(component);
     if (component == dropdownMenu_) dropdownMenu_ = nullptr;
     if (component == fadeTimer_) fadeTimer_ = nullptr;
 }
@@ -122,24 +120,18 @@ void TvSpeedButton::imageListChange(TObject*) {
 
 // ---- Properties ----
 
+void TvSpeedButton::GlyphPropertyChanged(Change change) {
+    if (change == Change::TextAlignment)
+        Repaint();
+    else
+        changed(change == Change::Picture);
+}
+
 void TvSpeedButton::changed(bool checkUpdate) {
     if (checkUpdate && (skinData_->CacheState & csfInUpdate)) return;
     if (!Visible() && !InState(this, csDesigning)) return;
     skinData_->BackgroundDirty = true;
     GraphRepaint();
-}
-
-void TvSpeedButton::SetAlignment(TAlignment value) {
-    if (value == alignment_) return;
-    alignment_ = value;
-    changed();
-}
-
-void TvSpeedButton::SetBlend(int value) {
-    value = std::clamp(value, 0, 100);
-    if (value == blend_) return;
-    blend_ = value;
-    changed(true);
 }
 
 void TvSpeedButton::SetButtonStyle(TToolButtonStyle value) {
@@ -151,12 +143,6 @@ void TvSpeedButton::SetButtonStyle(TToolButtonStyle value) {
             SetWidth(Width() - kArrowPart);
     }
     buttonStyle_ = value;
-    changed();
-}
-
-void TvSpeedButton::SetDisabledGlyphKind(TvDisabledGlyphKind value) {
-    if (value == disabledGlyphKind_) return;
-    disabledGlyphKind_ = value;
     changed();
 }
 
@@ -173,61 +159,11 @@ void TvSpeedButton::SetDropdownMenu(TPopupMenu* value) {
     if (value) value->FreeNotification(this);
 }
 
-void TvSpeedButton::SetGrayed(bool value) {
-    if (value == grayed_) return;
-    grayed_ = value;
-    changed(true);
-}
-
-void TvSpeedButton::SetImageIndex(int value) {
-    if (value == imageIndex_) return;
-    imageIndex_ = value;
-    changed(true);
-}
-
-void TvSpeedButton::SetImages(TCustomImageList* value) {
-    if (value == images_) return;
-    if (images_) {
-        images_->UnRegisterChanges(imageChangeLink_);
-        images_->RemoveFreeNotification(this);
-    }
-    images_ = value;
-    if (images_) {
-        images_->RegisterChanges(imageChangeLink_);
-        images_->FreeNotification(this);
-    }
-    changed(true);
-}
-
 void TvSpeedButton::SetReflected(bool value) {
     if (value == reflected_) return;
     reflected_ = value;
     skinData_->BackgroundDirty = true;
     GraphRepaint();
-}
-
-void TvSpeedButton::SetShowCaption(bool value) {
-    if (value == showCaption_) return;
-    showCaption_ = value;
-    changed();
-}
-
-void TvSpeedButton::SetDrawOverBorder(bool value) {
-    if (value == drawOverBorder_) return;
-    drawOverBorder_ = value;
-    changed();
-}
-
-void TvSpeedButton::SetTextOffset(int value) {
-    if (value == textOffset_) return;
-    textOffset_ = value;
-    changed();
-}
-
-void TvSpeedButton::SetTextAlignment(TAlignment value) {
-    if (value == textAlignment_) return;
-    textAlignment_ = value;
-    Repaint();
 }
 
 int TvSpeedButton::GenMargin() const { return Margin() < 0 ? 0 : Margin() + 3; }

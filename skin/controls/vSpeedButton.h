@@ -24,7 +24,7 @@ class TvAnimTimer;
 // True while a speed button's drop-down menu is shown; a second one does not open meanwhile.
 extern bool DropDownLock;
 
-class TvSpeedButton : public TSpeedButton, public TvGlyphButton {
+class TvSpeedButton : public TSpeedButton, public TvGlyphButton, public TvGlyphProperties {
 public:
     explicit TvSpeedButton(TComponent* owner);
     ~TvSpeedButton() override;
@@ -36,37 +36,16 @@ public:
     TvnAnimatEvents AnimatEvents{aeGlobalDef};
     TBmpPaintEvent OnPaint;
 
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment value);
-    int Blend() const { return blend_; }
-    // Kept within 0..100.
-    void SetBlend(int value);
     TToolButtonStyle ButtonStyle() const { return buttonStyle_; }
     // Switching to or from tbsDropDown (not while loading) widens or narrows the button by the
     // arrow part's 16 pixels.
     void SetButtonStyle(TToolButtonStyle value);
-    TvDisabledGlyphKind DisabledGlyphKind() const { return disabledGlyphKind_; }
-    void SetDisabledGlyphKind(TvDisabledGlyphKind value);
     TvDisabledKind DisabledKind() const { return disabledKind_; }
     void SetDisabledKind(TvDisabledKind value);
     TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
     void SetDropdownMenu(TPopupMenu* value);
-    bool Grayed() const { return grayed_; }
-    void SetGrayed(bool value);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int value);
-    TCustomImageList* Images() const { return images_; }
-    void SetImages(TCustomImageList* value);
     bool Reflected() const { return reflected_; }
     void SetReflected(bool value);
-    bool ShowCaption() const { return showCaption_; }
-    void SetShowCaption(bool value);
-    bool DrawOverBorder() const { return drawOverBorder_; }
-    void SetDrawOverBorder(bool value);
-    int TextOffset() const { return textOffset_; }
-    void SetTextOffset(int value);
-    TAlignment TextAlignment() const { return textAlignment_; }
-    void SetTextAlignment(TAlignment value);
 
     // 0 for a negative Margin, else Margin + 3.
     int GenMargin() const;
@@ -101,6 +80,8 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void ActionChange(TObject* sender, bool checkDefaults) override;
 
+    // A picture change waits for an update to end; the caption's alignment only repaints.
+    void GlyphPropertyChanged(Change change) override;
     virtual void DoDrawText(TRect& r, UINT flags);
     virtual void DrawCaption();
     virtual void DrawGlyph();
@@ -126,7 +107,6 @@ private:
 
     TvCtrlSkinData* skinData_;
     TvAnimTimer* fadeTimer_ = nullptr;
-    TChangeLink* imageChangeLink_;
     TNotifyEvent previousGlyphChange_;
     bool menuDropped_ = false;
     int lastNumGlyphs_ = 1;
@@ -134,20 +114,10 @@ private:
     bool lastDown_ = false;
     TButtonLayout lastLayout_ = blGlyphLeft;
 
-    TAlignment alignment_ = taCenter;
-    int blend_ = 0;
     TToolButtonStyle buttonStyle_ = tbsButton;
-    TvDisabledGlyphKind disabledGlyphKind_ = dgBlended;
     TvDisabledKind disabledKind_ = dkBlended;
     TPopupMenu* dropdownMenu_ = nullptr;
-    bool grayed_ = false;
-    int imageIndex_ = -1;
-    TCustomImageList* images_ = nullptr;
     bool reflected_ = false;
-    bool showCaption_ = true;
-    bool drawOverBorder_ = true;
-    int textOffset_ = 0;
-    TAlignment textAlignment_ = taCenter;
 };
 
 // A speed button a few pixels narrower than high, with a switch its users may read.

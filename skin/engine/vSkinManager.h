@@ -234,6 +234,12 @@ using TvnGetPopupItemData = std::function<void(TMenuItem* Item, TOwnerDrawState 
 using TvnGetExtraLineData = std::function<void(TMenuItem* FirstItem, String& SkinSection, String& Caption,
                                                TBitmap*& Glyph, bool& LineVisible)>;
 
+// A system dialog that the dialog hook is about to skin; the handler may refuse it.
+struct TvnSysDlgData {
+    HWND DlgHandle = nullptr;
+};
+using TvnSysDlgInit = std::function<void(TvnSysDlgData dlgData, bool& allowSkinning)>;
+
 class TvSkinManager : public TComponent {
 public:
     explicit TvSkinManager(TComponent* owner);
@@ -368,6 +374,7 @@ public:
     TNotifyEvent OnSkinListChanged;
     TvnGetPopupItemData OnGetPopupItemData;
     TvnGetExtraLineData OnGetMenuExtraLineData;
+    TvnSysDlgInit OnSysDlgInit;
     // The menu skinner and the menu settings.
     TvSkinableMenus* SkinableMenus() const { return skinableMenus_.get(); }
     TvnMenuSupport* MenuSupport() const { return menuSupport_.get(); }

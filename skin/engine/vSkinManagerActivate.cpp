@@ -11,6 +11,9 @@
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnDials.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
@@ -94,16 +97,22 @@ void TvSkinManager::SetActive(bool value) {
     if (OnDeactivate && !designing(this)) OnDeactivate(this);
 }
 
-// The dialog hook's procedure belongs to the form skinner, which skins the dialogs it sees; the
-// manager keeps the switch.
+// The hook that skins the windows nobody skinned (system dialogs, popup menus, forms without a
+// provider) watches the thread that installs it.
 void TvSkinManager::InstallHook() {
     if (designing(this) || DefaultManager != this || HookInstalled) return;
+    if (!vnSupportedList) vnSupportedList = new TList;
+    HookCallback = SetWindowsHookExW(WH_CBT, SkinHookCBT, nullptr, GetCurrentThreadId());
     HookInstalled = true;
 }
 
 void TvSkinManager::UnInstallHook() {
     if (designing(this) || DefaultManager != this || !HookInstalled) return;
+    ClearMnuArray();
+    if (HookCallback) UnhookWindowsHookEx(HookCallback);
+    FreeSupportedList();
     HookInstalled = false;
+    HookCallback = nullptr;
 }
 
 void TvSkinManager::drawPopupBorder(const TMessage& message) {
@@ -153,6 +162,90 @@ void hideMainFormAnimated(TvSkinManager* manager, const TMessage& message) {
 
 }  // namespace
 
+namespace {
+
+// The main form's skinner, or nil.
+TvSkinProvider* mainProvider() {
+    TCustomForm* form = Application ? Application->MainForm() : nullptr;
+    if (!form || !form->HandleAllocated()) return nullptr;
+    return reinterpret_cast<TvSkinProvider*>(SendMessage(form->Handle(), SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
+}
+
+// The application minimizes or restores with the system's own window animation off: the main
+// form's flight replaces it.
+template <class Action>
+void withoutSystemAnimation(Action action) {
+    const bool systemAnimation = vnGetAnimation();
+    vnSetAnimation(false);
+    action();
+    vnSetAnimation(systemAnimation);
+}
+
+bool minimizeMainForm(TvSkinManager* manager, TMessage&) {
+    TCustomForm* form = Application ? Application->MainForm() : nullptr;
+    TvSkinProvider* provider = mainProvider();
+    if (!form || !provider || IsIconic(Application->Handle()) || !form->Visible()) return false;
+    if (manager->AnimEffects()->Minimizing()->Active) {
+        if (!provider->DrawNonClientArea()) return false;
+        provider->Animating = true;
+        StartMinimizing(provider);
+        provider->Animating = false;
+        if (AeroIsEnabled()) return false;
+        withoutSystemAnimation([] { Application->Minimize(); });
+        return true;
+    }
+    if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow) {
+        border->InUpdate = true;
+        TForm* window = border->BorderWindow;
+        border->BorderWindow = nullptr;
+        window->WindowProc = border->OldBorderProc;
+        window->Free();
+        border->InUpdate = false;
+    }
+    return false;
+}
+
+bool restoreMainForm(TvSkinManager*, TMessage&) {
+    TCustomForm* form = Application ? Application->MainForm() : nullptr;
+    TvSkinProvider* provider = mainProvider();
+    if (!form || !provider) return false;
+    TvSkinManager* own = provider->SkinData() ? provider->SkinData()->GetSkinManager() : nullptr;
+    const HWND window = form->Handle();
+    if (provider->Flags & 0x200) {
+        provider->Flags &= ~0x200u;
+        if (own && own->GetExtendedBorders() && provider->AllowExtBorders() && !provider->BorderForm()) {
+            delete provider->SkinData()->CacheBitmap;
+            provider->SkinData()->CacheBitmap = nullptr;
+        }
+        if (provider->BorderForm()) provider->BorderForm()->InUpdate = false;
+        withoutSystemAnimation([] { Application->Restore(); });
+        if (AeroIsEnabled()) {
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            if (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) {
+                provider->SkinData()->BackgroundDirty = true;
+                SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+            }
+        }
+        return false;
+    }
+    if (own && own->AnimEffects()->Minimizing()->Active && form->Visible()) {
+        if (!provider->DrawNonClientArea()) return false;
+        StartRestoring(provider);
+        if (AeroIsEnabled()) return false;
+        withoutSystemAnimation([] { Application->Restore(); });
+        return true;
+    }
+    if (AeroIsEnabled() && !Application->MainFormOnTaskBar()) {
+        withoutSystemAnimation([] { Application->Restore(); });
+        InvalidateRect(window, nullptr, TRUE);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TvSkinManager::MainWindowHook(TMessage& message) {
     switch (message.Msg) {
     case kThemeChanged:
@@ -174,10 +267,34 @@ bool TvSkinManager::MainWindowHook(TMessage& message) {
     case WM_SYSCOMMAND:
         if (skinData_->SkinActive) {
             switch (message.WParam & 0xFFF0) {
-            case SC_MINIMIZE: ShowState = 2; break;
-            case SC_RESTORE: ShowState = 1; break;
+            case SC_MINIMIZE: ShowState = 2; return minimizeMainForm(this, message);
+            case SC_RESTORE: ShowState = 1; return restoreMainForm(this, message);
             default: ShowState = 0; break;
             }
+        }
+        return false;
+    case 0x0313:  // the taskbar button's menu: the skinned system menu at the cursor
+        if (Application && Application->MainFormOnTaskBar() && Application->MainForm()) {
+            if (TvSkinProvider* provider = mainProvider()) {
+                POINT cursor;
+                GetCursorPos(&cursor);
+                provider->DropSysMenu(cursor.X, cursor.Y);
+                message.Result = 0;
+                return true;
+            }
+        }
+        return false;
+    case 0x0323:  // the taskbar's thumbnail of the application
+        if (vn_ChangeThumbPreviews && Application && Application->MainForm() && HIWORD(message.LParam) != 0 &&
+            LOWORD(message.LParam) != 0) {
+            message.Result = 0;
+            return SetThumbIcon(Application->Handle(), mainProvider(), HIWORD(message.LParam), LOWORD(message.LParam));
+        }
+        return false;
+    case 0x0326:  // the taskbar's live preview of the application
+        if (vn_ChangeThumbPreviews && Application && Application->MainForm()) {
+            message.Result = 0;
+            return SetPreviewBmp(Application->Handle(), mainProvider());
         }
         return false;
     default:

@@ -5,10 +5,14 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
+#include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
 std::vector<TvnMenuInfo> MenuInfoArray;
@@ -826,11 +830,59 @@ void TvSkinableMenus::PaintCaption(TCanvas* canvas, const TRect& r, const TvnMen
 
 // The menu line belongs to a form painted by the form skinner; this platform's form skinner does
 // not paint menu lines yet (it offers no menu-line image), so without it the host draws the item.
-void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TRect, TOwnerDrawState) {
+void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TRect r, TOwnerDrawState state) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
-    if (!item || !owner_) return;
-    HWND window = WindowFromDC(canvas->Handle());
-    LRESULT provider = 0;
-    if (window) provider = SendMessage(window, SM_SKINCMD, SkinCommand(SCMD_GETPROVIDER), 0);
-    if (!provider && !MDISkinProvider) return;
+    if (!item || !owner_ || !canvas) return;
+    // The form skinner, asked through the menu's window (or the DC's), else the MDI parent's.
+    HWND window = nullptr;
+    if (TMenu* menu = item->GetParentMenu()) window = menu->WindowHandle();
+    if (!window) window = WindowFromDC(canvas->Handle());
+    TvSkinProvider* provider = nullptr;
+    if (window) provider = reinterpret_cast<TvSkinProvider*>(SendMessage(window, SM_SKINCMD, SkinCommand(SCMD_GETPROVIDER), 0));
+    if (!provider) provider = MDISkinProvider;
+    if (!provider || !provider->SkinData() || !provider->SkinData()->CacheBitmap) return;
+    TBitmap* formImage = provider->SkinData()->CacheBitmap;
+    TBitmap* lineImage = provider->MenuLineImage();
+    const HWND formWindow = provider->Form->Handle();
+    TvnBorderForm* border = provider->BorderForm();
+    const TRect shadow = provider->ShadowSize();
+    const int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);
+    std::unique_ptr<TBitmap> image(CreateBmp32(w, h));
+    // The item's place inside the menu line's picture.
+    int x, y;
+    if (canvas == formImage->Canvas()) {
+        y = r.Top - (border ? provider->CaptionHeight(true) + shadow.Top
+                            : SysCaptHeight(provider->Form) + SysBorderHeight(formWindow, nullptr, false));
+        x = r.Left - shadow.Left - SysBorderWidth(formWindow, border, false);
+    } else {
+        y = border ? r.Top + DiffTitle(border) + 4 * (provider->TallTitle ? 1 : 0) - provider->CaptionHeight(true)
+                   : r.Top + DiffTitle(border) - SysCaptHeight(provider->Form) - SysBorderHeight(formWindow, nullptr, false);
+        x = r.Left + DiffBorder(border) - SysBorderWidth(formWindow, border, false);
+    }
+    if (lineImage) BitBlt(image->Canvas()->Handle(), 0, 0, w, h, lineImage->Canvas()->Handle(), x, y, SRCCOPY);
+    const bool hot = item->Enabled() && (state.Contains(odSelected) || state.Contains(odHotLight));
+    const int itemSection = owner_->GetSkinIndex("MENUITEM");
+    if (hot && itemSection >= 0)
+        PaintItem(itemSection, "MENUITEM", MakeCacheInfo(lineImage ? lineImage : image.get(), x, y), true, 1, TRect{0, 0, w, h},
+                  TPoint{0, 0}, image.get(), owner_);
+    int glyphWidth = 0;
+    if (item->HasBitmap() && !item->Bitmap()->Empty()) {
+        TBitmap* glyph = item->Bitmap();
+        const int top = item->Enabled() ? (h - glyph->Height()) / 2 : 1;
+        image->Canvas()->Draw(3, top, glyph);
+        glyphWidth = glyph->Width() + 3;
+    }
+    TCanvas* c = image->Canvas();
+    c->Font()->Assign(CustomMenuFont ? CustomMenuFont : Screen->MenuFont());
+    if (state.Contains(odDefault)) c->Font()->SetStyle(c->Font()->Style() + TFontStyles{fsBold});
+    TRect text{2 + glyphWidth, 0, w - 2 * Margin + 2, h};
+    UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+    if (provider->Form->UseRightToLeftReading()) flags |= DT_RTLREADING;
+    if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
+    const int lineSection = owner_->GetSkinIndex("MENULINE");
+    if (border) WriteText32(image.get(), item->Caption(), true, text, flags, lineSection, hot, owner_);
+    else vnWriteTextEx(c, item->Caption(), true, text, flags, lineSection, hot, owner_);
+    if (OnDrawItem) OnDrawItem(item, c, TRect{0, 0, w, h}, state, smTopLine);
+    if (!item->Enabled() && lineImage) SumBmpRect(image.get(), lineImage, 102, TPoint{0, 0}, TRect{x, y, x + w, y + h});
+    BitBlt(canvas->Handle(), r.Left, r.Top, w, h, image->Canvas()->Handle(), 0, 0, SRCCOPY);
 }

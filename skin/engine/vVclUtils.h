@@ -150,6 +150,14 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
 void PrepareForAnimation(TWinControl* control);
 // The common hide: `window` shows `picture` (both taken over) fading out from `startAlpha`.
 void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha);
+class TvnDialogWnd;
+// The same for a skinned system dialog: its picture with its child windows printed in, opacity
+// growing by a (n + 1)th per step; the hide takes the dialog's cover window (or makes one) and
+// runs with the manager's dialog-hide settings.
+void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind);
+void AnimHideDlg(TvnDialogWnd* dialog);
+// Copies the dialog's client area from its window into the bitmap at the dialog's client offsets.
+void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool unused = false);
 
 // Runs the steps of a hide animation every 12 ms.
 class TvnHideTimer : public TvnThreadedTimer {

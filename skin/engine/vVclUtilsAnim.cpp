@@ -17,6 +17,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnDials.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
@@ -102,17 +103,19 @@ void makeFrame(TBitmap* frame, TBitmap* picture, TvnAnimType kind, const ZoomRec
     SetStretchBltMode(dc, oldMode);
 }
 
-// The overlay's opacity rises by final / n per step (capped at final); n + 1 frames, 12 ms
-// apart on the platform clock, so that the loop ends after n + 1 waits whatever the clock does.
-void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind) {
+// The overlay's opacity rises by final / n per step (final / divisor when one is given; capped at
+// final); n + 1 frames, 12 ms apart on the platform clock, so that the loop ends after n + 1 waits
+// whatever the clock does.
+void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind, int divisor = 0) {
     if (n <= 0) return;
+    if (divisor <= 0) divisor = n;
     std::unique_ptr<TBitmap> frame(CreateBmp32(picture->Width(), picture->Height()));
     const double w = picture->Width(), h = picture->Height();
     const double insetX = w / (8.0 * n), insetY = h / (8.0 * n);
     ZoomRect zoom{w / 8, h / 8, w - w / 8, h - h / 8};
     double opacity = 0;
     for (int step = 0; step <= n; ++step) {
-        opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / n);
+        opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / divisor);
         makeFrame(frame.get(), picture, kind, zoom);
         showLayered(overlay, frame.get(), static_cast<int>(std::nearbyint(opacity)));
         zoom = ZoomRect{zoom.Left - insetX, zoom.Top - insetY, zoom.Right + insetX, zoom.Bottom + insetY};
@@ -443,4 +446,69 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
     ow = nullptr;
     delete AnimBmp;
     AnimBmp = nullptr;
+}
+
+// ---- Skinned system dialogs ----
+
+void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool) {
+    if (!dialog || !bitmap || !IsWindow(dialog->FHandle)) return;
+    RECT client;
+    GetClientRect(dialog->FHandle, &client);
+    HDC dc = GetDC(dialog->FHandle);
+    BitBlt(bitmap->Canvas()->Handle(), dialog->OffsetX(), dialog->OffsetY(), client.Width(), client.Height(), dc, 0, 0,
+           SRCCOPY);
+    ReleaseDC(dialog->FHandle, dc);
+}
+
+void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind) {
+    if (!dialog || !dialog->FSkinData || !IsWindow(dialog->FHandle)) return;
+    const HWND window = dialog->FHandle;
+    {
+        AnimationFlag animating;
+        dialog->FSkinData->BackgroundDirty = true;
+        dialog->PaintAll();
+        TBitmap* cache = dialog->FSkinData->CacheBitmap;
+        if (!cache || cache->Empty()) return;
+        // The dialog's image with its child windows printed at the client origin.
+        std::unique_ptr<TBitmap> picture(CreateBmp32(cache->Width(), cache->Height()));
+        const HDC dc = picture->Canvas()->Handle();
+        BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
+        const int saved = SaveDC(dc);
+        SetWindowOrgEx(dc, -dialog->OffsetX(), -dialog->OffsetY(), nullptr);
+        if (dialog->FProvider) dialog->FProvider->PrintHwndControls(window, dc);
+        RestoreDC(dc, saved);
+        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+
+        const int n = time / kStepTime;
+        RECT target;
+        GetWindowRect(window, &target);
+        OverlayPtr overlay(new TvnOverlayForm(nullptr));
+        overlay->SetBounds(target.Left, target.Top, picture->Width(), picture->Height());
+        if (isTopmost(window)) overlay->SetFormStyle(fsStayOnTop);
+        overlay->HandleNeeded();
+        const HWND overlayWindow = overlay->Handle();
+        SetWindowPos(overlayWindow, isTopmost(window) ? HWND_TOPMOST : placeAbove(window), target.Left, target.Top,
+                     picture->Width(), picture->Height(), kPlaceFlags);
+        makeLayered(overlayWindow);
+        showLayered(overlayWindow, picture.get(), n < 1 ? blendValue : 0);
+        ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
+        // A dialog's opacity grows by a (n + 1)th of the final one at each step.
+        fadeIn(overlayWindow, picture.get(), n, blendValue, kind, n + 1);
+        SetWindowRgn(overlayWindow, nullptr, FALSE);
+        showLayered(overlayWindow, picture.get(), blendValue);
+        SendMessage(window, WM_SETREDRAW, 1, 0);
+    }
+    redrawAll(window);
+}
+
+void AnimHideDlg(TvnDialogWnd* dialog) {
+    if (!dialog || !dialog->FSkinData || !dialog->FSkinData->CacheBitmap || !IsWindow(dialog->FHandle)) return;
+    AnimationFlag animating;
+    ClearGlows(false);
+    TForm* window = dialog->FCoverForm ? dialog->FCoverForm : makeCoverForm(dialog->FHandle);
+    dialog->FCoverForm = nullptr;
+    TBitmap* picture = opaqueCopy(dialog->FSkinData->CacheBitmap);
+    TvSkinManager* manager = dialog->FSkinData->GetSkinManager();
+    const TvnFormHide* settings = manager ? manager->AnimEffects()->DialogHide() : nullptr;
+    HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
 }

@@ -3,6 +3,7 @@
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
+#include "skin/controls/vCalcForm.h"
 #include "skin/controls/vDateUtils.h"
 
 #include "skin/engine/vConst.h"
@@ -13,6 +14,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
 
 void InitSkinLibrary() {
     vConstInitialization();
@@ -25,9 +27,12 @@ void InitSkinLibrary() {
     vButtonGlyphsInitialization();
     vDateUtilsInitialization();
     vnSBWndInitialization();
+    vCalcFormInitialization();
 }
 
 void DoneSkinLibrary() {
+    vCalcFormFinalization();
+    vnDialsFinalization();
     vnSBWndFinalization();
     FreePageAdapters();
     vDateUtilsFinalization();

@@ -6,7 +6,8 @@
 // Order: constants (texts, EmptyCI, vFuchsia), messages (SM_SKINCMD), glows, utilities (kernel32
 // bindings), shared control utilities (SetWindowTheme), skin manager (system version, shadow
 // images, "/vnver"), the button glyph routines (the skipped window classes), the date routines
-// (the year format). Shut-down runs in the reverse order.
+// (the year format), the calculator (its close and minimise hints). Shut-down runs in the
+// reverse order.
 //
 // Threads: the user-interface thread, once at start and once at the end.
 

@@ -19,6 +19,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnThreadedTimer.h"
@@ -564,6 +565,12 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     AdapterRemove();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
+        if (m->SkinableMenus() && Form->Menu()) {
+            // The menu line goes back to the system.
+            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
+            menuSkinned_ = false;
+            UpdateMenu();
+        }
         CheckSysMenu(false);
         if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
         InitExBorders(false);

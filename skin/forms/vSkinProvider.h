@@ -242,6 +242,14 @@ public:
     bool MenuPresent();
     int MenuHeight();
     int GetLinesCount();
+    // The menu line drawn by the skinned menus: its picture (the items' background), the
+    // skinned menus attached to the main menu, a repaint of the line and of one item.
+    TBitmap* MenuLineImage() const { return menuLineImage_.get(); }
+    bool MenuLineSkinned();
+    void TryInitMenu();
+    bool UpdateMenu();
+    void RepaintMenu();
+    void RepaintMenuItem(TMenuItem* item, const TRect& r, TOwnerDrawState state);
 
     // ---- Painting ----
     void PaintAll();
@@ -345,6 +353,7 @@ private:
     void paintSysButton(const TvCaptionButton& button, bool enabled);
     void showButtonGlow(TvCaptionButton& button, int code);
     void paintBorderTemplate(bool templateMode);
+    void paintMenuLine();
     void paintGrip(HDC dc);
     void sysCommandOf(WPARAM command);
     void afterMinimize();
@@ -365,6 +374,8 @@ private:
     std::unique_ptr<TvnSysSubMenu> sysSubMenu_;
     std::unique_ptr<TBitmap> buttonsBG_;
     std::unique_ptr<TvnBorderForm> exBorderWnd_;
+    std::unique_ptr<TBitmap> menuLineImage_;
+    bool menuSkinned_ = false;
     // The caption text's glow pictures of the active and inactive looks.
     TBitmap* captionGlowActive_ = nullptr;
     TBitmap* captionGlowInactive_ = nullptr;

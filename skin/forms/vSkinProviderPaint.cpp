@@ -108,6 +108,7 @@ void TvSkinProvider::PaintAll() {
         if (IsGripVisible(this) && IsCached(skinData_)) paintGrip(dcOf(image));
         ci = MakeCacheInfo(image, OffsetX(), OffsetY());
         if (!templateMode) paintTitleBar(EmptyCI);
+        if (MenuLineSkinned()) paintMenuLine();
         if (BorderForm()) {
             // The border window shows per-pixel alpha, and the layers above were drawn through
             // the DC, which leaves alpha 0: the frame inside the shadow is opaque.
@@ -652,7 +653,8 @@ void TvSkinProvider::acWMNCPaint() {
         regionBusy_ = false;
         return;
     }
-    const bool systemMenuBar = HasMenuLine() && !IsIconic(window);
+    // A menu line the skinned menus do not draw is left to the system.
+    const bool systemMenuBar = HasMenuLine() && !IsIconic(window) && !MenuLineSkinned();
     if (systemMenuBar) {
         // The menu line is drawn by the system: its frame paint goes first, and the skinned
         // frame leaves the menu bar's band alone.

@@ -6,12 +6,15 @@
 #include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnEditWnd.h"
+#include "skin/adapters/vnGridWnd.h"
+#include "skin/adapters/vnListViewWnd.h"
 #include "skin/adapters/vnPanelWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/adapters/vnSpeedButtonHandler.h"
 #include "skin/adapters/vnStatusBarWnd.h"
 #include "skin/adapters/vnToolBarVCLWnd.h"
+#include "skin/adapters/vnTreeViewWnd.h"
 #include "skin/controls/vFrameAdapter.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vnCtrlAdapter.h"
@@ -48,6 +51,11 @@ TvnWndAdapterTable makeRows() {
     rows[tpEdit] = byHandle<TvnEditWnd>;
     rows[tpScrollControl] = byHandle<TvnEditWnd>;
     rows[tpComboBox] = byHandle<TvnComboBoxWnd>;
+    rows[tpGrid] = byHandle<TvnGridWnd>;
+    rows[tpGridEh] = byHandle<TvnGridEhWnd>;
+    rows[tpListView] = byHandle<TvnListViewWnd>;
+    rows[tpTreeView] = byHandle<TvnTreeViewWnd>;
+    rows[tpVirtualTree] = byHandle<TvnVirtualTreeViewWnd>;
     // A foreign combo control is adapted as the object it is.
     rows[tpwwEdit] = [](TvnAdapterItem& item, TvSkinManager* manager) -> TvnMainWnd* {
         return new TvnWWComboBoxWnd(item.FControl, item.FSkinData, manager, item.FSkinData->SkinSection, true);

@@ -103,6 +103,48 @@ TEST_F(VclTabsAndBars, SelectingATabUpdatesTheActivePageBeforeTheChangeEvent) {
     EXPECT_EQ(events, (std::vector<std::string>{"update to Second", "change"}));
 }
 
+TEST_F(VclTabsAndBars, CtrlTabTurnsThePagesWhileTheFocusIsInThePageControl) {
+    TPageControl* pages = pageControl();
+    auto* edit = new TEdit(form);
+    edit->SetParent(pages->Pages(0));
+    edit->SetBounds(10, 10, 100, 24);
+    auto* outside = new TEdit(form);
+    outside->SetParent(form);
+    outside->SetBounds(310, 10, 80, 24);
+    pages->Pages(1)->SetTabVisible(false);
+    show();
+    edit->SetFocus();
+    pumpMessages();
+    struct Step {
+        bool shift;
+        int page;
+    };
+    // Keys go through the application's loop, where the focused control hears them first.
+    InputInjector keys(false);
+    auto press = [&](int key, bool down) {
+        if (down) keys.keyDown(key);
+        else keys.keyUp(key);
+        Application->ProcessMessages();
+    };
+    auto ctrlTab = [&](bool shift) {
+        press(VK_CONTROL, true);
+        if (shift) press(VK_SHIFT, true);
+        press(VK_TAB, true);
+        press(VK_TAB, false);
+        if (shift) press(VK_SHIFT, false);
+        press(VK_CONTROL, false);
+    };
+    // The hidden second page is passed over; at the last page the turn wraps to the first.
+    for (const Step& step : {Step{false, 2}, Step{false, 0}, Step{true, 2}}) {
+        ctrlTab(step.shift);
+        EXPECT_EQ(pages->ActivePageIndex(), step.page) << "shift " << step.shift;
+    }
+    // With the focus outside the page control Ctrl+Tab does not turn its pages.
+    outside->SetFocus();
+    ctrlTab(false);
+    EXPECT_EQ(pages->ActivePageIndex(), 2);
+}
+
 TEST_F(VclTabsAndBars, PagesWithoutTabsAndRenamedPages) {
     TPageControl* pages = pageControl();
     show();

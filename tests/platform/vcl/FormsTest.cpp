@@ -695,4 +695,11 @@ TEST_F(Forms, SynchronizeIsServedWhileAWindowIsBeingDragged) {
     EXPECT_TRUE(synchronized.load());
 }
 
+TEST_F(Forms, ApplicationReadsLeftToRightUntilToldOtherwise) {
+    EXPECT_EQ(Application->BiDiMode(), bdLeftToRight);
+    Application->SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(Application->BiDiMode(), bdRightToLeft);
+    Application->SetBiDiMode(bdLeftToRight);
+}
+
 } // namespace

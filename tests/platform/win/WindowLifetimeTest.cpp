@@ -108,6 +108,22 @@ TEST_F(WindowLifetime, CbtHookSeesCreationBeforeAnyMessageThenActivationThenDest
     EXPECT_TRUE(events[2].windowExists);
 }
 
+HWND parentSeenByHook = nullptr;
+
+LRESULT recordParent(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) parentSeenByHook = GetParent(reinterpret_cast<HWND>(wParam));
+    return CallNextHookEx(cbtHook, code, wParam, lParam);
+}
+
+TEST_F(WindowLifetime, CbtHookSeesTheParentOfAChildBeingCreated) {
+    HWND parent = spyClass.create(WS_POPUP, Rect(0, 0, 100, 100));
+    cbtHook = SetWindowsHookEx(WH_CBT, recordParent, nullptr, GetCurrentThreadId());
+    HWND child = spyClass.create(WS_CHILD, Rect(0, 0, 10, 10), parent);
+    UnhookWindowsHookEx(cbtHook);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(parentSeenByHook, parent);
+}
+
 LRESULT refuseCreation(int code, WPARAM, LPARAM) { return code == HCBT_CREATEWND ? 1 : 0; }
 
 TEST_F(WindowLifetime, CbtHookCanRefuseCreation) {

@@ -75,10 +75,12 @@ class ControlAdapting : public FormSkinning {
 protected:
     RowScope rows;
 
+    virtual std::unique_ptr<FrameSkin> makeSkin() { return std::make_unique<DialogSkin>(); }
+
     // The skin (made once: the first manager is the default one) and an unshown form; controls
     // are added before showSkinned.
     void prepare() {
-        if (!skin) skin = std::make_unique<DialogSkin>();
+        if (!skin) skin = makeSkin();
         form.reset(new TForm(nullptr));
         form->SetBounds(kLeft, kTop, kWidth, kHeight);
     }

@@ -235,5 +235,23 @@ TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
 }
 
+TEST_F(MinimizeFlight, TheApplicationsMinimizeOfItsMainFormFliesToo) {
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    skin->manager->SkinData()->SkinActive = true;
+    TCustomForm* previousMain = Application->MainForm();
+    Application->SetMainForm(form.get());
+    TMessage minimize{};
+    minimize.Msg = WM_SYSCOMMAND;
+    minimize.WParam = SC_MINIMIZE;
+    // Without desktop composition the hook minimizes the application itself and answers true.
+    const bool handled = skin->manager->MainWindowHook(minimize);
+    Application->SetMainForm(previousMain);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(skin->manager->ShowState, 2);
+    EXPECT_NE(dynamic_cast<TvnMinTimer*>(provider->AnimTimer), nullptr);
+    EXPECT_NE(provider->Flags & 0x100u, 0u);
+}
+
 }  // namespace
 }  // namespace formtest

@@ -465,7 +465,8 @@ TEST_F(FormSkinning, ScreenSnapPullsTheFormOntoTheWorkAreaEdgeWithinTheBuffer) {
 }
 
 TEST_F(FormSkinning, TheSystemMenuBarStaysBetweenCaptionAndClient) {
-    // The unskinned form's menu band, then the skinned one's.
+    // The unskinned form's menu band, then the skinned one's with popups left unskinned: the
+    // skinned menus then do not draw the line, and the system does.
     const auto menuBand = [&] {
         std::vector<COLORREF> pixels;
         for (int y = 23; y < 23 + GetSystemMetrics(SM_CYMENU); ++y)
@@ -474,6 +475,7 @@ TEST_F(FormSkinning, TheSystemMenuBarStaysBetweenCaptionAndClient) {
     };
     const auto withMenu = [&](bool skinned) {
         skin = std::make_unique<FrameSkin>();
+        skin->manager->SetSkinnedPopups(false);
         form.reset(new TForm(nullptr));
         form->SetBounds(kLeft, kTop, kWidth, kHeight);
         auto* menu = new TMainMenu(form.get());

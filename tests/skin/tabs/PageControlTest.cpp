@@ -639,3 +639,115 @@ TEST_F(PageControlTest, MenuTabDropsItsMenuUnderTheTabAndStaysPressedWhileItIsOp
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, TabButtonClosesOrHidesItsPageAndHidesItself) {
+    struct Case {
+        TvnCloseAction action;
+        int pageCount;
+    };
+    for (const Case& c : {Case{vnaFree, 2}, Case{vnaHide, 3}}) {
+        rebuild();
+        pages->SetActivePage(sheets[1]);
+        auto* button = NewObject<TvTabBtn>(form.get());
+        button->SetParent(form.get());
+        button->SetBounds(330, 10, 20, 20);
+        EXPECT_EQ(button->Caption(), "X");
+        EXPECT_TRUE(button->Font()->Style().Contains(fsBold));
+        EXPECT_EQ(button->Font()->Color(), static_cast<TColor>(RGB(255, 0, 0)));
+        EXPECT_TRUE(button->Flat());
+        TvTabSheet* closing = sheets[2];
+        button->TabSheet = closing;
+        button->OnClick = [this](TObject* sender) { pages->CloseClick(sender); };
+        int askedFor = -1;
+        pages->OnCloseBtnClick = [&](TComponent*, int index, bool&, TvnCloseAction& action) {
+            askedFor = index;
+            action = c.action;
+        };
+        input.click(on(button, 10, 10));
+        EXPECT_EQ(askedFor, 2);
+        EXPECT_EQ(pages->PageCount(), c.pageCount);
+        if (c.action == vnaHide) {
+            EXPECT_FALSE(closing->TabVisible());
+        } else {
+            EXPECT_EQ(button->TabSheet, nullptr);
+        }
+        EXPECT_FALSE(button->Visible());
+        EXPECT_EQ(pages->ActivePage(), sheets[1]);
+        button->Free();
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, CtrlTabOnTheLastPageWrapsToTheFirstUnlessVetoed) {
+    testing_support::InputInjector keys(false);
+    auto press = [&](int key, bool down) {
+        if (down)
+            keys.keyDown(key);
+        else
+            keys.keyUp(key);
+        Application->ProcessMessages();
+    };
+    auto ctrlTab = [&] {
+        press(VK_CONTROL, true);
+        press(VK_TAB, true);
+        press(VK_TAB, false);
+        press(VK_CONTROL, false);
+    };
+    for (bool veto : {true, false}) {
+        pages->SetActivePage(sheets[2]);
+        pages->SetFocus();
+        int asked = 0;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            ++asked;
+            EXPECT_EQ(page, sheets[0]);
+            allow = !veto;
+        };
+        ctrlTab();
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(pages->ActivePage(), veto ? sheets[2] : sheets[0]) << "veto " << veto;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(PageControlTest, ArrowKeysAskBeforeTurningToTheNeighbouringPage) {
+    testing_support::InputInjector keys(false);
+    struct Case {
+        int key;
+        bool veto;
+        int asked;   // the neighbour asked for
+        int active;  // the page active afterwards
+    };
+    // From the second page: right asks for the third, left for the first.
+    const Case cases[] = {{VK_RIGHT, true, 2, 1}, {VK_RIGHT, false, 2, 2}, {VK_LEFT, false, 0, 0}};
+    for (const Case& c : cases) {
+        pages->SetActivePage(sheets[1]);
+        pages->SetFocus();
+        TvTabSheet* askedFor = nullptr;
+        pages->OnPageChanging = [&](TObject*, TvTabSheet* page, bool& allow) {
+            askedFor = page;
+            allow = !c.veto;
+        };
+        keys.keyDown(c.key);
+        Application->ProcessMessages();
+        keys.keyUp(c.key);
+        Application->ProcessMessages();
+        EXPECT_EQ(askedFor, sheets[static_cast<std::size_t>(c.asked)]);
+        EXPECT_EQ(pages->ActivePage(), sheets[static_cast<std::size_t>(c.active)]) << c.key << " veto " << c.veto;
+    }
+}
+
+}  // namespace
+}  // namespace tabskin

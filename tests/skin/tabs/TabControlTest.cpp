@@ -244,3 +244,32 @@ TEST_F(TabAdapterTest, OverflowingTabsGetASpinAdapterOnTheNextResize) {
 
 }  // namespace
 }  // namespace tabskin
+
+namespace tabskin {
+namespace {
+
+TEST_F(TabControlTest, InnerRowsAreDrawnOverOuterOnes) {
+    // Five tabs "Tab one" (7 x 8 + 2 x 6 = 68) in 296 pixels: four in one row, the fifth in
+    // another; filled rows stretch, so the fifth is 296 long and the four 68 + 24 div 4 = 74.
+    // The selected first tab's row lies next to the card: the fifth tab is outer (2, 2, 298, 24),
+    // the others inner at y 24..46, the third (150, 24, 224, 46). Skinned and unselected, the
+    // outer tab reaches down to 28 and the inner ones start at 24: where they meet, the inner
+    // row, drawn later, shows: (151, 25) is the third tab's frame pixel (1, 1).
+    tabs->Free();
+    tabs = place<TvTabControl>(TRect{10, 10, 310, 210});
+    tabs->SetMultiLine(true);
+    for (int i = 0; i < 5; ++i) tabs->Tabs()->Add("Tab one");
+    tabs->SetTabIndex(0);
+    tabs->HandleNeeded();
+    testing_support::pumpMessages();
+    tabs->Repaint();
+    ASSERT_EQ(tabs->RowCount(), 2);
+    ASSERT_EQ(tabs->TabRect(4), TRect(2, 2, 298, 24));
+    ASSERT_EQ(tabs->TabRect(2), TRect(150, 24, 224, 46));
+    EXPECT_EQ(tabs->TabRow(4), 1);
+    EXPECT_EQ(tabs->TabRow(2), 2);
+    EXPECT_EQ(at(151, 25), colorRef(tabPixel(TopSide, 0, 1, 1)));
+}
+
+}  // namespace
+}  // namespace tabskin

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win/Gdi.h"
+#include "platform/win/Metrics.h"
 #include "tests/platform/win/gdi/GdiTestSupport.h"
 
 namespace {
@@ -445,6 +446,31 @@ TEST(FixedTextExtras, EditControlHidesAPartlyVisibleLastLine) {
     SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
     SelectObject(d.dc(), GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
+}
+
+TEST(SystemFonts, MessageFontTakesTheFaceThePlatformIsSetTo) {
+    win::ScopedPlatformSettings settings;
+    struct Case {
+        const char* face;
+        bool fixed;
+    };
+    for (const Case& c : {Case{"QuaymorTestFixed", true}, Case{"Tahoma", false}}) {
+        settings->messageFontFace = c.face;
+        NONCLIENTMETRICS metrics;
+        ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+        EXPECT_STREQ(metrics.lfMessageFont.lfFaceName, c.face);
+        EXPECT_STREQ(metrics.lfMenuFont.lfFaceName, "Tahoma") << "the menu face is set apart";
+        if (!c.fixed) continue;
+        // The fixed face at height 11: cells 11 / 2 = 5 wide, so three characters measure 15 x 11.
+        Canvas32 canvas(32, 16);
+        HFONT font = CreateFontIndirect(&metrics.lfMessageFont);
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        SIZE size;
+        GetTextExtentPoint32(canvas.dc(), "abc", 3, &size);
+        EXPECT_EQ(size, SIZE(15, 11));
+        SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// The skinned menu line: the line's section and its items drawn into the frame, the hot item while
+// the menu is tracked, and a click on an item opening its skinned popup.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Menu.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/forms/vSkinProvider.h"
+#include "tests/platform/menus/MenuScript.h"
+#include "tests/skin/forms/FormFixture.h"
+#include "tests/skin/forms/FormsTestSkin.h"
+#include "tests/support/InputInjector.h"
+
+namespace formtest {
+namespace {
+
+using menu_tests::MenuScript;
+using testing_support::InputInjector;
+
+class MenuLine : public FormSkinning {
+protected:
+    TMainMenu* menu = nullptr;
+    TMenuItem* file = nullptr;
+    TMenuItem* open = nullptr;
+    int opened = 0;
+
+    void showWithMenu() {
+        auto owned = std::make_unique<FormsSkin>();
+        skin = std::move(owned);
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        form->SetCaption("MMMM");
+        menu = new TMainMenu(form.get());
+        file = new TMenuItem(form.get());
+        file->SetCaption("File");
+        open = new TMenuItem(form.get());
+        open->SetCaption("Open");
+        open->OnClick = [this](TObject*) { ++opened; };
+        file->Add(open);
+        auto* edit = new TMenuItem(form.get());
+        edit->SetCaption("Edit");
+        menu->Items()->Add(file);
+        menu->Items()->Add(edit);
+        form->SetMenu(menu);
+        provider = new TvSkinProvider(form.get());
+        provider->SetShowAppIcon(false);
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    RECT itemRect(int index) {
+        RECT r{};
+        GetMenuItemRect(hwnd(), menu->Handle(), static_cast<UINT>(index), &r);
+        return r;
+    }
+    int countOnScreen(const RECT& area, COLORREF colour) {
+        int count = 0;
+        for (COLORREF c : testing_support::captureScreen(area))
+            if (c == colour) ++count;
+        return count;
+    }
+};
+
+TEST_F(MenuLine, TheLineAndItsItemsAreDrawnFromTheSkin) {
+    showWithMenu();
+    ASSERT_TRUE(provider->MenuLineSkinned());
+    const RECT first = itemRect(0), second = itemRect(1);
+    ASSERT_GT(first.Right, first.Left);
+    // Right of the last item the line shows its own section's colour; the items carry their
+    // captions in the line's font colour (black) over it.
+    const POINT free{second.Right + 20, (second.Top + second.Bottom) / 2};
+    EXPECT_EQ(testing_support::screenPixel(free), colorRef(FormsSkin::kMenuLineColor));
+    EXPECT_GT(countOnScreen(first, colorRef(FormsSkin::kMenuLineColor)), 0);
+    EXPECT_GT(countOnScreen(first, RGB(0, 0, 0)), 0);
+    EXPECT_EQ(countOnScreen(first, colorRef(testskin::kMenuItemHotColor)), 0);
+    // The picture of the line is kept for the items' background.
+    ASSERT_NE(provider->MenuLineImage(), nullptr);
+    EXPECT_EQ(provider->MenuLineImage()->Height(), provider->GetLinesCount() * provider->MenuHeight() + 1);
+}
+
+TEST_F(MenuLine, AClickOnAnItemShowsItHotAndOpensItsSkinnedPopup) {
+    showWithMenu();
+    const RECT first = itemRect(0);
+    int hotPixels = 0;
+    HWND popup = nullptr;
+    RECT openItem{};
+    auto look = [&] {
+        hotPixels = countOnScreen(first, colorRef(testskin::kMenuItemHotColor));
+        popup = FindWindow("#32768", nullptr);
+        GetMenuItemRect(nullptr, file->Handle(), 0, &openItem);
+    };
+    auto centre = [](const RECT& r) { return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+    std::vector<std::function<void()>> steps{look};
+    steps.push_back([&] { win::injectMouseMove(centre(openItem)); });
+    steps.push_back([&] { win::injectMouseButton(win::MouseButton::Left, true, centre(openItem)); });
+    steps.push_back([&] { win::injectMouseButton(win::MouseButton::Left, false, centre(openItem)); });
+    MenuScript script(std::move(steps));
+    InputInjector input;
+    input.click(centre(first));
+    EXPECT_FALSE(script.overran());
+    // While tracked, the item shows the skin's hot menu-item colour; its popup opened.
+    EXPECT_GT(hotPixels, 0);
+    EXPECT_NE(popup, nullptr);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MenuLine, RemovingTheSkinGivesTheLineBackToTheSystem) {
+    showWithMenu();
+    ASSERT_TRUE(static_cast<bool>(file->OnAdvancedDrawItem));
+    skin->manager->SetActive(false);
+    testing_support::pumpMessages();
+    EXPECT_FALSE(static_cast<bool>(file->OnAdvancedDrawItem));
+    EXPECT_FALSE(menu->OwnerDraw());
+}
+
+}  // namespace
+}  // namespace formtest
