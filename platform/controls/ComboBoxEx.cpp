@@ -108,9 +108,14 @@ LRESULT ComboBoxExWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     ExState* s = State::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
         State::attach(hwnd);
+        // The scroll bar styles are the inner combo box's: the control itself shows none.
+        const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProc(hwnd, message, wParam, lParam);
+    }
     case WM_CREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
         const DWORD kind = static_cast<DWORD>(create->style) & 3;

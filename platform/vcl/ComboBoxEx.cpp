@@ -1,6 +1,7 @@
 #include "platform/vcl/ComboBoxEx.h"
 
 #include "platform/controls/ComboBoxEx.h"
+#include "platform/win/ObjectInstance.h"
 
 // ---- Items ------------------------------------------------------------------------------------
 
@@ -69,6 +70,11 @@ TComboExItem* TComboExItems::AddItem(const String& caption, int imageIndex, int 
 
 TCustomComboBoxEx::TCustomComboBoxEx(TComponent* owner) : TCustomComboBox(owner), itemsEx_(new TComboExItems(this)) {
     itemsEx_->OnUpdate = [this](TCollectionItem*) { itemsExChanged(); };
+    comboInstance_ = win::MakeObjectInstance([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        TMessage m{message, wParam, lParam, 0};
+        ComboWndProc(m, hwnd, comboProcedure_);
+        return m.Result;
+    });
     imageChangeLink_.OnChange = [this](TObject*) {
         if (HandleAllocated()) Invalidate();
     };
@@ -78,6 +84,7 @@ TCustomComboBoxEx::~TCustomComboBoxEx() {
     if (images_) images_->UnRegisterChanges(&imageChangeLink_);
     itemsEx_->OnUpdate = nullptr;
     delete itemsEx_;
+    win::FreeObjectInstance(comboInstance_);
 }
 
 void TCustomComboBoxEx::itemsExChanged() {
@@ -187,6 +194,19 @@ void TCustomComboBoxEx::CreateParams(TCreateParams& params) {
 
 void TCustomComboBoxEx::CreateWnd() {
     TCustomComboBox::CreateWnd();
+    comboHandle_ = InnerComboHandle();
+    if (comboHandle_ == handle_) comboHandle_ = nullptr;
+    if (comboHandle_)
+        comboProcedure_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(comboHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboInstance_)));
     SendMessage(handle_, CBEM_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(extendedStyleBits()));
     if (images_) SendMessage(handle_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_->Handle()));
+}
+
+void TCustomComboBoxEx::DestroyWnd() {
+    if (comboHandle_ && IsWindow(comboHandle_) && comboProcedure_)
+        SetWindowLongPtr(comboHandle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboProcedure_));
+    comboHandle_ = nullptr;
+    comboProcedure_ = nullptr;
+    TCustomComboBox::DestroyWnd();
 }

@@ -54,6 +54,8 @@ enum class TAutoCompleteOption { acoAutoSuggest, acoAutoAppend, acoSearch, acoFi
                                  acoUpDownKeyDropsList, acoRtlReading };
 using TAutoCompleteOptions = TSet<TAutoCompleteOption>;
 
+// The native control's inner combo box (CBEM_GETCOMBOCONTROL) is subclassed as its edit and list
+// are: its messages pass through ComboWndProc with the combo box as the window concerned.
 class TCustomComboBoxEx : public TCustomComboBox {
 public:
     explicit TCustomComboBoxEx(TComponent* owner);
@@ -72,6 +74,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void PushItems() override;
     HWND InnerComboHandle() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -87,6 +90,9 @@ private:
     TChangeLink imageChangeLink_;
     TAutoCompleteOptions autoCompleteOptions_{TAutoCompleteOption::acoAutoAppend};
     bool syncing_ = false;
+    HWND comboHandle_ = nullptr;
+    WNDPROC comboProcedure_ = nullptr;
+    WNDPROC comboInstance_ = nullptr;
 };
 
 class TComboBoxEx : public TCustomComboBoxEx {

@@ -50,16 +50,36 @@ TvCustomComboBox::~TvCustomComboBox() {
     delete data;
 }
 
-void TvCustomComboBox::releaseListAdapter() {
-    if (!listWindow_) return;
-    if (IsWindow(listWindow_)) {
-        const LONG_PTR style = GetWindowLongW(listWindow_, GWL_STYLE);
-        SetWindowLongW(listWindow_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_THICKFRAME)) | WS_BORDER);
+void TvCustomComboBox::releaseListAdapter() { ReleaseComboList(listWindow_, listAdapter_); }
+
+bool ReadOnlyComboDrops(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYUP:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case CN_KEYDOWN:
+    case CN_CHAR:
+    case CN_SYSKEYDOWN:
+    case CN_SYSCHAR: return true;
+    default: return false;
     }
-    TvnScrollWnd* adapter = listAdapter_;
-    listAdapter_ = nullptr;
-    UninitializeACScroll(listWindow_, true, false, adapter);
-    listWindow_ = nullptr;
+}
+
+void ReleaseComboList(HWND& listWindow, TvnComboListWnd*& adapter) {
+    if (!listWindow) return;
+    if (IsWindow(listWindow)) {
+        const LONG_PTR style = GetWindowLongW(listWindow, GWL_STYLE);
+        SetWindowLongW(listWindow, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_THICKFRAME)) | WS_BORDER);
+    }
+    TvnScrollWnd* scrollAdapter = adapter;
+    adapter = nullptr;
+    UninitializeACScroll(listWindow, true, false, scrollAdapter);
+    listWindow = nullptr;
 }
 
 void TvCustomComboBox::CreateParams(TCreateParams& params) {
@@ -108,12 +128,7 @@ TRect TvCustomComboBox::ButtonRect() {
     return TRect{left, 2, left + w, Height() - 2};
 }
 
-int TvCustomComboBox::ButtonHeight() {
-    TvSkinManager* manager = skinData_->GetSkinManager();
-    if (skinData_->Skinned() && manager && manager->IsValidImgIndex(manager->ConstData.ComboGlyph))
-        return HeightOfImage(manager->SkinImages()[static_cast<std::size_t>(manager->ConstData.ComboGlyph)]);
-    return 16;
-}
+int TvCustomComboBox::ButtonHeight() { return ComboButtonHeight(skinData_); }
 
 bool TvCustomComboBox::Focused() {
     if (!HandleAllocated()) return false;
@@ -173,19 +188,30 @@ void TvCustomComboBox::PrepareCache() {
 }
 
 void TvCustomComboBox::PaintButton() {
-    TvSkinManager* manager = skinData_->GetSkinManager();
-    TBitmap* cache = skinData_->CacheBitmap;
+    PaintComboButton(skinData_, ButtonRect(), droppedFlag_ ? 2 : (ControlIsActive(skinData_) ? 1 : 0), Height());
+}
+
+// ---- The drop button, shared with the extended combo boxes --------------------------------------
+
+int ComboButtonHeight(TvCommonData* skinData) {
+    TvSkinManager* manager = skinData->GetSkinManager();
+    if (skinData->Skinned() && manager && manager->IsValidImgIndex(manager->ConstData.ComboGlyph))
+        return HeightOfImage(manager->SkinImages()[static_cast<std::size_t>(manager->ConstData.ComboGlyph)]);
+    return 16;
+}
+
+void PaintComboButton(TvCommonData* skinData, const TRect& button, int state, int height) {
+    TvSkinManager* manager = skinData->GetSkinManager();
+    TBitmap* cache = skinData->CacheBitmap;
     if (!manager || !cache) return;
-    const int state = droppedFlag_ ? 2 : (ControlIsActive(skinData_) ? 1 : 0);
-    const TRect b = ButtonRect();
     const TvnSkinIndexCache& indexes = manager->ConstData;
     if (manager->IsValidSkinIndex(indexes.ComboBtn))
-        PaintItem(indexes.ComboBtn, "COMBOBTN", MakeCacheInfo(cache, 0, 0), true, state, b, TPoint{0, 0}, cache,
+        PaintItem(indexes.ComboBtn, "COMBOBTN", MakeCacheInfo(cache, 0, 0), true, state, button, TPoint{0, 0}, cache,
                   manager, indexes.PatternComboBtn, indexes.HotPatternComboBtn);
     if (manager->IsValidImgIndex(indexes.ComboGlyph)) {
         const TvMaskData& glyph = manager->SkinImages()[static_cast<std::size_t>(indexes.ComboGlyph)];
-        const int x = b.Left + (b.Width() - WidthOfImage(glyph)) / 2;
-        const int y = (Height() - ButtonHeight()) / 2;
+        const int x = button.Left + (button.Width() - WidthOfImage(glyph)) / 2;
+        const int y = (height - ComboButtonHeight(skinData)) / 2;
         DrawSkinGlyph(cache, TPoint{x, y}, state, 1, glyph, MakeCacheInfo(cache, 0, 0));
     }
 }
@@ -330,23 +356,7 @@ void TvCustomComboBox::drawPlainItem(int index, const TRect& rect, TOwnerDrawSta
 
 void TvCustomComboBox::ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) {
     const bool edit = window && window == EditHandle();
-    if (edit && readOnly_) {
-        switch (message.Msg) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-        case WM_SYSKEYUP:
-        case WM_CUT:
-        case WM_PASTE:
-        case WM_CLEAR:
-        case WM_UNDO:
-        case CN_KEYDOWN:
-        case CN_CHAR:
-        case CN_SYSKEYDOWN:
-        case CN_SYSCHAR: return;
-        default: break;
-        }
-    }
+    if (edit && readOnly_ && ReadOnlyComboDrops(message.Msg)) return;
     if (edit && skinData_ && !InState(this, csDestroying) && skinData_->Skinned() && Style() != csSimple) {
         // The cache shows the text while the edit child is not being edited.
         const bool editing = (Focused() || skinData_->HasFocus) && Enabled() && !readOnly_;
@@ -422,8 +432,14 @@ bool TvCustomComboBox::readOnlySwallows(const TMessage& message) const {
 }
 
 void TvCustomComboBox::mouseMoved(TMessage& message) {
-    if (DroppedDown()) {
-        TCustomComboBox::WndProc(message);
+    ComboMouseMoved(this, skinData_, DroppedDown(), message, [this](TMessage& m) { TCustomComboBox::WndProc(m); },
+                    [this] { Repaint(); });
+}
+
+void ComboMouseMoved(TWinControl* control, TvCommonData* data, bool dropped, TMessage& message,
+                     const std::function<void(TMessage&)>& host, const std::function<void()>& repaint) {
+    if (dropped) {
+        host(message);
         return;
     }
     const bool entering = message.Msg == CM_MOUSEENTER;
@@ -431,23 +447,21 @@ void TvCustomComboBox::mouseMoved(TMessage& message) {
         TPoint cursor;
         vnMousePos(cursor);
         RECT window;
-        GetWindowRect(Handle(), &window);
+        GetWindowRect(control->Handle(), &window);
         if (TRect(window).Contains(cursor)) return;
     } else {
-        if (skinData_->MouseInside) return;
-        if (TvSkinManager* manager = skinData_->GetSkinManager()) manager->SetActiveControl(Handle());
+        if (data->MouseInside) return;
+        if (TvSkinManager* manager = data->GetSkinManager()) manager->SetActiveControl(control->Handle());
     }
-    skinData_->MouseInside = entering;
-    skinData_->BackgroundDirty = true;
-    Repaint();
-    TCustomComboBox::WndProc(message);
-    if (entering) {
-        skinData_->HideOwnGlow();
-        ShowGlowingIfNeeded(skinData_);
-    } else {
-        skinData_->HideOwnGlow();
+    data->MouseInside = entering;
+    data->BackgroundDirty = true;
+    repaint();
+    host(message);
+    data->HideOwnGlow();
+    if (entering)
+        ShowGlowingIfNeeded(data);
+    else
         ClearGlows();
-    }
 }
 
 bool TvCustomComboBox::skinnedStage(TMessage& message) {

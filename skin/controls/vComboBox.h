@@ -9,12 +9,32 @@
 //
 // Threads: the user-interface thread.
 
+#include <functional>
+
 #include "platform/vcl/StdCtrls.h"
 #include "skin/engine/vBoundLabel.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 class TvnComboListWnd;
+
+// The drop button of a skinned combo box into its cache: the skin's COMBOBTN section in the state
+// (0 normal, 1 hot, 2 pressed) and the COMBOBOX glyph centred across `button` and down the
+// control's `height`.
+void PaintComboButton(TvCommonData* skinData, const TRect& button, int state, int height);
+// One frame's height of the skin's combo glyph for a skinned control; 16 without one.
+int ComboButtonHeight(TvCommonData* skinData);
+// The keys and edits a read-only combo box's inner windows do not take.
+bool ReadOnlyComboDrops(UINT message);
+// Frees the adapter of a combo box's drop-down list and gives the list its plain border back;
+// both are cleared.
+void ReleaseComboList(HWND& listWindow, TvnComboListWnd*& adapter);
+// A skinned combo box's hot state following the mouse (CM_MOUSEENTER, CM_MOUSELEAVE): not while
+// its list is open; a leave with the cursor still over the window is ignored, as is an enter
+// while already hot. `host` passes the message on, `repaint` shows the new look; the glow
+// follows.
+void ComboMouseMoved(TWinControl* control, TvCommonData* data, bool dropped, TMessage& message,
+                     const std::function<void(TMessage&)>& host, const std::function<void()>& repaint);
 
 class TvCustomComboBox : public TCustomComboBox {
 public:

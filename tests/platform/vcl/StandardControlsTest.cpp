@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/controls/ComboBoxEx.h"
 #include "platform/controls/ListBox.h"
 #include "platform/vcl/ActnList.h"
@@ -262,6 +266,9 @@ TEST_F(StandardControls, AnExtendedComboBoxGivesItsWindowEachItemWithItsImages) 
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(GetParent(inner), combo->Handle());
     EXPECT_EQ(GetClassNameString(inner), "ComboBox");
+    // The scroll bar of the style is the inner combo box's list's: the control shows none itself.
+    EXPECT_EQ(GetWindowLongPtr(combo->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_EQ(combo->ClientWidth(), combo->Width());
     EXPECT_EQ(SendMessage(combo->Handle(), CB_GETCOUNT, 0, 0), 2);
     char caption[32] = {};
     COMBOBOXEXITEM item;
@@ -282,6 +289,47 @@ TEST_F(StandardControls, AnExtendedComboBoxGivesItsWindowEachItemWithItsImages) 
     EXPECT_EQ(SendMessage(combo->Handle(), CB_GETCOUNT, 0, 0), 3);
     combo->SetItemIndex(2);
     EXPECT_EQ(combo->Text(), "Base station");
+}
+
+// The inner combo box's messages pass through ComboWndProc, which may keep or answer them; the
+// control's window is left as it was when its window goes.
+class TRecordingComboBoxEx : public TComboBoxEx {
+public:
+    using TComboBoxEx::TComboBoxEx;
+    std::vector<std::pair<HWND, UINT>> Seen;
+    UINT Swallowed = 0;
+
+protected:
+    void ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) override {
+        Seen.emplace_back(window, message.Msg);
+        if (message.Msg == Swallowed) {
+            message.Result = 77;
+            return;
+        }
+        TComboBoxEx::ComboWndProc(message, window, procedure);
+    }
+};
+
+TEST_F(StandardControls, AnExtendedComboBoxsInnerComboPassesThroughComboWndProc) {
+    auto* combo = place<TRecordingComboBoxEx>(10, 10, 150, 21);
+    combo->ItemsEx()->AddItem("Class A");
+    show();
+    const auto inner = reinterpret_cast<HWND>(SendMessage(combo->Handle(), CBEM_GETCOMBOCONTROL, 0, 0));
+    ASSERT_NE(inner, nullptr);
+    combo->Seen.clear();
+    EXPECT_EQ(SendMessage(inner, CB_GETCOUNT, 0, 0), 1) << "passed on to the combo box";
+    combo->Swallowed = WM_USER + 5;
+    EXPECT_EQ(SendMessage(inner, WM_USER + 5, 0, 0), 77);
+    EXPECT_NE(std::find(combo->Seen.begin(), combo->Seen.end(), std::make_pair(inner, static_cast<UINT>(CB_GETCOUNT))),
+              combo->Seen.end());
+    // A new window is subclassed again, the old one given back.
+    combo->RecreateWnd();
+    combo->HandleNeeded();
+    const auto again = reinterpret_cast<HWND>(SendMessage(combo->Handle(), CBEM_GETCOMBOCONTROL, 0, 0));
+    combo->Seen.clear();
+    SendMessage(again, CB_GETCOUNT, 0, 0);
+    EXPECT_NE(std::find(combo->Seen.begin(), combo->Seen.end(), std::make_pair(again, static_cast<UINT>(CB_GETCOUNT))),
+              combo->Seen.end());
 }
 
 TEST_F(StandardControls, AButtonWithAnActionTakesItsCaptionAndStateAndExecutesIt) {

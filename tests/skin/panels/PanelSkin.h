@@ -9,6 +9,9 @@
 //   DRAGBAR    plain kDragColor,  no border
 //   HALFPANEL  kHalfColor 30 percent transparent (so it keeps a cache), border image HalfBorder
 //   CAPTIONBOX plain kCaptionBoxColor, font kCaptionBoxFont (a group box's CaptionSkin)
+//   COMBOBOX   plain kComboColor, fonts kComboFont and kComboHotFont
+//   SELECTION  kSelColor (hot kSelHotColor), fonts kSelFont and kSelHotFont
+//   EDIT       plain kEditColor, fonts kEditFont and kEditHotFont
 // Every border image is one 12 x 12 frame of its own with 3-pixel borders, no mask; the pixel
 // at (x, y) is borderPixel(image, x, y) = 0xFF000000 | (0x50 + image) << 16 | y << 8 | x, except
 // the three pixels at each outer corner (the corner and its two neighbours along the edges),
@@ -35,6 +38,9 @@ constexpr TColor kLowColor = 0x00405060, kCheckColor = 0x00203040, kCheckHotColo
                  kCaptionBoxColor = 0x00708090;
 constexpr TColor kPanelFont = 0x000000FF;  // PANEL's normal font colour in the engine's skin
 constexpr TColor kCheckFont = 0x00112233, kGroupFont = 0x00445566, kCaptionBoxFont = 0x00778899;
+constexpr TColor kComboColor = 0x00A0B0C0, kComboFont = 0x00010203, kComboHotFont = 0x00040506;
+constexpr TColor kSelColor = 0x00203010, kSelHotColor = 0x00302010, kSelFont = 0x00070809, kSelHotFont = 0x000A0B0C;
+constexpr TColor kEditColor = 0x00D0E0F0, kEditFont = 0x000D0E0F, kEditHotFont = 0x00101112;
 constexpr int kImageSize = 12, kImageBorder = 3;
 enum BorderImage { LowBorder = 0, GroupBorder = 1, HalfBorder = 2 };
 
@@ -69,6 +75,14 @@ public:
         half.Transparency = half.HotTransparency = half.Props[0].Transparency = half.Props[1].Transparency = 30;
         m.SkinSections().push_back(half);
         m.SkinSections().push_back(section("CAPTIONBOX", kCaptionBoxColor, kCaptionBoxColor, kCaptionBoxFont));
+        auto twoFonts = [&](const char* name, TColor normal, TColor hot, TColor font, TColor hotFont) {
+            TvGeneralData s = section(name, normal, hot, font);
+            s.HotFontColor = s.Props[1].FontColor = hotFont;
+            m.SkinSections().push_back(s);
+        };
+        twoFonts("COMBOBOX", kComboColor, kComboColor, kComboFont, kComboHotFont);
+        twoFonts("SELECTION", kSelColor, kSelHotColor, kSelFont, kSelHotFont);
+        twoFonts("EDIT", kEditColor, kEditColor, kEditFont, kEditHotFont);
         const char* owners[] = {"PANEL_LOW", "GROUPBOX", "HALFPANEL"};
         for (int k = 0; k < 3; ++k) {
             auto picture = bmptest::solid(kImageSize, kImageSize, 0);

@@ -1,0 +1,127 @@
+// The skinned extended combo box: list items in the skin's EDIT and SELECTION sections, the
+// closed face from the cache, and the read-only mode.
+
+#include <gtest/gtest.h>
+
+#include "platform/win/Metrics.h"
+#include "skin/controls/vComboBoxes.h"
+#include "tests/skin/panels/PanelSkin.h"
+#include "tests/support/InputInjector.h"
+
+namespace paneltest {
+namespace {
+
+// A TColor as the 0x00RRGGBB of a bitmap pixel.
+std::uint32_t pixelOf(TColor color) {
+    return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+
+class ComboBoxEx : public PanelFixture {
+protected:
+    TvComboBoxEx* combo(TComboBoxExStyle style) {
+        auto* c = place<TvComboBoxEx>(TRect{10, 10, 160, 31});
+        c->SetStyle(style);
+        c->ItemsEx()->AddItem("AB", -1, -1, -1, 0);
+        c->ItemsEx()->AddItem("CD", -1, -1, -1, 1);
+        c->HandleNeeded();
+        testing_support::pumpMessages();
+        return c;
+    }
+};
+
+// One item of 100 x 16 drawn as the list draws it. The text starts 2 pixels in (after an indent
+// of 10 pixels a level), a glyph of the fixed face covers columns 1..6 and rows 1..11 of its cell.
+// Not selected: the skin's active edit colour (GLOBALINFO's hot colour) behind the EDIT section's
+// hot text colour. Selected: SELECTION in its hot state, over the whole item for a drop-down list,
+// over the text plus 8 pixels (16 + 8 = 24) for a drop-down box.
+TEST_F(ComboBoxEx, ListItemsTakeTheEditAndSelectionSections) {
+    makeSkin();
+    struct Case {
+        const char* what;
+        TComboBoxExStyle style;
+        int index;
+        UINT state;
+        int textX;               // the first font column
+        TColor font, behindText;
+        int farX;                // a column right of the text
+        TColor far;
+    };
+    const Case cases[] = {
+        {"plain", csExDropDown, 0, 0, 2 + 1, kEditHotFont, kGlobalColor, 60, kGlobalColor},
+        {"indented", csExDropDown, 1, 0, 10 + 2 + 1, kEditHotFont, kGlobalColor, 60, kGlobalColor},
+        {"selected in a drop-down box", csExDropDown, 0, ODS_SELECTED, 2 + 1, kSelHotFont, kSelHotColor, 30,
+         kGlobalColor},
+        {"selected in a drop-down list", csExDropDownList, 0, ODS_SELECTED, 2 + 1, kSelHotFont, kSelHotColor, 60,
+         kSelHotColor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* box = combo(c.style);
+        auto picture = bmptest::solid(100, 16, 0xFF000000u);
+        EXPECT_TRUE(box->DrawSkinItem(c.index, TRect{0, 0, 100, 16}, picture->Canvas()->Handle(), c.state));
+        EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, c.textX, 1)), pixelOf(c.font));
+        EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, c.textX - 1, 1)), pixelOf(c.behindText));
+        EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, c.textX, 0)), pixelOf(c.behindText));
+        EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, c.farX, 8)), pixelOf(c.far));
+        box->Free();
+    }
+}
+
+// The face: the item rectangle (3, 3, button's left - 1, height - 3) over the section's picture,
+// the text from 2 pixels in (its first glyph column 3 + 2 + 1); focused, a drop-down list shows
+// its item selected.
+TEST_F(ComboBoxEx, FaceShowsTheCurrentItemOverTheSection) {
+    makeSkin();
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        auto* box = combo(csExDropDownList);
+        box->SetItemIndex(0);
+        if (focused) box->SetFocus();
+        box->SkinData()->BackgroundDirty = true;
+        RedrawWindow(box->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        testing_support::pumpMessages();
+        // A row through the middle of the text line, which is centred in the item.
+        const int textRow = box->Height() / 2;
+        auto screen = [&](int x, int y) {
+            const TPoint p = box->ClientToScreen(TPoint{x, y});
+            return testing_support::screenPixel(POINT{p.X, p.Y});
+        };
+        EXPECT_EQ(screen(3 + 2 + 1, textRow), colorRef(focused ? kSelHotFont : kComboHotFont));
+        EXPECT_EQ(screen(3 + 1, textRow), colorRef(focused ? kSelHotColor : kComboColor));
+        const TRect button = box->ButtonRect();
+        EXPECT_EQ(button.Width(), GetSystemMetrics(SM_CXVSCROLL));
+        EXPECT_EQ(button.Right, box->Width() - 2);
+        box->Free();
+    }
+}
+
+// A read-only box takes the focus but no letters, arrows or space, and its list does not open.
+TEST_F(ComboBoxEx, ReadOnlyBoxOnlyTakesTheFocus) {
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "standard");
+        if (skinned) makeSkin();
+        auto* box = combo(csExDropDownList);
+        box->ItemsEx()->AddItem("BC");
+        box->SetItemIndex(0);
+        box->SetReadOnly(true);
+        int changes = 0;
+        box->OnChange = [&](TObject*) { ++changes; };
+        testing_support::InputInjector input;
+        const TRect button = box->ButtonRect();
+        const TPoint p = box->ClientToScreen(TPoint{button.Left + button.Width() / 2, box->Height() / 2});
+        input.click(POINT{p.X, p.Y});
+        EXPECT_TRUE(box->Focused() || GetFocus() == box->ComboHandle());
+        EXPECT_FALSE(box->DroppedDown());
+        for (const int key : {VK_DOWN, VK_SPACE, int{'B'}, VK_END}) input.key(key);
+        EXPECT_EQ(box->ItemIndex(), 0);
+        EXPECT_EQ(changes, 0);
+        box->SetReadOnly(false);
+        input.key(VK_DOWN);
+        EXPECT_EQ(box->ItemIndex(), 1) << "the same keys work without read-only";
+        box->Free();
+        skin.reset();
+    }
+}
+
+}  // namespace
+}  // namespace paneltest
