@@ -11,6 +11,7 @@
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnDials.h"
 
 namespace {
 
@@ -309,4 +310,76 @@ void TvSkinProvider::DropSysMenu(int x, int y) {
     SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | (style & WS_VISIBLE));
     const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window, nullptr));
     if (command != 0 && IsWindow(window)) PostMessage(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+}
+
+// ---- The dialog's menu ----
+
+TvnSystemMenu::TvnSystemMenu(TComponent* owner) : TvCustomSysMenu(owner) {
+    auto add = [this](const char* name, const String& caption, void (TvnSystemMenu::*click)(TObject*)) {
+        auto* item = new TMenuItem(this);
+        item->SetName(name);
+        item->SetCaption(caption);
+        if (click) item->OnClick = [this, click](TObject* sender) { (this->*click)(sender); };
+        Items()->Add(item);
+        return item;
+    };
+    ItemRestore = add("miRestore", vns_RestoreStr, &TvnSystemMenu::RestoreClick);
+    ItemMove = add("miMove", vns_MoveStr, &TvnSystemMenu::MoveClick);
+    ItemSize = add("miSize", vns_SizeStr, &TvnSystemMenu::SizeClick);
+    ItemMinimize = add("miMinimize", vns_MinimizeStr, &TvnSystemMenu::MinClick);
+    ItemMaximize = add("miMaximize", vns_MaximizeStr, &TvnSystemMenu::MaxClick);
+    auto* divider = new TMenuItem(this);
+    divider->SetCaption("-");
+    Items()->Add(divider);
+    ItemClose = add("miClose", vns_CloseStr, &TvnSystemMenu::CloseClick);
+    // Alt+F4.
+    ItemClose->SetShortCut(0x8073);
+}
+
+void TvnSystemMenu::UpdateItems() {
+    if (!FDialog) return;
+    ItemRestore->SetVisible(FDialog->VisibleRestore());
+    ItemMove->SetVisible(true);
+    ItemSize->SetVisible(VisibleSize());
+    ItemMinimize->SetVisible(FDialog->VisibleMin());
+    ItemMaximize->SetVisible(FDialog->VisibleMax());
+    ItemClose->SetVisible(FDialog->VisibleClose());
+    ItemRestore->SetEnabled(FDialog->EnabledRestore());
+    ItemMove->SetEnabled(EnabledMove());
+    ItemSize->SetEnabled(EnabledSize());
+    ItemMinimize->SetEnabled(FDialog->EnabledMin());
+    ItemMaximize->SetEnabled(FDialog->EnabledMax());
+    ItemClose->SetEnabled(true);
+}
+
+bool TvnSystemMenu::VisibleClose() const { return FDialog && (FDialog->FSavedStyle & WS_SYSMENU); }
+
+bool TvnSystemMenu::EnabledMove() const { return FDialog && !IsZoomed(FDialog->FHandle); }
+
+bool TvnSystemMenu::EnabledSize() const {
+    return FDialog && FDialog->FBorderStyle != vnbsSingle && !IsIconic(FDialog->FHandle);
+}
+
+bool TvnSystemMenu::VisibleSize() const {
+    return FDialog && FDialog->FBorderStyle != vnbsDialog && FDialog->FBorderStyle != vnbsNone &&
+           FDialog->FBorderStyle != vnbsToolWindow;
+}
+
+void TvnSystemMenu::command(WPARAM value) {
+    if (FDialog && IsWindow(FDialog->FHandle)) SendMessage(FDialog->FHandle, WM_SYSCOMMAND, value, 0);
+}
+
+void TvnSystemMenu::CloseClick(TObject*) { command(SC_CLOSE); }
+void TvnSystemMenu::MoveClick(TObject*) { command(SC_MOVE); }
+void TvnSystemMenu::SizeClick(TObject*) { command(SC_SIZE); }
+void TvnSystemMenu::MinClick(TObject*) { command(SC_MINIMIZE); }
+
+void TvnSystemMenu::RestoreClick(TObject*) {
+    command(SC_RESTORE);
+    UpdateItems();
+}
+
+void TvnSystemMenu::MaxClick(TObject*) {
+    command(SC_MAXIMIZE);
+    UpdateItems();
 }

@@ -12,6 +12,7 @@
 
 class TCustomForm;
 class TvSkinProvider;
+class TvnDialogWnd;
 
 // A system menu: which caption buttons show and which commands work.
 class TvCustomSysMenu : public TPopupMenu {
@@ -87,4 +88,46 @@ private:
     void sendCommand(WPARAM command);
     TvSkinProvider* provider_;
     int extraCount_ = 0;
+};
+
+// The skinned system menu of a standard dialog: its six fixed items follow the dialog adapter's
+// own rules of what the caption shows and allows; a chosen item is a system command to the
+// dialog. Owned by the adapter.
+class TvnSystemMenu : public TvCustomSysMenu {
+public:
+    explicit TvnSystemMenu(TComponent* owner);
+
+    // The adapter that owns the menu; set by it right after construction.
+    TvnDialogWnd* FDialog = nullptr;
+
+    // The items' visibility and state from the adapter's rules.
+    void UpdateItems();
+
+    // The caption's queries: only the close button, when the dialog has a system menu.
+    bool VisibleClose() const override;
+    bool VisibleMax() const override { return false; }
+    bool VisibleMin() const override { return false; }
+    bool EnabledMax() const override { return false; }
+    bool EnabledMin() const override { return false; }
+    bool EnabledRestore() const override { return false; }
+    bool EnabledMove() const;
+    bool EnabledSize() const;
+    bool VisibleSize() const;
+
+    void CloseClick(TObject* sender);
+    void MoveClick(TObject* sender);
+    void SizeClick(TObject* sender);
+    void MinClick(TObject* sender);
+    void RestoreClick(TObject* sender);
+    void MaxClick(TObject* sender);
+
+    TMenuItem* ItemRestore = nullptr;
+    TMenuItem* ItemMove = nullptr;
+    TMenuItem* ItemSize = nullptr;
+    TMenuItem* ItemMinimize = nullptr;
+    TMenuItem* ItemMaximize = nullptr;
+    TMenuItem* ItemClose = nullptr;
+
+private:
+    void command(WPARAM value);
 };

@@ -72,6 +72,7 @@ void vnDialsFinalization();
 // ---- The run-time provider -----------------------------------------------------------------------
 
 class TvnDialogWnd;
+class TvnSystemMenu;
 
 class TvnProvider : public TComponent {
 public:
@@ -204,6 +205,8 @@ public:
     // Nesting of this adapter's own handler: an adapter inside it is not freed under it.
     int FHandlerDepth = 0;
     TvnProvider* FProvider = nullptr;
+    // The skinned system menu, owned.
+    TvnSystemMenu* FSysMenu = nullptr;
     int FTitleSectionIdx = -1;
     String FTitleSection;
 

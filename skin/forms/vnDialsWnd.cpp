@@ -9,9 +9,11 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnDials.h"
 #include "skin/graphics/vGraphUtils.h"
 
@@ -46,14 +48,23 @@ TvnDialogWnd::TvnDialogWnd(HWND handle, TvCommonData* skinData, TvSkinManager* m
                            bool repaint)
     : TvnScrollWnd(handle, skinData, manager, section, repaint), FWorkBitmap(CreateBmp32(0, 0)) {
     FSkipClientPaint = OSVerInfo.dwMajorVersion >= 6;
+    FSysMenu = new TvnSystemMenu(nullptr);
+    FSysMenu->FDialog = this;
+    FSysMenu->UpdateItems();
     FSkinData->SetUpdating(true);
     InitDwm(handle, true);
+    if (DefaultManager && DefaultManager->SkinnedPopups() && DefaultManager->SkinableMenus())
+        DefaultManager->SkinableMenus()->HookPopupMenu(FSysMenu, true);
     UpdateIconsIndexes();
 }
 
 TvnDialogWnd::~TvnDialogWnd() {
     delete FWorkBitmap;
     FWorkBitmap = nullptr;
+    if (TvnSystemMenu* menu = FSysMenu) {
+        FSysMenu = nullptr;
+        menu->Free();
+    }
     KillAnimations();
     ClearGlows(false);
     if (FCoverForm) FCoverForm->Free();
@@ -71,6 +82,8 @@ void TvnDialogWnd::InitParams() {
     PrepareTitleGlyph();
     UpdateIconsIndexes();
     SetWindowLongW(FHandle, GWL_STYLE, static_cast<LONG>(FSavedStyle & ~WS_SYSMENU));
+    // The system menu's items follow the styles just read.
+    if (FSysMenu) FSysMenu->UpdateItems();
 }
 
 void TvnDialogWnd::PrepareTitleGlyph() {
@@ -318,10 +331,12 @@ void TvnDialogWnd::SetPressedHT(int code) {
 }
 
 void TvnDialogWnd::DropSysMenu(int x, int y) {
-    const HMENU menu = GetSystemMenu(FHandle, FALSE);
-    if (!menu) return;
-    const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, x, y, 0, FHandle, nullptr));
-    if (command != 0 && IsWindow(FHandle)) SendMessage(FHandle, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+    if (!FSysMenu) return;
+    // The items follow the dialog as it is now; the chosen one runs its command.
+    FSysMenu->UpdateItems();
+    FSysMenu->SetWindowHandle(FHandle);
+    FSysMenu->Popup(x, y);
+    if (FSysMenu) FSysMenu->SetWindowHandle(nullptr);
 }
 
 // ---- The window procedure ----
@@ -702,4 +717,6 @@ void TvnDialogWnd::afterSysCommand(WPARAM command) {
         if (VisibleMax()) FHotHitCode = HTMAXBUTTON;
         SetHotHT(0, true);
     }
+    if (FSysMenu && ((command & 0xFFF0) == SC_MAXIMIZE || (command & 0xFFF0) == SC_RESTORE || (command & 0xFFF0) == SC_CONTEXTHELP))
+        FSysMenu->UpdateItems();
 }

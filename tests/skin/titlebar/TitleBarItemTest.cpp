@@ -102,6 +102,9 @@ TEST_F(TitleBarItems, AutoSizedItemsFollowTheirContent) {
         {"tab", bsTab, 0, 0, 1, "AB", false, 24, 21},
         // Two frames of 15 side by side: 6 + 15 = 21 by 6 + 12 = 18.
         {"two-frame glyph", bsButton, 30, 12, 2, "", false, 21, 18},
+        // No frames at all: a glyph of no width (the division by the frame count gives 0), so
+        // 16 by 6 + 12 = 18; nothing fails.
+        {"no frames", bsButton, 30, 12, 0, "", false, 16, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
