@@ -140,8 +140,8 @@ inline int connectWhenListening(std::uint16_t port) {
     return fd;
 }
 
-// A port on 127.0.0.1 that nothing uses at the moment.
-inline std::uint16_t freePort() { return nettest::closedPort(); }
+// A port on 127.0.0.1 that nothing uses at the moment and no ephemeral socket can take.
+inline std::uint16_t freePort() { return nettest::stationPort(); }
 
 // A main window on a virtual clock, its settings written to params.db and loaded as an
 // activation loads them, statistics cleared; stopped at the end.

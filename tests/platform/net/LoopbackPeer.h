@@ -76,6 +76,27 @@ inline std::uint16_t closedPort() {
     return listener.port();
 }
 
+// A port on 127.0.0.1 free for both TCP and UDP, taken below the system's range of ephemeral
+// ports: no socket bound to port 0 (a sender, a forwarder, another test process) can be handed
+// it, so a station that lets go of it and binds it again, round after round, finds it free.
+inline std::uint16_t stationPort() {
+    static std::uint16_t next = static_cast<std::uint16_t>(20000 + (::getpid() * 37) % 12000);
+    for (int tries = 0; tries < 12000; ++tries) {
+        const std::uint16_t port = next;
+        next = next >= 31999 ? 20000 : static_cast<std::uint16_t>(next + 1);
+        bool free = true;
+        for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+            const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+            sockaddr_in address = loopback(port);
+            free = free && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::close(fd);
+        }
+        if (free)
+            return port;
+    }
+    throw std::runtime_error("no free port below the ephemeral range");
+}
+
 inline int openDescriptorCount() {
     int count = 0;
     DIR* folder = ::opendir("/proc/self/fd");
