@@ -63,7 +63,8 @@ TEST_F(SkinnedForm, EveryListedControlShowsItsSectionAndTheHeaderTurnsHot) {
 
     for (TWinControl* control : std::initializer_list<TWinControl*>{combo, list, tree, pages, tools, status, bar, spin})
         EXPECT_NE(adapterOf(control), nullptr) << control->ClassName();
-    // The track bar's kind has no row in the control adapter's table: it keeps its own look.
+    // No kind of the control adapter's table takes a track bar: it keeps its own look. Track bars
+    // are skinned as children of skinned dialogs (DialogBars in the bar tests).
     EXPECT_EQ(adapterOf(track), nullptr);
 
     struct Sample {
