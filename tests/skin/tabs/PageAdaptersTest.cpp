@@ -197,6 +197,28 @@ TEST_F(ContainerTest, SkinWithoutAGripImageLeavesTheSizeGripUnpainted) {
     DestroyWindow(window);
 }
 
+TEST_F(ContainerTest, GripImageWithoutFramesOrWithANegativeMaskKindDrawsNoGrip) {
+    // Such an entry has no frame size: the grip shows the parent's card only, in every pixel.
+    struct Case {
+        int frames, maskKind;
+    };
+    const int gripIndex = skin->manager->ConstData.GripRightBottom;
+    for (const Case c : {Case{0, 1}, Case{1, -1}}) {
+        TvMaskData& grip = skin->manager->SkinImages()[static_cast<std::size_t>(gripIndex)];
+        grip.FrameCount = c.frames;
+        grip.MaskKind = c.maskKind;
+        HWND window = child("SCROLLBAR", SBS_SIZEGRIP, TRect{100, 100, 120, 120});
+        TvnSizerWnd adapter(window, nullptr, skin->manager.get(), "CHECKBOX", true);
+        mark(window, RGB(1, 2, 3));
+        redraw(window);
+        int card = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) card += pixel(window, x, y) == colorRef(kCardColor);
+        EXPECT_EQ(card, 20 * 20) << c.frames << " " << c.maskKind;
+        DestroyWindow(window);
+    }
+}
+
 TEST_F(ContainerTest, TransparentPanelShowsTheParentsBackground) {
     struct Case {
         int transparency;

@@ -223,6 +223,24 @@ TEST_F(UpDownTest, ArrowsFromTheMasterBitmapAndArrowsWithoutFrames) {
     EXPECT_EQ(at(4, 21), colorRef(testskin::kArrowBottom));
 }
 
+TEST_F(UpDownTest, MasterArrowsWithANegativeMaskKindDrawNoArrow) {
+    // The entry's frame height is its height divided by mask kind + 1 = 0: no height, no arrow;
+    // both 17 x 17 buttons are their sections' colour all over.
+    upDown->SetPosition(50);
+    skin->arrowsInMaster(3);
+    for (const char* name : {"SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBTNLEFT", "SCROLLBTNRIGHT"})
+        skin->manager->SkinImages()[static_cast<std::size_t>(skin->manager->GetMaskIndex(name, "GLYPHMASK"))].MaskKind = -1;
+    upDown->Repaint();
+    int top = 0, bottom = 0;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            top += at(x, y) == colorRef(testskin::kArrowTop);
+            bottom += at(x, 17 + y) == colorRef(testskin::kArrowBottom);
+        }
+    EXPECT_EQ(top, 17 * 17);
+    EXPECT_EQ(bottom, 17 * 17);
+}
+
 TEST_F(UpDownTest, DisabledControlFadesBothButtons) {
     upDown->SetPosition(50);
     upDown->SetEnabled(false);
