@@ -88,6 +88,8 @@ void TvnToolBarVCLWnd::OurAdvancedCustomDrawButton(TToolBar* sender, TToolButton
     look.Bar = sender;
     look.SkinData = FSkinData;
     look.DisabledKind = dkBlended;
+    // A plain tool bar's disabled buttons are veiled whatever images it has.
+    look.DisabledImagesReplaceLook = false;
     look.CaptionEnabled = true;
     look.BorderOverFace = true;
     look.Dropped = FDropDownButton;

@@ -173,7 +173,7 @@ void DrawSkinnedToolButton(const TvToolButtonLook& look, TToolButton* button, TC
         }
     }
 
-    if ((!button->Enabled() || indeterminate) && !bar->DisabledImages())
+    if ((!button->Enabled() || indeterminate) && !(look.DisabledImagesReplaceLook && bar->DisabledImages()))
         BmpDisabledKind(b.get(), look.DisabledKind, bar->Parent(), ci, TPoint{0, 0});
 
     BitBlt(bar->Canvas()->Handle(), button->Left(), button->Top(), w, h, b->Canvas()->Handle(), 0, 0, SRCCOPY);

@@ -29,12 +29,14 @@ void CopyToolBarCache(TToolBar* bar, TBitmap* cache, const TRect& source, HDC dc
 void CopyToolBarBorderStrips(TToolBar* bar, TBitmap* cache, HDC dc);
 
 // How one tool button is composed: its bar, the skin data whose cache is the background, the
-// look of a disabled button, whether the caption is written enabled, whether the button's frame
-// leaves out the drop-down part, and the button whose drop-down menu is open.
+// look of a disabled button and whether a bar with disabled images of its own goes without it,
+// whether the caption is written enabled, whether the button's frame leaves out the drop-down
+// part, and the button whose drop-down menu is open.
 struct TvToolButtonLook {
     TToolBar* Bar = nullptr;
     TvCommonData* SkinData = nullptr;
     TvDisabledKind DisabledKind = dkBlended;
+    bool DisabledImagesReplaceLook = true;
     bool CaptionEnabled = true;
     bool BorderOverFace = false;
     TToolButton* Dropped = nullptr;

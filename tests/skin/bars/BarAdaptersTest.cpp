@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls/ComCtl.h"
+#include "platform/vcl/ImgList.h"
 #include "skin/adapters/vnStatusBarWnd.h"
 #include "skin/adapters/vnToolBarVCLWnd.h"
 #include "skin/engine/vMessages.h"
@@ -77,6 +78,26 @@ TEST_F(AdaptedFixture, ToolBarAdapterDrawsTheButtonsFromTheSkin) {
     bar->Invalidate();
     EXPECT_NE(pixel(bar, 1, 10), colorRef(kButtonFrame[0]));
     (void)toolBar;
+}
+
+TEST_F(AdaptedFixture, ToolBarAdapterVeilsADisabledButtonEvenWithDisabledImages) {
+    input.moveTo(POINT{250, 150});
+    auto* bar = new TToolBar(form.get());
+    bar->SetEdgeBorders(TEdgeBorders{});
+    bar->SetFlat(true);
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 0, 300, 30);
+    bar->SetParent(form.get());
+    bar->SetDisabledImages(new TImageList(form.get()));
+    for (int i = 0; i < 2; ++i) (new TToolButton(form.get()))->SetParent(bar);
+    bar->Buttons(1)->SetEnabled(false);
+    testing_support::pumpMessages();
+    adapt<TvnToolBarVCLWnd>(bar);
+    // The disabled button 23..46 is drawn in state 0 and veiled: 0.4 of frame 0 (0x11 in every
+    // channel) over 0.6 of the bar's section (red 0x80, green 0x60, blue 0x40):
+    // red 6.8 + 76.8 = 83.6 -> 84, green 6.8 + 57.6 = 64.4 -> 64, blue 6.8 + 38.4 = 45.2 -> 45.
+    EXPECT_EQ(pixel(bar, 24, 10), 0x002D4054u);
+    EXPECT_EQ(pixel(bar, 1, 10), colorRef(kButtonFrame[0]));
 }
 
 TEST_F(AdaptedFixture, ToolBarAdapterRemovesItsHandlersWithTheSkin) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/ModalLoop.h"
 #include "skin/controls/vToolBar.h"
@@ -161,6 +162,21 @@ TEST_F(ToolBarFixture, OpenDropDownMenuShowsItsPartPressedUntilItCloses) {
     // The menu closed: the button is no longer the dropped one and its arrow is not pressed.
     EXPECT_EQ(bar->DroppedButton(), nullptr);
     EXPECT_NE(at(27, 9), colorRef(arrowPixel(2, 0, 0)));
+}
+
+TEST_F(ToolBarFixture, DisabledButtonIsVeiledUnlessTheBarHasDisabledImages) {
+    // Buttons 0..23 and 23..46, the second disabled. Veiled: 0.4 of frame 0 (0x11 in every
+    // channel) over 0.6 of the bar's section (red 0x80, green 0x60, blue 0x40):
+    // red 6.8 + 76.8 = 83.6 -> 84, green 6.8 + 57.6 = 64.4 -> 64, blue 6.8 + 38.4 = 45.2 -> 45.
+    input.moveTo(POINT{250, 150});
+    makeBar(true, {tbsButton, tbsButton});
+    bar->Buttons(1)->SetEnabled(false);
+    testing_support::pumpMessages();
+    EXPECT_EQ(at(24, 10), 0x002D4054u);
+    // A bar with disabled images of its own shows the button as it is.
+    bar->SetDisabledImages(new TImageList(form.get()));
+    bar->Invalidate();
+    EXPECT_EQ(at(24, 10), colorRef(kButtonFrame[0]));
 }
 
 TEST_F(ToolBarFixture, EdgesAreCopiedFromTheCache) {

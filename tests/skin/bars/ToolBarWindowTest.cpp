@@ -53,6 +53,8 @@ protected:
 };
 
 TEST_F(ToolBarWindowFixture, ButtonsSeparatorAndDisabledVeil) {
+    // Away from the bar, so that no button is hot.
+    input.moveTo(POINT{250, 150});
     makeBar({button(1, TBSTATE_ENABLED), button(0, 0, TBSTYLE_SEP), button(2, 0), button(3, TBSTATE_ENABLED | TBSTATE_PRESSED)});
     // Button 0..24 in frame 0 (2-pixel border, section colour inside).
     EXPECT_EQ(at(1, 10), colorRef(kButtonFrame[0]));
