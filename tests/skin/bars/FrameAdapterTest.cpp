@@ -30,6 +30,19 @@ protected:
         return adapter;
     }
     COLORREF at(int x, int y) { return pixel(frame, x, y); }
+    // A frame of `bounds` inside `parent`, adapted with `section`.
+    TFrame* innerFrame(TWinControl* parent, const TRect& bounds, const char* section) {
+        auto* inner = new TFrame(form.get());
+        inner->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        inner->SetParent(parent);
+        testing_support::pumpMessages();
+        auto* adapter = NewObject<TvFrameAdapter>(inner);
+        adapter->SkinData()->SetSkinSection(section);
+        UpdateSkinState(adapter->SkinData(), false);
+        inner->Invalidate();
+        testing_support::pumpMessages();
+        return inner;
+    }
 };
 
 TEST_F(FrameAdapterFixture, OnlyAFrameTakesTheAdapter) {
@@ -71,6 +84,45 @@ TEST_F(FrameAdapterFixture, GradientSectionPaintsFromTheCache) {
     const COLORREF top = at(50, 0), bottom = at(50, 59);
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF);
     EXPECT_GT((bottom >> 16) & 0xFF, bottom & 0xFF);
+}
+
+TEST_F(FrameAdapterFixture, FullyTransparentFrameShowsExactlyItsCachedParentsPixels) {
+    // The parent frame runs from red at the top to blue at the bottom: every row has one colour,
+    // so each row of the inner frame must match the parent's row beside it.
+    makeFrame();
+    adaptFrame("CONTAINER");
+    TFrame* inner = innerFrame(frame, TRect{20, 10, 60, 50}, "CLEAR");
+    for (int y : {10, 11, 30, 49}) EXPECT_EQ(pixel(inner, 5, y - 10), at(80, y)) << y;
+}
+
+TEST_F(FrameAdapterFixture, BackgroundColourBlendsTheSectionWithTheParentsReply) {
+    // The parent frame answers white (an opaque plain section); the inner section is black.
+    skin->section("PROBE").Color = skin->section("PROBE").Props[0].Color = static_cast<TColor>(0x00FFFFFF);
+    TvGeneralData& half = skin->section("HALF");
+    ASSERT_EQ(half.Props[0].Color, 0);
+    makeFrame();
+    adaptFrame("PROBE");
+    struct Case {
+        int transparency;
+        LRESULT expected;
+    };
+    // 0: the section's black; 100: the parent's white; 50: 0 + (255 - 0) x 50 / 100 = 127.5,
+    // rounded down to 127 in each channel.
+    const Case cases[] = {{0, 0x000000}, {100, 0xFFFFFF}, {50, 0x7F7F7F}};
+    for (const Case& c : cases) {
+        half.Transparency = half.Props[0].Transparency = c.transparency;
+        TFrame* inner = innerFrame(frame, TRect{20, 10, 60, 50}, "HALF");
+        auto* adapter = dynamic_cast<TvFrameAdapter*>(inner->Components(0));
+        ASSERT_NE(adapter, nullptr);
+        if (c.transparency == 50) {
+            // A half-transparent section keeps a cache of its own, which its children take
+            // instead of a colour; the blend is the reply of a frame painted without one.
+            EXPECT_EQ(SendAMessage(inner, SCMD_GETBGCOLOR), 0xFF00FF);
+            adapter->SkinData()->CacheState |= csfNoOwnCache;
+        }
+        EXPECT_EQ(SendAMessage(inner, SCMD_GETBGCOLOR), c.expected) << c.transparency;
+        inner->Free();
+    }
 }
 
 }  // namespace
