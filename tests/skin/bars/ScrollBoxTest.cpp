@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vScrollBox.h"
 #include "skin/engine/vMessages.h"
@@ -145,6 +146,53 @@ TEST_F(ScrollBoxFixture, RemovingTheSkinFreesTheBarsAndRecreatesThePlainBox) {
     EXPECT_EQ(box->ScrollAdapter(), nullptr);
     EXPECT_NE(box->Handle(), before);
     EXPECT_EQ(box->SkinData()->SectionIndex, -1);
+}
+
+TEST_F(ScrollBoxFixture, CachedBoxWithTrackingDrawsOnceWithItsChildrenAfterEachStep) {
+    // A gradient section keeps the box's picture in a cache. One line down (Increment 8) through
+    // the skinned bar's road: with Tracking the step runs with drawing off, then the box and its
+    // children are drawn once; without it only the box is drawn again.
+    struct Case {
+        bool tracking;
+        std::vector<WPARAM> redrawSwitches;
+        int panelPaints;
+    };
+    const Case cases[] = {{true, {0, 1}, 1}, {false, {}, 0}};
+    for (const Case& c : cases) {
+        makeBox(bsNone, "CONTAINER");
+        box->VertScrollBar()->SetTracking(c.tracking);
+        testing_support::pumpMessages();
+        testing_support::MessageLog log;
+        testing_support::MessageSpy boxSpy(box->Handle(), log);
+        testing_support::MessageSpy panelSpy(panel->Handle(), log);
+        SendScrollMessage(box->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+        EXPECT_EQ(panel->Top(), -8) << c.tracking;
+        std::vector<WPARAM> switches;
+        for (const auto& record : log.records())
+            if (record.message == WM_SETREDRAW && record.hwnd == box->Handle()) switches.push_back(record.wParam);
+        EXPECT_EQ(switches, c.redrawSwitches) << c.tracking;
+        EXPECT_EQ(log.count(WM_PAINT, box->Handle()), 1) << c.tracking;
+        EXPECT_EQ(log.count(WM_PAINT, panel->Handle()), c.panelPaints) << c.tracking;
+        box->Free();
+    }
+}
+
+TEST_F(ScrollBoxFixture, WheelGoesToTheFocusedMemoFirst) {
+    makeBox(bsNone);
+    box->SetAutoMouseWheel(true);
+    auto* memo = new TMemo(form.get());
+    memo->SetBounds(110, 0, 60, 40);
+    memo->SetScrollBars(ssVertical);
+    for (int i = 0; i < 30; ++i) memo->Lines()->Add("line");
+    memo->SetParent(box);
+    testing_support::pumpMessages();
+    memo->SetFocus();
+    ASSERT_EQ(form->ActiveControl(), memo);
+    ASSERT_EQ(SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    // One step down over the box: the focused memo is offered the step and scrolls its text on.
+    SendMessage(box->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(130, 20));
+    testing_support::pumpMessages();
+    EXPECT_GT(SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
 }  // namespace
