@@ -236,6 +236,35 @@ TEST_F(PageCloseButtonTest, ClickOnTheCloseButtonFreesHidesOrKeepsThePage) {
     }
 }
 
+TEST_F(PageCloseButtonTest, ClosingTheActiveLastPageWithoutAHandlerActivatesTheNewLastPage) {
+    // Only the last page has a close button now, and it is active: its tab (98, 2, 146, 24) is
+    // laid out pressed: bottom - 2, top + 2, moved by (-1, -2): (97, 2, 145, 20); the button 4
+    // from the right, centred: left 145 - 10 - 4 = 131, top (18 - 9) div 2 + 2 = 6, moved by
+    // (1, 1) when pressed: (132, 7) .. (142, 16).
+    sheets[1]->SetUseCloseBtn(false);
+    sheets[2]->SetUseCloseBtn(true);
+    pages->SetActivePage(sheets[2]);
+    testing_support::pumpMessages();
+    int changes = 0;
+    pages->OnChange = [&](TObject*) { ++changes; };
+    input.click(on(pages, 136, 11));
+    EXPECT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PageControlTest, DisabledPageIsSelectableOnlyWhenDisabledPagesAreAccessible) {
+    // The second tab (38, 2, 74, 24) of a disabled page.
+    for (bool accessible : {true, false}) {
+        rebuild();
+        pages->SetAccessibleDisabledPages(accessible);
+        sheets[1]->SetEnabled(false);
+        testing_support::pumpMessages();
+        input.click(on(pages, 56, 13));
+        EXPECT_EQ(pages->ActivePage(), accessible ? sheets[1] : sheets[0]) << accessible;
+    }
+}
+
 TEST_F(PageControlTest, TooManyTabsBringASkinnedScroller) {
     EXPECT_EQ(pages->SpinAdapter(), nullptr);
     for (const char* caption : {"Four", "Five", "Seven", "Eight", "Nine", "Ten", "Eleven", "Twelve"}) addSheet(caption);

@@ -107,6 +107,29 @@ TEST_F(TabControlTest, HotTrackingShowsTheSecondFrameOnlyWhenOn) {
     }
 }
 
+TEST_F(TabControlTest, ButtonTabsFollowTheMouseButLookHotOnlyWithHotTracking) {
+    // Button tabs are drawn from the "BUTTON" section's border image of the master bitmap (frame
+    // f pixel (x, y) = framePixel(f, x, y)) over the rectangles the window reports.
+    struct Case {
+        bool hotTrack;
+        int frameWhileOver;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        tabs->SetStyle(tsButtons);
+        tabs->SetHotTrack(c.hotTrack);
+        testing_support::pumpMessages();
+        const TRect second = tabs->TabRect(1);
+        const POINT corner{second.Left + 1, second.Top + 1};
+        input.moveTo(on(tabs, second.Left + second.Width() / 2, second.Top + second.Height() / 2));
+        EXPECT_EQ(tabs->HotTab(), 1) << c.hotTrack;
+        EXPECT_EQ(at(corner.X, corner.Y), colorRef(testskin::framePixel(c.frameWhileOver, 1, 1))) << c.hotTrack;
+        input.moveTo(on(tabs, 150, 150));
+        EXPECT_EQ(tabs->HotTab(), -1) << c.hotTrack;
+        EXPECT_EQ(at(corner.X, corner.Y), colorRef(testskin::framePixel(0, 1, 1))) << c.hotTrack;
+    }
+}
+
 // The ink of the caption's only visible character: a caption "A" and three blanks is 4 x 8 = 32
 // long and 16 high.
 struct Ink {
