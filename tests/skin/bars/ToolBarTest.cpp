@@ -179,6 +179,25 @@ TEST_F(ToolBarFixture, DisabledButtonIsVeiledUnlessTheBarHasDisabledImages) {
     EXPECT_EQ(at(24, 10), colorRef(kButtonFrame[0]));
 }
 
+TEST_F(ToolBarFixture, OnABarThatIsNotFlatOnlyADividerShowsTheDividerImage) {
+    struct Case {
+        TToolButtonStyle style;
+        bool divider;
+    };
+    for (const Case c : {Case{tbsSeparator, false}, Case{tbsDivider, true}}) {
+        input.moveTo(POINT{250, 150});
+        makeBar(false, {tbsButton, c.style, tbsButton});
+        const TRect between = bar->Buttons(1)->BoundsRect();
+        const int dividerPixels = count(bar, between, colorRef(kDividerPixel));
+        EXPECT_EQ(dividerPixels > 0, c.divider) << c.style;
+        if (!c.divider) {
+            // Only the bar's background over the separator.
+            EXPECT_EQ(count(bar, between, colorRef(kToolBarColor)), between.Width() * between.Height()) << c.style;
+        }
+        bar->Free();
+    }
+}
+
 TEST_F(ToolBarFixture, EdgesAreCopiedFromTheCache) {
     makeBar(true, {tbsButton});
     bar->SetEdgeBorders(TEdgeBorders{ebTop});
