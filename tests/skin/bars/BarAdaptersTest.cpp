@@ -43,17 +43,7 @@ protected:
 };
 
 TEST_F(AdaptedFixture, ToolBarAdapterDrawsTheButtonsFromTheSkin) {
-    auto* bar = new TToolBar(form.get());
-    bar->SetEdgeBorders(TEdgeBorders{});
-    bar->SetFlat(true);
-    bar->SetAlign(alNone);
-    bar->SetBounds(0, 0, 300, 30);
-    bar->SetParent(form.get());
-    for (TToolButtonStyle style : {tbsButton, tbsCheck, tbsDropDown}) {
-        auto* button = new TToolButton(form.get());
-        button->SetStyle(style);
-        button->SetParent(bar);
-    }
+    TToolBar* bar = placeToolBar<TToolBar>(true, {tbsButton, tbsCheck, tbsDropDown});
     bar->Buttons(1)->SetDown(true);
     testing_support::pumpMessages();
     auto* toolBar = adapt<TvnToolBarVCLWnd>(bar);
@@ -82,14 +72,8 @@ TEST_F(AdaptedFixture, ToolBarAdapterDrawsTheButtonsFromTheSkin) {
 
 TEST_F(AdaptedFixture, ToolBarAdapterVeilsADisabledButtonEvenWithDisabledImages) {
     input.moveTo(POINT{250, 150});
-    auto* bar = new TToolBar(form.get());
-    bar->SetEdgeBorders(TEdgeBorders{});
-    bar->SetFlat(true);
-    bar->SetAlign(alNone);
-    bar->SetBounds(0, 0, 300, 30);
-    bar->SetParent(form.get());
+    TToolBar* bar = placeToolBar<TToolBar>(true, {tbsButton, tbsButton});
     bar->SetDisabledImages(new TImageList(form.get()));
-    for (int i = 0; i < 2; ++i) (new TToolButton(form.get()))->SetParent(bar);
     bar->Buttons(1)->SetEnabled(false);
     testing_support::pumpMessages();
     adapt<TvnToolBarVCLWnd>(bar);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "tests/skin/adapters/AdapterFixture.h"
 #include "tests/skin/bars/BarsSkin.h"
@@ -38,6 +39,23 @@ protected:
         form.reset();
         skin.reset();
         DesktopFixture::TearDown();
+    }
+    // A tool bar of the class, without edges, 300 x 30 at the form's origin, with buttons of the
+    // styles; not yet painted.
+    template <class Bar>
+    Bar* placeToolBar(bool flat, std::initializer_list<TToolButtonStyle> styles) {
+        auto* bar = NewObject<Bar>(form.get());
+        bar->SetFlat(flat);
+        bar->SetEdgeBorders(TEdgeBorders{});
+        bar->SetAlign(alNone);
+        bar->SetBounds(0, 0, 300, 30);
+        bar->SetParent(form.get());
+        for (TToolButtonStyle style : styles) {
+            auto* button = new TToolButton(form.get());
+            button->SetStyle(style);
+            button->SetParent(bar);
+        }
+        return bar;
     }
     static COLORREF pixel(TWinControl* control, int x, int y) {
         testing_support::pumpMessages();

@@ -21,11 +21,12 @@ protected:
         frame->SetParent(form.get());
         testing_support::pumpMessages();
     }
-    TvFrameAdapter* adaptFrame(const char* section) {
-        auto* adapter = NewObject<TvFrameAdapter>(frame);
+    TvFrameAdapter* adaptFrame(const char* section) { return adapt(frame, section); }
+    TvFrameAdapter* adapt(TFrame* target, const char* section) {
+        auto* adapter = NewObject<TvFrameAdapter>(target);
         adapter->SkinData()->SetSkinSection(section);
         UpdateSkinState(adapter->SkinData(), false);
-        frame->Invalidate();
+        target->Invalidate();
         testing_support::pumpMessages();
         return adapter;
     }
@@ -36,11 +37,7 @@ protected:
         inner->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
         inner->SetParent(parent);
         testing_support::pumpMessages();
-        auto* adapter = NewObject<TvFrameAdapter>(inner);
-        adapter->SkinData()->SetSkinSection(section);
-        UpdateSkinState(adapter->SkinData(), false);
-        inner->Invalidate();
-        testing_support::pumpMessages();
+        adapt(inner, section);
         return inner;
     }
 };

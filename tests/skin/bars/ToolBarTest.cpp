@@ -21,17 +21,7 @@ protected:
     TvToolBar* bar = nullptr;
 
     TvToolBar* makeBar(bool flat, std::initializer_list<TToolButtonStyle> styles) {
-        bar = NewObject<TvToolBar>(form.get());
-        bar->SetFlat(flat);
-        bar->SetEdgeBorders(TEdgeBorders{});
-        bar->SetAlign(alNone);
-        bar->SetBounds(0, 0, 300, 30);
-        bar->SetParent(form.get());
-        for (TToolButtonStyle style : styles) {
-            auto* button = new TToolButton(form.get());
-            button->SetStyle(style);
-            button->SetParent(bar);
-        }
+        bar = placeToolBar<TvToolBar>(flat, styles);
         testing_support::pumpMessages();
         return bar;
     }
