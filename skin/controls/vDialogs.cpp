@@ -3,6 +3,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/vcl/Forms.h"
 #include "skin/engine/vVclUtils.h"
+#include "skin/forms/vnDials.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ int vMessageDlgPosHelp(const String& caption, const String& message, TMsgDlgType
     const TypeLook& look = kTypeLooks[type];
     const UINT style = look.icon | buttonStyle(buttons);
     const String shownCaption = caption.empty() ? String(look.caption) : caption;
-    // The position reaches the dialog hook when it skins the box.
-    (void)x;
-    (void)y;
+    // The position reaches the dialog hook when it skins the box; it holds for this box only.
+    DlgLeft = x;
+    DlgTop = y;
     if (Application) Application->ModalStarted();
     MSGBOXPARAMSW params{};
     params.cbSize = sizeof params;
@@ -71,10 +72,12 @@ int vMessageDlgPosHelp(const String& caption, const String& message, TMsgDlgType
     } catch (...) {
         EnableTaskWindows(disabled);
         if (Application) Application->ModalFinished();
+        DlgLeft = DlgTop = -1;
         throw;
     }
     EnableTaskWindows(disabled);
     if (Application) Application->ModalFinished();
+    DlgLeft = DlgTop = -1;
     return result;
 }
 
