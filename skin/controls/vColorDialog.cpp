@@ -750,9 +750,9 @@ void TvColorDialogForm::vSpeedButton1Click(TObject*) {
     BitBlt(b->Canvas()->Handle(), 0, 0, b->Width(), b->Height(), screen, area.Left, area.Top, SRCCOPY);
 
     auto finish = [&] {
-        delete PickPanel;
+        if (PickPanel) PickPanel->Free();
         PickPanel = nullptr;
-        delete pickForm_;
+        if (pickForm_) pickForm_->Free();
         pickForm_ = nullptr;
         RestoreDC(screen, saved);
         ReleaseDC(nullptr, screen);
@@ -761,11 +761,11 @@ void TvColorDialogForm::vSpeedButton1Click(TObject*) {
     };
     try {
         // Tag -98: the dialog hook leaves the pick form unskinned.
-        pickForm_ = new TForm(Application);
+        pickForm_ = NewObject<TForm>(Application);
         pickForm_->SetTag(kLibraryTag);
         pickForm_->SetVisible(false);
         pickForm_->SetDoubleBuffered(true);
-        PickPanel = new TPanel(pickForm_);
+        PickPanel = NewObject<TPanel>(pickForm_);
         PickPanel->SetParent(pickForm_);
         PickPanel->SetBorderStyle(bsSingle);
         PickPanel->SetBevelOuter(bvNone);
