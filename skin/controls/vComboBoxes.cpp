@@ -786,6 +786,23 @@ void TvCustomColorBox::KeyPress(char& key) {
     }
 }
 
+void TvCustomColorBox::ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) {
+    if (window == ComboHandle() && (message.Msg == WM_KEYDOWN || message.Msg == WM_CHAR)) {
+        if (message.Msg == WM_KEYDOWN) {
+            WORD key = static_cast<WORD>(message.WParam);
+            KeyDown(key, KeyDataToShiftState(message.LParam));
+            if (key == 0) return;
+            message.WParam = key;
+        } else {
+            char key = static_cast<char>(message.WParam);
+            KeyPress(key);
+            if (key == 0) return;
+            message.WParam = static_cast<WPARAM>(static_cast<unsigned char>(key));
+        }
+    }
+    TvCustomComboBoxEx::ComboWndProc(message, window, procedure);
+}
+
 void TvCustomColorBox::WndProc(TMessage& message) {
     // The saved colours may have changed since the list was built.
     if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == CBN_DROPDOWN && style_.Contains(cbSavedColors))

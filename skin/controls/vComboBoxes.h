@@ -171,6 +171,8 @@ protected:
     void Select() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
+    // Keys typed into the inner combo box go through KeyDown and KeyPress first.
+    void ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) override;
 
 private:
     void setItemColor(int index, TColor color);
