@@ -121,9 +121,22 @@ TvColorDialogForm::TvColorDialogForm(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject* sender) { FormShow(sender); };
     OnPaint = [this](TObject* sender) { FormPaint(sender); };
     OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
-    OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
-    OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
-    OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
+    wireMouse(this, &TvColorDialogForm::FormMouseDown, &TvColorDialogForm::FormMouseMove,
+              &TvColorDialogForm::FormMouseUp);
+}
+
+void TvColorDialogForm::wireMouse(TControl* control, MouseButtonHandler down, MouseMoveHandler move,
+                                  MouseButtonHandler up) {
+    if (down)
+        control->OnMouseDown = [this, down](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            (this->*down)(s, b, sh, x, y);
+        };
+    if (move)
+        control->OnMouseMove = [this, move](TObject* s, TShiftState sh, int x, int y) { (this->*move)(s, sh, x, y); };
+    if (up)
+        control->OnMouseUp = [this, up](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            (this->*up)(s, b, sh, x, y);
+        };
 }
 
 TvColorDialogForm::~TvColorDialogForm() {
@@ -266,22 +279,12 @@ void TvColorDialogForm::buildLayout() {
         return p;
     };
     ColorPanel = field(234, 260);
-    ColorPanel->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ColorPanelMouseDown(s, b, sh, x, y);
-    };
-    ColorPanel->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ColorPanelMouseMove(s, sh, x, y); };
-    ColorPanel->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ColorPanelMouseUp(s, b, sh, x, y);
-    };
+    wireMouse(ColorPanel, &TvColorDialogForm::ColorPanelMouseDown, &TvColorDialogForm::ColorPanelMouseMove,
+              &TvColorDialogForm::ColorPanelMouseUp);
     ColorPanel->OnPaint = [this](TObject* s, TCanvas* canvas) { ColorPanelPaint(s, canvas); };
     GradPanel = field(502, 20);
-    GradPanel->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        GradPanelMouseDown(s, b, sh, x, y);
-    };
-    GradPanel->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { GradPanelMouseMove(s, sh, x, y); };
-    GradPanel->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        GradPanelMouseUp(s, b, sh, x, y);
-    };
+    wireMouse(GradPanel, &TvColorDialogForm::GradPanelMouseDown, &TvColorDialogForm::GradPanelMouseMove,
+              &TvColorDialogForm::GradPanelMouseUp);
     GradPanel->OnPaint = [this](TObject* s, TCanvas* canvas) { GradPanelPaint(s, canvas); };
 
     SelectedPanel = NewObject<TShape>(this);
@@ -778,10 +781,7 @@ void TvColorDialogForm::vSpeedButton1Click(TObject*) {
         pickForm_->SetBorderStyle(bsNone);
         pickForm_->SetWindowState(wsMaximized);
         pickForm_->OnPaint = [this](TObject* sender) { PickFormPaint(sender); };
-        pickForm_->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { PickFormMouseMove(s, sh, x, y); };
-        pickForm_->OnMouseDown = [this](TObject* s, TMouseButton bt, TShiftState sh, int x, int y) {
-            PickFormMouseDown(s, bt, sh, x, y);
-        };
+        wireMouse(pickForm_, &TvColorDialogForm::PickFormMouseDown, &TvColorDialogForm::PickFormMouseMove, nullptr);
         pickForm_->OnKeyDown = [this](TObject* s, WORD& key, TShiftState sh) { PickFormKeyDown(s, key, sh); };
         pickForm_->ShowModal();
     } catch (...) {

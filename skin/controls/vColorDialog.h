@@ -154,6 +154,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    using MouseButtonHandler = void (TvColorDialogForm::*)(TObject*, TMouseButton, TShiftState, int, int);
+    using MouseMoveHandler = void (TvColorDialogForm::*)(TObject*, TShiftState, int, int);
+    void wireMouse(TControl* control, MouseButtonHandler down, MouseMoveHandler move, MouseButtonHandler up);
     void buildLayout();
     TvCurrencyEdit* addNumEdit(int left, int top, int width, int height, const String& label,
                                std::function<void(TObject*)> change);

@@ -10,6 +10,7 @@
 #include "platform/win/ModalLoop.h"
 #include "skin/controls/vColorDialog.h"
 #include "skin/controls/vDialogs.h"
+#include "tests/skin/engine/Probe.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 #include "tests/support/MessagePump.h"
@@ -17,13 +18,7 @@
 
 namespace colourtest {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::Owned;
 
 // A TColor as the COLORREF a DC reads (the same byte order).
 inline COLORREF rgbOf(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
