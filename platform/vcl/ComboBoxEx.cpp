@@ -94,7 +94,10 @@ void TCustomComboBoxEx::itemsExChanged() {
     TStrings* captions = Items();
     captions->BeginUpdate();
     captions->Clear();
-    for (int i = 0; i < itemsEx_->Count(); ++i) captions->Add(itemsEx_->ComboItems(i)->Caption());
+    for (int i = 0; i < itemsEx_->Count(); ++i) {
+        TComboExItem* item = itemsEx_->ComboItems(i);
+        captions->AddObject(item->Caption(), static_cast<TObject*>(item->Data()));
+    }
     captions->EndUpdate();
     syncing_ = false;
     if (HandleAllocated()) PushItems();
@@ -103,14 +106,21 @@ void TCustomComboBoxEx::itemsExChanged() {
 void TCustomComboBoxEx::PushItems() {
     TStrings* captions = Items();
     if (!syncing_) {
-        // Captions added to Items by hand become items without image.
+        // Captions added to Items by hand become items without image; a line's object is its
+        // item's data.
         bool same = captions->Count() == itemsEx_->Count();
         for (int i = 0; same && i < captions->Count(); ++i) same = captions->Strings(i) == itemsEx_->ComboItems(i)->Caption();
-        if (!same) {
+        if (same) {
+            for (int i = 0; i < captions->Count(); ++i) itemsEx_->ComboItems(i)->SetData(captions->Objects(i));
+        } else {
             syncing_ = true;
             itemsEx_->BeginUpdate();
             itemsEx_->Clear();
-            for (int i = 0; i < captions->Count(); ++i) itemsEx_->Add()->SetCaption(captions->Strings(i));
+            for (int i = 0; i < captions->Count(); ++i) {
+                TComboExItem* item = itemsEx_->Add();
+                item->SetCaption(captions->Strings(i));
+                item->SetData(captions->Objects(i));
+            }
             itemsEx_->EndUpdate();
             syncing_ = false;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The extended combo box of the class library ("ComboBoxEx32"): items with an image, a selected
 // image, an overlay and an indent, drawn from Images. ItemsEx holds the items; Items follows their
-// captions (and a caption added to Items becomes an item without image).
+// captions (and a caption added to Items becomes an item without image); a line's object in
+// Items is its item's Data.
 //
 // Threads: the user-interface thread.
 

@@ -90,6 +90,7 @@ TShiftState KeyDataToShiftState(LPARAM keyData);
 using TCursor = int;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeWE = -9;
 constexpr TCursor crSizeNS = -7;

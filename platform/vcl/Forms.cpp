@@ -69,6 +69,7 @@ bool isTopLevelControl(const TWinControl* control) { return dynamic_cast<const T
 
 HCURSOR cursorHandle(TCursor cursor) {
     switch (cursor) {
+    case crCross: return LoadCursor(nullptr, IDC_CROSS);
     case crHandPoint: return LoadCursor(nullptr, IDC_HAND);
     case crSizeWE: return LoadCursor(nullptr, IDC_SIZEWE);
     case crSizeNS: return LoadCursor(nullptr, IDC_SIZENS);

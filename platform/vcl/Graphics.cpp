@@ -14,6 +14,83 @@ TColor ColorToRGB(TColor color) {
     return color;
 }
 
+const std::vector<TIdentMapEntry>& ColorIdents() {
+    static const std::vector<TIdentMapEntry> table = {
+        {clBlack, "clBlack"},
+        {clMaroon, "clMaroon"},
+        {clGreen, "clGreen"},
+        {clOlive, "clOlive"},
+        {clNavy, "clNavy"},
+        {clPurple, "clPurple"},
+        {clTeal, "clTeal"},
+        {clGray, "clGray"},
+        {clSilver, "clSilver"},
+        {clRed, "clRed"},
+        {clLime, "clLime"},
+        {clYellow, "clYellow"},
+        {clBlue, "clBlue"},
+        {clFuchsia, "clFuchsia"},
+        {clAqua, "clAqua"},
+        {clWhite, "clWhite"},
+        {clMoneyGreen, "clMoneyGreen"},
+        {clSkyBlue, "clSkyBlue"},
+        {clCream, "clCream"},
+        {clMedGray, "clMedGray"},
+        {clActiveBorder, "clActiveBorder"},
+        {clActiveCaption, "clActiveCaption"},
+        {clAppWorkSpace, "clAppWorkSpace"},
+        {clBackground, "clBackground"},
+        {clBtnFace, "clBtnFace"},
+        {clBtnHighlight, "clBtnHighlight"},
+        {clBtnShadow, "clBtnShadow"},
+        {clBtnText, "clBtnText"},
+        {clCaptionText, "clCaptionText"},
+        {clDefault, "clDefault"},
+        {clGradientActiveCaption, "clGradientActiveCaption"},
+        {clGradientInactiveCaption, "clGradientInactiveCaption"},
+        {clGrayText, "clGrayText"},
+        {clHighlight, "clHighlight"},
+        {clHighlightText, "clHighlightText"},
+        {clHotLight, "clHotLight"},
+        {clInactiveBorder, "clInactiveBorder"},
+        {clInactiveCaption, "clInactiveCaption"},
+        {clInactiveCaptionText, "clInactiveCaptionText"},
+        {clInfoBk, "clInfoBk"},
+        {clInfoText, "clInfoText"},
+        {clMenu, "clMenu"},
+        {clMenuBar, "clMenuBar"},
+        {clMenuHighlight, "clMenuHighlight"},
+        {clMenuText, "clMenuText"},
+        {clNone, "clNone"},
+        {clScrollBar, "clScrollBar"},
+        {cl3DDkShadow, "cl3DDkShadow"},
+        {cl3DLight, "cl3DLight"},
+        {clWindow, "clWindow"},
+        {clWindowFrame, "clWindowFrame"},
+        {clWindowText, "clWindowText"},
+    };
+    return table;
+}
+
+void GetColorValues(const std::function<void(const String& name)>& proc) {
+    for (const TIdentMapEntry& entry : ColorIdents()) proc(entry.Name);
+}
+
+bool IdentToColor(const String& ident, TColor& color) {
+    for (const TIdentMapEntry& entry : ColorIdents())
+        if (SameText(ident, entry.Name)) {
+            color = entry.Value;
+            return true;
+        }
+    return false;
+}
+
+TColor StringToColor(const String& text) {
+    TColor color = clBlack;
+    if (IdentToColor(text, color)) return color;
+    return StrToInt(text);
+}
+
 namespace {
 
 COLORREF toColorRef(TColor color) { return static_cast<COLORREF>(ColorToRGB(color)) & 0xFFFFFF; }

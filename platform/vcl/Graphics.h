@@ -82,6 +82,23 @@ constexpr TColor clDefault = 0x20000000;
 // The RGB value of a colour: system colours are looked up, others returned as they are.
 TColor ColorToRGB(TColor color);
 
+// The table of named colours, in its order: the 16 standard colours clBlack ... clWhite, the 4
+// extended ones clMoneyGreen, clSkyBlue, clCream, clMedGray, then the 32 system colours
+// clActiveBorder ... clWindowText in alphabetical order (clDefault and clNone among them; the
+// 3D colours sort as "three D"). 52 entries.
+struct TIdentMapEntry {
+    TColor Value;
+    const char* Name;
+};
+const std::vector<TIdentMapEntry>& ColorIdents();
+// Calls `proc` with each name of the table, in the table's order.
+void GetColorValues(const std::function<void(const String& name)>& proc);
+// The colour of a name of the table (ignoring case); false for any other text.
+bool IdentToColor(const String& ident, TColor& color);
+// A name of the table, or an integer text (decimal, or hexadecimal after "$" or "0x");
+// EConvertError for anything else.
+TColor StringToColor(const String& text);
+
 // ---- Graphics objects ------------------------------------------------------------------------
 
 // A pen, brush or font: a persistent description that makes its GDI handle on demand.

@@ -269,6 +269,13 @@ void TvCalcForm::SetDisplay(double value) {
     if (OnCalcDisplayChange) OnCalcDisplayChange(this);
 }
 
+double TvCalcForm::GetValue() { return GetDisplay(); }
+
+void TvCalcForm::SetValue(double value) {
+    Status = csFirst;
+    SetDisplay(value);
+}
+
 void TvCalcForm::SetText(const String& value) {
     if (value == DisplayText) return;
     DisplayText = value;

@@ -64,6 +64,10 @@ public:
     // 0 in the error state; otherwise the number the display shows (EConvertError when none).
     double GetDisplay();
     void SetDisplay(double value);
+    // The calculator's value: the number on the display (0 in the error state); setting it shows
+    // the value and makes the next digit start a new number, leaving the error state.
+    double GetValue();
+    void SetValue(double value);
     // The display's text. These two take over the host control's text operations of the same
     // names: the form's caption property therefore sets the display, and the form's own caption
     // ("Calculator") is given through the base class.

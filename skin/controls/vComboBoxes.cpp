@@ -7,6 +7,7 @@
 #include "platform/win/WinUser.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/controls/vComboBox.h"
+#include "skin/controls/vDialogs.h"
 #include "skin/controls/vEdit.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
@@ -546,4 +547,378 @@ void TvCustomComboBoxEx::WndProc(TMessage& message) {
             TCustomComboBoxEx::WndProc(message);
     }
     if (skinData_) FollowBoundLabel(this, boundLabel_, disabledKind_, message);
+}
+
+// ---- Colour box -----------------------------------------------------------------------------------
+
+TvColorDialog* ColorBoxDialog = nullptr;
+
+void vComboBoxesFinalization() {
+    TvColorDialog* dialog = ColorBoxDialog;
+    ColorBoxDialog = nullptr;
+    if (dialog) dialog->Free();
+}
+
+namespace {
+
+constexpr int kColorBoxKind = 9;
+// GetSelected without a selection.
+constexpr TColor kNoSelection = static_cast<TColor>(0xFF000000u);
+
+TObject* colorObject(TColor color) {
+    return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(static_cast<std::uint32_t>(color)));
+}
+TColor objectColor(TObject* object) {
+    return static_cast<TColor>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object)));
+}
+
+// "clBtnFace" as "Btn Face", "cl3DDkShadow" as "3D Dk Shadow".
+String prettyName(const String& name) {
+    const String bare = name.rfind("cl", 0) == 0 ? name.substr(2) : name;
+    String result;
+    for (char c : bare) {
+        if (c >= 'A' && c <= 'Z' && !result.empty() && result != "3") result += ' ';
+        result += c;
+    }
+    return result;
+}
+
+}  // namespace
+
+TvCustomColorBox::TvCustomColorBox(TComponent* owner) : TvCustomComboBoxEx(owner) {
+    TCustomComboBoxEx::SetStyle(csExDropDownList);
+    skinData_->CtrlKind = kColorBoxKind;
+}
+
+void TvCustomColorBox::CreateWnd() {
+    TvCustomComboBoxEx::CreateWnd();
+    PopulateList();
+}
+
+void TvCustomColorBox::SetStyle(TvColorBoxStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    PopulateList();
+    Invalidate();
+}
+
+void TvCustomColorBox::SetDefaultColorColor(TColor value) {
+    if (value == defaultColorColor_) return;
+    defaultColorColor_ = value;
+    Invalidate();
+}
+
+void TvCustomColorBox::SetNoneColorColor(TColor value) {
+    if (value == noneColorColor_) return;
+    noneColorColor_ = value;
+    Invalidate();
+}
+
+void TvCustomColorBox::SetShowColorName(bool value) {
+    if (value == showColorName_) return;
+    showColorName_ = value;
+    Invalidate();
+}
+
+void TvCustomColorBox::SetMargin(int value) {
+    if (value == margin_) return;
+    margin_ = std::min(value, Height() / 2);
+    Invalidate();
+}
+
+TColor TvCustomColorBox::GetColor(int index) const {
+    if (index < 0 || index >= Items()->Count()) return clNone;
+    return objectColor(Items()->Objects(index));
+}
+
+String TvCustomColorBox::GetColorName(int index) const {
+    return index >= 0 && index < Items()->Count() ? Items()->Strings(index) : String();
+}
+
+TColor TvCustomColorBox::GetSelected() {
+    if (!HandleAllocated()) return SelectedColor;
+    const int index = ItemIndex();
+    return index == -1 ? kNoSelection : GetColor(index);
+}
+
+void TvCustomColorBox::setItemColor(int index, TColor color) { Items()->SetObjects(index, colorObject(color)); }
+
+void TvCustomColorBox::SetSelected(TColor value) {
+    if (HandleAllocated()) {
+        int index = Items()->IndexOfObject(colorObject(value));
+        const bool none = value == kNoSelection;
+        const bool custom = style_.Contains(cbCustomColor) && Items()->Count() > 0;
+        if (value != 0) {
+            if (index == -1 && custom && !none) {
+                setItemColor(0, value);
+                index = 0;
+            }
+            SetItemIndex(index);
+        } else if (custom) {
+            if (index == -1 && !none) {
+                setItemColor(0, value);
+                index = 0;
+            }
+            if (index != 0 || GetColor(0) != value) {
+                SetItemIndex(index);
+            } else {
+                // Black stands in the list as a colour of its own: that item rather than the
+                // custom entry.
+                SetItemIndex(0);
+                for (int i = 1; i < Items()->Count(); ++i)
+                    if (GetColor(i) == value) {
+                        SetItemIndex(i);
+                        break;
+                    }
+            }
+        } else {
+            SetItemIndex(index);
+        }
+        SendMessage(Handle(), SM_SKINCMD, MAKEWPARAM(0, SCMD_REPAINT), 0);
+    }
+    SelectedColor = value;
+}
+
+void TvCustomColorBox::ColorCallBack(const String& name) {
+    const TColor color = StringToColor(name);
+    String shown = name;
+    if (OnColorName)
+        OnColorName(this, color, shown);
+    else if (style_.Contains(cbPrettyNames))
+        shown = prettyName(name);
+    Items()->AddObject(shown, colorObject(color));
+}
+
+void TvCustomColorBox::PopulateList() {
+    if (!HandleAllocated() || InState(this, csDestroying)) {
+        NeedToPopulate = true;
+        return;
+    }
+    NeedToPopulate = false;
+    TStrings* items = Items();
+    items->BeginUpdate();
+    try {
+        TColor custom = 0;
+        if (style_.Contains(cbCustomColor) && items->Count() > 0) custom = GetColor(0);
+        items->Clear();
+        GetColorValues([this](const String& name) { ColorCallBack(name); });
+        auto removeColor = [items](TColor color) {
+            const int index = items->IndexOfObject(colorObject(color));
+            if (index >= 0) items->Delete(index);
+        };
+        auto removeRange = [items](int first, int last) {
+            for (int i = std::min(last, items->Count() - 1); i >= first; --i) items->Delete(i);
+        };
+        if (!style_.Contains(cbIncludeNone)) removeColor(clNone);
+        if (!style_.Contains(cbIncludeDefault)) removeColor(clDefault);
+        if (!style_.Contains(cbSystemColors)) removeRange(20, items->Count() - 1);
+        if (!style_.Contains(cbExtendedColors)) removeRange(16, 19);
+        if (!style_.Contains(cbStandardColors)) removeRange(0, 15);
+        if (style_.Contains(cbSavedColors) && ColorBoxDialog) {
+            const TSysCharSet blank{' '};
+            TStrings* saved = ColorBoxDialog->CustomColors();
+            for (int i = 0; i < saved->Count(); ++i) {
+                const String line = saved->Strings(i);
+                if (line == "FFFFFF") continue;
+                const auto rrggbb = static_cast<std::uint32_t>(HexToInt(ExtractWord(1, line, blank)));
+                items->InsertObject(0, line, colorObject(static_cast<TColor>(SwapRedBlue(rrggbb))));
+            }
+        }
+        if (style_.Contains(cbCustomColor)) items->InsertObject(0, "Custom...", colorObject(custom));
+        if (style_.Contains(cbCustomColors) && OnGetColors) OnGetColors(this, items);
+    } catch (...) {
+        items->EndUpdate();
+        throw;
+    }
+    // The window takes the lines, each item's data its line's object.
+    items->EndUpdate();
+    SetSelected(SelectedColor);
+}
+
+bool TvCustomColorBox::PickCustomColor() {
+    if (!ColorBoxDialog) ColorBoxDialog = NewObject<TvColorDialog>(nullptr);
+    ColorBoxDialog->SetColor(ColorToRGB(GetColor(0)));
+    if (!ColorBoxDialog->Execute()) return false;
+    const HWND combo = ComboHandle();
+    if (combo) SendMessage(combo, WM_SETREDRAW, 0, 0);
+    if (style_.Contains(cbSavedColors)) PopulateList();
+    if (combo) SendMessage(combo, WM_SETREDRAW, 1, 0);
+    const TColor chosen = ColorBoxDialog->Color();
+    setItemColor(0, chosen);
+    SetSelected(chosen);
+    SetItemIndex(0);
+    Invalidate();
+    return true;
+}
+
+void TvCustomColorBox::DropDown() {
+    dropIndex_ = ItemIndex();
+    TvCustomComboBoxEx::DropDown();
+}
+
+void TvCustomColorBox::CloseUp() {
+    TvCustomComboBoxEx::CloseUp();
+    ListSelected = true;
+}
+
+void TvCustomColorBox::Select() {
+    if (ListSelected) {
+        ListSelected = false;
+        if (style_.Contains(cbCustomColor) && ItemIndex() == 0 && !PickCustomColor()) {
+            // Cancelled: the list's pick is taken back and not reported.
+            if (dropIndex_ != 0) SetItemIndex(dropIndex_);
+            return;
+        }
+    }
+    TvCustomComboBoxEx::Select();
+}
+
+void TvCustomColorBox::KeyDown(WORD& key, TShiftState shift) {
+    ListSelected = false;
+    TvCustomComboBoxEx::KeyDown(key, shift);
+}
+
+void TvCustomColorBox::KeyPress(char& key) {
+    TvCustomComboBoxEx::KeyPress(key);
+    if (style_.Contains(cbCustomColor) && key == 13 && ItemIndex() == 0) {
+        PickCustomColor();
+        key = 0;
+    }
+}
+
+void TvCustomColorBox::ComboWndProc(TMessage& message, HWND window, WNDPROC procedure) {
+    if (window == ComboHandle() && (message.Msg == WM_KEYDOWN || message.Msg == WM_CHAR)) {
+        if (message.Msg == WM_KEYDOWN) {
+            WORD key = static_cast<WORD>(message.WParam);
+            KeyDown(key, KeyDataToShiftState(message.LParam));
+            if (key == 0) return;
+            message.WParam = key;
+        } else {
+            char key = static_cast<char>(message.WParam);
+            KeyPress(key);
+            if (key == 0) return;
+            message.WParam = static_cast<WPARAM>(static_cast<unsigned char>(key));
+        }
+    }
+    TvCustomComboBoxEx::ComboWndProc(message, window, procedure);
+}
+
+void TvCustomColorBox::WndProc(TMessage& message) {
+    // The saved colours may have changed since the list was built.
+    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == CBN_DROPDOWN && style_.Contains(cbSavedColors))
+        PopulateList();
+    TvCustomComboBoxEx::WndProc(message);
+}
+
+void TvCustomColorBox::WMDrawItem(TMessage& message) {
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam);
+    if (!draw) return;
+    message.Result =
+        DrawSkinItem(static_cast<int>(draw->itemID), draw->rcItem, draw->hDC, skinState(draw->itemState)) ? 1 : 0;
+}
+
+TRect TvCustomColorBox::ColorRect(TRect r, UINT state) const {
+    if (showColorName_) {
+        r.Right = r.Left + 2 * r.Height();
+    } else if (ShowButton()) {
+        auto* self = const_cast<TvCustomColorBox*>(this);
+        r.Right -= self->ButtonRect().Width() + 3;
+    }
+    const int inset = (state & kFaceState) ? margin_ + 1 : 1;
+    return r.Inflate(-inset, -inset);
+}
+
+bool TvCustomColorBox::DrawSkinItem(int index, TRect r, HDC dc, UINT state) {
+    const bool skinned = skinData_->Skinned();
+    TBitmap* cache = skinData_->CacheBitmap;
+    if (index < 0 || (!dc && (!skinned || !cache))) return false;
+    if (r.Width() <= 0 || r.Height() <= 0) return true;
+    TvSkinManager* manager = skinned ? skinData_->GetSkinManager() : nullptr;
+    HDC target = dc ? dc : cache->Canvas()->Handle();
+    const bool face = (state & kFaceState) != 0;
+    const bool selected = (state & ODS_SELECTED) != 0;
+    const bool focused = (state & ODS_FOCUS) != 0;
+
+    TCacheInfo ci;
+    if (skinned && face) ci = MakeCacheInfo(cache, r.Left, r.Top);
+    else ci.PlainColor = ColorToRGB(Color());
+    int sectionIndex = -1;
+    String section;
+    if (manager) {
+        section = selected ? String("SELECTION") : (face ? skinData_->SkinSection : String("EDIT"));
+        sectionIndex = manager->GetSkinIndex(section);
+    }
+    const bool validSection = manager && manager->IsValidSkinIndex(sectionIndex);
+
+    std::unique_ptr<TBitmap> item(CreateBmp32(r.Width(), r.Height()));
+    TCanvas* canvas = item->Canvas();
+    canvas->Font()->Assign(Font());
+    HDC itemDC = canvas->Handle();
+    const TRect whole{0, 0, item->Width(), item->Height()};
+
+    const bool swatchOnly = face && !showColorName_;
+    if (!selected || swatchOnly) {
+        if (face && ci.IsValid && ci.SourceBitmap)
+            BitBlt(itemDC, 0, 0, whole.Width(), whole.Height(), ci.SourceBitmap->Canvas()->Handle(), r.Left, r.Top,
+                   SRCCOPY);
+        else
+            FillDC(itemDC, whole, Color());
+    } else if (!skinned) {
+        FillDC(itemDC, whole, clHighlight);
+    } else if (!validSection) {
+        FillDC(itemDC, whole, manager->GetHighLightColor(true));
+    } else {
+        PaintItem(sectionIndex, "SELECTION", ci, true, 1, whole, TPoint{r.Left, r.Top}, item.get(), manager);
+    }
+
+    TColor colour = GetColor(index);
+    if (colour == clDefault) colour = defaultColorColor_;
+    else if (colour == clNone) colour = noneColorColor_;
+    const int inset = face ? margin_ + 1 : 1;
+    TRect swatch = whole.Inflate(-inset, -inset);
+    const TColor rgb = ColorToRGB(colour);
+    const bool light = ((rgb & 0xFF) > 128) || (((rgb >> 8) & 0xFF) > 128) || (((rgb >> 16) & 0xFF) > 128);
+    const TColor frame = light ? clGray : (selected ? clWhite : colour);
+    auto frameSwatch = [&](const TRect& area) {
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(frame)) & 0xFFFFFF);
+        RECT box = area;
+        FrameRect(itemDC, &box, brush);
+        DeleteObject(brush);
+    };
+    if (swatchOnly) {
+        if (selected) {
+            swatch = whole;
+            FillDC(itemDC, swatch, colour);
+            if (focused) {
+                RECT box = swatch;
+                DrawFocusRect(itemDC, &box);
+            }
+        } else {
+            FillDC(itemDC, swatch, colour);
+            frameSwatch(swatch);
+        }
+    } else {
+        swatch.Left += 2;
+        swatch.Right = swatch.Left + 2 * swatch.Height();
+        FillDC(itemDC, swatch, colour);
+        frameSwatch(swatch);
+        TRect text{swatch.Right + 5, whole.Top, whole.Right, whole.Bottom};
+        if (index < Items()->Count()) {
+            const String name = GetColorName(index);
+            if (skinned && validSection) {
+                WriteTextEx(canvas, name, true, text, kItemFlags, sectionIndex, selected, manager);
+            } else {
+                canvas->Brush()->SetStyle(bsClear);
+                canvas->Font()->SetColor(!selected ? Font()->Color()
+                                                   : (skinned ? manager->GetHighLightFontColor(true) : clHighlightText));
+                vnDrawText(canvas->Handle(), name, text, kItemFlags);
+                if (!skinned && focused) {
+                    RECT box{whole.Left, text.Top, text.Right, text.Bottom};
+                    DrawFocusRect(itemDC, &box);
+                }
+            }
+        }
+    }
+    BitBlt(target, r.Left, r.Top, r.Width(), r.Height(), itemDC, 0, 0, SRCCOPY);
+    return true;
 }

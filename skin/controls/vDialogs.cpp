@@ -1,8 +1,13 @@
 #include "skin/controls/vDialogs.h"
 
+#include <memory>
+
 #include "platform/controls/MessageBox.h"
 #include "platform/vcl/Forms.h"
+#include "skin/controls/vColorDialog.h"
+#include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
+#include "skin/forms/vnDials.h"
 
 namespace {
 
@@ -49,9 +54,9 @@ int vMessageDlgPosHelp(const String& caption, const String& message, TMsgDlgType
     const TypeLook& look = kTypeLooks[type];
     const UINT style = look.icon | buttonStyle(buttons);
     const String shownCaption = caption.empty() ? String(look.caption) : caption;
-    // The position reaches the dialog hook when it skins the box.
-    (void)x;
-    (void)y;
+    // The position reaches the dialog hook when it skins the box; it holds for this box only.
+    DlgLeft = x;
+    DlgTop = y;
     if (Application) Application->ModalStarted();
     MSGBOXPARAMSW params{};
     params.cbSize = sizeof params;
@@ -71,10 +76,12 @@ int vMessageDlgPosHelp(const String& caption, const String& message, TMsgDlgType
     } catch (...) {
         EnableTaskWindows(disabled);
         if (Application) Application->ModalFinished();
+        DlgLeft = DlgTop = -1;
         throw;
     }
     EnableTaskWindows(disabled);
     if (Application) Application->ModalFinished();
+    DlgLeft = DlgTop = -1;
     return result;
 }
 
@@ -144,3 +151,55 @@ void TvOpenPictureDialog::DoSelectionChange() {
 TvSavePictureDialog::TvSavePictureDialog(TComponent* owner) : TSavePictureDialog(owner) { SetFilter(GraphicFilter()); }
 
 bool TvSavePictureDialog::IsFilterStored() const { return Filter() != GraphicFilter(); }
+
+// ---- Colour dialog ------------------------------------------------------------------------------
+
+TvColorDialog::TvColorDialog(TComponent* owner) : TColorDialog(owner), mainColors_(new TStringList) {
+    SetOptions(TColorDialogOptions{cdFullOpen});
+}
+
+TvColorDialog::~TvColorDialog() { delete mainColors_; }
+
+void TvColorDialog::SetMainColors(TStrings* value) { mainColors_->Assign(value); }
+
+void TvColorDialog::DoShow() { TColorDialog::DoShow(); }
+
+void TvColorDialog::DoClose() { TColorDialog::DoClose(); }
+
+bool TvColorDialog::Execute() {
+    // Whether the manager is active does not matter: any manager brings the library's form.
+    if (StandardDlg || !DefaultManager) return TColorDialog::Execute();
+    struct FreeForm {
+        void operator()(TvColorDialogForm* form) const {
+            vColorDialogForm = nullptr;
+            form->Free();
+        }
+    };
+    std::unique_ptr<TvColorDialogForm, FreeForm> form(NewObject<TvColorDialogForm>(Application));
+    vColorDialogForm = form.get();
+    form->InitLngCaptions();
+    form->OwnerDialog = this;
+    if (CustomColors()->Count() > 0) {
+        form->AddPal->Colors()->Assign(CustomColors());
+        form->AddPal->GenerateColors();
+    }
+    if (mainColors_->Count() > 0) {
+        form->MainPal->Colors()->Assign(mainColors_);
+        form->MainPal->GenerateColors();
+    }
+    form->SetModalResult(mrCancel);
+    form->SetBorderStyle(bsSingle);
+    // Palettes only, or palettes and the colour editor (the width constraint keeps it at 541).
+    const bool defineEnabled = !Options().Contains(cdFullOpen);
+    form->vBitBtn4->SetEnabled(defineEnabled);
+    form->SetWidth(defineEnabled ? 235 : 545);
+    if (Options().Contains(cdPreventFullOpen)) form->vBitBtn4->SetEnabled(false);
+    form->vBitBtn5->SetVisible(Options().Contains(cdShowHelp));
+    form->vSkinProvider1->PrepareForm();
+    form->SelectedPanel->Brush()->SetColor(Color());
+    const TModalResult result = form->ShowModal();
+    CustomColors()->Assign(form->AddPal->Colors());
+    DoClose();
+    if (result == mrOk) SetColor(form->SelectedPanel->Brush()->Color());
+    return result == mrOk;
+}

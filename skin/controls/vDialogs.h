@@ -1,6 +1,7 @@
 #pragma once
 // The library's dialogs: message boxes and input boxes that take on the skin, and the file and
-// picture dialogs with a few defaults changed.
+// picture dialogs with a few defaults changed, and the colour dialog that shows the library's own
+// skinned colour chooser whenever a skin manager exists.
 //
 // The message functions show the system message box, which the dialog hook skins while a skin
 // manager skins standard dialogs; a position asked for is handed to that hook for the time of one
@@ -73,4 +74,28 @@ class TvSavePictureDialog : public TSavePictureDialog {
 public:
     explicit TvSavePictureDialog(TComponent* owner);
     bool IsFilterStored() const;
+};
+
+// ---- Colour dialog -----------------------------------------------------------------------------
+
+// The host's colour dialog, shown as the library's colour form (vColorDialog.h) while a skin
+// manager exists and StandardDlg is off. In that form CustomColors and MainColors hold one colour
+// a line as RRGGBB (the first word of the line counts); CustomColors gets the additional
+// palette's lines back after every run, cancelled or not. Options: without cdFullOpen the form
+// opens narrow with "Define colors" enabled (unless cdPreventFullOpen); cdShowHelp shows Help.
+class TvColorDialog : public TColorDialog {
+public:
+    explicit TvColorDialog(TComponent* owner);
+    ~TvColorDialog() override;
+    bool Execute() override;
+    // The main palette's colours; empty keeps the form's own 48.
+    TStrings* MainColors() const { return mainColors_; }
+    void SetMainColors(TStrings* value);
+    bool StandardDlg = false;
+    // OnShow, as the form fires it when it is shown; OnClose after it closed.
+    void DoShow() override;
+    void DoClose() override;
+
+private:
+    TStringList* mainColors_;
 };

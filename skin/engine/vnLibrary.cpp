@@ -4,6 +4,7 @@
 #include "skin/adapters/vnSBWnd.h"
 #include "skin/controls/vButtonGlyphs.h"
 #include "skin/controls/vCalcForm.h"
+#include "skin/controls/vComboBoxes.h"
 #include "skin/controls/vDateUtils.h"
 
 #include "skin/engine/vConst.h"
@@ -31,6 +32,7 @@ void InitSkinLibrary() {
 }
 
 void DoneSkinLibrary() {
+    vComboBoxesFinalization();
     vCalcFormFinalization();
     vnDialsFinalization();
     vnSBWndFinalization();

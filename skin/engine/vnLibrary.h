@@ -7,7 +7,7 @@
 // bindings), shared control utilities (SetWindowTheme), skin manager (system version, shadow
 // images, "/vnver"), the button glyph routines (the skipped window classes), the date routines
 // (the year format), the calculator (its close and minimise hints). Shut-down runs in the
-// reverse order.
+// reverse order, beginning with the colour boxes' shared colour dialog.
 //
 // Threads: the user-interface thread, once at start and once at the end.
 

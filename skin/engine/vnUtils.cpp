@@ -11,6 +11,7 @@
 #include "platform/win/Metrics.h"
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
+#include "skin/controls/vDialogs.h"
 #include "skin/forms/vSkinProvider.h"
 
 // ---- Rectangles, points and numbers ----
@@ -454,6 +455,24 @@ void Delay(std::uint32_t milliseconds) {
         if (elapsed >= milliseconds) return;
         Sleep(std::min(kSlice, milliseconds - elapsed));
     }
+}
+
+// ---- Message shortcuts ----
+
+void ShowWarning(const String& text) { vMessageDlg(text, mtWarning, TMsgDlgButtons{mbOK}, 0); }
+
+void ShowError(const String& text) { vMessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0); }
+
+void Alert() { ShowWarning("Alert"); }
+
+void Alert(const String& text) { ShowWarning(text); }
+
+void Alert(int number) { ShowWarning(IntToStr(number)); }
+
+bool DeleteRequest() { return CustomRequest("Delete this item?"); }
+
+bool CustomRequest(const String& text) {
+    return vMessageDlg(text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
 }
 
 void vnUtilsInitialization() {

@@ -205,6 +205,14 @@ bool CheckSetProp(TObject* object, const String& propName, const String& element
 // Adds or removes one element, working on the set's text; always false.
 bool SetSetPropValue(TObject* object, const String& propName, const String& elementName, bool include);
 
-// The library's error box. Until the library's message dialog exists it is the plain message box,
-// which tests read back.
+// The library's message shortcuts, shown through its message box (which takes on the skin).
+// A warning box with OK; Alert() says "Alert", Alert(n) the decimal number.
+void ShowWarning(const String& text);
+// An error box with OK.
 void ShowError(const String& text);
+void Alert();
+void Alert(const String& text);
+void Alert(int number);
+// A question with Yes and No; true when Yes was chosen. DeleteRequest asks "Delete this item?".
+bool DeleteRequest();
+bool CustomRequest(const String& text);

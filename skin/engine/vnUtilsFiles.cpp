@@ -1,7 +1,6 @@
 // The file, folder, path and property-by-name functions of the utility unit.
 
 #include "platform/shell/ShellApi.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vnUtils.h"
@@ -197,5 +196,3 @@ bool SetSetPropValue(TObject* object, const String& propName, const String& elem
     }
     return false;
 }
-
-void ShowError(const String& text) { ShowMessage(text); }

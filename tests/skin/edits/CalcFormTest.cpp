@@ -112,6 +112,23 @@ TEST_F(CalcFixture, MemoryKeysAndIndicator) {
     EXPECT_EQ(calc->FCalcPanel->Caption(), " ");
 }
 
+// The value is the display's number; a value given shows on the display, leaves the error state
+// and lets the next digit start a new number.
+TEST_F(CalcFixture, ValueIsTheDisplaysNumber) {
+    keys("12.5");
+    EXPECT_DOUBLE_EQ(calc->GetValue(), 12.5);
+    calc->SetValue(-7.25);
+    EXPECT_EQ(calc->DisplayText, "-7.25");
+    EXPECT_DOUBLE_EQ(calc->GetValue(), -7.25);
+    keys("5/0=");
+    EXPECT_DOUBLE_EQ(calc->GetValue(), 0);  // "Error" has no number
+    calc->SetValue(3);
+    EXPECT_EQ(calc->DisplayText, "3");
+    EXPECT_EQ(calc->Status, csFirst);
+    keys("4+1=");
+    EXPECT_EQ(calc->DisplayText, "5");  // 4 started a new number: 4 + 1
+}
+
 TEST_F(CalcFixture, ButtonsSendTheirKeys) {
     for (const char* caption : {"7", "*", "6", "="}) calc->Key(caption)->Click();
     EXPECT_EQ(calc->DisplayText, "42");

@@ -14,6 +14,7 @@
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vnSkinPack.h"
+#include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
@@ -245,6 +246,7 @@ TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
     manager->SetSkinName("Test");
     ASSERT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
     vcl::takeShownMessages();
+    filetest::takeShownErrors();
 
     Bytes badMagic = good;
     badMagic[3] = 'F';
@@ -271,7 +273,7 @@ TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
         SCOPED_TRACE(c.name);
         filetest::writeFile(packed / "Bad.vsz", c.file);
         manager->SetSkinName("Bad");
-        const std::vector<String> shown = vcl::takeShownMessages();
+        const std::vector<String> shown = filetest::takeShownErrors();
         ASSERT_EQ(shown.size(), 1u);
         if (c.message) {
             EXPECT_EQ(shown[0], c.message);
@@ -363,7 +365,7 @@ TEST_F(SkinManagerTest, StoredSkinsWhenNoFileHasTheName) {
     EXPECT_EQ(filetest::readFile(packed / "Stored extracted.vsz"), filetest::readFile(packed / "Stored.vsz"));
     manager->ExtractInternalSkin("stored", packed.str());
     manager->ExtractInternalSkin("Stored", packed / "missing");
-    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<String>{"Skin does not exists.", "Directory does not exists."}));
+    EXPECT_EQ(filetest::takeShownErrors(), (std::vector<String>{"Skin does not exists.", "Directory does not exists."}));
 }
 
 TEST_F(SkinManagerTest, WithoutAnySkinTheManagerSwitchesItselfOff) {

@@ -10,6 +10,7 @@
 #include "platform/vcl/Jpeg.h"
 #include "platform/win/SysColors.h"
 #include "skin/engine/vSkinManager.h"
+#include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
 
@@ -28,7 +29,10 @@ Bytes masterBitmap() {
 
 class SkinOptionsTest : public ::testing::Test {
 protected:
-    void TearDown() override { vcl::takeShownMessages(); }
+    void TearDown() override {
+        vcl::takeShownMessages();
+        filetest::takeShownErrors();
+    }
 
     // Loads skin "Test" written with these options lines and the master bitmap.
     TvSkinManager& load(std::initializer_list<const char*> options, std::map<std::string, Bytes> files = {}) {
@@ -218,6 +222,7 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
           "BORDERSMASK=@0000 0000 0030 0010 3 0"});
     ASSERT_EQ(section("GOOD").Color, 123);
     vcl::takeShownMessages();
+    filetest::takeShownErrors();
 
     const HostileCase cases[] = {
         {"no frames", {"[BUTTON]", "GLYPH=@0000 0000 0030 0010 0 0"},
@@ -247,7 +252,7 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
                    {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}}});
         manager->SetSkinDirectory(other.str());
         manager->SetSkinName("Bad");
-        const std::vector<String> shown = vcl::takeShownMessages();
+        const std::vector<String> shown = filetest::takeShownErrors();
         ASSERT_EQ(shown.size(), 1u);
         if (c.error) {
             EXPECT_EQ(shown[0], c.error);

@@ -10,6 +10,7 @@
 #include "skin/controls/vCheckBox.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vnSkinPack.h"
+#include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
@@ -75,6 +76,7 @@ protected:
     void TearDown() override {
         form->Free();
         vcl::takeShownMessages();
+        filetest::takeShownErrors();
         DesktopFixture::TearDown();
     }
     void useSkin(const std::string& directory, const char* name) {
@@ -144,7 +146,7 @@ TEST_F(SkinnedFormEndToEndTest, DamagedPackedSkinKeepsThePreviousNameAndPixels) 
     filetest::writeFile(packed / "Damaged.vsz", damaged);
 
     useSkin(packed.str(), "Damaged");
-    EXPECT_EQ(vcl::takeShownMessages().size(), 1u);
+    EXPECT_EQ(filetest::takeShownErrors().size(), 1u);
     EXPECT_EQ(manager->SkinName(), "Test");
     // Painted again after the failed change, the box still shows the old skin.
     box->Invalidate();

@@ -5,7 +5,11 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/win/ModalLoop.h"
+#include "platform/controls/ComCtl.h"
 #include "skin/controls/vDialogs.h"
+#include "skin/engine/vnUtils.h"
+#include "skin/forms/vnDials.h"
+#include "tests/skin/dialogs/DialogSkin.h"
 #include "tests/skin/panels/PanelSkin.h"
 
 namespace paneltest {
@@ -50,6 +54,43 @@ TEST_F(Dialogs, MessageBoxShowsTheTypesCaptionIconAndButtonSet) {
         EXPECT_EQ(shown[i].caption, cases[i].shownCaption) << i;
         EXPECT_EQ(shown[i].style, cases[i].style) << i;
         EXPECT_EQ(shown[i].owner, form->Handle()) << i;
+    }
+}
+
+// The library's message shortcuts: warning and error boxes with OK (icons 0x30 and 0x10), and
+// Yes/No questions (icon 0x20, buttons 4) that answer true for Yes only.
+TEST_F(Dialogs, MessageShortcutsShowTheirBoxesAndAnswerYesOnly) {
+    int answer = IDYES;
+    controls::ScopedMessageBoxes recorded(controls::MessageBoxMode::Recorded,
+                                          [&](const controls::ShownMessageBox&) { return answer; });
+    ShowWarning("Careful");
+    ShowError("Broken");
+    Alert();
+    Alert("Look");
+    Alert(-42);
+    EXPECT_TRUE(DeleteRequest());
+    EXPECT_TRUE(CustomRequest("Go on?"));
+    answer = IDNO;
+    EXPECT_FALSE(DeleteRequest());
+    EXPECT_FALSE(CustomRequest("Go on?"));
+    struct Expected {
+        const char* text;
+        const char* caption;
+        UINT style;
+    };
+    const Expected expected[] = {
+        {"Careful", "Warning", 0x30},          {"Broken", "Error", 0x10},
+        {"Alert", "Warning", 0x30},            {"Look", "Warning", 0x30},
+        {"-42", "Warning", 0x30},              {"Delete this item?", "Confirm", 0x20 | 4},
+        {"Go on?", "Confirm", 0x20 | 4},       {"Delete this item?", "Confirm", 0x20 | 4},
+        {"Go on?", "Confirm", 0x20 | 4},
+    };
+    const std::vector<controls::ShownMessageBox> shown = controls::takeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].text, expected[i].text) << i;
+        EXPECT_EQ(shown[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(shown[i].style, expected[i].style) << i;
     }
 }
 
@@ -101,6 +142,40 @@ TEST_F(Dialogs, HelpButtonAsksForTheContextsTopic) {
     EXPECT_EQ(vMessageDlg("Text", mtInformation, {mbOK, mbHelp}, 77), mrOk);
     Application->OnHelp = nullptr;
     EXPECT_EQ(topics, std::vector<int>{77});
+}
+
+// With a skin whose manager skins standard dialogs, a box asked for at (100, 200) stands there;
+// the position is asked for only while that box is up.
+TEST(PositionedMessageBox, StandsWhereAskedWhileSkinnedAndThePositionIsForgottenAfterwards) {
+    testing_support::VirtualTime time;
+    InitCommonControls();
+    auto skin = std::make_unique<testskin::DialogSkin>();
+    skin->manager->InstallHook();
+    controls::ScopedMessageBoxes shown(controls::MessageBoxMode::Shown);
+    RECT bounds{};
+    POINT askedMeanwhile{0, 0};
+    bool skinned = false;
+    win::ScopedModalIdleHandler idle([&] {
+        HWND box = FindWindow(MAKEINTATOM(0x8002), "Confirm");
+        if (!box) return false;
+        skinned = FindFormInList(box) != nullptr;
+        GetWindowRect(box, &bounds);
+        askedMeanwhile = POINT{DlgLeft, DlgTop};
+        SendMessage(box, WM_COMMAND, IDYES, 0);
+        return true;
+    });
+    EXPECT_EQ(vMessageDlgPos("Placed?", mtConfirmation, {mbYes, mbNo}, 0, 100, 200), mrYes);
+    EXPECT_TRUE(skinned);
+    EXPECT_EQ(bounds.Left, 100);
+    EXPECT_EQ(bounds.Top, 200);
+    EXPECT_EQ(askedMeanwhile.X, 100);
+    EXPECT_EQ(askedMeanwhile.Y, 200);
+    EXPECT_EQ(DlgLeft, -1);
+    EXPECT_EQ(DlgTop, -1);
+    skin->manager->UnInstallHook();
+    ClearMnuArray();
+    skin.reset();
+    testing_support::resetDesktop();
 }
 
 TEST_F(Dialogs, InputBoxGivesTheDefaultAfterCancel) {
