@@ -11,9 +11,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
+#include "platform/win/SystemLibraries.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "tests/skin/dialogs/BorderedDialogSkin.h"
@@ -438,6 +441,79 @@ TEST_F(DialogBorderWindow, BlurBehindLeavesOutTheBlackPixelsOfTheCornerSquares) 
     };
     for (const Case& c : cases) EXPECT_EQ(PtInRegion(region, c.x, c.y) != FALSE, c.inside) << c.where;
     DeleteObject(region);
+}
+
+// The desktop window manager's blur request as the library hands it over (flags, enable, region,
+// transition), and what the border window asked for.
+struct BlurRequest {
+    DWORD flags;
+    BOOL enable;
+    HRGN region;
+    BOOL transitionOnMaximized;
+};
+struct BlurCall {
+    HWND window;
+    DWORD flags;
+    BOOL enable;
+    HRGN region;  // a copy, owned by the test
+};
+std::vector<BlurCall>* blurCalls = nullptr;
+
+HRESULT recordBlur(HWND window, const void* data) {
+    const auto* request = static_cast<const BlurRequest*>(data);
+    if (!blurCalls || !request) return S_OK;
+    HRGN copy = nullptr;
+    if (request->region) {
+        copy = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(copy, request->region, nullptr, RGN_COPY);
+    }
+    blurCalls->push_back(BlurCall{window, request->flags, request->enable, copy});
+    return S_OK;
+}
+HRESULT acceptAttribute(HWND, DWORD, const void*, DWORD) { return S_OK; }
+
+TEST_F(DialogBorderWindow, UnderCompositionTheSkinsBlurGoesBehindTheBorderWindowWithItsCornersCut) {
+    win::ScopedPlatformSettings settings;
+    win::platformSettings().compositionEnabled = true;
+    // The composition library of this system gains the two calls the blur needs, for as long
+    // as composition is on.
+    static bool added = false;
+    if (!added) {
+        win::addSystemExports("dwmapi", {{"DwmSetWindowAttribute", reinterpret_cast<void*>(&acceptAttribute)},
+                                         {"DwmEnableBlurBehindWindow", reinterpret_cast<void*>(&recordBlur)}});
+        added = true;
+    }
+    std::vector<BlurCall> calls;
+    blurCalls = &calls;
+    manager()->SkinData()->AeroBlur = true;
+    manager()->SkinData()->ContentCorner = 3;
+    make();
+    ASSERT_NE(borderWindow(), nullptr);
+    ASSERT_FALSE(calls.empty());
+    const BlurCall& on = calls.back();
+    EXPECT_EQ(on.window, borderWindow());
+    EXPECT_EQ(on.enable, TRUE);
+    // DWM_BB_ENABLE | DWM_BB_BLURREGION.
+    EXPECT_EQ(on.flags, 3u);
+    ASSERT_NE(on.region, nullptr);
+    // The region of the 148 x 106 picture, as in the test above: the black shadow in a
+    // corner square is left out, the shadow beside the squares and the caption band stay.
+    EXPECT_FALSE(PtInRegion(on.region, 7, 9));
+    EXPECT_TRUE(PtInRegion(on.region, 7, 50));
+    EXPECT_TRUE(PtInRegion(on.region, 60, 20));
+    // The effects forbid blurring: the next drawing of the border window switches it off.
+    manager()->Effects()->AllowAeroBluring = false;
+    SendMessage(dialog, SM_SKINCMD, MAKEWPARAM(0, SCMD_REFRESH), reinterpret_cast<LPARAM>(manager()));
+    const BlurCall& off = calls.back();
+    EXPECT_EQ(off.window, borderWindow());
+    EXPECT_EQ(off.enable, FALSE);
+    EXPECT_EQ(off.flags, 1u);
+    EXPECT_EQ(off.region, nullptr);
+    blurCalls = nullptr;
+    for (const BlurCall& c : calls)
+        if (c.region) DeleteObject(c.region);
+    DestroyWindow(dialog);
+    testing_support::pumpMessages();
 }
 
 }  // namespace
