@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,33 @@ protected:
     POINT onBorder(int x, int y) const {
         const RECT r = rectOf(borderWindow());
         return POINT{r.Left + x, r.Top + y};
+    }
+    // Drags from `start` by (40, 20) in four moves, with one 12 ms tick before each; `sample`
+    // runs at each pause of the move loop.
+    void dragBy40And20(POINT start, const std::function<void()>& sample) {
+        int step = 0;
+        win::ScopedModalIdleHandler script([&] {
+            ++step;
+            sample();
+            if (step <= 4) {
+                time.clock().advance(12);
+                win::injectMouseMove(POINT{start.X + 10 * step, start.Y + 5 * step});
+            } else {
+                win::injectMouseButton(win::MouseButton::Left, false, POINT{start.X + 40, start.Y + 20});
+            }
+            return true;
+        });
+        InputInjector input;
+        input.press(start);
+    }
+    // The dialog lies (40, 20) from where it was, opaque again, its blend over.
+    void expectDroppedOpaque(TvnDialogWnd* adapter, const RECT& before) const {
+        const RECT after = rectOf(dialog);
+        EXPECT_EQ(after.Left, before.Left + 40);
+        EXPECT_EQ(after.Top, before.Top + 20);
+        EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+        EXPECT_EQ(adapter->FAnimFlags & 0x80u, 0u);
+        EXPECT_EQ(adapter->FMoveTimer, nullptr);
     }
     int hitOnBorder(int x, int y) const {
         const POINT p = onBorder(x, y);
@@ -272,7 +300,7 @@ TEST_F(DialogBorderWindow, AHotCloseButtonFadesInOverItsStepsOnTheBorderWindow) 
     EXPECT_EQ(r.Right - r.Left, kButtonWidth);
     EXPECT_EQ(r.Bottom - r.Top, kButtonHeight);
     const COLORREF hot = screenPixel(onBorder(123, 18));
-    EXPECT_TRUE(near(hot, rgbOf(kCloseHotPixel))) << std::hex << hot;
+    EXPECT_TRUE(near(hot, rgbOf(formtest::kCloseHotPixel))) << std::hex << hot;
     // The dialog's end ends its fades.
     DestroyWindow(dialog);
     testing_support::pumpMessages();
@@ -286,47 +314,27 @@ TEST_F(DialogBorderWindow, DraggingTheCaptionBlendsTheBorderWindowAndDropsTheDia
     ASSERT_NE(borderWindow(), nullptr);
     TvnDialogWnd* adapter = adapterOf(dialog);
     const RECT before = rectOf(dialog);
-    const POINT start = onBorder(60, 20);
     // (255 - 165) div 30 = 3 off each 12 ms tick, from 255: the border window shows 255, 252,
     // 249, ... as the ticks come.
     std::vector<int> alphas;
     bool layered = false, blending = false;
-    int step = 0;
-    win::ScopedModalIdleHandler script([&] {
-        ++step;
-        if (adapter->FMoveTimer) alphas.push_back(adapter->FMoveTimer->CurAlpha);
-        if (step == 1) {
+    // The end waits 40 ms on the clock before it puts the border window back behind the dialog.
+    testing_support::ClockDriver driver(time.clock(), 40);
+    dragBy40And20(onBorder(60, 20), [&] {
+        if (!adapter->FMoveTimer) return;
+        if (alphas.empty()) {
             layered = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
             blending = (adapter->FAnimFlags & 0x80) != 0;
         }
-        if (step <= 4) {
-            time.clock().advance(12);
-            win::injectMouseMove(POINT{start.X + 10 * step, start.Y + 5 * step});
-        } else {
-            win::injectMouseButton(win::MouseButton::Left, false, POINT{start.X + 40, start.Y + 20});
-        }
-        return true;
+        alphas.push_back(adapter->FMoveTimer->CurAlpha);
     });
-    // The end waits 40 ms on the clock before it puts the border window back behind the dialog.
-    testing_support::ClockDriver driver(time.clock(), 40);
-    InputInjector input;
-    input.press(start);
     EXPECT_TRUE(layered);
     EXPECT_TRUE(blending);
     ASSERT_GE(alphas.size(), 4u);
-    EXPECT_EQ(alphas[0], 255);
-    EXPECT_EQ(alphas[1], 252);
-    EXPECT_EQ(alphas[2], 249);
-    EXPECT_EQ(alphas[3], 246);
-    // The mouse moved by (40, 20): the dialog lands as far from where it was, opaque again, the
-    // border window behind it.
-    const RECT after = rectOf(dialog);
-    EXPECT_EQ(after.Left, before.Left + 40);
-    EXPECT_EQ(after.Top, before.Top + 20);
-    EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-    EXPECT_EQ(adapter->FAnimFlags & 0x80u, 0u);
-    EXPECT_EQ(adapter->FMoveTimer, nullptr);
-    const RECT frame = rectOf(borderWindow());
+    EXPECT_EQ(std::vector<int>(alphas.begin(), alphas.begin() + 4), (std::vector<int>{255, 252, 249, 246}));
+    expectDroppedOpaque(adapter, before);
+    // The border window behind it again, at its place.
+    const RECT after = rectOf(dialog), frame = rectOf(borderWindow());
     EXPECT_EQ(frame.Left, after.Left - kBorderDX);
     EXPECT_EQ(frame.Top, after.Top - kBorderDY);
     EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), borderWindow());
@@ -344,35 +352,16 @@ TEST_F(DialogBorderWindow, WithoutABorderWindowTheDialogItselfFadesWhileDragged)
     // (255 - 195) div 30 = 2 a tick: the dialog's own layered alpha reads 255 before the first
     // tick, 255 after it (shown, then lowered to 253), then 253, 251.
     std::vector<int> alphas;
-    int step = 0;
-    win::ScopedModalIdleHandler script([&] {
-        ++step;
+    // On the caption, between the icon and the close button.
+    dragBy40And20(POINT{before.Left + 60, before.Top + 10}, [&] {
         BYTE alpha = 0;
         DWORD flags = 0;
         COLORREF key = 0;
         if (GetLayeredWindowAttributes(dialog, &key, &alpha, &flags)) alphas.push_back(alpha);
-        if (step <= 4) {
-            time.clock().advance(12);
-            win::injectMouseMove(POINT{before.Left + 60 + 10 * step, before.Top + 10 + 5 * step});
-        } else {
-            win::injectMouseButton(win::MouseButton::Left, false, POINT{before.Left + 100, before.Top + 30});
-        }
-        return true;
     });
-    InputInjector input;
-    // On the caption, between the icon and the close button.
-    input.press(POINT{before.Left + 60, before.Top + 10});
     ASSERT_GE(alphas.size(), 4u);
-    EXPECT_EQ(alphas[0], 255);
-    EXPECT_EQ(alphas[1], 255);
-    EXPECT_EQ(alphas[2], 253);
-    EXPECT_EQ(alphas[3], 251);
-    const RECT after = rectOf(dialog);
-    EXPECT_EQ(after.Left, before.Left + 40);
-    EXPECT_EQ(after.Top, before.Top + 20);
-    EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-    EXPECT_EQ(adapter->FAnimFlags & 0x80u, 0u);
-    EXPECT_EQ(adapter->FMoveTimer, nullptr);
+    EXPECT_EQ(std::vector<int>(alphas.begin(), alphas.begin() + 4), (std::vector<int>{255, 255, 253, 251}));
+    expectDroppedOpaque(adapter, before);
 }
 
 TEST_F(DialogBorderWindow, ANewCaptionTextIsDrawnIntoTheBorderWindowsPicture) {
