@@ -364,6 +364,46 @@ TEST_F(DialogBorderWindow, WithoutABorderWindowTheDialogItselfFadesWhileDragged)
     expectDroppedOpaque(adapter, before);
 }
 
+TEST_F(DialogBorderWindow, ResizingKeepsTheBorderWindowAroundAndBehindTheDialog) {
+    // A sizing frame (SM_CXFRAME = 4): DiffBorder = 6 - 4 = 2, DiffTitle = 24 - 19 - 4 = 1; the
+    // border window stands (6 + 8 - 4, 8 + 24 - 4 - 19) = (10, 9) up and left of the dialog and is
+    // 2 * 2 + 16 = 20 wider and 2 + 1 + 16 = 19 higher; the client's origin in it is
+    // (10 + 4, 9 + 4 + 19) = (14, 32).
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
+    t.x = 300;
+    t.y = 200;
+    t.cx = 120;
+    t.cy = 60;
+    t.pixels = true;
+    dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+    testing_support::pumpMessages();
+    ASSERT_NE(borderWindow(), nullptr);
+    const RECT before = rectOf(dialog);
+    SetWindowPos(dialog, nullptr, 0, 0, before.Right - before.Left + 40, before.Bottom - before.Top + 30,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    testing_support::pumpMessages();
+    const RECT after = rectOf(dialog), frame = rectOf(borderWindow());
+    ASSERT_EQ(after.Right - after.Left, before.Right - before.Left + 40);
+    EXPECT_EQ(frame.Left, after.Left - 10);
+    EXPECT_EQ(frame.Top, after.Top - 9);
+    EXPECT_EQ(frame.Right - frame.Left, after.Right - after.Left + 20);
+    EXPECT_EQ(frame.Bottom - frame.Top, after.Bottom - after.Top + 19);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), borderWindow());
+    // Redrawn together with the dialog, its region keeps the hole of the client as it was
+    // (120 x 60 from (14, 32)) until it is drawn again; the frame (its left edge at 8 + 2 = 10)
+    // stays.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(borderWindow(), region), ERROR);
+    EXPECT_FALSE(PtInRegion(region, 14, 32));
+    EXPECT_FALSE(PtInRegion(region, 14 + 119, 32 + 59));
+    EXPECT_TRUE(PtInRegion(region, 14 + 120, 32 + 30));
+    EXPECT_TRUE(PtInRegion(region, 11, 60));
+    DeleteObject(region);
+    // The client rectangle is recorded for the next change.
+    EXPECT_EQ(adapterOf(dialog)->FPrevClientRect, (TRect{0, 0, 160, 90}));
+}
+
 TEST_F(DialogBorderWindow, ANewCaptionTextIsDrawnIntoTheBorderWindowsPicture) {
     make();
     TvnDialogWnd* adapter = adapterOf(dialog);
