@@ -381,7 +381,7 @@ void TvnComboBoxWnd::vnWndProc(TMessage& message) {
 
 TvnComboListWnd::TvnComboListWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
                                  bool repaint, bool simpleList)
-    : TvnEditWnd(handle, skinData, manager, section, Unhooked{}) {
+    : TvnEditWnd(handle, skinData, manager, section, Unhooked{!repaint}) {
     FSimpleList = simpleList;
     FTracking = false;
     if (!handle) return;

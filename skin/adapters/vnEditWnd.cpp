@@ -81,6 +81,20 @@ void TvnBaseWnd::vnWndProc(TMessage& message) {
     }
 }
 
+namespace {
+
+// The edit-like windows lose their visual style unless the skinned dialog draws them itself, a
+// list view runs where the system draws its own look well (version 6 and later), or the host
+// control has a theme switch of its own.
+bool themeOffForEdit(TvCommonData* skinData, const String& section) {
+    if (!uxthemeLib || !Ac_SetWindowTheme || section == "DIALOG") return false;
+    if (!skinData) return true;
+    if (skinData->CtrlKind == 10 && OSVerInfo.dwMajorVersion >= 6) return false;
+    return !skinData->HostControl || !HasProperty(skinData->HostControl, "UseXPThemes");
+}
+
+}  // namespace
+
 // ---- TvnEditWnd ---------------------------------------------------------------------------------
 
 TvnEditWnd::TvnEditWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
@@ -89,8 +103,9 @@ TvnEditWnd::TvnEditWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manag
     if (handle) hookWindow(repaint);
 }
 
-TvnEditWnd::TvnEditWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, Unhooked)
-    : TvnBaseWnd(handle, skinData, manager, section.empty() ? String("EDIT") : section, HookWay::Scrolls) {
+TvnEditWnd::TvnEditWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, Unhooked tag)
+    : TvnBaseWnd(handle, skinData, manager, section.empty() ? String("EDIT") : section, HookWay::Scrolls, ThemeRule::Own) {
+    if (handle && !tag.keepTheme && themeOffForEdit(skinData, section)) Ac_SetWindowTheme(handle, L" ", L" ");
     FClientArea.Top = -1;
     // The base saved nothing: this class's colours are saved now that it is whole.
     if (handle) SaveStdParams();

@@ -21,8 +21,9 @@ public:
     void vnWndProc(TMessage& message) override;
 
 protected:
-    TvnBaseWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way)
-        : TvnScrollWnd(handle, skinData, manager, section, way) {}
+    TvnBaseWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way,
+               ThemeRule rule = ThemeRule::Shared)
+        : TvnScrollWnd(handle, skinData, manager, section, way, rule) {}
 };
 
 class TvnEditWnd : public TvnBaseWnd {
@@ -47,8 +48,11 @@ public:
 
 protected:
     // Everything of the public constructor but the hooking, which the descendant's constructor
-    // does (hookWindow) once its own fields are set.
-    struct Unhooked {};
+    // does (hookWindow) once its own fields are set. A descendant whose window always keeps its
+    // visual style says so here.
+    struct Unhooked {
+        bool keepTheme = false;
+    };
     TvnEditWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, Unhooked);
     void hookWindow(bool repaint);
     // The state the section is drawn in: hot while focused or under the mouse, when it can be.

@@ -51,7 +51,7 @@ TvnGridWnd::TvnGridWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manag
 }
 
 TvnGridWnd::TvnGridWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, Unhooked)
-    : TvnEditWnd(handle, skinData, manager, section, Unhooked{}) {
+    : TvnEditWnd(handle, skinData, manager, section, Unhooked{true}) {
     if (handle) SaveStdParams();
 }
 

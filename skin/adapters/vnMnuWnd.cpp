@@ -28,8 +28,12 @@ void setLayered(HWND window, bool on) {
 
 }  // namespace
 
+// A menu window keeps its visual style.
 TvnMnuWnd::TvnMnuWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, bool repaint)
-    : TvnScrollWnd(handle, skinData, manager, section, repaint) {}
+    : TvnScrollWnd(handle, skinData, manager, section, HookWay::Scrolls, ThemeRule::Own) {
+    InitializeACScrolls(this, handle, repaint);
+    keepHostStyle();
+}
 
 TvnMnuWnd::~TvnMnuWnd() { FBorderDrawn = 0; }
 

@@ -61,6 +61,12 @@ TvnPanelWnd::TvnPanelWnd(HWND handle, TvCommonData* skinData, TvSkinManager* man
     FSkinData->PaintSuspended = suspended;
 }
 
+void TvnPanelWnd::SetOwnerControl(TWinControl* control) {
+    if (!FSkinData) return;
+    FSkinData->HostControl = control;
+    FHostPanel = dynamic_cast<TPanel*>(control);
+}
+
 TWinControl* TvnPanelWnd::host() const {
     return FSkinData ? dynamic_cast<TWinControl*>(FSkinData->HostControl) : nullptr;
 }

@@ -26,6 +26,8 @@ public:
     void AC_WMNCPaint(HDC dc);
     // Writes the window's text, one line high and centred vertically, into `r` on the canvas.
     void WriteText(TRect r, TCanvas* canvas, HDC dc);
+    // The class-library control of an adapted raw window: the panel it paints from.
+    void SetOwnerControl(TWinControl* control);
 
     TPanel* FHostPanel = nullptr;
 

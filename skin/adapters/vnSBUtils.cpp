@@ -74,15 +74,18 @@ TvnMainWnd::TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manag
     keepHostStyle();
 }
 
-TvnMainWnd::TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay) {
-    construct(handle, skinData, manager, section);
+TvnMainWnd::TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay,
+                       ThemeRule rule) {
+    construct(handle, skinData, manager, section, rule);
 }
 
-void TvnMainWnd::construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section) {
+void TvnMainWnd::construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
+                           ThemeRule rule) {
     FHandle = handle;
     FPrevWindowProc = nullptr;
     FPrevWin32Proc = nullptr;
-    if (themeCanChange(skinData) && section != "DIALOG" && !vnDlgMode) Ac_SetWindowTheme(handle, L" ", L" ");
+    if (rule == ThemeRule::Shared && themeCanChange(skinData) && section != "DIALOG" && !vnDlgMode)
+        Ac_SetWindowTheme(handle, L" ", L" ");
     FWndProcStub = nullptr;
     FSkinManager = manager;
     FDestroyed = false;

@@ -98,15 +98,19 @@ public:
 
 protected:
     enum class HookWay { Plain, Scrolls };
+    // Whether construction switches the window's visual style off by the rule all adapters share,
+    // or leaves it to the descendant, which has a rule of its own.
+    enum class ThemeRule { Shared, Own };
     // Steps shared by every constructor; `way` says who hooks the window afterwards.
-    TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way);
+    TvnMainWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way,
+               ThemeRule rule = ThemeRule::Shared);
     // Adds csOpaque to a host control after hooking.
     void keepHostStyle();
     // The skin manager is there and active.
     bool managerActive() const;
 
 private:
-    void construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section);
+    void construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, ThemeRule rule);
 };
 
 // ---- Scroll-bar state -------------------------------------------------------------------------
@@ -151,8 +155,9 @@ public:
 protected:
     // For descendants that hook the window themselves (InitializeACScrolls) once they are whole,
     // so that the first messages of the hooked window already reach their own procedure.
-    TvnScrollWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way)
-        : TvnMainWnd(handle, skinData, manager, section, way) {}
+    TvnScrollWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, HookWay way,
+                 ThemeRule rule = ThemeRule::Shared)
+        : TvnMainWnd(handle, skinData, manager, section, way, rule) {}
 };
 
 // ---- Creating, finding and removing adapters ---------------------------------------------------

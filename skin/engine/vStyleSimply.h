@@ -45,6 +45,7 @@ public:
     std::int16_t BIMinGlow = 0;
     std::int16_t BIMinGlowMargin = 0;
     bool AeroBlur = false;         // AEROBLUR
+    std::int16_t ContentCorner = 0;  // the frame's corner squares that blur behind leaves out
     std::int32_t ExtShadow = 0;    // EXTSHADOW
 };
 

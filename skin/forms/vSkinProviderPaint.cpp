@@ -203,34 +203,9 @@ void TvSkinProvider::paintBorderTemplate(bool templateMode) {
     }
     if (templateMode) return;
     // The corners show the shadow through their transparent pixels.
-    const int tw = shadowTemplate->Width(), th = shadowTemplate->Height();
-    const TvMaskData* border = maskOf(m, skinData_->BorderImageIndex);
     const int title = TitleSkinIndex();
     const int titleMask = m->IsValidSkinIndex(title) ? m->GetMaskIndex(title, TitleSkinSection(), "BORDERSMASK") : -1;
-    const int topMask = maskOf(m, titleMask) ? titleMask : skinData_->BorderImageIndex;
-    const TvMaskData* top = maskOf(m, topMask);
-    auto corner = [&](const TRect& r, int fromX, int fromY, int imageIndex, int code) {
-        if (r.Width() <= 0 || r.Height() <= 0) return;
-        FillTransPixels32(image, shadowTemplate, r, TPoint{std::max(fromX, 0), std::max(fromY, 0)}, imageIndex, m, code);
-    };
-    if (top) {
-        int l = top->LeftBorder, t = top->TopBorder;
-        if (topMask != titleMask) {
-            l = std::min(l, 8);
-            t = std::min(t, 8);
-        }
-        corner(TRect{shadow.Left, shadow.Top, shadow.Left + l, shadow.Top + t}, shadow.Left, shadow.Top, topMask, 13);
-        const int r = top->RightBorder, tr = top->TopBorder;
-        corner(TRect{width - shadow.Right - r, shadow.Top, width - shadow.Right, shadow.Top + tr}, tw - shadow.Right - r, shadow.Top,
-               topMask, 14);
-    }
-    if (border) {
-        const int l = border->LeftBorder, r = border->RightBorder, b = border->BottomBorder;
-        corner(TRect{shadow.Left, height - shadow.Bottom - b, shadow.Left + l, height - shadow.Bottom}, shadow.Left,
-               th - shadow.Bottom - b, skinData_->BorderImageIndex, 16);
-        corner(TRect{width - shadow.Right - r, height - shadow.Bottom - b, width - shadow.Right, height - shadow.Bottom},
-               tw - shadow.Right - r, th - shadow.Bottom - b, skinData_->BorderImageIndex, 17);
-    }
+    FillShadowCorners(image, shadowTemplate, shadow, titleMask, skinData_->BorderImageIndex, m);
 }
 
 // The size grip: one frame of the grip image over what lies at its place, prepared in a bitmap

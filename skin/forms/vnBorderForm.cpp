@@ -14,6 +14,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnTitleBar.h"
 #include "skin/graphics/vAlphaGraph.h"
@@ -32,7 +33,8 @@ bool inRange(int value, int low, int high) { return value >= low && value <= hig
 
 }  // namespace
 
-TvnBorderForm::TvnBorderForm(TObject* owner) : ParentObject(owner), SkinProvider(dynamic_cast<TvSkinProvider*>(owner)) {
+TvnBorderForm::TvnBorderForm(TObject* owner)
+    : ParentObject(owner), SkinProvider(dynamic_cast<TvSkinProvider*>(owner)), Dialog(dynamic_cast<TvnDialogWnd*>(owner)) {
     if (SkinProvider) SkinData = SkinProvider->SkinData();
     CreateNewForm();
 }
@@ -68,25 +70,50 @@ TForm* TvnBorderForm::CreateNewForm() {
 
 HWND TvnBorderForm::OwnerHandle() {
     if (SkinProvider && SkinProvider->Form && SkinProvider->Form->HandleAllocated()) return SkinProvider->Form->Handle();
+    if (Dialog) return Dialog->FHandle;
     return nullptr;
 }
-std::uint32_t TvnBorderForm::FormState() { return SkinProvider ? SkinProvider->Flags : 0; }
+std::uint32_t TvnBorderForm::FormState() {
+    if (SkinProvider) return SkinProvider->Flags;
+    return Dialog ? Dialog->FAnimFlags : 0;
+}
 void TvnBorderForm::KillAnimations() {
     if (SkinProvider) SkinProvider->KillAnimations();
+    else if (Dialog) Dialog->KillAnimations();
 }
 void TvnBorderForm::SetHotHT(int code, bool) {
     if (SkinProvider) SkinProvider->SetHotHT(code, true);
+    else if (Dialog) Dialog->SetHotHT(code, true);
 }
-int TvnBorderForm::CaptionHeight(bool checkSkin) { return SkinProvider ? SkinProvider->CaptionHeight(checkSkin) : 0; }
+int TvnBorderForm::CaptionHeight(bool checkSkin) {
+    if (SkinProvider) return SkinProvider->CaptionHeight(checkSkin);
+    return Dialog ? Dialog->CaptionHeight(checkSkin) : 0;
+}
 int TvnBorderForm::MenuHeight() { return SkinProvider ? SkinProvider->MenuHeight() : 0; }
-TRect TvnBorderForm::IconRect() { return SkinProvider ? SkinProvider->IconRect : TRect{}; }
+TRect TvnBorderForm::IconRect() {
+    if (SkinProvider) return SkinProvider->IconRect;
+    return Dialog ? Dialog->IconRect() : TRect{};
+}
 void TvnBorderForm::PaintAll() {
     if (SkinProvider) SkinProvider->PaintAll();
+    else if (Dialog) Dialog->PaintAll();
 }
-TvCaptionButton TvnBorderForm::ButtonClose() { return SkinProvider ? SkinProvider->BtnClose : TvCaptionButton{}; }
-TvCaptionButton TvnBorderForm::ButtonMax() { return SkinProvider ? SkinProvider->BtnMax : TvCaptionButton{}; }
-TvCaptionButton TvnBorderForm::ButtonMin() { return SkinProvider ? SkinProvider->BtnMin : TvCaptionButton{}; }
-TvCaptionButton TvnBorderForm::ButtonHelp() { return SkinProvider ? SkinProvider->BtnHelp : TvCaptionButton{}; }
+TvCaptionButton TvnBorderForm::ButtonClose() {
+    if (SkinProvider) return SkinProvider->BtnClose;
+    return Dialog ? Dialog->FBtnClose : TvCaptionButton{};
+}
+TvCaptionButton TvnBorderForm::ButtonMax() {
+    if (SkinProvider) return SkinProvider->BtnMax;
+    return Dialog ? Dialog->FBtnMax : TvCaptionButton{};
+}
+TvCaptionButton TvnBorderForm::ButtonMin() {
+    if (SkinProvider) return SkinProvider->BtnMin;
+    return Dialog ? Dialog->FBtnMin : TvCaptionButton{};
+}
+TvCaptionButton TvnBorderForm::ButtonHelp() {
+    if (SkinProvider) return SkinProvider->BtnHelp;
+    return Dialog ? Dialog->FBtnHelp : TvCaptionButton{};
+}
 
 TRect TvnBorderForm::ShadowSize() {
     TvSkinManager* m = manager();
@@ -201,8 +228,7 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
         if (provider && provider->Form->AlphaBlend()) alpha = provider->Form->AlphaBlendValue();
         if (current.Width() != bw || current.Height() != bh) BorderWindow->SetBounds(p.X, p.Y, bw, bh);
         if (provider && provider->Form->WindowState() == wsMaximized) BorderWindow->SetHeight(bh);
-        // Blur behind needs desktop composition, which the skins here never ask for.
-        EnableBlurBehind(window, false, nullptr);
+        blurBehind(window);
         if (flags & 0x80) SetWindowRgn(window, MakeRgn(0, 0), FALSE);
         const HDC screen = GetDC(nullptr);
         SIZE size{bw, bh};
@@ -261,10 +287,78 @@ HRGN TvnBorderForm::MakeRgn(int newWidth, int newHeight) {
         }
         // The form's own menu bar shows through.
         if (provider->GetLinesCount() > 0 && !(flags & 0x8000)) y0 -= provider->GetLinesCount() * provider->MenuHeight();
+    } else if (Dialog) {
+        const TRect hole = dialogHole(flags, newWidth, newHeight);
+        x0 = hole.Left, y0 = hole.Top, x1 = hole.Right, y1 = hole.Bottom;
     }
     HRGN hole = CreateRectRgn(x0, y0, x1, y1);
     CombineRgn(region, region, hole, RGN_XOR);
     DeleteObject(hole);
+    return region;
+}
+
+TRect TvnBorderForm::dialogHole(std::uint32_t flags, int newWidth, int newHeight) {
+    TvnDialogWnd* dialog = Dialog;
+    RECT client;
+    GetClientRect(dialog->FHandle, &client);
+    const int cw = client.Width(), ch = client.Height();
+    const TRect margins = ShadowSize();
+    TRect hole{dialog->OffsetX(), dialog->OffsetY(), 0, 0};
+    if (!(flags & 0x1)) {
+        hole.Left = margins.Left + SkinBorderWidth(this);
+        hole.Right = cw + hole.Left;
+        const TBitmap* image = SkinData ? SkinData->CacheBitmap : nullptr;
+        hole.Bottom = (image ? image->Height() : 0) - SkinBorderWidth(this) - margins.Bottom;
+        return hole;
+    }
+    // Resized together with this window: the hole keeps the last client size until the new one
+    // is drawn.
+    const TRect prev = dialog->FPrevClientRect;
+    if (prev.Right < cw) hole.Right = prev.Right + hole.Left;
+    else if (newWidth != 0) hole.Right = cw + hole.Left + newWidth - dialog->FWndSize.cx;
+    else hole.Right = cw + hole.Left;
+    if (prev.Bottom < ch) hole.Bottom = prev.Bottom + hole.Top;
+    else if (newHeight != 0) hole.Bottom = ch + hole.Top + newHeight - dialog->FWndSize.cy;
+    else hole.Bottom = ch + hole.Top;
+    return hole;
+}
+
+void TvnBorderForm::blurBehind(HWND window) {
+    TvSkinManager* m = manager();
+    if (!m || !m->Effects()->AllowAeroBluring || !m->SkinData()->AeroBlur) {
+        EnableBlurBehind(window, false, nullptr);
+        return;
+    }
+    HRGN region = MakeBlurRgn();
+    EnableBlurBehind(window, true, region);
+    if (region) DeleteObject(region);
+}
+
+HRGN TvnBorderForm::MakeBlurRgn() {
+    TBitmap* image = SkinData ? SkinData->CacheBitmap : nullptr;
+    TvSkinManager* m = manager();
+    if (!image || !m) return nullptr;
+    const TRect margins = ShadowSize();
+    const int w = image->Width(), h = image->Height();
+    const TRect q{margins.Left - 1, margins.Top - 1, w - margins.Right + 1, h - margins.Bottom + 1};
+    HRGN region = CreateRectRgn(q.Left, q.Top, q.Right, q.Bottom);
+    const int k = m->SkinData()->ContentCorner;
+    // The frame's rounded corners: black pixels there are no part of the window.
+    auto cutBlack = [&](int left, int top) {
+        for (int y = std::max(top, 0); y <= std::min(top + k, h - 1); ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(image->ScanLine(y));
+            for (int x = std::max(left, 0); x <= std::min(left + k, w - 1); ++x) {
+                if ((row[x] & 0x00FFFFFFu) != 0) continue;
+                HRGN dot = CreateRectRgn(x, y, x + 1, y + 1);
+                CombineRgn(region, region, dot, RGN_DIFF);
+                DeleteObject(dot);
+            }
+        }
+    };
+    cutBlack(q.Left, q.Top);
+    cutBlack(q.Right - k, q.Top);
+    cutBlack(q.Left, q.Bottom - k);
+    cutBlack(q.Right - k, q.Bottom - k);
     return region;
 }
 
@@ -290,10 +384,15 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
     const int w = wr.Width(), h = wr.Height();
     const bool iconic = IsIconic(owner);
     const bool contextHelp = (GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
-    TvSystemMenu* menu = provider ? provider->SkinSysMenu() : nullptr;
+    TvCustomSysMenu* menu = provider ? static_cast<TvCustomSysMenu*>(provider->SkinSysMenu())
+                                     : Dialog ? static_cast<TvCustomSysMenu*>(Dialog->FSysMenu) : nullptr;
     // The ordinal of the caption element under the point.
     int n = 0;
-    if (menu) {
+    if (Dialog) {
+        // A dialog has a close button and perhaps a help button.
+        if (Dialog->FBtnClose.BtnRect.Contains(p)) n = 1;
+        else if (Dialog->VisibleHelp() && Dialog->FBtnHelp.BtnRect.Contains(p)) n = 2;
+    } else if (provider && menu) {
         int ordinal = 0, fallback = 0;
         bool found = false;
         if (provider->SysMenuTaken) {
@@ -329,13 +428,14 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
         if (!found) n = fallback;
     }
     if (n > 0 && menu) {
-        const int c = provider->SysMenuTaken ? 1 + (menu->VisibleMax() ? 1 : 0) + (menu->VisibleMin() || iconic ? 1 : 0) +
-                                                   (contextHelp ? 1 : 0)
-                                             : 0;
+        const bool systemButtons = !provider || provider->SysMenuTaken;
+        const int c = systemButtons ? 1 + (menu->VisibleMax() ? 1 : 0) + (menu->VisibleMin() || iconic ? 1 : 0) +
+                                          (contextHelp ? 1 : 0)
+                                    : 0;
         int result = -1;
         if (n <= c) {
             switch (n) {
-            case 1: result = menu->VisibleClose() ? HTCLOSE : 0; break;
+            case 1: result = provider && !menu->VisibleClose() ? 0 : HTCLOSE; break;
             case 2:
                 if (menu->VisibleMax()) result = menu->EnabledMax() ? HTMAXBUTTON : (!menu->EnabledRestore() || iconic ? HTCAPTION : HTMAXBUTTON);
                 else if (menu->VisibleMin() || iconic) result = menu->EnabledMin() ? HTMINBUTTON : HTCAPTION;
@@ -350,6 +450,8 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
                 break;
             default: break;
             }
+        } else if (!provider) {
+            // A dialog has nothing beyond its system buttons.
         } else if (n <= c + provider->TitleButtons()->Count()) {
             const int i = n - c - 1;
             if (provider->TitleButtons()->Items(i)->Enabled) result = HTUDBTN + i;
@@ -526,6 +628,14 @@ void TvnBorderForm::ncLButtonDown(TMessage& message) {
             return;
         }
     }
+    if (code == HTCAPTION && Dialog) {
+        TvSkinManager* m = manager();
+        const TvnBlendOnMoving* blend = m ? m->AnimEffects()->BlendOnMoving() : nullptr;
+        if (blend && blend->Active) {
+            StartBlendOnMovingDlg(Dialog);
+            return;
+        }
+    }
     if (code == HTSYSMENU) {
         SendMessage(owner, message.Msg, HTSYSMENU, message.LParam);
         return;
@@ -673,4 +783,36 @@ void TvnBorderForm::windowPosChanged(TMessage& message) {
     const HWND owner = OwnerHandle();
     const bool top = AeroIsEnabled() && Application && Application->MainForm() == provider->Form && GetActiveWindow() == owner;
     SetWindowPos(BorderWindow->Handle(), top ? HWND_TOPMOST : owner, 0, 0, 0, 0, 0x65B);
+}
+
+void FillShadowCorners(TBitmap* image, TBitmap* shadowTemplate, const TRect& shadow, int topMask, int frameMask,
+                       TvSkinManager* manager) {
+    if (!manager || !image || !shadowTemplate) return;
+    const int width = image->Width(), height = image->Height();
+    const int tw = shadowTemplate->Width(), th = shadowTemplate->Height();
+    auto corner = [&](const TRect& r, int fromX, int fromY, int imageIndex, int code) {
+        if (r.Width() <= 0 || r.Height() <= 0) return;
+        FillTransPixels32(image, shadowTemplate, r, TPoint{std::max(fromX, 0), std::max(fromY, 0)}, imageIndex, manager, code);
+    };
+    const int top = manager->IsValidImgIndex(topMask) ? topMask : frameMask;
+    if (manager->IsValidImgIndex(top)) {
+        const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(top)];
+        int l = md.LeftBorder, t = md.TopBorder;
+        if (top != topMask) {
+            l = std::min(l, 8);
+            t = std::min(t, 8);
+        }
+        corner(TRect{shadow.Left, shadow.Top, shadow.Left + l, shadow.Top + t}, shadow.Left, shadow.Top, top, 13);
+        const int r = md.RightBorder, tr = md.TopBorder;
+        corner(TRect{width - shadow.Right - r, shadow.Top, width - shadow.Right, shadow.Top + tr}, tw - shadow.Right - r,
+               shadow.Top, top, 14);
+    }
+    if (manager->IsValidImgIndex(frameMask)) {
+        const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(frameMask)];
+        const int l = md.LeftBorder, r = md.RightBorder, b = md.BottomBorder;
+        corner(TRect{shadow.Left, height - shadow.Bottom - b, shadow.Left + l, height - shadow.Bottom}, shadow.Left,
+               th - shadow.Bottom - b, frameMask, 16);
+        corner(TRect{width - shadow.Right - r, height - shadow.Bottom - b, width - shadow.Right, height - shadow.Bottom},
+               tw - shadow.Right - r, th - shadow.Bottom - b, frameMask, 17);
+    }
 }

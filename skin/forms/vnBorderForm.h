@@ -1,13 +1,13 @@
 #pragma once
-// The extended border window of a skinned form: a borderless, layered, non-activating tool window
-// kept directly behind its owner that shows the owner's whole frame image (title, borders and a
+// The extended border window of a skinned form or dialog: a borderless, layered, non-activating
+// tool window kept directly behind its owner that shows the owner's whole frame image (title, borders and a
 // soft shadow, with per-pixel alpha) with a hole where the owner's client area lies. It answers
 // the mouse over the frame by passing non-client messages on to its owner, lets the mouse fall
 // through over the shadow (a one-pixel hole travels with it), and stretches a sizeable form to
 // the work area on a double click on a side.
 //
-// The owner is a TvSkinProvider or a skinned dialog window; every call that must reach it goes
-// through the virtual forwarders below, which a dialog's owner object overrides.
+// The owner is a TvSkinProvider or a skinned dialog window (TvnDialogWnd); every call that must
+// reach it goes through the forwarders below, which ask which of the two it is.
 //
 // Threads: the user-interface thread.
 
@@ -18,6 +18,7 @@
 #include "skin/forms/vSkinProvider.h"
 
 class TvCommonData;
+class TvnDialogWnd;
 
 class TvnBorderForm : public TPersistent {
 public:
@@ -31,6 +32,9 @@ public:
     // window exists. The caller owns the region.
     HRGN MakeRgn(int newWidth = 0, int newHeight = 0);
     void UpdateRgn();
+    // The region blurred behind this window: the frame without the black pixels of its four
+    // corner squares (the skin's content-corner size). The caller owns the region.
+    HRGN MakeBlurRgn();
 
     // Input (the border window's own procedure and its helpers).
     void BorderProc(TMessage& message);
@@ -58,6 +62,8 @@ public:
 
     TObject* ParentObject = nullptr;
     TvSkinProvider* SkinProvider = nullptr;
+    // The same owner when it is a skinned dialog window, else nil.
+    TvnDialogWnd* Dialog = nullptr;
     int LastLeft = -1, LastTop = -1;
     bool MouseRgnChanging = false;
     TForm* BorderWindow = nullptr;
@@ -77,7 +83,18 @@ private:
     void ncLButtonDblClk(TMessage& message);
     void mouseHole(TMessage& message);
     void callOld(TMessage& message);
+    // The dialog's client hole in this window's coordinates.
+    TRect dialogHole(std::uint32_t flags, int newWidth, int newHeight);
+    // Blur behind this window, when the effects and the skin ask for it.
+    void blurBehind(HWND window);
 };
+
+// The see-through corner pixels of a frame drawn over a border window's shadow take the shadow
+// template's pixels at the same place, measured from the matching template edge: the top corners
+// from `topMask` (limited to 8 x 8 when it is the frame's own image, `frameMask`), the bottom
+// corners from `frameMask`. `shadow` holds the image's shadow margins.
+void FillShadowCorners(TBitmap* image, TBitmap* shadowTemplate, const TRect& shadow, int topMask, int frameMask,
+                       TvSkinManager* manager);
 
 // The provider's move loop of the outline mode runs (one per process).
 extern bool bInProcess;

@@ -22,7 +22,9 @@
 
 class TCustomForm;
 class TForm;
+class TvnBorderForm;
 class TvnMnuWnd;
+class TvnMoveTimer;
 class TvnProvider;
 class TvSkinManager;
 
@@ -99,6 +101,11 @@ public:
     std::vector<TvnMainWnd*> FChildAdapters;      // owned, in order of making
 };
 
+// The blend of a dialog dragged by its caption: the drag (the system's move loop) runs inside and
+// the dialog is back in place, opaque, when it returns.
+void StartBlendOnMovingDlg(TvnDialogWnd* dialog);
+void FinishBlendOnMovingDlg(TvnDialogWnd* dialog);
+
 // Creates the dialog adapter (or drops it without an active default manager).
 void InitDialog(HWND handle, TvnDialogWnd*& adapter);
 // The window's text.
@@ -140,8 +147,11 @@ public:
     void InitParams();
     void PrepareTitleGlyph();
     void UpdateIconsIndexes();
+    // Frees the fades of the caption buttons.
     void KillAnimations();
     bool FormActive() const { return FFormActive; }
+    // Makes the extended border window (shown at once when the dialog is visible), or drops it.
+    void InitExBorders(bool active);
 
     // ---- Metrics (pixels) ----
     int CaptionHeight(bool useSkin = true);
@@ -153,7 +163,8 @@ public:
     int BarWidth(int maskIndex);
     int OffsetX();
     int OffsetY();
-    TRect ShadowSize() const { return TRect{}; }
+    // The skin's shadow margins with a border window, else none.
+    TRect ShadowSize() const;
     TRect IconRect();
     TPoint CursorToPoint(int x, int y);
 
@@ -180,6 +191,7 @@ public:
     void RepaintButton(int code);
     void PaintCaption(HDC dc);
     void PaintForm(HDC dc);
+    void Ac_WMNCActivate();
     void FillArOR();
     void UpdateRgn(bool redraw);
     HRGN GetRgnFromArOR(int x = 0, int y = 0);
@@ -191,6 +203,8 @@ public:
     int FCaptionSectionIdx = -1;
     bool FChildrenWalked = false;
     TForm* FCoverForm = nullptr;  // owned
+    TvnBorderForm* FExBorderWnd = nullptr;  // owned; nil without extended borders
+    TvnMoveTimer* FMoveTimer = nullptr;     // owned; only while the dialog is dragged blended
     TvCaptionButton FBtnMin, FBtnMax, FBtnClose, FBtnHelp;
     TRect FPrevClientRect;
     HICON FTitleIcon = nullptr;  // not owned
@@ -228,8 +242,16 @@ private:
     void getBGInfo(TvnBGInfo* info);
     TvCaptionButton* buttonOf(int code);
     void drawAppIcon(TBitmap* image);
-    void paintCaptionText(TBitmap* image, int captionBottom);
+    void paintCaptionText(TBitmap* image, const TRect& frame, int captionBottom, bool templateMode);
     void paintButton(TBitmap* image, TvCaptionButton& button, int maskIndex, bool enabled);
+    void paintTitleLayer(TBitmap* image, const TRect& frame, int captionBottom, bool templateMode);
+    void paintShadow(TBitmap* image, int captionBottom, bool templateMode);
+    void showButton(TvCaptionButton& button, int code);
+    void wmCommand(TMessage& message);
+    void wmSizeWithBorder(TMessage& message);
+    void wmWindowPosChanged(TMessage& message);
+    void showBorderWindow();
+    bool visibleWithBorder() const;
     // One brush of the skin's global colour serves every WM_CTLCOLORDLG.
     HBRUSH dialogBrush_ = nullptr;
     TColor dialogBrushColor_ = clNone;

@@ -13,7 +13,9 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
@@ -40,6 +42,12 @@ int restoreImage(TvSkinManager* m, TvCommonData* data) {
     return global >= 0 ? global : m->GetMaskIndex(data->SectionIndex, data->SkinSection, "BICONNORM");
 }
 
+// Hides a glow shown for the button.
+void hideGlow(TvCaptionButton& button) {
+    if (button.GlowHandle != -1) HideGlow(button.GlowHandle);
+    button.GlowHandle = -1;
+}
+
 }  // namespace
 
 // ---- The image ----
@@ -49,30 +57,46 @@ void TvnDialogWnd::PaintAll() {
     TvSkinManager* m = managerOf(this);
     if (!m) return;
     refreshGeometry();
-    const int width = FWndSize.cx, height = FWndSize.cy;
+    TvnBorderForm* border = FExBorderWnd;
+    const TRect sh = ShadowSize();
+    int width = FWndSize.cx, height = FWndSize.cy;
+    if (border) {
+        // The border window's picture: the frame grown to the skin's widths, and the shadow.
+        height += DiffBorder(border) + DiffTitle(border) + sh.Top + sh.Bottom;
+        if (!iconic()) width += 2 * DiffBorder(border) + sh.Left + sh.Right;
+    }
     if (!FSkinData->CacheBitmap) FSkinData->CacheBitmap = CreateBmp32(width, height);
     TBitmap* image = FSkinData->CacheBitmap;
     if (image->Width() != width || image->Height() != height) image->SetSize(width, height);
-    const int captionBottom = SysBorderHeight(FHandle, nullptr, false) + CaptionHeight(true);
-    TRect r{0, 0, width, height};
-    if (iconic()) r.Bottom = captionBottom + 1;
+    const int captionBottom = SysBorderHeight(FHandle, border, false) + CaptionHeight(true) + sh.Top;
+    TRect r{sh.Left, sh.Top, width - sh.Right, height - sh.Bottom};
+    if (iconic()) r.Bottom = captionBottom - sh.Bottom + 1;
     if (!FSkinData->BackgroundDirty) return;
     FRegionDirty = true;
     if (m->IsValidSkinIndex(FSkinData->SectionIndex)) {
         const int state = FFormActive ? 1 : 0;
-        PaintItem(FSkinData, EmptyCI, true, state, r, TPoint{0, 0}, image, false);
-        if (CaptionHeight(true) != 0) {
-            const TCacheInfo ci = MakeCacheInfo(image, OffsetX(), OffsetY());
-            if (m->IsValidSkinIndex(FTitleSectionIdx))
-                PaintItem(FTitleSectionIdx, FTitleSection, ci, true, state,
-                          iconic() ? r : TRect{r.Left, r.Top, r.Right, captionBottom}, TPoint{0, 0}, image, m);
-            drawAppIcon(image);
-            paintCaptionText(image, captionBottom);
+        const bool templateMode = border && m->SkinData()->BorderMode == 1;
+        if (border) {
+            // The shadow margins start transparent.
+            FillDC(dcOf(image), TRect{0, 0, width, height}, 0);
+            FillAlphaRect(image, TRect{0, 0, width, height}, 0);
+        }
+        if (templateMode)
+            PaintItemBG(FSkinData->SectionIndex, FSkinData->SkinSection, EmptyCI, state, r, TPoint{0, 0}, image, m);
+        else
+            PaintItem(FSkinData, EmptyCI, true, state, r, TPoint{0, 0}, image, false);
+        if (!templateMode) paintTitleLayer(image, r, captionBottom, false);
+        if (border) {
+            // The layers above were drawn through the DC, which leaves no alpha: the frame inside
+            // the shadow is opaque.
+            FillAlphaRect(image, r, 255);
+            paintShadow(image, captionBottom, templateMode);
+            if (templateMode) paintTitleLayer(image, r, captionBottom, true);
         }
         // The caption's right end before the buttons: a single button's background comes back
         // from it.
-        const int saveWidth = SysBorderWidth(FHandle, nullptr, true) + TitleBtnsWidth() + 10;
-        const int saveHeight = SysBorderHeight(FHandle, nullptr, true) + CaptionHeight(true);
+        const int saveWidth = SysBorderWidth(FHandle, border, true) + TitleBtnsWidth() + sh.Right + 10;
+        const int saveHeight = SysBorderHeight(FHandle, border, true) + CaptionHeight(true) + sh.Top;
         FWorkBitmap->SetSize(std::max(saveWidth, 0), std::max(saveHeight, 0));
         BitBlt(dcOf(FWorkBitmap), 0, 0, saveWidth, saveHeight, dcOf(image), width - saveWidth, 0, SRCCOPY);
         if (CaptionHeight(true) != 0) PaintBorderIcons();
@@ -80,12 +104,58 @@ void TvnDialogWnd::PaintAll() {
     FSkinData->BackgroundDirty = false;
 }
 
+void TvnDialogWnd::paintTitleLayer(TBitmap* image, const TRect& frame, int captionBottom, bool templateMode) {
+    if (CaptionHeight(true) == 0) return;
+    TvSkinManager* m = managerOf(this);
+    if (!templateMode && m->IsValidSkinIndex(FTitleSectionIdx)) {
+        const TCacheInfo ci = MakeCacheInfo(image, OffsetX(), OffsetY());
+        PaintItem(FTitleSectionIdx, FTitleSection, ci, true, FFormActive ? 1 : 0,
+                  iconic() ? frame : TRect{frame.Left, frame.Top, frame.Right, captionBottom}, TPoint{0, 0}, image, m);
+    }
+    drawAppIcon(image);
+    paintCaptionText(image, frame, captionBottom, templateMode);
+}
+
+// The border window's shadow (and in template mode its whole frame) from the manager's shadow
+// template of the active or inactive look; outside template mode the frame's see-through corner
+// pixels show the shadow under them.
+void TvnDialogWnd::paintShadow(TBitmap* image, int captionBottom, bool templateMode) {
+    TvSkinManager* m = managerOf(this);
+    TBitmap* shadowTemplate = FFormActive ? m->ShadowTemplateActive() : m->ShadowTemplateInactive();
+    FExBorderWnd->ShadowTemplate = shadowTemplate;
+    if (!shadowTemplate || shadowTemplate->Empty()) return;
+    const TRect sh = ShadowSize();
+    const TRect whole{0, 0, image->Width(), image->Height()};
+    const TRect source{0, 0, shadowTemplate->Width(), shadowTemplate->Height()};
+    const TvMaskData* ex = maskOf(m, m->ConstData.ExBorder);
+    if (templateMode && ex) {
+        const int b = SkinBorderWidth(FExBorderWnd);
+        const int stretch = ex->DrawFlags & 1;
+        PaintControlByTemplate(image, shadowTemplate, whole, source,
+                               TRect{ex->LeftBorder, ex->TopBorder, ex->RightBorder, ex->BottomBorder},
+                               TRect{b + sh.Left, captionBottom, b + sh.Right, b + sh.Bottom},
+                               TRect{stretch, stretch, stretch, stretch}, false, false);
+        return;
+    }
+    const TRect borders = ex ? TRect{ex->LeftBorder, ex->TopBorder, ex->RightBorder, ex->BottomBorder}
+                             : TRect{(shadowTemplate->Width() - 1) / 2, (shadowTemplate->Width() - 1) / 2,
+                                     (shadowTemplate->Width() - 1) / 2, (shadowTemplate->Width() - 1) / 2};
+    PaintControlByTemplate(image, shadowTemplate, whole, source, borders, sh, TRect{1, 1, 1, 1}, false, false);
+    if (templateMode) return;
+    const TvMaskData* frame = maskOf(m, FSkinData->BorderImageIndex);
+    if (!frame) return;
+    const int titleMask =
+        m->IsValidSkinIndex(FTitleSectionIdx) ? m->GetMaskIndex(FTitleSectionIdx, FTitleSection, "BORDERSMASK") : -1;
+    FillShadowCorners(image, shadowTemplate, sh, titleMask, FSkinData->BorderImageIndex, m);
+}
+
 void TvnDialogWnd::drawAppIcon(TBitmap* image) {
     if (!FTitleIcon) return;
     const int size = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
     TvSkinManager* m = managerOf(this);
-    const int x = SysBorderWidth(FHandle, nullptr, true) + (m ? m->SkinData()->BILeft : 0);
-    const int y = (SysBorderHeight(FHandle, nullptr, true) + CaptionHeight(true) - height) / 2;
+    const TRect sh = ShadowSize();
+    const int x = SysBorderWidth(FHandle, FExBorderWnd, true) + (m ? m->SkinData()->BILeft : 0) + sh.Left;
+    const int y = (SysBorderHeight(FHandle, FExBorderWnd, true) + CaptionHeight(true) - height) / 2 + sh.Top;
     HICON copy = static_cast<HICON>(CopyImage(FTitleIcon, IMAGE_ICON, size, height, LR_COPYFROMRESOURCE));
     if (copy) {
         DrawIconEx(dcOf(image), x, y, copy, size, height, 0, nullptr, DI_NORMAL);
@@ -95,11 +165,16 @@ void TvnDialogWnd::drawAppIcon(TBitmap* image) {
     }
 }
 
-void TvnDialogWnd::paintCaptionText(TBitmap* image, int captionBottom) {
+void TvnDialogWnd::paintCaptionText(TBitmap* image, const TRect& frame, int captionBottom, bool templateMode) {
     TvSkinManager* m = managerOf(this);
     const TvSkinData& global = *m->SkinData();
-    TRect t{SysBorderWidth(FHandle, nullptr, true) + (FTitleIcon ? IconRect().Width() : 0) + global.BILeft + 4, 2,
-            image->Width() - TitleBtnsWidth() - 6, captionBottom};
+    const TRect sh = ShadowSize();
+    TRect t{SysBorderWidth(FHandle, FExBorderWnd, true) + (FTitleIcon ? IconRect().Width() : 0) + global.BILeft + sh.Left + 4,
+            sh.Top + 2, frame.Right - TitleBtnsWidth() - sh.Right - 6, captionBottom};
+    if (templateMode) {
+        t.Top += global.CenterOffset;
+        t.Bottom += global.CenterOffset;
+    }
     if (t.Width() <= 0 || t.Height() <= 0) return;
     TCanvas* canvas = image->Canvas();
     canvas->Font()->SetHandle(vnGetTitleFont());
@@ -130,7 +205,9 @@ void TvnDialogWnd::paintCaptionText(TBitmap* image, int captionBottom) {
                               glowCache);
             delete glowCache;
         }
-        vnWriteTextEx(canvas, text, true, t, flags, textSection, active, m);
+        // The border window shows per-pixel alpha: its text keeps the alpha it writes.
+        if (FExBorderWnd) WriteText32(image, text, true, t, flags, textSection, active, m);
+        else vnWriteTextEx(canvas, text, true, t, flags, textSection, active, m);
     }
     canvas->Font()->SetHandle(nullptr);
 }
@@ -152,16 +229,22 @@ void TvnDialogWnd::PaintBorderIcons() {
     const int bigClose = m->GetMaskIndex(m->GetSkinIndex("GLOBALINFO"), "GLOBALINFO", "BICONCLOSE");
     const bool bigSpacing = FBorderStyle == vnbsSingle || FBorderStyle == vnbsSizeable ||
                             (FBtnClose.MaskIndex >= 0 && FBtnClose.MaskIndex == bigClose);
-    int x = image->Width() - global.BIRight - SysBorderWidth(FHandle, nullptr, true);
+    TvnBorderForm* border = FExBorderWnd;
+    const TRect sh = ShadowSize();
+    const bool zoomedInBorder = border && zoomed();
+    int x = image->Width() - global.BIRight - sh.Right - SysBorderWidth(FHandle, border, true);
     auto place = [&](TvCaptionButton& button, int maskIndex, bool enabled, bool help) {
         if (!maskOf(m, maskIndex)) return;
         const int width = SysButtonWidth(button), height = ButtonHeight(maskIndex);
         button.BtnRect.Right = x;
         button.BtnRect.Left = x - width;
-        if (button.BigImage && global.BIVAlign == 1 && !help)
-            button.BtnRect.Top = 0;
-        else
-            button.BtnRect.Top = (CaptionHeight(true) - height + SysBorderHeight(FHandle, nullptr, true)) / 2;
+        if (button.BigImage && global.BIVAlign == 1 && !help) {
+            button.BtnRect.Top = sh.Top + (border ? global.BITop : 0) + (zoomedInBorder ? 3 : 0);
+        } else {
+            button.BtnRect.Top = (CaptionHeight(true) - height + SysBorderHeight(FHandle, border, true)) / 2 + sh.Top;
+            if (zoomedInBorder) button.BtnRect.Top += SysBorderWidth(FHandle, border, false) / 2;
+            if (border && global.BorderMode == 1) button.BtnRect.Top += global.CenterOffset;
+        }
         button.BtnRect.Bottom = button.BtnRect.Top + height;
         paintButton(image, button, maskIndex, enabled);
         x = button.BtnRect.Left - (bigSpacing ? global.BISpace : 0);
@@ -182,8 +265,19 @@ void TvnDialogWnd::RepaintButton(int code) {
     TvCaptionButton* button = buttonOf(code);
     TBitmap* image = FSkinData->CacheBitmap;
     TvSkinManager* m = managerOf(this);
-    if (!button || !image || !m || button->BtnState == -1) return;
-    if (button->BtnRect.Left <= SysBorderWidth(FHandle, nullptr, true) + GetSystemMetrics(SM_CXSMICON)) return;
+    if (!button || !m) return;
+    if (m->Effects()->GetAllowGlowing()) {
+        // The new look fades in (or the old one out) in a window of its own over the button.
+        const int state = button->BtnState;
+        if (state != -1)
+            StartSBAnimation(*button, state, state == 2 ? 1 : 10, state != 0, Application, FExBorderWnd, FHandle, FSkinData);
+        return;
+    }
+    if (button->BtnState == -1) {
+        hideGlow(*button);
+        return;
+    }
+    if (!image || button->BtnRect.Left <= SysBorderWidth(FHandle, FExBorderWnd, true) + GetSystemMetrics(SM_CXSMICON)) return;
     const int width = SysButtonWidth(*button), height = ButtonHeight(button->MaskIndex);
     BitBlt(dcOf(image), button->BtnRect.Left, button->BtnRect.Top, width, height, dcOf(FWorkBitmap),
            FWorkBitmap->Width() - (image->Width() - button->BtnRect.Left), button->BtnRect.Top, SRCCOPY);
@@ -214,18 +308,31 @@ void TvnDialogWnd::RepaintButton(int code) {
         DrawSkinGlyph(image, TPoint{button->BtnRect.Left, button->BtnRect.Top}, button->BtnState,
                       dimmed ? kDimmedLook : kNormalLook, *md, MakeCacheInfo(image));
     }
+    showButton(*button, code);
+}
+
+void TvnDialogWnd::showButton(TvCaptionButton& button, int code) {
+    TBitmap* image = FSkinData->CacheBitmap;
+    if (FExBorderWnd) {
+        // The border window shows the frame: its picture is pushed again.
+        if (FExBorderWnd->BorderWindow) SetFormBlendValue(FExBorderWnd->BorderWindow->Handle(), image, 255);
+        return;
+    }
     const HDC dc = GetWindowDC(FHandle);
     const int saved = SaveDC(dc);
-    BitBlt(dc, button->BtnRect.Left, button->BtnRect.Top, button->BtnRect.Width(), button->BtnRect.Height(), dcOf(image),
-           button->BtnRect.Left, button->BtnRect.Top, SRCCOPY);
+    BitBlt(dc, button.BtnRect.Left, button.BtnRect.Top, button.BtnRect.Width(), button.BtnRect.Height(), dcOf(image),
+           button.BtnRect.Left, button.BtnRect.Top, SRCCOPY);
     RestoreDC(dc, saved);
     ReleaseDC(FHandle, dc);
-    if (button->GlowHandle != -1) HideGlow(button->GlowHandle);
+    const bool glowingButton = code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE;
+    if (!(button.BtnState == 1 && glowingButton)) hideGlow(button);
 }
 
 // ---- Copies to the window ----
 
 void TvnDialogWnd::PaintCaption(HDC dc) {
+    // The border window shows the frame.
+    if (FExBorderWnd) return;
     const int a = SysBorderHeight(FHandle, nullptr, true) + CaptionHeight(true) + (iconic() ? 1 : 0);
     if (FSkinData->BackgroundDirty) {
         PaintAll();
@@ -244,9 +351,10 @@ void TvnDialogWnd::PaintCaption(HDC dc) {
 
 void TvnDialogWnd::PaintForm(HDC dc) {
     if (FSkinData->BackgroundDirty) PaintAll();
+    const TRect sh = ShadowSize();
     if (TBitmap* image = FSkinData->CacheBitmap)
-        BitBlt(dc, 0, 0, FWndSize.cx, FWndSize.cy, dcOf(image), SysBorderWidth(FHandle, nullptr, true), HeaderHeight(),
-               SRCCOPY);
+        BitBlt(dc, 0, 0, FWndSize.cx, FWndSize.cy, dcOf(image), SysBorderWidth(FHandle, FExBorderWnd, true) + sh.Left,
+               sh.Top + HeaderHeight(), SRCCOPY);
     SetParentUpdated(FHandle);
 }
 
@@ -270,7 +378,15 @@ void TvnDialogWnd::UpdateRgn(bool redraw) {
     // A window that keeps its own region answers the region query with its code.
     if (SendMessage(FHandle, 0xBC4D, 0x41A2, 0) == 0x41A2) return;
     DlgRgnUpdating = true;
-    SetWindowRgn(FHandle, GetRgnFromArOR(0, 0), redraw ? TRUE : FALSE);
+    HRGN region = nullptr;
+    if (FExBorderWnd) {
+        // Only the client stays: the border window shows the frame.
+        const int bs = SysBorderWidth(FHandle, FExBorderWnd, false), top = SysBorderHeight(FHandle, FExBorderWnd, false);
+        region = CreateRectRgn(bs, top + CaptionHeight(false) + bs, FWndSize.cx - bs, FWndSize.cy - bs);
+    } else {
+        region = GetRgnFromArOR(0, 0);
+    }
+    SetWindowRgn(FHandle, region, redraw ? TRUE : FALSE);
 }
 
 HRGN TvnDialogWnd::GetRgnFromArOR(int x, int y) {

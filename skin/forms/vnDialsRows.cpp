@@ -2,17 +2,20 @@
 // style gets. A row without an adapter leaves the window as the system draws it.
 #include "skin/forms/vnDials.h"
 
+#include "platform/vcl/StdCtrls.h"
 #include "platform/win/WinCtrls.h"
 #include "skin/adapters/vnButtonWnd.h"
 #include "skin/adapters/vnCheckBoxWnd.h"
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/adapters/vnListViewWnd.h"
+#include "skin/adapters/vnPanelWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/adapters/vnStaticWnd.h"
 #include "skin/adapters/vnToolBarWnd.h"
 #include "skin/adapters/vnTrackWnd.h"
 #include "skin/adapters/vnTreeViewWnd.h"
+#include "skin/engine/vSkinManager.h"
 
 namespace {
 
@@ -49,6 +52,36 @@ TvnMainWnd* dialogSpin(TvnProvider&, HWND window, TvSkinManager* manager, const 
     return adapter;
 }
 
+// An application's panel on a dialog: its labels take the skin's font colour over the skinned
+// background, its windowed children are adapted, and it takes the skin's global colour.
+TvnMainWnd* dialogPanel(TvnProvider& provider, HWND window, TvSkinManager* manager, const String& section, bool repaint) {
+    auto* adapter = new TvnPanelWnd(window, nullptr, manager, section, repaint);
+    TWinControl* panel = TWinControl::FindControl(window);
+    adapter->SetOwnerControl(panel);
+    if (!panel) return adapter;
+    for (int i = 0; i < panel->ControlCount(); ++i) {
+        TControl* child = panel->Controls(i);
+        if (auto* label = dynamic_cast<TCustomLabel*>(child)) {
+            if (manager) label->Font()->SetColor(manager->GetGlobalFontColor());
+            label->SetTransparent(true);
+        } else if (auto* control = dynamic_cast<TWinControl*>(child)) {
+            provider.AddControl(control->Handle());
+        }
+    }
+    if (manager) panel->SetColor(manager->GetGlobalColor());
+    return adapter;
+}
+
+// A panel that paints nothing itself: it shows no text and its picture is drawn anew.
+TvnMainWnd* silentPanel(TvnProvider&, HWND window, TvSkinManager* manager, const String& section, bool repaint) {
+    auto* adapter = new TvnPanelWnd(window, nullptr, manager, section, repaint);
+    TWinControl* panel = TWinControl::FindControl(window);
+    adapter->SetOwnerControl(panel);
+    if (panel) panel->SetCaption("");
+    if (adapter->FSkinData) adapter->FSkinData->BackgroundDirty = true;
+    return adapter;
+}
+
 }  // namespace
 
 std::vector<TvnDialogControlRow> DialogControlRows = {
@@ -57,8 +90,8 @@ std::vector<TvnDialogControlRow> DialogControlRows = {
     {"static", staticLeftAlone, nullptr, nullptr, false},
     {"static", nullptr, "CHECKBOX", byHandle<TvnStaticWnd>, false},
     {"#32770", nullptr, "CHECKBOX", byHandle<TvnTransPanelWnd>, false},
-    {"tpanel", nullptr, "CHECKBOX", nullptr, false},
-    {"tsilentpaintpanel", nullptr, "GROUPBOX", nullptr, false},
+    {"tpanel", nullptr, "CHECKBOX", dialogPanel, false},
+    {"tsilentpaintpanel", nullptr, "GROUPBOX", silentPanel, false},
     {"edit", visibleWindow, "EDIT", byHandle<TvnEditWnd>, true},
     {"button", groupBox, "GROUPBOX", byHandle<TvnGroupBoxWnd>, false},
     {"button", checkBoxByLowBits, "CHECKBOX", byHandle<TvnCheckBoxWnd>, false},

@@ -14,7 +14,9 @@
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
+#include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/graphics/vGraphUtils.h"
 
 bool DlgBtnPressed = false;
@@ -61,12 +63,17 @@ TvnDialogWnd::TvnDialogWnd(HWND handle, TvCommonData* skinData, TvSkinManager* m
 TvnDialogWnd::~TvnDialogWnd() {
     delete FWorkBitmap;
     FWorkBitmap = nullptr;
+    if (TvnMoveTimer* timer = FMoveTimer) {
+        FMoveTimer = nullptr;
+        timer->Free();
+    }
     if (TvnSystemMenu* menu = FSysMenu) {
         FSysMenu = nullptr;
         menu->Free();
     }
     KillAnimations();
     ClearGlows(false);
+    InitExBorders(false);
     if (FCoverForm) FCoverForm->Free();
     FCoverForm = nullptr;
     if (dialogBrush_) DeleteObject(dialogBrush_);
@@ -133,8 +140,34 @@ void TvnDialogWnd::UpdateIconsIndexes() {
 }
 
 void TvnDialogWnd::KillAnimations() {
-    // The caption buttons are redrawn at once, without fades: nothing runs to be stopped.
+    for (TvCaptionButton* button : {&FBtnMin, &FBtnMax, &FBtnClose, &FBtnHelp})
+        if (TvnSBAnimation* fade = button->FadeTimer) {
+            button->FadeTimer = nullptr;
+            fade->Free();
+        }
 }
+
+void TvnDialogWnd::InitExBorders(bool active) {
+    TvSkinManager* m = managerOf(this);
+    if (!active || (m && InState(m, csDesigning))) {
+        if (TvnBorderForm* border = FExBorderWnd) {
+            FExBorderWnd = nullptr;
+            delete border;
+            // The dialog draws its own frame again.
+            FSkinData->BackgroundDirty = true;
+            FRegionDirty = true;
+        }
+        return;
+    }
+    if (FExBorderWnd) return;
+    FExBorderWnd = new TvnBorderForm(this);
+    FExBorderWnd->SkinData = FSkinData;
+    FSkinData->BackgroundDirty = true;
+    FRegionDirty = true;
+    if (!hidden()) FExBorderWnd->UpdateExBordersPos(true, 255);
+}
+
+bool TvnDialogWnd::visibleWithBorder() const { return FExBorderWnd && !hidden(); }
 
 // ---- Metrics ----
 
@@ -153,13 +186,13 @@ int TvnDialogWnd::CaptionHeight(bool useSkin) {
     const LONG style = GetWindowLongW(FHandle, GWL_STYLE);
     if ((style & WS_CAPTION) != WS_CAPTION && !iconic()) return 0;
     if (useSkin)
-        if (const int skin = SkinTitleHeight(nullptr)) return skin;
+        if (const int skin = SkinTitleHeight(FExBorderWnd)) return skin;
     const bool small = FBorderStyle == vnbsToolWindow || FBorderStyle == vnbsSizeToolWin;
     return GetSystemMetrics(small ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
-int TvnDialogWnd::HeaderHeight() { return CaptionHeight(true) + SysBorderHeight(FHandle, nullptr, false); }
-int TvnDialogWnd::BorderHeight() { return SysBorderHeight(FHandle, nullptr, true); }
+int TvnDialogWnd::HeaderHeight() { return CaptionHeight(true) + SysBorderHeight(FHandle, FExBorderWnd, false); }
+int TvnDialogWnd::BorderHeight() { return SysBorderHeight(FHandle, FExBorderWnd, true); }
 
 int TvnDialogWnd::ButtonHeight(int maskIndex) {
     const TvMaskData* md = maskOf(managerOf(this), maskIndex);
@@ -191,24 +224,36 @@ int TvnDialogWnd::BarWidth(int maskIndex) {
     return TitleBtnsWidth() + 2 * frame;
 }
 
+TRect TvnDialogWnd::ShadowSize() const {
+    TvSkinManager* m = managerOf(this);
+    return FExBorderWnd && m ? m->FormShadowSize : TRect{};
+}
+
 int TvnDialogWnd::OffsetX() {
     RECT window, client;
     GetWindowRect(FHandle, &window);
     GetClientRect(FHandle, &client);
-    return (window.Width() - client.Width()) / 2;
+    int x = (window.Width() - client.Width()) / 2;
+    if (FExBorderWnd) x += DiffBorder(FExBorderWnd) + ShadowSize().Left;
+    return x;
 }
 
 int TvnDialogWnd::OffsetY() {
     RECT window, client;
     GetWindowRect(FHandle, &window);
     GetClientRect(FHandle, &client);
-    return window.Height() - client.Height() - (CaptionHeight(true) != 0 ? SysBorderWidth(FHandle, nullptr, false) : 0);
+    int y = window.Height() - client.Height() - (CaptionHeight(true) != 0 ? SysBorderWidth(FHandle, FExBorderWnd, false) : 0);
+    if (FExBorderWnd) y += ShadowSize().Top + DiffTitle(FExBorderWnd);
+    return y;
 }
 
 TRect TvnDialogWnd::IconRect() {
     TvSkinManager* m = managerOf(this);
-    const int left = SysBorderWidth(FHandle, nullptr, true) + (m ? m->SkinData()->BILeft : 0);
-    const int top = (SysBorderHeight(FHandle, nullptr, true) + CaptionHeight(true) - GetSystemMetrics(SM_CYSMICON)) / 2;
+    const TRect shadow = ShadowSize();
+    const int left = SysBorderWidth(FHandle, FExBorderWnd, true) + (m ? m->SkinData()->BILeft : 0) + shadow.Left;
+    int top = (SysBorderHeight(FHandle, FExBorderWnd, true) + CaptionHeight(true) - GetSystemMetrics(SM_CYSMICON)) / 2 +
+              shadow.Top;
+    if (FExBorderWnd && m && m->SkinData()->BorderMode == 1) top += m->SkinData()->CenterOffset;
     return TRect{left, top, left + GetSystemMetrics(SM_CXSMICON), top + GetSystemMetrics(SM_CYSMICON)};
 }
 
@@ -255,9 +300,9 @@ bool TvnDialogWnd::AboveBorder(TMessage& message) {
 int TvnDialogWnd::HTProcess(TMessage& message) {
     const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
     const int height = ButtonHeight(FBtnClose.MaskIndex);
-    const int top = (CaptionHeight(true) - height + SysBorderHeight(FHandle, nullptr, true)) / 2;
+    const int top = (CaptionHeight(true) - height + SysBorderHeight(FHandle, FExBorderWnd, true)) / 2;
     if (p.Y >= top && p.Y <= top + height) {
-        const int iconLeft = SysBorderWidth(FHandle, nullptr, true);
+        const int iconLeft = SysBorderWidth(FHandle, FExBorderWnd, true);
         if (p.X >= iconLeft && p.X <= iconLeft + GetSystemMetrics(SM_CXSMICON)) {
             SetHotHT(HTSYSMENU, true);
             return HTSYSMENU;
@@ -376,11 +421,22 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
         return;
     case WM_ENABLE:
-    case WM_SETTEXT:
         if (hidden()) break;
         passOn(message);
         FSkinData->BackgroundDirty = true;
         SendMessage(FHandle, WM_NCPAINT, 0, 0);
+        return;
+    case WM_SETTEXT:
+        if (hidden()) break;
+        passOn(message);
+        FSkinData->BackgroundDirty = true;
+        if (FExBorderWnd) {
+            // The border window shows the caption: the new text goes into its picture now.
+            FWindowText = GetWndText(FHandle);
+            FExBorderWnd->UpdateExBordersPos(false, 255);
+        } else {
+            SendMessage(FHandle, WM_NCPAINT, 0, 0);
+        }
         return;
     case WM_PAINT:
         if (FSkipClientPaint) {
@@ -394,7 +450,15 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         return;
     case WM_ERASEBKGND: wmEraseBkgnd(message); return;
     case WM_SHOWWINDOW: {
-        passOn(message);
+        if (AeroIsEnabled()) {
+            // Under composition the window is layered while the system shows or hides it.
+            const LONG ex = GetWindowLongW(FHandle, GWL_EXSTYLE);
+            SetWindowLongW(FHandle, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+            passOn(message);
+            SetWindowLongW(FHandle, GWL_EXSTYLE, GetWindowLongW(FHandle, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+        } else {
+            passOn(message);
+        }
         InitDwm(FHandle, true);
         TvSkinManager* m = managerOf(this);
         const TvnDialogShow* show = m ? m->AnimEffects()->DialogShow() : nullptr;
@@ -409,22 +473,7 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam); item && item->CtlType == ODT_STATIC)
             SetBkMode(item->hDC, TRANSPARENT);
         break;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
-        if (position && (position->flags & SWP_HIDEWINDOW) && vnLayered()) {
-            FRegionDirty = true;
-            passOn(message);
-            TvSkinManager* m = managerOf(this);
-            const TvnFormHide* hide = m ? m->AnimEffects()->DialogHide() : nullptr;
-            if (hide && hide->Active && hide->Time > 0) {
-                AnimHideDlg(this);
-                DoLayered(FHandle, false);
-            }
-            return;
-        }
-        passOn(message);
-        return;
-    }
+    case WM_WINDOWPOSCHANGED: wmWindowPosChanged(message); return;
     case WM_NCHITTEST: {
         const int code = HTProcess(message);
         if (code == HTNOWHERE || code == HTCAPTION) {
@@ -442,14 +491,16 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         passOn(message);
         FFormActive = LOWORD(message.WParam) != 0;
         SendMessage(FHandle, WM_SETREDRAW, 1, 0);
-        FSkinData->BackgroundDirty = true;
-        InvalidateRect(FHandle, nullptr, FALSE);
-        RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+        Ac_WMNCActivate();
         return;
     case WM_GETDLGCODE: message.Result = 0; return;
     case WM_NCLBUTTONDOWN: ncLButtonDown(message); return;
     case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP: lButtonUp(message); return;
+    case WM_LBUTTONUP:
+        if (FExBorderWnd && message.WParam == static_cast<WPARAM>(-1))
+            message.WParam = static_cast<WPARAM>(FExBorderWnd->Ex_WMNCHitTest(message));
+        lButtonUp(message);
+        return;
     case WM_NCLBUTTONDBLCLK:
         if (message.WParam == HTCAPTION) {
             if (EnabledMax() || EnabledRestore())
@@ -463,20 +514,14 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) return;
         break;
     case WM_NCRBUTTONUP:
+        if (FExBorderWnd && message.WParam == static_cast<WPARAM>(-1))
+            message.WParam = static_cast<WPARAM>(FExBorderWnd->Ex_WMNCHitTest(message));
         if (message.WParam == HTCAPTION || message.WParam == HTSYSMENU) {
             SetHotHT(0, true);
             DropSysMenu(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
         }
         return;
-    case WM_COMMAND:
-        if (LOWORD(message.WParam) == IDCANCEL || LOWORD(message.WParam) == IDYES) {
-            TvSkinManager* m = managerOf(this);
-            const TvnFormHide* hide = m ? m->AnimEffects()->DialogHide() : nullptr;
-            // The dialog's last look, with its controls, is what the hide animation shows.
-            if (hide && hide->Active && hide->Time > 0 && FSkinData->CacheBitmap)
-                PrintDlgClient(this, FSkinData->CacheBitmap);
-        }
-        break;
+    case WM_COMMAND: wmCommand(message); return;
     case WM_CTLCOLORDLG: {
         TvSkinManager* m = managerOf(this);
         const TColor colour = m ? m->GetGlobalColor() : ColorToRGB(clBtnFace);
@@ -510,6 +555,10 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         inherited(message);
         afterSysCommand(message.WParam);
         return;
+    case WM_SIZING:
+        inherited(message);
+        if (visibleWithBorder() && !(FAnimFlags & 0x80)) FExBorderWnd->UpdateExBordersPos(false, 255);
+        return;
     default: break;
     }
     inherited(message);
@@ -520,6 +569,7 @@ bool TvnDialogWnd::skinCommand(TMessage& message) {
     const bool fromOwnManager = message.LParam == reinterpret_cast<LPARAM>(m);
     switch (HIWORD(message.WParam)) {
     case SCMD_NEWSKIN:
+        InitExBorders(m && m->ExtendedBorders());
         if (fromOwnManager) {
             FSkinData->UpdateIndexes();
             FCaptionSectionIdx = m ? m->GetSkinIndex("CAPTION") : -1;
@@ -529,8 +579,13 @@ bool TvnDialogWnd::skinCommand(TMessage& message) {
         return true;
     case SCMD_REFRESH:
         FSkinData->UpdateIndexes();
+        InitExBorders(m && m->ExtendedBorders());
         FSkinData->Invalidate();
+        if (visibleWithBorder()) FExBorderWnd->UpdateExBordersPos(true, 255);
         return true;
+    case SCMD_REPAINT:
+        if (FExBorderWnd) FExBorderWnd->UpdateExBordersPos(false, 255);
+        return false;
     case SCMD_SETSUSPENDED:
         FSkinData->SetUpdating(LOWORD(message.WParam) == 1);
         if (FSkinData->GetUpdating()) FSkinData->BackgroundDirty = true;
@@ -566,11 +621,79 @@ void TvnDialogWnd::getBGInfo(TvnBGInfo* info) {
 }
 
 void TvnDialogWnd::wmSize(TMessage& message) {
+    if (FExBorderWnd) {
+        wmSizeWithBorder(message);
+        return;
+    }
     FSkinData->BackgroundDirty = true;
     FRegionDirty = true;
     passOn(message);
     RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
     RECT client;
+    GetClientRect(FHandle, &client);
+    FPrevClientRect = client;
+}
+
+void TvnDialogWnd::wmSizeWithBorder(TMessage& message) {
+    if (FSkinData->GetUpdating()) {
+        passOn(message);
+        return;
+    }
+    TvSkinManager* m = managerOf(this);
+    RECT client;
+    GetClientRect(FHandle, &client);
+    if (m && (client.Width() < FPrevClientRect.Width() || client.Height() < FPrevClientRect.Height() ||
+              FPrevClientRect.Width() == 0)) {
+        // The right corner pictures drawn at the old size would stay behind.
+        for (const char* name : {"IMGTOPRIGHT", "IMGBTMRIGHT"}) {
+            const int index = m->GetMaskIndex(FSkinData->SectionIndex, FSkinData->SkinSection, name);
+            const TvMaskData* md = maskOf(m, index);
+            if (!md) continue;
+            // One frame of the picture.
+            const int w = WidthOfImage(*md), h = HeightOfImage(*md);
+            const RECT r{FPrevClientRect.Right - w, FPrevClientRect.Bottom - h, FPrevClientRect.Right, FPrevClientRect.Bottom};
+            InvalidateRect(FHandle, &r, IsCached(FSkinData) ? FALSE : TRUE);
+        }
+    }
+    const bool updating = FSkinData->GetUpdating();
+    FSkinData->SetUpdating(true);
+    passOn(message);
+    FSkinData->SetUpdating(updating);
+    if (!InAnimationProcess) {
+        refreshGeometry();
+        TBitmap* cache = FSkinData->CacheBitmap;
+        const bool iconicUnderComposition = iconic() && AeroIsEnabled();
+        const bool sizeKept = cache && cache->Width() == FWndSize.cx && (iconicUnderComposition || cache->Height() == FWndSize.cy);
+        if (hidden()) {
+            FSkinData->BackgroundDirty = true;
+        } else if (!sizeKept) {
+            FRegionDirty = true;
+            FSkinData->BackgroundDirty = true;
+            const bool cacheLarger = cache && (cache->Width() > FWndSize.cx || cache->Height() > FWndSize.cy);
+            const int oldWidth = cache ? cache->Width() : 0, oldHeight = cache ? cache->Height() : 0;
+            const bool bars = (FHorzBar && FHorzBar->FVisible) || (FVertBar && FVertBar->FVisible);
+            if (!bars) FAnimFlags |= 0x1u;
+            FExBorderWnd->UpdateExBordersPos(true, 255);
+            FAnimFlags &= ~0x1u;
+            SendMessage(FHandle, WM_NCPAINT, 0, 0);
+            cache = FSkinData->CacheBitmap;
+            const std::uint16_t kind = FSkinData->BackgroundKind;
+            if (cache && (((kind & bkVertical) && cache->Height() != oldHeight) ||
+                          ((kind & bkHorizontal) && cache->Width() != oldWidth))) {
+                TMessage moved = MakeMessage(SM_SKINCMD, MAKEWPARAM(1, SCMD_MOVED), 0, 0);
+                SkinBroadCast(FHandle, moved);
+            }
+            if (!bars) {
+                RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOFRAME);
+                if (FExBorderWnd && FExBorderWnd->BorderWindow)
+                    SetWindowPos(FExBorderWnd->BorderWindow->Handle(), FHandle, 0, 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+            } else {
+                RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
+            }
+            if (cacheLarger && !AeroIsEnabled()) InvalidateRect(FHandle, nullptr, FALSE);
+        }
+    }
     GetClientRect(FHandle, &client);
     FPrevClientRect = client;
 }
@@ -583,7 +706,7 @@ void TvnDialogWnd::wmEraseBkgnd(TMessage& message) {
     }
     const auto dc = reinterpret_cast<HDC>(message.WParam);
     TBitmap* cache = FSkinData->CacheBitmap;
-    if (dc && (!cache || cache->Width() != FWndSize.cx))
+    if (dc && !FExBorderWnd && (!cache || cache->Width() != FWndSize.cx))
         if (const TvGeneralData* section = FSkinData->SectionData())
             FillDC(dc, TRect{0, 0, FWndSize.cx, FWndSize.cy}, section->Color);
     // The client background: the image without the child windows' places.
@@ -615,6 +738,17 @@ void TvnDialogWnd::wmNCPaint(TMessage& message) {
     }
     refreshGeometry();
     FWindowText = GetWndText(FHandle);
+    if (FExBorderWnd && (!FExBorderWnd->BorderWindow || !IsWindowVisible(FExBorderWnd->BorderWindow->Handle())) &&
+        !InAnimationProcess) {
+        // The border window comes with the dialog's first frame.
+        if (AeroIsEnabled()) {
+            UpdateRgn(false);
+            FExBorderWnd->UpdateExBordersPos(true, 255);
+            SetFocus(FHandle);
+        } else {
+            FExBorderWnd->UpdateExBordersPos(false, 255);
+        }
+    }
     walkChildren();
     const bool framed = FBorderStyle != vnbsNone || (GetWindowLongW(FHandle, GWL_STYLE) & WS_THICKFRAME);
     if (!DlgRgnUpdating && FRegionDirty && framed) {
@@ -633,12 +767,19 @@ void TvnDialogWnd::wmNCPaint(TMessage& message) {
 }
 
 void TvnDialogWnd::ncLButtonDown(TMessage& message) {
-    if (message.WParam < HTLEFT || message.WParam > HTBOTTOMRIGHT) message.WParam = static_cast<WPARAM>(HTProcess(message));
+    if (FExBorderWnd && message.WParam == HTOBJECT) {
+        passOn(message);
+        return;
+    }
+    if (FExBorderWnd && message.WParam == static_cast<WPARAM>(-1))
+        message.WParam = static_cast<WPARAM>(FExBorderWnd->Ex_WMNCHitTest(message));
+    else if (message.WParam < HTLEFT || message.WParam > HTBOTTOMRIGHT)
+        message.WParam = static_cast<WPARAM>(HTProcess(message));
     const int code = static_cast<int>(message.WParam);
     switch (code) {
     case HTSYSMENU:
         SetHotHT(0, true);
-        DropSysMenu(FWndRect.Left + SysBorderWidth(FHandle, nullptr, true),
+        DropSysMenu(FWndRect.Left + SysBorderWidth(FHandle, FExBorderWnd, true),
                     FWndRect.Top + BorderHeight() + GetSystemMetrics(SM_CYSMICON));
         return;
     case HTMINBUTTON:
@@ -654,8 +795,20 @@ void TvnDialogWnd::ncLButtonDown(TMessage& message) {
     SetHotHT(0, true);
     if (zoomed()) {
         const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
-        if (p.Y <= SysBorderHeight(FHandle, nullptr, true) + CaptionHeight(true)) {
+        if (p.Y <= SysBorderHeight(FHandle, FExBorderWnd, true) + CaptionHeight(true)) {
             if (GetActiveWindow() != FHandle) SetFocus(FHandle);
+            return;
+        }
+    }
+    if (code == HTCAPTION) {
+        TvSkinManager* m = managerOf(this);
+        const TvnBlendOnMoving* blend = m ? m->AnimEffects()->BlendOnMoving() : nullptr;
+        if (blend && blend->Active && blend->BlendValue != 255) {
+            // The drag that blends the dialog runs the move loop itself.
+            FSkinData->BackgroundDirty = true;
+            FFormActive = true;
+            PaintAll();
+            StartBlendOnMovingDlg(this);
             return;
         }
     }
@@ -711,6 +864,7 @@ void TvnDialogWnd::afterSysCommand(WPARAM command) {
     if (!IsWindow(FHandle)) return;
     if ((command & 0xFFF0) == SC_MOVE && (command & 0xF) == HTCAPTION) {
         UpdateWindow(FHandle);
+        if (visibleWithBorder()) FExBorderWnd->UpdateExBordersPos(false, 255);
         return;
     }
     if ((command & 0xFFF0) == SC_MAXIMIZE || (command & 0xFFF0) == SC_RESTORE) {
@@ -719,4 +873,62 @@ void TvnDialogWnd::afterSysCommand(WPARAM command) {
     }
     if (FSysMenu && ((command & 0xFFF0) == SC_MAXIMIZE || (command & 0xFFF0) == SC_RESTORE || (command & 0xFFF0) == SC_CONTEXTHELP))
         FSysMenu->UpdateItems();
+}
+
+void TvnDialogWnd::Ac_WMNCActivate() {
+    FSkinData->BackgroundDirty = true;
+    InvalidateRect(FHandle, nullptr, FALSE);
+    RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    if (visibleWithBorder()) FExBorderWnd->UpdateExBordersPos(true, 255);
+}
+
+void TvnDialogWnd::wmWindowPosChanged(TMessage& message) {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (position && (position->flags & SWP_HIDEWINDOW) && vnLayered()) {
+        FRegionDirty = true;
+        passOn(message);
+        TvSkinManager* m = managerOf(this);
+        const TvnFormHide* hide = m ? m->AnimEffects()->DialogHide() : nullptr;
+        if (hide && hide->Active && hide->Time > 0) {
+            AnimHideDlg(this);
+            DoLayered(FHandle, false);
+        }
+        InitExBorders(false);
+        return;
+    }
+    passOn(message);
+    if (visibleWithBorder() && !(FAnimFlags & 0x80)) FExBorderWnd->UpdateExBordersPos(false, 255);
+}
+
+void TvnDialogWnd::wmCommand(TMessage& message) {
+    if (LOWORD(message.WParam) == IDCANCEL || LOWORD(message.WParam) == IDYES) {
+        TvSkinManager* m = managerOf(this);
+        const TvnFormHide* hide = m ? m->AnimEffects()->DialogHide() : nullptr;
+        if (hide && hide->Active && hide->Time > 0 && FSkinData->CacheBitmap) {
+            // The dialog's last look, with its controls, is what the hide animation shows.
+            PrintDlgClient(this, FSkinData->CacheBitmap);
+            if (TvnBorderForm* border = FExBorderWnd; border && border->BorderWindow) {
+                // The border window holds that look while the dialog goes.
+                const HWND window = border->BorderWindow->Handle();
+                SetWindowRgn(window, nullptr, FALSE);
+                SetFormBlendValue(window, FSkinData->CacheBitmap, 255);
+                border->InUpdate = true;
+                passOn(message);
+                if (FExBorderWnd == border && IsWindow(FHandle) && IsWindowVisible(FHandle)) {
+                    // The dialog stayed: its border window follows it again, with the client hole.
+                    border->InUpdate = false;
+                    border->UpdateExBordersPos(true, 255);
+                }
+                return;
+            }
+            if (FCoverForm) FCoverForm->Free();
+            FCoverForm = MakeCoverForm(FHandle);
+        }
+    }
+    inherited(message);
+    // A dialog that stays open after all shows itself again, not a picture of itself.
+    if (FCoverForm && IsWindow(FHandle) && IsWindowVisible(FHandle)) {
+        FCoverForm->Free();
+        FCoverForm = nullptr;
+    }
 }

@@ -93,6 +93,8 @@ TEST_F(DialogWindows, CaptionButtonsAnswerTheirHitCodesFromTheRight) {
 }
 
 TEST_F(DialogWindows, AHotAndAPressedButtonShowTheirFrames) {
+    // Without glowing effects the buttons are redrawn in the dialog itself, not faded.
+    manager()->Effects()->AllowGlowing = false;
     make(kSizeable);
     TvnDialogWnd* adapter = adapterOf(dialog);
     ASSERT_NE(adapter, nullptr);

@@ -21,6 +21,22 @@ constexpr std::uint32_t kShadowPixel = 0x40000000u;
 // The close button's hot and pressed frames are solid colours, far from its normal frame.
 constexpr std::uint32_t kCloseHotPixel = 0xFF00C000u, kClosePressedPixel = 0xFF0000C0u;
 
+// Extended borders with the numbers above on a skin whose indexes are made (making them again
+// takes the library's own shadow).
+inline void EnableExtendedBorders(TvSkinManager& m) {
+    m.SetExtendedBordersValue(true);
+    m.SkinData()->BorderWidth = kSkinBorder;
+    m.SkinData()->TitleHeight = kSkinTitle;
+    m.SkinData()->FormOffset = kShadowInset;
+    m.FormShadowSize = TRect{kShadow, kShadow, kShadow, kShadow};
+    for (TBitmap* shadow : {m.ShadowTemplateActive(), m.ShadowTemplateInactive()}) {
+        shadow->SetPixelFormat(pf32bit);
+        shadow->SetSize(kTemplateSize, kTemplateSize);
+        for (int y = 0; y < kTemplateSize; ++y)
+            for (int x = 0; x < kTemplateSize; ++x) bmptest::px(*shadow, x, y) = kShadowPixel;
+    }
+}
+
 class FormsSkin : public testskin::FrameSkin {
 public:
     explicit FormsSkin(bool extendedBorders = false) {
@@ -51,20 +67,7 @@ public:
             }
     }
 
-    void enableExtendedBorders() {
-        TvSkinManager& m = *manager;
-        m.SetExtendedBordersValue(true);
-        m.SkinData()->BorderWidth = kSkinBorder;
-        m.SkinData()->TitleHeight = kSkinTitle;
-        m.SkinData()->FormOffset = kShadowInset;
-        m.FormShadowSize = TRect{kShadow, kShadow, kShadow, kShadow};
-        for (TBitmap* shadow : {m.ShadowTemplateActive(), m.ShadowTemplateInactive()}) {
-            shadow->SetPixelFormat(pf32bit);
-            shadow->SetSize(kTemplateSize, kTemplateSize);
-            for (int y = 0; y < kTemplateSize; ++y)
-                for (int x = 0; x < kTemplateSize; ++x) bmptest::px(*shadow, x, y) = kShadowPixel;
-        }
-    }
+    void enableExtendedBorders() { EnableExtendedBorders(*manager); }
 
     static constexpr TColor kMenuLineColor = 0x00306090;
 };

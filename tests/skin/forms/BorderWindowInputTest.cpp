@@ -1,0 +1,103 @@
+// The border window's answers to the mouse: an application's own hit test wins over every rule,
+// and a modal form keeps its shadow whole under the mouse.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Input.h"
+#include "platform/win/ModalLoop.h"
+#include "skin/engine/vnUtils.h"
+#include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "tests/skin/forms/FormFixture.h"
+#include "tests/skin/forms/FormsTestSkin.h"
+#include "tests/support/InputInjector.h"
+
+namespace formtest {
+namespace {
+
+using testing_support::InputInjector;
+
+class BorderWindowInput : public FormSkinning {
+protected:
+    // The form with extended borders (FormsTestSkin.h): its border window at (90, 91), 320 x 219;
+    // the client from (104, 123); the shadow left of the frame at x 90..96.
+    void makeForm() {
+        skin = std::make_unique<FormsSkin>(true);
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        form->SetCaption("MMMM");
+        provider = new TvSkinProvider(form.get());
+        provider->SetShowAppIcon(false);
+    }
+    TvnBorderForm* border() const { return provider->BorderForm(); }
+    HWND borderWindow() const {
+        TvnBorderForm* b = border();
+        return b && b->BorderWindow ? b->BorderWindow->Handle() : nullptr;
+    }
+    int hitAtScreen(int x, int y) const {
+        TMessage message = MakeMessage(WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
+        return border()->Ex_WMNCHitTest(message);
+    }
+};
+
+TEST_F(BorderWindowInput, AnApplicationsOwnHitTestWinsOverEveryRule) {
+    makeForm();
+    form->Show();
+    testing_support::pumpMessages();
+    ASSERT_NE(border(), nullptr);
+    // Without an answer of its own the rules stand: the caption band and the client area.
+    int asked = 0;
+    provider->OnExtHitTest = [&](TMessage& message) {
+        ++asked;
+        message.Result = 0;
+    };
+    EXPECT_EQ(hitAtScreen(250, 110), HTCAPTION);
+    EXPECT_EQ(hitAtScreen(250, 200), -1);
+    EXPECT_EQ(asked, 2);
+    // With one, it is the answer everywhere, even for a disabled form.
+    provider->OnExtHitTest = [](TMessage& message) { message.Result = HTHELP; };
+    EXPECT_EQ(hitAtScreen(250, 110), HTHELP);
+    EXPECT_EQ(hitAtScreen(250, 200), HTHELP);
+    form->SetEnabled(false);
+    EXPECT_EQ(hitAtScreen(250, 200), HTHELP);
+    form->SetEnabled(true);
+}
+
+TEST_F(BorderWindowInput, TheShadowOfAModalFormKeepsTheMouse) {
+    makeForm();
+    const POINT shadow{94, 200};
+    HWND underModal = nullptr, modalBorder = nullptr;
+    int step = 0;
+    win::ScopedModalIdleHandler script([&] {
+        ++step;
+        if (step == 1) {
+            win::injectMouseMove(shadow);
+            return true;
+        }
+        if (step == 2) {
+            modalBorder = borderWindow();
+            underModal = WindowFromPoint(shadow);
+            form->SetModalResult(mrCancel);
+            return true;
+        }
+        return false;
+    });
+    form->ShowModal();
+    ASSERT_GE(step, 2);
+    // The message over the shadow cut no hole: the border window keeps the point.
+    EXPECT_NE(modalBorder, nullptr);
+    EXPECT_EQ(underModal, modalBorder);
+    // Shown modelessly, the same message cuts the hole the mouse then falls through.
+    form->Show();
+    testing_support::pumpMessages();
+    ASSERT_NE(borderWindow(), nullptr);
+    InputInjector input;
+    input.moveTo(POINT{shadow.X, shadow.Y + 1});
+    input.moveTo(shadow);
+    EXPECT_NE(WindowFromPoint(shadow), borderWindow());
+}
+
+}  // namespace
+}  // namespace formtest
