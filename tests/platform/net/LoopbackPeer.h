@@ -80,7 +80,10 @@ inline std::uint16_t closedPort() {
 // ports: no socket bound to port 0 (a sender, a forwarder, another test process) can be handed
 // it, so a station that lets go of it and binds it again, round after round, finds it free.
 inline std::uint16_t stationPort() {
-    static std::uint16_t next = static_cast<std::uint16_t>(20000 + (::getpid() * 37) % 12000);
+    // Processes start far apart (a multiplicative hash of the process id), so that test programs
+    // running side by side seldom probe the same ports.
+    static std::uint16_t next =
+        static_cast<std::uint16_t>(20000 + (static_cast<std::uint32_t>(::getpid()) * 2654435761u) % 12000);
     for (int tries = 0; tries < 12000; ++tries) {
         const std::uint16_t port = next;
         next = next >= 31999 ? 20000 : static_cast<std::uint16_t>(next + 1);
