@@ -751,7 +751,7 @@ void TvSkinProvider::PaintCaption(HDC dc) {
 
 void UpdateSkinCaption(TvSkinProvider* provider) {
     TCustomForm* form = provider->Form;
-    if (!form || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
+    if (!form || InAnimation(provider) || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
         form->ControlState().Contains(csDestroyingHandle) || !provider->SkinData()->Skinned())
         return;
     provider->SkinData()->BackgroundDirty = true;
