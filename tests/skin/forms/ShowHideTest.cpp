@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -28,6 +29,11 @@ int composed(int c, int a, int d) { return std::min(255, (c * a + 127) / 255 + (
 COLORREF composed(COLORREF c, int a, COLORREF d) {
     return RGB(composed(GetRValue(c), a, GetRValue(d)), composed(GetGValue(c), a, GetGValue(d)),
                composed(GetBValue(c), a, GetBValue(d)));
+}
+// Within one step of each channel.
+bool near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 1;
 }
 
 int visibleTopLevelWindows() {
@@ -57,6 +63,8 @@ protected:
     }
     // The skinned form, not shown yet.
     void build() {
+        // One manager at a time: the one going would take the default role with it.
+        skin.reset();
         skin = std::make_unique<FrameSkin>();
         form.reset(new TForm(nullptr));
         form->SetBounds(kLeft, kTop, kWidth, kHeight);
@@ -103,11 +111,12 @@ TEST_F(ShowHide, ShowingFadesTheFormInFrameByFrameUpToItsPicture) {
     const std::vector<COLORREF> seen = sampledWhile(probe, [&] { form->Show(); });
     // n = 120 div 12 = 10 steps, 11 frames; the opacity rises by 255 / 10 = 25.5 a frame, capped
     // at 255, rounded half to even: 26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255. The
-    // form itself shows nothing meanwhile: the desktop lies under the overlay.
+    // form itself shows nothing meanwhile: under the overlay it is layered at alpha 1, which may
+    // move a channel of the desktop by one.
     const int opacities[] = {26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255};
     ASSERT_EQ(seen.size(), 11u);
     for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], composed(colorRef(kFormHotColor), opacities[i], under)) << i << std::hex << " " << seen[i];
+        EXPECT_TRUE(near(seen[i], composed(colorRef(kFormHotColor), opacities[i], under))) << i << std::hex << " " << seen[i];
     testing_support::pumpMessages();
     // Then the form itself: its client and its frame, and no overlay left.
     EXPECT_EQ(screenPixel(probe), colorRef(kFormHotColor));
