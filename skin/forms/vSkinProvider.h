@@ -381,6 +381,14 @@ private:
     void mdiButtonDown(int code);
     // An MDI child's window is gone: the parent's menu line and client follow.
     void mdiChildGone();
+    // An MDI child while another child of the parent is maximized: it is not seen.
+    bool behindMaximizedChild() const;
+    // The maximized child's top-level items on the parent's menu line, from the first not drawn
+    // yet up to the given group; true when the run began with that group.
+    bool paintChildMenuItems(int group);
+    struct ChildMenuRun {
+        int x = 0, y = 0, lastGroup = -1, position = 0, next = 0;
+    } childMenuRun_;
     void mdiButtonUp(int code);
     TvnTitleBarItem* itemOf(int code) const;
     TvTitleBar* titleBar_ = nullptr;
