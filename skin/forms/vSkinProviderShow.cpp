@@ -240,7 +240,9 @@ void TvSkinProvider::hideUnskinned(const WINDOWPOS* pos) {
     if (!pos || !(pos->flags & SWP_HIDEWINDOW) || !vnLayered() || !m || !m->Active() || !AllowAnimation || HideAnimating ||
         !drawNonClientArea_ || !m->AnimEffects()->FormHide()->Active || !Form->HandleAllocated() || IsIconic(Form->Handle()))
         return;
-    vnHideTimer = nullptr;
+    // Another form's hide still running keeps its window: this one gets a timer of its own (the
+    // running one stays with the application). An idle timer is simply used again.
+    if (vnHideTimer && vnHideTimer->HideWindow) vnHideTimer = nullptr;
     HideAnimating = true;
     AnimHideForm(this);
     dropHideCover();

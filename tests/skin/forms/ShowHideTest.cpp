@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -18,6 +16,7 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "tests/skin/forms/FormFixture.h"
+#include "tests/support/ClockDriver.h"
 
 namespace formtest {
 namespace {
@@ -78,24 +77,10 @@ protected:
         provider->SetShowAppIcon(false);
     }
     TvnAnimEffects* effects() const { return skin->manager->AnimEffects(); }
-    // The screen at a point, read while each 12 ms step of the action sleeps on the virtual
-    // clock; a helper thread reads it and then moves the clock on.
+    // The screen at a point, read while each 12 ms step of the action sleeps on the virtual clock.
     std::vector<COLORREF> sampledWhile(POINT point, const std::function<void()>& action) {
-        std::atomic<bool> done{false};
         std::vector<COLORREF> seen;
-        std::thread helper([&] {
-            rtl::VirtualClock& clock = time.clock();
-            std::uint64_t next = clock.waitsBegun() + 1;
-            while (!done) {
-                if (!clock.awaitWaitsBegun(next, 50)) continue;
-                seen.push_back(screenPixel(point));
-                ++next;
-                clock.advance(12);
-            }
-        });
-        action();
-        done = true;
-        helper.join();
+        testing_support::sampleEachSleep(time.clock(), 12, [&] { seen.push_back(screenPixel(point)); }, action);
         return seen;
     }
 };
