@@ -156,6 +156,22 @@ TEST_F(ShowHide, AFormWithItsOwnOpacityKeepsItAfterTheShow) {
     EXPECT_EQ(alpha, 200);
 }
 
+TEST_F(ShowHide, ASkinRemovedWhileTheFormIsShownLeavesItPlainAndReadyForTheNextSkin) {
+    // Nothing of the show animation stays behind: a next skin's frame paints are not swallowed.
+    build();
+    form->SetAlphaBlend(true);
+    form->SetAlphaBlendValue(200);
+    effects()->FormShow()->Time = 0;
+    // The form's own show handler takes the skin away while the form is being shown.
+    form->OnShow = [this](TObject*) { skin->manager->SendRemoveSkin(); };
+    form->Show();
+    testing_support::pumpMessages();
+    EXPECT_FALSE(provider->ShowAnimating);
+    EXPECT_FALSE(provider->PaintingLocked);
+    // The form keeps its own opacity, not the 0 it was hidden at for the animation.
+    EXPECT_EQ(form->AlphaBlendValue(), 200);
+}
+
 TEST_F(ShowHide, ClosingFadesTheLastPictureOutOnTheTimerAndLeavesNothing) {
     build();
     TvnFormHide* hide = effects()->FormHide();
