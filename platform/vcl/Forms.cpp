@@ -473,6 +473,7 @@ void TCustomForm::DestroyWnd() {
     if (menu_) menu_->SetWindowHandle(nullptr);
     clientHandle_ = nullptr;
     if (formStyle_ == fsMDIChild && handle_) {
+        mergeMenu(false);
         // The MDI client destroys its children, so that it forgets them.
         const HWND client = GetParent(handle_);
         const HWND hwnd = handle_;
@@ -536,6 +537,18 @@ void TCustomForm::AlignControls(TControl* control, TRect& rect) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TCustomForm::mergeMenu(bool on) {
+    TCustomForm* frame = Application ? Application->MainForm() : nullptr;
+    if (!menu_ || !frame || frame == this || frame->FormStyle() != fsMDIForm || !frame->Menu()) return;
+    if (on) frame->Menu()->Merge(menu_);
+    else frame->Menu()->Unmerge(menu_);
+}
+
+bool TCustomForm::isActiveMDIChild() const {
+    const HWND client = handle_ ? GetParent(handle_) : nullptr;
+    return client && reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) == handle_;
+}
+
 TCustomForm* TCustomForm::ActiveMDIChild() const {
     if (!clientHandle_) return nullptr;
     const auto child = reinterpret_cast<HWND>(SendMessage(clientHandle_, WM_MDIGETACTIVE, 0, 0));
@@ -585,12 +598,15 @@ void TCustomForm::Previous() {
 
 void TCustomForm::SetMenu(TMainMenu* value) {
     if (value == menu_) return;
+    const bool merged = formStyle_ == fsMDIChild && HandleAllocated() && isActiveMDIChild();
+    if (merged) mergeMenu(false);
     if (menu_) {
         menu_->RemoveFreeNotification(this);
         menu_->SetWindowHandle(nullptr);
     }
     menu_ = value;
     if (menu_) menu_->FreeNotification(this);
+    if (merged) mergeMenu(true);
     if (!HandleAllocated() || formStyle_ == fsMDIChild) return;
     if (menu_) menu_->SetWindowHandle(handle_);
     ::SetMenu(handle_, menu_ ? menu_->Handle() : nullptr);
@@ -850,6 +866,11 @@ void TCustomForm::Dispatch(TMessage& message) {
     case CM_ACTIVATE: Activate(); return;
     case CM_DEACTIVATE: Deactivate(); return;
     case CM_RELEASE: Free(); return;
+    case WM_MDIACTIVATE:
+        // The active child's menu shows in the frame's menu bar.
+        if (formStyle_ == fsMDIChild) mergeMenu(reinterpret_cast<HWND>(message.LParam) == handle_);
+        TScrollingWinControl::Dispatch(message);
+        return;
     case WM_COMMAND:
     case WM_INITMENUPOPUP:
     case WM_MEASUREITEM:

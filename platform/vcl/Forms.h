@@ -269,6 +269,9 @@ private:
     void WMClose(TMessage& message);
     void WMSysCommand(TMessage& message);
     void WMSizeForm(TMessage& message);
+    // An MDI child's menu joins (or leaves) the menu bar of its frame, the application's main form.
+    void mergeMenu(bool on);
+    bool isActiveMDIChild() const;
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

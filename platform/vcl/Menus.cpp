@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/vcl/ComCtrlsSupport.h"
+#include "platform/win/Mdi.h"
 #include "platform/win/MenuModel.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/SysColors.h"
@@ -344,7 +345,7 @@ HMENU TMenuItem::Handle() {
     if (handle_ && IsMenu(handle_)) return handle_;
     const bool bar = rootMenu_ && rootMenu_->isMainMenu();
     handle_ = bar ? CreateMenu() : CreatePopupMenu();
-    for (TMenuItem* item : items_) item->appendTo(handle_);
+    for (TMenuItem* item : rootMenu_ ? rootMenu_->rootItems() : items_) item->appendTo(handle_);
     return handle_;
 }
 
@@ -353,8 +354,9 @@ void TMenuItem::RebuildHandle() {
     rebuilding_ = true;
     // RemoveMenu leaves the sub-items' own submenus alone: they belong to those items.
     while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
-    for (TMenuItem* item : items_) item->appendTo(handle_);
+    for (TMenuItem* item : rootMenu_ ? rootMenu_->rootItems() : items_) item->appendTo(handle_);
     rebuilding_ = false;
+    if (rootMenu_) rootMenu_->rootRebuilt();
 }
 
 void TMenuItem::releaseHandle() {
@@ -562,10 +564,23 @@ bool treeContains(const TMenuItem* root, const TMenuItem* item) {
 TMenuItem* TMenu::FindItem(std::uintptr_t value, TFindItemKind kind) {
     if (kind == fkHandle && items_->HandleAllocated() && reinterpret_cast<std::uintptr_t>(items_->Handle()) == value)
         return items_;
-    return findIn(items_, value, kind);
+    if (TMenuItem* item = findIn(items_, value, kind)) return item;
+    // A merged menu's items show in this menu's bar: their commands come here.
+    TMenu* merged = mergedMenu();
+    return merged ? findIn(merged->Items(), value, kind) : nullptr;
 }
 
-bool TMenu::Contains(const TMenuItem* item) const { return item && treeContains(items_, item); }
+std::vector<TMenuItem*> TMenu::rootItems() const {
+    std::vector<TMenuItem*> items;
+    for (int i = 0; i < items_->Count(); ++i) items.push_back(items_->Items(i));
+    return items;
+}
+
+bool TMenu::Contains(const TMenuItem* item) const {
+    if (!item) return false;
+    const TMenu* merged = mergedMenu();
+    return treeContains(items_, item) || (merged && treeContains(merged->Items(), item));
+}
 
 bool TMenu::DispatchCommand(WORD command) {
     TMenuItem* item = FindItem(command, fkCommand);
@@ -619,6 +634,72 @@ void TMainMenu::MenuChanged(TMenuItem* source, bool rebuild) {
     // The form shows the changed menu bar.
     if (WindowHandle() && IsWindow(WindowHandle()) && GetMenu(WindowHandle()) == Handle()) DrawMenuBar(WindowHandle());
     TMenu::MenuChanged(source, rebuild);
+    // The bar that shows this menu's items as well follows.
+    if (rebuild && mergedInto_) {
+        mergedInto_->Items()->RebuildHandle();
+        mergedInto_->MenuChanged(nullptr, false);
+    }
+}
+
+void TMainMenu::Merge(TMainMenu* menu) {
+    if (menu == this) menu = nullptr;
+    if (menu == merged_) return;
+    if (merged_) {
+        merged_->mergedInto_ = nullptr;
+        merged_->RemoveFreeNotification(this);
+    }
+    merged_ = menu;
+    if (merged_) {
+        if (merged_->mergedInto_ && merged_->mergedInto_ != this) merged_->mergedInto_->Merge(nullptr);
+        merged_->mergedInto_ = this;
+        merged_->FreeNotification(this);
+    }
+    Items()->RebuildHandle();
+    MenuChanged(nullptr, false);
+}
+
+void TMainMenu::Unmerge(TMainMenu* menu) {
+    if (menu && menu == merged_) Merge(nullptr);
+}
+
+std::vector<TMenuItem*> TMainMenu::rootItems() const {
+    std::vector<TMenuItem*> own = TMenu::rootItems();
+    if (!merged_) return own;
+    const std::vector<TMenuItem*> other = merged_->TMenu::rootItems();
+    // By GroupIndex: a group the merged menu has comes from it alone.
+    std::vector<TMenuItem*> shown;
+    std::size_t i = 0, j = 0;
+    while (i < own.size() || j < other.size()) {
+        if (j < other.size() && (i == own.size() || other[j]->GroupIndex() <= own[i]->GroupIndex())) {
+            const int group = other[j]->GroupIndex();
+            while (j < other.size() && other[j]->GroupIndex() == group) shown.push_back(other[j++]);
+            while (i < own.size() && own[i]->GroupIndex() == group) ++i;
+        } else {
+            shown.push_back(own[i++]);
+        }
+    }
+    return shown;
+}
+
+void TMainMenu::rootRebuilt() {
+    // A multiple-document frame's client puts a maximized child's items back into the bar.
+    const HWND frame = WindowHandle();
+    if (!frame || !IsWindow(frame)) return;
+    if (const HWND client = FindWindowEx(frame, nullptr, "MDIClient", nullptr))
+        SendMessage(client, WM_MDIREFRESHMENU, 0, 0);
+}
+
+void TMainMenu::Notification(TComponent* component, TOperation operation) {
+    TMenu::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (component == merged_) {
+        merged_ = nullptr;
+        if (!ComponentState().Contains(csDestroying)) {
+            Items()->RebuildHandle();
+            MenuChanged(nullptr, false);
+        }
+    }
+    if (component == mergedInto_) mergedInto_ = nullptr;
 }
 
 // ---- TPopupMenu --------------------------------------------------------------------------------
@@ -719,7 +800,8 @@ bool TPopupList::HandleMenuMessage(TMenu* menu, TMessage& message) {
         TCanvas canvas;
         const int saved = SaveDC(draw->hDC);
         canvas.SetHandle(draw->hDC);
-        const bool topLevel = menu->isMainMenu() && item->Parent() == menu->Items();
+        // A bar item, the menu's own or a merged menu's.
+        const bool topLevel = menu->isMainMenu() && item->Parent() && !item->Parent()->Parent();
         item->AdvancedDrawItem(&canvas, draw->rcItem, TOwnerDrawState::fromBits(draw->itemState), topLevel);
         canvas.SetHandle(nullptr);
         RestoreDC(draw->hDC, saved);

@@ -207,7 +207,7 @@ public:
     bool IsShortCut(const TMessage& message);
     // The answer to WM_MENUCHAR: the item of `submenu` whose caption has the mnemonic.
     LRESULT ProcessMenuChar(char character, HMENU submenu);
-    // True when the item belongs to this menu's tree.
+    // True when the item belongs to this menu's tree (or to a menu merged into its bar).
     bool Contains(const TMenuItem* item) const;
     void AdjustBiDiBehavior() {}
 
@@ -216,9 +216,15 @@ public:
     TNotifyEvent OnChange;
     // A main menu's root holds menu-bar items.
     virtual bool isMainMenu() const { return false; }
+    // The items the root's menu handle shows: its own, or those of a merge.
+    virtual std::vector<TMenuItem*> rootItems() const;
+    // The root's menu handle was filled again.
+    virtual void rootRebuilt() {}
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    // A menu whose items show in this menu's bar too (and are found through it).
+    virtual TMenu* mergedMenu() const { return nullptr; }
 
 private:
     friend class TMenuItem;
@@ -238,9 +244,24 @@ public:
     void SetAutoMerge(bool value) { autoMerge_ = value; }
     void MenuChanged(TMenuItem* source, bool rebuild) override;
     bool isMainMenu() const override { return true; }
+    // Multiple documents: the active child form's main menu shows in this menu's bar. Its
+    // top-level items take the place of this menu's items of the same GroupIndex; the others fall
+    // in between by GroupIndex. Merge(nullptr) and Unmerge of the merged menu end it.
+    void Merge(TMainMenu* menu);
+    void Unmerge(TMainMenu* menu);
+    TMainMenu* Merged() const { return merged_; }
+    std::vector<TMenuItem*> rootItems() const override;
+    void rootRebuilt() override;
+
+protected:
+    TMenu* mergedMenu() const override { return merged_; }
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     bool autoMerge_ = false;
+    TMainMenu* merged_ = nullptr;
+    // The menu whose bar shows this one's items.
+    TMainMenu* mergedInto_ = nullptr;
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };

@@ -280,8 +280,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETREDRAW:
         // Only the style changes: no painting, no erasing, no hiding.
-        if (wParam) window->style |= WS_VISIBLE;
-        else window->style &= ~WS_VISIBLE;
+        if (wParam) {
+            window->style |= WS_VISIBLE;
+            window->paintingResumed();
+        } else {
+            window->style &= ~WS_VISIBLE;
+        }
         return 0;
     case WM_SETCURSOR: return onSetCursor(window, wParam, lParam);
     case WM_MOUSEACTIVATE:

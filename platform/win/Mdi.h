@@ -24,6 +24,8 @@ constexpr UINT WM_MDICASCADE = 0x0227;
 constexpr UINT WM_MDIICONARRANGE = 0x0228;
 constexpr UINT WM_MDIGETACTIVE = 0x0229;
 constexpr UINT WM_MDISETMENU = 0x0230;
+// Lists the children in the window menu again and puts a maximised child's items back into a
+// frame bar that was filled anew.
 constexpr UINT WM_MDIREFRESHMENU = 0x0234;
 // The client works out its scroll bars again (it posts this to itself after a child moved).
 constexpr UINT WM_MDICALCSCROLL = 0x003F;

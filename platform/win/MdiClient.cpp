@@ -147,6 +147,30 @@ void unmerge(HWND client) {
     }
 }
 
+// The child's system menu first in the bar, its minimise, restore and close buttons last.
+void insertChildItems(HWND frame, HMENU bar, HWND child) {
+    MENUITEMINFO system;
+    system.fMask = MIIM_FTYPE | MIIM_SUBMENU | MIIM_DATA | MIIM_ID | MIIM_BITMAP;
+    system.fType = MFT_BITMAP;
+    system.hSubMenu = GetSystemMenu(child, FALSE);
+    system.dwItemData = reinterpret_cast<ULONG_PTR>(child);
+    system.wID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(system.hSubMenu));
+    system.hbmpItem = HBMMENU_SYSTEM;
+    InsertMenuItem(bar, 0, TRUE, &system);
+    AppendMenu(bar, MF_BITMAP | MF_RIGHTJUSTIFY, SC_MINIMIZE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_MINIMIZE));
+    AppendMenu(bar, MF_BITMAP, SC_RESTORE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
+    AppendMenu(bar, MF_BITMAP, SC_CLOSE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_CLOSE));
+    DrawMenuBar(frame);
+}
+
+// The frame's bar was filled anew by its owner: the maximised child's items go back in.
+void restoreChildItems(ClientState& state) {
+    HMENU bar = GetMenu(state.frame);
+    if (!state.merged || !bar || bar != state.mergedBar || !IsMenu(bar)) return;
+    if (GetMenuItemCount(bar) > 0 && GetSubMenu(bar, 0) == menus::systemMenuOf(state.merged, false)) return;
+    insertChildItems(state.frame, bar, state.merged);
+}
+
 void merge(HWND client, HWND child) {
     ClientState* state = stateOf(client);
     if (!state || state->merged == child) return;
@@ -155,20 +179,7 @@ void merge(HWND client, HWND child) {
     state->frameTitle = GetWindowTextString(state->frame);
     state->merged = child;
     state->mergedBar = bar;
-    if (bar) {
-        MENUITEMINFO system;
-        system.fMask = MIIM_FTYPE | MIIM_SUBMENU | MIIM_DATA | MIIM_ID | MIIM_BITMAP;
-        system.fType = MFT_BITMAP;
-        system.hSubMenu = GetSystemMenu(child, FALSE);
-        system.dwItemData = reinterpret_cast<ULONG_PTR>(child);
-        system.wID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(system.hSubMenu));
-        system.hbmpItem = HBMMENU_SYSTEM;
-        InsertMenuItem(bar, 0, TRUE, &system);
-        AppendMenu(bar, MF_BITMAP | MF_RIGHTJUSTIFY, SC_MINIMIZE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_MINIMIZE));
-        AppendMenu(bar, MF_BITMAP, SC_RESTORE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
-        AppendMenu(bar, MF_BITMAP, SC_CLOSE, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_CLOSE));
-        DrawMenuBar(state->frame);
-    }
+    if (bar) insertChildItems(state->frame, bar, child);
     const std::string title = state->frameTitle + " - [" + GetWindowTextString(child) + "]";
     SetWindowText(state->frame, title.c_str());
 }
@@ -511,6 +522,7 @@ LRESULT mdiClientProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MDIREFRESHMENU: {
         ClientState* state = stateOf(hwnd);
         if (!state) return 0;
+        restoreChildItems(*state);
         listChildren(*state);
         return reinterpret_cast<LRESULT>(GetMenu(state->frame));
     }

@@ -110,7 +110,8 @@ std::uint32_t colorRefToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGV
 
 void composeTopLevel(Window* window, Canvas& screen, const gdi::Region& screenArea) {
     if (!window->mapped) return;
-    if (!(window->exStyle & WS_EX_LAYERED) || window->layeredMode == Window::LayeredMode::None) {
+    const bool layered = (window->exStyle & WS_EX_LAYERED) || window->keepsLayeredLook;
+    if (!layered || window->layeredMode == Window::LayeredMode::None) {
         if (window->exStyle & WS_EX_LAYERED) return;  // a layered window shows nothing until it is given a picture
         composeTree(window, screen, screenArea);
         return;

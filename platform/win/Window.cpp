@@ -860,7 +860,13 @@ LONG_PTR changeStyle(Window* window, int index, DWORD newValue) {
     callProcedure(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
     if (!windowOf(window->handle)) return static_cast<LONG_PTR>(old);
     field = change.styleNew;
-    if (index == GWL_EXSTYLE && !(field & WS_EX_LAYERED)) window->layeredMode = Window::LayeredMode::None;
+    if (index == GWL_EXSTYLE && !(field & WS_EX_LAYERED)) {
+        if ((old & WS_EX_LAYERED) && window->mapped && !window->visible() && window->layeredMode != Window::LayeredMode::None)
+            window->keepsLayeredLook = true;
+        else
+            window->layeredMode = Window::LayeredMode::None;
+    }
+    if (index == GWL_STYLE && window->visible()) window->paintingResumed();
     if (index == GWL_EXSTYLE && ((old ^ field) & WS_EX_TOPMOST)) {
         // The topmost band is kept by moving the window to the front of its new band.
         linkIntoParent(window, window->parent, HWND_TOP);

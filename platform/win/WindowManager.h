@@ -64,6 +64,14 @@ struct Window {
     // Shown on the screen: set by showing and cleared by hiding, but not by WM_SETREDRAW, which
     // only switches WS_VISIBLE so that the pixels stay while painting is blocked.
     bool mapped = false;
+    // WS_EX_LAYERED was taken off while painting was blocked (WS_VISIBLE clear): nothing paints
+    // the window, so the screen keeps its layered look until WS_VISIBLE comes back.
+    bool keepsLayeredLook = false;
+    void paintingResumed() {
+        if (!keepsLayeredLook) return;
+        keepsLayeredLook = false;
+        if (!(exStyle & WS_EX_LAYERED)) layeredMode = LayeredMode::None;
+    }
     bool activeFrame = false;  // the caption is drawn active
     bool hiddenWithOwner = false;  // hidden because its owner was minimised
     // The standard scroll bars' state, SB_HORZ and SB_VERT, and their arrows switched off by

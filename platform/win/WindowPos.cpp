@@ -183,10 +183,12 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
     if (position.flags & SWP_SHOWWINDOW) {
         window->style |= WS_VISIBLE;
         window->mapped = true;
+        window->paintingResumed();
     }
     if (position.flags & SWP_HIDEWINDOW) {
         window->style &= ~WS_VISIBLE;
         window->mapped = false;
+        window->paintingResumed();
     }
     if (sized) resizeBackingStore(window);
     backend().windowChanged(window);

@@ -308,10 +308,13 @@ void TvnListViewWnd::HeaderWndProc(TMessage& message) {
                     position = i;
                     break;
                 }
-            if (position != FHotColumn) {
-                FHotColumn = position < 0 ? position
+            // The hot column is kept as an item index, which differs from the shown position once
+            // the columns are reordered.
+            const int item = position < 0 ? position
                                           : static_cast<int>(SendMessage(FHeaderWnd, HDM_ORDERTOINDEX,
                                                                          static_cast<WPARAM>(position), 0));
+            if (item != FHotColumn) {
+                FHotColumn = item;
                 repaintHeader();
             }
             return;

@@ -184,6 +184,9 @@ TvSkinProvider::~TvSkinProvider() {
         }
     if (AnimTimer) AnimTimer->Free();
     AnimTimer = nullptr;
+    // Neither cover outlives the form it shows.
+    dropHideCover();
+    HideCaptionCover();
     exBorderWnd_.reset();
     delete captionGlowActive_;
     delete captionGlowInactive_;
@@ -454,9 +457,11 @@ void TvSkinProvider::NewWndProc(TMessage& message) {
     if (message.Msg == SM_SKINCMD && skinCommand(message)) return;
     if (!skinnedNow()) {
         const UINT msg = message.Msg;
+        const LPARAM lParam = message.LParam;
         const bool mdiChild = Form->FormStyle() == fsMDIChild;
         callPrevious(message);
         if (msg == WM_NCDESTROY && mdiChild) mdiChildGone();
+        else if (msg == WM_WINDOWPOSCHANGED) hideUnskinned(reinterpret_cast<const WINDOWPOS*>(lParam));
         return;
     }
     skinnedMessage(message);
@@ -723,15 +728,12 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
     case WM_SETTEXT:
         if (Form->HandleAllocated() && IsWindowVisible(Form->Handle()) && drawNonClientArea_ &&
             !Form->ControlState().Contains(csCreating)) {
-            skinData_->BackgroundDirty = true;
-            // The caption's glow follows the new text.
-            FreeCaptionGlows();
-            callPrevious(message);
-            UpdateSkinCaption(this);
+            setText(message);
             return;
         }
         break;
     case WM_PAINT: wmPaint(message); return;
+    case WM_CLOSE: wmClose(message); return;
     case WM_ERASEBKGND: wmEraseBkgnd(message); return;
     case WM_QUERYENDSESSION:
         FadingForbidden = true;
@@ -762,21 +764,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         return;
     case WM_GETMINMAXINFO: getMinMaxInfo(message); return;
     case WM_WINDOWPOSCHANGING: windowPosChanging(message); return;
-    case WM_WINDOWPOSCHANGED: {
-        callPrevious(message);
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
-        // The border window follows the form's place and z-order.
-        if (!exBorderWnd_ || !pos || !Form->Visible() || IsIconic(Form->Handle()) || (pos->flags & SWP_NOREDRAW) ||
-            (pos->flags & SWP_FRAMECHANGED) || (Flags & 0x80))
-            return;
-        if ((pos->flags & SWP_NOSIZE) && (pos->flags & SWP_NOMOVE)) {
-            if (exBorderWnd_->BorderWindow)
-                SetWindowPos(exBorderWnd_->BorderWindow->Handle(), Form->Handle(), 0, 0, 0, 0, 0x65B);
-        } else {
-            exBorderWnd_->UpdateExBordersPos(false, 255);
-        }
-        return;
-    }
+    case WM_WINDOWPOSCHANGED: wmWindowPosChanged(message); return;
     case WM_SIZING:
         callPrevious(message);
         if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(false, 255);
@@ -846,7 +834,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         if (TvSkinManager* m = manager()) m->SetActiveControl(Form->Handle());
         return;
     case CM_MENUCHANGED:
-        if (!Form->ControlState().Contains(csCreating) && Form->Visible() && !(skinData_->CacheState & csfInUpdate)) {
+        if (!Form->ControlState().Contains(csCreating) && Form->Visible() && !InAnimation(this) &&
+            !(skinData_->CacheState & csfInUpdate)) {
             menuLineCount_ = -1;
             menuLineDirty_ = true;
             skinData_->BackgroundDirty = true;
@@ -891,30 +880,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             skinData_->BackgroundDirty = true;
         }
         return;
-    case CM_SHOWINGCHANGED:
-        if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() == fsMDIChild) {
-            if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
-            callPrevious(message);
-            // A child shown maximized puts its buttons on the parent's menu line.
-            if (Form->HandleAllocated() && IsZoomed(Form->Handle())) UpdateMainForm(true);
-            return;
-        }
-        if (drawNonClientArea_ && DrawClientArea && Form->Showing() && Form->FormStyle() != fsMDIChild) {
-            if (Form->FormStyle() == fsMDIForm) HookMDI(true);
-            Flags &= ~0x200u;
-            if (vnPreviewNeeded && Form->HandleAllocated() &&
-                (!Application || !Application->MainForm() || Application->MainForm() == Form))
-                RegisterPreviewWindow(Form->Handle());
-            if (FCtrlAdapter) FCtrlAdapter->AddAllItems(Form);
-            // No show animation: the form paints as soon as it is shown.
-            skinData_->SetUpdating(false);
-            if (!InState(Form, csLoading)) InitExBorders(extendedBorders());
-            callPrevious(message);
-            if (skinData_->Skinned()) RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-            if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
-            return;
-        }
-        break;
+    case CM_SHOWINGCHANGED: showingChanged(message); return;
     case CM_RECREATEWND:
         callPrevious(message);
         if (vnPreviewHandle && Form->HandleAllocated()) RegisterPreviewWindow(Form->Handle());
@@ -969,14 +935,33 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     if (!skinSysMenu_) PrepareForm();
     Flags |= 0x8000;
     const bool active = message.WParam != 0;
-    FormActive = active;
+    // A form dragged with blend on moving keeps its look.
+    if (!(Flags & 0x80)) FormActive = active;
     const TvGeneralData* section = skinData_->SectionData();
     const TvSkinManager* m = manager();
     const bool looksDiffer = !section || !IsBorderUnchanged(skinData_->BorderImageIndex, const_cast<TvSkinManager*>(m)) ||
                              section->StateCount > 1;
     if (looksDiffer) skinData_->BackgroundDirty = true;
     skinData_->SetUpdating(false);
-    callPrevious(message);
+    const HWND window = Form->Handle();
+    if (Form->Showing() && IsWindowVisible(window) && !AeroIsEnabled()) {
+        if (active != FormActive) skinData_->BackgroundDirty = true;
+        // The system draws its own caption while the message passes: a form about to animate
+        // does not draw at all, any other form hides it under the caption cover.
+        const bool quiet = ShowAnimating || deferredInit_;
+        const bool covered = !exBorderWnd_ || MenuPresent();
+        if (quiet) SendMessage(window, WM_SETREDRAW, 0, 0);
+        else if (covered && !Form->OnPaint) ShowCaptionCover(false);
+        callPrevious(message);
+        if (quiet) {
+            SendMessage(window, WM_SETREDRAW, 1, 0);
+        } else if (covered) {
+            HideCaptionCover();
+        }
+        if (deferredInit_) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    } else {
+        callPrevious(message);
+    }
     Flags &= ~0x8000u;
     if (Form->FormStyle() == fsMDIChild && Form->Showing() && MDISkinProvider && MDISkinProvider->MDISupport() &&
         !InState(MDISkinProvider, csDestroying)) {
@@ -1032,6 +1017,8 @@ void TvSkinProvider::wmSize(TMessage& message) {
     }
     traceGrip();
     menuLineCount_ = -1;
+    // A size change ends a drag that blends the form.
+    if (Flags & 0x80) FinishBlendOnMoving(this);
     // The form's own sizing must not paint a client whose image is not rebuilt yet.
     const bool quiet = !Form->Parent() && DrawClientArea;
     if (quiet) skinData_->PaintSuspended = true;
@@ -1291,6 +1278,22 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
         return;
     }
+    BOOL fullDrag = FALSE;
+    SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &fullDrag, 0);
+    if (fullDrag && code == HTCAPTION && Form->FormStyle() != fsMDIChild && AllowBlendOnMoving) {
+        // A form without a border window is dragged by its own caption and fades while it moves.
+        TvSkinManager* m = manager();
+        const TvnBlendOnMoving* blend = m ? m->AnimEffects()->BlendOnMoving() : nullptr;
+        if (blend && blend->Active && blend->BlendValue < 255) {
+            if (!FormActive) {
+                FormActive = true;
+                skinData_->BackgroundDirty = true;
+            }
+            Form->SetFocus();
+            StartBlendOnMoving(this);
+            return;
+        }
+    }
     callPrevious(message);
 }
 
@@ -1416,14 +1419,7 @@ void TvSkinProvider::ncRButtonUp(TMessage& message) {
 void TvSkinProvider::afterMinimize() {
     TvSkinManager* m = manager();
     if (m && m->AnimEffects()->Minimizing()->Active) ShowAnimating = false;
-    if (exBorderWnd_ && exBorderWnd_->BorderWindow && !(Flags & 0x100)) {
-        exBorderWnd_->InUpdate = true;
-        TForm* window = exBorderWnd_->BorderWindow;
-        exBorderWnd_->BorderWindow = nullptr;
-        window->WindowProc = exBorderWnd_->OldBorderProc;
-        window->Free();
-        exBorderWnd_->InUpdate = false;
-    }
+    if (!(Flags & 0x100)) dropBorderWindow();
 }
 
 void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), WM_SYSCOMMAND, command, 0); }
@@ -1526,5 +1522,6 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
             return;
         }
     }
+    if (!regionBusy_ && !InState(Form, csLoading)) prepareHide(pos);
     callPrevious(message);
 }

@@ -196,6 +196,8 @@ public:
     // 0x200 the form image is frozen for an animation; 0x1000 a picture was taken for a skin-change
     // animation; 0x10000 locked by LockForms; 0x8000 inside WM_NCACTIVATE.
     std::uint32_t Flags = 0;
+    // The form's painting waits: its show animation is prepared or runs (the animation clears it
+    // when the form takes the overlay's place), or a skin change holds the form.
     bool PaintingLocked = false;
     // A show or hide animation of the form runs.
     bool Animating = false;
@@ -204,6 +206,9 @@ public:
     bool HideAnimating = false;
     // The running form animation (the minimize flight or the blend of a drag), owned.
     TvnThreadedTimer* AnimTimer = nullptr;
+    // The form's last picture laid over it while it is being hidden, until the hide animation's
+    // own window shows; owned until then.
+    TForm* HideCover = nullptr;
     // The client rectangle at the last WM_SIZE.
     TRect PrevClientRect() const { return prevClientRect_; }
     // The form's extended border window; nil while the skin asks for none.
@@ -295,6 +300,16 @@ public:
     HRGN GetRgnFromArOR(int x = 0, int y = 0);
     void UpdateRgn(bool repaint);
 
+    // ---- The caption cover (vSkinProviderShow.cpp) ----
+    // A borderless window laid over the caption (or the whole form) while the system draws its
+    // own caption beneath, taken away again by HideCaptionCover.
+    void ShowCaptionCover(bool wholeForm);
+    void HideCaptionCover();
+    TForm* CaptionCover() const { return captionCover_; }
+    // The cover's paint handler (it paints nothing) and its window procedure (no erasing).
+    void CaptFormPaint(TObject* sender);
+    void NewCaptFormProc(TMessage& message);
+
     // ---- The window procedure ----
     void NewWndProc(TMessage& message);
 
@@ -366,11 +381,34 @@ private:
     void mdiButtonDown(int code);
     // An MDI child's window is gone: the parent's menu line and client follow.
     void mdiChildGone();
+    // An MDI child while another child of the parent is maximized: it is not seen.
+    bool behindMaximizedChild() const;
+    // The maximized child's top-level items on the parent's menu line, from the first not drawn
+    // yet up to the given group; true when the run began with that group.
+    bool paintChildMenuItems(int group);
+    struct ChildMenuRun {
+        int x = 0, y = 0, lastGroup = -1, position = 0, next = 0;
+    } childMenuRun_;
     void mdiButtonUp(int code);
     TvnTitleBarItem* itemOf(int code) const;
     TvTitleBar* titleBar_ = nullptr;
     std::unique_ptr<TvMDIForm, TvFreeObject> mdiSupport_;
     std::vector<TMenuItem*> windowListItems_;
+
+    // ---- Showing, hiding and closing (vSkinProviderShow.cpp) ----
+    void showingChanged(TMessage& message);
+    void setText(TMessage& message);
+    void wmClose(TMessage& message);
+    void wmWindowPosChanged(TMessage& message);
+    void hideUnskinned(const WINDOWPOS* pos);
+    void prepareHide(const WINDOWPOS* pos);
+    void freezeFormImage();
+    void showImageOnBorder();
+    void dropHideCover();
+    void dropBorderWindow();
+    void childrenRedraw(bool on);
+    TForm* captionCover_ = nullptr;
+    TWndMethod captionCoverProc_;
 
     // The control adapter's walk over the form: AddAllItems, or AdapterCreate without adapter.
     void refreshAdapter();
@@ -520,6 +558,8 @@ void UpdateSkinCaption(TvSkinProvider* provider);
 THintWindow* ShowCaptionHint(const String& hint, const TRect& workArea);
 // Adds or removes WS_EX_LAYERED; true when the window was made layered now.
 bool DoLayered(HWND window, bool value);
+// A show animation of the form is prepared or runs.
+bool InAnimation(TvSkinProvider* provider);
 
 // ---- Desktop composition (the desktop window manager's library, bound by name on first need) ----
 // True when the system's major version is 6 or later and the desktop window manager reports

@@ -315,6 +315,12 @@ void TvSkinProvider::mdiButtonUp(int code) {
     }
 }
 
+bool TvSkinProvider::behindMaximizedChild() const {
+    if (Form->FormStyle() != fsMDIChild || !MDISkinProvider || MDISkinProvider == this) return false;
+    TCustomForm* maximized = maximizedActiveChild(MDISkinProvider);
+    return maximized && maximized != Form;
+}
+
 void TvSkinProvider::mdiChildGone() {
     TvSkinProvider* parent = MDISkinProvider;
     if (!alive(parent) || !parent->MDISupport() || !parent->SkinData()->Skinned()) return;

@@ -3,6 +3,7 @@
 // part of the frame and only tracks the menu (its hot item and popups draw through the same
 // handler).
 #include <algorithm>
+#include <limits>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -94,16 +95,22 @@ void TvSkinProvider::paintMenuLine() {
     const int dx = DiffBorder(BorderForm()) + shadow.Left - formRect.Left;
     const int dy = DiffTitle(BorderForm()) + shadow.Top - formRect.Top + (TallTitle ? 4 : 0);
     TMenuItem* items = menu->Items();
-    int position = 0;
+    // Where the next item goes on the line (the maximized child's items are placed one after the
+    // other from here), the child's last group drawn, and the place in the menu bar.
+    childMenuRun_ = ChildMenuRun{SysBorderWidth(window, BorderForm(), true) + shadow.Left, top, -1, 0, 0};
+    ChildMenuRun& run = childMenuRun_;
     // A maximized child's icon takes the line's first place.
-    const bool childIcon = MDISkinProvider == this && TvSkinableMenus::ChildIconPresent();
-    if (childIcon) {
+    if (MDISkinProvider == this && TvSkinableMenus::ChildIconPresent()) {
         paintChildIcon();
-        ++position;
+        RECT r;
+        if (GetMenuItemRect(window, menu->Handle(), 0, &r)) run.x += r.Right - r.Left;
+        ++run.position;
     }
     for (int i = 0; i < items->Count(); ++i) {
         TMenuItem* item = items->Items(i);
-        if (!item->Visible()) continue;
+        // A group the child's items were drawn for is the child's.
+        if (!item->Visible() || item->GroupIndex() == run.lastGroup) continue;
+        if (paintChildMenuItems(item->GroupIndex()) || item->GroupIndex() == run.lastGroup) continue;
         if (!item->OnAdvancedDrawItem || !item->OnMeasureItem) {
             // An item lost the skinned drawing: the menu is skinned again.
             if (menu->OwnerDraw()) m->SkinableMenus()->InitMenuLine(menu, true);
@@ -113,10 +120,55 @@ void TvSkinProvider::paintMenuLine() {
             }
         }
         RECT r;
-        if (GetMenuItemRect(window, menu->Handle(), static_cast<UINT>(position), &r) && item->OnAdvancedDrawItem) {
+        if (GetMenuItemRect(window, menu->Handle(), static_cast<UINT>(run.position), &r) && item->OnAdvancedDrawItem) {
             const TRect inImage{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
             item->OnAdvancedDrawItem(item, image->Canvas(), inImage, TOwnerDrawState{odNoAccel, odReserved1});
+            run.x += r.Right - r.Left;
         }
-        ++position;
+        ++run.position;
     }
+    paintChildMenuItems(std::numeric_limits<int>::max());
+}
+
+bool TvSkinProvider::paintChildMenuItems(int group) {
+    TCustomForm* child = Form->FormStyle() == fsMDIForm ? Form->ActiveMDIChild() : nullptr;
+    TMainMenu* childMenu = child ? child->Menu() : nullptr;
+    TBitmap* image = skinData_->CacheBitmap;
+    TMainMenu* menu = Form->Menu();
+    if (!childMenu || !image || !menu) return false;
+    ChildMenuRun& run = childMenuRun_;
+    TMenuItem* items = childMenu->Items();
+    auto starts = [&](TMenuItem* item) {
+        return item->Visible() && item->OnAdvancedDrawItem && item->OnMeasureItem && item->GroupIndex() > run.lastGroup &&
+               item->GroupIndex() <= group;
+    };
+    int first = run.next;
+    while (first < items->Count() && !starts(items->Items(first))) ++first;
+    if (first >= items->Count()) return false;
+    const bool sameGroup = items->Items(first)->GroupIndex() == group;
+    const HWND window = Form->Handle();
+    const int frame = SysBorderWidth(window, BorderForm(), true);
+    const int limit = Form->Width() - 2 * frame - 2 * Form->BorderWidth();
+    // Only the last call, after the parent's items, takes the child's groups above all of them.
+    const bool parentHasMore = group != std::numeric_limits<int>::max();
+    for (int i = first; i < items->Count(); ++i) {
+        TMenuItem* item = items->Items(i);
+        if (item->GroupIndex() > group && parentHasMore) break;
+        run.next = i + 1;
+        if (!item->Visible()) continue;
+        // The item's width: its place in the menu bar, which shows the child's menu merged.
+        RECT r{};
+        const int width = GetMenuItemRect(window, menu->Handle(), static_cast<UINT>(run.position), &r) ? r.Right - r.Left : 0;
+        if (run.x + width > limit) {
+            run.x = frame + ShadowSize().Left;
+            run.y += MenuHeight();
+        }
+        if (item->OnAdvancedDrawItem)
+            item->OnAdvancedDrawItem(item, image->Canvas(), TRect{run.x, run.y, run.x + width, run.y + MenuHeight()},
+                                     TOwnerDrawState{});
+        run.x += width;
+        run.lastGroup = item->GroupIndex();
+        ++run.position;
+    }
+    return sameGroup;
 }

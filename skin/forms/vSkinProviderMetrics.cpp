@@ -206,8 +206,17 @@ int TvSkinProvider::CaptionWidth() {
 }
 
 TPoint TvSkinProvider::FormLeftTop() {
+    const HWND window = Form->Handle();
+    if (Form->FormStyle() == fsMDIChild) {
+        // From the client origin back over the skinned frame and caption.
+        POINT p{0, 0};
+        ClientToScreen(window, &p);
+        p.X -= SysBorderWidth(window, BorderForm(), true);
+        p.Y -= SysBorderHeight(window, BorderForm(), true) + (IsIconic(window) ? 0 : CaptionHeight(true));
+        return TPoint{p.X, p.Y};
+    }
     RECT wr;
-    GetWindowRect(Form->Handle(), &wr);
+    GetWindowRect(window, &wr);
     return TPoint{wr.Left, wr.Top};
 }
 
@@ -315,9 +324,15 @@ bool TvSkinProvider::MenuPresent() {
     if (Form->BorderStyle() == bsDialog || Form->FormStyle() == fsMDIChild) return false;
     TMainMenu* menu = Form->Menu();
     if (!menu || menu->AutoMerge()) return false;
-    for (int i = 0; i < menu->Items()->Count(); ++i)
-        if (menu->Items()->Items(i)->Visible()) return true;
-    return false;
+    auto anyVisible = [](TMainMenu* m) {
+        for (int i = 0; i < m->Items()->Count(); ++i)
+            if (m->Items()->Items(i)->Visible()) return true;
+        return false;
+    };
+    if (anyVisible(menu)) return true;
+    // An MDI parent's line also shows its active child's menu.
+    TCustomForm* child = Form->FormStyle() == fsMDIForm ? Form->ActiveMDIChild() : nullptr;
+    return child && child->Menu() && anyVisible(child->Menu());
 }
 
 int TvSkinProvider::MenuHeight() { return HasMenuLine() ? GetSystemMetrics(SM_CYMENU) - 1 : 0; }

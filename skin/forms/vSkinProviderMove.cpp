@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 
@@ -31,7 +32,17 @@ bool borderCode(WPARAM code) { return code >= HTLEFT && code <= HTBOTTOMRIGHT; }
 // the outline appears at once and the second drawing at the same place takes it away.
 void TvSkinProvider::DrawFormBorder(int x, int y) {
     if (ResizeMode != rmBorder || !deskwnd) return;
-    const TRect r = bMode ? TRect{x, y, x + Form->Width(), y + Form->Height()} : TRect{nleft, ntop, nright, nbottom};
+    TRect r = bMode ? TRect{x, y, x + Form->Width(), y + Form->Height()} : TRect{nleft, ntop, nright, nbottom};
+    if (TvSkinProvider* parent = MDISkinProvider; Form->FormStyle() == fsMDIChild && parent && parent != this) {
+        // An MDI child's place lies in its parent's client area, below the parent's frame,
+        // caption and menu line.
+        TCustomForm* frame = parent->Form;
+        const HWND window = frame->Handle();
+        const int dx = SysBorderWidth(window, parent->BorderForm(), true) + frame->Left() + frame->BorderWidth() + 1;
+        const int dy = 2 * SysBorderHeight(window, parent->BorderForm(), true) + frame->Top() + parent->CaptionHeight(true) +
+                       (parent->MenuPresent() ? parent->GetLinesCount() * parent->MenuHeight() : 0) + frame->BorderWidth() - 2;
+        r = r.Offset(dx, dy);
+    }
     const POINT points[5] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
     const HDC formDC = GetWindowDC(deskwnd);
     const int saved = SaveDC(formDC);

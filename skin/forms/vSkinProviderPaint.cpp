@@ -65,6 +65,11 @@ void TvSkinProvider::PaintAll() {
     const TRect shadow = ShadowSize();
     if (BorderForm())
         height += DiffBorder(BorderForm()) + DiffTitle(BorderForm()) + shadow.Top + shadow.Bottom + (MenuHeight() != 0 ? 1 : 0);
+    if (Form->FormStyle() == fsMDIForm && menuLineDirty_) {
+        // A maximized child on its way in brings its menu: the line is built when it is there.
+        TCustomForm* child = Form->ActiveMDIChild();
+        if (child && child->WindowState() == wsMaximized && child->FormState().Contains(TFormStateItem::fsShowing)) return;
+    }
     // With a border window whose skin draws the whole frame from its template.
     const bool templateMode = BorderForm() && m->SkinData()->BorderMode == 1;
     if (!skinData_->CacheBitmap) {
@@ -601,8 +606,11 @@ void TvSkinProvider::CalcItems() {
 // ---- Copies to the window ----
 
 void TvSkinProvider::acWMNCPaint() {
-    if (!drawNonClientArea_) return;
+    // A child created while another is maximized paints once it has settled.
+    if (MDIChildMaxAtCreate || !drawNonClientArea_) return;
     if (ResizeMode == rmBorder && AeroIsEnabled()) ResizeMode = rmStandard;
+    if (behindMaximizedChild()) return;
+    TryInitMenu();
     const HWND window = Form->Handle();
     if (!regionBusy_ && regionChanged_) {
         if (haveBorder() || HasThickFrame(window) || IsIconic(window)) {
@@ -726,7 +734,7 @@ void TvSkinProvider::PaintCaption(HDC dc) {
 
 void UpdateSkinCaption(TvSkinProvider* provider) {
     TCustomForm* form = provider->Form;
-    if (!form || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
+    if (!form || InAnimation(provider) || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
         form->ControlState().Contains(csDestroyingHandle) || !provider->SkinData()->Skinned())
         return;
     provider->SkinData()->BackgroundDirty = true;
@@ -785,7 +793,7 @@ void TvSkinProvider::eraseBackground(HDC given) {
         own = true;
     }
     skinData_->PaintSuspended = false;
-    if (!InState(Form, csDestroying)) {
+    if (!ShowAnimating && !InState(Form, csDestroying) && (MDIChildMaxAtCreate || !behindMaximizedChild())) {
         const int saved = SaveDC(dc);
         ExcludeControls(dc, Form, 0, 0, 0);
         PaintForm(dc, true);
@@ -847,9 +855,17 @@ void TvSkinProvider::wmPaint(TMessage& message) {
         if (!Form->ControlState().Contains(csDestroyingHandle) && !InState(Form, csDestroying)) {
             const HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : paint.hdc;
             skinData_->PaintSuspended = Form->Parent() ? skinData_->GetUpdating() : false;
-            if (dc) PaintForm(dc, true);
+            // A child under a maximized sibling is not seen.
+            if (dc && !ShowAnimating && !behindMaximizedChild()) PaintForm(dc, true);
         }
         if (ownPaint) EndPaint(window, &paint);
+        MDIChildMaxAtCreate = false;
+        if (Form->FormStyle() == fsMDIForm) {
+            // The MDI client covers the client area: the parent's graphic children are drawn here.
+            const HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : GetDC(window);
+            PaintControls(dc, Form, true, TPoint{0, 0});
+            if (!message.WParam) ReleaseDC(window, dc);
+        }
         message.Result = 0;
     } else if (Form->Showing()) {
         if (skinData_->BackgroundDirty && !InState(this, csDestroying)) InvalidateRect(window, nullptr, TRUE);

@@ -441,7 +441,10 @@ void StartBlendOnMoving(TvSkinProvider* provider) {
         border->LastLeft = border->LastTop = -1;
         if (border->BorderWindow) {
             border->BorderWindow->Perform(WM_SYSCOMMAND, SC_MOVE + 2, 0);
-            if (border->LastLeft != -1 && border->LastTop != -1 && border->LastTop < 0 && border->BorderWindow)
+            // The system keeps a dropped caption on the screen; from version 6 on the drop above
+            // the top of the screen is made to stand.
+            if (border->LastLeft != -1 && border->LastTop != -1 && border->LastTop < 0 && OSVerInfo.dwMajorVersion > 5 &&
+                border->BorderWindow)
                 border->BorderWindow->SetBounds(border->LastLeft, border->LastTop, border->BorderWindow->Width(),
                                                 border->BorderWindow->Height());
         }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/rtl/Clock.h"
@@ -33,5 +34,25 @@ private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
+
+// Runs `action` on this thread while a helper thread watches it step: each time a sleep begins on
+// the clock, the helper calls `sample` (the frame the step shows) and then moves the clock on by
+// `step` milliseconds, which ends that sleep.
+inline void sampleEachSleep(rtl::VirtualClock& clock, rtl::Ticks step, const std::function<void()>& sample,
+                            const std::function<void()>& action) {
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        std::uint64_t next = clock.waitsBegun() + 1;
+        while (!done) {
+            if (!clock.awaitWaitsBegun(next, 50)) continue;
+            sample();
+            ++next;
+            clock.advance(step);
+        }
+    });
+    action();
+    done = true;
+    helper.join();
+}
 
 }  // namespace testing_support

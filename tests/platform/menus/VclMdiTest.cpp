@@ -57,6 +57,7 @@ protected:
         return form;
     }
 
+    static TMainMenu* menuOf(TForm* form) { return form->Menu(); }
     std::string itemText(HMENU menu, UINT position) {
         char text[64] = {};
         GetMenuString(menu, position, text, sizeof text, MF_BYPOSITION);
@@ -107,6 +108,51 @@ TEST_F(VclMdi, MaximisedChildShowsItsButtonsInTheFormsMenuBar) {
     pumpMessages();
     EXPECT_EQ(GetMenuItemCount(bar), 2);
     EXPECT_EQ(GetWindowTextString(frame->Handle()), "Frame");
+}
+
+TEST_F(VclMdi, TheActiveChildsMenuMergesIntoTheFrameBarByGroup) {
+    // The frame: File (group 0), Window (group 9). The child: Edit (group 5), Help (group 9).
+    menuOf(frame)->Items()->Items(1)->SetGroupIndex(9);
+    auto* doc = new TForm(nullptr);
+    doc->SetFormStyle(fsMDIChild);
+    doc->SetCaption("Doc");
+    auto* docMenu = new TMainMenu(doc);
+    int edits = 0;
+    for (const auto& [caption, group] : {std::pair<const char*, int>{"&Edit", 5}, {"&Help", 9}}) {
+        auto* item = new TMenuItem(doc);
+        item->SetCaption(caption);
+        item->SetGroupIndex(group);
+        item->OnClick = [&edits](TObject*) { ++edits; };
+        docMenu->Items()->Add(item);
+    }
+    doc->SetMenu(docMenu);
+    doc->Show();
+    pumpMessages();
+    children.push_back(doc);
+    // Edit falls between File and the groups above; Help takes group 9's place from Window.
+    HMENU bar = GetMenu(frame->Handle());
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
+    EXPECT_EQ(itemText(bar, 0), "&File");
+    EXPECT_EQ(itemText(bar, 1), "&Edit");
+    EXPECT_EQ(itemText(bar, 2), "&Help");
+    // A merged item's command reaches it through the frame.
+    SendMessage(frame->Handle(), WM_COMMAND, docMenu->Items()->Items(0)->Command(), 0);
+    EXPECT_EQ(edits, 1);
+    // Maximised, the child's system menu and its three buttons stand around the three merged
+    // items, also when the bar is filled anew.
+    doc->SetWindowState(wsMaximized);
+    pumpMessages();
+    ASSERT_EQ(GetMenuItemCount(bar), 3 + 4);
+    docMenu->Items()->Items(0)->SetCaption("&Edit2");
+    EXPECT_EQ(GetMenuItemCount(bar), 3 + 4);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(doc->Handle(), FALSE));
+    EXPECT_EQ(itemText(bar, 2), "&Edit2");
+    EXPECT_EQ(GetMenuItemID(bar, 6), static_cast<UINT>(SC_CLOSE));
+    // Another child without a menu becomes active: the frame's own menu comes back.
+    doc->SetWindowState(wsNormal);
+    child("Other");
+    EXPECT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(itemText(bar, 1), "&Window");
 }
 
 TEST_F(VclMdi, ClosingAChildMinimisesItAndFreeingItTakesItOut) {

@@ -148,6 +148,27 @@ TEST_F(Pixels, LayeredWindowBlendsWithWhatLiesBeneath) {
     EXPECT_FALSE(UpdateLayeredWindow(upper, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
 }
 
+TEST_F(Pixels, DroppingTheLayeredStyleWhileDrawingIsOffKeepsTheScreenAsItWas) {
+    SpyWindowClass lowerSpy(log, "QuaymorLower");
+    SpyWindowClass upperSpy(log, "QuaymorUpper");
+    COLORREF lowerColour = RGB(0, 0, 200);
+    COLORREF upperColour = RGB(200, 0, 0);
+    colouredWindow(lowerSpy, lowerColour, Rect(100, 500, 150, 550));
+    HWND upper = colouredWindow(upperSpy, upperColour, Rect(100, 500, 150, 550), WS_EX_LAYERED);
+    // Nearly transparent: (200 x 1 + 0 x 254 + 127) div 255 = 1 red, (200 x 254 + 127) div 255 = 199 blue.
+    ASSERT_TRUE(SetLayeredWindowAttributes(upper, 0, 1, LWA_ALPHA));
+    ASSERT_EQ(screenPixel(Point(110, 510)), RGB(1, 0, 199));
+    // Drawing off, then the layered style off: nothing paints the window, the screen stays.
+    SendMessage(upper, WM_SETREDRAW, FALSE, 0);
+    SetWindowLongPtr(upper, GWL_EXSTYLE, GetWindowLongPtr(upper, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    EXPECT_EQ(screenPixel(Point(110, 510)), RGB(1, 0, 199));
+    // Drawing back on: the window shows itself.
+    SendMessage(upper, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(upper, nullptr, TRUE);
+    pumpMessages();
+    EXPECT_EQ(screenPixel(Point(110, 510)), upperColour);
+}
+
 TEST_F(Pixels, AnUpdatedLayeredWindowShowsItsPictureWhateverItPaints) {
     SpyWindowClass lowerSpy(log, "QuaymorLower");
     SpyWindowClass upperSpy(log, "QuaymorUpper");

@@ -33,8 +33,9 @@ protected:
 
     void TearDown() override {
         // The hide timer lives with the application; its window goes with this test's desktop.
-        if (vnHideTimer) vnHideTimer->Free();
+        // The form goes first: a skinned form may start a hide as it goes.
         shown.reset();
+        if (vnHideTimer) vnHideTimer->Free();
         CheckFixture::TearDown();
     }
 };

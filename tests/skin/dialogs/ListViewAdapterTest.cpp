@@ -93,6 +93,12 @@ TEST_F(ListViews, ReorderedColumnsKeepTheirItemsState) {
     EXPECT_EQ(adapter()->FHotColumn, 1);
     EXPECT_EQ(headerPixel(20), rgbOf(kColumnHotColor));
     EXPECT_EQ(headerPixel(80), rgbOf(kColumnColor));
+    // On to the second position (item 0): the hot look moves with the mouse, although the shown
+    // position (1) equals the item index that was hot before.
+    hover(80);
+    EXPECT_EQ(adapter()->FHotColumn, 0);
+    EXPECT_EQ(headerPixel(80), rgbOf(kColumnHotColor));
+    EXPECT_EQ(headerPixel(20), rgbOf(kColumnColor));
 }
 
 TEST_F(ListViews, ASortedColumnShowsTheArrowOfItsDirection) {

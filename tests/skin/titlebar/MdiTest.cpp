@@ -3,6 +3,8 @@
 // the window menu's list of children.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/win/Mdi.h"
 #include "platform/win/Metrics.h"
 #include "skin/adapters/vnMDIWnd.h"
+#include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vMDIForm.h"
@@ -25,6 +28,7 @@ namespace {
 
 using formtest::colorRef;
 using testing_support::InputInjector;
+using testing_support::screenPixel;
 using testing_support::windowPixel;
 using namespace testskin;
 
@@ -65,18 +69,31 @@ protected:
         CaptionBtnDown = false;
         DesktopFixture::TearDown();
     }
-    // A child with a provider of its own, 120 x 90 at (10, 10) of the client.
-    TForm* child(const char* caption) {
+    // A child with a provider of its own, 120 x 90 at (10, 10) of the client; `prepare` runs
+    // before the provider is made.
+    TForm* child(const char* caption, const std::function<void(TForm*)>& prepare = nullptr, bool show = true) {
         auto* form = new TForm(nullptr);
         form->SetFormStyle(fsMDIChild);
         form->SetPosition(poDesigned);
         form->SetBounds(10, 10, 120, 90);
         form->SetCaption(caption);
+        if (prepare) prepare(form);
         new TvSkinProvider(form);
-        form->Show();
+        if (show) form->Show();
+        else form->HandleNeeded();
         testing_support::pumpMessages();
         children.push_back(form);
         return form;
+    }
+    TvSkinProvider* providerOf(TForm* form) {
+        return reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
+    }
+    static TMenuItem* addItem(TForm* owner, TMainMenu* menu, const char* caption, int group) {
+        auto* item = new TMenuItem(owner);
+        item->SetCaption(caption);
+        item->SetGroupIndex(group);
+        menu->Items()->Add(item);
+        return item;
     }
     HWND hwnd() const { return frame->Handle(); }
     LRESULT hitAt(int x, int y) {
@@ -191,6 +208,154 @@ TEST_F(SkinnedMdi, TheWindowMenuListsEachChildOnceHoweverOftenItOpens) {
         }
     }
     EXPECT_EQ(frame->ActiveMDIChild(), two);
+}
+
+TEST_F(SkinnedMdi, AMaximizedChildsMenuItemsAreDrawnOnTheParentsLineByGroup) {
+    // The parent: File (group 0) and Window (group 9); the child: Edit (group 5) and Help
+    // (group 9). On the line: File, then Edit between the groups, then Help in Window's place.
+    window->SetGroupIndex(9);
+    TMenuItem* file = menu->Items()->Items(0);
+    TMenuItem *edit = nullptr, *help = nullptr;
+    TForm* document = child("Doc", [&](TForm* form) {
+        auto* own = new TMainMenu(form);
+        edit = addItem(form, own, "Edit", 5);
+        help = addItem(form, own, "Help", 9);
+        form->SetMenu(own);
+    });
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(provider->MenuLineSkinned());
+    // The skinned items' drawing, watched.
+    struct Drawn {
+        TMenuItem* item;
+        TRect rect;
+    };
+    std::vector<Drawn> drawn;
+    for (TMenuItem* item : {file, window, edit, help}) {
+        ASSERT_TRUE(item->OnAdvancedDrawItem) << item->Caption();
+        auto draw = item->OnAdvancedDrawItem;
+        item->OnAdvancedDrawItem = [&drawn, item, draw](TObject* sender, TCanvas* canvas, TRect r, TOwnerDrawState state) {
+            drawn.push_back({item, r});
+            draw(sender, canvas, r, state);
+        };
+    }
+    provider->RepaintMenu();
+    testing_support::pumpMessages();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].item, file);
+    EXPECT_EQ(drawn[1].item, edit);
+    EXPECT_EQ(drawn[2].item, help);
+    // One after the other on the line below the caption (frame 4 + caption 19 = 23), one menu
+    // height high, each where the menu bar shows it: the bar's item (the child's icon first, at
+    // position 0) moved from the screen into the form image by the frame's place (100, 100).
+    const HMENU bar = GetMenu(hwnd());
+    const int lineHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        const TRect& r = drawn[i].rect;
+        EXPECT_GT(r.Width(), 0) << i;
+        EXPECT_EQ(r.Left, drawn[i - 1].rect.Right) << i;
+        EXPECT_EQ(r.Top, 23) << i;
+        EXPECT_EQ(r.Height(), lineHeight) << i;
+        RECT shown{};
+        ASSERT_TRUE(GetMenuItemRect(hwnd(), bar, static_cast<UINT>(1 + i), &shown));
+        EXPECT_EQ(r.Left, shown.Left - kFrameLeft) << i;
+        EXPECT_EQ(r.Right, shown.Right - kFrameLeft) << i;
+    }
+    // On the screen the child's Help shows its caption in the line's black over the line.
+    const TRect& helpRect = drawn[2].rect;
+    int black = 0;
+    for (COLORREF c : testing_support::captureScreen(RECT{kFrameLeft + helpRect.Left, kFrameTop + helpRect.Top,
+                                                            kFrameLeft + helpRect.Right, kFrameTop + helpRect.Bottom}))
+        if (c == RGB(0, 0, 0)) ++black;
+    EXPECT_GT(black, 0);
+    // The line stays while only the child's items are visible.
+    file->SetVisible(false);
+    window->SetVisible(false);
+    EXPECT_TRUE(provider->MenuPresent());
+    edit->SetVisible(false);
+    help->SetVisible(false);
+    EXPECT_FALSE(provider->MenuPresent());
+}
+
+TEST_F(SkinnedMdi, RestoringAChildRestoresTheOtherMaximizedChildren) {
+    // A hidden child whose state was set to maximized while hidden counts as maximized.
+    TForm* hidden = child("Hidden", nullptr, false);
+    hidden->SetWindowState(wsMaximized);
+    ASSERT_EQ(hidden->WindowState(), wsMaximized);
+    TForm* document = child("Doc");
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_EQ(document->WindowState(), wsMaximized);
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    testing_support::pumpMessages();
+    EXPECT_EQ(document->WindowState(), wsNormal);
+    EXPECT_EQ(hidden->WindowState(), wsNormal);
+}
+
+TEST_F(SkinnedMdi, TheKeyboardMenuCommandNeverReachesASkinnedChild) {
+    int keyMenus = 0;
+    TForm* document = child("Doc", [&](TForm* form) {
+        TWndMethod own = form->WindowProc;
+        form->WindowProc = [&keyMenus, own](TMessage& message) {
+            if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_KEYMENU) ++keyMenus;
+            own(message);
+        };
+    });
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    EXPECT_EQ(keyMenus, 0);
+    // Any other command goes on to the child.
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    testing_support::pumpMessages();
+    EXPECT_TRUE(IsIconic(document->Handle()));
+}
+
+TEST_F(SkinnedMdi, ClosingTheLastChildRedrawsTheWholeClient) {
+    TForm* first = child("One");
+    const HWND client = frame->ClientHandle();
+    RECT r;
+    GetClientRect(client, &r);
+    // A stray picture in the client, far from the child: only a whole redraw takes it away.
+    const POINT stray{r.Right - 30, r.Bottom - 30};
+    auto scribble = [&] {
+        const HDC dc = GetDC(client);
+        const HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+        const RECT spot{stray.X - 5, stray.Y - 5, stray.X + 5, stray.Y + 5};
+        FillRect(dc, &spot, brush);
+        DeleteObject(brush);
+        ReleaseDC(client, dc);
+    };
+    TForm* second = child("Two");
+    scribble();
+    ASSERT_EQ(windowPixel(client, stray), RGB(255, 0, 0));
+    // Another child left: the client keeps what it shows.
+    children.erase(std::find(children.begin(), children.end(), second));
+    second->Free();
+    testing_support::pumpMessages();
+    EXPECT_EQ(windowPixel(client, stray), RGB(255, 0, 0));
+    // The last one: the client is drawn anew, its area from the skin.
+    children.erase(std::find(children.begin(), children.end(), first));
+    first->Free();
+    testing_support::pumpMessages();
+    EXPECT_EQ(windowPixel(client, stray), colorRef(kMdiAreaColor));
+}
+
+TEST_F(SkinnedMdi, AChildsOutlineIsDrawnOverTheParentsClientArea) {
+    TForm* document = child("Doc");
+    providerOf(document)->ResizeMode = rmBorder;
+    // The child's place (10, 10) moved into the parent's client area: right by the parent's
+    // frame 4 + Left 100 + BorderWidth 0 + 1 = 105, down by 2 x the frame 4 + Top 100 + caption
+    // 19 + one menu line + BorderWidth 0 - 2 = 125 + the line's height.
+    const int lineHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    const POINT corner{10 + 105, 10 + 125 + lineHeight};
+    const COLORREF before = screenPixel(corner);
+    RECT r;
+    GetWindowRect(document->Handle(), &r);
+    const POINT caption{r.Left + 30, r.Top + 11};
+    InputInjector input;
+    input.press(caption);
+    EXPECT_EQ(screenPixel(corner), before ^ 0xFFFFFF);
+    input.release(caption);
+    EXPECT_EQ(screenPixel(corner), before);
 }
 
 }  // namespace
