@@ -107,6 +107,23 @@ TEST_F(SkinMenus, ActivationHooksTheApplicationsMenusAndDeactivationUnhooksThem)
     EXPECT_FALSE(static_cast<bool>(entry->OnMeasureItem));
 }
 
+// Switching the manager's skinned pop-ups off does not touch the menus; switching them on lets the
+// menu skinner follow the skin, which hooks the application's menus.
+TEST_F(SkinMenus, SkinnedPopupsActOnTheMenusOnlyWhenSwitchedOn) {
+    std::unique_ptr<TPopupMenu, FreeObject> menu(new TPopupMenu(Application));
+    auto* entry = new TMenuItem(Application);
+    entry->SetCaption("Entry");
+    menu->Items()->Add(entry);
+    ASSERT_EQ(DefaultManager, skin.manager.get());
+    ASSERT_TRUE(skin.manager->SkinData()->SkinActive);
+    skin.manager->SetSkinnedPopups(false);
+    EXPECT_FALSE(menu->OwnerDraw());
+    EXPECT_FALSE(static_cast<bool>(entry->OnAdvancedDrawItem));
+    skin.manager->SetSkinnedPopups(true);
+    EXPECT_TRUE(menu->OwnerDraw());
+    EXPECT_TRUE(menus()->holdsDrawHandler(entry->OnAdvancedDrawItem, false));
+}
+
 TEST_F(SkinMenus, WithoutSkinnedPopupsTheMenuStaysOwnerDrawnOffButItsItemsAreHooked) {
     skin.manager->SetSkinnedPopups(false);
     auto* menu = new TPopupMenu(form.get());
