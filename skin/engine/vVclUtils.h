@@ -156,8 +156,9 @@ class TvnDialogWnd;
 // runs with the manager's dialog-hide settings.
 void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind);
 void AnimHideDlg(TvnDialogWnd* dialog);
-// Copies the dialog's client area from its window into the bitmap at the dialog's client offsets.
-void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool unused = false);
+// The dialog's client area into the bitmap at the dialog's client offsets, opaque: from its
+// window as it shows now, or printed from its child windows.
+void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen = true);
 
 // Runs the steps of a hide animation every 12 ms.
 class TvnHideTimer : public TvnThreadedTimer {
