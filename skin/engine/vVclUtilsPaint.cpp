@@ -55,6 +55,8 @@ bool borderWindowInUse(const TvSkinProvider* provider) {
 void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinProvider* provider) {
     if (!bitmap || !control) return;
     HDC dc = bitmap->Canvas()->Handle();
+    // Clips and origins set below (and by a form's printing) end with the call.
+    SavedState whole(dc);
     // A hidden control leaves what lies behind it.
     if (!provider && control->Parent() && !control->Visible()) {
         TvnBGInfo info;
