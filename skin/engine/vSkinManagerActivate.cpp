@@ -68,21 +68,17 @@ void TvSkinManager::RepaintForms(bool allowAnimation) {
     broadcast(SCMD_STOPFADE, 0);
     if (loading(this)) {
         broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
-        return;
+    } else {
+        if (allowAnimation) LockForms(this);
+        broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
+        UnLockForms(this, true);
     }
-    if (allowAnimation) LockForms(this);
-    broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
-    UnLockForms(this, true);
     if (vnMagnForm && vnMagnForm->HandleAllocated())
         SendAMessage(vnMagnForm->Handle(), SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
     // The skinned system dialogs that are open are redrawn whole.
-    for (int i = 0; vnSupportedList && i < vnSupportedList->Count(); ++i) {
-        auto* provider = static_cast<TvnProvider*>(vnSupportedList->Get(i));
-        TvnDialogWnd* adapter = provider ? provider->FDlgAdapter : nullptr;
-        if (adapter && IsWindowVisible(adapter->FHandle))
-            RedrawWindow(adapter->FHandle, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
+    ForEachShownDialog([](HWND dialog) {
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    });
 }
 
 void TvSkinManager::UpdateSkin(bool allowAnimation) {

@@ -91,13 +91,14 @@ void SendToHooked(TMessage& message) {
         if (!form || form->ComponentState().Contains(csDestroying)) continue;
         sendToForm(form, message);
     }
-    // The skinned system dialogs that are open. The list is re-read at each step: a dialog may
-    // close while it handles the message.
+    ForEachShownDialog([&](HWND dialog) { SendMessage(dialog, message.Msg, message.WParam, message.LParam); });
+}
+
+void ForEachShownDialog(const std::function<void(HWND)>& visit) {
     for (int i = 0; vnSupportedList && i < vnSupportedList->Count(); ++i) {
         auto* provider = static_cast<TvnProvider*>(vnSupportedList->Get(i));
         TvnDialogWnd* adapter = provider ? provider->FDlgAdapter : nullptr;
-        if (adapter && IsWindowVisible(adapter->FHandle))
-            SendMessage(adapter->FHandle, message.Msg, message.WParam, message.LParam);
+        if (adapter && IsWindowVisible(adapter->FHandle)) visit(adapter->FHandle);
     }
 }
 
