@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/Clock.h"
@@ -107,8 +108,9 @@ void makeFrame(TBitmap* frame, TBitmap* picture, TvnAnimType kind, const ZoomRec
 
 // The overlay's opacity rises by final / n per step (final / divisor when one is given; capped at
 // final); n + 1 frames, 12 ms apart on the platform clock, so that the loop ends after n + 1 waits
-// whatever the clock does.
-void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind, int divisor = 0) {
+// whatever the clock does. `afterFrame` hears each frame's opacity.
+void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind, int divisor = 0,
+            const std::function<void(int)>& afterFrame = {}) {
     if (n <= 0) return;
     if (divisor <= 0) divisor = n;
     std::unique_ptr<TBitmap> frame(CreateBmp32(picture->Width(), picture->Height()));
@@ -119,7 +121,9 @@ void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType
     for (int step = 0; step <= n; ++step) {
         opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / divisor);
         makeFrame(frame.get(), picture, kind, zoom);
-        showLayered(overlay, frame.get(), static_cast<int>(std::nearbyint(opacity)));
+        const int shown = static_cast<int>(std::nearbyint(opacity));
+        showLayered(overlay, frame.get(), shown);
+        if (afterFrame) afterFrame(shown);
         zoom = ZoomRect{zoom.Left - insetX, zoom.Top - insetY, zoom.Right + insetX, zoom.Bottom + insetY};
         Sleep(kStepTime);
     }
@@ -470,22 +474,9 @@ void crossFadeBorder(TCustomForm* form, TvSkinProvider* provider, TvnBorderForm*
     makeLayered(window);
     showLayered(window, picture, n < 1 ? finalOpacity : 0);
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    if (n > 0) {
-        std::unique_ptr<TBitmap> frame(CreateBmp32(picture->Width(), picture->Height()));
-        const double w = picture->Width(), h = picture->Height();
-        const double insetX = w / (8.0 * n), insetY = h / (8.0 * n);
-        ZoomRect zoom{w / 8, h / 8, w - w / 8, h - h / 8};
-        double opacity = 0;
-        for (int step = 0; step <= n; ++step) {
-            opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / n);
-            const int shown = static_cast<int>(std::nearbyint(opacity));
-            makeFrame(frame.get(), picture, kind, zoom);
-            showLayered(window, frame.get(), shown);
-            if (previous && old) SetFormBlendValue(previous->Handle(), old.get(), std::min(255, std::max(0, (finalOpacity - shown) * 3)));
-            zoom = ZoomRect{zoom.Left - insetX, zoom.Top - insetY, zoom.Right + insetX, zoom.Bottom + insetY};
-            Sleep(kStepTime);
-        }
-    }
+    fadeIn(window, picture, n, finalOpacity, kind, 0, [&](int shown) {
+        if (previous && old) SetFormBlendValue(previous->Handle(), old.get(), std::min(255, std::max(0, (finalOpacity - shown) * 3)));
+    });
     showLayered(window, picture, finalOpacity);
     SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
     border->InUpdate = true;

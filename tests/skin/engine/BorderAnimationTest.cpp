@@ -74,24 +74,11 @@ public:
 
 class BorderAnimation : public FormSkinning {
 protected:
-    FormsSkin* formsSkin = nullptr;
-
     void TearDown() override {
         if (vnHideTimer) vnHideTimer->Free();
         FormSkinning::TearDown();
     }
-    void showForms(bool extendedBorders = true) {
-        auto owned = std::make_unique<FormsSkin>(extendedBorders);
-        formsSkin = owned.get();
-        skin = std::move(owned);
-        form.reset(new TForm(nullptr));
-        form->SetBounds(kLeft, kTop, kWidth, kHeight);
-        form->SetCaption("MMMM");
-        provider = new TvSkinProvider(form.get());
-        provider->SetShowAppIcon(false);
-        form->Show();
-        testing_support::pumpMessages();
-    }
+    void showForms(bool extendedBorders = true) { showWith(std::make_unique<FormsSkin>(extendedBorders)); }
     HWND borderWindow() const {
         TvnBorderForm* border = provider->BorderForm();
         return border && border->BorderWindow ? border->BorderWindow->Handle() : nullptr;
