@@ -103,7 +103,9 @@ void ForEachShownDialog(const std::function<void(HWND)>& visit) {
 }
 
 void CopyExForms(TvSkinManager* manager) {
-    if (applicationMinimized() || destroyingOrLoading(manager) || manager->ComponentState().Contains(csReading)) return;
+    const TComponentState state = manager->ComponentState();
+    if (applicationMinimized() || destroyingOrLoading(manager) || state.Contains(csReading) || state.Contains(csDesigning))
+        return;
     setAnimating(manager, true);
     for (TComponent* component : HookedComponents) {
         auto* form = dynamic_cast<TForm*>(component);

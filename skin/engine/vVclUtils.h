@@ -138,13 +138,18 @@ extern TBitmap* AnimBmp;
 // The one timer of hide animations, owned by the application; nil until the first hide.
 extern TvnHideTimer* vnHideTimer;
 
-// Shows a skinned form through a layered overlay in steps of 12 ms: its opacity rises to
-// `blendValue` (and with atAero its picture grows from three quarters to full size).
+// Shows a skinned form through a layered window in steps of 12 ms: its opacity rises to
+// `blendValue` (and with atAero its picture grows from three quarters to full size). The window
+// is the form's extended border window when it has one (it gets its shape back at the end), else
+// an overlay made for the purpose.
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind);
-// Hides a skinned form with the manager's form-hide settings; the steps run on vnHideTimer.
+// Hides a skinned form with the manager's form-hide settings; the steps run on vnHideTimer (in
+// the call while the program ends). The hide window is the border window, which the border
+// object lets go, else the provider's prepared cover window or a new one.
 void AnimHideForm(TvSkinProvider* provider);
 // Shows a windowed control (or a whole form after a skin change) by blending from what was on
-// the screen.
+// the screen; a form with a border window cross-fades from its old picture into a new border
+// window.
 void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType kind);
 // Takes the screen picture under the control into AnimBmp and puts ow over it.
 void PrepareForAnimation(TWinControl* control);
