@@ -1083,10 +1083,19 @@ void TBitmap::LoadFromStream(TStream* stream) {
     const bool topDown = height < 0;
     const int rows = topDown ? -height : height;
     const std::size_t stride = static_cast<std::size_t>(((width * bitCount + 31) / 32) * 4);
-    std::vector<std::uint8_t> data(stride * static_cast<std::size_t>(rows));
-    stream->SetPosition(start + offBits);
-    if (stream->Read(data.data(), static_cast<std::int32_t>(data.size())) != static_cast<std::int32_t>(data.size()))
+    // The header's size comes from the file: a file that cannot hold its rows is refused before
+    // memory is taken for them (a few bytes may otherwise ask for gigabytes).
+    const std::uint64_t needed = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(rows);
+    const std::int64_t pixels = start + static_cast<std::int64_t>(offBits);
+    const std::int64_t size = stream->Size();
+    if (pixels > size || needed > static_cast<std::uint64_t>(size - pixels)) invalidBitmap();
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(needed));
+    stream->SetPosition(pixels);
+    try {
+        stream->ReadBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+    } catch (const EReadError&) {
         invalidBitmap();
+    }
     if (canvas_) canvas_->FreeContext();
     deleteHandle(handle_);
     width_ = height_ = 0;

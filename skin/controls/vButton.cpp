@@ -702,6 +702,16 @@ TSize TvButton::CaptionSize() {
     return TSize{r.Width(), r.Height()};
 }
 
+TSize TvButton::HintSize() {
+    const String hint = CommandLinkHint();
+    if (hint.empty()) return TSize{0, 0};
+    TCanvas* canvas = skinData_->CacheBitmap->Canvas();
+    canvas->SetFont(Font());
+    TRect r{0, 0, ContentWidth() - ImageSize(true).cx, 0};
+    vnDrawText(canvas->Handle(), hint, r, DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK | DT_CENTER);
+    return TSize{r.Width(), r.Height()};
+}
+
 TRect TvButton::CaptionRect() {
     const int w = Width() - splitWidth(), h = Height(), cm = contentMargin_;
     const TSize text = CaptionSize();

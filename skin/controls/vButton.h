@@ -131,6 +131,10 @@ public:
     // The image's size with its margins; 32 x 32 without an image.
     TSize ImageSize(bool withMargins);
     TSize CaptionSize();
+    // The width inside the content margins.
+    int ContentWidth() const { return Width() - 2 * contentMargin_; }
+    // The command link's hint, word-wrapped beside the image: (0, 0) without a hint.
+    TSize HintSize();
 
 protected:
     void CreateParams(TCreateParams& params) override;

@@ -649,6 +649,7 @@ void TvSpeedButton::StopGraphFade() {
 // ---- Hot tracking ----
 
 void TvSpeedButton::Ac_CMMouseEnter() {
+    if (OnMouseEnter) OnMouseEnter(this);
     if (skinData_->MouseInside || buttonStyle_ == tbsSeparator || buttonStyle_ == tbsDivider) return;
     skinData_->MouseInside = true;
     if (TvSkinManager* manager = skinData_->GetSkinManager()) manager->SetActiveGraphControl(this);
@@ -657,6 +658,7 @@ void TvSpeedButton::Ac_CMMouseEnter() {
 
 void TvSpeedButton::Ac_CMMouseLeave() {
     if (!skinData_->MouseInside) return;
+    if (OnMouseLeave) OnMouseLeave(this);
     skinData_->MouseInside = false;
     if (TvSkinManager* manager = skinData_->GetSkinManager(); manager && manager->ActiveGraphControl == this)
         manager->SetActiveGraphControl(nullptr);
@@ -774,7 +776,7 @@ void TvSpeedButton::WndProc(TMessage& message) {
     // 3. Ready and skinned.
     if (skinnedStage(message)) return;
     if (CommonWndProc(message, skinData_)) return;
-    TSpeedButton::WndProc(message);
+    hostProcedure(message);
     const bool designing = InState(this, csDesigning);
     switch (message.Msg) {
     case WM_MOVE:
@@ -791,6 +793,7 @@ void TvSpeedButton::WndProc(TMessage& message) {
             if (manager && manager->ActiveGraphControl != this) {
                 skinData_->MouseInside = false;
                 Ac_CMMouseEnter();
+                Perform(CM_MOUSEENTER, 0, 0);
             }
         }
         break;
@@ -847,7 +850,7 @@ bool TvSpeedButton::skinnedStage(TMessage& message) {
         if (message.Msg == CM_MOUSELEAVE && message.LParam != 0) return false;
         if (!Enabled()) return false;
         Ac_CMMouseLeave();
-        TSpeedButton::WndProc(message);
+        hostProcedure(message);
         return true;
     case CM_VISIBLECHANGED:
         skinData_->BackgroundDirty = true;
@@ -861,10 +864,20 @@ bool TvSpeedButton::skinnedStage(TMessage& message) {
     case CM_MOUSEENTER:
         if (message.LParam != 0 || !Enabled() || MouseInControl() || designing) return false;
         Ac_CMMouseEnter();
-        TSpeedButton::WndProc(message);
+        hostProcedure(message);
         return true;
     default: return false;
     }
+}
+
+// The host's handling. While skinned, the button's own mouse events fire from Ac_CMMouseEnter and
+// Ac_CMMouseLeave: the host hears the button's enter and leave as a parent hears a child's
+// (lParam = the button), so that it tells the parent and keeps its flag without firing them twice.
+void TvSpeedButton::hostProcedure(TMessage& message) {
+    const bool own = (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) && message.LParam == 0;
+    if (own) message.LParam = reinterpret_cast<LPARAM>(this);
+    TSpeedButton::WndProc(message);
+    if (own) message.LParam = 0;
 }
 
 // ---- TvTimerSpeedButton ----

@@ -104,6 +104,7 @@ private:
     void renderMainPart(int state);
     void dropDown();
     bool skinnedStage(TMessage& message);
+    void hostProcedure(TMessage& message);
 
     TvCtrlSkinData* skinData_;
     TvAnimTimer* fadeTimer_ = nullptr;

@@ -173,6 +173,50 @@ public:
     String GetString(int kind) const;
     void SetString(int kind, const String& value);
 
+    // The published names of the strings, each reading and writing its kind.
+    String ThirdEdits() const { return GetString(tpEdit); }
+    void SetThirdEdits(const String& value) { SetString(tpEdit, value); }
+    String ThirdButtons() const { return GetString(tpButton); }
+    void SetThirdButtons(const String& value) { SetString(tpButton, value); }
+    String ThirdBitBtns() const { return GetString(tpBitBtn); }
+    void SetThirdBitBtns(const String& value) { SetString(tpBitBtn, value); }
+    String ThirdCheckBoxes() const { return GetString(tpCheckBox); }
+    void SetThirdCheckBoxes(const String& value) { SetString(tpCheckBox, value); }
+    String ThirdGroupBoxes() const { return GetString(tpGroupBox); }
+    void SetThirdGroupBoxes(const String& value) { SetString(tpGroupBox, value); }
+    String ThirdListViews() const { return GetString(tpListView); }
+    void SetThirdListViews(const String& value) { SetString(tpListView, value); }
+    String ThirdPanels() const { return GetString(tpPanel); }
+    void SetThirdPanels(const String& value) { SetString(tpPanel, value); }
+    String ThirdGrids() const { return GetString(tpGrid); }
+    void SetThirdGrids(const String& value) { SetString(tpGrid, value); }
+    String ThirdTreeViews() const { return GetString(tpTreeView); }
+    void SetThirdTreeViews(const String& value) { SetString(tpTreeView, value); }
+    String ThirdComboBoxes() const { return GetString(tpComboBox); }
+    void SetThirdComboBoxes(const String& value) { SetString(tpComboBox, value); }
+    String ThirdWWEdits() const { return GetString(tpwwEdit); }
+    void SetThirdWWEdits(const String& value) { SetString(tpwwEdit, value); }
+    String ThirdVirtualTrees() const { return GetString(tpVirtualTree); }
+    void SetThirdVirtualTrees(const String& value) { SetString(tpVirtualTree, value); }
+    String ThirdGridEh() const { return GetString(tpGridEh); }
+    void SetThirdGridEh(const String& value) { SetString(tpGridEh, value); }
+    String ThirdPageControl() const { return GetString(tpPageControl); }
+    void SetThirdPageControl(const String& value) { SetString(tpPageControl, value); }
+    String ThirdTabControl() const { return GetString(tpTabControl); }
+    void SetThirdTabControl(const String& value) { SetString(tpTabControl, value); }
+    String ThirdToolBar() const { return GetString(tpToolBar); }
+    void SetThirdToolBar(const String& value) { SetString(tpToolBar, value); }
+    String ThirdStatusBar() const { return GetString(tpStatusBar); }
+    void SetThirdStatusBar(const String& value) { SetString(tpStatusBar, value); }
+    String ThirdSpeedButton() const { return GetString(tpSpeedButton); }
+    void SetThirdSpeedButton(const String& value) { SetString(tpSpeedButton, value); }
+    String ThirdScrollControl() const { return GetString(tpScrollControl); }
+    void SetThirdScrollControl(const String& value) { SetString(tpScrollControl, value); }
+    String ThirdUpDown() const { return GetString(tpUpDownBtn); }
+    void SetThirdUpDown(const String& value) { SetString(tpUpDownBtn, value); }
+    String ThirdScrollBar() const { return GetString(tpScrollBar); }
+    void SetThirdScrollBar(const String& value) { SetString(tpScrollBar, value); }
+
 private:
     String strings_[vnThirdPartyTypeCount];
 };
@@ -191,6 +235,12 @@ public:
     void ReadData(TStream* stream);
     void WriteData(TStream* stream);
     TMemoryStream* PackedData() const { return packedData_.get(); }
+
+protected:
+    // The binary property "Data", written for every item, also an empty one.
+    void DefineProperties(TFiler* filer) override;
+
+public:
 
     String Name;
     std::unique_ptr<TBitmap> MasterBitmap;

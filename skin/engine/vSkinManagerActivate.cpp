@@ -68,11 +68,17 @@ void TvSkinManager::RepaintForms(bool allowAnimation) {
     broadcast(SCMD_STOPFADE, 0);
     if (loading(this)) {
         broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
-        return;
+    } else {
+        if (allowAnimation) LockForms(this);
+        broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
+        UnLockForms(this, true);
     }
-    if (allowAnimation) LockForms(this);
-    broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
-    UnLockForms(this, true);
+    if (vnMagnForm && vnMagnForm->HandleAllocated())
+        SendAMessage(vnMagnForm->Handle(), SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
+    // The skinned system dialogs that are open are redrawn whole.
+    ForEachShownDialog([](HWND dialog) {
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    });
 }
 
 void TvSkinManager::UpdateSkin(bool allowAnimation) {
@@ -156,6 +162,12 @@ void hideMainFormAnimated(TvSkinManager* manager, const TMessage& message) {
     constexpr std::uint32_t kImageHidden = 0x200;
     provider->Animating = true;
     provider->Flags |= kImageHidden;
+    // The border window keeps the frozen picture's shape; the form itself goes see-through while
+    // the hide window takes its place.
+    if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow)
+        SetWindowRgn(border->BorderWindow->Handle(), border->MakeRgn(0, 0), FALSE);
+    DoLayered(mainForm->Handle(), true);
+    UpdateWindow(mainForm->Handle());
     if (vnHideTimer) vnHideTimer->Free();
     AnimHideForm(provider);
 }
@@ -309,6 +321,13 @@ void UpdateCommonDlgs(TvSkinManager* manager) {
     UseLatestCommonDialogs = !(manager->SkinningRules().Contains(srStdDialogs) && manager->Active());
 }
 
-// The desktop window manager's iconic bitmaps do not exist on this system: with the option set
-// the attribute calls fail as without the manager, so nothing is asked for.
-void UpdatePreview(HWND, bool) {}
+// The taskbar shows the form's own pictures (or stops doing so): the window says it has them,
+// and when the manager took that, it is told to use them; then it asks for them again.
+void UpdatePreview(HWND window, bool value) {
+    if (!vn_ChangeThumbPreviews) return;
+    constexpr DWORD kHasIconicBitmap = 10, kForceIconicRepresentation = 7;
+    const std::int32_t flag = value ? 1 : 0;
+    if (DwmSetWindowAttribute(window, kHasIconicBitmap, &flag, sizeof flag) == S_OK)
+        DwmSetWindowAttribute(window, kForceIconicRepresentation, &flag, sizeof flag);
+    DwmInvalidateIconicBitmaps(window);
+}

@@ -68,7 +68,7 @@ void forEachOwnBitmap(TvSkinManager* manager, Visit visit) {
 
 const char* const kKeptAlways[] = {"BICONCLOSE", "SICONCLOSE"};
 const char* const kKeptWithAll[] = {"BICONMAX", "BICONMIN", "BICONNORM", "BICONHELP",
-                                    "SICONMAX", "SICONMIN", "SICONNORM", "SICONHELP"};
+                                    "SICONMAX", "SICONMIN", "SICONNORM"};
 
 }  // namespace
 

@@ -80,7 +80,9 @@ void TvSkinManager::SetIsDefault(bool value) {
 void TvSkinManager::SetSkinnedPopups(bool value) {
     if (value == skinnedPopups_) return;
     skinnedPopups_ = value;
-    if (skinableMenus_) skinableMenus_->UpdateMenus();
+    // Switching off leaves the hooked menus as they are.
+    if (value && skinableMenus_ && DefaultManager == this && !ComponentState().Contains(csDesigning))
+        skinableMenus_->UpdateMenus();
 }
 
 void TvSkinManager::SetCommonSections(TStrings* value) {

@@ -76,6 +76,28 @@ void TvStoredSkin::Assign(TPersistent* source) {
 
 void TvStoredSkin::ReadData(TStream* stream) { packedData_->LoadFromStream(stream); }
 
+void TvStoredSkin::DefineProperties(TFiler* filer) {
+    TCollectionItem::DefineProperties(filer);
+    filer->DefineProperty(
+        "Data",
+        [this](TReader* reader) {
+            const String bytes = reader->ReadBinary();
+            TMemoryStream stream;
+            stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            stream.SetPosition(0);
+            ReadData(&stream);
+        },
+        [this](TWriter* writer) {
+            TMemoryStream stream;
+            WriteData(&stream);
+            String bytes(static_cast<std::size_t>(stream.Size()), '\0');
+            stream.SetPosition(0);
+            if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            writer->WriteBinary(bytes);
+        },
+        true);
+}
+
 void TvStoredSkin::WriteData(TStream* stream) { packedData_->SaveToStream(stream); }
 
 TvStoredSkins::TvStoredSkins(TvSkinManager* manager)

@@ -56,6 +56,12 @@ TRect measure(TCanvas* canvas, const String& text, int width, UINT flags) {
 
 bool isMainMenu(TMenu* menu) { return menu && menu->isMainMenu(); }
 
+// The text flag of an alignment: left, right, centre.
+UINT alignmentFlag(TAlignment alignment) {
+    static const UINT flags[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    return flags[alignment];
+}
+
 const TvMaskData* imageOf(TvSkinManager* manager, int index) {
     return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -722,7 +728,6 @@ void TvSkinableMenus::vAdvancedDrawItem(TObject* sender, TCanvas* canvas, TRect 
             TRect textRect(glyph.cx + 2 * Margin + Spacing, 1, r.Width(), r.Height());
             String caption = item->Caption();
             String tabText;
-            static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
             UINT flags;
             if (const auto tab = caption.find('\t'); tab != String::npos) {
                 tabText = caption.substr(tab + 1);
@@ -732,7 +737,7 @@ void TvSkinableMenus::vAdvancedDrawItem(TObject* sender, TCanvas* canvas, TRect 
                 caption = caption.substr(1) + "      ";
                 flags = DT_RIGHT;
             } else {
-                flags = alignments[alignment_];
+                flags = alignmentFlag(alignment_);
             }
             flags |= DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER | DT_NOCLIP;
             if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
@@ -833,8 +838,8 @@ void TvSkinableMenus::PaintCaption(TCanvas* canvas, const TRect& r, const TvnMen
 
 // ---- Drawing of menu-line items ---------------------------------------------------------------------------
 
-// The menu line belongs to a form painted by the form skinner; this platform's form skinner does
-// not paint menu lines yet (it offers no menu-line image), so without it the host draws the item.
+// The menu line belongs to a form painted by the form skinner: the item is drawn over the
+// skinner's menu-line picture. Without a skinner the host draws the item.
 void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TRect r, TOwnerDrawState state) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
     if (!item || !owner_ || !canvas) return;
@@ -871,17 +876,22 @@ void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TR
         PaintItem(itemSection, "MENUITEM", MakeCacheInfo(lineImage ? lineImage : image.get(), x, y), true, 1, TRect{0, 0, w, h},
                   TPoint{0, 0}, image.get(), owner_);
     int glyphWidth = 0;
+    TMenu* menu = item->GetParentMenu();
+    TCustomImageList* images = menu ? menu->Images() : nullptr;
     if (item->HasBitmap() && !item->Bitmap()->Empty()) {
         TBitmap* glyph = item->Bitmap();
         const int top = item->Enabled() ? (h - glyph->Height()) / 2 : 1;
         image->Canvas()->Draw(3, top, glyph);
         glyphWidth = glyph->Width() + 3;
+    } else if (images && item->ImageIndex() >= 0) {
+        images->Draw(image->Canvas(), 3, (h - images->Height()) / 2, item->ImageIndex(), true);
+        glyphWidth = images->Width() + 3;
     }
     TCanvas* c = image->Canvas();
     c->Font()->Assign(CustomMenuFont ? CustomMenuFont : Screen->MenuFont());
     if (state.Contains(odDefault)) c->Font()->SetStyle(c->Font()->Style() + TFontStyles{fsBold});
     TRect text{2 + glyphWidth, 0, w - 2 * Margin + 2, h};
-    UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+    UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | alignmentFlag(alignment_);
     if (provider->Form->UseRightToLeftReading()) flags |= DT_RTLREADING;
     if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
     const int lineSection = owner_->GetSkinIndex("MENULINE");

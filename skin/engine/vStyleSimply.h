@@ -6,6 +6,7 @@
 // Threads: the user-interface thread.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -79,8 +80,12 @@ void IntUnSkinForm(TComponent* form);
 // The message to every plain form of the application (last first) and down its controls, then to
 // the registered forms. A form freed on the way ends the broadcast.
 void AppBroadCastS(TMessage& message);
-// The message to every registered form that exists and down its controls.
+// The message to every registered form that exists and down its controls, then to every skinned
+// system dialog that is shown.
 void SendToHooked(TMessage& message);
+// Visits the window of each skinned system dialog (of the dialog hook's list) that is shown. The
+// list is read again at each step: a dialog may close while it is visited.
+void ForEachShownDialog(const std::function<void(HWND)>& visit);
 // Takes pictures of the manager's forms with extended borders before an animated change.
 void CopyExForms(TvSkinManager* manager);
 // Stops the visible registered forms of the manager from redrawing while a skin is applied...

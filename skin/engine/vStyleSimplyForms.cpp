@@ -8,6 +8,9 @@
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnDials.h"
+#include "skin/forms/vnFormAnimations.h"
 
 std::vector<TComponent*> HookedComponents;
 
@@ -43,6 +46,12 @@ void sendToForm(TForm* form, TMessage& message) {
     if (form->FormStyle() == fsMDIForm && form->ClientHandle())
         SendMessage(form->ClientHandle(), message.Msg, message.WParam, message.LParam);
 }
+
+// The form's own opacity: its AlphaBlendValue when it blends, else opaque.
+int opacityOf(TForm* form) { return form->AlphaBlend() ? form->AlphaBlendValue() : 255; }
+
+// The title height the forms were last maximized for.
+int rememberedTitleHeight = 0;
 
 void setAnimating(TvSkinManager* manager, bool value) {
     if (manager == DefaultManager && manager->AnimEffects()->SkinChanging()->Active) InAnimationProcess = value;
@@ -82,12 +91,35 @@ void SendToHooked(TMessage& message) {
         if (!form || form->ComponentState().Contains(csDestroying)) continue;
         sendToForm(form, message);
     }
+    ForEachShownDialog([&](HWND dialog) { SendMessage(dialog, message.Msg, message.WParam, message.LParam); });
+}
+
+void ForEachShownDialog(const std::function<void(HWND)>& visit) {
+    for (int i = 0; vnSupportedList && i < vnSupportedList->Count(); ++i) {
+        auto* provider = static_cast<TvnProvider*>(vnSupportedList->Get(i));
+        TvnDialogWnd* adapter = provider ? provider->FDlgAdapter : nullptr;
+        if (adapter && IsWindowVisible(adapter->FHandle)) visit(adapter->FHandle);
+    }
 }
 
 void CopyExForms(TvSkinManager* manager) {
-    if (applicationMinimized() || destroyingOrLoading(manager)) return;
+    const TComponentState state = manager->ComponentState();
+    if (applicationMinimized() || destroyingOrLoading(manager) || state.Contains(csReading) || state.Contains(csDesigning))
+        return;
     setAnimating(manager, true);
-    // The pictures are the form skinner's: taken of providers with extended border windows.
+    for (TComponent* component : HookedComponents) {
+        auto* form = dynamic_cast<TForm*>(component);
+        if (!lockable(form)) continue;
+        TvSkinProvider* provider = providerOf(form, manager);
+        if (!provider) continue;
+        // A form inside a border window keeps its picture: the border window shows it while the
+        // form is locked, and the change fades from it.
+        if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow) {
+            provider->Flags |= kPictureTaken;
+            provider->KeptPicture.reset(GetFormImage(provider, false));
+        }
+        provider->PaintingLocked = true;
+    }
 }
 
 void LockForms(TvSkinManager* manager) {
@@ -100,6 +132,11 @@ void LockForms(TvSkinManager* manager) {
         if (!provider) continue;
         provider->PaintingLocked = true;
         provider->Flags |= kLockedByLockForms;
+        if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow) {
+            const HWND window = border->BorderWindow->Handle();
+            if (provider->KeptPicture) SetFormBlendValue(window, provider->KeptPicture.get(), opacityOf(form));
+            SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
+        }
         SendMessage(form->Handle(), WM_SETREDRAW, 0, 0);
     }
 }
@@ -123,16 +160,41 @@ void UnLockForms(TvSkinManager* manager, bool animate) {
         if (animate) {
             const TvnSkinChanging* changing = manager->AnimEffects()->SkinChanging();
             if (changing->Active) {
-                const int opacity = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
                 if (provider->DrawNonClientArea())
-                    AnimShowControl(form, changing->Time, opacity, changing->Mode);
+                    AnimShowControl(form, changing->Time, opacityOf(form), changing->Mode);
                 else
                     AnimShowControl(form, 0, 255, atFading);
             }
             provider->Flags &= ~kPictureTaken;
+            provider->KeptPicture.reset();
+            TvnBorderForm* border = provider->BorderForm();
+            if (border && !border->BorderWindow) border = nullptr;
+            if (border && form->WindowState() == wsMaximized && provider->ActualTitleHeight() != rememberedTitleHeight) {
+                // The new skin's title height changes the maximized bounds: the form is maximized
+                // again, unseen, and the active window stays active.
+                rememberedTitleHeight = provider->ActualTitleHeight();
+                const HWND window = form->Handle();
+                const HWND active = GetActiveWindow();
+                const LONG style = GetWindowLongW(window, GWL_STYLE);
+                SetWindowLongW(window, GWL_STYLE, style & ~WS_VISIBLE);
+                ShowWindow(window, SW_SHOWMAXIMIZED);
+                SetWindowLongW(window, GWL_STYLE, style);
+                if (active) SetActiveWindow(active);
+            }
             provider->PaintingLocked = false;
-            RedrawWindow(form->Handle(), nullptr, nullptr,
-                         RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+            if (provider->DrawNonClientArea()) {
+                if (OSVerInfo.dwMajorVersion < 6) SetWindowRgn(form->Handle(), nullptr, FALSE);
+                provider->FillArOR();
+                provider->UpdateRgn(true);
+                RedrawWindow(form->Handle(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+                if (border) {
+                    SetWindowRgn(border->BorderWindow->Handle(), border->MakeRgn(0, 0), FALSE);
+                    border->UpdateExBordersPos(true, opacityOf(form));
+                }
+            } else {
+                RedrawWindow(form->Handle(), nullptr, nullptr,
+                             RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+            }
         } else {
             provider->Flags &= ~kPictureTaken;
             SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);

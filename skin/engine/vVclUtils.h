@@ -138,13 +138,18 @@ extern TBitmap* AnimBmp;
 // The one timer of hide animations, owned by the application; nil until the first hide.
 extern TvnHideTimer* vnHideTimer;
 
-// Shows a skinned form through a layered overlay in steps of 12 ms: its opacity rises to
-// `blendValue` (and with atAero its picture grows from three quarters to full size).
+// Shows a skinned form through a layered window in steps of 12 ms: its opacity rises to
+// `blendValue` (and with atAero its picture grows from three quarters to full size). The window
+// is the form's extended border window when it has one (it gets its shape back at the end), else
+// an overlay made for the purpose.
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind);
-// Hides a skinned form with the manager's form-hide settings; the steps run on vnHideTimer.
+// Hides a skinned form with the manager's form-hide settings; the steps run on vnHideTimer (in
+// the call while the program ends). The hide window is the border window, which the border
+// object lets go, else the provider's prepared cover window or a new one.
 void AnimHideForm(TvSkinProvider* provider);
 // Shows a windowed control (or a whole form after a skin change) by blending from what was on
-// the screen.
+// the screen; a form with a border window cross-fades from its old picture into a new border
+// window.
 void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType kind);
 // Takes the screen picture under the control into AnimBmp and puts ow over it.
 void PrepareForAnimation(TWinControl* control);
@@ -156,8 +161,9 @@ class TvnDialogWnd;
 // runs with the manager's dialog-hide settings.
 void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind);
 void AnimHideDlg(TvnDialogWnd* dialog);
-// Copies the dialog's client area from its window into the bitmap at the dialog's client offsets.
-void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool unused = false);
+// The dialog's client area into the bitmap at the dialog's client offsets, opaque: from its
+// window as it shows now, or printed from its child windows.
+void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen = true);
 
 // Runs the steps of a hide animation every 12 ms.
 class TvnHideTimer : public TvnThreadedTimer {

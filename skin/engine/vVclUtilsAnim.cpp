@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/Clock.h"
@@ -17,6 +18,8 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnDials.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
@@ -105,8 +108,9 @@ void makeFrame(TBitmap* frame, TBitmap* picture, TvnAnimType kind, const ZoomRec
 
 // The overlay's opacity rises by final / n per step (final / divisor when one is given; capped at
 // final); n + 1 frames, 12 ms apart on the platform clock, so that the loop ends after n + 1 waits
-// whatever the clock does.
-void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind, int divisor = 0) {
+// whatever the clock does. `afterFrame` hears each frame's opacity.
+void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind, int divisor = 0,
+            const std::function<void(int)>& afterFrame = {}) {
     if (n <= 0) return;
     if (divisor <= 0) divisor = n;
     std::unique_ptr<TBitmap> frame(CreateBmp32(picture->Width(), picture->Height()));
@@ -117,7 +121,9 @@ void fadeIn(HWND overlay, TBitmap* picture, int n, int finalOpacity, TvnAnimType
     for (int step = 0; step <= n; ++step) {
         opacity = std::min<double>(finalOpacity, opacity + static_cast<double>(finalOpacity) / divisor);
         makeFrame(frame.get(), picture, kind, zoom);
-        showLayered(overlay, frame.get(), static_cast<int>(std::nearbyint(opacity)));
+        const int shown = static_cast<int>(std::nearbyint(opacity));
+        showLayered(overlay, frame.get(), shown);
+        if (afterFrame) afterFrame(shown);
         zoom = ZoomRect{zoom.Left - insetX, zoom.Top - insetY, zoom.Right + insetX, zoom.Bottom + insetY};
         Sleep(kStepTime);
     }
@@ -184,14 +190,40 @@ void TOutputWindow::WndProc(TMessage& message) {
 
 // ---- Forms ----
 
+namespace {
+
+// Where the border window stands for the form's window rectangle: left and up by the frame and
+// shadow it adds (a maximized form whose title is taller than the caption has its own offset).
+POINT borderOrigin(TvSkinProvider* provider, TvnBorderForm* border, const RECT& formRect) {
+    const int dy = provider->TallTitle ? border->ShadowSize().Top + DiffTitle(border) + 4 : border->OffsetY();
+    return POINT{formRect.Left - border->OffsetX(), formRect.Top - dy};
+}
+
+// The border window, made when missing, as the window an animation is drawn in.
+HWND borderWindowOf(TvnBorderForm* border) {
+    if (!border->BorderWindow) border->CreateNewForm();
+    return border->BorderWindow->Handle();
+}
+
+}  // namespace
+
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind) {
     if (!provider || !provider->SkinData() || !provider->Form) return;
     TCustomForm* form = provider->Form;
+    TvnBorderForm* border = provider->BorderForm();
     std::unique_ptr<TBitmap> picture;
     OverlayPtr overlay;
+    HWND window = nullptr;
     {
         AnimationFlag animating;
-        provider->PaintAll();
+        if (border) {
+            // The border window shows the whole animation; its shape comes back at the end.
+            window = borderWindowOf(border);
+            SetWindowRgn(window, nullptr, FALSE);
+            border->PaintAll();
+        } else {
+            provider->PaintAll();
+        }
         TBitmap* cache = provider->SkinData()->CacheBitmap;
         // Without a picture there is nothing to animate, but the form is still shown: its
         // drawing, switched off for the animation, is switched on again.
@@ -200,37 +232,49 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
             SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
             InAnimationProcess = false;
             redrawAll(form->Handle());
+            if (border && border->BorderWindow) SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
             if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
             return;
         }
-        overlay.reset(new TvnOverlayForm(Application));
         picture.reset(CreateBmp32(cache->Width(), cache->Height()));
         SkinPaintTo(picture.get(), form, 0, 0, provider);
-        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+        if (!border) FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
 
         const int n = time / kStepTime;
         RECT target;
         GetWindowRect(form->Handle(), &target);
-        overlay->SetBounds(target.Left, target.Top, picture->Width(), picture->Height());
-        overlay->HandleNeeded();
-        HWND overlayWindow = overlay->Handle();
-        SetWindowPos(overlayWindow, isTopmost(form->Handle()) ? HWND_TOPMOST : placeAbove(form->Handle()),
-                     target.Left, target.Top, picture->Width(), picture->Height(), kPlaceFlags);
-        makeLayered(overlayWindow);
-        showLayered(overlayWindow, picture.get(), n < 1 ? blendValue : 0);
-        ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
-        fadeIn(overlayWindow, picture.get(), n, blendValue, kind);
+        POINT at{target.Left, target.Top};
+        if (border) {
+            at = borderOrigin(provider, border, target);
+        } else {
+            overlay.reset(new TvnOverlayForm(Application));
+            overlay->SetBounds(at.X, at.Y, picture->Width(), picture->Height());
+            overlay->HandleNeeded();
+            window = overlay->Handle();
+        }
+        SetWindowPos(window, isTopmost(form->Handle()) ? HWND_TOPMOST : placeAbove(form->Handle()), at.X, at.Y,
+                     picture->Width(), picture->Height(), kPlaceFlags);
+        makeLayered(window);
+        showLayered(window, picture.get(), n < 1 ? blendValue : 0);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        fadeIn(window, picture.get(), n, blendValue, kind);
 
-        showLayered(overlayWindow, picture.get(), blendValue);
+        showLayered(window, picture.get(), blendValue);
         provider->PaintingLocked = false;
         if (form->AlphaBlend()) form->SetAlphaBlendValue(static_cast<BYTE>(blendValue));
-        SetWindowPos(form->Handle(), overlayWindow, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+        SetWindowPos(form->Handle(), window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
         SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
     }
+    // The border window already shows the finished picture: it sits this redraw out.
+    if (border) border->InUpdate = true;
     redrawAll(form->Handle());
+    if (border) border->InUpdate = false;
     if (AeroIsEnabled()) Sleep(48);
-    SetWindowPos(overlay->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
-    overlay.reset();
+    SetWindowPos(window, form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+    if (border)
+        SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
+    else
+        overlay.reset();
     if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
 }
 
@@ -242,11 +286,29 @@ void AnimHideForm(TvSkinProvider* provider) {
     AnimationFlag animating;
     constexpr std::uint32_t kImageHidden = 0x200;
     if (!(provider->Flags & kImageHidden)) provider->PaintAll();
-    TBitmap* picture = opaqueCopy(data->CacheBitmap);
-    TForm* window = makeCoverForm(provider->Form->Handle());
+    TForm* window = nullptr;
+    TBitmap* picture = nullptr;
+    if (TvnBorderForm* border = provider->BorderForm()) {
+        // The border window becomes the hide window: it goes back to its own owner and procedure
+        // and the border object lets it go.
+        borderWindowOf(border);
+        window = border->BorderWindow;
+        if (border->OldOwnerWnd)
+            SetWindowLongPtr(window->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(border->OldOwnerWnd));
+        window->WindowProc = border->OldBorderProc;
+        border->BorderWindow = nullptr;
+        picture = CreateBmp32(data->CacheBitmap->Width(), data->CacheBitmap->Height());
+        BitBlt(picture->Canvas()->Handle(), 0, 0, picture->Width(), picture->Height(),
+               data->CacheBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+    } else {
+        window = provider->HideCover ? provider->HideCover.release() : makeCoverForm(provider->Form->Handle());
+        picture = opaqueCopy(data->CacheBitmap);
+    }
     TvSkinManager* manager = data->GetSkinManager();
     const TvnFormHide* settings = manager ? manager->AnimEffects()->FormHide() : nullptr;
     HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
+    // A program that ends keeps no border object behind.
+    if (Application && Application->Terminated()) provider->InitExBorders(false);
 }
 
 void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha) {
@@ -286,10 +348,16 @@ void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int
     t.Anim_Init();
 
     if (Application && Application->Terminated()) {
-        // No timer runs any more: the steps run here, 12 ms apart, up to the last.
-        while (vnHideTimer->HideWindow) {
+        // No timer runs any more: the steps run here, 12 ms apart, up to the last. The loop
+        // counts its passes: StepCount + 1 steps and the one that ends the hide. A hide that has
+        // not ended by then (its steps stopped advancing) is ended here.
+        for (int pass = 0; vnHideTimer->HideWindow && pass <= vnHideTimer->StepCount + 1; ++pass) {
             vnHideTimer->OnTimerProc(vnHideTimer);
-            Sleep(kStepTime);
+            if (vnHideTimer->HideWindow) Sleep(kStepTime);
+        }
+        if (vnHideTimer->HideWindow) {
+            vnHideTimer->StepIndex = vnHideTimer->StepCount + 1;
+            vnHideTimer->OnTimerProc(vnHideTimer);
         }
         return;
     }
@@ -385,33 +453,84 @@ void PrepareForAnimation(TWinControl* control) {
     ShowWindow(ow->Handle(), SW_SHOWNOACTIVATE);
 }
 
+namespace {
+
+// A skin change of a form with a border window: the old picture fades out in the old border
+// window while the new one fades in, three times as fast, in a new border window.
+void crossFadeBorder(TCustomForm* form, TvSkinProvider* provider, TvnBorderForm* border, std::unique_ptr<TBitmap> old,
+                     TBitmap* picture, int n, int finalOpacity, TvnAnimType kind) {
+    // The old window keeps showing the old picture; it leaves the border object.
+    std::unique_ptr<TForm, FreeComponent> previous(border->BorderWindow);
+    if (previous) {
+        if (previous->HandleAllocated()) previous->WindowProc = border->OldBorderProc;
+        border->BorderWindow = nullptr;
+    }
+    const HWND window = borderWindowOf(border);
+    SetWindowRgn(window, nullptr, FALSE);
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    const POINT at = borderOrigin(provider, border, r);
+    SetWindowPos(window, placeAbove(form->Handle()), at.X, at.Y, picture->Width(), picture->Height(), kPlaceFlags);
+    makeLayered(window);
+    showLayered(window, picture, n < 1 ? finalOpacity : 0);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    fadeIn(window, picture, n, finalOpacity, kind, 0, [&](int shown) {
+        if (previous && old) SetFormBlendValue(previous->Handle(), old.get(), std::min(255, std::max(0, (finalOpacity - shown) * 3)));
+    });
+    showLayered(window, picture, finalOpacity);
+    SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+    border->InUpdate = true;
+    redrawAll(form->Handle());
+    border->InUpdate = false;
+    // The new window takes its shape, its place behind the form and the frame picture.
+    InAnimationProcess = false;
+    SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
+    provider->SkinData()->BackgroundDirty = true;
+    border->UpdateExBordersPos(true, finalOpacity);
+}
+
+}  // namespace
+
 void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType kind) {
     if (!control || !control->HandleAllocated()) return;
     AnimationFlag animating;
     auto* form = dynamic_cast<TCustomForm*>(control);
     auto* provider = form ? reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER)) : nullptr;
     const int n = time / kStepTime;
-    if (vnLayered() && form && provider) {
+    if (vnLayered() && form && provider && provider->SkinData()) {
+        TvnBorderForm* border = provider->BorderForm();
+        // The picture before the change: the one the provider kept, else its form image as it is.
+        std::unique_ptr<TBitmap> old = std::move(provider->KeptPicture);
+        if (border && !old && provider->SkinData()->CacheBitmap) {
+            TBitmap* cache = provider->SkinData()->CacheBitmap;
+            old.reset(CreateBmp32(cache->Width(), cache->Height()));
+            BitBlt(old->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
+        }
         provider->PaintAll();
         TBitmap* cache = provider->SkinData()->CacheBitmap;
+        if (!cache || cache->Empty()) return;
         std::unique_ptr<TBitmap> picture(CreateBmp32(cache->Width(), cache->Height()));
         SkinPaintTo(picture.get(), form, 0, 0, provider);
-        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
-        OverlayPtr overlay(new TvnOverlayForm(nullptr));
-        RECT r;
-        GetWindowRect(form->Handle(), &r);
-        overlay->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-        if (isTopmost(form->Handle())) overlay->SetFormStyle(fsStayOnTop);
-        overlay->HandleNeeded();
-        SetWindowPos(overlay->Handle(), placeAbove(form->Handle()), 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
-        makeLayered(overlay->Handle());
-        showLayered(overlay->Handle(), picture.get(), n < 1 ? blendValue : 0);
-        ShowWindow(overlay->Handle(), SW_SHOWNOACTIVATE);
-        fadeIn(overlay->Handle(), picture.get(), n, blendValue, kind);
-        SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
-        redrawAll(form->Handle());
-        overlay.reset();
+        if (border) {
+            crossFadeBorder(form, provider, border, std::move(old), picture.get(), n, blendValue, kind);
+        } else {
+            FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+            OverlayPtr overlay(new TvnOverlayForm(nullptr));
+            RECT r;
+            GetWindowRect(form->Handle(), &r);
+            overlay->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+            if (isTopmost(form->Handle())) overlay->SetFormStyle(fsStayOnTop);
+            overlay->HandleNeeded();
+            SetWindowPos(overlay->Handle(), placeAbove(form->Handle()), 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+            makeLayered(overlay->Handle());
+            showLayered(overlay->Handle(), picture.get(), n < 1 ? blendValue : 0);
+            ShowWindow(overlay->Handle(), SW_SHOWNOACTIVATE);
+            fadeIn(overlay->Handle(), picture.get(), n, blendValue, kind);
+            SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+            redrawAll(form->Handle());
+            overlay.reset();
+        }
         if (form->AlphaBlend()) form->SetAlphaBlendValue(static_cast<BYTE>(blendValue));
         return;
     }
@@ -420,6 +539,12 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
     std::unique_ptr<TBitmap> picture(CreateBmp32(control->Width(), control->Height()));
     SkinPaintTo(picture.get(), control, 0, 0, nullptr);
     std::unique_ptr<TBitmap> frame(CreateBmp32(control->Width(), control->Height()));
+    // A skinned form without border window has a shaped window: the output window takes the shape.
+    if (provider && provider->SkinData() && provider->SkinData()->Skinned(true) && !provider->BorderForm() &&
+        provider->DrawNonClientArea()) {
+        provider->FillArOR();
+        SetWindowRgn(ow->Handle(), provider->GetRgnFromArOR(0, 0), FALSE);
+    }
     HDC target = GetWindowDC(ow->Handle());
     if (n > 0 && AnimBmp->Width() == picture->Width() && AnimBmp->Height() == picture->Height()) {
         int weight = 255;
@@ -450,14 +575,36 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
 
 // ---- Skinned system dialogs ----
 
-void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool) {
+void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen) {
     if (!dialog || !bitmap || !IsWindow(dialog->FHandle)) return;
+    const HWND window = dialog->FHandle;
+    const int x = dialog->OffsetX(), y = dialog->OffsetY();
     RECT client;
-    GetClientRect(dialog->FHandle, &client);
-    HDC dc = GetDC(dialog->FHandle);
-    BitBlt(bitmap->Canvas()->Handle(), dialog->OffsetX(), dialog->OffsetY(), client.Width(), client.Height(), dc, 0, 0,
-           SRCCOPY);
-    ReleaseDC(dialog->FHandle, dc);
+    GetClientRect(window, &client);
+    if (fromScreen) {
+        // What the dialog's client shows now, read from its window.
+        const TRect source = ACClientRect(window);
+        const HDC dc = GetWindowDC(window);
+        const int saved = SaveDC(dc);
+        BitBlt(bitmap->Canvas()->Handle(), x, y, source.Width(), source.Height(), dc, source.Left, source.Top, SRCCOPY);
+        RestoreDC(dc, saved);
+        ReleaseDC(window, dc);
+        FillAlphaRect(bitmap, TRect{x, y, std::min(x + client.Width(), bitmap->Width()), std::min(y + client.Height(), bitmap->Height())},
+                      255);
+        return;
+    }
+    // The child windows printed at the client origin. Dialogs have no extended border window, so
+    // the whole picture is opaque.
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Lock();
+    const HDC dc = canvas->Handle();
+    const int saved = SaveDC(dc);
+    SetWindowOrgEx(dc, -x, -y, nullptr);
+    IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+    if (dialog->FProvider) dialog->FProvider->PrintHwndControls(window, dc);
+    RestoreDC(dc, saved);
+    FillAlphaRect(bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()}, 255);
+    canvas->Unlock();
 }
 
 void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind) {

@@ -9,6 +9,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
 #include "skin/graphics/vGraphUtils.h"
 
 bool vnGraphPainting = false;
@@ -42,14 +43,20 @@ bool answersSkinned(TWinControl* control) {
     return control->HandleAllocated() && SendAMessage(control->Handle(), SCMD_ISSKINNED) != 0;
 }
 
-// The provider draws its form inside an extended border window. There are no such windows yet.
-bool borderWindowInUse(const TvSkinProvider*) { return false; }
+// The provider draws its form inside an extended border window: the picture is the border
+// window's, larger than the form, and its client must come out opaque.
+bool borderWindowInUse(const TvSkinProvider* provider) {
+    const TvnBorderForm* border = provider->BorderForm();
+    return border && border->BorderWindow;
+}
 
 }  // namespace
 
 void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinProvider* provider) {
     if (!bitmap || !control) return;
     HDC dc = bitmap->Canvas()->Handle();
+    // Clips and origins set below (and by a form's printing) end with the call.
+    SavedState whole(dc);
     // A hidden control leaves what lies behind it.
     if (!provider && control->Parent() && !control->Visible()) {
         TvnBGInfo info;
@@ -92,6 +99,12 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
         if (!(dynamic_cast<TCustomForm*>(child) && !child->Parent()))
             OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
         SkinPaintTo(bitmap, child, child->Left(), child->Top(), nullptr);
+    }
+    if (provider && borderWindowInUse(provider)) {
+        TRect client = control->ClientRect();
+        client = client.Offset(provider->OffsetX(), provider->OffsetY());
+        if (client.Bottom >= bitmap->Height()) client.Bottom = bitmap->Height() - 1;
+        FillAlphaRect(bitmap, client, 255);
     }
 }
 

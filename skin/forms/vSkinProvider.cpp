@@ -1084,7 +1084,12 @@ void TvSkinProvider::wmPrint(TMessage& message) {
     skinData_->PrintTarget = dc;
     skinData_->PaintSuspended = false;
     const HWND window = Form->Handle();
-    if (drawNonClientArea_) {
+    if (BorderForm()) {
+        // The form image is the border window's picture: frame, shadow and client, whole.
+        if (skinData_->BackgroundDirty) PaintAll();
+        if (TBitmap* image = skinData_->CacheBitmap)
+            BitBlt(dc, 0, 0, image->Width(), image->Height(), image->Canvas()->Handle(), 0, 0, SRCCOPY);
+    } else if (drawNonClientArea_) {
         if (!haveBorder() && HasThickFrame(window)) {
             if (skinData_->BackgroundDirty) PaintAll();
             if (TBitmap* image = skinData_->CacheBitmap) {
@@ -1100,12 +1105,14 @@ void TvSkinProvider::wmPrint(TMessage& message) {
             PaintCaption(dc);
         }
     }
-    const int saved = SaveDC(dc);
+    // The DC is left at the client's origin and clipped to it: whoever prints the form's windowed
+    // children into it next puts them at their places in the client.
     POINT origin;
     GetWindowOrgEx(dc, &origin);
     SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
     IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
-    PaintForm(dc, true);
+    const int saved = SaveDC(dc);
+    if (!BorderForm()) PaintForm(dc, true);
     // A plain section's PaintForm fills the client only; the graphic children still need drawing.
     if (Form->FormStyle() != fsMDIForm && (skinData_->CacheState & csfNoOwnCache))
         PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));

@@ -213,6 +213,11 @@ public:
     TRect PrevClientRect() const { return prevClientRect_; }
     // The form's extended border window; nil while the skin asks for none.
     TvnBorderForm* BorderForm() const { return exBorderWnd_.get(); }
+    // The picture of the form taken before a skin change, shown while the change is animated;
+    // nil when none.
+    std::unique_ptr<TBitmap> KeptPicture;
+    // The cover window prepared for the hide animation, which takes it over; nil when none.
+    std::unique_ptr<TForm, TvFreeObject> HideCover;
 
     // ---- Set-up ----
     void PrepareForm();

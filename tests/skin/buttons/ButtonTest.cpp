@@ -180,6 +180,38 @@ TEST_F(ButtonTest, RemovingTheSkinGivesTheRegionBackAndPaintsTheClassicButton) {
     EXPECT_EQ(at(kButton.Left + 10, kButton.Top + 10), static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE)));
 }
 
+// A command link's layout: the room inside its margins, and its hint word-wrapped beside the
+// image. With the fixed test face of height 16 each character is 8 wide and a line 16 high.
+TEST_F(ButtonTest, CommandLinkHintIsMeasuredInsideTheMarginsBesideTheImage) {
+    button->SetBounds(20, 100, 200, 60);
+    button->SetStyle(bsCommandLink);
+    button->Font()->SetName("QuaymorTestFixed");
+    button->Font()->SetHeight(-16);
+    // 200 - 2 x 6 = 188; with a content margin of 10: 200 - 20 = 180.
+    EXPECT_EQ(button->ContentWidth(), 188);
+    EXPECT_EQ(button->HintSize(), (TSize{0, 0})) << "no hint";
+    // The hint's room: 188 less the image box of 32 without an image list: 156.
+    struct Case {
+        const char* hint;
+        TSize size;
+    };
+    const Case cases[] = {
+        // 14 characters: 112 x 16.
+        {"Opens the file", TSize{112, 16}},
+        // "aaaa bbbb cccc dddd" is 19 x 8 = 152, with " eeee" 192 > 156: two lines, the wider 152.
+        {"aaaa bbbb cccc dddd eeee ffff", TSize{152, 32}},
+    };
+    for (const Case& c : cases) {
+        button->SetCommandLinkHint(c.hint);
+        EXPECT_EQ(button->HintSize(), c.size) << c.hint;
+    }
+    button->SetContentMargin(10);
+    EXPECT_EQ(button->ContentWidth(), 180);
+    // 180 - 32 = 148: "aaaa bbbb cccc dddd" (152) no longer fits: "aaaa bbbb cccc" (14 x 8 = 112)
+    // and "dddd eeee ffff" (112): 112 x 32.
+    EXPECT_EQ(button->HintSize(), (TSize{112, 32}));
+}
+
 TEST_F(ButtonTest, BitButtonBlendIsKeptWithinAPercentage) {
     struct Case {
         int set, stored;

@@ -11,6 +11,7 @@
 #include "platform/win/Metrics.h"
 #include "skin/controls/vSpeedButton.h"
 #include "skin/engine/vFade.h"
+#include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
 #include "tests/platform/menus/MenuScript.h"
 #include "tests/skin/buttons/ButtonSkin.h"
@@ -65,6 +66,37 @@ TEST_F(SpeedButtonTest, MouseEnteringFadesToTheHotFrame) {
     input.moveTo(kAway);
     settle();
     EXPECT_EQ(frameAt(kInside), kFrameColor[0]);
+}
+
+// The button's own mouse events: once when the mouse comes, once when the manager hands the hot
+// state to another button, and once more when a mouse move takes it back.
+TEST_F(SpeedButtonTest, MouseEventsFollowTheHotState) {
+    std::vector<std::string> events;
+    button->OnMouseEnter = [&](TObject*) { events.push_back("enter"); };
+    button->OnMouseLeave = [&](TObject*) { events.push_back("leave"); };
+    auto* other = place<TvSpeedButton>(TRect{100, 20, 140, 44});
+    TvSkinManager* manager = button->SkinData()->GetSkinManager();
+    ASSERT_NE(manager, nullptr);
+
+    input.moveTo(kOnButton);
+    EXPECT_EQ(events, (std::vector<std::string>{"enter"}));
+    EXPECT_EQ(manager->ActiveGraphControl, button);
+    // The manager makes the other button hot: this one hears a leave.
+    manager->SetActiveGraphControl(other);
+    EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
+    EXPECT_FALSE(button->SkinData()->MouseInside);
+    settle();
+
+    // Hot without knowing that another took the role: a mouse move over it takes it back.
+    input.moveTo(kAway);
+    input.moveTo(kOnButton);
+    events.clear();
+    manager->ActiveGraphControl = other;
+    input.moveTo(POINT{kOnButton.X + 1, kOnButton.Y});
+    EXPECT_EQ(events, (std::vector<std::string>{"enter"}));
+    EXPECT_EQ(manager->ActiveGraphControl, button);
+    EXPECT_TRUE(button->SkinData()->MouseInside);
+    settle();
 }
 
 TEST_F(SpeedButtonTest, PressShowsThePressedFrameAndReleaseClicks) {

@@ -77,9 +77,10 @@ TEST_F(SkinMessageTest, SendersPutTheCommandInTheHighWordOfWParam) {
 }
 
 TEST_F(SkinMessageTest, TheControlFormReadsTheLowByteAndSendsNothingWithoutAWindow) {
-    TForm form(nullptr);
+    // Forms go through Free, which takes them off the screen's list.
+    std::unique_ptr<TForm, void (*)(TForm*)> owned(new TForm(nullptr), [](TForm* f) { f->Free(); });
     TAnswering control(nullptr);
-    control.SetParent(&form);
+    control.SetParent(owned.get());
     control.Reply = 2;
     EXPECT_EQ(SendAMessage(&control, SCMD_ISSKINNED, 0), 0) << "no window yet: nothing sent";
     control.HandleNeeded();
@@ -89,6 +90,7 @@ TEST_F(SkinMessageTest, TheControlFormReadsTheLowByteAndSendsNothingWithoutAWind
     control.Reply = 2;
     control.Destroying();
     EXPECT_EQ(SendAMessage(&control, SCMD_ISSKINNED, 0), 0) << "a control being destroyed is not sent anything";
+    control.SetParent(nullptr);
 }
 
 TEST_F(SkinMessageTest, AWindowOutsideTheProtocolAnswersZero) {

@@ -10,6 +10,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
@@ -512,6 +513,47 @@ TEST(ManagerSettings, DefaultsOfAFreshManager) {
     EXPECT_EQ(manager.ThirdParty()->GetString(tpEdit), "TEdit\r\nTMaskEdit");
 }
 
+// The named ThirdParty properties read and write the kind their name gives.
+TEST(ManagerSettings, NamedThirdPartyPropertiesReachTheirKinds) {
+    ThirdPartyList list;
+    using Getter = String (ThirdPartyList::*)() const;
+    using Setter = void (ThirdPartyList::*)(const String&);
+    struct Named {
+        Getter get;
+        Setter set;
+        int kind;
+    };
+    const Named named[] = {
+        {&ThirdPartyList::ThirdEdits, &ThirdPartyList::SetThirdEdits, 0},
+        {&ThirdPartyList::ThirdButtons, &ThirdPartyList::SetThirdButtons, 1},
+        {&ThirdPartyList::ThirdBitBtns, &ThirdPartyList::SetThirdBitBtns, 2},
+        {&ThirdPartyList::ThirdCheckBoxes, &ThirdPartyList::SetThirdCheckBoxes, 3},
+        {&ThirdPartyList::ThirdGroupBoxes, &ThirdPartyList::SetThirdGroupBoxes, 6},
+        {&ThirdPartyList::ThirdListViews, &ThirdPartyList::SetThirdListViews, 7},
+        {&ThirdPartyList::ThirdPanels, &ThirdPartyList::SetThirdPanels, 8},
+        {&ThirdPartyList::ThirdGrids, &ThirdPartyList::SetThirdGrids, 5},
+        {&ThirdPartyList::ThirdTreeViews, &ThirdPartyList::SetThirdTreeViews, 9},
+        {&ThirdPartyList::ThirdComboBoxes, &ThirdPartyList::SetThirdComboBoxes, 4},
+        {&ThirdPartyList::ThirdWWEdits, &ThirdPartyList::SetThirdWWEdits, 10},
+        {&ThirdPartyList::ThirdVirtualTrees, &ThirdPartyList::SetThirdVirtualTrees, 12},
+        {&ThirdPartyList::ThirdGridEh, &ThirdPartyList::SetThirdGridEh, 11},
+        {&ThirdPartyList::ThirdPageControl, &ThirdPartyList::SetThirdPageControl, 13},
+        {&ThirdPartyList::ThirdTabControl, &ThirdPartyList::SetThirdTabControl, 14},
+        {&ThirdPartyList::ThirdToolBar, &ThirdPartyList::SetThirdToolBar, 15},
+        {&ThirdPartyList::ThirdStatusBar, &ThirdPartyList::SetThirdStatusBar, 16},
+        {&ThirdPartyList::ThirdSpeedButton, &ThirdPartyList::SetThirdSpeedButton, 17},
+        {&ThirdPartyList::ThirdScrollControl, &ThirdPartyList::SetThirdScrollControl, 18},
+        {&ThirdPartyList::ThirdUpDown, &ThirdPartyList::SetThirdUpDown, 19},
+        {&ThirdPartyList::ThirdScrollBar, &ThirdPartyList::SetThirdScrollBar, 20},
+    };
+    for (const Named& n : named) {
+        const String text = "TClass" + std::to_string(n.kind);
+        (list.*n.set)(text);
+        EXPECT_EQ(list.GetString(n.kind), text) << n.kind;
+        EXPECT_EQ((list.*n.get)(), text) << n.kind;
+    }
+}
+
 TEST(StoredSkins, ItemsAndTheirData) {
     TvSkinManager manager(nullptr);
     TvStoredSkins& skins = *manager.InternalSkins();
@@ -538,4 +580,30 @@ TEST(StoredSkins, ItemsAndTheirData) {
     TvSkinManager other(nullptr);
     manager.SetBuiltInSkins(other.InternalSkins());
     EXPECT_EQ(skins.Count(), 2);
+}
+
+// A stored skin writes its packed bytes as the binary property "Data", also when it has none, and
+// reads them back from a window resource; an empty one is extracted as an empty file.
+TEST(StoredSkins, DataIsWrittenAndReadAsABinaryProperty) {
+    TvSkinManager manager(nullptr);
+    TvStoredSkin* skin = manager.InternalSkins()->Add();
+    skin->Name = "Empty";
+    std::vector<TStoredProperty> written = WriteDefinedProperties(skin);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Name, "Data");
+    ASSERT_EQ(written[0].Values.size(), 1u);
+    EXPECT_EQ(written[0].Values[0].Type, vaBinary);
+    EXPECT_EQ(written[0].Values[0].Text, "");
+
+    TempFolder folder{"extract"};
+    manager.ExtractInternalSkin("Empty", folder.str());
+    EXPECT_EQ(std::filesystem::file_size(folder / "Empty extracted.vsz"), 0u);
+
+    const String bytes("VSzf\0\x01\x02", 7);
+    TvStoredSkin* read = manager.InternalSkins()->Add();
+    ReadStoredProperties(read, {{"Data", {{vaBinary, bytes, 0}}}});
+    ASSERT_EQ(read->PackedData()->Size(), 7);
+    written = WriteDefinedProperties(read);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Values[0].Text, bytes);
 }

@@ -12,6 +12,8 @@
 #include "platform/win/Metrics.h"
 #include "platform/win/Windows.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vSkinManager.h"
+#include "skin/engine/vnUtils.h"
 #include "tests/platform/menus/MenuScript.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
@@ -105,6 +107,23 @@ TEST_F(SkinMenus, ActivationHooksTheApplicationsMenusAndDeactivationUnhooksThem)
     EXPECT_FALSE(menu->OwnerDraw());
     EXPECT_FALSE(static_cast<bool>(entry->OnAdvancedDrawItem));
     EXPECT_FALSE(static_cast<bool>(entry->OnMeasureItem));
+}
+
+// Switching the manager's skinned pop-ups off does not touch the menus; switching them on lets the
+// menu skinner follow the skin, which hooks the application's menus.
+TEST_F(SkinMenus, SkinnedPopupsActOnTheMenusOnlyWhenSwitchedOn) {
+    std::unique_ptr<TPopupMenu, FreeObject> menu(new TPopupMenu(Application));
+    auto* entry = new TMenuItem(Application);
+    entry->SetCaption("Entry");
+    menu->Items()->Add(entry);
+    ASSERT_EQ(DefaultManager, skin.manager.get());
+    ASSERT_TRUE(skin.manager->SkinData()->SkinActive);
+    skin.manager->SetSkinnedPopups(false);
+    EXPECT_FALSE(menu->OwnerDraw());
+    EXPECT_FALSE(static_cast<bool>(entry->OnAdvancedDrawItem));
+    skin.manager->SetSkinnedPopups(true);
+    EXPECT_TRUE(menu->OwnerDraw());
+    EXPECT_TRUE(menus()->holdsDrawHandler(entry->OnAdvancedDrawItem, false));
 }
 
 TEST_F(SkinMenus, WithoutSkinnedPopupsTheMenuStaysOwnerDrawnOffButItsItemsAreHooked) {
@@ -273,6 +292,49 @@ TEST_F(SkinnedPopup, PaintsFromTheSkinAndRunsTheChosenItem) {
     // Normal items reach the skinner's OnDrawItem; dividers and caption items do not. The first
     // paint gives the window its skinned region, which redraws it whole once more.
     EXPECT_EQ(drawn, (std::vector<std::string>{"&Open", "Exit", "&Open", "Exit", "Exit*"}));
+}
+
+// A pop-up whose border was not drawn with its items is given it by the manager's main-window
+// hook: 0xBCB4 names the window, 0xBCB3 an item of it; only with skinned pop-ups.
+TEST_F(SkinnedPopup, TheMainWindowHookDrawsTheBorderOfAPopupWindow) {
+    const POINT border{kLeft + 20, kTop + 1};
+    const COLORREF ring = colorOf(testskin::kMenuRingPixel);
+    std::vector<std::pair<bool, COLORREF>> results;
+    auto scribble = [](HWND popup) {
+        HDC dc = GetWindowDC(popup);
+        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+        const RECT r{20, 1, 21, 2};
+        FillRect(dc, &r, black);
+        DeleteObject(black);
+        ReleaseDC(popup, dc);
+    };
+    auto ask = [&](UINT message, LPARAM lParam) {
+        TMessage m = MakeMessage(message, 0, lParam, 0);
+        const bool handled = skin.manager->MainWindowHook(m);
+        results.emplace_back(handled, screenPixel(border));
+    };
+    auto look = [&] {
+        HWND popup = WindowFromPoint(client(10, 10));
+        scribble(popup);
+        results.emplace_back(false, screenPixel(border));
+        ask(0xBCB4, reinterpret_cast<LPARAM>(popup));
+        scribble(popup);
+        ask(0xBCB3, reinterpret_cast<LPARAM>(open));
+        scribble(popup);
+        skin.manager->SetSkinnedPopups(false);
+        ask(0xBCB4, reinterpret_cast<LPARAM>(popup));
+        skin.manager->SetSkinnedPopups(true);
+        // A window that is not a pop-up menu is answered, and nothing is drawn.
+        ask(0xBCB4, reinterpret_cast<LPARAM>(form->Handle()));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    menu->Popup(kLeft, kTop);
+    EXPECT_FALSE(script.overran());
+    const std::vector<std::pair<bool, COLORREF>> expected{
+        {false, RGB(0, 0, 0)}, {true, ring}, {true, ring}, {false, RGB(0, 0, 0)}, {true, RGB(0, 0, 0)}};
+    EXPECT_EQ(results, expected);
 }
 
 TEST_F(SkinMenus, DisabledItemIsBlendedWithTheBackgroundAndTabTextIsRightAligned) {

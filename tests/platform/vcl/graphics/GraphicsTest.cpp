@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "platform/vcl/Graphics.h"
 
@@ -133,6 +136,61 @@ TEST(VclBitmap, TopDownFilesAndBadStreams) {
         FAIL() << "no exception";
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+    }
+}
+
+// The process's peak resident memory in KiB.
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Files whose header promises more rows than the file holds. Each is refused before memory is
+// taken for the rows (the process's peak memory does not grow by the rows' size), and the bitmap
+// keeps what it held.
+TEST(VclBitmap, HeadersAskingForMoreThanTheFileHoldsAreRefused) {
+    struct Case {
+        const char* name;
+        LONG width, height;
+        WORD bits;
+        DWORD offBits;
+        std::size_t pixelBytes;  // bytes actually present after the headers
+    };
+    const Case cases[] = {
+        // Stride (32767 x 32 + 31) div 32 x 4 = 131068 bytes, x 32767 rows = 4294705156 bytes.
+        {"largest 32-bit picture, no rows", 32767, 32767, 32, 54, 0},
+        // Top-down 8-bit: stride 32768 (32767 rounded up to 4), x 32767 rows = 1073709056 bytes.
+        {"largest top-down 8-bit picture, no rows", 32767, -32767, 8, 54 + 256 * 4, 0},
+        // Stride 3000 (1000 x 3), x 1000 rows = 3000000 bytes; ten are there.
+        {"rows cut short", 1000, 1000, 24, 54, 10},
+        // One 24-bit pixel (stride 4) whose rows would start far past the end.
+        {"pixel offset past the end", 1, 1, 24, 0xFFFFFFF0u, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file(c.bits <= 8 ? 54 + 256 * 4 : 54, 0);
+        file[0] = 'B';
+        file[1] = 'M';
+        std::memcpy(file.data() + 10, &c.offBits, 4);
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        std::memcpy(file.data() + 14, &h, 40);
+        file.resize(file.size() + c.pixelBytes, 0x55);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+        s.SetPosition(0);
+        TBitmap b;
+        b.SetSize(2, 3);
+        const long before = peakResidentKiB();
+        EXPECT_THROW(b.LoadFromStream(&s), EInvalidGraphic) << c.name;
+        // The smallest refused size above is 3000000 bytes; the largest near 4 GiB.
+        EXPECT_LT(peakResidentKiB() - before, 2048) << c.name;
+        EXPECT_EQ(b.Width(), 2) << c.name;
+        EXPECT_EQ(b.Height(), 3) << c.name;
     }
 }
 
