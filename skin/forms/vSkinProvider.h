@@ -206,9 +206,6 @@ public:
     bool HideAnimating = false;
     // The running form animation (the minimize flight or the blend of a drag), owned.
     TvnThreadedTimer* AnimTimer = nullptr;
-    // The form's last picture laid over it while it is being hidden, until the hide animation's
-    // own window shows; owned until then.
-    TForm* HideCover = nullptr;
     // The client rectangle at the last WM_SIZE.
     TRect PrevClientRect() const { return prevClientRect_; }
     // The form's extended border window; nil while the skin asks for none.
@@ -216,7 +213,8 @@ public:
     // The picture of the form taken before a skin change, shown while the change is animated;
     // nil when none.
     std::unique_ptr<TBitmap> KeptPicture;
-    // The cover window prepared for the hide animation, which takes it over; nil when none.
+    // The form's last picture laid over it while it is being hidden, prepared for the hide
+    // animation, which takes it over; nil when none.
     std::unique_ptr<TForm, TvFreeObject> HideCover;
 
     // ---- Set-up ----

@@ -55,12 +55,7 @@ void TvSkinProvider::showImageOnBorder() {
                      SWP_NOSENDCHANGING);
 }
 
-void TvSkinProvider::dropHideCover() {
-    if (TForm* cover = HideCover) {
-        HideCover = nullptr;
-        cover->Free();
-    }
-}
+void TvSkinProvider::dropHideCover() { HideCover.reset(); }
 
 // The border window object stays; its window goes until it is needed again.
 void TvSkinProvider::dropBorderWindow() {
@@ -179,8 +174,7 @@ void TvSkinProvider::prepareHide(const WINDOWPOS* pos) {
         exBorderWnd_->InUpdate = true;
         showImageOnBorder();
     } else {
-        dropHideCover();
-        HideCover = MakeCoverForm(Form->Handle());
+        HideCover.reset(MakeCoverForm(Form->Handle()));
     }
 }
 
