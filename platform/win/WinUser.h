@@ -809,6 +809,7 @@ constexpr int SM_CMONITORS = 80;
 constexpr int SM_REMOTESESSION = 0x1000;
 int GetSystemMetrics(int index);
 
+constexpr UINT SPI_SETWORKAREA = 0x002F;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 constexpr UINT SPI_GETANIMATION = 0x0048;

@@ -15,6 +15,7 @@
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/controls/vScrollBox.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
@@ -23,9 +24,11 @@
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnThreadedTimer.h"
+#include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnCtrlAdapter.h"
+#include "skin/forms/vnDials.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnTitleBar.h"
@@ -33,6 +36,9 @@
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
+bool InWheelRouting = false;
+TMenuItem* HotItem = nullptr;
+TRect HotItemRect;
 
 namespace {
 // The desktop window manager's requests for the taskbar pictures of a window.
@@ -51,9 +57,25 @@ void TvTitleIcon::SetVisible(bool value) {
 }
 
 TvTitleButton::TvTitleButton(TCollection* collection) : TCollectionItem(collection), glyph_(std::make_unique<TBitmap>()) {
+    glyph_->OnChange = [this](TObject*) { OnGlyphChange(); };
     if (Name.empty()) Name = "TvTitleButton";
 }
-TvTitleButton::~TvTitleButton() = default;
+
+// The fade points into this button's record: it goes with the button.
+TvTitleButton::~TvTitleButton() {
+    glyph_->OnChange = nullptr;
+    freeFade();
+}
+
+void TvTitleButton::freeFade() {
+    if (TvnSBAnimation* fade = BtnData.FadeTimer) {
+        BtnData.FadeTimer = nullptr;
+        fade->Free();
+    }
+}
+
+// The next fade shows the new picture.
+void TvTitleButton::OnGlyphChange() { freeFade(); }
 
 void TvTitleButton::AssignTo(TPersistent* dest) {
     auto* other = dynamic_cast<TvTitleButton*>(dest);
@@ -187,6 +209,9 @@ TvSkinProvider::~TvSkinProvider() {
     exBorderWnd_.reset();
     delete captionGlowActive_;
     delete captionGlowInactive_;
+    // The scroll adapter stands in front of this provider's procedure: it goes first, so that the
+    // form gets its own procedure back and not this provider's.
+    freeScrollAdapter();
     if (hooked_ && Form) {
         IntUnSkinForm(Form);
         Form->WindowProc = prevWndProc_;
@@ -235,6 +260,8 @@ bool TvSkinProvider::haveBorder() const { return HaveBorder(const_cast<TvSkinPro
 void TvSkinProvider::PrepareForm() {
     TvSkinManager* m = manager();
     if (deferredInit_ || secondProvider_ || !m || !Form || !Form->HandleAllocated() || !m->SkinData()->SkinActive) return;
+    appMenuOwnerDraw_ = Form->Menu() && Form->Menu()->OwnerDraw();
+    if (appMenuOwnerDraw_) menuSkinned_ = true;
     skinData_->Loaded();
     if (!skinSysMenu_) {
         skinSysMenu_.reset(new TvSystemMenu(this));
@@ -260,6 +287,7 @@ void TvSkinProvider::PrepareForm() {
         !skinData_->CustomColor)
         Form->SetColor(m->GetGlobalColor());
     skinSysMenu_->UpdateGlyphs();
+    if (!InState(Form, csLoading) && Form->Showing()) InitExBorders(extendedBorders());
 }
 
 void TvSkinProvider::LoadInit() {
@@ -355,6 +383,28 @@ void TvSkinProvider::KillAnimations() {
         for (int i = 0; i < titleBar_->Items()->Count(); ++i) titleBar_->Items()->Items(i)->FreeAnimation();
 }
 
+void TvSkinProvider::RefreshScrollAdapter() {
+    if (InState(this, csDestroying) || !Form->HandleAllocated() || !Form->AutoScroll() || (Flags & 0x20000)) return;
+    Flags |= 0x20000;
+    if (skinData_->Skinned()) {
+        if (Ac_UninitializeFlatSB) Ac_UninitializeFlatSB(Form->Handle());
+        // An adapter the window let go of (its window was destroyed) makes way for a new one.
+        if (FScrollAdapter && FScrollAdapter->FDestroyed) freeScrollAdapter();
+        if (!FScrollAdapter) FScrollAdapter = new TvnScrollWnd(Form->Handle(), skinData_, manager(), String(), true);
+    } else {
+        freeScrollAdapter();
+        if (Ac_InitializeFlatSB) Ac_InitializeFlatSB(Form->Handle());
+    }
+    Flags &= ~0x20000u;
+}
+
+// The adapter sits in front of this provider's procedure: freeing it gives the form that back.
+void TvSkinProvider::freeScrollAdapter() {
+    TvnScrollWnd* adapter = FScrollAdapter;
+    FScrollAdapter = nullptr;
+    delete adapter;
+}
+
 void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     TMessage m = MakeMessage(message, wParam, lParam, 0);
     NewWndProc(m);
@@ -365,7 +415,9 @@ void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 void TvSkinProvider::SetAllowExtBorders(bool value) {
     if (allowExtBorders_ == value) return;
     allowExtBorders_ = value;
-    if (InState(this, csLoading) || !Form->HandleAllocated()) return;
+    if (InState(this, csLoading) || InState(this, csDesigning) || !Form->HandleAllocated()) return;
+    // Only a skin with extended borders gets a border window.
+    InitExBorders(extendedBorders() && skinData_->Skinned());
     skinData_->BackgroundDirty = true;
     RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
@@ -389,7 +441,9 @@ void TvSkinProvider::SetTitleSkin(const String& value) {
     titleSkin_ = value;
     titleSectionIndex_ = -1;
     skinData_->BackgroundDirty = true;
-    if (Form->Visible() && Form->HandleAllocated()) SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+    if (!Form->Visible() || !Form->HandleAllocated()) return;
+    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
+    else SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
 }
 
 void TvSkinProvider::SetUseGlobalColor(bool value) {
@@ -409,9 +463,23 @@ void TvSkinProvider::SetDrawNonClientArea(bool value) {
         CheckSysMenu(true);
         if (Form->Showing() && skinData_->Skinned()) {
             skinData_->BackgroundDirty = true;
+            TryInitMenu();
+            InitExBorders(extendedBorders());
             RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+            RefreshScrollAdapter();
         }
     } else {
+        // The frame, menu line and scroll bars go back to the system.
+        if (exBorderWnd_) {
+            exBorderWnd_.reset();
+            skinData_->BackgroundDirty = true;
+        }
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->Menu()) {
+            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
+            menuSkinned_ = false;
+        }
+        if (uxthemeLib && Ac_SetWindowTheme) Ac_SetWindowTheme(Form->Handle(), nullptr, nullptr);
+        freeScrollAdapter();
         if (SysMenuTaken) SetWindowLongW(Form->Handle(), GWL_STYLE, GetWindowLongW(Form->Handle(), GWL_STYLE) | WS_SYSMENU);
         if (Form->Showing()) SetWindowRgn(Form->Handle(), nullptr, TRUE);
     }
@@ -457,6 +525,7 @@ void TvSkinProvider::NewWndProc(TMessage& message) {
         const bool mdiChild = Form->FormStyle() == fsMDIChild;
         callPrevious(message);
         if (msg == WM_NCDESTROY && mdiChild) mdiChildGone();
+        if (msg == CM_MOUSEWHEEL) AC_CMMouseWheel(message);
         return;
     }
     skinnedMessage(message);
@@ -599,22 +668,23 @@ void TvSkinProvider::getBGInfo(TvnBGInfo* info) {
 
 void TvSkinProvider::removeSkin(TMessage& message) {
     TvSkinManager* m = manager();
+    // The system's own bars come back with the skin gone.
+    freeScrollAdapter();
     if (Form->HandleAllocated()) InitDwm(Form->Handle(), false);
     CommonWndProc(message, skinData_);
     menuLineCount_ = titleSectionIndex_ = captionSectionIndex_ = -1;
     SkinBroadCast(Form, message);
     AdapterRemove();
+    if (m && m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
-        if (m->SkinableMenus() && Form->Menu()) {
-            // The menu line goes back to the system.
-            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
-            menuSkinned_ = false;
-            UpdateMenu();
-        }
+        // The menus go back to the system.
+        InitMenuItems(false);
+        menuSkinned_ = false;
         CheckSysMenu(false);
         if (Form->FormStyle() == fsMDIForm) HookMDI(false);
         if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+        UpdateMenu();
         if (Form->ClientHandle())
             RedrawWindow(Form->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         InitExBorders(false);
@@ -634,18 +704,36 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     regionChanged_ = true;
 }
 
+// Maximized with a border window, a skin title more than 4 pixels taller than the system caption
+// makes the caption band taller.
+void TvSkinProvider::updateTallTitle() {
+    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) &&
+                SysCaptHeight(Form) + 4 < ActualTitleHeight();
+}
+
 void TvSkinProvider::newSkinUnskinned() {
     TvSkinManager* m = manager();
     KillAnimations();
+    if (m && m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     skinData_->UpdateIndexes();
     UpdateTitleBar();
     titleSectionIndex_ = -1;
     TitleSkinIndex();
     if (m) captionSectionIndex_ = m->GetSkinIndex("CAPTION");
     if (!m) return;
+    updateTallTitle();
     if (!skinSysMenu_) PrepareForm();
     CheckSysMenu(true);
     UpdateIconsIndexes();
+    if (Form->FormStyle() == fsMDIForm && Screen && Form->ActiveMDIChild() &&
+        Form->ActiveMDIChild() == Screen->ActiveForm())
+        FormActive = true;
+    if (!InState(m, csLoading)) {
+        // A menu the application draws itself stays its own; any other is skinned.
+        if (Form->Menu() && appMenuOwnerDraw_) menuSkinned_ = true;
+        InitMenuItems(true);
+        if (!menuSkinned_) menuSkinned_ = UpdateMenu();
+    }
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
@@ -660,6 +748,7 @@ void TvSkinProvider::newSkinUnskinned() {
 
 void TvSkinProvider::newSkinSkinned() {
     TvSkinManager* m = manager();
+    if (m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     skinData_->UpdateIndexes();
     UpdateTitleBar();
     titleSectionIndex_ = -1;
@@ -667,6 +756,7 @@ void TvSkinProvider::newSkinSkinned() {
     captionSectionIndex_ = m->GetSkinIndex("CAPTION");
     UpdateIconsIndexes();
     CheckSysMenu(drawNonClientArea_);
+    if (m->SkinableMenus()) m->SkinableMenus()->UpdateMenus();
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
@@ -677,16 +767,35 @@ void TvSkinProvider::newSkinSkinned() {
 }
 
 void TvSkinProvider::refreshSkin() {
+    TvSkinManager* m = manager();
+    if (drawNonClientArea_ && DrawClientArea) RefreshScrollAdapter();
+    // A form inside another control takes its background from its parent again.
+    if (Form->Parent() && Form->FormStyle() != fsMDIChild)
+        skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
     menuLineCount_ = -1;
+    if (!InState(m, csLoading)) {
+        UpdateMenu();
+        InitMenuItems(skinData_->Skinned());
+    }
     if (haveBorder()) regionChanged_ = true;
     UpdateTitleBar();
     if (!Form->Visible()) return;
     skinData_->BackgroundDirty = true;
     InitExBorders(extendedBorders());
-    if (!InAnimationProcess)
-        RedrawWindow(Form->Handle(), nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(manager()->GetGlobalColor());
+    if (!InAnimationProcess) {
+        TCustomForm* child = Form->FormStyle() == fsMDIForm ? Form->ActiveMDIChild() : nullptr;
+        if (child && child->WindowState() == wsMaximized) {
+            // The maximized child's buttons lie on this form's menu line.
+            ProcessMessage(WM_NCPAINT, 0, 0);
+            if (child->HandleAllocated()) InvalidateRect(child->Handle(), nullptr, TRUE);
+        } else {
+            constexpr UINT kWhole = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;
+            RedrawWindow(Form->Handle(), nullptr, nullptr, kWhole);
+            if (Form->FormStyle() == fsMDIForm && Form->ClientHandle())
+                RedrawWindow(Form->ClientHandle(), nullptr, nullptr, kWhole);
+        }
+    }
+    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(m->GetGlobalColor());
     if (mdiSupport_) mdiSupport_->ConnectToClient();
     skinData_->SetUpdating(false);
     if (skinSysMenu_) skinSysMenu_->UpdateGlyphs();
@@ -714,7 +823,10 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         SysMenuTaken = false;
         if (Form->FormStyle() != fsMDIChild) PrepareForm();
         return;
-    case WM_MOVE: KillAnimations(); break;
+    case WM_MOVE:
+        KillAnimations();
+        ClearGlows(false);
+        break;
     case WM_SIZE: wmSize(message); return;
     case WM_SETREDRAW:
         if (message.WParam == 1) redrawLocks_ = std::max(0, redrawLocks_ - 1);
@@ -752,17 +864,90 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         DropSysMenu(cursor.X, cursor.Y);
         return;
     }
-    case WM_SETTINGCHANGE: skinData_->BackgroundDirty = true; break;
+    case WM_SETTINGCHANGE:
+        skinData_->BackgroundDirty = true;
+        if (message.WParam == SPI_SETWORKAREA) {
+            if (auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer)) {
+                // A minimized form's flight back starts from its button's new place.
+                timer->UpdateDstRect();
+                if (timer->AtTaskbar) {
+                    timer->PosLeft = timer->DstRect.Left;
+                    timer->PosTop = timer->DstRect.Top;
+                    timer->PosRight = timer->DstRect.Right;
+                    timer->PosBottom = timer->DstRect.Bottom;
+                }
+            }
+        }
+        break;
+    case WM_SYSCOLORCHANGE:
+        callPrevious(message);
+        UpdateMenu();
+        return;
+    case WM_ACTIVATEAPP:
+        callPrevious(message);
+        wmActivateApp(message);
+        return;
     case WM_ACTIVATE:
         callPrevious(message);
-        if (Form->Showing() && !Form->ControlState().Contains(csCreating)) {
-            menuLineCount_ = -1;
-            if (LOWORD(message.WParam) == WA_ACTIVE && skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        if (!Form->Showing()) return;
+        if (!FScrollAdapter && drawNonClientArea_) RefreshScrollAdapter();
+        if (Form->ControlState().Contains(csCreating)) return;
+        menuLineCount_ = -1;
+        if (LOWORD(message.WParam) == WA_ACTIVE) {
+            if (TvSkinManager* m = manager(); m && !InState(m, csDesigning)) InitMenuItems(skinData_->Skinned());
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+            if (Form->BorderStyle() == bsNone) SetParentUpdated(Form);
         }
+        return;
+    case WM_MEASUREITEM:
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && MenuPresent() && message.LParam) {
+            const auto* measure = reinterpret_cast<const MEASUREITEMSTRUCT*>(message.LParam);
+            if (measure->CtlType == ODT_MENU)
+                if (TMenuItem* item = Form->Menu()->FindItem(measure->itemID, fkCommand))
+                    m->SkinableMenus()->InitItem(item, true);
+        }
+        break;
+    case WM_CONTEXTMENU:
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->PopupMenu())
+            m->SkinableMenus()->HookPopupMenu(Form->PopupMenu(), m->SkinnedPopups());
+        break;
+    case WM_STYLECHANGED:
+        callPrevious(message);
+        if (message.WParam == static_cast<WPARAM>(GWL_EXSTYLE) && !(Flags & (0x80u | 0x100u | 0x400u)) && exBorderWnd_ &&
+            message.LParam) {
+            // A form made layered or opaque shows through its border window differently.
+            const auto* change = reinterpret_cast<const STYLESTRUCT*>(message.LParam);
+            if ((change->styleOld ^ change->styleNew) & WS_EX_LAYERED) exBorderWnd_->UpdateExBordersPos(true, 255);
+        }
+        return;
+    case WM_EXITSIZEMOVE:
+        callPrevious(message);
+        if (exBorderWnd_ && vnSupportedList) {
+            // The skinned dialogs and forms of the hook catch up with a frame that moved.
+            for (int i = 0; i < vnSupportedList->Count(); ++i) {
+                auto* other = static_cast<TvnProvider*>(vnSupportedList->Get(i));
+                if (!other) continue;
+                HWND window = other->FDlgHandle;
+                if (!window && other->FFormProvider && other->FFormProvider->Form->HandleAllocated())
+                    window = other->FFormProvider->Form->Handle();
+                if (window) SendMessage(window, SM_SKINCMD, MAKEWPARAM(0, SCMD_REPAINT), 0);
+            }
+        }
+        return;
+    case CM_FLOAT:
+        callPrevious(message);
+        // A floated form has a new window: its bars and skin are made again.
+        freeScrollAdapter();
+        SendAMessage(Form->Handle(), SCMD_REFRESH, reinterpret_cast<LPARAM>(manager()));
+        return;
+    case CM_MOUSEWHEEL:
+        callPrevious(message);
+        AC_CMMouseWheel(message);
         return;
     case WM_GETMINMAXINFO: getMinMaxInfo(message); return;
     case WM_WINDOWPOSCHANGING: windowPosChanging(message); return;
     case WM_WINDOWPOSCHANGED: {
+        if (drawNonClientArea_) updateTallTitle();
         callPrevious(message);
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
         // The border window follows the form's place and z-order.
@@ -910,6 +1095,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             skinData_->SetUpdating(false);
             if (!InState(Form, csLoading)) InitExBorders(extendedBorders());
             callPrevious(message);
+            RefreshScrollAdapter();
             if (skinData_->Skinned()) RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
             if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
             return;
@@ -926,6 +1112,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             if (LOWORD(message.WParam) == WM_CREATE && FCtrlAdapter) FCtrlAdapter->AddAllItems(nullptr);
             TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
             SkinBroadCast(Form, cacheState);
+            // A child control came or went: the content's extent, and so the bars, may change.
+            if (drawNonClientArea_) UpdateScrolls(FScrollAdapter, true);
             return;
         }
         break;
@@ -1101,7 +1289,8 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         if (!haveBorder() && HasThickFrame(window)) {
             if (skinData_->BackgroundDirty) PaintAll();
             if (TBitmap* image = skinData_->CacheBitmap) {
-                const int b = Form->BorderWidth() + 3;
+                // The frame bands: the sizing frame with the form's own border, and 3 more.
+                const int b = BorderWidth(true) + 3;
                 const HDC source = image->Canvas()->Handle();
                 const int w = Form->Width(), h = Form->Height();
                 BitBlt(dc, 0, 0, w, b, source, 0, 0, SRCCOPY);
@@ -1133,6 +1322,23 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         canvas->SetHandle(nullptr);
         RestoreDC(dc, kept);
     }
+}
+
+// The application comes back while the minimize effect is on: a minimized main form without a
+// flight picture to fly back from is restored at once.
+void TvSkinProvider::wmActivateApp(TMessage& message) {
+    TvSkinManager* m = manager();
+    if (message.WParam != 1 || !m || !m->AnimEffects()->Minimizing()->Active || (Flags & 0x100)) return;
+    if (exBorderWnd_) {
+        exBorderWnd_->UpdateExBordersPos(false, 255);
+        return;
+    }
+    if (!Application || Application->MainForm() != Form || !IsIconic(Form->Handle())) return;
+    const auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer);
+    if (timer && timer->FrameImage && !timer->FrameImage->Empty()) return;
+    Form->SetWindowState(wsNormal);
+    InvalidateRect(Form->Handle(), nullptr, TRUE);
+    RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
 }
 
 void ForbidDrawing(TvSkinProvider* provider, bool) {
@@ -1169,6 +1375,30 @@ void TvSkinProvider::traceGrip() {
 }
 
 // ---- Caption mouse ----
+
+namespace {
+// The skinned scroll box under a screen point: the windowed child there (enabled ones only), one
+// level at a time; nil when the way ends at no windowed control.
+TvScrollBox* ControlUnderMouse(TWinControl* control, TPoint point) {
+    auto* child = dynamic_cast<TWinControl*>(control->ControlAtPos(control->ScreenToClient(point), false, true));
+    if (!child) return nullptr;
+    if (auto* box = dynamic_cast<TvScrollBox*>(child)) return box;
+    return ControlUnderMouse(child, point);
+}
+}  // namespace
+
+void TvSkinProvider::AC_CMMouseWheel(TMessage& message) {
+    if (InWheelRouting) return;
+    struct Routing {
+        Routing() { InWheelRouting = true; }
+        ~Routing() { InWheelRouting = false; }
+    } routing;
+    if (message.Result != 0) return;
+    const TPoint mouse{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    if (TvScrollBox* box = ControlUnderMouse(Form, mouse); box && box->AutoMouseWheel())
+        message.Result = box->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) != 0 ? 1 : 0;
+}
+
 
 void TvSkinProvider::wmNCHitTest(TMessage& message) {
     if (deferredInit_) {
@@ -1481,9 +1711,16 @@ void TvSkinProvider::getMinMaxInfo(TMessage& message) {
         TRect r;
         vnWorkRect(Form, r);
         const int b = SysBorderWidth(Form->Handle(), nullptr, false);
+        // With a border window a skin title taller than the system caption keeps its extra
+        // height inside the work area.
+        int e = 0;
+        if (exBorderWnd_ && (GetWindowLongW(Form->Handle(), GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+            updateTallTitle();
+            e = ExtraTitleHeight();
+        }
         // The frame lies just outside the work area: the skinned form fills it exactly.
-        info->ptMaxPosition = POINT{-b, -b};
-        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b};
+        info->ptMaxPosition = POINT{-b, e - b};
+        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b - e};
         message.Result = 0;
     }
     callPrevious(message);
@@ -1499,13 +1736,26 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
     if (!regionBusy_ && !InState(Form, csLoading) && pos && !IsZoomed(Form->Handle()) && !(pos->flags & SWP_NOMOVE) &&
         (pos->x != 0 || pos->y != 0)) {
+        // A form back from maximized gets the border window it went without.
+        if (vn_NoExtBordersIfMax && !IsIconic(Form->Handle()) &&
+            !(exBorderWnd_ && exBorderWnd_->BorderWindow && IsWindowVisible(exBorderWnd_->BorderWindow->Handle())) &&
+            ExtBordersNeeded())
+            InitExBorders(true);
         if (ScreenSnap && Form->Showing()) {
             TRect r;
             vnWorkRect(Form, r);
-            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width());
-            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height());
-            snapToEdge(pos->x, r.Left, SnapBuffer, 0);
-            snapToEdge(pos->y, r.Top, SnapBuffer, 0);
+            // With a border window the visible frame reaches beyond the form by its extra border
+            // and the skin's shadow inset: that edge snaps.
+            int l = 0, t = 0;
+            if (exBorderWnd_) {
+                const int inset = manager() ? manager()->SkinData()->FormOffset : 0;
+                l = DiffBorder(exBorderWnd_.get()) + inset;
+                t = DiffTitle(exBorderWnd_.get()) + inset;
+            }
+            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width() + l);
+            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height() + l);
+            snapToEdge(pos->x, r.Left, SnapBuffer, -l);
+            snapToEdge(pos->y, r.Top, SnapBuffer, -t);
         }
         if (Flags & (0x2000u | 0x4000u)) {
             // The first change after a stretch by the border window undoes its vertical part: a

@@ -760,6 +760,9 @@ void UpdateSkinCaption(TvSkinProvider* provider) {
         border->UpdateExBordersPos(true, 255);
         return;
     }
+    // The first picture of the form decides whether it has a border window.
+    if (!provider->SkinData()->CacheBitmap && provider->SkinData()->GetSkinManager())
+        provider->InitExBorders(provider->SkinData()->GetSkinManager()->GetExtendedBorders());
     const HDC dc = GetWindowDC(form->Handle());
     provider->PaintCaption(dc);
     ReleaseDC(form->Handle(), dc);
@@ -906,6 +909,11 @@ TvCaptionButton* TvSkinProvider::buttonOf(int code) {
 
 void TvSkinProvider::SetHotHT(int code, bool repaint) {
     if (!drawNonClientArea_) return;
+    if (TMenuItem* item = HotItem) {
+        // A hot menu-line item goes back to normal as the caption takes the mouse.
+        HotItem = nullptr;
+        RepaintMenuItem(item, HotItemRect, TOwnerDrawState{});
+    }
     if (code != HotHitCode && HotHitCode > 0) {
         if (TvCaptionButton* old = buttonOf(HotHitCode)) {
             old->BtnState = 0;
@@ -1054,10 +1062,13 @@ void TvSkinProvider::RepaintButton(int code) {
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
     TPoint to{r.Left, r.Top};
-    if (BorderForm()) {
-        // The window shows the image without the border window's margins.
-        to.X -= DiffBorder(BorderForm()) + ShadowSize().Left;
-        to.Y -= DiffTitle(BorderForm()) + ShadowSize().Top;
+    if (TvnBorderForm* border = BorderForm()) {
+        // The window shows the image without the border window's margins; a maximized form's
+        // caption lies where the border window puts it.
+        to.X -= DiffBorder(border) + ShadowSize().Left;
+        if (!IsZoomed(window)) to.Y -= DiffTitle(border) + ShadowSize().Top;
+        else if (TallTitle) to.Y -= ShadowSize().Top + DiffTitle(border) + 4;
+        else to.Y -= border->OffsetY();
     }
     BitBlt(dc, to.X, to.Y, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);
     RestoreDC(dc, saved);
@@ -1131,11 +1142,13 @@ void TvSkinProvider::SaveBGForBtns(bool full) {
     const HWND window = Form->Handle();
     if (!buttonsBG_) buttonsBG_ = std::make_unique<TBitmap>();
     buttonsBG_->SetPixelFormat(image->PixelFormat());
-    const int width = SysBorderWidth(window, nullptr, true) + TitleBtnsWidth() + 10;
-    const int height = SysBorderHeight(window, nullptr, true) + CaptionHeight(true) +
-                       SysBorderWidth(window, nullptr, false) + MenuHeight();
+    // With a border window its frame and shadow lie right and above the buttons too.
+    const TRect shadow = ShadowSize();
+    const int width = SysBorderWidth(window, BorderForm(), true) + TitleBtnsWidth() + shadow.Right + 10;
+    const int height = SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true) +
+                       SysBorderWidth(window, BorderForm(), false) + MenuHeight() + shadow.Top;
     buttonsBG_->SetSize(width, height);
-    const int rows = full ? height : SysBorderHeight(window, nullptr, true) + CaptionHeight(true);
+    const int rows = full ? height : SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true);
     BitBlt(dcOf(buttonsBG_.get()), 0, 0, width, rows, dcOf(image), CaptionWidth() - width - 1, 0, SRCCOPY);
 }
 
