@@ -1416,6 +1416,8 @@ void TvSkinProvider::wmNCHitTest(TMessage& message) {
     }
     const int code = HTProcess(message);
     message.Result = code;
+    // A child's buttons are drawn only while its system menu stays taken.
+    if (Form->FormStyle() == fsMDIChild && (code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE)) CheckSysMenu(true);
     switch (code) {
     case HTNOWHERE:
     case HTCLIENT:
@@ -1471,13 +1473,45 @@ void TvSkinProvider::forwardedCode(TMessage& message) {
     }
 }
 
+// The skinned system menu dropped from the caption's icon; with unskinned popups a moment later,
+// unless the form stopped painting meanwhile. With the provider drawing the frame the place is
+// measured with the system's frame, without it with the skin's.
+void TvSkinProvider::dropSysMenuFromIcon(bool providerDrawsFrame) {
+    TvSkinManager* m = manager();
+    if (m && !m->SkinnedPopups()) {
+        Delay(200);
+        if (skinData_->PaintSuspended) return;
+    }
+    const HWND window = Form->Handle();
+    if (Form->FormStyle() == fsMDIChild && MDISkinProvider) {
+        const int below = providerDrawsFrame ? SysCaptHeight(Form) : CaptionHeight(true);
+        DropSysMenu(Form->Left(), Form->Top() + below + 4 - (IsIconic(window) ? 16 : 0));
+        return;
+    }
+    TvnBorderForm* border = providerDrawsFrame ? nullptr : BorderForm();
+    DropSysMenu(Form->Left() + SysBorderWidth(window, border, !providerDrawsFrame),
+                Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, border, !providerDrawsFrame));
+}
+
 void TvSkinProvider::ncLButtonDown(TMessage& message) {
-    forwardedCode(message);
-    const int code = static_cast<int>(message.WParam);
     if (!drawNonClientArea_) {
+        // The system draws the frame, the skinned system menu still drops from the icon.
+        if (message.WParam == HTSYSMENU) {
+            SetHotHT(0, true);
+            CaptionBtnDown = false;
+            dropSysMenuFromIcon(false);
+            return;
+        }
         callPrevious(message);
         return;
     }
+    // The border window's own code for its frame is the system's affair.
+    if (exBorderWnd_ && message.WParam == 19) {
+        callPrevious(message);
+        return;
+    }
+    forwardedCode(message);
+    const int code = static_cast<int>(message.WParam);
     switch (code) {
     case HTSYSMENU: {
         message.Result = 0;
@@ -1485,9 +1519,7 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         if (message.Result != 0) return;
         SetHotHT(0, true);
         CaptionBtnDown = false;
-        const HWND window = Form->Handle();
-        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, false),
-                    Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, nullptr, false));
+        dropSysMenuFromIcon(true);
         return;
     }
     case HTMENU: callPrevious(message); return;
@@ -1516,10 +1548,14 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         return;
     }
     SetHotHT(0, true);
-    if (IsZoomed(window) && code == HTCAPTION) {
-        // A maximized form only takes the focus from a click on its caption; it does not move.
-        if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
-        return;
+    if (IsZoomed(window)) {
+        // A maximized form only takes the focus from a click within its caption band; it does
+        // not move.
+        const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        if (code == HTCAPTION || (p.Y >= 0 && p.Y <= SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true))) {
+            if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
+            return;
+        }
     }
     callPrevious(message);
 }
@@ -1539,7 +1575,14 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
-            sysCommandOf(IsIconic(window) && Application && Application->MainForm() != Form ? SC_RESTORE : SC_MINIMIZE);
+            if (Application && Application->MainForm() == Form) {
+                // The main form goes to the taskbar without a hide animation of its own.
+                HideAnimating = true;
+                sysCommandOf(SC_MINIMIZE);
+                HideAnimating = false;
+            } else {
+                sysCommandOf(IsIconic(window) ? SC_RESTORE : SC_MINIMIZE);
+            }
             skinData_->BackgroundDirty = true;
         } else {
             SetHotHT(0, true);
@@ -1551,6 +1594,9 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
+            // A child restored or maximized by its own button no longer shows its buttons on
+            // the parent's menu line.
+            if (Form->FormStyle() == fsMDIChild && MaximizedChildProvider == this) MaximizedChildProvider = nullptr;
             sysCommandOf(IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE);
             if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
         } else {
@@ -1563,9 +1609,13 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
             BtnClose.BtnState = 0;
             CaptionBtnDown = false;
             sysCommandOf(SC_CLOSE);
-            if (!InState(Form, csDestroying) && Form->HandleAllocated() && IsWindowVisible(window)) {
-                skinData_->BackgroundDirty = true;
-                SetHotHT(0, true);
+            if (!InState(Form, csDestroying)) {
+                // A form that stays (hidden or kept open) has no fade left running.
+                KillAnimations();
+                if (Form->HandleAllocated() && IsWindowVisible(window)) {
+                    skinData_->BackgroundDirty = true;
+                    SetHotHT(0, true);
+                }
             }
         } else {
             callPrevious(message);
@@ -1576,6 +1626,7 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
             CaptionBtnDown = false;
             sysCommandOf(SC_CONTEXTHELP);
             SetHotHT(0, true);
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
             Form->Perform(WM_NCPAINT, 0, 0);
         } else {
             SetHotHT(0, true);
@@ -1599,6 +1650,11 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         return;
     }
     CaptionBtnDown = false;
+    if (IsIconic(window) && MDISkinProvider) {
+        // An iconic child's caption drops its system menu.
+        DropSysMenu(Form->Left() + GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        return;
+    }
     callPrevious(message);
 }
 
@@ -1660,36 +1716,74 @@ void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), 
 
 void TvSkinProvider::sysCommand(TMessage& message) {
     const WPARAM command = message.WParam & 0xFFF0;
+    const HWND window = Form->Handle();
     if (command == SC_KEYMENU && LOWORD(static_cast<std::uintptr_t>(message.LParam)) == ' ' && SysMenuTaken &&
         haveBorder()) {
         // Alt+Space: the system menu drops below the caption's icon.
-        const HWND window = Form->Handle();
         DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, true),
                     Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
         return;
     }
-    const HWND window = Form->Handle();
     const bool mainForm = Application && Application->MainForm() == Form;
-    if (Form->FormStyle() != fsMDIChild && !mainForm) {
-        // The form's own flight replaces the system's minimize and restore animation.
-        auto withoutSystemAnimation = [&](auto start) {
-            const bool systemAnimation = vnGetAnimation();
-            vnSetAnimation(false);
-            start(this);
-            callPrevious(message);
-            vnSetAnimation(systemAnimation);
-        };
-        if (command == SC_MINIMIZE) {
+    // The form's own flight replaces the system's minimize and restore animation.
+    auto withoutSystemAnimation = [&](void (*start)(TvSkinProvider*)) {
+        const bool systemAnimation = vnGetAnimation();
+        vnSetAnimation(false);
+        if (start) start(this);
+        callPrevious(message);
+        vnSetAnimation(systemAnimation);
+    };
+    auto startRestoring = [](TvSkinProvider* provider) { StartRestoring(provider); };
+    if (Form->FormStyle() != fsMDIChild) {
+        // A drag by the caption starts from a form that shows what it is.
+        if ((message.WParam & 0xFFFF) == SC_MOVE + HTCAPTION) Form->Repaint();
+        if (command == SC_MINIMIZE && !mainForm) {
             withoutSystemAnimation(StartMinimizing);
             afterMinimize();
             return;
         }
-        if ((command == SC_RESTORE && IsIconic(window)) ||
-            (command == SC_MAXIMIZE && !Form->Parent() && dynamic_cast<TvnMinTimer*>(AnimTimer))) {
-            withoutSystemAnimation(StartRestoring);
+        // A form minimized by its flight maximizes by flying back first.
+        if (const auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer);
+            command == SC_MAXIMIZE && !Form->Parent() && timer && timer->AtTaskbar) {
+            withoutSystemAnimation(startRestoring);
             return;
         }
+        if (command == SC_RESTORE) {
+            if (Flags & 0x200) {
+                // The picture frozen for an animation is let go.
+                Flags &= ~0x200u;
+                if (exBorderWnd_) exBorderWnd_->InUpdate = false;
+                withoutSystemAnimation(nullptr);
+                return;
+            }
+            if (!mainForm && IsIconic(window)) {
+                withoutSystemAnimation(startRestoring);
+                return;
+            }
+            if ((exBorderWnd_ && !exBorderWnd_->BorderWindow) || (!exBorderWnd_ && ExtBordersNeeded())) {
+                // The border window dropped at the minimize comes back for the restored form.
+                InitExBorders(false);
+                InitExBorders(true);
+                UpdateRgn(false);
+            }
+            if (mainForm && Application->MainFormOnTaskBar() && IsIconic(window) && !Form->Parent()) {
+                if (AnimTimer) {
+                    // The flight back belongs to the application window's restore.
+                    SendMessage(Application->Handle(), message.Msg, message.WParam, message.LParam);
+                    return;
+                }
+                if (!exBorderWnd_ && AeroIsEnabled()) {
+                    callPrevious(message);
+                    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+                    InvalidateRect(window, nullptr, TRUE);
+                    return;
+                }
+            }
+        }
     }
+    // The border window is made again for the new size after a restore, and dropped for a
+    // maximized form when the library asks for that.
+    if ((command == SC_MAXIMIZE && vn_NoExtBordersIfMax) || command == SC_RESTORE) InitExBorders(false);
     callPrevious(message);
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (command == SC_MINIMIZE) afterMinimize();
@@ -1699,7 +1793,19 @@ void TvSkinProvider::sysCommand(TMessage& message) {
             if (skinSysMenu_->VisibleMax()) HotHitCode = HTMAXBUTTON;
         }
         SetHotHT(0, true);
-        if (command == SC_RESTORE) skinData_->BackgroundDirty = true;
+        if (command == SC_RESTORE) {
+            skinData_->BackgroundDirty = true;
+            if (haveBorder()) {
+                if (extendedBorders() && allowExtBorders_ && drawNonClientArea_ && !Form->Parent() &&
+                    Form->FormStyle() != fsMDIChild) {
+                    InitExBorders(true);
+                    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
+                }
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+            } else {
+                SetWindowRgn(window, nullptr, TRUE);
+            }
+        }
     }
 }
 

@@ -416,6 +416,7 @@ private:
     void wmNCHitTest(TMessage& message);
     void ncMouseMove(TMessage& message);
     void ncLButtonDown(TMessage& message);
+    void dropSysMenuFromIcon(bool providerDrawsFrame);
     void ncLButtonUp(TMessage& message);
     void ncLButtonDblClk(TMessage& message);
     void ncRButtonUp(TMessage& message);
