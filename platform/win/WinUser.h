@@ -178,6 +178,7 @@ constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;
 // WM_GETICON and WM_SETICON: which of the window's two icons.
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;

@@ -12,6 +12,7 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -290,20 +291,49 @@ void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
 void TvSkinProvider::drawAppIcon() {
     if (!IconVisible() || IconRect.Width() <= 0) return;
     TBitmap* image = skinData_->CacheBitmap;
-    if (!titleIcon_->Glyph()->Empty()) {
-        CopyTransBitmaps(image, titleIcon_->Glyph(), IconRect.Left, IconRect.Top, 0xFF00FF);
+    if (TBitmap* glyph = titleIcon_->Glyph(); !glyph->Empty()) {
+        if (glyph->PixelFormat() != pf32bit) {
+            // Once made 32-bit, the glyph's fuchsia is its transparent part, the rest opaque.
+            glyph->SetPixelFormat(pf32bit);
+            for (int y = 0; y < glyph->Height(); ++y) {
+                auto* row = static_cast<std::uint32_t*>(glyph->ScanLine(y));
+                for (int x = 0; x < glyph->Width(); ++x)
+                    row[x] = (row[x] & 0xFFFFFFu) == 0xFF00FFu ? 0x00FF00FFu : (row[x] | 0xFF000000u);
+            }
+        }
+        glyph->SetTransparentColor(0xFF00FF);
+        glyph->SetTransparent(true);
+        CopyByMask(TRect{IconRect.Left, IconRect.Top, IconRect.Left + glyph->Width(), IconRect.Top + glyph->Height()},
+                   TRect{0, 0, glyph->Width(), glyph->Height()}, image, glyph, EmptyCI, true);
         return;
     }
+    // The form's own icon, else the application's small one, else the library's picture of the
+    // program, else the system's.
     HICON icon = nullptr;
-    if (Application && Application->Icon() && !Application->Icon()->Empty()) icon = Application->Icon()->Handle();
-    if (!icon) icon = LoadIcon(nullptr, IDI_APPLICATION);
+    int w = IconRect.Width(), h = IconRect.Height();
+    if (!Form->Icon()->Empty()) {
+        icon = Form->Icon()->Handle();
+    } else if (Application && !Application->Icon()->Empty()) {
+        icon = reinterpret_cast<HICON>(SendMessage(Application->Handle(), WM_GETICON, ICON_SMALL2, 0));
+        if (!icon) icon = Application->Icon()->Handle();
+    } else {
+        w = titleIcon_->Width != 0 ? titleIcon_->Width : CaptionHeight(true) - IconRect.Top;
+        h = titleIcon_->Height != 0 ? titleIcon_->Height : CaptionHeight(true) - IconRect.Top;
+        if (h > 16 && AppIconLarge && !AppIconLarge->Empty()) icon = AppIconLarge->Handle();
+        else if (AppIcon && !AppIcon->Empty()) icon = AppIcon->Handle();
+        if (!icon) {
+            icon = LoadIcon(nullptr, IDI_APPLICATION);
+            w = IconRect.Width();
+            h = IconRect.Height();
+        }
+    }
     if (!icon) return;
     // The icon is drawn with GDI (alpha 0); the pixels it changed become opaque, the others keep
     // their value with its alpha.
     std::vector<std::uint32_t> saved;
     for (int y = IconRect.Top; y < IconRect.Bottom; ++y)
         for (int x = IconRect.Left; x < IconRect.Right; ++x) saved.push_back(GetAPixel(image, x, y));
-    DrawIconEx(dcOf(image), IconRect.Left, IconRect.Top, icon, IconRect.Width(), IconRect.Height(), 0, nullptr, DI_NORMAL);
+    DrawIconEx(dcOf(image), IconRect.Left, IconRect.Top, icon, w, h, 0, nullptr, DI_NORMAL);
     std::size_t i = 0;
     for (int y = IconRect.Top; y < IconRect.Bottom; ++y) {
         auto* row = static_cast<std::uint32_t*>(image->ScanLine(y));
@@ -418,7 +448,9 @@ void TvSkinProvider::paintCaptionText() {
             else if (!FormActive) colour = MixColors(colour, sectionColour, 0.5);
             canvas->Font()->SetColor(colour);
             canvas->Brush()->SetStyle(bsClear);
-            vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
+            // The border window shows per-pixel alpha: the text is written with alpha there.
+            if (BorderForm()) WriteText32(image, addedTitle_->Text(), true, t, flags, -1, false, m);
+            else vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
         }
     }
     canvas->Font()->SetHandle(nullptr);
