@@ -156,6 +156,18 @@ TEST_F(FormScrollBars, TheBorderWindowLeavesTheBarsToTheFormAndAnswersTheCorner)
     EXPECT_EQ(border->Ex_WMNCHitTest(before), -1);
 }
 
+TEST_F(FormScrollBars, AFloatedFormGetsItsBarsAgain) {
+    show(100, 600);
+    TvnScrollWnd* before = provider->FScrollAdapter;
+    ASSERT_NE(before, nullptr);
+    form->Perform(CM_FLOAT, 0, 0);
+    testing_support::pumpMessages();
+    ASSERT_NE(provider->FScrollAdapter, nullptr);
+    EXPECT_NE(provider->FScrollAdapter, before);
+    EXPECT_EQ(Ac_GetScrollWndFromHwnd(hwnd()), provider->FScrollAdapter);
+    EXPECT_TRUE(provider->FScrollAdapter->FVertBar->FVisible);
+}
+
 TEST_F(FormScrollBars, TheBarsGoWithTheSkin) {
     show(100, 600);
     ASSERT_NE(provider->FScrollAdapter, nullptr);
