@@ -349,6 +349,21 @@ TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
 }
 
+TEST_F(MinimizeFlight, TheApplicationComingBackRestoresAMainFormMinimizedWithoutAFlight) {
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    TCustomForm* previousMain = Application->MainForm();
+    Application->SetMainForm(form.get());
+    // Minimized by the system, not by the form's flight: there is no picture to fly back from.
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    SendMessage(form->Handle(), WM_ACTIVATEAPP, 0, 0);
+    EXPECT_TRUE(IsIconic(form->Handle()));
+    SendMessage(form->Handle(), WM_ACTIVATEAPP, 1, 0);
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    Application->SetMainForm(previousMain);
+}
+
 TEST_F(MinimizeFlight, TheApplicationsMinimizeOfItsMainFormFliesToo) {
     showForms(false);
     skin->manager->AnimEffects()->Minimizing()->Active = true;

@@ -11,6 +11,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/SystemLibraries.h"
 #include "skin/controls/vScrollBox.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
@@ -444,6 +445,70 @@ TEST_F(ProviderMessages, PrintingAFramelessSizingFormCopiesItsWholeSizingFrame) 
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
+}
+
+// The desktop window manager's picture calls as this test gives them: they keep what they are
+// handed (size and one pixel) and take it only while a test takes pictures.
+struct TaskbarPictures {
+    bool taking = false;
+    POINT probe{0, 0};
+    std::vector<std::pair<SIZE, COLORREF>> thumbnails, previews;
+};
+TaskbarPictures pictures;
+
+std::pair<SIZE, COLORREF> describe(HBITMAP bitmap) {
+    BITMAP info{};
+    GetObject(bitmap, sizeof(info), &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF pixel = GetPixel(dc, pictures.probe.X, pictures.probe.Y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return {SIZE{info.bmWidth, info.bmHeight}, pixel};
+}
+
+HRESULT takeThumbnail(HWND, HBITMAP bitmap, DWORD) {
+    if (!pictures.taking) return static_cast<HRESULT>(0x80004005u);
+    pictures.thumbnails.push_back(describe(bitmap));
+    return S_OK;
+}
+
+HRESULT takePreview(HWND, HBITMAP bitmap, const POINT*, DWORD) {
+    if (!pictures.taking) return static_cast<HRESULT>(0x80004005u);
+    pictures.previews.push_back(describe(bitmap));
+    return S_OK;
+}
+
+TEST_F(ProviderMessages, TheTaskbarPicturesShowTheWholeForm) {
+    showForms();
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(100, 50, 60, 40);
+    testing_support::pumpMessages();
+    win::ScopedPlatformSettings settings;
+    settings->compositionEnabled = true;
+    win::addSystemExports("dwmapi", {{"DwmSetIconicThumbnail", reinterpret_cast<void*>(&takeThumbnail)},
+                                     {"DwmSetIconicLivePreviewBitmap", reinterpret_cast<void*>(&takePreview)}});
+    // The panel's middle: client origin (4, 23) + (100 + 30, 50 + 20).
+    pictures = TaskbarPictures{};
+    pictures.taking = true;
+    pictures.probe = POINT{134, 93};
+    const COLORREF shown = windowPixel(hwnd(), pictures.probe);
+    // A box as large as the form: the thumbnail is 300 x 200. It is handed over twice, the
+    // frame first and then the whole form with its controls.
+    EXPECT_TRUE(SetThumbIcon(hwnd(), provider, kWidth, kHeight));
+    ASSERT_EQ(pictures.thumbnails.size(), 2u);
+    // The frame alone has no panel in it.
+    EXPECT_NE(pictures.thumbnails[0].second, shown);
+    EXPECT_EQ(pictures.thumbnails[1].first.cx, kWidth);
+    EXPECT_EQ(pictures.thumbnails[1].first.cy, kHeight);
+    EXPECT_EQ(pictures.thumbnails[1].second, shown);
+    EXPECT_TRUE(SetPreviewBmp(hwnd(), provider));
+    ASSERT_EQ(pictures.previews.size(), 1u);
+    EXPECT_EQ(pictures.previews[0].first.cx, kWidth);
+    EXPECT_EQ(pictures.previews[0].second, shown);
+    EXPECT_EQ(provider->Flags & 0x800u, 0u);
+    pictures.taking = false;
 }
 
 }  // namespace
