@@ -34,6 +34,18 @@ protected:
         delete adapter;
         adapter = nullptr;
     }
+    // A borderless form of 200 x 100 on the screen with a panel at (10, 10), 80 x 40.
+    static Owned<TForm> formWithPanel(TPanel*& panel) {
+        Owned<TForm> form{new TForm(nullptr)};
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 200, 100);
+        panel = new TPanel(form.get());
+        panel->SetParent(form.get());
+        panel->SetBounds(10, 10, 80, 40);
+        form->Show();
+        testing_support::pumpMessages();
+        return form;
+    }
 };
 
 TEST_F(AdapterBase, SubclassesTheWindowAndGivesItsProcedureBackWhenFreed) {
@@ -142,14 +154,8 @@ TEST_F(AdapterBase, ScrollAdapterDestroyWithoutAPreviousProcedureEnds) {
 }
 
 TEST_F(AdapterBase, ControlGetsItsWindowProcAndStyleBack) {
-    Owned<TForm> form{new TForm(nullptr)};
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* panel = new TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(10, 10, 80, 40);
-    form->Show();
-    testing_support::pumpMessages();
+    TPanel* panel = nullptr;
+    Owned<TForm> form = formWithPanel(panel);
     TControlStyle style = panel->ControlStyle();
     style -= csOpaque;
     panel->SetControlStyle(style);
@@ -206,14 +212,8 @@ TEST_F(AdapterBase, OnAProvidersFormTheAdapterSitsInFrontOfTheProvidersProcedure
 }
 
 TEST_F(AdapterBase, ARightClickHooksTheControlsPopupMenu) {
-    Owned<TForm> form{new TForm(nullptr)};
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* panel = new TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(10, 10, 80, 40);
-    form->Show();
-    testing_support::pumpMessages();
+    TPanel* panel = nullptr;
+    Owned<TForm> form = formWithPanel(panel);
     Owned<TPopupMenu> popup(new TPopupMenu(nullptr));
     // Hooked here, not shown.
     popup->SetAutoPopup(false);

@@ -236,7 +236,22 @@ TEST_F(BorderTemplate, OldSkinsInTemplateModeGetTheirHalfTransparentPixelsCorrec
     x64woAero = savedWow;
 }
 
-class MinimizeFlight : public BorderWindow {};
+class MinimizeFlight : public BorderWindow {
+protected:
+    // A taskbar window along the bottom of the screen, from y 700.
+    static HWND makeTaskbar() {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClass(&wc);
+            registered = true;
+        }
+        return CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
+                              nullptr, nullptr, nullptr);
+    }
+};
 
 TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
     showForms(false);
@@ -274,16 +289,7 @@ TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
 TEST_F(MinimizeFlight, WithATaskbarTheImageFliesToItsEdge) {
     // A taskbar window along the bottom of the screen: the image flies to its top edge, level
     // with the form's centre x (250).
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "Shell_TrayWnd";
-        RegisterClass(&wc);
-        registered = true;
-    }
-    const HWND tray = CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
-                                     nullptr, nullptr, nullptr);
+    const HWND tray = makeTaskbar();
     ASSERT_NE(tray, nullptr);
     showForms(false);
     skin->manager->AnimEffects()->Minimizing()->Active = true;
@@ -308,16 +314,7 @@ TEST_F(MinimizeFlight, AWorkAreaChangeMovesTheMinimizedFormsTarget) {
     // No taskbar at the minimize: the target was (0, 0). A taskbar along the bottom arrives and
     // the work area changes: the target is its top edge level with the form's centre (250, 700),
     // and the minimized picture sits there.
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "Shell_TrayWnd";
-        RegisterClass(&wc);
-        registered = true;
-    }
-    const HWND tray = CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
-                                     nullptr, nullptr, nullptr);
+    const HWND tray = makeTaskbar();
     ASSERT_NE(tray, nullptr);
     SendMessage(form->Handle(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
     EXPECT_EQ(timer->DstRect.Left, 250);

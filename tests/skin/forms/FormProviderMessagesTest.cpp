@@ -35,17 +35,39 @@ protected:
     void showForms(bool extendedBorders = false) { showWith(std::make_unique<FormsSkin>(extendedBorders)); }
     TvSkinableMenus* menus() const { return skin->manager->SkinableMenus(); }
     bool skinnedItem(TMenuItem* item) const { return menus()->holdsDrawHandler(item->OnAdvancedDrawItem, false); }
+    // The user title button (226..242, FormFixture.h) under the mouse, fading in.
+    TvTitleButton* fadingTitleButton(InputInjector& input) {
+        show();
+        input.moveTo(at(234, 11));
+        TvTitleButton* button = provider->TitleButtons()->Items(0);
+        EXPECT_NE(button->BtnData.FadeTimer, nullptr);
+        return button;
+    }
+    // A form with a main menu "File" holding "Open", skinned with the menu sections.
+    TMenuItem* showWithMenu(TMenuItem*& open) {
+        skin = std::make_unique<FormsSkin>();
+        form.reset(new TForm(nullptr));
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        auto* menu = new TMainMenu(form.get());
+        auto* file = new TMenuItem(form.get());
+        file->SetCaption("File");
+        open = new TMenuItem(form.get());
+        open->SetCaption("Open");
+        file->Add(open);
+        menu->Items()->Add(file);
+        form->SetMenu(menu);
+        provider = new TvSkinProvider(form.get());
+        form->Show();
+        testing_support::pumpMessages();
+        return file;
+    }
 };
 
 // ---- Title buttons ----
 
 TEST_F(ProviderMessages, ATitleButtonDeletedWhileItFadesTakesItsFadeWithIt) {
-    show();
     InputInjector input;
-    // The user title button spans 226..242 (FormFixture.h).
-    input.moveTo(at(234, 11));
-    TvTitleButton* button = provider->TitleButtons()->Items(0);
-    ASSERT_NE(button->BtnData.FadeTimer, nullptr);
+    fadingTitleButton(input);
     provider->TitleButtons()->Delete(0);
     // The fade's steps keep coming on the clock: they must find nothing of the button (sanitizers).
     time.advance(120);
@@ -55,11 +77,8 @@ TEST_F(ProviderMessages, ATitleButtonDeletedWhileItFadesTakesItsFadeWithIt) {
 }
 
 TEST_F(ProviderMessages, ANewGlyphDropsTheTitleButtonsFade) {
-    show();
     InputInjector input;
-    input.moveTo(at(234, 11));
-    TvTitleButton* button = provider->TitleButtons()->Items(0);
-    ASSERT_NE(button->BtnData.FadeTimer, nullptr);
+    TvTitleButton* button = fadingTitleButton(input);
     TBitmap glyph;
     glyph.SetSize(8, 8);
     button->SetGlyph(&glyph);
@@ -117,20 +136,8 @@ TEST_F(ProviderMessages, AContextMenuHooksTheFormsPopupMenu) {
 }
 
 TEST_F(ProviderMessages, MeasuringAMenuItemSkinsItAgain) {
-    skin = std::make_unique<FormsSkin>();
-    form.reset(new TForm(nullptr));
-    form->SetBounds(kLeft, kTop, kWidth, kHeight);
-    auto* menu = new TMainMenu(form.get());
-    auto* file = new TMenuItem(form.get());
-    file->SetCaption("File");
-    auto* open = new TMenuItem(form.get());
-    open->SetCaption("Open");
-    file->Add(open);
-    menu->Items()->Add(file);
-    form->SetMenu(menu);
-    provider = new TvSkinProvider(form.get());
-    form->Show();
-    testing_support::pumpMessages();
+    TMenuItem* open = nullptr;
+    showWithMenu(open);
     ASSERT_TRUE(skinnedItem(open));
     // An item that lost the skinned drawing gets it back when the system measures it.
     open->OnAdvancedDrawItem = nullptr;
@@ -144,17 +151,8 @@ TEST_F(ProviderMessages, MeasuringAMenuItemSkinsItAgain) {
 }
 
 TEST_F(ProviderMessages, AHotMenuLineItemTurnsNormalWhenTheCaptionTakesTheMouse) {
-    skin = std::make_unique<FormsSkin>();
-    form.reset(new TForm(nullptr));
-    form->SetBounds(kLeft, kTop, kWidth, kHeight);
-    auto* menu = new TMainMenu(form.get());
-    auto* file = new TMenuItem(form.get());
-    file->SetCaption("File");
-    menu->Items()->Add(file);
-    form->SetMenu(menu);
-    provider = new TvSkinProvider(form.get());
-    form->Show();
-    testing_support::pumpMessages();
+    TMenuItem* open = nullptr;
+    TMenuItem* file = showWithMenu(open);
     std::vector<std::pair<TRect, bool>> drawn;
     file->OnAdvancedDrawItem = [&](TObject*, TCanvas*, TRect r, TOwnerDrawState state) {
         drawn.emplace_back(r, state.Empty());
