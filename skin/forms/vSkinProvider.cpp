@@ -823,10 +823,15 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         SysMenuTaken = false;
         if (Form->FormStyle() != fsMDIChild) PrepareForm();
         return;
-    case WM_MOVE:
+    case WM_MOVE: {
         KillAnimations();
+        // Every glow goes with the move, the caption buttons' too: they hold none any more.
         ClearGlows(false);
+        for (TvCaptionButton* button : {&BtnMin, &BtnMax, &BtnClose, &BtnHelp, &MDIBtnMin, &MDIBtnMax, &MDIBtnClose})
+            button->GlowHandle = -1;
+        for (int i = 0; i < titleButtons_->Count(); ++i) titleButtons_->Items(i)->BtnData.GlowHandle = -1;
         break;
+    }
     case WM_SIZE: wmSize(message); return;
     case WM_SETREDRAW:
         if (message.WParam == 1) redrawLocks_ = std::max(0, redrawLocks_ - 1);

@@ -156,6 +156,15 @@ TEST_F(CaptionAnimation, AHotCloseButtonDrawnInPlaceGlowsAroundItself) {
     // Back to normal: the glow goes.
     provider->SetHotHT(0, true);
     EXPECT_EQ(provider->BtnClose.GlowHandle, -1);
+    // A move takes every glow away; the button glows again when it is hot again.
+    provider->SetHotHT(HTCLOSE, true);
+    ASSERT_GE(provider->BtnClose.GlowHandle, 0);
+    form->SetBounds(kLeft + 10, kTop, kWidth, kHeight);
+    EXPECT_EQ(provider->BtnClose.GlowHandle, -1);
+    provider->SetHotHT(0, true);
+    provider->SetHotHT(HTCLOSE, true);
+    EXPECT_GE(provider->BtnClose.GlowHandle, 0);
+    provider->SetHotHT(0, true);
     provider->Flags &= ~0x8000u;
 }
 
