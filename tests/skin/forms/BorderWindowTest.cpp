@@ -251,6 +251,14 @@ protected:
         return CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
                               nullptr, nullptr, nullptr);
     }
+    // A form minimized with the effect on, its flight over (13 ticks of 15 ms): its timer.
+    TvnMinTimer* landed() {
+        showForms(false);
+        skin->manager->AnimEffects()->Minimizing()->Active = true;
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        time.advance(15 * 13);
+        return dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    }
 };
 
 TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
@@ -304,11 +312,7 @@ TEST_F(MinimizeFlight, WithATaskbarTheImageFliesToItsEdge) {
 }
 
 TEST_F(MinimizeFlight, AWorkAreaChangeMovesTheMinimizedFormsTarget) {
-    showForms(false);
-    skin->manager->AnimEffects()->Minimizing()->Active = true;
-    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    time.advance(15 * 13);
-    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    TvnMinTimer* timer = landed();
     ASSERT_NE(timer, nullptr);
     ASSERT_TRUE(timer->AtTaskbar);
     // No taskbar at the minimize: the target was (0, 0). A taskbar along the bottom arrives and
@@ -325,11 +329,7 @@ TEST_F(MinimizeFlight, AWorkAreaChangeMovesTheMinimizedFormsTarget) {
 }
 
 TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
-    showForms(false);
-    skin->manager->AnimEffects()->Minimizing()->Active = true;
-    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    time.advance(15 * 13);
-    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    TvnMinTimer* timer = landed();
     ASSERT_NE(timer, nullptr);
     ASSERT_EQ(timer->Alpha, 0);
     SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);

@@ -75,6 +75,16 @@ protected:
         form->Show();
         testing_support::pumpMessages();
     }
+    // A borderless form with a provider and the frame skin.
+    void showFrameless() {
+        skin = std::make_unique<FrameSkin>();
+        form.reset(new TForm(nullptr));
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        provider = new TvSkinProvider(form.get());
+        form->Show();
+        testing_support::pumpMessages();
+    }
     HWND hwnd() const { return form->Handle(); }
     LRESULT hitAt(int x, int y) {
         const POINT p = at(x, y);

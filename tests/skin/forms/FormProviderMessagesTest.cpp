@@ -381,15 +381,8 @@ TEST_F(ProviderMessages, AGlyphTitleIconShowsItsFuchsiaAsTheCaption) {
 }
 
 TEST_F(ProviderMessages, TheAddedTitleIsOpaqueInTheBorderWindow) {
-    auto owned = std::make_unique<FormsSkin>(true);
-    skin = std::move(owned);
-    form.reset(new TForm(nullptr));
-    form->SetBounds(kLeft, kTop, kWidth, kHeight);
-    form->SetCaption("M");
-    provider = new TvSkinProvider(form.get());
-    provider->SetShowAppIcon(false);
+    showForms(true);
     provider->AddedTitle()->SetText("WWWWWWWW");
-    form->Show();
     testing_support::pumpMessages();
     ASSERT_NE(provider->BorderForm(), nullptr);
     // The caption band inside the shadow: x 8..312, y 8..32 of the 320 x 219 image. Its text is
@@ -410,13 +403,7 @@ TEST_F(ProviderMessages, TheAddedTitleIsOpaqueInTheBorderWindow) {
 }
 
 TEST_F(ProviderMessages, PrintingAFramelessSizingFormCopiesItsWholeSizingFrame) {
-    skin = std::make_unique<FrameSkin>();
-    form.reset(new TForm(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(kLeft, kTop, kWidth, kHeight);
-    provider = new TvSkinProvider(form.get());
-    form->Show();
-    testing_support::pumpMessages();
+    showFrameless();
     SetWindowLongW(hwnd(), GWL_STYLE, GetWindowLongW(hwnd(), GWL_STYLE) | WS_THICKFRAME);
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     testing_support::pumpMessages();
