@@ -838,6 +838,7 @@ void TWinControl::ScrollBy(int dx, int dy) {
 void TWinControl::AlignControls(TControl* control, TRect& rect) {
     if (aligning_) return;
     aligning_ = true;
+    controlState_ += csAligning;
     for (TAlign which : {alTop, alBottom, alLeft, alRight, alClient}) {
         std::vector<TControl*> list;
         for (TControl* child : controls_)
@@ -877,6 +878,7 @@ void TWinControl::AlignControls(TControl* control, TRect& rect) {
             }
         }
     }
+    controlState_ -= csAligning;
     aligning_ = false;
 }
 

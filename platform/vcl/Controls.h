@@ -62,7 +62,7 @@ inline constexpr auto csNeedsBorderPaint = TControlStyleItem::csNeedsBorderPaint
 
 enum class TControlStateItem {
     csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
-    csCustomPaint, csDestroyingHandle, csDocking
+    csCustomPaint, csDestroyingHandle, csDocking, csAligning
 };
 using TControlState = TSet<TControlStateItem>;
 inline constexpr auto csLButtonDown = TControlStateItem::csLButtonDown;
@@ -71,6 +71,8 @@ inline constexpr auto csAlignmentNeeded = TControlStateItem::csAlignmentNeeded;
 inline constexpr auto csFocusing = TControlStateItem::csFocusing;
 inline constexpr auto csCreating = TControlStateItem::csCreating;
 inline constexpr auto csDestroyingHandle = TControlStateItem::csDestroyingHandle;
+// Set while the control places its aligned children.
+inline constexpr auto csAligning = TControlStateItem::csAligning;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 

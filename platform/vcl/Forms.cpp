@@ -936,6 +936,16 @@ void TApplication::SetTitle(const String& value) {
     if (handle_.load()) SetWindowText(handle_, value.c_str());
 }
 
+TIcon* TCustomForm::Icon() {
+    if (!icon_) icon_ = std::make_unique<TIcon>();
+    return icon_.get();
+}
+
+void TCustomForm::SetIcon(TIcon* value) {
+    Icon()->Assign(value);
+    if (handle_) SendMessage(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_->Handle()));
+}
+
 TIcon* TApplication::Icon() {
     if (!icon_) {
         icon_ = std::make_unique<TIcon>();

@@ -190,6 +190,9 @@ public:
     // The main menu shown in the form's menu bar.
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* value);
+    // The form's own icon, empty unless set; a set icon becomes the window's big icon.
+    TIcon* Icon();
+    void SetIcon(TIcon* value);
 
     // Multiple documents: an fsMDIForm holds its fsMDIChild forms in its client window
     // (ClientHandle, of the class "MDIClient"), which lists them in WindowMenu.
@@ -282,6 +285,7 @@ private:
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
     TMainMenu* menu_ = nullptr;
+    std::unique_ptr<TIcon> icon_;
     HWND clientHandle_ = nullptr;
     TMenuItem* windowMenu_ = nullptr;
     TTileMode tileMode_ = tbHorizontal;

@@ -178,6 +178,7 @@ constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;
 // WM_GETICON and WM_SETICON: which of the window's two icons.
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -809,6 +810,7 @@ constexpr int SM_CMONITORS = 80;
 constexpr int SM_REMOTESESSION = 0x1000;
 int GetSystemMetrics(int index);
 
+constexpr UINT SPI_SETWORKAREA = 0x002F;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 constexpr UINT SPI_GETANIMATION = 0x0048;

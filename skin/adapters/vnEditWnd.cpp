@@ -444,18 +444,5 @@ void TvnEditWnd::vnWndProc(TMessage& message) {
 // ---- The edit scroll refresh --------------------------------------------------------------------
 
 void RefreshEditScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd) {
-    if (!skinData) return;
-    auto* control = dynamic_cast<TWinControl*>(skinData->HostControl);
-    if (!control) return;
-    if (skinData->Skinned()) {
-        if (scrollWnd && scrollWnd->FDestroyed) {
-            delete scrollWnd;
-            scrollWnd = nullptr;
-        }
-        if (!scrollWnd)
-            scrollWnd = new TvnEditWnd(control->Handle(), skinData, skinData->GetSkinManager(), skinData->SkinSection, true);
-    } else {
-        delete scrollWnd;
-        scrollWnd = nullptr;
-    }
+    RefreshAdapterScrolls<TvnEditWnd>(skinData, scrollWnd);
 }

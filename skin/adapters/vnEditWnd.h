@@ -79,5 +79,25 @@ private:
     void hotStateChanged(TMessage& message);
 };
 
-// After a skin change: a skinned library control gets an edit adapter, an unskinned one loses it.
+// After a skin change: a skinned library control gets an adapter of class `Adapter` (one its
+// window let go of is made again), an unskinned one loses it.
+template <class Adapter>
+void RefreshAdapterScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd) {
+    if (!skinData) return;
+    auto* control = dynamic_cast<TWinControl*>(skinData->HostControl);
+    if (!control) return;
+    if (skinData->Skinned()) {
+        if (scrollWnd && scrollWnd->FDestroyed) {
+            delete scrollWnd;
+            scrollWnd = nullptr;
+        }
+        if (!scrollWnd)
+            scrollWnd = new Adapter(control->Handle(), skinData, skinData->GetSkinManager(), skinData->SkinSection, true);
+    } else {
+        delete scrollWnd;
+        scrollWnd = nullptr;
+    }
+}
+
+// The same with an edit adapter.
 void RefreshEditScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd);

@@ -12,6 +12,7 @@
 #include "platform/win/ObjectInstance.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
@@ -199,6 +200,7 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
         passOn();
         FWindowText = GetWndText(FHandle);
         return;
+    case WM_CONTEXTMENU: HookHostPopupMenu(FSkinData, FSkinManager); break;
     case WM_MOUSEMOVE:
         if (DefaultManager && !InState(DefaultManager, csDesigning) && IsWindowEnabled(FHandle) &&
             DefaultManager->ActiveControl != FHandle)
@@ -274,6 +276,13 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
     case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
     default: passOn(); return;
     }
+}
+
+void HookHostPopupMenu(TvCommonData* skinData, TvSkinManager* manager) {
+    TControl* host = skinData ? skinData->HostControl : nullptr;
+    if (!host || !host->PopupMenu() || !manager || !manager->SkinableMenus()) return;
+    // The popup about to open is drawn by the skinned menus while the skin is active.
+    manager->SkinableMenus()->HookPopupMenu(host->PopupMenu(), manager->Active());
 }
 
 // ---- Hooking and unhooking ----------------------------------------------------------------------

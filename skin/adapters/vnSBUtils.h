@@ -170,6 +170,9 @@ TvnScrollWnd* HookScrollWnd(HWND handle, TvSkinManager* manager, TvCommonData* s
 TvnScrollWnd* InitControl(HWND handle, TvCommonData* skinData, TvSkinManager* manager);
 // After a skin change: a skinned library control gets a scroll adapter, an unskinned one loses it.
 void RefreshScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd);
+// A right click on an adapted control: its popup menu is hooked to the skinned menus (or let go
+// of while the manager is inactive).
+void HookHostPopupMenu(TvCommonData* skinData, TvSkinManager* manager);
 // Reads both bars' scroll information again and, with `repaint`, repaints them.
 void UpdateScrolls(TvnScrollWnd* scrollWnd, bool repaint);
 bool Scrolls_SetStyle(HWND handle, int bar, int style);

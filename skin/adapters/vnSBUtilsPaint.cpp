@@ -7,6 +7,7 @@
 #include "platform/rtl/Math.h"
 #include "platform/win/Gdi.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnMDIWnd.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
@@ -80,7 +81,15 @@ void paintPart(const PartLook& look, const TRect& r, int state, TBitmap* target,
 // The track's background for a bar: the window's own, with the offset of a provider's form image.
 TCacheInfo trackBackground(TvnScrollWnd* owner, HWND handle) {
     TvnBGInfo info = windowBackground(handle);
-    if (owner && owner->FSkinData) {
+    if (auto* mdiClient = dynamic_cast<TvnMDIWnd*>(owner); mdiClient && mdiClient->FParentForm &&
+                                                             mdiClient->FParentForm->HandleAllocated()) {
+        // The MDI client lies inside its form: its bars take the form's picture from there.
+        RECT client, form;
+        GetWindowRect(handle, &client);
+        GetWindowRect(mdiClient->FParentForm->Handle(), &form);
+        info.SourceX = client.Left - form.Left;
+        info.SourceY = client.Top - form.Top;
+    } else if (owner && owner->FSkinData) {
         if (TvSkinProvider* provider = owner->FSkinData->SkinProvider()) {
             const TPoint offset = FormSkinnerSeams.FormImageOffset ? FormSkinnerSeams.FormImageOffset(provider) : TPoint{};
             info.SourceX = offset.X;

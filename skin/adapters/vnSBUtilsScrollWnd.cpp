@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/controls/vFrameAdapter.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
@@ -58,6 +59,7 @@ void TvnScrollWnd::vnWndProc(TMessage& message) {
             message.Result = DefWindowProc(FHandle, msg, message.WParam, message.LParam);
         }
         return;
+    case WM_CONTEXTMENU: HookHostPopupMenu(FSkinData, FSkinManager); break;
     case WM_UPDATEUISTATE: return;
     case CM_RECREATEWND:
         if (!IsWindowVisible(FHandle) && FSkinData) {
@@ -103,6 +105,11 @@ void TvnScrollWnd::vnWndProc(TMessage& message) {
             break;
         case SCMD_PARENTUPDATED:
             if (FSkinData->PaintSuspended) {
+                // A frame placing its children updates them itself when it is done.
+                if (auto* frameAdapter = dynamic_cast<TvFrameAdapter*>(FSkinData->HostObject);
+                    frameAdapter && frameAdapter->AdaptedFrame() &&
+                    frameAdapter->AdaptedFrame()->ControlState().Contains(csAligning))
+                    return;
                 FSkinData->PaintSuspended = false;
                 FSkinData->PaintSuspended = FSkinData->GetUpdating();
                 if (!FSkinData->PaintSuspended)

@@ -344,3 +344,7 @@ void TvnVirtualTreeViewWnd::vnWndProc(TMessage& message) {
     }
     TvnEditWnd::vnWndProc(message);
 }
+
+void RefreshTreeScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd) {
+    RefreshAdapterScrolls<TvnTreeViewWnd>(skinData, scrollWnd);
+}

@@ -73,3 +73,7 @@ private:
     void print(TMessage& message);
     void paintFrame(HDC dc);
 };
+
+// After a skin change: a skinned library control gets a tree view adapter, an unskinned one
+// loses it.
+void RefreshTreeScrolls(TvCommonData* skinData, TvnScrollWnd*& scrollWnd);

@@ -15,6 +15,7 @@
 #include "platform/win/SystemLibraries.h"
 #include "platform/win/WinUser.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/controls/vScrollBox.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vMessages.h"
@@ -23,9 +24,11 @@
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnThreadedTimer.h"
+#include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnCtrlAdapter.h"
+#include "skin/forms/vnDials.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnTitleBar.h"
@@ -33,6 +36,9 @@
 #include "skin/graphics/vAlphaGraph.h"
 
 bool CaptionBtnDown = false;
+bool InWheelRouting = false;
+TMenuItem* HotItem = nullptr;
+TRect HotItemRect;
 
 namespace {
 // The desktop window manager's requests for the taskbar pictures of a window.
@@ -51,9 +57,25 @@ void TvTitleIcon::SetVisible(bool value) {
 }
 
 TvTitleButton::TvTitleButton(TCollection* collection) : TCollectionItem(collection), glyph_(std::make_unique<TBitmap>()) {
+    glyph_->OnChange = [this](TObject*) { OnGlyphChange(); };
     if (Name.empty()) Name = "TvTitleButton";
 }
-TvTitleButton::~TvTitleButton() = default;
+
+// The fade points into this button's record: it goes with the button.
+TvTitleButton::~TvTitleButton() {
+    glyph_->OnChange = nullptr;
+    freeFade();
+}
+
+void TvTitleButton::freeFade() {
+    if (TvnSBAnimation* fade = BtnData.FadeTimer) {
+        BtnData.FadeTimer = nullptr;
+        fade->Free();
+    }
+}
+
+// The next fade shows the new picture.
+void TvTitleButton::OnGlyphChange() { freeFade(); }
 
 void TvTitleButton::AssignTo(TPersistent* dest) {
     auto* other = dynamic_cast<TvTitleButton*>(dest);
@@ -190,6 +212,9 @@ TvSkinProvider::~TvSkinProvider() {
     exBorderWnd_.reset();
     delete captionGlowActive_;
     delete captionGlowInactive_;
+    // The scroll adapter stands in front of this provider's procedure: it goes first, so that the
+    // form gets its own procedure back and not this provider's.
+    freeScrollAdapter();
     if (hooked_ && Form) {
         IntUnSkinForm(Form);
         Form->WindowProc = prevWndProc_;
@@ -238,6 +263,8 @@ bool TvSkinProvider::haveBorder() const { return HaveBorder(const_cast<TvSkinPro
 void TvSkinProvider::PrepareForm() {
     TvSkinManager* m = manager();
     if (deferredInit_ || secondProvider_ || !m || !Form || !Form->HandleAllocated() || !m->SkinData()->SkinActive) return;
+    appMenuOwnerDraw_ = Form->Menu() && Form->Menu()->OwnerDraw();
+    if (appMenuOwnerDraw_) menuSkinned_ = true;
     skinData_->Loaded();
     if (!skinSysMenu_) {
         skinSysMenu_.reset(new TvSystemMenu(this));
@@ -263,6 +290,7 @@ void TvSkinProvider::PrepareForm() {
         !skinData_->CustomColor)
         Form->SetColor(m->GetGlobalColor());
     skinSysMenu_->UpdateGlyphs();
+    if (!InState(Form, csLoading) && Form->Showing()) InitExBorders(extendedBorders());
 }
 
 void TvSkinProvider::LoadInit() {
@@ -358,6 +386,28 @@ void TvSkinProvider::KillAnimations() {
         for (int i = 0; i < titleBar_->Items()->Count(); ++i) titleBar_->Items()->Items(i)->FreeAnimation();
 }
 
+void TvSkinProvider::RefreshScrollAdapter() {
+    if (InState(this, csDestroying) || !Form->HandleAllocated() || !Form->AutoScroll() || (Flags & 0x20000)) return;
+    Flags |= 0x20000;
+    if (skinData_->Skinned()) {
+        if (Ac_UninitializeFlatSB) Ac_UninitializeFlatSB(Form->Handle());
+        // An adapter the window let go of (its window was destroyed) makes way for a new one.
+        if (FScrollAdapter && FScrollAdapter->FDestroyed) freeScrollAdapter();
+        if (!FScrollAdapter) FScrollAdapter = new TvnScrollWnd(Form->Handle(), skinData_, manager(), String(), true);
+    } else {
+        freeScrollAdapter();
+        if (Ac_InitializeFlatSB) Ac_InitializeFlatSB(Form->Handle());
+    }
+    Flags &= ~0x20000u;
+}
+
+// The adapter sits in front of this provider's procedure: freeing it gives the form that back.
+void TvSkinProvider::freeScrollAdapter() {
+    TvnScrollWnd* adapter = FScrollAdapter;
+    FScrollAdapter = nullptr;
+    delete adapter;
+}
+
 void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     TMessage m = MakeMessage(message, wParam, lParam, 0);
     NewWndProc(m);
@@ -368,7 +418,9 @@ void TvSkinProvider::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 void TvSkinProvider::SetAllowExtBorders(bool value) {
     if (allowExtBorders_ == value) return;
     allowExtBorders_ = value;
-    if (InState(this, csLoading) || !Form->HandleAllocated()) return;
+    if (InState(this, csLoading) || InState(this, csDesigning) || !Form->HandleAllocated()) return;
+    // Only a skin with extended borders gets a border window.
+    InitExBorders(extendedBorders() && skinData_->Skinned());
     skinData_->BackgroundDirty = true;
     RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
@@ -392,7 +444,9 @@ void TvSkinProvider::SetTitleSkin(const String& value) {
     titleSkin_ = value;
     titleSectionIndex_ = -1;
     skinData_->BackgroundDirty = true;
-    if (Form->Visible() && Form->HandleAllocated()) SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+    if (!Form->Visible() || !Form->HandleAllocated()) return;
+    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
+    else SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
 }
 
 void TvSkinProvider::SetUseGlobalColor(bool value) {
@@ -412,9 +466,23 @@ void TvSkinProvider::SetDrawNonClientArea(bool value) {
         CheckSysMenu(true);
         if (Form->Showing() && skinData_->Skinned()) {
             skinData_->BackgroundDirty = true;
+            TryInitMenu();
+            InitExBorders(extendedBorders());
             RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+            RefreshScrollAdapter();
         }
     } else {
+        // The frame, menu line and scroll bars go back to the system.
+        if (exBorderWnd_) {
+            exBorderWnd_.reset();
+            skinData_->BackgroundDirty = true;
+        }
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->Menu()) {
+            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
+            menuSkinned_ = false;
+        }
+        if (uxthemeLib && Ac_SetWindowTheme) Ac_SetWindowTheme(Form->Handle(), nullptr, nullptr);
+        freeScrollAdapter();
         if (SysMenuTaken) SetWindowLongW(Form->Handle(), GWL_STYLE, GetWindowLongW(Form->Handle(), GWL_STYLE) | WS_SYSMENU);
         if (Form->Showing()) SetWindowRgn(Form->Handle(), nullptr, TRUE);
     }
@@ -462,6 +530,7 @@ void TvSkinProvider::NewWndProc(TMessage& message) {
         callPrevious(message);
         if (msg == WM_NCDESTROY && mdiChild) mdiChildGone();
         else if (msg == WM_WINDOWPOSCHANGED) hideUnskinned(reinterpret_cast<const WINDOWPOS*>(lParam));
+        if (msg == CM_MOUSEWHEEL) AC_CMMouseWheel(message);
         return;
     }
     skinnedMessage(message);
@@ -604,22 +673,23 @@ void TvSkinProvider::getBGInfo(TvnBGInfo* info) {
 
 void TvSkinProvider::removeSkin(TMessage& message) {
     TvSkinManager* m = manager();
+    // The system's own bars come back with the skin gone.
+    freeScrollAdapter();
     if (Form->HandleAllocated()) InitDwm(Form->Handle(), false);
     CommonWndProc(message, skinData_);
     menuLineCount_ = titleSectionIndex_ = captionSectionIndex_ = -1;
     SkinBroadCast(Form, message);
     AdapterRemove();
+    if (m && m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (m) {
-        if (m->SkinableMenus() && Form->Menu()) {
-            // The menu line goes back to the system.
-            m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
-            menuSkinned_ = false;
-            UpdateMenu();
-        }
+        // The menus go back to the system.
+        InitMenuItems(false);
+        menuSkinned_ = false;
         CheckSysMenu(false);
         if (Form->FormStyle() == fsMDIForm) HookMDI(false);
         if (haveBorder() && !regionFrozen_) SetWindowRgn(Form->Handle(), nullptr, TRUE);
+        UpdateMenu();
         if (Form->ClientHandle())
             RedrawWindow(Form->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         InitExBorders(false);
@@ -639,18 +709,36 @@ void TvSkinProvider::removeSkin(TMessage& message) {
     regionChanged_ = true;
 }
 
+// Maximized with a border window, a skin title more than 4 pixels taller than the system caption
+// makes the caption band taller.
+void TvSkinProvider::updateTallTitle() {
+    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) &&
+                SysCaptHeight(Form) + 4 < ActualTitleHeight();
+}
+
 void TvSkinProvider::newSkinUnskinned() {
     TvSkinManager* m = manager();
     KillAnimations();
+    if (m && m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     skinData_->UpdateIndexes();
     UpdateTitleBar();
     titleSectionIndex_ = -1;
     TitleSkinIndex();
     if (m) captionSectionIndex_ = m->GetSkinIndex("CAPTION");
     if (!m) return;
+    updateTallTitle();
     if (!skinSysMenu_) PrepareForm();
     CheckSysMenu(true);
     UpdateIconsIndexes();
+    if (Form->FormStyle() == fsMDIForm && Screen && Form->ActiveMDIChild() &&
+        Form->ActiveMDIChild() == Screen->ActiveForm())
+        FormActive = true;
+    if (!InState(m, csLoading)) {
+        // A menu the application draws itself stays its own; any other is skinned.
+        if (Form->Menu() && appMenuOwnerDraw_) menuSkinned_ = true;
+        InitMenuItems(true);
+        if (!menuSkinned_) menuSkinned_ = UpdateMenu();
+    }
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
@@ -665,6 +753,7 @@ void TvSkinProvider::newSkinUnskinned() {
 
 void TvSkinProvider::newSkinSkinned() {
     TvSkinManager* m = manager();
+    if (m->SkinableMenus()) m->SkinableMenus()->DeleteUnusedBmps();
     skinData_->UpdateIndexes();
     UpdateTitleBar();
     titleSectionIndex_ = -1;
@@ -672,6 +761,7 @@ void TvSkinProvider::newSkinSkinned() {
     captionSectionIndex_ = m->GetSkinIndex("CAPTION");
     UpdateIconsIndexes();
     CheckSysMenu(drawNonClientArea_);
+    if (m->SkinableMenus()) m->SkinableMenus()->UpdateMenus();
     skinData_->BackgroundDirty = true;
     menuLineCount_ = -1;
     regionChanged_ = true;
@@ -682,16 +772,35 @@ void TvSkinProvider::newSkinSkinned() {
 }
 
 void TvSkinProvider::refreshSkin() {
+    TvSkinManager* m = manager();
+    if (drawNonClientArea_ && DrawClientArea) RefreshScrollAdapter();
+    // A form inside another control takes its background from its parent again.
+    if (Form->Parent() && Form->FormStyle() != fsMDIChild)
+        skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
     menuLineCount_ = -1;
+    if (!InState(m, csLoading)) {
+        UpdateMenu();
+        InitMenuItems(skinData_->Skinned());
+    }
     if (haveBorder()) regionChanged_ = true;
     UpdateTitleBar();
     if (!Form->Visible()) return;
     skinData_->BackgroundDirty = true;
     InitExBorders(extendedBorders());
-    if (!InAnimationProcess)
-        RedrawWindow(Form->Handle(), nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(manager()->GetGlobalColor());
+    if (!InAnimationProcess) {
+        TCustomForm* child = Form->FormStyle() == fsMDIForm ? Form->ActiveMDIChild() : nullptr;
+        if (child && child->WindowState() == wsMaximized) {
+            // The maximized child's buttons lie on this form's menu line.
+            ProcessMessage(WM_NCPAINT, 0, 0);
+            if (child->HandleAllocated()) InvalidateRect(child->Handle(), nullptr, TRUE);
+        } else {
+            constexpr UINT kWhole = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;
+            RedrawWindow(Form->Handle(), nullptr, nullptr, kWhole);
+            if (Form->FormStyle() == fsMDIForm && Form->ClientHandle())
+                RedrawWindow(Form->ClientHandle(), nullptr, nullptr, kWhole);
+        }
+    }
+    if (useGlobalColor_ && !skinData_->CustomColor) Form->SetColor(m->GetGlobalColor());
     if (mdiSupport_) mdiSupport_->ConnectToClient();
     skinData_->SetUpdating(false);
     if (skinSysMenu_) skinSysMenu_->UpdateGlyphs();
@@ -719,7 +828,15 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         SysMenuTaken = false;
         if (Form->FormStyle() != fsMDIChild) PrepareForm();
         return;
-    case WM_MOVE: KillAnimations(); break;
+    case WM_MOVE: {
+        KillAnimations();
+        // Every glow goes with the move, the caption buttons' too: they hold none any more.
+        ClearGlows(false);
+        for (TvCaptionButton* button : {&BtnMin, &BtnMax, &BtnClose, &BtnHelp, &MDIBtnMin, &MDIBtnMax, &MDIBtnClose})
+            button->GlowHandle = -1;
+        for (int i = 0; i < titleButtons_->Count(); ++i) titleButtons_->Items(i)->BtnData.GlowHandle = -1;
+        break;
+    }
     case WM_SIZE: wmSize(message); return;
     case WM_SETREDRAW:
         if (message.WParam == 1) redrawLocks_ = std::max(0, redrawLocks_ - 1);
@@ -754,17 +871,92 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         DropSysMenu(cursor.X, cursor.Y);
         return;
     }
-    case WM_SETTINGCHANGE: skinData_->BackgroundDirty = true; break;
+    case WM_SETTINGCHANGE:
+        skinData_->BackgroundDirty = true;
+        if (message.WParam == SPI_SETWORKAREA) {
+            if (auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer)) {
+                // A minimized form's flight back starts from its button's new place.
+                timer->UpdateDstRect();
+                if (timer->AtTaskbar) {
+                    timer->PosLeft = timer->DstRect.Left;
+                    timer->PosTop = timer->DstRect.Top;
+                    timer->PosRight = timer->DstRect.Right;
+                    timer->PosBottom = timer->DstRect.Bottom;
+                }
+            }
+        }
+        break;
+    case WM_SYSCOLORCHANGE:
+        callPrevious(message);
+        UpdateMenu();
+        return;
+    case WM_ACTIVATEAPP:
+        callPrevious(message);
+        wmActivateApp(message);
+        return;
     case WM_ACTIVATE:
         callPrevious(message);
-        if (Form->Showing() && !Form->ControlState().Contains(csCreating)) {
-            menuLineCount_ = -1;
-            if (LOWORD(message.WParam) == WA_ACTIVE && skinSysMenu_) skinSysMenu_->UpdateItems(false);
+        if (!Form->Showing()) return;
+        if (!FScrollAdapter && drawNonClientArea_) RefreshScrollAdapter();
+        if (Form->ControlState().Contains(csCreating)) return;
+        menuLineCount_ = -1;
+        if (LOWORD(message.WParam) == WA_ACTIVE) {
+            if (TvSkinManager* m = manager(); m && !InState(m, csDesigning)) InitMenuItems(skinData_->Skinned());
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
+            if (Form->BorderStyle() == bsNone) SetParentUpdated(Form);
         }
+        return;
+    case WM_MEASUREITEM:
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && MenuPresent() && message.LParam) {
+            const auto* measure = reinterpret_cast<const MEASUREITEMSTRUCT*>(message.LParam);
+            if (measure->CtlType == ODT_MENU)
+                if (TMenuItem* item = Form->Menu()->FindItem(measure->itemID, fkCommand))
+                    m->SkinableMenus()->InitItem(item, true);
+        }
+        break;
+    case WM_CONTEXTMENU:
+        if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->PopupMenu())
+            m->SkinableMenus()->HookPopupMenu(Form->PopupMenu(), m->SkinnedPopups());
+        break;
+    case WM_STYLECHANGED:
+        callPrevious(message);
+        if (message.WParam == static_cast<WPARAM>(GWL_EXSTYLE) && !(Flags & (0x80u | 0x100u | 0x400u)) && exBorderWnd_ &&
+            message.LParam) {
+            // A form made layered or opaque shows through its border window differently.
+            const auto* change = reinterpret_cast<const STYLESTRUCT*>(message.LParam);
+            if ((change->styleOld ^ change->styleNew) & WS_EX_LAYERED) exBorderWnd_->UpdateExBordersPos(true, 255);
+        }
+        return;
+    case WM_EXITSIZEMOVE:
+        callPrevious(message);
+        if (exBorderWnd_ && vnSupportedList) {
+            // The skinned dialogs and forms of the hook catch up with a frame that moved.
+            for (int i = 0; i < vnSupportedList->Count(); ++i) {
+                auto* other = static_cast<TvnProvider*>(vnSupportedList->Get(i));
+                if (!other) continue;
+                HWND window = other->FDlgHandle;
+                if (!window && other->FFormProvider && other->FFormProvider->Form->HandleAllocated())
+                    window = other->FFormProvider->Form->Handle();
+                if (window) SendMessage(window, SM_SKINCMD, MAKEWPARAM(0, SCMD_REPAINT), 0);
+            }
+        }
+        return;
+    case CM_FLOAT:
+        callPrevious(message);
+        // A floated form has a new window: its bars and skin are made again.
+        freeScrollAdapter();
+        SendAMessage(Form->Handle(), SCMD_REFRESH, reinterpret_cast<LPARAM>(manager()));
+        return;
+    case CM_MOUSEWHEEL:
+        callPrevious(message);
+        AC_CMMouseWheel(message);
         return;
     case WM_GETMINMAXINFO: getMinMaxInfo(message); return;
     case WM_WINDOWPOSCHANGING: windowPosChanging(message); return;
-    case WM_WINDOWPOSCHANGED: wmWindowPosChanged(message); return;
+    case WM_WINDOWPOSCHANGED:
+        if (drawNonClientArea_) updateTallTitle();
+        wmWindowPosChanged(message);
+        return;
     case WM_SIZING:
         callPrevious(message);
         if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(false, 255);
@@ -892,6 +1084,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             if (LOWORD(message.WParam) == WM_CREATE && FCtrlAdapter) FCtrlAdapter->AddAllItems(nullptr);
             TMessage cacheState = MakeMessage(SM_SKINCMD, MAKEWPARAM(0, SCMD_CACHESTATE), 1, 0);
             SkinBroadCast(Form, cacheState);
+            // A child control came or went: the content's extent, and so the bars, may change.
+            if (drawNonClientArea_) UpdateScrolls(FScrollAdapter, true);
             return;
         }
         break;
@@ -1093,7 +1287,8 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         if (!haveBorder() && HasThickFrame(window)) {
             if (skinData_->BackgroundDirty) PaintAll();
             if (TBitmap* image = skinData_->CacheBitmap) {
-                const int b = Form->BorderWidth() + 3;
+                // The frame bands: the sizing frame with the form's own border, and 3 more.
+                const int b = BorderWidth(true) + 3;
                 const HDC source = image->Canvas()->Handle();
                 const int w = Form->Width(), h = Form->Height();
                 BitBlt(dc, 0, 0, w, b, source, 0, 0, SRCCOPY);
@@ -1127,6 +1322,23 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         canvas->SetHandle(nullptr);
         RestoreDC(dc, kept);
     }
+}
+
+// The application comes back while the minimize effect is on: a minimized main form without a
+// flight picture to fly back from is restored at once.
+void TvSkinProvider::wmActivateApp(TMessage& message) {
+    TvSkinManager* m = manager();
+    if (message.WParam != 1 || !m || !m->AnimEffects()->Minimizing()->Active || (Flags & 0x100)) return;
+    if (exBorderWnd_) {
+        exBorderWnd_->UpdateExBordersPos(false, 255);
+        return;
+    }
+    if (!Application || Application->MainForm() != Form || !IsIconic(Form->Handle())) return;
+    const auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer);
+    if (timer && timer->FrameImage && !timer->FrameImage->Empty()) return;
+    Form->SetWindowState(wsNormal);
+    InvalidateRect(Form->Handle(), nullptr, TRUE);
+    RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
 }
 
 void ForbidDrawing(TvSkinProvider* provider, bool) {
@@ -1164,6 +1376,30 @@ void TvSkinProvider::traceGrip() {
 
 // ---- Caption mouse ----
 
+namespace {
+// The skinned scroll box under a screen point: the windowed child there (enabled ones only), one
+// level at a time; nil when the way ends at no windowed control.
+TvScrollBox* ControlUnderMouse(TWinControl* control, TPoint point) {
+    auto* child = dynamic_cast<TWinControl*>(control->ControlAtPos(control->ScreenToClient(point), false, true));
+    if (!child) return nullptr;
+    if (auto* box = dynamic_cast<TvScrollBox*>(child)) return box;
+    return ControlUnderMouse(child, point);
+}
+}  // namespace
+
+void TvSkinProvider::AC_CMMouseWheel(TMessage& message) {
+    if (InWheelRouting) return;
+    struct Routing {
+        Routing() { InWheelRouting = true; }
+        ~Routing() { InWheelRouting = false; }
+    } routing;
+    if (message.Result != 0) return;
+    const TPoint mouse{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    if (TvScrollBox* box = ControlUnderMouse(Form, mouse); box && box->AutoMouseWheel())
+        message.Result = box->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) != 0 ? 1 : 0;
+}
+
+
 void TvSkinProvider::wmNCHitTest(TMessage& message) {
     if (deferredInit_) {
         deferredInit_ = false;
@@ -1180,6 +1416,8 @@ void TvSkinProvider::wmNCHitTest(TMessage& message) {
     }
     const int code = HTProcess(message);
     message.Result = code;
+    // A child's buttons are drawn only while its system menu stays taken.
+    if (Form->FormStyle() == fsMDIChild && (code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE)) CheckSysMenu(true);
     switch (code) {
     case HTNOWHERE:
     case HTCLIENT:
@@ -1235,13 +1473,45 @@ void TvSkinProvider::forwardedCode(TMessage& message) {
     }
 }
 
+// The skinned system menu dropped from the caption's icon; with unskinned popups a moment later,
+// unless the form stopped painting meanwhile. With the provider drawing the frame the place is
+// measured with the system's frame, without it with the skin's.
+void TvSkinProvider::dropSysMenuFromIcon(bool providerDrawsFrame) {
+    TvSkinManager* m = manager();
+    if (m && !m->SkinnedPopups()) {
+        Delay(200);
+        if (skinData_->PaintSuspended) return;
+    }
+    const HWND window = Form->Handle();
+    if (Form->FormStyle() == fsMDIChild && MDISkinProvider) {
+        const int below = providerDrawsFrame ? SysCaptHeight(Form) : CaptionHeight(true);
+        DropSysMenu(Form->Left(), Form->Top() + below + 4 - (IsIconic(window) ? 16 : 0));
+        return;
+    }
+    TvnBorderForm* border = providerDrawsFrame ? nullptr : BorderForm();
+    DropSysMenu(Form->Left() + SysBorderWidth(window, border, !providerDrawsFrame),
+                Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, border, !providerDrawsFrame));
+}
+
 void TvSkinProvider::ncLButtonDown(TMessage& message) {
-    forwardedCode(message);
-    const int code = static_cast<int>(message.WParam);
     if (!drawNonClientArea_) {
+        // The system draws the frame, the skinned system menu still drops from the icon.
+        if (message.WParam == HTSYSMENU) {
+            SetHotHT(0, true);
+            CaptionBtnDown = false;
+            dropSysMenuFromIcon(false);
+            return;
+        }
         callPrevious(message);
         return;
     }
+    // The border window's own code for its frame is the system's affair.
+    if (exBorderWnd_ && message.WParam == 19) {
+        callPrevious(message);
+        return;
+    }
+    forwardedCode(message);
+    const int code = static_cast<int>(message.WParam);
     switch (code) {
     case HTSYSMENU: {
         message.Result = 0;
@@ -1249,9 +1519,7 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         if (message.Result != 0) return;
         SetHotHT(0, true);
         CaptionBtnDown = false;
-        const HWND window = Form->Handle();
-        DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, false),
-                    Form->Top() + BorderHeight(true) + IconRect.Height() + SysBorderHeight(window, nullptr, false));
+        dropSysMenuFromIcon(true);
         return;
     }
     case HTMENU: callPrevious(message); return;
@@ -1280,10 +1548,14 @@ void TvSkinProvider::ncLButtonDown(TMessage& message) {
         return;
     }
     SetHotHT(0, true);
-    if (IsZoomed(window) && code == HTCAPTION) {
-        // A maximized form only takes the focus from a click on its caption; it does not move.
-        if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
-        return;
+    if (IsZoomed(window)) {
+        // A maximized form only takes the focus from a click within its caption band; it does
+        // not move.
+        const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        if (code == HTCAPTION || (p.Y >= 0 && p.Y <= SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true))) {
+            if (GetActiveWindow() != window && Form->Enabled()) Form->SetFocus();
+            return;
+        }
     }
     BOOL fullDrag = FALSE;
     SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &fullDrag, 0);
@@ -1319,7 +1591,14 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
-            sysCommandOf(IsIconic(window) && Application && Application->MainForm() != Form ? SC_RESTORE : SC_MINIMIZE);
+            if (Application && Application->MainForm() == Form) {
+                // The main form goes to the taskbar without a hide animation of its own.
+                HideAnimating = true;
+                sysCommandOf(SC_MINIMIZE);
+                HideAnimating = false;
+            } else {
+                sysCommandOf(IsIconic(window) ? SC_RESTORE : SC_MINIMIZE);
+            }
             skinData_->BackgroundDirty = true;
         } else {
             SetHotHT(0, true);
@@ -1331,6 +1610,9 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
+            // A child restored or maximized by its own button no longer shows its buttons on
+            // the parent's menu line.
+            if (Form->FormStyle() == fsMDIChild && MaximizedChildProvider == this) MaximizedChildProvider = nullptr;
             sysCommandOf(IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE);
             if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
         } else {
@@ -1343,9 +1625,13 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
             BtnClose.BtnState = 0;
             CaptionBtnDown = false;
             sysCommandOf(SC_CLOSE);
-            if (!InState(Form, csDestroying) && Form->HandleAllocated() && IsWindowVisible(window)) {
-                skinData_->BackgroundDirty = true;
-                SetHotHT(0, true);
+            if (!InState(Form, csDestroying)) {
+                // A form that stays (hidden or kept open) has no fade left running.
+                KillAnimations();
+                if (Form->HandleAllocated() && IsWindowVisible(window)) {
+                    skinData_->BackgroundDirty = true;
+                    SetHotHT(0, true);
+                }
             }
         } else {
             callPrevious(message);
@@ -1356,6 +1642,7 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
             CaptionBtnDown = false;
             sysCommandOf(SC_CONTEXTHELP);
             SetHotHT(0, true);
+            if (skinSysMenu_) skinSysMenu_->UpdateItems(false);
             Form->Perform(WM_NCPAINT, 0, 0);
         } else {
             SetHotHT(0, true);
@@ -1379,6 +1666,11 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         return;
     }
     CaptionBtnDown = false;
+    if (IsIconic(window) && MDISkinProvider) {
+        // An iconic child's caption drops its system menu.
+        DropSysMenu(Form->Left() + GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+        return;
+    }
     callPrevious(message);
 }
 
@@ -1433,36 +1725,74 @@ void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), 
 
 void TvSkinProvider::sysCommand(TMessage& message) {
     const WPARAM command = message.WParam & 0xFFF0;
+    const HWND window = Form->Handle();
     if (command == SC_KEYMENU && LOWORD(static_cast<std::uintptr_t>(message.LParam)) == ' ' && SysMenuTaken &&
         haveBorder()) {
         // Alt+Space: the system menu drops below the caption's icon.
-        const HWND window = Form->Handle();
         DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, true),
                     Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
         return;
     }
-    const HWND window = Form->Handle();
     const bool mainForm = Application && Application->MainForm() == Form;
-    if (Form->FormStyle() != fsMDIChild && !mainForm) {
-        // The form's own flight replaces the system's minimize and restore animation.
-        auto withoutSystemAnimation = [&](auto start) {
-            const bool systemAnimation = vnGetAnimation();
-            vnSetAnimation(false);
-            start(this);
-            callPrevious(message);
-            vnSetAnimation(systemAnimation);
-        };
-        if (command == SC_MINIMIZE) {
+    // The form's own flight replaces the system's minimize and restore animation.
+    auto withoutSystemAnimation = [&](void (*start)(TvSkinProvider*)) {
+        const bool systemAnimation = vnGetAnimation();
+        vnSetAnimation(false);
+        if (start) start(this);
+        callPrevious(message);
+        vnSetAnimation(systemAnimation);
+    };
+    auto startRestoring = [](TvSkinProvider* provider) { StartRestoring(provider); };
+    if (Form->FormStyle() != fsMDIChild) {
+        // A drag by the caption starts from a form that shows what it is.
+        if ((message.WParam & 0xFFFF) == SC_MOVE + HTCAPTION) Form->Repaint();
+        if (command == SC_MINIMIZE && !mainForm) {
             withoutSystemAnimation(StartMinimizing);
             afterMinimize();
             return;
         }
-        if ((command == SC_RESTORE && IsIconic(window)) ||
-            (command == SC_MAXIMIZE && !Form->Parent() && dynamic_cast<TvnMinTimer*>(AnimTimer))) {
-            withoutSystemAnimation(StartRestoring);
+        // A form minimized by its flight maximizes by flying back first.
+        if (const auto* timer = dynamic_cast<TvnMinTimer*>(AnimTimer);
+            command == SC_MAXIMIZE && !Form->Parent() && timer && timer->AtTaskbar) {
+            withoutSystemAnimation(startRestoring);
             return;
         }
+        if (command == SC_RESTORE) {
+            if (Flags & 0x200) {
+                // The picture frozen for an animation is let go.
+                Flags &= ~0x200u;
+                if (exBorderWnd_) exBorderWnd_->InUpdate = false;
+                withoutSystemAnimation(nullptr);
+                return;
+            }
+            if (!mainForm && IsIconic(window)) {
+                withoutSystemAnimation(startRestoring);
+                return;
+            }
+            if ((exBorderWnd_ && !exBorderWnd_->BorderWindow) || (!exBorderWnd_ && ExtBordersNeeded())) {
+                // The border window dropped at the minimize comes back for the restored form.
+                InitExBorders(false);
+                InitExBorders(true);
+                UpdateRgn(false);
+            }
+            if (mainForm && Application->MainFormOnTaskBar() && IsIconic(window) && !Form->Parent()) {
+                if (AnimTimer) {
+                    // The flight back belongs to the application window's restore.
+                    SendMessage(Application->Handle(), message.Msg, message.WParam, message.LParam);
+                    return;
+                }
+                if (!exBorderWnd_ && AeroIsEnabled()) {
+                    callPrevious(message);
+                    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+                    InvalidateRect(window, nullptr, TRUE);
+                    return;
+                }
+            }
+        }
     }
+    // The border window is made again for the new size after a restore, and dropped for a
+    // maximized form when the library asks for that.
+    if ((command == SC_MAXIMIZE && vn_NoExtBordersIfMax) || command == SC_RESTORE) InitExBorders(false);
     callPrevious(message);
     if (!Form->HandleAllocated() || InState(Form, csDestroying)) return;
     if (command == SC_MINIMIZE) afterMinimize();
@@ -1472,7 +1802,19 @@ void TvSkinProvider::sysCommand(TMessage& message) {
             if (skinSysMenu_->VisibleMax()) HotHitCode = HTMAXBUTTON;
         }
         SetHotHT(0, true);
-        if (command == SC_RESTORE) skinData_->BackgroundDirty = true;
+        if (command == SC_RESTORE) {
+            skinData_->BackgroundDirty = true;
+            if (haveBorder()) {
+                if (extendedBorders() && allowExtBorders_ && drawNonClientArea_ && !Form->Parent() &&
+                    Form->FormStyle() != fsMDIChild) {
+                    InitExBorders(true);
+                    if (exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
+                }
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+            } else {
+                SetWindowRgn(window, nullptr, TRUE);
+            }
+        }
     }
 }
 
@@ -1484,9 +1826,16 @@ void TvSkinProvider::getMinMaxInfo(TMessage& message) {
         TRect r;
         vnWorkRect(Form, r);
         const int b = SysBorderWidth(Form->Handle(), nullptr, false);
+        // With a border window a skin title taller than the system caption keeps its extra
+        // height inside the work area.
+        int e = 0;
+        if (exBorderWnd_ && (GetWindowLongW(Form->Handle(), GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+            updateTallTitle();
+            e = ExtraTitleHeight();
+        }
         // The frame lies just outside the work area: the skinned form fills it exactly.
-        info->ptMaxPosition = POINT{-b, -b};
-        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b};
+        info->ptMaxPosition = POINT{-b, e - b};
+        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b - e};
         message.Result = 0;
     }
     callPrevious(message);
@@ -1502,13 +1851,26 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
     if (!regionBusy_ && !InState(Form, csLoading) && pos && !IsZoomed(Form->Handle()) && !(pos->flags & SWP_NOMOVE) &&
         (pos->x != 0 || pos->y != 0)) {
+        // A form back from maximized gets the border window it went without.
+        if (vn_NoExtBordersIfMax && !IsIconic(Form->Handle()) &&
+            !(exBorderWnd_ && exBorderWnd_->BorderWindow && IsWindowVisible(exBorderWnd_->BorderWindow->Handle())) &&
+            ExtBordersNeeded())
+            InitExBorders(true);
         if (ScreenSnap && Form->Showing()) {
             TRect r;
             vnWorkRect(Form, r);
-            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width());
-            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height());
-            snapToEdge(pos->x, r.Left, SnapBuffer, 0);
-            snapToEdge(pos->y, r.Top, SnapBuffer, 0);
+            // With a border window the visible frame reaches beyond the form by its extra border
+            // and the skin's shadow inset: that edge snaps.
+            int l = 0, t = 0;
+            if (exBorderWnd_) {
+                const int inset = manager() ? manager()->SkinData()->FormOffset : 0;
+                l = DiffBorder(exBorderWnd_.get()) + inset;
+                t = DiffTitle(exBorderWnd_.get()) + inset;
+            }
+            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width() + l);
+            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height() + l);
+            snapToEdge(pos->x, r.Left, SnapBuffer, -l);
+            snapToEdge(pos->y, r.Top, SnapBuffer, -t);
         }
         if (Flags & (0x2000u | 0x4000u)) {
             // The first change after a stretch by the border window undoes its vertical part: a

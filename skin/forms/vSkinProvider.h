@@ -39,6 +39,7 @@ class TvnThreadedTimer;
 class TvTitleBar;
 class TvnTitleBarItem;
 class TvMDIForm;
+class TvnScrollWnd;
 
 // Hit codes of a skinned caption beyond the system's own (user title button i: 1000 + i).
 constexpr int HTUDBTN = 1000;
@@ -103,6 +104,8 @@ public:
     void SetGlyph(TBitmap* value) { glyph_->Assign(value); }
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
+    // A changed glyph drops the running fade.
+    void OnGlyphChange();
     void MouseDown(int index, TMouseButton button, TShiftState shift, int x, int y);
     void MouseUp(int index, TMouseButton button, TShiftState shift, int x, int y);
 
@@ -116,6 +119,7 @@ public:
     std::unique_ptr<THintWindow, TvFreeObject> HintWnd;
 
 private:
+    void freeFade();
     std::unique_ptr<TBitmap> glyph_;
     bool visible_ = true;
 };
@@ -194,7 +198,8 @@ public:
     // The form the provider skins.
     TCustomForm* Form = nullptr;
     // 0x200 the form image is frozen for an animation; 0x1000 a picture was taken for a skin-change
-    // animation; 0x10000 locked by LockForms; 0x8000 inside WM_NCACTIVATE.
+    // animation; 0x10000 locked by LockForms; 0x8000 inside WM_NCACTIVATE; 0x20000 the scroll
+    // adapter is being refreshed.
     std::uint32_t Flags = 0;
     // The form's painting waits: its show animation is prepared or runs (the animation clears it
     // when the form takes the overlay's place), or a skin change holds the form.
@@ -226,12 +231,19 @@ public:
     bool ExtBordersNeeded() const;
     void KillAnimations();
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // An AutoScroll form's skinned scroll bars: made while the form is skinned, dropped (the
+    // system's own bars back) while it is not.
+    void RefreshScrollAdapter();
+    // The skinned scroll bars of an AutoScroll form; owned, nil without them.
+    TvnScrollWnd* FScrollAdapter = nullptr;
 
     // ---- Metrics (in pixels) ----
     int BorderWidth(bool useSkin = true);
     int BorderHeight(bool useSkin = true);
     int CaptionHeight(bool useSkin = true);
     int ActualTitleHeight();
+    // How much taller the skin's title is than the system caption (4 pixels allowed): 0 or more.
+    int ExtraTitleHeight();
     int HeaderHeight();
     int OffsetX();
     int OffsetY();
@@ -267,6 +279,9 @@ public:
     TBitmap* MenuLineImage() const { return menuLineImage_.get(); }
     bool MenuLineSkinned();
     void TryInitMenu();
+    // Attaches (or detaches) the skinned menus to every menu the form owns: the main menu's line
+    // and sub-menus, the popup menus, the menus inside frames.
+    void InitMenuItems(bool enable);
     bool UpdateMenu();
     void RepaintMenu();
     void RepaintMenuItem(TMenuItem* item, const TRect& r, TOwnerDrawState state);
@@ -291,6 +306,9 @@ public:
 
     // ---- Input ----
     int HTProcess(TMessage& message);
+    // A wheel turn the form's own controls left unanswered goes to the skinned scroll box under
+    // the mouse.
+    void AC_CMMouseWheel(TMessage& message);
     // Shows the form's system menu at a screen point and carries out the chosen command.
     void DropSysMenu(int x, int y);
     // The outline mode of moving and sizing: the outline on the desktop, the loop's start and end.
@@ -415,6 +433,9 @@ private:
 
     // The control adapter's walk over the form: AddAllItems, or AdapterCreate without adapter.
     void refreshAdapter();
+    void freeScrollAdapter();
+    void updateTallTitle();
+    void InitMenuComponent(TComponent* component, bool enable);
     void construct(TComponent* owner);
     bool skinnedNow() const;
     bool passOn(TMessage& message);
@@ -436,6 +457,7 @@ private:
     void wmNCHitTest(TMessage& message);
     void ncMouseMove(TMessage& message);
     void ncLButtonDown(TMessage& message);
+    void dropSysMenuFromIcon(bool providerDrawsFrame);
     void ncLButtonUp(TMessage& message);
     void ncLButtonDblClk(TMessage& message);
     void ncRButtonUp(TMessage& message);
@@ -445,6 +467,7 @@ private:
     void wmEraseBkgnd(TMessage& message);
     void wmPaint(TMessage& message);
     void wmPrint(TMessage& message);
+    void wmActivateApp(TMessage& message);
     void waitForAnimations();
     void traceGrip();
     void eraseBackground(HDC dc);
@@ -465,6 +488,7 @@ private:
     TvSkinManager* manager() const;
     int state() const;
     int captionItemAt(TPoint p);
+    bool inScrollCorner(TPoint p);
     TvCaptionButton* buttonOf(int code);
 
     TWndMethod prevWndProc_;
@@ -478,6 +502,8 @@ private:
     std::unique_ptr<TvnBorderForm> exBorderWnd_;
     std::unique_ptr<TBitmap> menuLineImage_;
     bool menuSkinned_ = false;
+    // The application had its main menu owner-drawn before the skin came.
+    bool appMenuOwnerDraw_ = false;
     // The caption text's glow pictures of the active and inactive looks.
     TBitmap* captionGlowActive_ = nullptr;
     TBitmap* captionGlowInactive_ = nullptr;
@@ -522,6 +548,12 @@ void RegisterPreviewWindow(HWND handle);
 
 // A caption button of some skinned form is pressed.
 extern bool CaptionBtnDown;
+// A wheel turn is being routed to a scroll box (it must not be routed again from there).
+extern bool InWheelRouting;
+// A main-menu item shown hot on some form's menu line, and its rectangle in that form's image;
+// the form skinner only draws it normal again and clears it.
+extern TMenuItem* HotItem;
+extern TRect HotItemRect;
 // The provider of the maximized MDI child whose buttons are on the parent's menu line.
 extern TvSkinProvider* MaximizedChildProvider;
 // A child was created while the active child was maximized.
@@ -541,6 +573,14 @@ int SkinBorderWidth(TObject* borderForm);
 int SkinTitleHeight(TObject* borderForm);
 int DiffTitle(TObject* borderForm);
 int DiffBorder(TObject* borderForm);
+// The sizes of the window's rectangle and of its client rectangle.
+int GetWindowWidth(HWND window);
+int GetWindowHeight(HWND window);
+int GetClientWidth(HWND window);
+int GetClientHeight(HWND window);
+// How far the menu line lies inside the form image beyond the system frame's place: the border
+// window's extra frame and title; (0, 0) without one.
+TPoint SkinMenuOffset(TvSkinProvider* provider);
 // The window's class name (at most 128 characters).
 String GetWndClassName(HWND window);
 bool IsBorderUnchanged(int maskIndex, TvSkinManager* manager);

@@ -12,6 +12,8 @@
 #include "platform/win/WinUser.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
@@ -60,10 +62,23 @@ Proc bind(Proc& slot, const char* name, bool load = true) {
     return slot;
 }
 
-// The picture the taskbar shows: the form image of the provider's skin data.
+// The picture the taskbar shows: the one taken when a form flew to its button, else the form
+// image of the provider's skin data (its frame, which the caller completes with the controls).
 TBitmap* taskbarSource(TvSkinProvider* provider) {
-    TBitmap* image = provider && provider->SkinData() ? provider->SkinData()->CacheBitmap : nullptr;
+    TBitmap* image = nullptr;
+    if (const auto* timer = provider ? dynamic_cast<TvnMinTimer*>(provider->AnimTimer) : nullptr; timer && timer->AtTaskbar)
+        image = timer->FrameImage;
+    else if (provider && provider->SkinData())
+        image = provider->SkinData()->CacheBitmap;
     return image && image->Width() > 0 && image->Height() > 0 ? image : nullptr;
+}
+
+// The form's whole picture, frame and controls; the border window is brought up to date after
+// the form was painted for it.
+std::unique_ptr<TBitmap> wholeFormImage(TvSkinProvider* provider) {
+    std::unique_ptr<TBitmap> image(GetFormImage(provider, false));
+    if (TvnBorderForm* border = provider->BorderForm()) border->UpdateExBordersPos(false, 255);
+    return image;
 }
 
 // Clears the provider's "taskbar preview being made" bit on every way out.
@@ -134,7 +149,15 @@ bool SetThumbIcon(HWND window, TvSkinProvider* provider, int maxWidth, int maxHe
     const PreviewFlag making(provider);
     std::unique_ptr<TBitmap> thumbnail(CreateBmp32(width, height));
     Stretch(source, thumbnail.get(), width, height, ftTriangle);
-    return call(window, thumbnail->Handle(), 0) == S_OK;
+    if (call(window, thumbnail->Handle(), 0) != S_OK) return false;
+    if (source == provider->SkinData()->CacheBitmap) {
+        // The form image holds the frame only: the whole form, controls included, follows.
+        if (std::unique_ptr<TBitmap> whole = wholeFormImage(provider)) {
+            Stretch(whole.get(), thumbnail.get(), width, height, ftTriangle);
+            call(window, thumbnail->Handle(), 0);
+        }
+    }
+    return true;
 }
 
 bool SetPreviewBmp(HWND window, TvSkinProvider* provider) {
@@ -144,5 +167,11 @@ bool SetPreviewBmp(HWND window, TvSkinProvider* provider) {
     if (!call || !source) return false;
     const PreviewFlag making(provider);
     const POINT origin{0, 0};
+    if (source == provider->SkinData()->CacheBitmap) {
+        // The live preview shows the whole form, controls included.
+        std::unique_ptr<TBitmap> whole = wholeFormImage(provider);
+        if (!whole) return false;
+        return call(window, whole->Handle(), &origin, kDisplayFrame) == S_OK;
+    }
     return call(window, source->Handle(), &origin, kDisplayFrame) == S_OK;
 }

@@ -14,6 +14,7 @@
 #include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
@@ -44,6 +45,31 @@ void TvSkinProvider::TryInitMenu() {
     if (!m || !m->SkinableMenus()) return;
     m->SkinableMenus()->InitMenuLine(Form->Menu(), drawNonClientArea_);
     menuSkinned_ = UpdateMenu();
+}
+
+void TvSkinProvider::InitMenuItems(bool enable) {
+    TvSkinManager* m = manager();
+    if (InState(this, csDesigning) || !m || !m->SkinableMenus() || m != DefaultManager) return;
+    for (int i = 0; i < Form->ComponentCount(); ++i) InitMenuComponent(Form->Components(i), enable);
+}
+
+void TvSkinProvider::InitMenuComponent(TComponent* component, bool enable) {
+    TvSkinableMenus* menus = manager()->SkinableMenus();
+    const bool popups = enable && manager()->SkinnedPopups();
+    auto ownedComponents = [&](TComponent* owner) {
+        for (int i = 0; i < owner->ComponentCount(); ++i) InitMenuComponent(owner->Components(i), enable);
+    };
+    if (auto* frame = dynamic_cast<TCustomFrame*>(component)) {
+        ownedComponents(frame);
+    } else if (auto* mainMenu = dynamic_cast<TMainMenu*>(component)) {
+        menus->InitMenuLine(mainMenu, enable && drawNonClientArea_);
+        for (int i = 0; i < mainMenu->Items()->Count(); ++i) menus->HookItem(mainMenu->Items()->Items(i), popups);
+    } else if (auto* popup = dynamic_cast<TPopupMenu*>(component)) {
+        menus->HookPopupMenu(popup, popups);
+    } else if (auto* item = dynamic_cast<TMenuItem*>(component)) {
+        if (item->GetParentMenu() && item->GetParentMenu()->isMainMenu()) ownedComponents(item);
+        else menus->HookItem(item, popups);
+    }
 }
 
 void TvSkinProvider::RepaintMenu() {

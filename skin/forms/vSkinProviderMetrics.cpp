@@ -7,6 +7,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
@@ -31,6 +32,12 @@ bool isToolWindow(const TCustomForm* form) {
 
 // Read once: the caption heights never change while the program runs.
 int cachedCaption = 0, cachedSmallCaption = 0;
+
+// The thickness of an adapter's bar while it is shown, else 0.
+int shownBar(TvnScrollWnd* adapter, bool vertical) {
+    TvnScrollBar* bar = adapter ? (vertical ? adapter->FVertBar : adapter->FHorzBar) : nullptr;
+    return bar && bar->FVisible ? GetScrollMetric(bar, 1, false) : 0;
+}
 
 }  // namespace
 
@@ -91,6 +98,39 @@ int DiffBorder(TObject* borderForm) {
     auto* bf = dynamic_cast<TvnBorderForm*>(borderForm);
     if (!bf) return 0;
     return SysBorderWidth(bf->OwnerHandle(), bf, true) - SysBorderWidth(bf->OwnerHandle(), bf, false);
+}
+
+int GetWindowWidth(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.Width();
+}
+
+int GetWindowHeight(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.Height();
+}
+
+int GetClientWidth(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return r.Width();
+}
+
+int GetClientHeight(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return r.Height();
+}
+
+TPoint SkinMenuOffset(TvSkinProvider* provider) {
+    TvnBorderForm* bf = provider->BorderForm();
+    if (!bf) return TPoint{};
+    const HWND window = provider->Form->Handle();
+    return TPoint{SysBorderWidth(window, bf, true) - SysBorderWidth(window, bf, false),
+                  SysBorderHeight(window, bf, true) + provider->CaptionHeight(true) - SysCaptHeight(provider->Form) -
+                      SysBorderHeight(window, bf, false)};
 }
 
 String GetWndClassName(HWND window) {
@@ -158,29 +198,29 @@ int TvSkinProvider::ActualTitleHeight() {
     return m->SkinData()->MaxHeight != 0 ? m->SkinData()->MaxHeight : m->SkinData()->TitleHeight;
 }
 
+int TvSkinProvider::ExtraTitleHeight() { return std::max(ActualTitleHeight() - SysCaptHeight(Form) - 4, 0); }
+
 int TvSkinProvider::HeaderHeight() {
     const HWND window = Form->Handle();
     if (BorderForm()) return CaptionHeight(true);
-    RECT wr, cr;
-    GetWindowRect(window, &wr);
-    GetClientRect(window, &cr);
+    const int nonClient = GetWindowHeight(window) - GetClientHeight(window);
     int result;
     if (CaptionHeight(true) != 0)
-        result = wr.Height() - cr.Height() - BorderHeight(true);
+        result = nonClient - BorderHeight(true);
     else
-        result = wr.Height() - cr.Height() - ((styleOf(window) & WS_BORDER) ? BorderHeight(true) : 0);
+        result = nonClient - ((styleOf(window) & WS_BORDER) ? BorderHeight(true) : 0);
     result = std::max(result, 0);
     if (IsIconic(window)) result += SysBorderHeight(window, nullptr, false);
+    // The horizontal bar lies between the client and the bottom frame, not above the client.
+    if (skinData_->Skinned()) result -= shownBar(FScrollAdapter, false);
     return result;
 }
 
 int TvSkinProvider::OffsetX() {
     if (BorderForm()) return BorderWidth(true) + ShadowSize().Left;
     const HWND window = Form->Handle();
-    RECT wr, cr;
-    GetWindowRect(window, &wr);
-    GetClientRect(window, &cr);
-    return (wr.Width() - cr.Width()) / 2;
+    // The vertical bar takes its room on one side only.
+    return (GetWindowWidth(window) - GetClientWidth(window) - shownBar(FScrollAdapter, true)) / 2;
 }
 
 int TvSkinProvider::OffsetY() {
@@ -188,10 +228,8 @@ int TvSkinProvider::OffsetY() {
         return CaptionHeight(true) + GetLinesCount() * MenuHeight() + Form->BorderWidth() + ShadowSize().Top +
                (MenuHeight() != 0 ? 1 : 0);
     const HWND window = Form->Handle();
-    RECT wr, cr;
-    GetWindowRect(window, &wr);
-    GetClientRect(window, &cr);
-    return wr.Height() - cr.Height() - ((styleOf(window) & WS_BORDER) ? BorderWidth(true) : 0);
+    return GetWindowHeight(window) - GetClientHeight(window) - ((styleOf(window) & WS_BORDER) ? BorderWidth(true) : 0) -
+           shownBar(FScrollAdapter, false);
 }
 
 int TvSkinProvider::CaptionWidth() {
@@ -343,7 +381,8 @@ int TvSkinProvider::GetLinesCount() {
     RECT item;
     if (!GetMenuItemRect(Form->Handle(), GetMenu(Form->Handle()), 0, &item)) return 0;
     int result = 1;
-    const int clientTop = Form->Top() + Form->Height() - Form->ClientHeight() - BorderHeight(false) - 2 * Form->BorderWidth();
+    const int clientTop = Form->Top() + Form->Height() - Form->ClientHeight() - BorderHeight(false) -
+                          (shownBar(FScrollAdapter, false) ? GetSystemMetrics(SM_CYHSCROLL) : 0) - 2 * Form->BorderWidth();
     const int lineHeight = GetSystemMetrics(SM_CYMENU) - 2;
     if (clientTop > item.Bottom && lineHeight > 0) result += (clientTop - item.Bottom) / lineHeight;
     menuLineCount_ = result;
@@ -456,8 +495,12 @@ int TvSkinProvider::HTProcess(TMessage& message) {
     }
     if (p.Y > c + GetLinesCount() * MenuHeight()) {
         TvSkinManager* m = manager();
-        if (IsGripVisible(this) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
-            const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+        if ((IsGripVisible(this) || inScrollCorner(p)) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
+            // The grip's corner in the image, moved to the form's own window.
+            const TRect shadow = ShadowSize();
+            TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+            corner.X -= DiffBorder(BorderForm()) + shadow.Left;
+            corner.Y -= DiffTitle(BorderForm()) + shadow.Top;
             if (p.X > corner.X && p.Y > corner.Y) return HTBOTTOMRIGHT;
         }
         return HTCLIENT;
@@ -471,6 +514,18 @@ int TvSkinProvider::HTProcess(TMessage& message) {
         if (MDIBtnMin.BtnRect.Contains(q)) return HTMDIMIN;
     }
     return HTMENU;
+}
+
+// The box between two shown skinned bars (window coordinates): the grip's place then.
+bool TvSkinProvider::inScrollCorner(TPoint p) {
+    TvnScrollWnd* adapter = FScrollAdapter;
+    if (!adapter || !shownBar(adapter, true) || !shownBar(adapter, false)) return false;
+    TRect h, v;
+    AC_GetHScrollRect(adapter, Form->Handle(), h);
+    AC_GetVScrollRect(adapter, Form->Handle(), v);
+    const TPoint corner = FormLeftTop();
+    const TRect box{h.Right - corner.X, h.Top - corner.Y, v.Right - corner.X, h.Bottom - corner.Y};
+    return box.Contains(p);
 }
 
 // ---- The window region: the frame's transparent corners cut away ----

@@ -12,6 +12,7 @@
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
 #include "skin/engine/vnUtils.h"
@@ -270,20 +271,49 @@ void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
 void TvSkinProvider::drawAppIcon() {
     if (!IconVisible() || IconRect.Width() <= 0) return;
     TBitmap* image = skinData_->CacheBitmap;
-    if (!titleIcon_->Glyph()->Empty()) {
-        CopyTransBitmaps(image, titleIcon_->Glyph(), IconRect.Left, IconRect.Top, 0xFF00FF);
+    if (TBitmap* glyph = titleIcon_->Glyph(); !glyph->Empty()) {
+        if (glyph->PixelFormat() != pf32bit) {
+            // Once made 32-bit, the glyph's fuchsia is its transparent part, the rest opaque.
+            glyph->SetPixelFormat(pf32bit);
+            for (int y = 0; y < glyph->Height(); ++y) {
+                auto* row = static_cast<std::uint32_t*>(glyph->ScanLine(y));
+                for (int x = 0; x < glyph->Width(); ++x)
+                    row[x] = (row[x] & 0xFFFFFFu) == 0xFF00FFu ? 0x00FF00FFu : (row[x] | 0xFF000000u);
+            }
+        }
+        glyph->SetTransparentColor(0xFF00FF);
+        glyph->SetTransparent(true);
+        CopyByMask(TRect{IconRect.Left, IconRect.Top, IconRect.Left + glyph->Width(), IconRect.Top + glyph->Height()},
+                   TRect{0, 0, glyph->Width(), glyph->Height()}, image, glyph, EmptyCI, true);
         return;
     }
+    // The form's own icon, else the application's small one, else the library's picture of the
+    // program, else the system's.
     HICON icon = nullptr;
-    if (Application && Application->Icon() && !Application->Icon()->Empty()) icon = Application->Icon()->Handle();
-    if (!icon) icon = LoadIcon(nullptr, IDI_APPLICATION);
+    int w = IconRect.Width(), h = IconRect.Height();
+    if (!Form->Icon()->Empty()) {
+        icon = Form->Icon()->Handle();
+    } else if (Application && !Application->Icon()->Empty()) {
+        icon = reinterpret_cast<HICON>(SendMessage(Application->Handle(), WM_GETICON, ICON_SMALL2, 0));
+        if (!icon) icon = Application->Icon()->Handle();
+    } else {
+        w = titleIcon_->Width != 0 ? titleIcon_->Width : CaptionHeight(true) - IconRect.Top;
+        h = titleIcon_->Height != 0 ? titleIcon_->Height : CaptionHeight(true) - IconRect.Top;
+        if (h > 16 && AppIconLarge && !AppIconLarge->Empty()) icon = AppIconLarge->Handle();
+        else if (AppIcon && !AppIcon->Empty()) icon = AppIcon->Handle();
+        if (!icon) {
+            icon = LoadIcon(nullptr, IDI_APPLICATION);
+            w = IconRect.Width();
+            h = IconRect.Height();
+        }
+    }
     if (!icon) return;
     // The icon is drawn with GDI (alpha 0); the pixels it changed become opaque, the others keep
     // their value with its alpha.
     std::vector<std::uint32_t> saved;
     for (int y = IconRect.Top; y < IconRect.Bottom; ++y)
         for (int x = IconRect.Left; x < IconRect.Right; ++x) saved.push_back(GetAPixel(image, x, y));
-    DrawIconEx(dcOf(image), IconRect.Left, IconRect.Top, icon, IconRect.Width(), IconRect.Height(), 0, nullptr, DI_NORMAL);
+    DrawIconEx(dcOf(image), IconRect.Left, IconRect.Top, icon, w, h, 0, nullptr, DI_NORMAL);
     std::size_t i = 0;
     for (int y = IconRect.Top; y < IconRect.Bottom; ++y) {
         auto* row = static_cast<std::uint32_t*>(image->ScanLine(y));
@@ -398,7 +428,9 @@ void TvSkinProvider::paintCaptionText() {
             else if (!FormActive) colour = MixColors(colour, sectionColour, 0.5);
             canvas->Font()->SetColor(colour);
             canvas->Brush()->SetStyle(bsClear);
-            vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
+            // The border window shows per-pixel alpha: the text is written with alpha there.
+            if (BorderForm()) WriteText32(image, addedTitle_->Text(), true, t, flags, -1, false, m);
+            else vnDrawText(canvas->Handle(), addedTitle_->Text(), t, flags);
         }
     }
     canvas->Font()->SetHandle(nullptr);
@@ -743,6 +775,9 @@ void UpdateSkinCaption(TvSkinProvider* provider) {
         border->UpdateExBordersPos(true, 255);
         return;
     }
+    // The first picture of the form decides whether it has a border window.
+    if (!provider->SkinData()->CacheBitmap && provider->SkinData()->GetSkinManager())
+        provider->InitExBorders(provider->SkinData()->GetSkinManager()->GetExtendedBorders());
     const HDC dc = GetWindowDC(form->Handle());
     provider->PaintCaption(dc);
     ReleaseDC(form->Handle(), dc);
@@ -897,6 +932,11 @@ TvCaptionButton* TvSkinProvider::buttonOf(int code) {
 
 void TvSkinProvider::SetHotHT(int code, bool repaint) {
     if (!drawNonClientArea_) return;
+    if (TMenuItem* item = HotItem) {
+        // A hot menu-line item goes back to normal as the caption takes the mouse.
+        HotItem = nullptr;
+        RepaintMenuItem(item, HotItemRect, TOwnerDrawState{});
+    }
     if (code != HotHitCode && HotHitCode > 0) {
         if (TvCaptionButton* old = buttonOf(HotHitCode)) {
             old->BtnState = 0;
@@ -1045,10 +1085,13 @@ void TvSkinProvider::RepaintButton(int code) {
     const HDC dc = GetWindowDC(window);
     const int saved = SaveDC(dc);
     TPoint to{r.Left, r.Top};
-    if (BorderForm()) {
-        // The window shows the image without the border window's margins.
-        to.X -= DiffBorder(BorderForm()) + ShadowSize().Left;
-        to.Y -= DiffTitle(BorderForm()) + ShadowSize().Top;
+    if (TvnBorderForm* border = BorderForm()) {
+        // The window shows the image without the border window's margins; a maximized form's
+        // caption lies where the border window puts it.
+        to.X -= DiffBorder(border) + ShadowSize().Left;
+        if (!IsZoomed(window)) to.Y -= DiffTitle(border) + ShadowSize().Top;
+        else if (TallTitle) to.Y -= ShadowSize().Top + DiffTitle(border) + 4;
+        else to.Y -= border->OffsetY();
     }
     BitBlt(dc, to.X, to.Y, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);
     RestoreDC(dc, saved);
@@ -1122,11 +1165,13 @@ void TvSkinProvider::SaveBGForBtns(bool full) {
     const HWND window = Form->Handle();
     if (!buttonsBG_) buttonsBG_ = std::make_unique<TBitmap>();
     buttonsBG_->SetPixelFormat(image->PixelFormat());
-    const int width = SysBorderWidth(window, nullptr, true) + TitleBtnsWidth() + 10;
-    const int height = SysBorderHeight(window, nullptr, true) + CaptionHeight(true) +
-                       SysBorderWidth(window, nullptr, false) + MenuHeight();
+    // With a border window its frame and shadow lie right and above the buttons too.
+    const TRect shadow = ShadowSize();
+    const int width = SysBorderWidth(window, BorderForm(), true) + TitleBtnsWidth() + shadow.Right + 10;
+    const int height = SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true) +
+                       SysBorderWidth(window, BorderForm(), false) + MenuHeight() + shadow.Top;
     buttonsBG_->SetSize(width, height);
-    const int rows = full ? height : SysBorderHeight(window, nullptr, true) + CaptionHeight(true);
+    const int rows = full ? height : SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true);
     BitBlt(dcOf(buttonsBG_.get()), 0, 0, width, rows, dcOf(image), CaptionWidth() - width - 1, 0, SRCCOPY);
 }
 

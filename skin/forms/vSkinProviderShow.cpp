@@ -132,6 +132,7 @@ void TvSkinProvider::showingChanged(TMessage& message) {
     }
     if (!InState(Form, csLoading)) InitExBorders(extendedBorders());
     callPrevious(message);
+    RefreshScrollAdapter();
     if (!skinData_->Skinned() && ShowAnimating) {
         // The skin went while the form was shown: it is shown plainly, and a later skin paints it.
         childrenRedraw(true);

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Screen.h"
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
@@ -276,6 +277,11 @@ HRGN TvnBorderForm::MakeRgn(int newWidth, int newHeight) {
         if (!(flags & 0x1) || form->FormState().Contains(fsShowing)) {
             x1 = cw + x0;
             y1 = ch + y0;
+            // The form's own skinned scroll bars lie outside its client area but show through.
+            if (TvnScrollWnd* bars = provider->FScrollAdapter) {
+                if (bars->FVertBar && bars->FVertBar->FVisible) x1 += GetScrollMetric(bars->FVertBar, 1, false);
+                if (bars->FHorzBar && bars->FHorzBar->FVisible) y1 += GetScrollMetric(bars->FHorzBar, 1, false);
+            }
         } else {
             const TRect prev = provider->PrevClientRect();
             if (prev.Right < cw) x1 = prev.Right + x0;
@@ -369,6 +375,25 @@ void TvnBorderForm::UpdateRgn() {
 }
 
 // ---- Input ----
+
+namespace {
+// The box between the owner's two shown skinned bars, in border-window coordinates: the owner
+// window's top-left lies at the border window's offsets.
+bool inScrollCorner(TvSkinProvider* provider, TPoint p) {
+    TvnScrollWnd* bars = provider->FScrollAdapter;
+    if (!bars || !bars->FHorzBar || !bars->FVertBar || !bars->FHorzBar->FVisible || !bars->FVertBar->FVisible) return false;
+    const HWND owner = provider->Form->Handle();
+    TRect h, v;
+    AC_GetHScrollRect(bars, owner, h);
+    AC_GetVScrollRect(bars, owner, v);
+    const TRect ownerRect = windowRect(owner);
+    TvnBorderForm* border = provider->BorderForm();
+    const int dx = border ? border->OffsetX() : 0, dy = border ? border->OffsetY() : 0;
+    const TRect box{h.Right - ownerRect.Left + dx, h.Top - ownerRect.Top + dy, v.Right - ownerRect.Left + dx,
+                    h.Bottom - ownerRect.Top + dy};
+    return box.Contains(p);
+}
+}  // namespace
 
 int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
     TvSkinProvider* provider = SkinProvider;
@@ -483,7 +508,8 @@ int TvnBorderForm::Ex_WMNCHitTest(TMessage& message) {
     if (inRange(p.Y, 0, captionBottom)) return IconRect().Contains(p) ? HTSYSMENU : HTCAPTION;
     if (p.Y > captionBottom && p.Y <= captionBottom + MenuHeight()) return HTMENU;
     if (p.X < m.Left || p.Y < m.Top || p.X >= w - m.Right || p.Y >= h - m.Bottom) return -1;
-    if (provider && mgr && IsGripVisible(provider) && mgr->IsValidImgIndex(mgr->ConstData.GripRightBottom)) {
+    if (provider && mgr && (IsGripVisible(provider) || inScrollCorner(provider, p)) &&
+        mgr->IsValidImgIndex(mgr->ConstData.GripRightBottom)) {
         const TPoint g = provider->RBGripPoint(mgr->ConstData.GripRightBottom);
         if (p.X > g.X && p.Y > g.Y) return HTBOTTOMRIGHT;
     }

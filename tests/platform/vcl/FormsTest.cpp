@@ -412,6 +412,23 @@ TEST_F(Forms, PublishedPropertiesAreReachedByName) {
     EXPECT_THROW(SetSetProp(form, "BorderIcons", "[biNothing]"), EPropertyConvertError);
 }
 
+TEST_F(Forms, AControlIsAligningOnlyWhileItPlacesItsAlignedChildren) {
+    auto* form = make<TForm>();
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 10, 20);
+    int resizes = 0;
+    bool aligning = false;
+    panel->OnResize = [&](TObject*) {
+        ++resizes;
+        aligning = form->ControlState().Contains(csAligning);
+    };
+    panel->SetAlign(alTop);
+    ASSERT_GT(resizes, 0);
+    EXPECT_TRUE(aligning);
+    EXPECT_FALSE(form->ControlState().Contains(csAligning));
+}
+
 TEST_F(Forms, CheckBoxChangeRunsClickWhoeverMadeIt) {
     auto* form = make<TForm>();
     auto* box = new TCheckBox(form);

@@ -6,7 +6,11 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/ObjectInstance.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/adapters/vnTreeViewWnd.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/forms/vSkinProvider.h"
@@ -29,6 +33,18 @@ protected:
     void releaseAdapters() override {
         delete adapter;
         adapter = nullptr;
+    }
+    // A borderless form of 200 x 100 on the screen with a panel at (10, 10), 80 x 40.
+    static Owned<TForm> formWithPanel(TPanel*& panel) {
+        Owned<TForm> form{new TForm(nullptr)};
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 200, 100);
+        panel = new TPanel(form.get());
+        panel->SetParent(form.get());
+        panel->SetBounds(10, 10, 80, 40);
+        form->Show();
+        testing_support::pumpMessages();
+        return form;
     }
 };
 
@@ -138,14 +154,8 @@ TEST_F(AdapterBase, ScrollAdapterDestroyWithoutAPreviousProcedureEnds) {
 }
 
 TEST_F(AdapterBase, ControlGetsItsWindowProcAndStyleBack) {
-    Owned<TForm> form{new TForm(nullptr)};
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 200, 100);
-    auto* panel = new TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(10, 10, 80, 40);
-    form->Show();
-    testing_support::pumpMessages();
+    TPanel* panel = nullptr;
+    Owned<TForm> form = formWithPanel(panel);
     TControlStyle style = panel->ControlStyle();
     style -= csOpaque;
     panel->SetControlStyle(style);
@@ -199,6 +209,57 @@ TEST_F(AdapterBase, OnAProvidersFormTheAdapterSitsInFrontOfTheProvidersProcedure
     SendMessage(form->Handle(), kProbeMessage, 0, 0);
     skinCommand(form->Handle(), SCMD_ISSKINNED);
     EXPECT_EQ(providerSaw, (std::vector<UINT>{kProbeMessage, kProbeMessage, SM_SKINCMD}));
+}
+
+TEST_F(AdapterBase, ARightClickHooksTheControlsPopupMenu) {
+    TPanel* panel = nullptr;
+    Owned<TForm> form = formWithPanel(panel);
+    Owned<TPopupMenu> popup(new TPopupMenu(nullptr));
+    // Hooked here, not shown.
+    popup->SetAutoPopup(false);
+    auto* item = new TMenuItem(popup.get());
+    popup->Items()->Add(item);
+    panel->SetPopupMenu(popup.get());
+    TvSkinableMenus* menus = skin.manager->SkinableMenus();
+    TvCommonData data(panel);
+    data.SetSkinSection("PROBE");
+    // The plain adapter and the scroll-window adapter alike.
+    for (const bool scrolls : {false, true}) {
+        menus->HookPopupMenu(popup.get(), false);
+        ASSERT_FALSE(menus->holdsDrawHandler(item->OnAdvancedDrawItem, false));
+        adapter = scrolls ? new TvnScrollWnd(panel->Handle(), &data, skin.manager.get(), "PROBE", false)
+                          : new TvnMainWnd(panel->Handle(), &data, skin.manager.get(), "PROBE");
+        SendMessage(panel->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(panel->Handle()), MAKELPARAM(50, 30));
+        EXPECT_TRUE(menus->holdsDrawHandler(item->OnAdvancedDrawItem, false)) << scrolls;
+        delete adapter;
+        adapter = nullptr;
+    }
+    panel->SetPopupMenu(nullptr);
+}
+
+TEST_F(AdapterBase, ATreeViewGetsATreeAdapterWhileSkinned) {
+    Owned<TForm> form{new TForm(nullptr)};
+    form->SetBounds(0, 0, 200, 100);
+    auto* tree = new TTreeView(form.get());
+    tree->SetParent(form.get());
+    tree->SetBounds(0, 0, 150, 80);
+    form->Show();
+    testing_support::pumpMessages();
+    TvCommonData data(tree);
+    data.SetSkinSection("PROBE");
+    TvnScrollWnd* scrolls = nullptr;
+    RefreshTreeScrolls(&data, scrolls);
+    ASSERT_NE(dynamic_cast<TvnTreeViewWnd*>(scrolls), nullptr);
+    EXPECT_EQ(Ac_GetScrollWndFromHwnd(tree->Handle()), scrolls);
+    // Refreshed again while skinned: the same adapter stays.
+    TvnScrollWnd* first = scrolls;
+    RefreshTreeScrolls(&data, scrolls);
+    EXPECT_EQ(scrolls, first);
+    // A section the skin lacks: not skinned, the adapter goes.
+    data.SetSkinSection("NOSUCHSECTION");
+    RefreshTreeScrolls(&data, scrolls);
+    EXPECT_EQ(scrolls, nullptr);
+    EXPECT_EQ(Ac_GetScrollWndFromHwnd(tree->Handle()), nullptr);
 }
 
 TEST(AdapterRoutines, SystemFontsByKind) {

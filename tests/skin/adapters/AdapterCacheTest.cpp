@@ -100,5 +100,22 @@ TEST_F(AdapterCache, CornersOfAWindowOnePixelWideStayAsTheyAre) {
     EXPECT_EQ(bmptest::px(*data->CacheBitmap, 0, 0), 0xFF123456u);
 }
 
+TEST_F(AdapterCache, ABorderImageWithoutFramesLeavesTheCornersAlone) {
+    TvCommonData* data = adapter->FSkinData;
+    data->BorderImageIndex = PlainBorder;  // the key colour in each frame's top-left pixel
+    InitCtrlData(child, adapter->FParentHandle, adapter->FWindowRect, adapter->FParentRect, adapter->FWindowSize,
+                 adapter->FWindowPos);
+    // A skin claiming 0 or -1 frames gives frames 0 wide: nothing is divided by them, nothing
+    // is copied.
+    for (const int frames : {0, -1}) {
+        skin.image(PlainBorder).FrameCount = frames;
+        delete data->CacheBitmap;
+        data->CacheBitmap = bmptest::solid(40, 30, 0xFF123456u).release();
+        UpdateCornerPixels(data, 0, adapter);
+        EXPECT_EQ(bmptest::px(*data->CacheBitmap, 0, 0), 0xFF123456u) << frames;
+        EXPECT_EQ(bmptest::px(*data->CacheBitmap, 39, 29), 0xFF123456u) << frames;
+    }
+}
+
 }  // namespace
 }  // namespace testskin

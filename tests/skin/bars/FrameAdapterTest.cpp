@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vFrameAdapter.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vVclUtils.h"
@@ -71,6 +72,28 @@ TEST_F(FrameAdapterFixture, PlainSectionPaintsTheFrameUntilTheAdapterGoes) {
     frame->Invalidate();
     EXPECT_NE(at(50, 30), colorRef(kProbeColor));
     EXPECT_EQ(SendAMessage(frame, SCMD_ISSKINNED), 0);
+}
+
+TEST_F(FrameAdapterFixture, AFramePlacingItsChildrenKeepsItsBarsWaiting) {
+    makeFrame();
+    TvFrameAdapter* adapter = adaptFrame("PROBE");
+    TvCommonData* data = adapter->SkinData();
+    TvnScrollWnd* bars = adapter->ScrollAdapter();
+    TvnScrollWnd* own = nullptr;
+    if (!bars) {
+        RefreshScrolls(data, own);
+        bars = own;
+    }
+    ASSERT_NE(bars, nullptr);
+    // While the frame aligns its children, the parent's update leaves the frame waiting.
+    frame->SetControlState(frame->ControlState() + TControlState{csAligning});
+    data->PaintSuspended = true;
+    SendAMessage(frame, SCMD_PARENTUPDATED);
+    EXPECT_TRUE(data->PaintSuspended);
+    frame->SetControlState(frame->ControlState() - TControlState{csAligning});
+    SendAMessage(frame, SCMD_PARENTUPDATED);
+    EXPECT_FALSE(data->PaintSuspended);
+    delete own;
 }
 
 TEST_F(FrameAdapterFixture, GradientSectionPaintsFromTheCache) {

@@ -74,10 +74,6 @@ public:
 
 class BorderAnimation : public FormSkinning {
 protected:
-    void TearDown() override {
-        if (vnHideTimer) vnHideTimer->Free();
-        FormSkinning::TearDown();
-    }
     void showForms(bool extendedBorders = true) { showWith(std::make_unique<FormsSkin>(extendedBorders)); }
     HWND borderWindow() const {
         TvnBorderForm* border = provider->BorderForm();

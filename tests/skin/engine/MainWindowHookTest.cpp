@@ -274,13 +274,14 @@ TEST_F(MainWindowHook, TaskbarPicturesGoToTheDesktopManagerOnlyWithTheOption) {
     EXPECT_EQ(DwmCalls::invalidations, 1);
     DwmCalls::attributeResult = S_OK;
 
-    // The thumbnail needs both halves of the size; the hook answers the message with 0.
+    // The thumbnail needs both halves of the size; the hook answers the message with 0. The
+    // picture goes over twice: the frame from the cache, then the whole form with its controls.
     EXPECT_TRUE(hook(kThumbnail, 0, MAKELPARAM(100, 200)));
     EXPECT_EQ(last.Result, 0);
-    EXPECT_EQ(DwmCalls::thumbnails, 1);
+    EXPECT_EQ(DwmCalls::thumbnails, 2);
     EXPECT_FALSE(hook(kThumbnail, 0, MAKELPARAM(0, 200)));
     EXPECT_FALSE(hook(kThumbnail, 0, MAKELPARAM(100, 0)));
-    EXPECT_EQ(DwmCalls::thumbnails, 1);
+    EXPECT_EQ(DwmCalls::thumbnails, 2);
     EXPECT_TRUE(hook(kLivePreview));
     EXPECT_EQ(last.Result, 0);
     EXPECT_EQ(DwmCalls::previews, 1);

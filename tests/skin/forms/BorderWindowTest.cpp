@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
@@ -152,7 +153,113 @@ TEST_F(BorderWindow, AFormThatIsNotSizeableDoesNotStretch) {
     EXPECT_EQ(form->Width(), kWidth);
 }
 
-class MinimizeFlight : public BorderWindow {};
+// The border template layer on a form image painted again after the skin changed: the pixel
+// (x, 100) of the image's left side.
+class BorderTemplate : public BorderWindow {
+protected:
+    std::uint32_t leftPixel(int x) { return bmptest::px(*provider->SkinData()->CacheBitmap, x, 100); }
+    void addExBorder(int border, int drawFlags) {
+        TvMaskData ex;
+        ex.ImageBitmap = bmptest::solid(kTemplateSize, kTemplateSize, kShadowPixel).release();
+        ex.SectionName = "GLOBALINFO";
+        ex.KeyName = "EXBORDER";
+        ex.SrcRect = TRect{0, 0, kTemplateSize, kTemplateSize};
+        ex.FrameCount = 1;
+        ex.OwnerManager = skin->manager.get();
+        ex.LeftBorder = ex.TopBorder = ex.RightBorder = ex.BottomBorder = border;
+        ex.DrawFlags = drawFlags;
+        skin->manager->SkinImages().push_back(ex);
+        skin->manager->ConstData.ExBorder = static_cast<std::int16_t>(skin->manager->SkinImages().size() - 1);
+    }
+    void repaint() {
+        provider->SkinData()->BackgroundDirty = true;
+        provider->PaintAll();
+    }
+};
+
+TEST_F(BorderTemplate, AnExBorderImageSetsTheShadowsCorners) {
+    showForms(true);
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    // Without "EXBORDER" the template's corners are (33 - 1) / 2 = 16 and its sides as wide as
+    // the shadow margin 8: x 0..7 are shadow, the frame begins at 8.
+    EXPECT_EQ(leftPixel(6), kShadowPixel);
+    // With one of 4-pixel borders (tiled sides) the sides are min(4, 8) = 4 wide: x 4..7 keep
+    // the transparent start of the image.
+    addExBorder(4, 0);
+    repaint();
+    EXPECT_EQ(leftPixel(2), kShadowPixel);
+    EXPECT_EQ(leftPixel(6), 0u);
+}
+
+TEST_F(BorderTemplate, TemplateModeTakesTheWholeFrameFromTheTemplate) {
+    showForms(true);
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    // Outside template mode x 10 lies in the form's own frame (opaque).
+    EXPECT_EQ(leftPixel(10) >> 24, 255u);
+    skin->manager->SkinData()->BorderMode = 1;
+    addExBorder(16, 1);
+    repaint();
+    // Corners 16, sides min(16, frame 6 + shadow 8) = 14 wide, stretched: x 0..13 is template.
+    EXPECT_EQ(leftPixel(10), kShadowPixel);
+    EXPECT_EQ(leftPixel(13), kShadowPixel);
+    // The title is drawn over it: the caption band (y 8..32) shows the title's colour.
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*provider->SkinData()->CacheBitmap, 150, 20)),
+              bmptest::rgb(0xFF000000u | ((kTitleHotColor & 0xFF) << 16) | (kTitleHotColor & 0xFF00) |
+                           ((kTitleHotColor >> 16) & 0xFF)));
+}
+
+TEST_F(BorderTemplate, OldSkinsInTemplateModeGetTheirHalfTransparentPixelsCorrected) {
+    showForms(true);
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    // A template pixel of alpha 64 with channels 0x30, 0x20, 0x20.
+    constexpr std::uint32_t kTint = 0x40302020u;
+    for (TBitmap* shadow : {skin->manager->ShadowTemplateActive(), skin->manager->ShadowTemplateInactive()})
+        for (int y = 0; y < kTemplateSize; ++y)
+            for (int x = 0; x < kTemplateSize; ++x) bmptest::px(*shadow, x, y) = kTint;
+    skin->manager->SkinData()->BorderMode = 1;
+    addExBorder(16, 1);
+    const bool savedWow = x64woAero;
+    x64woAero = true;
+    struct Case {
+        double version;
+        std::uint32_t expected;
+    };
+    // Version 7.5: d = 0x30 - 0x20 = 16, 255 / 16 >= 1: each channel loses a sixteenth
+    // (48 - 3 = 45, 32 - 2 = 30), alpha := 64 + (510 - 128) / sqrt(255 / 16) = 64 + 382 / 3.992
+    // = 159.7 -> 160. Version 7.51 keeps the pixel.
+    const Case cases[] = {{7.5, 0xA02D1E1Eu}, {7.51, kTint}};
+    for (const Case& c : cases) {
+        skin->manager->SkinData()->SkinVersion = c.version;
+        repaint();
+        EXPECT_EQ(leftPixel(10), c.expected) << c.version;
+    }
+    x64woAero = savedWow;
+}
+
+class MinimizeFlight : public BorderWindow {
+protected:
+    // A taskbar window along the bottom of the screen, from y 700.
+    static HWND makeTaskbar() {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "Shell_TrayWnd";
+            RegisterClass(&wc);
+            registered = true;
+        }
+        return CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
+                              nullptr, nullptr, nullptr);
+    }
+    // A form minimized with the effect on, its flight over (13 ticks of 15 ms): its timer.
+    TvnMinTimer* landed() {
+        showForms(false);
+        skin->manager->AnimEffects()->Minimizing()->Active = true;
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        time.advance(15 * 13);
+        return dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    }
+};
 
 TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
     showForms(false);
@@ -190,16 +297,7 @@ TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
 TEST_F(MinimizeFlight, WithATaskbarTheImageFliesToItsEdge) {
     // A taskbar window along the bottom of the screen: the image flies to its top edge, level
     // with the form's centre x (250).
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "Shell_TrayWnd";
-        RegisterClass(&wc);
-        registered = true;
-    }
-    const HWND tray = CreateWindowEx(WS_EX_TOOLWINDOW, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE, 0, 700, 1024, 68, nullptr,
-                                     nullptr, nullptr, nullptr);
+    const HWND tray = makeTaskbar();
     ASSERT_NE(tray, nullptr);
     showForms(false);
     skin->manager->AnimEffects()->Minimizing()->Active = true;
@@ -213,12 +311,25 @@ TEST_F(MinimizeFlight, WithATaskbarTheImageFliesToItsEdge) {
     DestroyWindow(tray);
 }
 
+TEST_F(MinimizeFlight, AWorkAreaChangeMovesTheMinimizedFormsTarget) {
+    TvnMinTimer* timer = landed();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->AtTaskbar);
+    // No taskbar at the minimize: the target was (0, 0). A taskbar along the bottom arrives and
+    // the work area changes: the target is its top edge level with the form's centre (250, 700),
+    // and the minimized picture sits there.
+    const HWND tray = makeTaskbar();
+    ASSERT_NE(tray, nullptr);
+    SendMessage(form->Handle(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_EQ(timer->DstRect.Left, 250);
+    EXPECT_EQ(timer->DstRect.Top, 700);
+    EXPECT_EQ(timer->PosLeft, 250.0);
+    EXPECT_EQ(timer->PosTop, 700.0);
+    DestroyWindow(tray);
+}
+
 TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
-    showForms(false);
-    skin->manager->AnimEffects()->Minimizing()->Active = true;
-    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    time.advance(15 * 13);
-    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    TvnMinTimer* timer = landed();
     ASSERT_NE(timer, nullptr);
     ASSERT_EQ(timer->Alpha, 0);
     SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -233,6 +344,21 @@ TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
     EXPECT_FALSE(IsIconic(form->Handle()));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+TEST_F(MinimizeFlight, TheApplicationComingBackRestoresAMainFormMinimizedWithoutAFlight) {
+    showForms(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    TCustomForm* previousMain = Application->MainForm();
+    Application->SetMainForm(form.get());
+    // Minimized by the system, not by the form's flight: there is no picture to fly back from.
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    SendMessage(form->Handle(), WM_ACTIVATEAPP, 0, 0);
+    EXPECT_TRUE(IsIconic(form->Handle()));
+    SendMessage(form->Handle(), WM_ACTIVATEAPP, 1, 0);
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    Application->SetMainForm(previousMain);
 }
 
 TEST_F(MinimizeFlight, TheApplicationsMinimizeOfItsMainFormFliesToo) {

@@ -8,6 +8,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vnGlow.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "tests/skin/forms/FormFixture.h"
@@ -121,6 +122,50 @@ TEST_F(CaptionAnimation, UserTitleButtonShowsItsHintWhileHot) {
     EXPECT_EQ(r.Top, kTop + 11 + 16);
     input.moveTo(at(150, 100));
     EXPECT_EQ(button->HintWnd, nullptr);
+}
+
+TEST_F(CaptionAnimation, AHotCloseButtonDrawnInPlaceGlowsAroundItself) {
+    show();
+    // The skin's close glow: 5 pixels with a margin of 2, from "BICONCLOSEGLOW0", a 20 x 20 ring
+    // with borders 8 (the engine skin's glow picture).
+    TvSkinManager& m = *skin->manager;
+    m.SkinData()->BICloseGlow = 5;
+    m.SkinData()->BICloseGlowMargin = 2;
+    TvMaskData glow = m.SkinImages()[GlowImage];
+    glow.ImageBitmap = bmptest::solid(kGlowSize, kGlowSize, kGlowPixel).release();
+    glow.SectionName = "GLOBALINFO";
+    glow.KeyName = "BICONCLOSEGLOW0";
+    m.SkinImages().push_back(glow);
+    // Inside WM_NCACTIVATE (an animation flag) the button is drawn in place, without a fade.
+    provider->Flags |= 0x8000u;
+    provider->SetHotHT(HTCLOSE, true);
+    EXPECT_EQ(closeFade(), nullptr);
+    const int handle = provider->BtnClose.GlowHandle;
+    ASSERT_GE(handle, 0);
+    TForm* window = vnGlowList[static_cast<std::size_t>(handle)]->GlowWindow;
+    ASSERT_NE(window, nullptr);
+    // The close button at screen (380, 104)-(396, 118): the glow reaches the image's border 8
+    // beyond it, less the margin 2: (380 + 2 - 8, 104 + 2 - 8), 16 + 16 - 4 by 14 + 16 - 4.
+    RECT r;
+    GetWindowRect(window->Handle(), &r);
+    EXPECT_EQ(r.Left, 374);
+    EXPECT_EQ(r.Top, 98);
+    EXPECT_EQ(r.Right - r.Left, 28);
+    EXPECT_EQ(r.Bottom - r.Top, 26);
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+    // Back to normal: the glow goes.
+    provider->SetHotHT(0, true);
+    EXPECT_EQ(provider->BtnClose.GlowHandle, -1);
+    // A move takes every glow away; the button glows again when it is hot again.
+    provider->SetHotHT(HTCLOSE, true);
+    ASSERT_GE(provider->BtnClose.GlowHandle, 0);
+    form->SetBounds(kLeft + 10, kTop, kWidth, kHeight);
+    EXPECT_EQ(provider->BtnClose.GlowHandle, -1);
+    provider->SetHotHT(0, true);
+    provider->SetHotHT(HTCLOSE, true);
+    EXPECT_GE(provider->BtnClose.GlowHandle, 0);
+    provider->SetHotHT(0, true);
+    provider->Flags &= ~0x8000u;
 }
 
 TEST_F(CaptionAnimation, CaptionTextGlowsInTheSectionsGlowColour) {

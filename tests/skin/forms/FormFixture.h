@@ -15,6 +15,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "tests/skin/engine/Probe.h"
 #include "tests/skin/support/TestSkin.h"
@@ -46,6 +47,9 @@ protected:
     void SetUp() override { desktop = screenPixel(at(0, 0)); }
     void TearDown() override {
         form.reset();
+        // A skinned form may start a hide as it goes; the hide timer lives with the application,
+        // whose windows go with the desktop.
+        if (vnHideTimer) vnHideTimer->Free();
         skin.reset();
         CaptionBtnDown = false;
         DesktopFixture::TearDown();
@@ -72,6 +76,16 @@ protected:
         provider = new TvSkinProvider(form.get());
         provider->SetShowAppIcon(false);
         provider->TitleButtons()->Add();
+        form->Show();
+        testing_support::pumpMessages();
+    }
+    // A borderless form with a provider and the frame skin.
+    void showFrameless() {
+        skin = std::make_unique<FrameSkin>();
+        form.reset(new TForm(nullptr));
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(kLeft, kTop, kWidth, kHeight);
+        provider = new TvSkinProvider(form.get());
         form->Show();
         testing_support::pumpMessages();
     }

@@ -295,13 +295,7 @@ TEST_F(FormSkinning, CompositionAnswersFollowTheSystem) {
 }
 
 TEST_F(FormSkinning, AFramelessFormGetsNoRegionAndTheSkinsClientColour) {
-    skin = std::make_unique<FrameSkin>();
-    form.reset(new TForm(nullptr));
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(kLeft, kTop, kWidth, kHeight);
-    provider = new TvSkinProvider(form.get());
-    form->Show();
-    testing_support::pumpMessages();
+    showFrameless();
     EXPECT_EQ(provider->CaptionHeight(), 0);
     EXPECT_EQ(provider->OffsetX(), 0);
     EXPECT_EQ(provider->OffsetY(), 0);

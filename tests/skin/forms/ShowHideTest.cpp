@@ -54,12 +54,6 @@ protected:
     // Called with every message that reaches the form's own procedure.
     std::function<void(TMessage&)> watcher;
 
-    void TearDown() override {
-        // The form may start a hide as it goes; the hide timer lives with the application.
-        form.reset();
-        if (vnHideTimer) vnHideTimer->Free();
-        FormSkinning::TearDown();
-    }
     // The skinned form, not shown yet.
     void build() {
         // One manager at a time: the one going would take the default role with it.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Gdi.h"
@@ -185,6 +186,36 @@ TEST_F(SkinnedMdi, TheClientShowsTheSkinsAreaAndSkinnedScrollBars) {
     }
     EXPECT_GT(arrows, 0);
     EXPECT_GT(tracks, 0);
+}
+
+TEST_F(SkinnedMdi, TheClientsBarsSeeTheFormImageAtTheClientsPlace) {
+    // A top panel of 30 pushes the MDI client down; clear tracks show the picture behind them.
+    auto* top = new TPanel(frame);
+    top->SetAlign(alTop);
+    top->SetHeight(30);
+    top->SetParent(frame);
+    for (const char* name : {"SCROLLBAR1V", "SCROLLBAR2V"}) {
+        TvGeneralData& track = skin->manager->SkinSections()[static_cast<std::size_t>(skin->manager->GetSkinIndex(name))];
+        track.Transparency = track.Props[0].Transparency = track.Props[1].Transparency = 100;
+    }
+    TForm* document = child("Doc");
+    const HWND client = frame->ClientHandle();
+    RECT c, f;
+    GetWindowRect(client, &c);
+    GetWindowRect(hwnd(), &f);
+    // The client starts below the panel.
+    ASSERT_EQ(c.Top - f.Top, provider->OffsetY() + 30);
+    document->SetBounds(10, c.Height() + 400, 120, 90);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(GetWindowLongW(client, GWL_STYLE) & WS_VSCROLL);
+    // Scrolled to the end, the thumb lies at the bottom: below the top arrow (17) the clear
+    // track shows the "MDIAREA" the form image holds at the client's place, not the panel's
+    // band 30 pixels above it.
+    SendMessage(client, WM_VSCROLL, SB_BOTTOM, 0);
+    testing_support::pumpMessages();
+    GetWindowRect(client, &c);
+    const int column = c.Width() - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    EXPECT_EQ(windowPixel(client, POINT{column, 2 + 17 + 5}), colorRef(kMdiAreaColor));
 }
 
 TEST_F(SkinnedMdi, TheWindowMenuListsEachChildOnceHoweverOftenItOpens) {
