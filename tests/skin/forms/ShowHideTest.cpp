@@ -54,6 +54,12 @@ protected:
     // Called with every message that reaches the form's own procedure.
     std::function<void(TMessage&)> watcher;
 
+    void TearDown() override {
+        // The watcher may hold the test body's locals; the form still hears messages as it goes.
+        watcher = nullptr;
+        FormSkinning::TearDown();
+    }
+
     // The skinned form, not shown yet.
     void build() {
         // One manager at a time: the one going would take the default role with it.
