@@ -1,6 +1,9 @@
 #include "platform/shell/NotifyIcon.h"
 
+#include "platform/shell/NotifyBalloon.h"
 #include "platform/win/Backend.h"
+#include "platform/win/ThreadCalls.h"
+#include "platform/win/Windows.h"
 
 #include <algorithm>
 #include <mutex>
@@ -46,6 +49,15 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
 
 namespace shell {
 
+namespace {
+
+// Tells the icon's owner about its balloon through the callback message, as the shell posts it.
+void notifyOwner(HWND owner, UINT id, UINT callbackMessage, UINT notification) {
+    if (callbackMessage) PostMessage(owner, callbackMessage, id, static_cast<LPARAM>(notification));
+}
+
+} // namespace
+
 NotificationArea::NotificationArea() {
     win::setNotifyAreaAppearedHook([this] { forgetIcons(); });
 }
@@ -56,41 +68,47 @@ NotificationArea& NotificationArea::current() {
 }
 
 BOOL NotificationArea::request(DWORD message, const NOTIFYICONDATAW& data) {
-    std::lock_guard lock(mutex_);
-    const auto found = std::find_if(icons_.begin(), icons_.end(), [&](const NotifyIconState& state) {
-        return state.window == data.hWnd && state.id == data.uID;
-    });
+    const Key key(data.hWnd, data.uID);
     BOOL result = FALSE;
-    switch (message) {
-    case NIM_ADD:
-        if (found == icons_.end()) {
-            NotifyIconState state;
-            state.window = data.hWnd;
-            state.id = data.uID;
-            apply(state, data);
-            icons_.push_back(state);
-            show(state, true);
-            result = TRUE;
+    bool balloonChanged = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = std::find_if(icons_.begin(), icons_.end(), [&](const Held& held) {
+            return held.state.window == data.hWnd && held.state.id == data.uID;
+        });
+        switch (message) {
+        case NIM_ADD:
+            if (found == icons_.end()) {
+                Held held;
+                held.state.window = data.hWnd;
+                held.state.id = data.uID;
+                balloonChanged = apply(held, data);
+                icons_.push_back(held);
+                show(held.state, true);
+                result = TRUE;
+            }
+            break;
+        case NIM_MODIFY:
+            if (found != icons_.end()) {
+                balloonChanged = apply(*found, data);
+                show(found->state, (data.uFlags & NIF_ICON) != 0);
+                result = TRUE;
+            }
+            break;
+        case NIM_DELETE:
+            if (found != icons_.end()) {
+                icons_.erase(found);
+                win::backend().notifyIconRemoved(data.hWnd, data.uID);
+                balloonChanged = true;  // its balloon goes with it
+                result = TRUE;
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    case NIM_MODIFY:
-        if (found != icons_.end()) {
-            apply(*found, data);
-            show(*found, (data.uFlags & NIF_ICON) != 0);
-            result = TRUE;
-        }
-        break;
-    case NIM_DELETE:
-        if (found != icons_.end()) {
-            icons_.erase(found);
-            win::backend().notifyIconRemoved(data.hWnd, data.uID);
-            result = TRUE;
-        }
-        break;
-    default:
-        break;
+        requests_.push_back(NotifyIconRequest{message, data, result});
     }
-    requests_.push_back(NotifyIconRequest{message, data, result});
+    if (balloonChanged) handOverBalloon(key);
     return result;
 }
 
@@ -105,7 +123,8 @@ void NotificationArea::show(const NotifyIconState& state, bool iconChanged) cons
     win::backend().notifyIconChanged(view);
 }
 
-void NotificationArea::apply(NotifyIconState& state, const NOTIFYICONDATAW& data) const {
+bool NotificationArea::apply(Held& held, const NOTIFYICONDATAW& data) {
+    NotifyIconState& state = held.state;
     if (data.uFlags & NIF_MESSAGE)
         state.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON)
@@ -113,21 +132,134 @@ void NotificationArea::apply(NotifyIconState& state, const NOTIFYICONDATAW& data
     if (data.uFlags & NIF_TIP)
         state.tip = WideFieldText(data.szTip, std::size(data.szTip));
     // A record without the balloon fields cannot show balloons.
-    if ((data.uFlags & NIF_INFO) && data.cbSize >= NOTIFYICONDATAW_BALLOON_SIZE) {
-        // An empty text takes down the balloon that is up; any other replaces it.
-        state.balloonText = WideFieldText(data.szInfo, std::size(data.szInfo));
-        state.balloonShown = !state.balloonText.empty();
-        state.balloonTitle = state.balloonShown ? WideFieldText(data.szInfoTitle, std::size(data.szInfoTitle)) : String();
-        state.balloonIcon = state.balloonShown ? data.dwInfoFlags : NIIF_NONE;
-        state.balloonTimeout = state.balloonShown ? data.uTimeout : 0;
+    if (!(data.uFlags & NIF_INFO) || data.cbSize < NOTIFYICONDATAW_BALLOON_SIZE)
+        return false;
+    // An empty text takes down the balloon that is up; any other replaces it.
+    state.balloonText = WideFieldText(data.szInfo, std::size(data.szInfo));
+    state.balloonShown = !state.balloonText.empty();
+    state.balloonTitle = state.balloonShown ? WideFieldText(data.szInfoTitle, std::size(data.szInfoTitle)) : String();
+    state.balloonIcon = state.balloonShown ? data.dwInfoFlags : NIIF_NONE;
+    state.balloonTimeout = state.balloonShown ? data.uTimeout : 0;
+    if (state.balloonShown)
+        held.balloon = ++lastBalloon_;
+    return true;
+}
+
+void NotificationArea::handOverBalloon(const Key& key) {
+    // The balloon's window lives on the thread of the icon's window; when that window is gone,
+    // on the thread of the balloon window still up for it.
+    if (win::callOnWindowThread(key.first, [this, key] { updateBalloon(key); }))
+        return;
+    HWND shown = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = balloons_.find(key);
+        if (found != balloons_.end())
+            shown = found->second.window;
+    }
+    if (shown)
+        win::callOnWindowThread(shown, [this, key] { updateBalloon(key); });
+}
+
+void NotificationArea::updateBalloon(const Key& key) {
+    std::optional<BalloonContent> wanted;
+    std::uint64_t number = 0;
+    UINT callbackMessage = 0;
+    ShownBalloon current;
+    {
+        std::lock_guard lock(mutex_);
+        const auto held = std::find_if(icons_.begin(), icons_.end(), [&](const Held& icon) {
+            return icon.state.window == key.first && icon.state.id == key.second;
+        });
+        if (held != icons_.end() && held->state.balloonShown) {
+            const NotifyIconState& state = held->state;
+            wanted = BalloonContent{state.balloonTitle, state.balloonText, state.balloonIcon & NIIF_ICON_MASK,
+                                    state.balloonTimeout};
+            number = held->balloon;
+            callbackMessage = state.callbackMessage;
+        }
+        const auto shown = balloons_.find(key);
+        if (shown != balloons_.end())
+            current = shown->second;
+    }
+    if (current.window && wanted && current.balloon == number)
+        return;  // up already
+    if (current.window) {
+        // The balloon up goes; a new one takes its window.
+        notifyOwner(key.first, key.second, current.callbackMessage, NIN_BALLOONHIDE);
+        if (!wanted) {
+            {
+                std::lock_guard lock(mutex_);
+                balloons_.erase(key);
+            }
+            DestroyWindow(current.window);
+            return;
+        }
+    }
+    if (!wanted)
+        return;
+    RECT place;
+    const bool placed = win::backend().notifyIconPlace(key.first, key.second, place);
+    HWND window = showBalloonWindow(current.window, *wanted, placed ? &place : nullptr);
+    if (!window)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        balloons_[key] = ShownBalloon{window, number, callbackMessage};
+    }
+    notifyOwner(key.first, key.second, callbackMessage, NIN_BALLOONSHOW);
+}
+
+void NotificationArea::balloonEnded(HWND balloon, UINT notification) {
+    std::optional<std::pair<Key, ShownBalloon>> ended;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = balloons_.begin(); it != balloons_.end(); ++it) {
+            if (it->second.window != balloon)
+                continue;
+            ended.emplace(*it);
+            balloons_.erase(it);
+            break;
+        }
+        if (ended) {
+            for (Held& held : icons_) {
+                NotifyIconState& state = held.state;
+                if (state.window != ended->first.first || state.id != ended->first.second ||
+                    held.balloon != ended->second.balloon)
+                    continue;
+                state.balloonShown = false;
+                state.balloonTitle.clear();
+                state.balloonText.clear();
+                state.balloonIcon = NIIF_NONE;
+                state.balloonTimeout = 0;
+            }
+        }
+    }
+    DestroyWindow(balloon);
+    if (ended)
+        notifyOwner(ended->first.first, ended->first.second, ended->second.callbackMessage, notification);
+}
+
+void NotificationArea::balloonWindowGone(HWND balloon) {
+    std::lock_guard lock(mutex_);
+    for (auto it = balloons_.begin(); it != balloons_.end(); ++it) {
+        if (it->second.window != balloon)
+            continue;
+        // Destroyed from outside: the balloon is no longer shown.
+        for (Held& held : icons_)
+            if (held.state.window == it->first.first && held.state.id == it->first.second &&
+                held.balloon == it->second.balloon)
+                held.state.balloonShown = false;
+        balloons_.erase(it);
+        return;
     }
 }
 
 std::optional<NotifyIconState> NotificationArea::icon(HWND window, UINT id) const {
     std::lock_guard lock(mutex_);
-    for (const NotifyIconState& state : icons_)
-        if (state.window == window && state.id == id)
-            return state;
+    for (const Held& held : icons_)
+        if (held.state.window == window && held.state.id == id)
+            return held.state;
     return std::nullopt;
 }
 
@@ -151,8 +283,21 @@ void NotificationArea::clearRequests() {
 }
 
 void NotificationArea::forgetIcons() {
+    std::vector<Key> balloons;
+    {
+        std::lock_guard lock(mutex_);
+        icons_.clear();
+        for (const auto& [key, shown] : balloons_)
+            balloons.push_back(key);
+    }
+    for (const Key& key : balloons)
+        handOverBalloon(key);
+}
+
+HWND NotificationArea::balloonWindow(HWND window, UINT id) const {
     std::lock_guard lock(mutex_);
-    icons_.clear();
+    const auto found = balloons_.find(Key(window, id));
+    return found == balloons_.end() ? nullptr : found->second.window;
 }
 
 } // namespace shell

@@ -8,18 +8,28 @@
 // Icons are also handed to the window system's backend, which shows them in the display's system
 // tray when there is one and turns the mouse on them into the icon's callback message (wParam
 // the icon's id, lParam the mouse message) and shows the tip while the pointer is on the icon.
-// Balloons are only kept. When a tray appears
-// on the display the area forgets its icons, as a restarted shell does, and the top-level windows
-// get the registered "TaskbarCreated" message to add theirs again.
+// A balloon is shown as a popup window of our own beside the icon (NotifyBalloon.h), or in the
+// corner of the work area when no tray shows the icon. Its window belongs to the thread of the
+// icon's window (the program's user-interface thread): a request from another thread is handed
+// over to that thread. The owner hears of the balloon through the callback message, posted with
+// lParam NIN_BALLOONSHOW when it shows, NIN_BALLOONHIDE when it is taken down (an empty balloon
+// text, a new balloon in its place, the icon removed), NIN_BALLOONTIMEOUT when its time is up
+// and NIN_BALLOONUSERCLICK when it is clicked; the last two also end the balloon in the icon's
+// state. An icon of no window keeps its balloon in its state only. When a tray appears on the
+// display the area forgets its icons and their balloons, as a restarted shell does, and the
+// top-level windows get the registered "TaskbarCreated" message to add theirs again.
 //
-// Thread safety: every function may be called from any thread; the area has its own lock.
+// Thread safety: every function may be called from any thread; the area has its own lock. The
+// balloon windows live on the icons' threads.
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using HRESULT = std::int32_t;
@@ -43,6 +53,7 @@ constexpr DWORD NIIF_NONE = 0;
 constexpr DWORD NIIF_INFO = 1;
 constexpr DWORD NIIF_WARNING = 2;
 constexpr DWORD NIIF_ERROR = 3;
+constexpr DWORD NIIF_ICON_MASK = 0x0F;  // the kind; the bits above it are options
 
 // Balloon notifications sent back through the icon's callback message (in lParam).
 constexpr UINT NIN_BALLOONSHOW = 0x402;
@@ -133,18 +144,47 @@ public:
     // Forgets the requests; the icons stay.
     void clearRequests();
     // Forgets the icons without asking the backend: the display's new tray holds none of them.
+    // Their balloons are taken down.
     void forgetIcons();
 
+    // The window showing the icon's balloon; null while none is shown.
+    HWND balloonWindow(HWND window, UINT id) const;
+
+    // The balloon window's own reports, on its thread: it ended by itself (NIN_BALLOONTIMEOUT or
+    // NIN_BALLOONUSERCLICK), which the area records, tells the owner and then destroys the
+    // window; or it is being destroyed.
+    void balloonEnded(HWND balloon, UINT notification);
+    void balloonWindowGone(HWND balloon);
+
 private:
+    using Key = std::pair<HWND, UINT>;
+    // An icon and the number of the last balloon it asked for.
+    struct Held {
+        NotifyIconState state;
+        std::uint64_t balloon = 0;
+    };
+    // A balloon window up for an icon, and what it shows.
+    struct ShownBalloon {
+        HWND window = nullptr;
+        std::uint64_t balloon = 0;
+        UINT callbackMessage = 0;
+    };
+
     NotificationArea();
 
-    void apply(NotifyIconState& state, const NOTIFYICONDATAW& data) const;
+    // Applies a request's fields; true when it shows or takes down a balloon.
+    bool apply(Held& held, const NOTIFYICONDATAW& data);
     // Hands the icon to the backend; `iconChanged` when the request carried a picture.
     void show(const NotifyIconState& state, bool iconChanged) const;
+    // Brings the icon's balloon window in line with its state, on the window's thread.
+    void handOverBalloon(const Key& key);
+    void updateBalloon(const Key& key);
 
     mutable std::mutex mutex_;
-    std::vector<NotifyIconState> icons_;
+    std::vector<Held> icons_;
     std::vector<NotifyIconRequest> requests_;
+    std::uint64_t lastBalloon_ = 0;
+    std::map<Key, ShownBalloon> balloons_;
 };
 
 } // namespace shell

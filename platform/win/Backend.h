@@ -66,6 +66,10 @@ public:
     // Whether a person can see the icon and click it: a display's tray has docked it. A backend
     // without a display keeps every icon in its own area, where tests reach it.
     virtual bool notifyIconShown(HWND /*owner*/, UINT /*id*/) { return true; }
+    // Where the display shows the icon, in screen coordinates; false when it shows it nowhere a
+    // balloon could point at (no tray), and the shell puts balloons in the corner of the work
+    // area.
+    virtual bool notifyIconPlace(HWND /*owner*/, UINT /*id*/, RECT& /*place*/) { return false; }
 };
 
 // The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11

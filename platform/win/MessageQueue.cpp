@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/win/Backend.h"
+#include "platform/win/ThreadCalls.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -71,6 +72,12 @@ bool serveIncomingSends(ThreadQueue& queue) {
             queue.incoming.pop_front();
         }
         served = true;
+        if (sent->call) {
+            // Handed over, not sent: nobody waits for it, and it is no message being received.
+            sent->done = true;
+            sent->call();
+            continue;
+        }
         Window* window = windowOf(sent->hwnd);
         queue.receiving.push_back(sent.get());
         LRESULT result = 0;
@@ -163,6 +170,25 @@ BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     target.incoming.push_back(sent);
     target.wake.notify_all();
     return TRUE;
+}
+
+bool win::callOnWindowThread(HWND hwnd, std::function<void()> call) {
+    Window* window = windowOf(hwnd);
+    if (!window) return false;
+    if (window->threadId == GetCurrentThreadId()) {
+        call();
+        return true;
+    }
+    ThreadQueue& target = Desktop::instance().queue(window->threadId);
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->noReply = true;
+    sent->call = std::move(call);
+    std::lock_guard lock(target.mutex);
+    if (target.ended) return false;
+    target.incoming.push_back(sent);
+    target.wake.notify_all();
+    return true;
 }
 
 BOOL InSendMessage() { return Desktop::instance().currentQueue().receiving.empty() ? FALSE : TRUE; }

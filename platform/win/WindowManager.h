@@ -122,6 +122,8 @@ struct SentMessage {
     bool done = false;
     bool noReply = false;  // SendNotifyMessage: the sender does not wait
     struct ThreadQueue* sender = nullptr;
+    // A call handed over by callOnWindowThread, run in place of a window procedure.
+    std::function<void()> call;
 };
 
 struct Timer {

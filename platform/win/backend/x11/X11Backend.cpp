@@ -322,6 +322,7 @@ public:
 
     void notifyIconRemoved(HWND owner, UINT id) override { tray_->iconRemoved(owner, id); }
     bool notifyIconShown(HWND owner, UINT id) override { return tray_->xwindowOf(owner, id) != 0; }
+    bool notifyIconPlace(HWND owner, UINT id, RECT& place) override { return tray_->placeOf(owner, id, place); }
 
     void clipboardTextSet(const std::string& text) override { clipboard().offer(text); }
 

@@ -173,6 +173,19 @@ unsigned long X11Tray::tipXWindow() {
     return tipShown_ ? tipWindow_ : 0;
 }
 
+bool X11Tray::placeOf(HWND owner, UINT id, RECT& place) {
+    std::lock_guard lock(mutex_);
+    auto found = icons_.find(Key(owner, id));
+    if (found == icons_.end() || !found->second.xwindow || !found->second.mapped) return false;
+    ErrorsIgnored ignored(display_);  // the tray may just have gone
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display_, found->second.xwindow, root_, 0, 0, &x, &y, &child)) return false;
+    place = Bounds(x, y, found->second.width, found->second.height);
+    return true;
+}
+
 // Follows the tray's manager window (0: none), to learn when it goes away.
 void X11Tray::watchTray(unsigned long tray) {
     tray_ = tray;

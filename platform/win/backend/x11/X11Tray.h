@@ -39,6 +39,8 @@ public:
     // The icon's window once the tray shows it; the tip's window while it is shown.
     unsigned long xwindowOf(HWND owner, UINT id);
     unsigned long tipXWindow();
+    // Where the tray shows the icon on the screen; false while it does not show it.
+    bool placeOf(HWND owner, UINT id, RECT& place);
 
     // The mouse on an icon, to be posted to its owner as the callback message.
     struct Mouse {
