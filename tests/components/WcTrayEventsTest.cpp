@@ -12,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Backend.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
 
 using namespace testing_support;
 
@@ -152,6 +153,38 @@ TEST_F(WcTrayEvents, BalloonNotificationsFireTheirEvents) {
     click(NIN_BALLOONTIMEOUT);
     click(NIN_BALLOONUSERCLICK);
     EXPECT_EQ(log, (std::vector<std::string>{"hide", "close", "click"}));
+}
+
+// The balloon the shell shows for ShowBalloonHint tells how it ended through the events: its
+// time-out (a 2-second balloon stays the shell's 10 seconds), a click on it, or HideBalloonHint.
+TEST_F(WcTrayEvents, ShownBalloonTellsHowItEnded) {
+    tray->OnBalloonHintHide = [&](TObject*) { log.push_back("hide"); };
+    tray->OnBalloonHintClose = [&](TObject*) { log.push_back("close"); };
+    tray->OnBalloonHintClick = [&](TObject*) { log.push_back("click"); };
+    const auto balloon = [&] { return area.balloonWindow(tray->NotifyRecord().hWnd, tray->NotifyRecord().uID); };
+
+    tray->ShowBalloonHint("AIS Quaymor info", "Mode: UDP\r\nStatus: Listening", bitInfo, 2);
+    ASSERT_NE(balloon(), nullptr);
+    time.advance(9999, 500);
+    EXPECT_NE(balloon(), nullptr);
+    time.advance(1);
+    EXPECT_EQ(balloon(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"close"});
+
+    log.clear();
+    tray->ShowBalloonHint("AIS Quaymor FTP info", "FTP connect to ftp.example.org refused", bitError, 2);
+    RECT shown;
+    ASSERT_TRUE(GetWindowRect(balloon(), &shown));
+    InputInjector().click(POINT{shown.Left + 10, shown.Top + 10});
+    EXPECT_EQ(balloon(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"click"});
+
+    log.clear();
+    tray->ShowBalloonHint("AIS Quaymor info", "Can't create zip file!", bitError, 2);
+    tray->HideBalloonHint();
+    pumpMessages();
+    EXPECT_EQ(balloon(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"hide"});
 }
 
 TEST_F(WcTrayEvents, SessionEndRemovesTheIcon) {

@@ -1,6 +1,6 @@
 // The notification area on a display with a system tray: icons docked in a real tray host
-// (trayer, started on the test's private X server), their picture, the mouse on them, and the
-// "TaskbarCreated" message when a tray appears or comes back after a restart.
+// (trayer, started on the test's private X server), their picture, the mouse on them, their
+// balloons, and the "TaskbarCreated" message when a tray appears or comes back after a restart.
 
 #include <algorithm>
 #include <cstdint>
@@ -290,6 +290,61 @@ TEST_F(NotifyIconX11, TipShowsBelowTheIconWhileThePointerIsOnIt) {
     ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; }));
     xdotool("click 1");
     EXPECT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));
+}
+
+// The tray host sits at the top of the screen, so the balloon goes 4 pixels below the icon, as an
+// override-redirect window of its own spanning the icon's middle; its time-out takes it off the
+// screen, and a click on a later one reaches the owner as NIN_BALLOONUSERCLICK.
+TEST_F(NotifyIconX11, BalloonIsMappedBelowTheTrayIconUntilItEnds) {
+    startTray(1);
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+    const auto showBalloon = [&] {
+        NOTIFYICONDATAW data = record(nullptr, NIF_INFO);
+        CopyToWideField("Export error", data.szInfoTitle, std::size(data.szInfoTitle));
+        CopyToWideField("Cannot write kml_export/ais.kml", data.szInfo, std::size(data.szInfo));
+        data.dwInfoFlags = NIIF_ERROR;
+        data.uTimeout = 10000;
+        return Shell_NotifyIconW(NIM_MODIFY, &data);
+    };
+    const auto balloonXWindow = [&] {
+        return win::x11WindowOf(shell::NotificationArea::current().balloonWindow(owner_, iconId));
+    };
+    int left = 0, top = 0, width = 0, height = 0;
+    const auto balloonShown = [&] { return watcher_->placeOf(balloonXWindow(), left, top, width, height); };
+    const auto rgb = [](COLORREF c) -> std::uint32_t {
+        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    };
+
+    ASSERT_TRUE(showBalloon());
+    ASSERT_TRUE(loopUntil(balloonShown)) << "no balloon on the screen";
+    const unsigned long shown = balloonXWindow();
+    int iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
+    ASSERT_TRUE(watcher_->placeOf(iconWindow(), iconLeft, iconTop, iconWidth, iconHeight));
+    EXPECT_EQ(top, iconTop + iconHeight + 4);
+    EXPECT_LE(left, iconLeft + iconWidth / 2);
+    EXPECT_GT(left + width, iconLeft + iconWidth / 2);
+    EXPECT_TRUE(watcher_->overrideRedirect(shown));
+    EXPECT_FALSE(watcher_->dockedInTray(shown));
+    // Its frame, then the tool tips' background (the frame is 1 pixel, the text starts at 8).
+    EXPECT_TRUE(loopUntil([&] { return watcher_->colourAt(shown, 1, 1) == rgb(GetSysColor(COLOR_INFOBK)); }));
+    EXPECT_EQ(watcher_->colourAt(shown, 0, 0), rgb(GetSysColor(COLOR_INFOTEXT)));
+
+    time.advance(10000, 500);
+    EXPECT_TRUE(loopUntil([&] { return !watcher_->placeOf(shown, left, top, width, height); }))
+        << "the balloon outlived its time-out";
+
+    log_.clear();
+    ASSERT_TRUE(showBalloon());
+    ASSERT_TRUE(loopUntil(balloonShown));
+    xdotool("mousemove " + std::to_string(left + width / 2) + " " + std::to_string(top + height / 2) + " click 1");
+    EXPECT_TRUE(loopUntil([&] { return log_.count(callbackMessage, owner_) >= 2; }));
+    std::vector<LPARAM> notices;
+    for (const testing_support::MessageRecord& r : log_.records())
+        if (r.hwnd == owner_ && r.message == callbackMessage) notices.push_back(r.lParam);
+    EXPECT_EQ(notices, (std::vector<LPARAM>{NIN_BALLOONSHOW, NIN_BALLOONUSERCLICK}));
+    EXPECT_EQ(shell::NotificationArea::current().balloonWindow(owner_, iconId), nullptr);
 }
 
 } // namespace

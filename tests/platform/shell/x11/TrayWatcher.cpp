@@ -101,3 +101,10 @@ std::uint32_t TrayWatcher::colourAt(unsigned long xwindow, int x, int y) {
     XDestroyImage(image);
     return pixel;
 }
+
+bool TrayWatcher::overrideRedirect(unsigned long xwindow) {
+    if (!xwindow) return false;
+    win::ErrorsIgnored ignored(display_);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, xwindow, &attributes) && attributes.override_redirect;
+}

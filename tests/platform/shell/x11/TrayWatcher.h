@@ -31,6 +31,8 @@ public:
     int countUnlike(unsigned long xwindow, int inset, std::uint32_t rgb);
     // Where a window shown on the screen is, in screen coordinates; false when it is not shown.
     bool placeOf(unsigned long xwindow, int& left, int& top, int& width, int& height);
+    // Whether the X server's window manager is told to leave the window alone (popups).
+    bool overrideRedirect(unsigned long xwindow);
 
 private:
     _XDisplay* display_ = nullptr;
