@@ -13,7 +13,7 @@
 // icon's window (the program's user-interface thread): a request from another thread is handed
 // over to that thread. The owner hears of the balloon through the callback message, posted with
 // lParam NIN_BALLOONSHOW when it shows, NIN_BALLOONHIDE when it is taken down (an empty balloon
-// text, a new balloon in its place, the icon removed), NIN_BALLOONTIMEOUT when its time is up
+// text, a new balloon in its place, the icon removed or forgotten), NIN_BALLOONTIMEOUT when its time is up
 // and NIN_BALLOONUSERCLICK when it is clicked; the last two also end the balloon in the icon's
 // state. An icon of no window keeps its balloon in its state only. When a tray appears on the
 // display the area forgets its icons and their balloons, as a restarted shell does, and the

@@ -238,6 +238,17 @@ TEST_F(NotifyBalloon, NewBalloonReplacesTheOneUpAndTheIconTakesItsBalloonAlong) 
               (std::vector<UINT>{NIN_BALLOONSHOW, NIN_BALLOONHIDE, NIN_BALLOONSHOW, NIN_BALLOONHIDE}));
 }
 
+// A tray that appears holds none of the old icons, and their balloons go with them.
+TEST_F(NotifyBalloon, ANewTrayTakesTheBalloonsDownWithTheIcons) {
+    ASSERT_TRUE(showBalloon("Info", "Connected", NIIF_INFO, 10000));
+    const HWND shown = balloon();
+    win::notifyAreaAppeared();
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_EQ(balloon(), nullptr);
+    testing_support::pumpMessages();
+    EXPECT_EQ(notifications(), (std::vector<UINT>{NIN_BALLOONSHOW, NIN_BALLOONHIDE}));
+}
+
 // A balloon without a picture or a title is the text alone: "Connected" is 45 pixels wide, so
 // 8 + 45 + 8 = 61 by 8 + 11 + 8 = 27; a picture without a title makes a row of its own.
 TEST_F(NotifyBalloon, PictureAndTitleAreLeftOutWhenThereIsNone) {
@@ -260,6 +271,16 @@ TEST_F(NotifyBalloon, PictureAndTitleAreLeftOutWhenThereIsNone) {
     }
     // The text's first box lies at (9, 25 + 1) in the last one.
     EXPECT_EQ(testing_support::screenPixel(POINT{1215 + 10, 976 + 30}), GetSysColor(COLOR_INFOTEXT));
+}
+
+// The title is written in the bold weight of the message font, the text in its regular weight:
+// with the desktop's outline font the same words take more room as a title.
+TEST_F(NotifyBalloon, TitleIsBoldAndTheTextRegular) {
+    settings_->messageFontFace = "Tahoma";
+    const shell::BalloonLayout layout =
+        shell::balloonLayout(shell::BalloonContent{"Station stopped", "Station stopped", NIIF_NONE, 10000});
+    EXPECT_GT(layout.title.Width(), layout.text.Width());
+    EXPECT_EQ(layout.title.Height(), layout.text.Height());
 }
 
 // With a tray, beside the icon: below it in the upper half of the screen and above it in the
