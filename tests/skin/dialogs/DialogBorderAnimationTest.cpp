@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
@@ -33,14 +35,11 @@ COLORREF composed(COLORREF s, int p, int a, COLORREF d) {
                composed(GetBValue(s), p, a, GetBValue(d)));
 }
 
+// The top-level windows on the screen, in z-order.
 int visibleTopLevelWindows() {
     int count = 0;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            if (IsWindowVisible(window)) ++*reinterpret_cast<int*>(data);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT))
+        if (IsWindowVisible(window)) ++count;
     return count;
 }
 
