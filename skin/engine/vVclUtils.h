@@ -157,12 +157,16 @@ void PrepareForAnimation(TWinControl* control);
 void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int startAlpha);
 class TvnDialogWnd;
 // The same for a skinned system dialog: its picture with its child windows printed in, opacity
-// growing by a (n + 1)th per step; the hide takes the dialog's cover window (or makes one) and
-// runs with the manager's dialog-hide settings.
+// growing by a (n + 1)th per step, shown in the dialog's border window when it has one (which
+// then follows the dialog again) and a dialog that the system is about to show shown under it;
+// the hide takes the border window (the border object goes), else the dialog's cover window (or
+// a new one), and runs with the manager's dialog-hide settings.
 void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind);
 void AnimHideDlg(TvnDialogWnd* dialog);
-// The dialog's client area into the bitmap at the dialog's client offsets, opaque: from its
-// window as it shows now, or printed from its child windows.
+// The dialog's client area into the bitmap at the dialog's client offsets, from its window as it
+// shows now, or printed from its child windows. The client is made opaque; a picture printed
+// from the children is opaque everywhere unless the dialog has a border window, whose shadow
+// keeps its alpha.
 void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen = true);
 
 // Runs the steps of a hide animation every 12 ms.

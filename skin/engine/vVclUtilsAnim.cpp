@@ -137,9 +137,15 @@ HWND placeAbove(HWND window) {
 
 bool isTopmost(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
-TBitmap* opaqueCopy(TBitmap* source) {
+// A 32-bit copy of the picture, its alpha kept.
+TBitmap* copyOf(TBitmap* source) {
     TBitmap* copy = CreateBmp32(source->Width(), source->Height());
     BitBlt(copy->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), source->Canvas()->Handle(), 0, 0, SRCCOPY);
+    return copy;
+}
+
+TBitmap* opaqueCopy(TBitmap* source) {
+    TBitmap* copy = copyOf(source);
     FillAlphaRect(copy, TRect{0, 0, copy->Width(), copy->Height()}, 255);
     return copy;
 }
@@ -188,15 +194,15 @@ void TOutputWindow::WndProc(TMessage& message) {
     }
 }
 
-// ---- Forms ----
+// ---- Forms and dialogs: what their show and hide share ----
 
 namespace {
 
-// Where the border window stands for the form's window rectangle: left and up by the frame and
+// Where the border window stands for its owner's window rectangle: left and up by the frame and
 // shadow it adds (a maximized form whose title is taller than the caption has its own offset).
-POINT borderOrigin(TvSkinProvider* provider, TvnBorderForm* border, const RECT& formRect) {
-    const int dy = provider->TallTitle ? border->ShadowSize().Top + DiffTitle(border) + 4 : border->OffsetY();
-    return POINT{formRect.Left - border->OffsetX(), formRect.Top - dy};
+POINT borderOrigin(TvnBorderForm* border, const RECT& ownerRect, bool tallTitle) {
+    const int dy = tallTitle ? border->ShadowSize().Top + DiffTitle(border) + 4 : border->OffsetY();
+    return POINT{ownerRect.Left - border->OffsetX(), ownerRect.Top - dy};
 }
 
 // The border window, made when missing, as the window an animation is drawn in.
@@ -205,7 +211,75 @@ HWND borderWindowOf(TvnBorderForm* border) {
     return border->BorderWindow->Handle();
 }
 
+// The border window as the window of a show: the whole of it shows the picture (its shape comes
+// back at the end), and the frame picture is painted afresh.
+HWND borderWindowForShow(TvnBorderForm* border) {
+    const HWND window = borderWindowOf(border);
+    SetWindowRgn(window, nullptr, FALSE);
+    border->PaintAll();
+    return window;
+}
+
+// A new overlay of the picture's size at `at`, the window of a show without border window.
+OverlayPtr newOverlay(TComponent* owner, POINT at, TBitmap* picture, bool stayOnTop) {
+    OverlayPtr overlay(new TvnOverlayForm(owner));
+    overlay->SetBounds(at.X, at.Y, picture->Width(), picture->Height());
+    if (stayOnTop) overlay->SetFormStyle(fsStayOnTop);
+    overlay->HandleNeeded();
+    return overlay;
+}
+
+// The picture fades in: `window` stands at `at` with the picture's size, topmost with a topmost
+// owner, else right above the owner; after n + 1 frames it shows the whole picture, with no
+// shape of its own, at the final opacity.
+void fadeInAbove(HWND owner, HWND window, POINT at, TBitmap* picture, int n, int finalOpacity, TvnAnimType kind,
+                 int divisor) {
+    SetWindowPos(window, isTopmost(owner) ? HWND_TOPMOST : placeAbove(owner), at.X, at.Y, picture->Width(),
+                 picture->Height(), kPlaceFlags);
+    makeLayered(window);
+    showLayered(window, picture, n < 1 ? finalOpacity : 0);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    fadeIn(window, picture, n, finalOpacity, kind, divisor);
+    SetWindowRgn(window, nullptr, FALSE);
+    showLayered(window, picture, finalOpacity);
+}
+
+// The owner goes right under the finished picture and draws again. With `showNow` the owner is
+// one that the system is only about to show (its show animation runs as it is told so): it is
+// shown there now, since switching its drawing on marks it visible but puts nothing of it on the
+// screen.
+void ownerUnder(HWND owner, HWND window, bool showNow) {
+    SetWindowPos(owner, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags | (showNow ? SWP_SHOWWINDOW : 0));
+    SendMessage(owner, WM_SETREDRAW, 1, 0);
+}
+
+// The end of a show, after the animation flag is down: the owner is redrawn entirely under the
+// picture and then stands above the window again; a border window gets its client hole back.
+void endShow(HWND owner, HWND window, TvnBorderForm* border) {
+    // The border window already shows the finished picture: it sits this redraw out.
+    if (border) border->InUpdate = true;
+    redrawAll(owner);
+    if (border) border->InUpdate = false;
+    if (AeroIsEnabled()) Sleep(48);
+    SetWindowPos(window, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
+    if (border) SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
+}
+
+// The border window becomes the hide window: it goes back to the owner it had before it served
+// the border (none when it had none: it must outlive the window it bordered) and to its own
+// procedure, and the border object lets it go.
+TForm* takeBorderWindow(TvnBorderForm* border) {
+    const HWND handle = borderWindowOf(border);
+    TForm* window = border->BorderWindow;
+    SetWindowLongPtr(handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(border->OldOwnerWnd));
+    window->WindowProc = border->OldBorderProc;
+    border->BorderWindow = nullptr;
+    return window;
+}
+
 }  // namespace
+
+// ---- Forms ----
 
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind) {
     if (!provider || !provider->SkinData() || !provider->Form) return;
@@ -216,14 +290,10 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
     HWND window = nullptr;
     {
         AnimationFlag animating;
-        if (border) {
-            // The border window shows the whole animation; its shape comes back at the end.
-            window = borderWindowOf(border);
-            SetWindowRgn(window, nullptr, FALSE);
-            border->PaintAll();
-        } else {
+        if (border)
+            window = borderWindowForShow(border);
+        else
             provider->PaintAll();
-        }
         TBitmap* cache = provider->SkinData()->CacheBitmap;
         // Without a picture there is nothing to animate, but the form is still shown: its
         // drawing, switched off for the animation, is switched on again.
@@ -245,36 +315,18 @@ void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimTyp
         GetWindowRect(form->Handle(), &target);
         POINT at{target.Left, target.Top};
         if (border) {
-            at = borderOrigin(provider, border, target);
+            at = borderOrigin(border, target, provider->TallTitle);
         } else {
-            overlay.reset(new TvnOverlayForm(Application));
-            overlay->SetBounds(at.X, at.Y, picture->Width(), picture->Height());
-            overlay->HandleNeeded();
+            overlay = newOverlay(Application, at, picture.get(), false);
             window = overlay->Handle();
         }
-        SetWindowPos(window, isTopmost(form->Handle()) ? HWND_TOPMOST : placeAbove(form->Handle()), at.X, at.Y,
-                     picture->Width(), picture->Height(), kPlaceFlags);
-        makeLayered(window);
-        showLayered(window, picture.get(), n < 1 ? blendValue : 0);
-        ShowWindow(window, SW_SHOWNOACTIVATE);
-        fadeIn(window, picture.get(), n, blendValue, kind);
-
-        showLayered(window, picture.get(), blendValue);
+        fadeInAbove(form->Handle(), window, at, picture.get(), n, blendValue, kind, n);
         provider->PaintingLocked = false;
         if (form->AlphaBlend()) form->SetAlphaBlendValue(static_cast<BYTE>(blendValue));
-        SetWindowPos(form->Handle(), window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
-        SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
+        ownerUnder(form->Handle(), window, false);
     }
-    // The border window already shows the finished picture: it sits this redraw out.
-    if (border) border->InUpdate = true;
-    redrawAll(form->Handle());
-    if (border) border->InUpdate = false;
-    if (AeroIsEnabled()) Sleep(48);
-    SetWindowPos(window, form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kPlaceFlags);
-    if (border)
-        SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
-    else
-        overlay.reset();
+    endShow(form->Handle(), window, border);
+    overlay.reset();
     if (provider->OnAfterAnimation) provider->OnAfterAnimation(aeShowing);
 }
 
@@ -289,17 +341,8 @@ void AnimHideForm(TvSkinProvider* provider) {
     TForm* window = nullptr;
     TBitmap* picture = nullptr;
     if (TvnBorderForm* border = provider->BorderForm()) {
-        // The border window becomes the hide window: it goes back to its own owner and procedure
-        // and the border object lets it go.
-        borderWindowOf(border);
-        window = border->BorderWindow;
-        if (border->OldOwnerWnd)
-            SetWindowLongPtr(window->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(border->OldOwnerWnd));
-        window->WindowProc = border->OldBorderProc;
-        border->BorderWindow = nullptr;
-        picture = CreateBmp32(data->CacheBitmap->Width(), data->CacheBitmap->Height());
-        BitBlt(picture->Canvas()->Handle(), 0, 0, picture->Width(), picture->Height(),
-               data->CacheBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+        window = takeBorderWindow(border);
+        picture = copyOf(data->CacheBitmap);
     } else {
         window = provider->HideCover ? provider->HideCover.release() : makeCoverForm(provider->Form->Handle());
         picture = opaqueCopy(data->CacheBitmap);
@@ -469,7 +512,7 @@ void crossFadeBorder(TCustomForm* form, TvSkinProvider* provider, TvnBorderForm*
     SetWindowRgn(window, nullptr, FALSE);
     RECT r;
     GetWindowRect(form->Handle(), &r);
-    const POINT at = borderOrigin(provider, border, r);
+    const POINT at = borderOrigin(border, r, provider->TallTitle);
     SetWindowPos(window, placeAbove(form->Handle()), at.X, at.Y, picture->Width(), picture->Height(), kPlaceFlags);
     makeLayered(window);
     showLayered(window, picture, n < 1 ? finalOpacity : 0);
@@ -581,6 +624,7 @@ void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen) {
     const int x = dialog->OffsetX(), y = dialog->OffsetY();
     RECT client;
     GetClientRect(window, &client);
+    const TRect clientArea{x, y, std::min(x + client.Width(), bitmap->Width()), std::min(y + client.Height(), bitmap->Height())};
     if (fromScreen) {
         // What the dialog's client shows now, read from its window.
         const TRect source = ACClientRect(window);
@@ -589,12 +633,10 @@ void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen) {
         BitBlt(bitmap->Canvas()->Handle(), x, y, source.Width(), source.Height(), dc, source.Left, source.Top, SRCCOPY);
         RestoreDC(dc, saved);
         ReleaseDC(window, dc);
-        FillAlphaRect(bitmap, TRect{x, y, std::min(x + client.Width(), bitmap->Width()), std::min(y + client.Height(), bitmap->Height())},
-                      255);
+        FillAlphaRect(bitmap, clientArea, 255);
         return;
     }
-    // The child windows printed at the client origin. Dialogs have no extended border window, so
-    // the whole picture is opaque.
+    // The child windows printed at the client origin.
     TCanvas* canvas = bitmap->Canvas();
     canvas->Lock();
     const HDC dc = canvas->Handle();
@@ -603,59 +645,75 @@ void PrintDlgClient(TvnDialogWnd* dialog, TBitmap* bitmap, bool fromScreen) {
     IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
     if (dialog->FProvider) dialog->FProvider->PrintHwndControls(window, dc);
     RestoreDC(dc, saved);
-    FillAlphaRect(bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()}, 255);
+    // Around the client of a border window lies its shadow, which keeps its own alpha.
+    FillAlphaRect(bitmap, dialog->FExBorderWnd ? clientArea : TRect{0, 0, bitmap->Width(), bitmap->Height()}, 255);
     canvas->Unlock();
 }
 
 void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kind) {
     if (!dialog || !dialog->FSkinData || !IsWindow(dialog->FHandle)) return;
-    const HWND window = dialog->FHandle;
+    const HWND owner = dialog->FHandle;
+    // Shown as the system is about to show it: not on the screen yet.
+    const bool aboutToShow = !IsWindowVisible(owner);
+    TvnBorderForm* border = dialog->FExBorderWnd;
+    OverlayPtr overlay;
+    HWND window = nullptr;
     {
         AnimationFlag animating;
         dialog->FSkinData->BackgroundDirty = true;
-        dialog->PaintAll();
+        if (border)
+            window = borderWindowForShow(border);
+        else
+            dialog->PaintAll();
         TBitmap* cache = dialog->FSkinData->CacheBitmap;
-        if (!cache || cache->Empty()) return;
+        if (!cache || cache->Empty()) {
+            // Nothing to show: a border window gets its shape back.
+            if (border && border->BorderWindow) SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
+            return;
+        }
         // The dialog's image with its child windows printed at the client origin.
-        std::unique_ptr<TBitmap> picture(CreateBmp32(cache->Width(), cache->Height()));
-        const HDC dc = picture->Canvas()->Handle();
-        BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
-        const int saved = SaveDC(dc);
-        SetWindowOrgEx(dc, -dialog->OffsetX(), -dialog->OffsetY(), nullptr);
-        if (dialog->FProvider) dialog->FProvider->PrintHwndControls(window, dc);
-        RestoreDC(dc, saved);
-        FillAlphaRect(picture.get(), TRect{0, 0, picture->Width(), picture->Height()}, 255);
+        std::unique_ptr<TBitmap> picture(copyOf(cache));
+        PrintDlgClient(dialog, picture.get(), false);
 
         const int n = time / kStepTime;
         RECT target;
-        GetWindowRect(window, &target);
-        OverlayPtr overlay(new TvnOverlayForm(nullptr));
-        overlay->SetBounds(target.Left, target.Top, picture->Width(), picture->Height());
-        if (isTopmost(window)) overlay->SetFormStyle(fsStayOnTop);
-        overlay->HandleNeeded();
-        const HWND overlayWindow = overlay->Handle();
-        SetWindowPos(overlayWindow, isTopmost(window) ? HWND_TOPMOST : placeAbove(window), target.Left, target.Top,
-                     picture->Width(), picture->Height(), kPlaceFlags);
-        makeLayered(overlayWindow);
-        showLayered(overlayWindow, picture.get(), n < 1 ? blendValue : 0);
-        ShowWindow(overlayWindow, SW_SHOWNOACTIVATE);
+        GetWindowRect(owner, &target);
+        POINT at{target.Left, target.Top};
+        if (border) {
+            at = borderOrigin(border, target, false);
+        } else {
+            overlay = newOverlay(nullptr, at, picture.get(), isTopmost(owner));
+            window = overlay->Handle();
+        }
         // A dialog's opacity grows by a (n + 1)th of the final one at each step.
-        fadeIn(overlayWindow, picture.get(), n, blendValue, kind, n + 1);
-        SetWindowRgn(overlayWindow, nullptr, FALSE);
-        showLayered(overlayWindow, picture.get(), blendValue);
-        SendMessage(window, WM_SETREDRAW, 1, 0);
+        fadeInAbove(owner, window, at, picture.get(), n, blendValue, kind, n + 1);
+        ownerUnder(owner, window, aboutToShow);
     }
-    redrawAll(window);
+    endShow(owner, window, border);
+    // The border window follows the dialog again, with the frame picture around its client.
+    if (border && dialog->FExBorderWnd == border) border->UpdateExBordersPos(true, blendValue);
 }
 
 void AnimHideDlg(TvnDialogWnd* dialog) {
     if (!dialog || !dialog->FSkinData || !dialog->FSkinData->CacheBitmap || !IsWindow(dialog->FHandle)) return;
     AnimationFlag animating;
     ClearGlows(false);
-    TForm* window = dialog->FCoverForm ? dialog->FCoverForm : makeCoverForm(dialog->FHandle);
-    dialog->FCoverForm = nullptr;
-    TBitmap* picture = opaqueCopy(dialog->FSkinData->CacheBitmap);
+    TvnBorderForm* border = dialog->FExBorderWnd;
+    TForm* window = nullptr;
+    TBitmap* picture = nullptr;
+    if (border) {
+        window = takeBorderWindow(border);
+        // The whole picture fades, where the client was too.
+        SetWindowRgn(window->Handle(), nullptr, FALSE);
+        picture = copyOf(dialog->FSkinData->CacheBitmap);
+    } else {
+        window = dialog->FCoverForm ? dialog->FCoverForm : makeCoverForm(dialog->FHandle);
+        dialog->FCoverForm = nullptr;
+        picture = opaqueCopy(dialog->FSkinData->CacheBitmap);
+    }
     TvSkinManager* manager = dialog->FSkinData->GetSkinManager();
     const TvnFormHide* settings = manager ? manager->AnimEffects()->DialogHide() : nullptr;
     HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
+    // The border object, without a window now, goes.
+    if (border) dialog->InitExBorders(false);
 }

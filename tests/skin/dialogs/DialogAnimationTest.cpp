@@ -107,6 +107,9 @@ TEST_F(DialogAnimations, ShowingADialogRunsItsShowAnimation) {
     EXPECT_EQ(time.clock().waitsBegun() - before, 4u);
     EXPECT_FALSE(InAnimationProcess);
     EXPECT_TRUE(IsWindowVisible(dialog));
+    // And it is on the screen, not only marked visible: its client (origin (200 + 3, 150 + 3 + 19)
+    // = (203, 172)) shows the dialog's colour at its middle (60, 30).
+    EXPECT_EQ(screenPixel(POINT{263, 202}), rgbOf(kDialogColor));
 }
 
 TEST_F(DialogAnimations, HidingADialogFadesOnTheTimerAndEnds) {

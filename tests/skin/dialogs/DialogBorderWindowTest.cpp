@@ -20,8 +20,7 @@
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnFormAnimations.h"
-#include "tests/skin/dialogs/BorderedDialogSkin.h"
-#include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/skin/dialogs/BorderedDialogFixture.h"
 #include "tests/support/ClockDriver.h"
 #include "tests/support/InputInjector.h"
 
@@ -33,25 +32,10 @@ using testing_support::InputInjector;
 using testing_support::screenPixel;
 using testing_support::windowPixel;
 
-// The colour of the window beneath the dialogs, and that colour seen through the shadow: the
-// platform composes a premultiplied black pixel of alpha 64 over a screen channel d as
-// (d * (255 - 64) + 127) div 255: 0x40 -> (64 * 191 + 127) div 255 = 48, 0x80 -> 96, 0xC0 -> 144.
-constexpr COLORREF kBeneath = RGB(0x40, 0x80, 0xC0);
-constexpr COLORREF kBeneathInShadow = RGB(48, 96, 144);
-
-int beneathClicks = 0;
-
 // A faded-in image may miss full opacity by one: colours compare within 2.
 bool near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
            std::abs(GetBValue(a) - GetBValue(b)) <= 2;
-}
-
-LRESULT beneathProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LBUTTONDOWN) ++beneathClicks;
-    // It keeps the activation where it is.
-    if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
-    return DefWindowProc(window, message, wParam, lParam);
 }
 
 // The commands the dialog procedure received.
@@ -62,38 +46,19 @@ INT_PTR recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-class DialogBorderWindow : public DialogSkinning {
+class DialogBorderWindow : public BorderedDialogSkinning {
 protected:
     HWND dialog = nullptr;
-    HWND beneath = nullptr;
 
-    DialogBorderWindow() {
-        // The bordered skin is the default manager.
-        skin.reset();
-        skin = std::make_unique<BorderedDialogSkin>();
-    }
     void SetUp() override {
-        DialogSkinning::SetUp();
-        beneathClicks = 0;
+        BorderedDialogSkinning::SetUp();
         commands.clear();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = beneathProcedure;
-            wc.hbrBackground = CreateSolidBrush(kBeneath);
-            wc.lpszClassName = "QuayBeneath";
-            RegisterClass(&wc);
-            registered = true;
-        }
-        beneath = CreateWindowEx(0, "QuayBeneath", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr, nullptr,
-                                 nullptr);
-        testing_support::pumpMessages();
     }
     void TearDown() override {
         TvnBlendOnMoving* blend = manager()->AnimEffects()->BlendOnMoving();
         blend->Active = false;
         blend->BlendValue = 170;
-        DialogSkinning::TearDown();
+        BorderedDialogSkinning::TearDown();
     }
     // A modeless DS_MODALFRAME dialog of 120 x 60 client pixels: 126 x 85 window pixels.
     HWND make(DWORD exStyle = 0) {
