@@ -1324,9 +1324,8 @@ int TScreen::MonitorCount() const { return GetSystemMetrics(SM_CMONITORS); }
 TFont* TScreen::MenuFont() {
     NONCLIENTMETRICS metrics;
     SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    HFONT handle = CreateFontIndirect(&metrics.lfMenuFont);
-    menuFont_.SetHandle(handle);
-    DeleteObject(handle);
+    // The font takes the handle over and deletes it when the next one comes.
+    menuFont_.SetHandle(CreateFontIndirect(&metrics.lfMenuFont));
     return &menuFont_;
 }
 

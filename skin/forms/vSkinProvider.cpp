@@ -161,7 +161,14 @@ void TvSkinProvider::construct(TComponent* owner) {
     if (!form) throw EAbort("TvSkinProvider component may be used with forms only!");
     vnPreviewNeeded = ParamCount() > 0 && ParamStr(1) == "/vnpreview";
     Form = form;
-    if (auto* other = reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
+    if (InState(form, csDesigning)) {
+        // One provider per form: the designer refuses a second one.
+        for (int i = 0; i < form->ComponentCount(); ++i)
+            if (auto* other = dynamic_cast<TvSkinProvider*>(form->Components(i)); other && other != this) {
+                Form = nullptr;
+                throw EAbort("Only one instance of the TvSkinProvider component is allowed!");
+            }
+    } else if (auto* other = reinterpret_cast<TvSkinProvider*>(form->Perform(SM_SKINCMD, MAKEWPARAM(0, SCMD_GETPROVIDER), 0));
         other && other != this) {
         // A provider made at run time for a form without one gives way; any other stays alone.
         if (other->runTime_) other->Free();
@@ -180,7 +187,8 @@ void TvSkinProvider::construct(TComponent* owner) {
     // The title bar component when the form has one already (the last one counts).
     for (int i = 0; i < form->ComponentCount(); ++i)
         if (auto* bar = dynamic_cast<TvTitleBar*>(form->Components(i))) titleBar_ = bar;
-    if (secondProvider_) return;
+    // In the designer, and beside another provider, the form keeps its own procedure.
+    if (secondProvider_ || InState(form, csDesigning)) return;
     form->SetDoubleBuffered(false);
     buttonsBG_ = std::make_unique<TBitmap>();
     prevWndProc_ = form->WindowProc;
@@ -235,6 +243,7 @@ TvSkinProvider::~TvSkinProvider() {
     skinSysMenu_.reset();
     FreeAndNil(FCtrlAdapter);
     delete skinData_;
+    skinData_ = nullptr;
 }
 
 // The animations go before the owned components: they point into this provider.
@@ -249,7 +258,7 @@ void TvSkinProvider::BeforeDestruction() {
 
 void TvSkinProvider::AfterConstruction() {
     TComponent::AfterConstruction();
-    if (!secondProvider_ && !deferredInit_ && manager() && manager()->Active()) PrepareForm();
+    if (!secondProvider_ && !deferredInit_ && manager() && manager()->Active() && !InState(this, csDesigning)) PrepareForm();
 }
 
 void TvSkinProvider::Loaded() {
@@ -429,8 +438,16 @@ void TvSkinProvider::SetCaptionAlignment(TAlignment value) {
     if (captionAlignment_ == value) return;
     captionAlignment_ = value;
     skinData_->BackgroundDirty = true;
-    if (Form->Visible() && skinData_->Skinned()) UpdateSkinCaption(this);
+    if (Form->Visible() && !InState(this, csDesigning) && skinData_->Skinned()) UpdateSkinCaption(this);
 }
+
+void TvSkinProvider::SetMenuLineSkin(const String& value) {
+    if (menuLineSkin_ == value) return;
+    menuLineSkin_ = value;
+    if (InState(this, csDesigning)) skinData_->Invalidate();
+}
+
+void TvSkinProvider::SetTitleButtons(TvTitleButtons* value) { titleButtons_->Assign(value); }
 
 void TvSkinProvider::SetShowAppIcon(bool value) {
     if (showAppIcon_ == value) return;
@@ -494,6 +511,8 @@ TvSkinProvider* GetSkinProvider(TComponent* component) {
     if (!form || !form->HandleAllocated()) return nullptr;
     return reinterpret_cast<TvSkinProvider*>(SendAMessage(form->Handle(), SCMD_GETPROVIDER));
 }
+
+bool CtrlIsReadyForHook(TWinControl* control) { return control && control->HandleAllocated(); }
 
 bool DoLayered(HWND window, bool value) {
     const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
@@ -634,6 +653,9 @@ bool TvSkinProvider::skinCommand(TMessage& message) {
             SendMessage(Form->Handle(), WM_SETREDRAW, 1, 0);
             RedrawWindow(Form->Handle(), nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            // The MDI client shows the parent's picture under its children: it follows too.
+            if (MDISkinProvider == this && Form->ClientHandle())
+                RedrawWindow(Form->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
         }
         break;
     case SCMD_TITLEBARCHANGED:
@@ -650,7 +672,8 @@ bool TvSkinProvider::skinCommand(TMessage& message) {
 void TvSkinProvider::getBGInfo(TvnBGInfo* info) {
     if (!info) return;
     info->SourceX = info->SourceY = 0;
-    if (skinData_->BackgroundDirty && !skinData_->PaintSuspended && IsCached(skinData_)) PaintAll();
+    // A suspended form still paints for a child while its show animation is being prepared.
+    if (skinData_->BackgroundDirty && (!skinData_->PaintSuspended || PaintingLocked) && IsCached(skinData_)) PaintAll();
     if (info->DrawRequested) {
         info->SourceX += OffsetX();
         info->SourceY += OffsetY();
@@ -858,7 +881,11 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         break;
     case WM_SETICON:
         if (!InState(this, csLoading) && message.LParam != 0 && !InAnimationProcess && Form->Showing()) {
+            // Without composition the system would draw its own caption with the new icon.
+            const bool silence = !AeroIsEnabled();
+            if (silence) SendMessage(Form->Handle(), WM_SETREDRAW, 0, 0);
             callPrevious(message);
+            if (silence) SendMessage(Form->Handle(), WM_SETREDRAW, 1, 0);
             UpdateSkinCaption(this);
             return;
         }
@@ -1017,6 +1044,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
     case CM_ENABLEDCHANGED:
         callPrevious(message);
         if (drawNonClientArea_) {
+            // The frame around a disabled form does not take the mouse either.
+            if (exBorderWnd_ && exBorderWnd_->BorderWindow) exBorderWnd_->BorderWindow->SetEnabled(Form->Enabled());
             skinData_->BackgroundDirty = true;
             SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
         }
@@ -1024,6 +1053,8 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
     case CM_MOUSEENTER:
         callPrevious(message);
         if (TvSkinManager* m = manager()) m->SetActiveControl(Form->Handle());
+        // A region the border window put off while the form moved with it is made now.
+        if (exBorderWnd_ && exBorderWnd_->NeedRgnUpdate && !(Flags & 0x1)) exBorderWnd_->UpdateRgn();
         return;
     case CM_MENUCHANGED:
         if (!Form->ControlState().Contains(csCreating) && Form->Visible() && !InAnimation(this) &&
@@ -1037,6 +1068,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
         if (deferredInit_ && message.WParam == 1) {
             deferredInit_ = false;
             LoadInit();
+            InitExBorders(extendedBorders());
         }
         callPrevious(message);
         if (message.WParam == 1) {
@@ -1065,13 +1097,7 @@ void TvSkinProvider::skinnedMessage(TMessage& message) {
             vnSkinPreviewUpdating = false;
         }
         return;
-    case WM_SHOWWINDOW:
-        callPrevious(message);
-        if (message.WParam == 1 && Form->Parent() && Form->FormStyle() != fsMDIChild) {
-            skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
-            skinData_->BackgroundDirty = true;
-        }
-        return;
+    case WM_SHOWWINDOW: wmShowWindow(message); return;
     case CM_SHOWINGCHANGED: showingChanged(message); return;
     case CM_RECREATEWND:
         callPrevious(message);
@@ -1121,6 +1147,14 @@ void RegisterPreviewWindow(HWND handle) {
     }
 }
 
+// The main form shown on the taskbar lies minimized while another form is activated: that
+// form's redraw is left alone (switching it off and on would bring the minimized main form back).
+static bool minimizedMainFormOnTaskbar(TCustomForm* form) {
+    if (!Application || !Application->MainFormOnTaskBar()) return false;
+    TCustomForm* main = Application->MainForm();
+    return main && main != form && main->HandleAllocated() && IsIconic(main->Handle());
+}
+
 void TvSkinProvider::wmNCActivate(TMessage& message) {
     if (InState(this, csDestroying) || !drawNonClientArea_ || !Form->HandleAllocated()) {
         callPrevious(message);
@@ -1138,25 +1172,47 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     if (looksDiffer) skinData_->BackgroundDirty = true;
     skinData_->SetUpdating(false);
     const HWND window = Form->Handle();
-    if (Form->Showing() && IsWindowVisible(window) && !AeroIsEnabled()) {
+    if (Form->Showing() && IsWindowVisible(window)) {
         if (active != FormActive) skinData_->BackgroundDirty = true;
-        // The system draws its own caption while the message passes: a form about to animate
-        // does not draw at all, any other form hides it under the caption cover.
-        const bool quiet = ShowAnimating || deferredInit_;
-        const bool covered = !exBorderWnd_ || MenuPresent();
-        if (quiet) SendMessage(window, WM_SETREDRAW, 0, 0);
-        else if (covered && !Form->OnPaint) ShowCaptionCover(false);
-        callPrevious(message);
-        if (quiet) {
-            SendMessage(window, WM_SETREDRAW, 1, 0);
-        } else if (covered) {
-            HideCaptionCover();
+        if (AeroIsEnabled()) {
+            // The system draws its own caption while the message passes. Without a border window
+            // the form does not draw at all meanwhile; with one, the border window shows the
+            // whole form image over the menu line the system repaints.
+            const bool silence = !exBorderWnd_ && !minimizedMainFormOnTaskbar(Form);
+            if (silence) SendMessage(window, WM_SETREDRAW, 0, 0);
+            if (exBorderWnd_ && skinData_->CacheBitmap && GetLinesCount() > 0) {
+                if (!exBorderWnd_->BorderWindow) exBorderWnd_->CreateNewForm();
+                const HWND border = exBorderWnd_->BorderWindow->Handle();
+                SetWindowRgn(border, exBorderWnd_->MakeRgn(0, 0), FALSE);
+                SetFormBlendValue(border, skinData_->CacheBitmap, Form->AlphaBlend() ? Form->AlphaBlendValue() : 255);
+                SetWindowPos(border, nullptr, 0, 0, 0, 0,
+                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+            }
+            callPrevious(message);
+            if (silence) {
+                SendMessage(window, WM_SETREDRAW, 1, 0);
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            }
+        } else {
+            // A form about to animate does not draw at all, any other form hides the system's
+            // caption under the caption cover.
+            const bool quiet = ShowAnimating || deferredInit_;
+            const bool covered = !exBorderWnd_ || MenuPresent();
+            if (quiet) SendMessage(window, WM_SETREDRAW, 0, 0);
+            else if (covered && !Form->OnPaint) ShowCaptionCover(false);
+            // The border window's frame is the form's: its own window keeps the client and menu.
+            if (exBorderWnd_ && !ShowAnimating) UpdateRgn(false);
+            callPrevious(message);
+            if (quiet) {
+                SendMessage(window, WM_SETREDRAW, 1, 0);
+            } else if (covered) {
+                HideCaptionCover();
+            }
+            if (deferredInit_) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
-        if (deferredInit_) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     } else {
         callPrevious(message);
     }
-    Flags &= ~0x8000u;
     if (Form->FormStyle() == fsMDIChild && Form->Showing() && MDISkinProvider && MDISkinProvider->MDISupport() &&
         !InState(MDISkinProvider, csDestroying)) {
         // The parent's menu line shows this child's state.
@@ -1169,18 +1225,52 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
             if (parent->Form->ClientHandle()) SendMessage(parent->Form->ClientHandle(), WM_NCPAINT, 0, 0);
         }
     }
-    if (Form->ControlState().Contains(csCreating)) return;
-    // The system painted its own caption while passing on: the skinned one goes back over it.
-    ProcessMessage(WM_NCPAINT, 0, 0);
+    // A layered form is not painted by the system at all: its frame is drawn again at once.
+    if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) && !AnimTimer) ProcessMessage(WM_NCPAINT, 0, 0);
+    if (Form->ControlState().Contains(csCreating)) {
+        Flags &= ~0x8000u;
+        return;
+    }
+    if (haveBorder() && !(Flags & 0x80)) {
+        if (!MDIButtonsNeeded()) {
+            if (active != FormActive) {
+                FormActive = active;
+                menuLineCount_ = -1;
+            }
+        } else {
+            // The parent of a maximized child looks active while that child is.
+            TCustomForm* child = Form->ActiveMDIChild();
+            TvSkinProvider* childProvider = child ? GetSkinProvider(child) : nullptr;
+            if (active || (childProvider && childProvider->FormActive)) {
+                FormActive = true;
+                menuLineCount_ = -1;
+            }
+        }
+    }
+    Flags &= ~0x8000u;
+    if (!(AnimTimer && AnimTimer->Enabled())) {
+        // The system painted its own caption while passing on: the skinned one goes back over it.
+        ProcessMessage(WM_NCPAINT, 0, 0);
+        if (exBorderWnd_ && Form->HandleAllocated()) {
+            if (IsZoomed(window) && vn_NoExtBordersIfMax) {
+                InitExBorders(false);
+                UpdateRgn(false);
+            } else if (!IsIconic(window)) {
+                exBorderWnd_->UpdateExBordersPos(true, 255);
+            }
+        }
+    }
+    TryInitMenu();
     if (skinData_->Skinned() && !FCtrlAdapter) AdapterCreate();
-    if (exBorderWnd_ && !Animating && Form->Showing()) exBorderWnd_->UpdateExBordersPos(true, 255);
 }
 
 void TvSkinProvider::wmNCPaint(TMessage& message) {
     // A skin change in progress repaints every form when it ends.
     if (PaintingLocked) return;
     if (!skinSysMenu_) PrepareForm();
-    if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || (Flags & 0x200))) return;
+    // A menu line the form shows before its menu knows the window is not drawn yet.
+    const bool menuWithoutWindow = MenuPresent() && Form->Menu() && !Form->Menu()->WindowHandle();
+    if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || menuWithoutWindow || (Flags & 0x200))) return;
     if (deferredInit_) {
         deferredInit_ = false;
         LoadInit();
@@ -1189,7 +1279,8 @@ void TvSkinProvider::wmNCPaint(TMessage& message) {
         skinData_->PaintSuspended = skinData_->GetUpdating();
         if (skinData_->PaintSuspended) return;
     }
-    if (!drawNonClientArea_) {
+    // A child caught in a window animation is left to the system until the animation is over.
+    if (!drawNonClientArea_ || (InAnimationProcess && Form->FormStyle() == fsMDIChild)) {
         callPrevious(message);
         return;
     }
@@ -1209,7 +1300,8 @@ void TvSkinProvider::wmSize(TMessage& message) {
         callPrevious(message);
         return;
     }
-    traceGrip();
+    traceCorners();
+    FreeCaptionGlows();
     menuLineCount_ = -1;
     // A size change ends a drag that blends the form.
     if (Flags & 0x80) FinishBlendOnMoving(this);
@@ -1219,33 +1311,86 @@ void TvSkinProvider::wmSize(TMessage& message) {
     callPrevious(message);
     if (quiet) skinData_->PaintSuspended = false;
     if (!InAnimationProcess) {
-        if (Form->Showing() && !FormChanged()) {
+        if (!Form->Showing()) {
+            skinData_->BackgroundDirty = true;
+        } else if (!FormChanged() || (IsIconic(Form->Handle()) && aeroAtStart_)) {
             if (Form->FormStyle() == fsMDIForm && IsCached(skinData_)) {
                 ProcessMessage(WM_NCPAINT, 0, 0);
-            } else if (message.WParam == SIZE_MAXIMIZED && Form->FormStyle() == fsMDIChild && MDISkinProvider) {
+            } else if (message.WParam == SIZE_MAXIMIZED && Form->FormStyle() == fsMDIChild && MDISkinProvider &&
+                       IsZoomed(Form->Handle())) {
                 MDISkinProvider->SkinData()->BackgroundDirty = true;
                 MDISkinProvider->SetMenuLineDirty(true);
                 RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
             }
-        }
-        if (Form->Showing()) {
-            if (FormChanged()) {
-                regionChanged_ = true;
-                skinData_->BackgroundDirty = true;
-                if (drawNonClientArea_ && exBorderWnd_) {
-                    exBorderWnd_->UpdateExBordersPos(true, 255);
-                    UpdateRgn(true);
-                } else if (drawNonClientArea_) {
-                    ProcessMessage(WM_NCPAINT, 0, 0);
-                }
-                RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
-                SetParentUpdated(Form);
-            }
-        } else {
-            skinData_->BackgroundDirty = true;
+        } else if (!sizeChanged()) {
+            return;
         }
     }
     prevClientRect_ = TRect{0, 0, Form->ClientWidth(), Form->ClientHeight()};
+}
+
+// The form no longer fits its image: the image, the region and the border window follow the new
+// size. False when the form's painting is suspended meanwhile (the rest waits for it).
+bool TvSkinProvider::sizeChanged() {
+    const HWND window = Form->Handle();
+    regionChanged_ = true;
+    skinData_->BackgroundDirty = true;
+    const TBitmap* image = skinData_->CacheBitmap;
+    const bool shrunk =
+        IsCached(skinData_) && image && (Form->Width() < image->Width() || Form->Height() < image->Height());
+    if (!drawNonClientArea_) {
+        // The system draws the frame; the client's new edge is painted again.
+        if (shrunk) InvalidateRect(window, nullptr, FALSE);
+        return true;
+    }
+    if (IsZoomed(window) && vn_NoExtBordersIfMax) InitExBorders(false);
+    const bool barShown = skinnedBarShown();
+    constexpr UINT kBehind = SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+    if (TvnBorderForm* border = exBorderWnd_.get()) {
+        if (!border->BorderWindow) border->CreateNewForm();
+        // The border window follows at once, without its z-order, while the form sizes itself.
+        if (!barShown && ResizeMode == rmStandard) Flags |= 0x1;
+        border->UpdateExBordersPos(true, 255);
+        skinData_->PaintSuspended = true;
+        Flags &= ~0x1u;
+        if (border->BorderWindow) {
+            const bool inUpdate = border->InUpdate;
+            border->InUpdate = true;
+            SetWindowPos(border->BorderWindow->Handle(), window, 0, 0, 0, 0, kBehind);
+            border->InUpdate = inUpdate;
+        }
+        UpdateRgn(true);
+        skinData_->PaintSuspended = false;
+    } else {
+        ProcessMessage(WM_NCPAINT, 0, 0);
+    }
+    if (skinData_->PaintSuspended) return false;
+    // A gradient along the changed side is drawn anew by every child that shows it.
+    const bool heightChanged = Form->ClientHeight() != prevClientRect_.Height();
+    const bool widthChanged = Form->ClientWidth() != prevClientRect_.Width();
+    if (((skinData_->BackgroundKind & bkVertical) && heightChanged) || ((skinData_->BackgroundKind & bkHorizontal) && widthChanged)) {
+        TMessage moved = MakeMessage(SM_SKINCMD, MAKEWPARAM(1, SCMD_MOVED), 0, 0);
+        SkinBroadCast(Form, moved);
+    }
+    TvnBorderForm* border = exBorderWnd_.get();
+    if (!border || barShown) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW | RDW_NOFRAME);
+    } else {
+        if (!border->BorderWindow) border->CreateNewForm();
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const HWND borderWindow = border->BorderWindow->Handle();
+        SetWindowPos(borderWindow, window, 0, 0, 0, 0, kBehind);
+        SetWindowRgn(borderWindow, border->MakeRgn(0, 0), FALSE);
+        border->InUpdate = false;
+    }
+    SetParentUpdated(Form);
+    return true;
+}
+
+// A skinned scroll bar of the form is shown.
+bool TvSkinProvider::skinnedBarShown() const {
+    const TvnScrollWnd* adapter = FScrollAdapter;
+    return adapter && ((adapter->FVertBar && adapter->FVertBar->FVisible) || (adapter->FHorzBar && adapter->FHorzBar->FVisible));
 }
 
 // The end of the session waits for running animations to finish, but never longer than this:
@@ -1273,11 +1418,16 @@ void TvSkinProvider::waitForAnimations() {
 
 void TvSkinProvider::wmPrint(TMessage& message) {
     if (InState(this, csLoading) || Form->ControlState().Contains(csCreating) || InState(Form, csDestroying)) return;
+    const HWND window = Form->Handle();
+    // A picture of the window is being taken: the system's transitions stay out of it.
+    InitDwm(window, true);
+    // A child hidden under a maximized sibling has nothing to show.
+    if (behindMaximizedChild()) return;
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
     if (!dc) return;
+    if (!menuSkinned_ && UpdateMenu()) menuSkinned_ = true;
     skinData_->PrintTarget = dc;
     skinData_->PaintSuspended = false;
-    const HWND window = Form->Handle();
     if (BorderForm()) {
         // The form image is the border window's picture: frame, shadow and client, whole.
         if (skinData_->BackgroundDirty) PaintAll();
@@ -1306,12 +1456,29 @@ void TvSkinProvider::wmPrint(TMessage& message) {
     GetWindowOrgEx(dc, &origin);
     SetWindowOrgEx(dc, origin.X - OffsetX(), origin.Y - OffsetY(), nullptr);
     IntersectClipRect(dc, 0, 0, Form->ClientWidth(), Form->ClientHeight());
-    const int saved = SaveDC(dc);
-    if (!BorderForm()) PaintForm(dc, true);
-    // A plain section's PaintForm fills the client only; the graphic children still need drawing.
-    if (Form->FormStyle() != fsMDIForm && (skinData_->CacheState & csfNoOwnCache))
+    // A section painted from the form image draws the graphic children with the client.
+    const bool plain = (skinData_->CacheState & csfNoOwnCache) != 0;
+    bool controlsDrawn = false;
+    if (!BorderForm()) {
+        if (plain) {
+            // The plain fill goes around the windowed children.
+            const int saved = SaveDC(dc);
+            ExcludeControls(dc, Form, 0, 0, 0);
+            PaintForm(dc, true);
+            RestoreDC(dc, saved);
+        } else {
+            PaintForm(dc, true);
+            controlsDrawn = true;
+        }
+    }
+    if (Form->FormStyle() == fsMDIForm) {
+        // The MDI client lies over the client area: it prints itself there.
+        if (Form->ClientHandle()) SendMessage(Form->ClientHandle(), WM_PRINT, message.WParam, message.LParam);
+    } else if (!controlsDrawn) {
+        const int saved = SaveDC(dc);
         PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));
-    RestoreDC(dc, saved);
+        RestoreDC(dc, saved);
+    }
     skinData_->PrintTarget = nullptr;
     if (Form->OnPaint) {
         TCanvas* canvas = Form->Canvas();
@@ -1321,6 +1488,42 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         Form->OnPaint(Form);
         canvas->SetHandle(nullptr);
         RestoreDC(dc, kept);
+    }
+}
+
+void TvSkinProvider::wmShowWindow(TMessage& message) {
+    const bool shown = message.WParam == 1;
+    if (Form->FormStyle() != fsMDIChild) {
+        if (shown) {
+            if (exBorderWnd_) exBorderWnd_->InUpdate = false;
+            // A form shown again keeps only a restore flight running; whatever moved, blended or
+            // froze its picture is over. The skin change's own marks stay.
+            Flags &= 0x400u | 0x1000u | 0x10000u;
+            if (AeroIsEnabled() && !InAnimationProcess && !(GetWindowLongW(Form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED))
+                RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+        }
+        // The main form coming back with its application flies back on its own.
+        TvSkinManager* m = manager();
+        if (message.LParam == SW_PARENTOPENING && m && m->AnimEffects()->Minimizing()->Active && Application &&
+            Application->MainForm() == Form) {
+            callPrevious(message);
+            return;
+        }
+    }
+    callPrevious(message);
+    if (!shown) return;
+    if (Form->FormStyle() == fsMDIChild) {
+        // A child shown maximized puts its buttons on the parent's menu line.
+        if (IsZoomed(Form->Handle()) && MDISkinProvider && MDISkinProvider != this) MDISkinProvider->RepaintMenu();
+    } else if (Form->FormStyle() == fsMDIForm) {
+        // Children without a skin of their own get one from the hook's run-time provider.
+        for (int i = 0; i < Form->MDIChildCount(); ++i) {
+            TCustomForm* child = Form->MDIChildren(i);
+            if (child->HandleAllocated() && !GetBoolMsg(child->Handle(), SCMD_ISSKINNED)) AddSupportedForm(child->Handle());
+        }
+    } else if (Form->Parent()) {
+        skinData_->CacheState &= static_cast<std::uint16_t>(~csfNoOwnCache);
+        skinData_->BackgroundDirty = true;
     }
 }
 
@@ -1341,37 +1544,65 @@ void TvSkinProvider::wmActivateApp(TMessage& message) {
     RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
 }
 
-void ForbidDrawing(TvSkinProvider* provider, bool) {
+namespace {
+// The MDI parent that draws around a child: it is held and let go with the child.
+TvSkinProvider* drawingParent(TvSkinProvider* provider, bool withParent) {
+    TvSkinProvider* parent = MDISkinProvider;
+    if (!withParent || provider->Form->FormStyle() != fsMDIChild || !parent || parent == provider ||
+        !parent->DrawNonClientArea())
+        return nullptr;
+    return parent;
+}
+}  // namespace
+
+void ForbidDrawing(TvSkinProvider* provider, bool withParent) {
     provider->SkinData()->BeginUpdate();
     provider->Form->Perform(WM_SETREDRAW, 0, 0);
+    if (TvSkinProvider* parent = drawingParent(provider, withParent)) {
+        parent->SkinData()->BeginUpdate();
+        parent->Form->Perform(WM_SETREDRAW, 0, 0);
+    }
 }
 
-void PermitDrawing(TvSkinProvider* provider, bool) {
+void PermitDrawing(TvSkinProvider* provider, bool withParent) {
     provider->SkinData()->EndUpdate(false);
     provider->Form->Perform(WM_SETREDRAW, 1, 0);
+    if (TvSkinProvider* parent = drawingParent(provider, withParent)) {
+        parent->SkinData()->EndUpdate(false);
+        parent->Form->Perform(WM_SETREDRAW, 1, 0);
+    }
 }
 
 // The grip follows the client's bottom-right corner: the old place is cleaned when the client
-// grew, the new one painted when it shrank.
-void TvSkinProvider::traceGrip() {
+// grew, the new one painted when it shrank. The section's right corner pictures drawn at the old
+// size are cleaned when the client shrank or had no size yet.
+void TvSkinProvider::traceCorners() {
     TvSkinManager* m = manager();
-    if (!IsGripVisible(this) || !m || !m->IsValidImgIndex(m->ConstData.GripRightBottom)) return;
-    const TvMaskData& md = m->SkinImages()[static_cast<std::size_t>(m->ConstData.GripRightBottom)];
-    const int w = WidthOfImage(md), h = HeightOfImage(md);
+    if (!m) return;
     const HWND window = Form->Handle();
     RECT client;
     GetClientRect(window, &client);
     const bool cached = IsCached(skinData_);
     const bool grew = client.Width() > prevClientRect_.Width() || client.Height() > prevClientRect_.Height();
     const bool shrank = client.Width() < prevClientRect_.Width() || client.Height() < prevClientRect_.Height();
-    if (grew && !cached && prevClientRect_.Width() > 0) {
+    auto atOldCorner = [&](const TvMaskData& md) {
+        const int w = WidthOfImage(md), h = HeightOfImage(md);
         const RECT old{prevClientRect_.Right - w, prevClientRect_.Bottom - h, prevClientRect_.Right, prevClientRect_.Bottom};
-        InvalidateRect(window, &old, TRUE);
+        InvalidateRect(window, &old, cached ? FALSE : TRUE);
+    };
+    if (IsGripVisible(this) && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
+        const TvMaskData& md = m->SkinImages()[static_cast<std::size_t>(m->ConstData.GripRightBottom)];
+        if (grew && !cached && prevClientRect_.Width() > 0) atOldCorner(md);
+        if (shrank) {
+            const int w = WidthOfImage(md), h = HeightOfImage(md);
+            const RECT now{client.Right - w, client.Bottom - h, client.Right, client.Bottom};
+            InvalidateRect(window, &now, cached ? FALSE : TRUE);
+        }
     }
-    if (shrank) {
-        const RECT now{client.Right - w, client.Bottom - h, client.Right, client.Bottom};
-        InvalidateRect(window, &now, cached ? FALSE : TRUE);
-    }
+    const TvGeneralData* section = skinData_->SectionData();
+    if (!section || !(shrank || prevClientRect_.Width() == 0)) return;
+    for (const int index : {section->ImgTopRight, section->ImgBottomRight})
+        if (m->IsValidImgIndex(index)) atOldCorner(m->SkinImages()[static_cast<std::size_t>(index)]);
 }
 
 // ---- Caption mouse ----
@@ -1606,7 +1837,7 @@ void TvSkinProvider::ncLButtonUp(TMessage& message) {
         }
         return;
     case HTMAXBUTTON:
-        if (skinSysMenu_ && !skinSysMenu_->EnabledMax() && !IsZoomed(window) && !skinSysMenu_->EnabledRestore()) return;
+        if (skinSysMenu_ && !skinSysMenu_->EnabledMax() && (!IsZoomed(window) || !skinSysMenu_->EnabledRestore())) return;
         if (pressed) {
             SetHotHT(0, true);
             CaptionBtnDown = false;
@@ -1689,7 +1920,11 @@ void TvSkinProvider::ncLButtonDblClk(TMessage& message) {
         message.WParam = 0;
         return;
     }
-    case HTSYSMENU: Form->Close(); return;
+    case HTSYSMENU:
+        // The system menu the first click dropped waits; nothing is painted before the close.
+        if (TvSkinManager* m = manager(); m && !m->SkinnedPopups()) skinData_->PaintSuspended = true;
+        Form->Close();
+        return;
     default: callPrevious(message); return;
     }
 }
@@ -1726,8 +1961,9 @@ void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), 
 void TvSkinProvider::sysCommand(TMessage& message) {
     const WPARAM command = message.WParam & 0xFFF0;
     const HWND window = Form->Handle();
+    const bool mdiParent = Form->FormStyle() == fsMDIForm;
     if (command == SC_KEYMENU && LOWORD(static_cast<std::uintptr_t>(message.LParam)) == ' ' && SysMenuTaken &&
-        haveBorder()) {
+        haveBorder() && !mdiParent) {
         // Alt+Space: the system menu drops below the caption's icon.
         DropSysMenu(Form->Left() + SysBorderWidth(window, nullptr, true),
                     Form->Top() + BorderHeight(true) + IconRect.Height() - (IsIconic(window) ? 16 : 0));
@@ -1790,6 +2026,11 @@ void TvSkinProvider::sysCommand(TMessage& message) {
             }
         }
     }
+    if (mdiParent) {
+        mdiParentSysCommand(message);
+        if (command == SC_MINIMIZE && Form->HandleAllocated() && !InState(Form, csDestroying)) afterMinimize();
+        return;
+    }
     // The border window is made again for the new size after a restore, and dropped for a
     // maximized form when the library asks for that.
     if ((command == SC_MAXIMIZE && vn_NoExtBordersIfMax) || command == SC_RESTORE) InitExBorders(false);
@@ -1819,6 +2060,22 @@ void TvSkinProvider::sysCommand(TMessage& message) {
 }
 
 // ---- Sizes and positions ----
+
+// A form made smaller without activation (a size set by the program): the border window covers
+// it, its hole already at the new size, until the form has painted at that size.
+void TvSkinProvider::shrinkUnderBorder(const WINDOWPOS& pos) {
+    TvSkinManager* m = manager();
+    TForm* border = exBorderWnd_ ? exBorderWnd_->BorderWindow : nullptr;
+    if (!m || !vnLayered() || !drawNonClientArea_ || HideAnimating || !border) return;
+    if (pos.cx == 0 || pos.cy == 0 || !(pos.flags & SWP_NOACTIVATE) || (pos.flags & (SWP_NOMOVE | SWP_NOSIZE))) return;
+    if (pos.cx >= prevClientRect_.Right && pos.cy >= prevClientRect_.Bottom) return;
+    if (skinnedBarShown() || !border->HandleAllocated()) return;
+    Flags |= 0x1;
+    SetWindowRgn(border->Handle(), exBorderWnd_->MakeRgn(pos.cx, pos.cy), FALSE);
+    SetWindowPos(Form->Handle(), border->Handle(), 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    Flags &= ~0x1u;
+}
 
 void TvSkinProvider::getMinMaxInfo(TMessage& message) {
     if (drawNonClientArea_ && Form->BorderStyle() != bsNone && Form->FormStyle() != fsMDIChild && !Form->Parent()) {
@@ -1891,6 +2148,9 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
             return;
         }
     }
-    if (!regionBusy_ && !InState(Form, csLoading)) prepareHide(pos);
+    if (!regionBusy_ && !InState(Form, csLoading) && pos) {
+        if ((pos->flags & SWP_HIDEWINDOW) && skinData_->CacheBitmap) prepareHide(pos);
+        else shrinkUnderBorder(*pos);
+    }
     callPrevious(message);
 }

@@ -178,13 +178,15 @@ public:
     TvGripMode GripMode = gmNone;
     bool MakeSkinMenu = false;
     const String& MenuLineSkin() const { return menuLineSkin_; }
-    void SetMenuLineSkin(const String& value) { menuLineSkin_ = value; }
+    void SetMenuLineSkin(const String& value);
     TvResizeMode ResizeMode = rmStandard;
     bool ScreenSnap = false;
     int SnapBuffer = 10;
     bool ShowAppIcon() const { return showAppIcon_; }
     void SetShowAppIcon(bool value);
     TvTitleButtons* TitleButtons() const { return titleButtons_.get(); }
+    // Copies the given buttons into the provider's own collection.
+    void SetTitleButtons(TvTitleButtons* value);
     TvTitleIcon* TitleIcon() const { return titleIcon_.get(); }
     const String& TitleSkin() const { return titleSkin_; }
     void SetTitleSkin(const String& value);
@@ -399,6 +401,7 @@ private:
     void paintChildIcon();
     bool mdiMessage(TMessage& message);
     bool mdiChildSysCommand(TMessage& message);
+    void mdiParentSysCommand(TMessage& message);
     void mdiButtonDown(int code);
     // An MDI child's window is gone: the parent's menu line and client follow.
     void mdiChildGone();
@@ -464,12 +467,18 @@ private:
     void sysCommand(TMessage& message);
     void getMinMaxInfo(TMessage& message);
     void windowPosChanging(TMessage& message);
+    void shrinkUnderBorder(const WINDOWPOS& pos);
     void wmEraseBkgnd(TMessage& message);
+    void cutChildImage();
     void wmPaint(TMessage& message);
+    void ourPaintHandler(TMessage& message);
     void wmPrint(TMessage& message);
     void wmActivateApp(TMessage& message);
+    void wmShowWindow(TMessage& message);
     void waitForAnimations();
-    void traceGrip();
+    void traceCorners();
+    bool sizeChanged();
+    bool skinnedBarShown() const;
     void eraseBackground(HDC dc);
     void paintTitleBar(const TCacheInfo& ci);
     void drawAppIcon();
@@ -588,6 +597,8 @@ bool IsGripVisible(TvSkinProvider* provider);
 bool HaveBorder(TvSkinProvider* provider);
 bool HasThickFrame(HWND window);
 TvSkinProvider* GetSkinProvider(TComponent* component);
+// The control has its window: it can be hooked.
+bool CtrlIsReadyForHook(TWinControl* control);
 // A stay-on-top form: its monitor's bounds; any other form: its monitor's work area.
 void vnWorkRect(TCustomForm* form, TRect& rect);
 // Suspends (and resumes) the form's painting: its skin data's update and WM_SETREDRAW.

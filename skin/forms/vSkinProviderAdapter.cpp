@@ -37,6 +37,12 @@ void TvSkinProvider::refreshAdapter() {
 
 void TvSkinProvider::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
+    if (auto* m = dynamic_cast<TvSkinManager*>(component); m && skinData_) {
+        // A manager put on the form serves a form without one of its own; the form's own manager
+        // going away leaves it to the default one (no own manager).
+        if (operation == opInsert && !skinData_->OwnManager) skinData_->SetSkinManager(m);
+        else if (operation == opRemove && skinData_->OwnManager == m) skinData_->SetSkinManager(DefaultManager);
+    }
     if (auto* bar = dynamic_cast<TvTitleBar*>(component)) {
         // Removing any title bar drops the link; a new one is taken when none is set.
         if (operation == opRemove) titleBar_ = nullptr;

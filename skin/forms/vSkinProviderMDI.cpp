@@ -415,10 +415,36 @@ bool TvSkinProvider::mdiChildSysCommand(TMessage& message) {
     }
 }
 
+// The system command of an MDI parent: its menu line shows the child's state afterwards.
+void TvSkinProvider::mdiParentSysCommand(TMessage& message) {
+    callPrevious(message);
+    const WPARAM command = message.WParam & 0xFFF0;
+    if (!alive(this) || (command != SC_MINIMIZE && command != SC_MAXIMIZE && command != SC_RESTORE)) return;
+    if (alive(MDISkinProvider)) {
+        MDISkinProvider->skinData_->BackgroundDirty = true;
+        MDISkinProvider->menuLineCount_ = -1;
+    }
+    SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
+    if (command == SC_MAXIMIZE && exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
+}
+
 // The MDI rules of the skinned window procedure; true when the message was handled here.
 bool TvSkinProvider::mdiMessage(TMessage& message) {
     const bool child = Form->FormStyle() == fsMDIChild;
     const bool parent = Form->FormStyle() == fsMDIForm;
+    if (message.Msg == WM_CHILDACTIVATE) {
+        // Any form: the menu is made again, and the MDI parent's line follows the active child.
+        callPrevious(message);
+        UpdateMenu();
+        if (alive(MDISkinProvider) && MDISkinProvider->Form->ActiveMDIChild()) {
+            if (maximizedActiveChild(MDISkinProvider)) {
+                if (TvMDIForm* support = MDISkinProvider->MDISupport()) support->UpdateMDIIconItem();
+            } else {
+                CheckSysMenu(true);
+            }
+        }
+        return true;
+    }
     if (!child && !parent) return false;
     switch (message.Msg) {
     case WM_CREATE:
@@ -472,29 +498,8 @@ bool TvSkinProvider::mdiMessage(TMessage& message) {
         }
         return false;
     case WM_SYSCOMMAND:
-        if (child) return mdiChildSysCommand(message);
-        callPrevious(message);
-        if (const WPARAM command = message.WParam & 0xFFF0;
-            alive(this) && (command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_RESTORE)) {
-            if (alive(MDISkinProvider)) {
-                MDISkinProvider->skinData_->BackgroundDirty = true;
-                MDISkinProvider->menuLineCount_ = -1;
-            }
-            SendMessage(Form->Handle(), WM_NCPAINT, 0, 0);
-            if (command == SC_MAXIMIZE && exBorderWnd_) exBorderWnd_->UpdateExBordersPos(true, 255);
-        }
-        return true;
-    case WM_CHILDACTIVATE:
-        callPrevious(message);
-        UpdateMenu();
-        if (alive(MDISkinProvider) && MDISkinProvider->Form->ActiveMDIChild()) {
-            if (maximizedActiveChild(MDISkinProvider)) {
-                if (TvMDIForm* support = MDISkinProvider->MDISupport()) support->UpdateMDIIconItem();
-            } else {
-                CheckSysMenu(true);
-            }
-        }
-        return true;
+        // The parent's commands take the common way first (its flights and restore paths).
+        return child && mdiChildSysCommand(message);
     default: return false;
     }
 }

@@ -474,9 +474,9 @@ int TvSkinProvider::HTProcess(TMessage& message) {
         }
         if (result != HTCLIENT) return result;
     }
-    // Frame sides, of a sizing frame only.
-    const int b = SysBorderWidth(window, nullptr, true);
-    if (!IsZoomed(window) && HasThickFrame(window)) {
+    // Frame sides, of a sizing frame only; a border window answers for its own sides.
+    const int b = SysBorderWidth(window, BorderForm(), true);
+    if (!IsZoomed(window) && HasThickFrame(window) && !BorderForm()) {
         int side = 0;
         if (p.Y < SysBorderHeight(window, nullptr, false)) side = HTTOP;
         else if (p.Y > Form->Height() - b) side = HTBOTTOM;
@@ -562,6 +562,13 @@ void TvSkinProvider::UpdateRgn(bool repaint) {
     if (!haveBorder() && !IsIconic(window) && !HasThickFrame(window)) return;
     // A form procedure may decline a shaped window until the first full paint.
     if (!paintedOnce_ && SendMessage(window, 0xBC4D, 0x41A2, 0) == 0x41A2) return;
+    // A docked form has the shape of its dock site.
+    if (Form->Parent() && Form->DragKind() == dkDock) {
+        regionSize_ = TPoint{Form->Width(), Form->Height()};
+        regionZoomed_ = IsZoomed(window) != 0;
+        SetWindowRgn(window, nullptr, FALSE);
+        return;
+    }
     regionBusy_ = true;
     HRGN region;
     if (BorderForm()) {

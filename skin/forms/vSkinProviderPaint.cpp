@@ -255,8 +255,12 @@ void TvSkinProvider::paintTitleBar(const TCacheInfo& ci) {
         const TvGeneralData& section = m->SkinSections()[static_cast<std::size_t>(title)];
         const int titleState = std::min(FormActive ? 1 : 0, std::max(section.StateCount - 1, 0));
         const TRect shadow = ShadowSize();
-        PaintItem(title, TitleSkinSection(), ci, true, titleState,
-                  TRect{shadow.Left, shadow.Top, image->Width() - shadow.Right, captionBottom_}, TPoint{0, 0}, image, m);
+        // An iconic child shows nothing but its title band.
+        const bool iconicChild = Form->FormStyle() == fsMDIChild && IsIconic(Form->Handle()) && Application &&
+                                 Application->MainForm() != Form;
+        const int bottom = iconicChild ? image->Height() - shadow.Bottom : captionBottom_;
+        PaintItem(title, TitleSkinSection(), ci, true, titleState, TRect{shadow.Left, shadow.Top, image->Width() - shadow.Right, bottom},
+                  TPoint{0, 0}, image, m);
     }
     drawAppIcon();
     if (SysButtonsCount() > 0) {
@@ -362,6 +366,8 @@ void TvSkinProvider::paintCaptionText() {
         ReleaseDC(nullptr, measure.Handle());
         measure.SetHandle(nullptr);
     }
+    // Without the main caption the added title takes its place in the alignment.
+    const int addedWidth = addedSize.cx;
     if (!showMain) {
         mainSize = addedSize;
         addedSize = TSize{0, 0};
@@ -417,8 +423,8 @@ void TvSkinProvider::paintCaptionText() {
     }
     if (!addedTitle_->Text().empty()) {
         t.Left += 4;
-        t.Right = t.Left + addedSize.cx + 4;
-        if (addedSize.cx > 4 || !showMain) {
+        t.Right = t.Left + addedWidth + 4;
+        if (addedWidth > 4) {
             canvas->Font()->Assign(addedTitle_->Font());
             TColor colour = addedTitle_->Font()->Color();
             const TvGeneralData* titleSection =
@@ -682,12 +688,14 @@ void TvSkinProvider::acWMNCPaint() {
         const int frame = SysBorderWidth(window, BorderForm(), false);
         const int lines = GetLinesCount();
         const int inner = Form->BorderWidth();
-        if (HasMenuLine()) {
-            const int h = lines * MenuHeight() + 1 + inner;
+        // The band below the caption: the menu lines with the line under them, and the top of
+        // the form's own border.
+        const int line = HasMenuLine() ? 1 : 0;
+        const int h = lines * MenuHeight() + line + inner;
+        if (h > 0)
             BitBlt(dc, frame, CaptionHeight(false) + frame - (TallTitle ? 4 : 0), image->Width() - shadow.Left - shadow.Right, h,
-                   dcOf(image), SysBorderWidth(window, BorderForm(), true) + shadow.Left, OffsetY() - lines * MenuHeight() - inner - 1,
-                   SRCCOPY);
-        }
+                   dcOf(image), SysBorderWidth(window, BorderForm(), true) + shadow.Left,
+                   OffsetY() - lines * MenuHeight() - inner - line, SRCCOPY);
         if (inner != 0) {
             RECT cr;
             GetClientRect(window, &cr);
@@ -769,6 +777,21 @@ void UpdateSkinCaption(TvSkinProvider* provider) {
     if (!form || InAnimation(provider) || !form->HandleAllocated() || !form->Visible() || !provider->DrawNonClientArea() ||
         form->ControlState().Contains(csDestroyingHandle) || !provider->SkinData()->Skinned())
         return;
+    // A maximized child's caption is its parent's: the parent's caption is drawn again.
+    if (TvSkinProvider* parent = MDISkinProvider; form->FormStyle() == fsMDIChild && IsZoomed(form->Handle()) && parent &&
+                                                  parent != provider && parent->Form->HandleAllocated()) {
+        parent->SkinData()->BackgroundDirty = true;
+        if (TvnBorderForm* border = parent->BorderForm()) {
+            // The parent's caption is in its border window.
+            parent->FreeCaptionGlows();
+            border->UpdateExBordersPos(true, 255);
+            return;
+        }
+        const HDC dc = GetWindowDC(parent->Form->Handle());
+        parent->PaintCaption(dc);
+        ReleaseDC(parent->Form->Handle(), dc);
+        return;
+    }
     provider->SkinData()->BackgroundDirty = true;
     if (TvnBorderForm* border = provider->BorderForm()) {
         provider->FreeCaptionGlows();
@@ -845,6 +868,22 @@ void TvSkinProvider::eraseBackground(HDC given) {
     if (own) ReleaseDC(Form->Handle(), dc);
 }
 
+// A child inside its parent's client keeps only its caption band in its image: its client is
+// painted from the section directly.
+void TvSkinProvider::cutChildImage() {
+    TBitmap* image = skinData_->CacheBitmap;
+    TvSkinProvider* parent = MDISkinProvider;
+    if (Form->FormStyle() != fsMDIChild || !image || !parent || parent == this || !parent->Form->HandleAllocated()) return;
+    RECT client;
+    GetClientRect(parent->Form->Handle(), &client);
+    const TRect bounds = Form->BoundsRect();
+    if (bounds.Left < client.Left || bounds.Top < client.Top || bounds.Right > client.Right || bounds.Bottom > client.Bottom)
+        return;
+    const int band = SysBorderHeight(Form->Handle(), BorderForm(), true) + CaptionHeight(true) + GetLinesCount() * MenuHeight() + 1;
+    if (image->Height() > band) image->SetSize(image->Width(), band);
+    skinData_->BackgroundDirty = true;
+}
+
 void TvSkinProvider::wmEraseBkgnd(TMessage& message) {
     if (!Form->Showing() || !DrawClientArea) {
         callPrevious(message);
@@ -853,7 +892,9 @@ void TvSkinProvider::wmEraseBkgnd(TMessage& message) {
     if ((skinData_->CacheState & csfInUpdate) || skinData_->PaintSuspended) return;
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
     if (!Form->ControlState().Contains(TControlStateItem::csPaintCopy) && message.WParam != static_cast<WPARAM>(message.LParam)) {
-        if (IsCached(skinData_)) {
+        TCustomForm* maximizedChild = Form->FormStyle() == fsMDIForm ? Form->ActiveMDIChild() : nullptr;
+        if (maximizedChild && maximizedChild->WindowState() != wsMaximized) maximizedChild = nullptr;
+        if (IsCached(skinData_) && !maximizedChild) {
             if (skinData_->CacheBitmap && !skinData_->BackgroundDirty) {
                 const int cw = Form->ClientWidth(), ch = Form->ClientHeight();
                 CopyWinControlCache(Form, skinData_, TRect{OffsetX(), OffsetY(), OffsetX() + cw, OffsetY() + ch},
@@ -861,6 +902,7 @@ void TvSkinProvider::wmEraseBkgnd(TMessage& message) {
             }
             SetParentUpdated(Form);
         } else {
+            cutChildImage();
             eraseBackground(dc);
             if (MDIChildMaxAtCreate) {
                 MDIChildMaxAtCreate = false;
@@ -883,17 +925,12 @@ void TvSkinProvider::wmPaint(TMessage& message) {
     }
     if (Form->ControlState().Contains(TControlStateItem::csPaintCopy)) return;
     const HWND window = Form->Handle();
+    // A border window that lost its window (or was hidden) comes back with the form's paint.
+    if (TvnBorderForm* border = BorderForm(); border && !InAnimation(this) &&
+                                              (!border->BorderWindow || !IsWindowVisible(border->BorderWindow->Handle())))
+        border->UpdateExBordersPos(false, 255);
     if (IsCached(skinData_) && Form->Showing()) {
-        PAINTSTRUCT paint;
-        const bool ownPaint = !InAnimationProcess;
-        if (ownPaint) BeginPaint(window, &paint);
-        if (!Form->ControlState().Contains(csDestroyingHandle) && !InState(Form, csDestroying)) {
-            const HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : paint.hdc;
-            skinData_->PaintSuspended = Form->Parent() ? skinData_->GetUpdating() : false;
-            // A child under a maximized sibling is not seen.
-            if (dc && !ShowAnimating && !behindMaximizedChild()) PaintForm(dc, true);
-        }
-        if (ownPaint) EndPaint(window, &paint);
+        ourPaintHandler(message);
         MDIChildMaxAtCreate = false;
         if (Form->FormStyle() == fsMDIForm) {
             // The MDI client covers the client area: the parent's graphic children are drawn here.
@@ -911,6 +948,30 @@ void TvSkinProvider::wmPaint(TMessage& message) {
     } else {
         callPrevious(message);
     }
+    // The system's menu bar of a form that leaves its frame to the system is drawn with the frame.
+    if (!drawNonClientArea_ && Form->Menu()) SendMessage(window, WM_NCPAINT, 0, 0);
+}
+
+// The form's paint when it paints nothing itself: the client from the form image.
+void TvSkinProvider::ourPaintHandler(TMessage& message) {
+    const HWND window = Form->Handle();
+    const HDC given = reinterpret_cast<HDC>(message.WParam);
+    PAINTSTRUCT paint{};
+    if (ShowAnimating || (InAnimationProcess && !given) || InState(Form, csDestroying) ||
+        Form->ControlState().Contains(csDestroyingHandle)) {
+        // Nothing is drawn: the update region is only validated.
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return;
+    }
+    // While an animation captures the form, the window's update region is left to it.
+    const bool ownPaint = !InAnimationProcess;
+    if (ownPaint) BeginPaint(window, &paint);
+    const HDC dc = given ? given : paint.hdc;
+    skinData_->PaintSuspended = Form->Parent() ? skinData_->GetUpdating() : false;
+    // A child under a maximized sibling is not seen.
+    if (dc && !behindMaximizedChild()) PaintForm(dc, true);
+    if (ownPaint) EndPaint(window, &paint);
 }
 
 // ---- Caption buttons, one at a time ----

@@ -222,7 +222,14 @@ void TvSkinProvider::wmWindowPosChanged(TMessage& message) {
         (pos->flags & SWP_FRAMECHANGED) || (Flags & kBlendOnMoving))
         return;
     if ((pos->flags & SWP_NOSIZE) && (pos->flags & SWP_NOMOVE)) {
-        if (exBorderWnd_->BorderWindow) SetWindowPos(exBorderWnd_->BorderWindow->Handle(), window, 0, 0, 0, 0, 0x65B);
+        if (exBorderWnd_->BorderWindow) {
+            // Under composition the active main form's frame stays on top; any other frame lies
+            // right behind its form.
+            const bool onTop = AeroIsEnabled() && Application && Application->MainForm() == Form && GetActiveWindow() == window;
+            SetWindowPos(exBorderWnd_->BorderWindow->Handle(), onTop ? HWND_TOPMOST : window, 0, 0, 0, 0,
+                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
+                             SWP_NOSENDCHANGING);
+        }
     } else {
         exBorderWnd_->UpdateExBordersPos(false, 255);
     }

@@ -10,6 +10,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Screen.h"
 #include "platform/win/ModalLoop.h"
 #include "tests/support/DesktopFixture.h"
@@ -717,6 +718,13 @@ TEST_F(Forms, ApplicationReadsLeftToRightUntilToldOtherwise) {
     Application->SetBiDiMode(bdRightToLeft);
     EXPECT_EQ(Application->BiDiMode(), bdRightToLeft);
     Application->SetBiDiMode(bdLeftToRight);
+}
+
+TEST_F(Forms, TheScreensMenuFontKeepsALiveHandleCallAfterCall) {
+    for (int call = 0; call < 2; ++call) {
+        LOGFONT lf{};
+        EXPECT_EQ(GetObject(Screen->MenuFont()->Handle(), sizeof lf, &lf), static_cast<int>(sizeof lf)) << call;
+    }
 }
 
 } // namespace

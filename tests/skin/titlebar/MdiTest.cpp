@@ -16,10 +16,13 @@
 #include "platform/win/Metrics.h"
 #include "skin/adapters/vnMDIWnd.h"
 #include "skin/engine/vMessages.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vMDIForm.h"
 #include "skin/forms/vSkinProvider.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "tests/skin/forms/FormFixture.h"
 #include "tests/skin/titlebar/TitleBarTestSkin.h"
 #include "tests/support/InputInjector.h"
@@ -387,6 +390,162 @@ TEST_F(SkinnedMdi, AChildsOutlineIsDrawnOverTheParentsClientArea) {
     EXPECT_EQ(screenPixel(corner), before ^ 0xFFFFFF);
     input.release(caption);
     EXPECT_EQ(screenPixel(corner), before);
+}
+
+// ---- The parent and its children in the form skinner's window procedure ----
+
+TEST_F(SkinnedMdi, AChildWithoutASkinGetsOneWhenItsParentIsShown) {
+    auto* plain = new TForm(nullptr);
+    plain->SetFormStyle(fsMDIChild);
+    plain->SetBounds(30, 30, 120, 90);
+    plain->Show();
+    testing_support::pumpMessages();
+    children.push_back(plain);
+    // Whatever skinned it at its creation is taken away again.
+    if (TvSkinProvider* runTime = providerOf(plain)) runTime->Free();
+    ASSERT_FALSE(GetBoolMsg(plain->Handle(), SCMD_ISSKINNED));
+    SendMessage(hwnd(), WM_SHOWWINDOW, 1, 0);
+    EXPECT_TRUE(GetBoolMsg(plain->Handle(), SCMD_ISSKINNED));
+}
+
+TEST_F(SkinnedMdi, AChildInsideTheParentsClientKeepsOnlyItsCaptionBandWhenItErases) {
+    TForm* document = child("Doc");
+    TvCommonData* data = providerOf(document)->SkinData();
+    // The frame's paint rebuilds the whole picture; an erase leaves only the band.
+    SendMessage(document->Handle(), WM_NCPAINT, 1, 0);
+    ASSERT_NE(data->CacheBitmap, nullptr);
+    ASSERT_EQ(data->CacheBitmap->Height(), 90);
+    const HDC dc = GetDC(document->Handle());
+    SendMessage(document->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(document->Handle(), dc);
+    // The frame 4, the caption 19 and the line below them: 24 rows.
+    EXPECT_EQ(data->CacheBitmap->Height(), 4 + 19 + 1);
+    EXPECT_TRUE(data->BackgroundDirty);
+}
+
+TEST_F(SkinnedMdi, TheCaptionOfAMaximizedChildIsDrawnOnItsParent) {
+    TForm* document = child("Doc");
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_EQ(document->WindowState(), wsMaximized);
+    // A stray picture over the parent's caption, between the title and the buttons.
+    const POINT spot{250, 11};
+    const HDC dc = GetWindowDC(hwnd());
+    const HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const RECT r{spot.X - 5, spot.Y - 5, spot.X + 5, spot.Y + 5};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd(), dc);
+    UpdateSkinCaption(providerOf(document));
+    EXPECT_EQ(windowPixel(hwnd(), spot), colorRef(provider->FormActive ? kTitleHotColor : kTitleColor));
+}
+
+TEST_F(SkinnedMdi, HoldingAChildsDrawingHoldsItsParentsOnRequest) {
+    TForm* document = child("Doc");
+    TvSkinProvider* childProvider = providerOf(document);
+    for (const bool withParent : {false, true}) {
+        ForbidDrawing(childProvider, withParent);
+        EXPECT_EQ(childProvider->SkinData()->UpdateLevel, 1) << withParent;
+        EXPECT_EQ(provider->SkinData()->UpdateLevel, withParent ? 1 : 0) << withParent;
+        PermitDrawing(childProvider, withParent);
+        EXPECT_EQ(childProvider->SkinData()->UpdateLevel, 0) << withParent;
+        EXPECT_EQ(provider->SkinData()->UpdateLevel, 0) << withParent;
+    }
+}
+
+TEST_F(SkinnedMdi, TheParentLooksActiveWhileItsMaximizedChildIs) {
+    TForm* document = child("Doc");
+    TvSkinProvider* childProvider = providerOf(document);
+    // A child in its normal size: the parent takes the look the system gives it.
+    SendMessage(hwnd(), WM_NCACTIVATE, 0, 0);
+    EXPECT_FALSE(provider->FormActive);
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(provider->MDIButtonsNeeded());
+    childProvider->FormActive = true;
+    SendMessage(hwnd(), WM_NCACTIVATE, 0, 0);
+    EXPECT_TRUE(provider->FormActive);
+    childProvider->FormActive = false;
+    SendMessage(hwnd(), WM_NCACTIVATE, 0, 0);
+    EXPECT_FALSE(provider->FormActive);
+}
+
+TEST_F(SkinnedMdi, AParentThatIsNotTheMainFormFliesWhenItIsMinimized) {
+    Application->SetMainForm(nullptr);
+    skin->manager->AnimEffects()->Minimizing()->Active = true;
+    SendMessage(hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_NE(dynamic_cast<TvnMinTimer*>(provider->AnimTimer), nullptr);
+    // 200 ms in ticks of 15: 13 ticks, and the flight is over.
+    time.advance(15 * 13);
+    EXPECT_TRUE(IsIconic(hwnd()));
+}
+
+TEST_F(SkinnedMdi, APrintOfTheParentHoldsItsClientAndAHiddenChildPrintsNothing) {
+    TForm* under = child("Under");
+    TForm* over = child("Over");
+    SendMessage(over->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    constexpr COLORREF kMarker = RGB(1, 2, 3);
+    auto print = [&](HWND window, POINT probe) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP target = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, target);
+        HBRUSH brush = CreateSolidBrush(kMarker);
+        const RECT all{0, 0, kFrameWidth, kFrameHeight};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        const int saved = SaveDC(dc);
+        SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
+        RestoreDC(dc, saved);
+        const COLORREF pixel = GetPixel(dc, probe.X, probe.Y);
+        SelectObject(dc, old);
+        DeleteObject(target);
+        DeleteDC(dc);
+        return pixel;
+    };
+    // The child under the maximized one: nothing, not even its caption.
+    EXPECT_EQ(print(under->Handle(), POINT{60, 11}), kMarker);
+    // The parent: its frame, and in its client the MDI client with the skin's area. Without
+    // the maximized child the client's area shows: (300, 250) lies far from both children.
+    SendMessage(over->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    testing_support::pumpMessages();
+    EXPECT_EQ(print(hwnd(), POINT{300, 250}), colorRef(kMdiAreaColor));
+}
+
+TEST_F(SkinnedMdi, AChildCaughtInAWindowAnimationLeavesItsFrameToTheSystem) {
+    int frames = 0;
+    TForm* document = child("Doc", [&frames](TForm* form) {
+        TWndMethod own = form->WindowProc;
+        form->WindowProc = [&frames, own](TMessage& message) {
+            if (message.Msg == WM_NCPAINT) ++frames;
+            own(message);
+        };
+    });
+    for (const bool animating : {false, true}) {
+        frames = 0;
+        InAnimationProcess = animating;
+        SendMessage(document->Handle(), WM_NCPAINT, 1, 0);
+        InAnimationProcess = false;
+        EXPECT_EQ(frames, animating ? 1 : 0) << animating;
+    }
+}
+
+TEST_F(SkinnedMdi, AnIconicChildShowsItsTitleBandOverItsWholePicture) {
+    TForm* document = child("Doc");
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(IsIconic(document->Handle()));
+    TvSkinProvider* childProvider = providerOf(document);
+    SendMessage(document->Handle(), WM_NCPAINT, 1, 0);
+    TBitmap* image = childProvider->SkinData()->CacheBitmap;
+    ASSERT_NE(image, nullptr);
+    // Only the caption band: the frame 4, the caption 19 and 2 more rows. Its last row, below
+    // the caption band (4 + 19 = 23), shows the title too, not the frame's bottom border.
+    ASSERT_EQ(image->Height(), 4 + 19 + 2);
+    const TColor title = childProvider->FormActive ? kTitleHotColor : kTitleColor;
+    EXPECT_EQ(colorRef(bmptest::px(*image, 60, 24)), colorRef(title));
 }
 
 }  // namespace
