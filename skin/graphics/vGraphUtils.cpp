@@ -51,22 +51,23 @@ void fillRect(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
 // ---- Work bitmaps ----
 
 TBitmap* CreateBmp32(int width, int height) {
-    auto* b = new TBitmap();
+    // Held until sized: a size the system refuses throws, and the bitmap must not leak then.
+    auto b = std::make_unique<TBitmap>();
     b->SetPixelFormat(pf32bit);
     b->SetHandleType(bmDIB);
     b->SetWidth(width);
     b->SetHeight(height);
-    return b;
+    return b.release();
 }
 
 TBitmap* CreateBmp24(int width, int height) { return CreateBmp32(width, height); }
 
 TBitmap* CreateBmpLike(TBitmap* bitmap) {
-    auto* b = new TBitmap();
+    auto b = std::make_unique<TBitmap>();
     b->SetWidth(bitmap->Width());
     b->SetHeight(bitmap->Height());
     b->SetPixelFormat(bitmap->PixelFormat());
-    return b;
+    return b.release();
 }
 
 TBitmap* CreateAlphaBmp(TBitmap* bitmap, const TRect& r) {

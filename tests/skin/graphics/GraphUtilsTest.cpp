@@ -20,6 +20,13 @@ TEST(WorkBitmaps, BothCreatorsMakeThirtyTwoBitBitmaps) {
     EXPECT_EQ(like->PixelFormat(), pf32bit);
 }
 
+// A side beyond what the system makes (a very long text measured into one bitmap) throws;
+// the sanitizer's leak check shows the half-made bitmap is freed.
+TEST(WorkBitmaps, SizeTheSystemRefusesThrowsAndLeavesNothingBehind) {
+    EXPECT_THROW(delete CreateBmp32(40000, 8), EOutOfMemory);
+    EXPECT_THROW(delete CreateBmp32(8, 40000), EOutOfMemory);
+}
+
 TEST(WorkBitmaps, AlphaBitmapTakesItsAlphaFromTheMaskBelow) {
     auto source = solid(3, 9, 0x00102030);
     for (int x = 0; x < 3; ++x) px(*source, x, 4 + 1) = 0x00640000;  // mask of picture row 1: red 100
