@@ -146,6 +146,81 @@ TEST_F(PageControlTest, ButtonTabFiresItsEventAndNeverBecomesActive) {
     EXPECT_EQ(pages->ActivePage(), sheets[0]);
 }
 
+TEST_F(PageControlTest, ButtonTabShowsPressedWhileHeldAndHotWhenReleased) {
+    // The button tab takes the top tabs' section here. A special tab on top is shrunk by (3, 1):
+    // (38, 2, 74, 24) becomes (41, 3, 71, 23), and its corner pixel (1, 1) shows at (42, 4).
+    sheets[1]->SetTabType(ttButton);
+    sheets[1]->SetTabSkin("TABTOP");
+    testing_support::pumpMessages();
+    input.moveTo(on(pages, 50, 10));
+    input.press(on(pages, 50, 10));
+    testing_support::pumpMessages();
+    EXPECT_EQ(at(42, 4), colorRef(tabPixel(TopSide, 2, 1, 1)));
+    input.release(on(pages, 50, 10));
+    testing_support::pumpMessages();
+    EXPECT_EQ(at(42, 4), colorRef(tabPixel(TopSide, 1, 1, 1)));
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+TEST_F(PageControlTest, OwnerDrawnTabsGetTheirSkinnedBackgroundAndTheHandlerDrawsTheRest) {
+    // Each tab is handed to OnDrawTab over its skinned background, with no caption of its own:
+    // the active first tab enlarged by 2, (0, 0, 40, 26), the others as they lie.
+    struct Call {
+        int tab;
+        TRect r;
+        bool active;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    pages->SetOwnerDraw(true);
+    pages->OnDrawTab = [&](TCustomTabControl*, int tab, const TRect& r, bool active) {
+        calls.push_back(Call{tab, r, active});
+        if (tab == 2) {
+            pages->Canvas()->Brush()->SetColor(static_cast<TColor>(0x00010203));
+            pages->Canvas()->FillRect(TRect{r.Left + 10, r.Top + 8, r.Left + 20, r.Top + 14});
+        }
+    };
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    for (const Call& expected : {Call{1, TRect(38, 2, 74, 24), false}, Call{2, TRect(74, 2, 110, 24), false},
+                                 Call{0, TRect(0, 0, 40, 26), true}})
+        EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected.tab;
+    EXPECT_EQ(at(1, 1), colorRef(tabPixel(TopSide, 2, 1, 1)));
+    EXPECT_EQ(at(88, 14), 0x00010203u);
+    // No caption: neither font colour anywhere in the strip.
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 110; ++x) {
+            ASSERT_NE(at(x, y), colorRef(kTabFontColor)) << x << ", " << y;
+            ASSERT_NE(at(x, y), colorRef(kTabHotFontColor)) << x << ", " << y;
+        }
+}
+
+TEST_F(PageControlTest, BoldActiveCaptionIsWiderThanTheNormalOne) {
+    // In an outline face the bold caption of the active tab covers more columns than the
+    // normal one (its hot font colour marks the caption's pixels).
+    auto captionColumns = [&] {
+        int first = 1000, last = -1;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (at(x, y) == colorRef(kTabHotFontColor)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return last - first + 1;
+    };
+    pages->Font()->SetName("Verdana");
+    sheets[0]->SetCaption("Tab");
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    const int normal = captionColumns();
+    ASSERT_GT(normal, 0);
+    pages->SetActiveIsBold(true);
+    testing_support::pumpMessages();
+    EXPECT_GT(captionColumns(), normal);
+}
+
 TEST_F(PageControlTest, SpecialPagesAreSkippedWhenActivated) {
     struct Case {
         TvnTabType kinds[3];
