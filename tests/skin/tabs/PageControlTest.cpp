@@ -221,6 +221,35 @@ TEST_F(PageControlTest, BoldActiveCaptionIsWiderThanTheNormalOne) {
     EXPECT_GT(captionColumns(), normal);
 }
 
+TEST_F(PageControlTest, CaptionThatDoesNotFitEndsInAnEllipsisUnlessTheTabHasAMenu) {
+    // Tabs 36 wide, captions of 8 letters (64 pixels), the menu tab in the top tabs' section.
+    // The normal second tab (38, 2, 74, 24), state 0: its rectangle (0, 3, 36, 21) after the top
+    // adjustments; the caption centred from (36 - 64) div 2 = -14 to 36 - 3 = 33, 47 wide: with
+    // the ellipsis two letters and "..." (40 pixels) end at 26, so the tab's columns 27..32
+    // (window 65..70) stay free of text; cut, letters would reach 33.
+    // The menu tab (74, 2, 110, 24) shrunk by (3, 1) to (77, 3, 107, 23): 30 x 20, caption from
+    // 4 to 30 beside the arrow (17..26); cut without an ellipsis its fourth letter (28..36)
+    // fills columns 28 and 29 (window 105, 106), which "..." (4..28) would leave free.
+    pages->SetTabWidth(36);
+    for (TvTabSheet* sheet : sheets) sheet->SetCaption("MMMMMMMM");
+    sheets[2]->SetTabType(ttMenu);
+    sheets[2]->SetTabSkin("TABTOP");
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    ASSERT_EQ(pages->TabRect(1), TRect(38, 2, 74, 24));
+    auto text = [&](int left, int right) {
+        int n = 0;
+        for (int y = 3; y < 24; ++y)
+            for (int x = left; x < right; ++x)
+                if (at(x, y) == colorRef(kTabFontColor)) ++n;
+        return n;
+    };
+    EXPECT_GT(text(38, 64), 0);
+    EXPECT_EQ(text(65, 71), 0);
+    EXPECT_GT(text(105, 107), 0);
+}
+
 TEST_F(PageControlTest, SpecialPagesAreSkippedWhenActivated) {
     struct Case {
         TvnTabType kinds[3];
