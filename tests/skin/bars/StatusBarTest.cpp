@@ -73,6 +73,19 @@ TEST_F(StatusBarFixture, PanelFramesReplaceTheDividers) {
     EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0);
 }
 
+TEST_F(StatusBarFixture, PanelFramesAndTheGripTogether) {
+    // With the grip the last panel (110, 0, 282, 20) is framed over (111, 1, 281, 19): its ring
+    // ends at column 280; the 8 x 8 grip sits in the corner from (292, 12).
+    makeSkin(BarsSkinOptions{.withPanelFrame = true});
+    makeBar({"", "", ""});
+    EXPECT_EQ(at(111, 10), colorRef(kPanelRing));
+    EXPECT_EQ(at(280, 10), colorRef(kPanelRing));
+    EXPECT_EQ(at(281, 10), colorRef(kStatusColor));
+    EXPECT_EQ(at(291, 12), colorRef(kStatusColor));
+    EXPECT_EQ(at(292, 12), colorRef(gripPixel(0, 0)));
+    EXPECT_EQ(at(299, 19), colorRef(gripPixel(7, 7)));
+}
+
 TEST_F(StatusBarFixture, SimplePanelIsOneFrameWithTheSimpleText) {
     makeSkin(BarsSkinOptions{.withPanelFrame = true});
     makeBar({"", ""}, false);
