@@ -115,9 +115,12 @@ std::string MessageLog::describe() const {
     return ::testing::AssertionFailure() << out.str();
 }
 
-MessageSpy::MessageSpy(HWND hwnd, MessageLog& log) : hwnd_(hwnd), log_(log) {
+MessageSpy::MessageSpy(HWND hwnd, MessageLog& log, SpyHandler handler)
+    : hwnd_(hwnd), log_(log), handler_(std::move(handler)) {
     procedure_ = win::MakeObjectInstance([this](HWND h, UINT m, WPARAM w, LPARAM l) {
         log_.add({h, m, w, l});
+        if (handler_)
+            if (const std::optional<LRESULT> answer = handler_(h, m, w, l)) return *answer;
         return CallWindowProc(previous_, h, m, w, l);
     });
     previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure_)));

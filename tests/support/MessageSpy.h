@@ -49,9 +49,16 @@ private:
 // Compares message sequences and prints both by name when they differ.
 ::testing::AssertionResult sameMessages(const std::vector<UINT>& actual, const std::vector<UINT>& expected);
 
+// A handler answers a message by returning a result, or std::nullopt to pass it on (to the
+// procedure below a spy, to DefWindowProc in a spy window class).
+using SpyHandler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+
 class MessageSpy {
 public:
-    MessageSpy(HWND hwnd, MessageLog& log);
+    // With a handler, each recorded message is shown to it first: a result answers the message
+    // in place of the procedure below, std::nullopt passes it on (a test looks at a message's
+    // DC there, or keeps a message from the window).
+    MessageSpy(HWND hwnd, MessageLog& log, SpyHandler handler = {});
     ~MessageSpy();
     MessageSpy(const MessageSpy&) = delete;
     MessageSpy& operator=(const MessageSpy&) = delete;
@@ -62,10 +69,8 @@ private:
     MessageLog& log_;
     WNDPROC procedure_ = nullptr;
     WNDPROC previous_ = nullptr;
+    SpyHandler handler_;
 };
-
-// A handler answers a message by returning a result, or std::nullopt to let DefWindowProc do it.
-using SpyHandler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
 class SpyWindowClass {
 public:

@@ -145,5 +145,33 @@ TEST_F(FrameAdapterFixture, BackgroundColourBlendsTheSectionWithTheParentsReply)
     }
 }
 
+TEST_F(FrameAdapterFixture, FrameWithItsCornerOutsideTheParentRebuildsItsCacheAtEveryPaint) {
+    // A 30-percent transparent frame keeps a cache and, over a gradient parent, repaints when it
+    // moves. A mark put into its cache after the first paint survives a repaint of a frame that
+    // lies wholly inside the parent, and is painted over by the rebuilt cache of a frame whose
+    // top-left corner lies outside the parent's client area.
+    constexpr COLORREF mark = 0x00010203;
+    struct Case {
+        TRect bounds;
+        bool rebuilt;
+    };
+    const Case cases[] = {{TRect{20, 10, 70, 50}, false}, {TRect{-10, -10, 40, 30}, true}};
+    makeFrame();
+    adaptFrame("CONTAINER");
+    for (const Case& c : cases) {
+        TFrame* inner = innerFrame(frame, c.bounds, "HALF");
+        auto* adapter = dynamic_cast<TvFrameAdapter*>(inner->Components(0));
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_TRUE(adapter->SkinData()->RepaintIfMoved());
+        TBitmap* cache = adapter->SkinData()->CacheBitmap;
+        ASSERT_NE(cache, nullptr);
+        cache->Canvas()->Brush()->SetColor(static_cast<TColor>(mark));
+        cache->Canvas()->FillRect(TRect{20, 20, 30, 30});
+        InvalidateRect(inner->Handle(), nullptr, TRUE);
+        EXPECT_EQ(pixel(inner, 25, 25) == mark, !c.rebuilt) << c.bounds.Left;
+        inner->Free();
+    }
+}
+
 }  // namespace
 }  // namespace barskin

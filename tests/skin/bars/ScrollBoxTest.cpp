@@ -7,6 +7,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
+#include "skin/controls/vPanel.h"
 #include "skin/controls/vScrollBox.h"
 #include "skin/engine/vMessages.h"
 #include "tests/skin/bars/BarsFixture.h"
@@ -16,6 +17,7 @@ namespace barskin {
 namespace {
 
 using Codes = std::vector<std::pair<WORD, WORD>>;
+
 
 class ScrollBoxFixture : public BarsFixture {
 protected:
@@ -193,6 +195,60 @@ TEST_F(ScrollBoxFixture, WheelGoesToTheFocusedMemoFirst) {
     SendMessage(box->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(130, 20));
     testing_support::pumpMessages();
     EXPECT_GT(SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(ScrollBoxFixture, DirectBoxWithTrackingDrawsTheUncoveredStripDuringTheScroll) {
+    // A box keeping its own colour paints straight onto its window, without a cache. With
+    // Tracking, a line down is drawn before the scroll message returns; without it the strip the
+    // scroll uncovered waits for the next paint.
+    struct Case {
+        bool tracking;
+        int paintsDuringTheScroll;
+    };
+    const Case cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases) {
+        makeBox(bsNone);
+        box->SkinData()->SetCustomColor(true);
+        box->VertScrollBar()->SetTracking(c.tracking);
+        RedrawWindow(box->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        ASSERT_EQ(box->SkinData()->CacheBitmap, nullptr);
+        testing_support::MessageLog log;
+        testing_support::MessageSpy spy(box->Handle(), log);
+        SendScrollMessage(box->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+        EXPECT_EQ(panel->Top(), -8) << c.tracking;
+        EXPECT_EQ(log.count(WM_PAINT, box->Handle()), c.paintsDuringTheScroll) << c.tracking;
+        testing_support::pumpMessages();
+        EXPECT_EQ(log.count(WM_PAINT, box->Handle()), 1) << c.tracking;
+        EXPECT_EQ(box->SkinData()->CacheBitmap, nullptr) << c.tracking;
+        box->Free();
+    }
+}
+
+TEST_F(ScrollBoxFixture, ChildrenShowWhatOnPaintDrewBehindThem) {
+    // A cached box (gradient section) whose OnPaint marks the cache's (45, 35)..(55, 45); a fully
+    // transparent panel at (30, 20) inside a frame of bw = 2 + 3 = 5 takes its background from the
+    // box's cache at (5 + 30, 5 + 20), so the mark shows at the panel's (10, 10)..(20, 20).
+    constexpr COLORREF mark = 0x00010203;
+    box = NewObject<TvScrollBox>(form.get());
+    box->SkinData()->SetSkinSection("CONTAINER");
+    box->SetBorderWidth(3);
+    box->SetBounds(0, 0, 200, 100);
+    box->OnPaint = [](TBitmap* bitmap) {
+        bitmap->Canvas()->Brush()->SetColor(static_cast<TColor>(mark));
+        bitmap->Canvas()->FillRect(TRect{45, 35, 55, 45});
+    };
+    auto* child = new TvPanel(form.get());
+    child->SetCaption("");
+    child->SkinData()->SetSkinSection("CLEAR");
+    child->SetBounds(30, 20, 50, 40);
+    child->SetParent(box);
+    box->SetParent(form.get());
+    testing_support::pumpMessages();
+    ASSERT_EQ(box->FrameWidth(), 5);
+    for (POINT p : {POINT{10, 10}, POINT{19, 19}}) EXPECT_EQ(pixel(child, p.X, p.Y), mark) << p.X << ", " << p.Y;
+    // Beside the mark the child shows the box's gradient, not the mark.
+    EXPECT_NE(pixel(child, 9, 9), mark);
+    EXPECT_NE(pixel(child, 20, 20), mark);
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST_F(StatusBarFixture, PanelFramesReplaceTheDividers) {
     EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0);
 }
 
+TEST_F(StatusBarFixture, PanelFramesAndTheGripTogether) {
+    // With the grip the last panel (110, 0, 282, 20) is framed over (111, 1, 281, 19): its ring
+    // ends at column 280; the 8 x 8 grip sits in the corner from (292, 12).
+    makeSkin(BarsSkinOptions{.withPanelFrame = true});
+    makeBar({"", "", ""});
+    EXPECT_EQ(at(111, 10), colorRef(kPanelRing));
+    EXPECT_EQ(at(280, 10), colorRef(kPanelRing));
+    EXPECT_EQ(at(281, 10), colorRef(kStatusColor));
+    EXPECT_EQ(at(291, 12), colorRef(kStatusColor));
+    EXPECT_EQ(at(292, 12), colorRef(gripPixel(0, 0)));
+    EXPECT_EQ(at(299, 19), colorRef(gripPixel(7, 7)));
+}
+
 TEST_F(StatusBarFixture, SimplePanelIsOneFrameWithTheSimpleText) {
     makeSkin(BarsSkinOptions{.withPanelFrame = true});
     makeBar({"", ""}, false);
@@ -116,6 +129,26 @@ TEST_F(StatusBarFixture, OwnerDrawnPanelDrawsOnTheCache) {
     EXPECT_EQ(at(80, 10), 0x00010203u);
     // No text of its own.
     EXPECT_EQ(count(bar, TRect{50, 0, 110, 20}, colorRef(kStatusFont)), 0);
+}
+
+TEST_F(StatusBarFixture, GripSitsInsideTheBorderWidth) {
+    // With a border 2 wide the grip (8 x 8) is drawn into the cache, which covers the whole
+    // window, 2 pixels before the bottom-right corner: at (300 - 8 - 2, 20 - 8 - 2) = (290, 10).
+    bar = NewObject<TvStatusBar>(form.get());
+    bar->SetAlign(alNone);
+    bar->SetBounds(0, 100, 300, 20);
+    bar->SetSizeGrip(true);
+    bar->SetBorderWidth(2);
+    bar->SetParent(form.get());
+    testing_support::pumpMessages();
+    TBitmap* cache = bar->SkinData()->CacheBitmap;
+    ASSERT_NE(cache, nullptr);
+    auto cached = [&](int x, int y) { return GetPixel(cache->Canvas()->Handle(), x, y) & 0x00FFFFFFu; };
+    EXPECT_EQ(cached(290, 10), colorRef(gripPixel(0, 0)));
+    EXPECT_EQ(cached(297, 17), colorRef(gripPixel(7, 7)));
+    EXPECT_EQ(cached(289, 10), colorRef(kStatusColor));
+    EXPECT_EQ(cached(298, 18), colorRef(kStatusColor));
+    EXPECT_EQ(cached(299, 19), colorRef(kStatusColor));
 }
 
 }  // namespace

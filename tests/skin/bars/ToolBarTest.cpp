@@ -216,5 +216,51 @@ TEST_F(ToolBarFixture, RemovingTheSkinGivesTheHostDrawingBack) {
     EXPECT_NE(at(200, 10), colorRef(kToolBarColor));
 }
 
+TEST_F(ToolBarFixture, ListCaptionStartsBesideTheImage) {
+    // A list bar with 16-wide images: a button with an image writes its caption in (16 + 6, 2,
+    // content width - 2, ..), so none of it lies left of x 22 (the image is drawn in a colour of
+    // its own); a button without an image writes it from x 1 instead.
+    constexpr COLORREF imageColour = 0x00C0C0C0;
+    input.moveTo(POINT{250, 150});
+    auto* images = new TImageList(form.get());
+    images->SetWidth(16);
+    images->SetHeight(16);
+    auto picture = bmptest::solid(16, 16, 0xFF000000u | imageColour);
+    images->Add(picture.get(), nullptr);
+    struct Case {
+        int imageIndex;
+        bool captionLeftOf22;
+    };
+    for (const Case c : {Case{0, false}, Case{-1, true}}) {
+        makeBar(true, {tbsButton});
+        bar->SetImages(images);
+        bar->SetList(true);
+        bar->SetShowCaptions(true);
+        bar->Buttons(0)->SetCaption("MMMM");
+        bar->Buttons(0)->SetImageIndex(c.imageIndex);
+        bar->Invalidate();
+        const TRect button = bar->Buttons(0)->BoundsRect();
+        ASSERT_GT(button.Width(), 30) << c.imageIndex;
+        EXPECT_EQ(count(bar, TRect{0, 0, 22, button.Bottom}, colorRef(kButtonFont)) > 0, c.captionLeftOf22) << c.imageIndex;
+        EXPECT_GT(count(bar, TRect{22, 0, button.Right, button.Bottom}, colorRef(kButtonFont)), 0) << c.imageIndex;
+        bar->Free();
+    }
+}
+
+TEST_F(ToolBarFixture, DoubleClickOnACustomizableBarLeavesTheButtonsToTheHostMeanwhile) {
+    // While the host handles the double click (on a customizable bar it offers its customize
+    // dialog) the buttons are drawn its own way; afterwards the skinned drawing is back.
+    for (bool customizable : {true, false}) {
+        makeBar(true, {tbsButton});
+        bar->SetCustomizable(customizable);
+        bool skinnedMeanwhile = false;
+        bar->OnDblClick = [&](TObject*) { skinnedMeanwhile = bar->OnAdvancedCustomDrawButton != nullptr; };
+        SendMessage(bar->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(200, 10));
+        EXPECT_EQ(skinnedMeanwhile, !customizable) << customizable;
+        EXPECT_TRUE(bar->OnAdvancedCustomDrawButton != nullptr) << customizable;
+        bar->Free();
+    }
+}
+
 }  // namespace
 }  // namespace barskin

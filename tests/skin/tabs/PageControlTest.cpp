@@ -146,6 +146,110 @@ TEST_F(PageControlTest, ButtonTabFiresItsEventAndNeverBecomesActive) {
     EXPECT_EQ(pages->ActivePage(), sheets[0]);
 }
 
+TEST_F(PageControlTest, ButtonTabShowsPressedWhileHeldAndHotWhenReleased) {
+    // The button tab takes the top tabs' section here. A special tab on top is shrunk by (3, 1):
+    // (38, 2, 74, 24) becomes (41, 3, 71, 23), and its corner pixel (1, 1) shows at (42, 4).
+    sheets[1]->SetTabType(ttButton);
+    sheets[1]->SetTabSkin("TABTOP");
+    testing_support::pumpMessages();
+    input.moveTo(on(pages, 50, 10));
+    input.press(on(pages, 50, 10));
+    testing_support::pumpMessages();
+    EXPECT_EQ(at(42, 4), colorRef(tabPixel(TopSide, 2, 1, 1)));
+    input.release(on(pages, 50, 10));
+    testing_support::pumpMessages();
+    EXPECT_EQ(at(42, 4), colorRef(tabPixel(TopSide, 1, 1, 1)));
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+TEST_F(PageControlTest, OwnerDrawnTabsGetTheirSkinnedBackgroundAndTheHandlerDrawsTheRest) {
+    // Each tab is handed to OnDrawTab over its skinned background, with no caption of its own:
+    // the active first tab enlarged by 2, (0, 0, 40, 26), the others as they lie.
+    struct Call {
+        int tab;
+        TRect r;
+        bool active;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    pages->SetOwnerDraw(true);
+    pages->OnDrawTab = [&](TCustomTabControl*, int tab, const TRect& r, bool active) {
+        calls.push_back(Call{tab, r, active});
+        if (tab == 2) {
+            pages->Canvas()->Brush()->SetColor(static_cast<TColor>(0x00010203));
+            pages->Canvas()->FillRect(TRect{r.Left + 10, r.Top + 8, r.Left + 20, r.Top + 14});
+        }
+    };
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    for (const Call& expected : {Call{1, TRect(38, 2, 74, 24), false}, Call{2, TRect(74, 2, 110, 24), false},
+                                 Call{0, TRect(0, 0, 40, 26), true}})
+        EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected.tab;
+    EXPECT_EQ(at(1, 1), colorRef(tabPixel(TopSide, 2, 1, 1)));
+    EXPECT_EQ(at(88, 14), 0x00010203u);
+    // No caption: neither font colour anywhere in the strip.
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 110; ++x) {
+            ASSERT_NE(at(x, y), colorRef(kTabFontColor)) << x << ", " << y;
+            ASSERT_NE(at(x, y), colorRef(kTabHotFontColor)) << x << ", " << y;
+        }
+}
+
+TEST_F(PageControlTest, BoldActiveCaptionIsWiderThanTheNormalOne) {
+    // In an outline face the bold caption of the active tab covers more columns than the
+    // normal one (its hot font colour marks the caption's pixels).
+    auto captionColumns = [&] {
+        int first = 1000, last = -1;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (at(x, y) == colorRef(kTabHotFontColor)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return last - first + 1;
+    };
+    pages->Font()->SetName("Verdana");
+    sheets[0]->SetCaption("Tab");
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    const int normal = captionColumns();
+    ASSERT_GT(normal, 0);
+    pages->SetActiveIsBold(true);
+    testing_support::pumpMessages();
+    EXPECT_GT(captionColumns(), normal);
+}
+
+TEST_F(PageControlTest, CaptionThatDoesNotFitEndsInAnEllipsisUnlessTheTabHasAMenu) {
+    // Tabs 36 wide, captions of 8 letters (64 pixels), the menu tab in the top tabs' section.
+    // The normal second tab (38, 2, 74, 24), state 0: its rectangle (0, 3, 36, 21) after the top
+    // adjustments; the caption centred from (36 - 64) div 2 = -14 to 36 - 3 = 33, 47 wide: with
+    // the ellipsis two letters and "..." (40 pixels) end at 26, so the tab's columns 27..32
+    // (window 65..70) stay free of text; cut, letters would reach 33.
+    // The menu tab (74, 2, 110, 24) shrunk by (3, 1) to (77, 3, 107, 23): 30 x 20, caption from
+    // 4 to 30 beside the arrow (17..26); cut without an ellipsis its fourth letter (28..36)
+    // fills columns 28 and 29 (window 105, 106), which "..." (4..28) would leave free.
+    pages->SetTabWidth(36);
+    for (TvTabSheet* sheet : sheets) sheet->SetCaption("MMMMMMMM");
+    sheets[2]->SetTabType(ttMenu);
+    sheets[2]->SetTabSkin("TABTOP");
+    pages->SkinData()->BackgroundDirty = true;
+    pages->Invalidate();
+    testing_support::pumpMessages();
+    ASSERT_EQ(pages->TabRect(1), TRect(38, 2, 74, 24));
+    auto text = [&](int left, int right) {
+        int n = 0;
+        for (int y = 3; y < 24; ++y)
+            for (int x = left; x < right; ++x)
+                if (at(x, y) == colorRef(kTabFontColor)) ++n;
+        return n;
+    };
+    EXPECT_GT(text(38, 64), 0);
+    EXPECT_EQ(text(65, 71), 0);
+    EXPECT_GT(text(105, 107), 0);
+}
+
 TEST_F(PageControlTest, SpecialPagesAreSkippedWhenActivated) {
     struct Case {
         TvnTabType kinds[3];

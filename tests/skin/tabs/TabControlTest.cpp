@@ -19,6 +19,7 @@
 #include "skin/controls/vTabControl.h"
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/tabs/TabSkin.h"
+#include "tests/support/MessageSpy.h"
 
 namespace tabskin {
 namespace {
@@ -292,6 +293,61 @@ TEST_F(TabControlTest, InnerRowsAreDrawnOverOuterOnes) {
     EXPECT_EQ(tabs->TabRow(4), 1);
     EXPECT_EQ(tabs->TabRow(2), 2);
     EXPECT_EQ(at(151, 25), colorRef(tabPixel(TopSide, 0, 1, 1)));
+}
+
+TEST_F(TabControlTest, TabTextIsShownCutToItsFirst4095Characters) {
+    // In a font 8 high every letter is 4 wide. The first tab holds n letters; the second,
+    // selected one lies beyond the 300 pixels of the control. The caption is centred in the tab
+    // (2, 2, 2 + 4n + 12, ..), which is as long as the whole text: 36 letters fill it from x 8.
+    // Of 5000 letters only the first 4095 (16380 pixels) are written, centred in a tab 20012
+    // long from x 2 + 1816, beyond what the control shows; the whole text would start at 8.
+    struct Case {
+        int letters;
+        bool captionVisible;
+    };
+    const Case cases[] = {{36, true}, {5000, false}};
+    for (const Case& c : cases) {
+        tabs->Free();
+        tabs = make(tpTop, {"One", "Two"});
+        tabs->Font()->SetHeight(-8);
+        tabs->Tabs()->SetStrings(0, String(static_cast<std::size_t>(c.letters), 'W'));
+        tabs->SetTabIndex(1);
+        testing_support::pumpMessages();
+        tabs->Repaint();
+        const TRect first = tabs->TabRect(0);
+        ASSERT_EQ(first.Left, 2);
+        ASSERT_EQ(first.Right, 2 + 4 * c.letters + 12) << c.letters;
+        int written = 0;
+        for (int y = first.Top; y < first.Bottom; ++y)
+            for (int x = 2; x < 300; ++x)
+                if (at(x, y) == colorRef(kTabFontColor)) ++written;
+        EXPECT_EQ(written > 0, c.captionVisible) << c.letters;
+    }
+}
+
+TEST_F(TabControlTest, PaintMessageLeavesTheDrawingToTheEraseMessage) {
+    // A mark put on the window survives a paint message whose erase never reaches the control,
+    // and is painted over with the card when it does.
+    constexpr COLORREF mark = 0x00010203;
+    for (bool eraseReachesTheControl : {false, true}) {
+        testing_support::pumpMessages();
+        HDC dc = GetDC(tabs->Handle());
+        HBRUSH brush = CreateSolidBrush(mark);
+        const RECT spot{150, 100, 160, 110};
+        FillRect(dc, &spot, brush);
+        DeleteObject(brush);
+        ReleaseDC(tabs->Handle(), dc);
+        ASSERT_EQ(at(155, 105), mark);
+        testing_support::MessageLog log;
+        testing_support::MessageSpy spy(tabs->Handle(), log,
+                                        [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                                            if (message == WM_ERASEBKGND && !eraseReachesTheControl) return 1;
+                                            return std::nullopt;
+                                        });
+        SendMessage(tabs->Handle(), WM_PAINT, 0, 0);
+        EXPECT_EQ(log.count(WM_ERASEBKGND, tabs->Handle()), 1) << eraseReachesTheControl;
+        EXPECT_EQ(at(155, 105), eraseReachesTheControl ? colorRef(kCardColor) : mark) << eraseReachesTheControl;
+    }
 }
 
 }  // namespace
