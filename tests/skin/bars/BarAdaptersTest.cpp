@@ -207,5 +207,35 @@ TEST_F(AdaptedFixture, StatusBarAdapterFramesEveryPartWithAPanelFrame) {
     EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0);
 }
 
+// In simple mode the bar shows its window text and no part of its own: the panel frame, when the
+// skin has one, goes round the whole bar (0, 0, 300, 20), and no divider is drawn between the
+// hidden parts.
+TEST_F(AdaptedFixture, StatusBarAdapterInSimpleModeShowsTheTextOverTheWholeBar) {
+    for (const bool frame : {true, false}) {
+        makeSkin(BarsSkinOptions{.withPanelFrame = frame});
+        auto* bar = new TStatusBar(form.get());
+        bar->SetAlign(alNone);
+        bar->SetBounds(0, 100, 300, 20);
+        for (int i = 0; i < 2; ++i) bar->Panels()->Add()->SetWidth(50);
+        bar->SetSimplePanel(true);
+        bar->SetParent(form.get());
+        SetWindowText(bar->Handle(), "MMMM");
+        testing_support::pumpMessages();
+        adapt<TvnStatusBarWnd>(bar);
+        EXPECT_GT(count(bar, TRect{0, 0, 300, 20}, colorRef(kStatusFont)), 0) << frame;
+        EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0) << frame;
+        if (frame) {
+            for (POINT p : {POINT{0, 10}, POINT{299, 10}, POINT{150, 0}, POINT{150, 19}})
+                EXPECT_EQ(pixel(bar, p.X, p.Y), colorRef(kPanelRing)) << p.X << "," << p.Y;
+            // Not round the first part (0 .. 50) as in part mode.
+            EXPECT_NE(pixel(bar, 48, 10), colorRef(kPanelRing));
+        }
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        bar->Free();
+    }
+}
+
 }  // namespace
 }  // namespace barskin
