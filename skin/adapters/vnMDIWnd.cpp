@@ -193,9 +193,11 @@ void TvnMDIWnd::vnWndProc(TMessage& message) {
         if (code == SB_THUMBPOSITION) {
             // The children move once, when the thumb is released: eight pixels a position step.
             const int bar = message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
-            SCROLLINFO info;
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
             info.fMask = SIF_ALL;
-            GetScrollInfo(FHandle, bar, &info);
+            // A bar the client does not have gives no position to scroll from.
+            if (!GetScrollInfo(FHandle, bar, &info)) return;
             const int d = (info.nPos - info.nMin - (nLastSBPos - 1)) * 8;
             if (bar == SB_HORZ) ScrollWindow(FHandle, d, 0, nullptr, nullptr);
             else ScrollWindow(FHandle, 0, d, nullptr, nullptr);

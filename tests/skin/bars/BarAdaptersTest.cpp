@@ -1,6 +1,8 @@
 // The adapters of plain tool bars and status bars on a form: the skin's look through the host's
 // own drawing, and the host's look back when the adapter goes.
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,68 @@ TEST_F(AdaptedFixture, ToolBarAdapterVeilsADisabledButtonEvenWithDisabledImages)
     EXPECT_EQ(pixel(bar, 1, 10), colorRef(kButtonFrame[0]));
 }
 
+// Captions "AB" in the fixed test face (12 high, boxes in rows 1..8 of each cell) on buttons with
+// a 16 x 16 image list: with List they stand right of the image (16 + 6 from the button's left),
+// without it below the image and centred across the button; the pressed (Down) check button's
+// caption lies one pixel further right and down than the normal button's.
+TEST_F(AdaptedFixture, ToolBarAdapterPlacesCaptionsBesideOrBelowTheImageAndMovesPressedOnes) {
+    input.moveTo(POINT{250, 150});
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    for (const bool list : {true, false}) {
+        TToolBar* bar = placeToolBar<TToolBar>(true, {tbsButton, tbsCheck});
+        bar->Font()->SetName("QuaymorTestFixed");
+        bar->Font()->SetHeight(-12);
+        auto* images = new TImageList(form.get());
+        images->SetWidth(16);
+        images->SetHeight(16);
+        bar->SetImages(images);
+        bar->SetList(list);
+        bar->SetShowCaptions(true);
+        for (int i = 0; i < 2; ++i) {
+            bar->Buttons(i)->SetCaption("AB");
+            bar->Buttons(i)->SetImageIndex(0);
+        }
+        bar->Buttons(1)->SetDown(true);
+        testing_support::pumpMessages();
+        adapt<TvnToolBarVCLWnd>(bar);
+        Box boxes[2];
+        for (int i = 0; i < 2; ++i) {
+            TToolButton* b = bar->Buttons(i);
+            for (int y = 0; y < b->Height(); ++y)
+                for (int x = 0; x < b->Width(); ++x) {
+                    const COLORREF c = pixel(bar, b->Left() + x, b->Top() + y);
+                    if (c != colorRef(kButtonFont) && c != colorRef(kButtonHotFont)) continue;
+                    Box& box = boxes[i];
+                    box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+                }
+        }
+        const Box& normal = boxes[0];
+        const Box& pressed = boxes[1];
+        // Two characters of 6: boxes from column 1 of the first to column 4 of the second, 8 rows.
+        ASSERT_EQ(normal.right - normal.left + 1, 6 + 4) << list;
+        ASSERT_EQ(normal.bottom - normal.top + 1, 8) << list;
+        const int w = bar->Buttons(0)->Width(), h = bar->Buttons(0)->Height();
+        if (list) {
+            EXPECT_GE(normal.left, 16 + 6) << "right of the image";
+        } else {
+            // p = (h - 16 - 12 - 3) div 2; the caption's rectangle starts 16 + p + 3 down.
+            EXPECT_GE(normal.top, 16 + (h - 16 - 12 - 3) / 2 + 3) << "below the image";
+            // Centred: as much room left of the boxes (less the first cell's column 0) as right
+            // of them (less the last cell's column 5), give or take one.
+            EXPECT_LE(std::abs((normal.left - 1) - (w - 1 - normal.right - 1)), 1);
+        }
+        EXPECT_EQ(pressed.left, normal.left + 1) << list;
+        EXPECT_EQ(pressed.top, normal.top + 1) << list;
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        bar->Free();
+    }
+}
+
 TEST_F(AdaptedFixture, ToolBarAdapterRemovesItsHandlersWithTheSkin) {
     auto* bar = new TToolBar(form.get());
     bar->SetParent(form.get());
@@ -141,6 +205,36 @@ TEST_F(AdaptedFixture, StatusBarAdapterFramesEveryPartWithAPanelFrame) {
     EXPECT_EQ(pixel(bar, 25, 18), colorRef(kPanelRing));
     EXPECT_EQ(pixel(bar, 25, 1), colorRef(kStatusColor));
     EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0);
+}
+
+// In simple mode the bar shows its window text and no part of its own: the panel frame, when the
+// skin has one, goes round the whole bar (0, 0, 300, 20), and no divider is drawn between the
+// hidden parts.
+TEST_F(AdaptedFixture, StatusBarAdapterInSimpleModeShowsTheTextOverTheWholeBar) {
+    for (const bool frame : {true, false}) {
+        makeSkin(BarsSkinOptions{.withPanelFrame = frame});
+        auto* bar = new TStatusBar(form.get());
+        bar->SetAlign(alNone);
+        bar->SetBounds(0, 100, 300, 20);
+        for (int i = 0; i < 2; ++i) bar->Panels()->Add()->SetWidth(50);
+        bar->SetSimplePanel(true);
+        bar->SetParent(form.get());
+        SetWindowText(bar->Handle(), "MMMM");
+        testing_support::pumpMessages();
+        adapt<TvnStatusBarWnd>(bar);
+        EXPECT_GT(count(bar, TRect{0, 0, 300, 20}, colorRef(kStatusFont)), 0) << frame;
+        EXPECT_EQ(count(bar, TRect{0, 0, 300, 20}, colorRef(kDividerPixel)), 0) << frame;
+        if (frame) {
+            for (POINT p : {POINT{0, 10}, POINT{299, 10}, POINT{150, 0}, POINT{150, 19}})
+                EXPECT_EQ(pixel(bar, p.X, p.Y), colorRef(kPanelRing)) << p.X << "," << p.Y;
+            // Not round the first part (0 .. 50) as in part mode.
+            EXPECT_NE(pixel(bar, 48, 10), colorRef(kPanelRing));
+        }
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        bar->Free();
+    }
 }
 
 }  // namespace

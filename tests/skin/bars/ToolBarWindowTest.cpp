@@ -13,6 +13,7 @@
 #include "platform/win/ImageList.h"
 #include "skin/adapters/vnToolBarWnd.h"
 #include "tests/skin/bars/BarsFixture.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 namespace barskin {
 namespace {
@@ -29,6 +30,8 @@ protected:
         BarsFixture::TearDown();
     }
     void makeBar(const std::vector<TBBUTTON>& buttons) {
+        // The class is registered here, not left to whichever test ran before.
+        InitCommonControls();
         bar = CreateWindowEx(0, TOOLBARCLASSNAME, "",
                              WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN | TBSTYLE_FLAT, 0, 0,
                              300, 30, form->Handle(), nullptr, nullptr, nullptr);
@@ -94,6 +97,50 @@ TEST_F(ToolBarWindowFixture, ArrowImageWithoutFramesDrawsNoArrow) {
     delete adapter;
     adapter = nullptr;
     DestroyWindow(bar);
+    ImageList_Destroy(list);
+}
+
+// A 16 x 16 image of one colour, centred across the button 4 pixels from its top; beside the
+// skin's 7-wide drop-down arrow it is centred in what the arrow leaves; a pressed button moves it
+// one pixel right and down. Without the arrow image a drop-down button centres it across the whole
+// button.
+TEST_F(ToolBarWindowFixture, ButtonImagesAreCentredBesideTheArrowAndMoveWhenPressed) {
+    constexpr std::uint32_t kImage = 0xFF10C020u;
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    auto picture = bmptest::solid(16, 16, kImage);
+    ASSERT_EQ(ImageList_Add(list, picture->Handle(), nullptr), 0);
+    input.moveTo(POINT{250, 150});
+    struct Case {
+        BYTE state, style;
+        bool arrowImage;
+        int arrowWidth, shift;
+        const char* what;
+    } cases[] = {
+        {TBSTATE_ENABLED, 0, true, 0, 0, "plain"},
+        {TBSTATE_ENABLED | TBSTATE_PRESSED, 0, true, 0, 1, "pressed"},
+        {TBSTATE_ENABLED, BTNS_WHOLEDROPDOWN, true, kArrowWidth, 0, "drop-down"},
+        {TBSTATE_ENABLED, BTNS_WHOLEDROPDOWN, false, 0, 0, "drop-down without an arrow image"},
+    };
+    const int arrow = skin->manager->ConstData.MaskArrowBottom;
+    for (const Case& c : cases) {
+        skin->manager->ConstData.MaskArrowBottom = c.arrowImage ? arrow : -1;
+        TBBUTTON b = button(1, c.state, c.style);
+        b.iBitmap = 0;
+        makeBar({b});
+        SendMessage(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+        InvalidateRect(bar, nullptr, TRUE);
+        RECT r;
+        SendMessage(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        const int x = r.Left + (r.Width() - 16 - c.arrowWidth) / 2 + c.shift, y = r.Top + 4 + c.shift;
+        EXPECT_EQ(at(x, y), colorRef(kImage)) << c.what;
+        EXPECT_EQ(at(x + 15, y + 15), colorRef(kImage)) << c.what;
+        EXPECT_NE(at(x - 1, y), colorRef(kImage)) << c.what;
+        EXPECT_NE(at(x, y - 1), colorRef(kImage)) << c.what;
+        delete adapter;
+        adapter = nullptr;
+        DestroyWindow(bar);
+    }
+    skin->manager->ConstData.MaskArrowBottom = arrow;
     ImageList_Destroy(list);
 }
 

@@ -5,10 +5,12 @@
 // below: the host's thumb is 11 long from x 8 (an 8-pixel inset) and 23 across from y 4; its
 // channel lies 8 pixels in from both ends, 4 high, centred on the thumb: y 4 + (23 - 4) div 2 = 13.
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "platform/controls/TrackBar.h"
 #include "skin/adapters/vnTrackWnd.h"
 #include "tests/skin/bars/BarsFixture.h"
 
@@ -27,11 +29,17 @@ protected:
         data.reset();
         BarsFixture::TearDown();
     }
-    void makeTrack(int minimum = 0, int maximum = 10) {
+    // `prepare` sets what the window is made with (a change of tick marks makes a new window).
+    void makeTrack(int minimum = 0, int maximum = 10, const std::function<void(TTrackBar*)>& prepare = nullptr) {
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        if (track) track->Free();
         track = new TTrackBar(form.get());
         track->SetBounds(0, 0, 200, 40);
         track->SetThumbLength(23);
         track->SetRange(minimum, maximum);
+        if (prepare) prepare(track);
         track->SetParent(form.get());
         testing_support::pumpMessages();
         data = std::make_unique<TvCommonData>(nullptr, true);
@@ -107,6 +115,40 @@ TEST_F(TrackFixture, WithoutTickImagesTicksAreTwoColourRectangles) {
     EXPECT_EQ(at(100, 14), colorRef(kTrackColor));
     EXPECT_EQ(at(13, 28), static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
     EXPECT_EQ(at(14, 31), 0x00FFFFFFu);
+}
+
+// The tick marks' side: above the channel the ticks (4 long) end g = (23 - 4) div 2 + 2 = 11
+// rows above it, below they start 11 rows under it; both sides, or none without ticks. The
+// channel is where the host puts it for the style; the bar is 60 high to leave room on both sides.
+TEST_F(TrackFixture, TicksStandOnTheSidesTheMarksName) {
+    struct Case {
+        TTickMark marks;
+        TTickStyle style;
+        bool above, below;
+    } cases[] = {{tmTopLeft, tsAuto, true, false},
+                 {tmBoth, tsAuto, true, true},
+                 {tmBottomRight, tsAuto, false, true},
+                 {tmBottomRight, tsNone, false, false}};
+    for (const Case& c : cases) {
+        makeTrack(0, 10, [&c](TTrackBar* bar) {
+            bar->SetBounds(0, 0, 200, 60);
+            bar->SetTickMarks(c.marks);
+            bar->SetTickStyle(c.style);
+        });
+        RECT channel;
+        SendMessage(track->Handle(), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        const int top = channel.Top - 11 - 4, bottom = channel.Bottom + 11;
+        // 11 ticks of 1 x 4 on each side that has them; nothing anywhere else.
+        if (c.above) {
+            ASSERT_GE(top, 0) << int(c.marks);
+            EXPECT_EQ(count(track, TRect{0, top, 200, top + 4}, colorRef(kTickPixel[0])), 44) << int(c.marks);
+        }
+        if (c.below) {
+            ASSERT_LE(bottom + 4, 60) << int(c.marks);
+            EXPECT_EQ(count(track, TRect{0, bottom, 200, bottom + 4}, colorRef(kTickPixel[0])), 44) << int(c.marks);
+        }
+        EXPECT_EQ(count(track, TRect{0, 0, 200, 60}, colorRef(kTickPixel[0])), (c.above + c.below) * 44) << int(c.marks);
+    }
 }
 
 TEST(MirrorBitmapTest, TurnsColumnsOrRows) {

@@ -5,9 +5,11 @@
 
 #include "platform/controls/ComCtl.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "skin/adapters/vnListViewWnd.h"
 #include "tests/skin/dialogs/DialogsFixture.h"
 #include "tests/skin/dialogs/ListSkin.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 
 namespace {
 
@@ -99,6 +101,35 @@ TEST_F(ListViews, ReorderedColumnsKeepTheirItemsState) {
     EXPECT_EQ(adapter()->FHotColumn, 0);
     EXPECT_EQ(headerPixel(80), rgbOf(kColumnHotColor));
     EXPECT_EQ(headerPixel(20), rgbOf(kColumnColor));
+}
+
+// A column whose image index is 0 shows the first image of the small images: an 8 x 8 image of
+// one colour. The text rectangle (4 in from the sides, 1 from top and bottom) moves right by the
+// image's width + 4, and the image stands that indent left of it, at x 4; across, at half of the
+// text rectangle's height less the image's (counted from the column's top).
+TEST_F(ListViews, AColumnWithImageIndexZeroShowsTheFirstSmallImage) {
+    build();
+    ASSERT_NE(adapter(), nullptr);
+    constexpr std::uint32_t kImage = 0xFF20A040u;
+    auto* images = new TImageList(form.get());
+    images->SetWidth(8);
+    images->SetHeight(8);
+    auto picture = bmptest::solid(8, 8, kImage);
+    ASSERT_EQ(images->Add(picture.get(), nullptr), 0);
+    list->SetSmallImages(images);
+    list->Columns()->Items(0)->SetImageIndex(0);
+    testing_support::pumpMessages();
+    InvalidateRect(header(), nullptr, TRUE);
+    RECT r;
+    GetClientRect(header(), &r);
+    const int top = (r.Height() - 2 - 8) / 2;
+    EXPECT_EQ(headerPixel(4, top), rgbOf(kImage));
+    EXPECT_EQ(headerPixel(11, top + 7), rgbOf(kImage));
+    EXPECT_NE(headerPixel(3, top), rgbOf(kImage));
+    EXPECT_NE(headerPixel(12, top), rgbOf(kImage));
+    EXPECT_NE(headerPixel(4, top + 8), rgbOf(kImage));
+    // The second column has no image.
+    EXPECT_EQ(headerPixel(64, top), rgbOf(kColumnColor));
 }
 
 TEST_F(ListViews, ASortedColumnShowsTheArrowOfItsDirection) {

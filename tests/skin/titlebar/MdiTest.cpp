@@ -15,6 +15,7 @@
 #include "platform/win/Mdi.h"
 #include "platform/win/Metrics.h"
 #include "skin/adapters/vnMDIWnd.h"
+#include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vVclUtils.h"
@@ -219,6 +220,108 @@ TEST_F(SkinnedMdi, TheClientsBarsSeeTheFormImageAtTheClientsPlace) {
     GetWindowRect(client, &c);
     const int column = c.Width() - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
     EXPECT_EQ(windowPixel(client, POINT{column, 2 + 17 + 5}), colorRef(kMdiAreaColor));
+}
+
+// The client answers a thumb's drag itself: nothing moves while the thumb is dragged; at its
+// release the children move once, by 8 pixels for each position step of the drag, counted from
+// one before the last position the drag sent.
+TEST_F(SkinnedMdi, TheClientScrollsItsChildrenOnlyWhenTheThumbIsReleased) {
+    TForm* document = child("Doc");
+    const HWND client = frame->ClientHandle();
+    RECT r;
+    GetWindowRect(client, &r);
+    document->SetBounds(10, r.Height() + 100, 120, 90);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(GetWindowLongW(client, GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(client, SB_VERT, &info));
+    // Not scrolled yet: the position is the range's start.
+    ASSERT_EQ(info.nPos, info.nMin);
+    auto top = [&] {
+        RECT w;
+        GetWindowRect(document->Handle(), &w);
+        return w.Top;
+    };
+    const int before = top();
+    SendMessage(client, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5), 0);
+    testing_support::pumpMessages();
+    EXPECT_EQ(top(), before);
+    // The drag's last position 3: (0 - (3 - 1)) x 8 = -16.
+    const int saved = nLastSBPos;
+    nLastSBPos = 3;
+    SendMessage(client, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3), 0);
+    nLastSBPos = saved;
+    testing_support::pumpMessages();
+    EXPECT_EQ(top(), before - 16);
+}
+
+// Tiling or cascading takes the system-menu style off the active child, whose menu the parent's
+// skinned line shows, and makes the menu line be counted anew.
+TEST_F(SkinnedMdi, TilingOrCascadingTakesTheSystemMenuStyleOffTheActiveChild) {
+    child("One");
+    TForm* active = child("Two");
+    const HWND client = frame->ClientHandle();
+    for (const UINT arrange : {WM_MDITILE, WM_MDICASCADE}) {
+        ASSERT_EQ(frame->ActiveMDIChild(), active);
+        SetWindowLongW(active->Handle(), GWL_STYLE, GetWindowLongW(active->Handle(), GWL_STYLE) | WS_SYSMENU);
+        SendMessage(client, arrange, 0, 0);
+        testing_support::pumpMessages();
+        EXPECT_FALSE(GetWindowLongW(active->Handle(), GWL_STYLE) & WS_SYSMENU) << arrange;
+    }
+}
+
+// A plain child is made through the client's creation message; the client offers it to the
+// dialog hook at once, so it is skinned before it is first shown.
+TEST_F(SkinnedMdi, AChildMadeThroughTheClientIsSkinnedAtOnce) {
+    auto* plain = new TForm(nullptr);
+    plain->SetFormStyle(fsMDIChild);
+    plain->SetBounds(30, 30, 120, 90);
+    children.push_back(plain);
+    plain->HandleNeeded();
+    EXPECT_TRUE(GetBoolMsg(plain->Handle(), SCMD_ISSKINNED));
+}
+
+// The client's erase: the skin's area normally; nothing under a maximized child (the erase is
+// still answered); swallowed, unanswered, while a window animation runs.
+TEST_F(SkinnedMdi, TheClientsEraseLeavesTheAreaToAMaximizedChildAndToAnAnimation) {
+    TForm* document = child("Doc");
+    const HWND client = frame->ClientHandle();
+    constexpr COLORREF kMarker = RGB(1, 2, 3);
+    RECT r;
+    GetWindowRect(client, &r);
+    // Far from the child at (10, 10) of 120 x 90.
+    const POINT probe{r.Width() - 40, r.Height() - 40};
+    auto erase = [&](LRESULT& result) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP target = CreateCompatibleBitmap(screen, r.Width(), r.Height());
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, target);
+        HBRUSH brush = CreateSolidBrush(kMarker);
+        const RECT all{0, 0, r.Width(), r.Height()};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        result = SendMessage(client, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        const COLORREF pixel = GetPixel(dc, probe.X, probe.Y);
+        SelectObject(dc, old);
+        DeleteObject(target);
+        DeleteDC(dc);
+        return pixel;
+    };
+    LRESULT result = 0;
+    EXPECT_EQ(erase(result), colorRef(kMdiAreaColor));
+    EXPECT_EQ(result, 1);
+    InAnimationProcess = true;
+    EXPECT_EQ(erase(result), kMarker);
+    InAnimationProcess = false;
+    EXPECT_EQ(result, 0);
+    SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpMessages();
+    ASSERT_EQ(document->WindowState(), wsMaximized);
+    EXPECT_EQ(erase(result), kMarker);
+    EXPECT_EQ(result, 1);
 }
 
 TEST_F(SkinnedMdi, TheWindowMenuListsEachChildOnceHoweverOftenItOpens) {
