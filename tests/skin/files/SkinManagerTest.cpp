@@ -13,8 +13,11 @@
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnSkinPack.h"
+#include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
@@ -133,6 +136,12 @@ TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
         EXPECT_EQ(x.HotColor, y.HotColor);
         EXPECT_EQ(x.StateCount, y.StateCount);
         EXPECT_EQ(x.BorderIndex, y.BorderIndex);
+        EXPECT_EQ(x.FontColor, y.FontColor);
+        EXPECT_EQ(x.TCLeft, y.TCLeft);
+        EXPECT_EQ(x.GradientPercent, y.GradientPercent);
+        EXPECT_EQ(x.GradientData, y.GradientData);
+        EXPECT_EQ(x.GradientArray.size(), y.GradientArray.size());
+        EXPECT_EQ(x.Props[1].Color, y.Props[1].Color);
     }
     ASSERT_EQ(manager->SkinImages().size(), 2u);
     ASSERT_EQ(twin->SkinImages().size(), 2u);
@@ -142,6 +151,11 @@ TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
         EXPECT_EQ(x.KeyName, y.KeyName);
         EXPECT_EQ(x.SrcRect, y.SrcRect);
         EXPECT_EQ(x.FrameCount, y.FrameCount);
+        EXPECT_EQ(x.MaskKind, y.MaskKind);
+        EXPECT_EQ(x.DrawFlags, y.DrawFlags);
+        EXPECT_EQ(x.CornerKind, y.CornerKind);
+        EXPECT_EQ((std::vector<int>{x.LeftBorder, x.TopBorder, x.RightBorder, x.BottomBorder}),
+                  (std::vector<int>{y.LeftBorder, y.TopBorder, y.RightBorder, y.BottomBorder}));
         EXPECT_EQ(x.EntryType, y.EntryType);
         EXPECT_EQ(x.ImageBitmap != nullptr, y.ImageBitmap != nullptr);
     }
@@ -317,6 +331,101 @@ TEST_F(SkinManagerTest, NamesFoldersAndPackedFiles) {
     EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both", "Packed"}));
 }
 
+// The skin lists: folders with an options file and files ending in exactly ".vsz", cut at their
+// first dot; only GetSkinNames adds the stored skins. The random pick is one of all of them.
+TEST_F(SkinManagerTest, SkinListsAndTheRandomPick) {
+    writeTestSkin(folders.str(), "Alpha");
+    writeTestSkin(folders.str(), ".Hidden");
+    filetest::writeFile(folders.str() + "/NoOptions/Readme.txt", std::string("not a skin"));
+    writeTestSkin(packed.str(), "Source");
+    PackDir(packed / "Source", folders / "My.Skin.vsz");
+    PackDir(packed / "Source", folders / "Upper.VSZ");
+    manager = newManager(folders.str());
+    TvStoredSkin* item = manager->InternalSkins()->Add();
+    item->Name = "Stored";
+
+    const struct {
+        bool external;
+        TvnSkinTypes type;
+        std::vector<String> names;
+    } cases[] = {
+        {true, stAllSkins, {"Alpha", "My"}},
+        {true, stUnpacked, {"Alpha"}},
+        {true, stPacked, {"My"}},
+        {false, stUnpacked, {"Alpha", "Stored"}},
+        {false, stPacked, {"My", "Stored"}},
+    };
+    TStringList list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.external ? "external " : "all ") + std::to_string(static_cast<int>(c.type)));
+        list.Add("left over");
+        const String first = c.external ? manager->GetExternalSkinNames(&list, c.type) : manager->GetSkinNames(&list, c.type);
+        EXPECT_EQ(list.ToVector(), c.names);
+        // The first name added: the stored skin before any file; with one file, that file.
+        if (!c.external) {
+            EXPECT_EQ(first, "Stored");
+        } else if (c.names.size() == 1) {
+            EXPECT_EQ(first, c.names[0]);
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        const String pick = manager->GetRandomSkin();
+        EXPECT_TRUE(pick == "Alpha" || pick == "My" || pick == "Stored") << pick;
+    }
+    auto empty = newManager(packed / "missing");
+    EXPECT_EQ(empty->GetExternalSkinNames(&list, stAllSkins), "");
+    EXPECT_TRUE(list.ToVector().empty());
+    EXPECT_EQ(empty->GetRandomSkin(), "");
+}
+
+// A section's repaint goes to the controls of that section only, whatever the case of the name.
+TEST_F(SkinManagerTest, SectionRepaintReachesOnlyThatSection) {
+    writeTestSkin(folders.str());
+    auto* form = NewObject<ProbeForm>(Application);
+    auto* button = new TProbe(form);
+    button->data.SkinSection = "BUTTON";
+    button->SetParent(form);
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    form->probe->data.BackgroundDirty = false;
+    button->data.BackgroundDirty = false;
+    manager->UpdateSkinSection("checkBox");
+    EXPECT_EQ(GlobalSectionName, "CHECKBOX");
+    EXPECT_TRUE(form->probe->data.BackgroundDirty);
+    EXPECT_FALSE(button->data.BackgroundDirty);
+    GlobalSectionName.clear();
+    form->Free();
+}
+
+// The framework's newest common-dialog style is off while the default manager is active with the
+// standard dialogs skinned; another manager never touches the switch.
+TEST_F(SkinManagerTest, CommonDialogStyleFollowsTheDefaultManager) {
+    writeTestSkin(folders.str());
+    manager = newManager(folders.str());
+    ASSERT_TRUE(manager->GetIsDefault());
+    manager->SetSkinName("Test");
+    ASSERT_TRUE(manager->Active());
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    manager->SetFSkinningRules(TvnSkinningRules{srStdForms});
+    EXPECT_TRUE(UseLatestCommonDialogs);
+    manager->SetFSkinningRules(TvnSkinningRules{srStdForms, srStdDialogs});
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    manager->SetActive(false);
+    EXPECT_TRUE(UseLatestCommonDialogs);
+
+    auto second = newManager(folders.str());
+    ASSERT_FALSE(second->GetIsDefault());
+    second->SetSkinName("Test");
+    second->SetFSkinningRules(TvnSkinningRules{srStdDialogs});
+    ASSERT_TRUE(second->Active());
+    UpdateCommonDlgs(second.get());
+    EXPECT_TRUE(UseLatestCommonDialogs);
+    UseLatestCommonDialogs = false;
+    second->SetActive(false);
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    UseLatestCommonDialogs = true;
+}
+
 TEST(SkinDirectory, ResolvedAgainstTheProgramsFolder) {
     TvSkinManager manager(nullptr);
     const String app = ExecutableFolder();  // the program's folder with its trailing separator
@@ -475,6 +584,23 @@ TEST_F(SkinManagerTest, DefaultManagerRules) {
     EXPECT_FALSE(manager->GetIsDefault());
     second.reset();
     EXPECT_EQ(DefaultManager, nullptr);
+}
+
+// Glows need the setting, layered windows (this platform has them) and no 32-bit process on a
+// 64-bit system without composition.
+TEST(ManagerSettings, GlowingIsAllowedOnlyWhenEveryConditionHolds) {
+    TvSkinManager manager(nullptr);
+    ASSERT_TRUE(vnLayered());
+    const bool wow64 = x64woAero;
+    const struct {
+        bool allow, wow64, expected;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        manager.Effects()->AllowGlowing = c.allow;
+        x64woAero = c.wow64;
+        EXPECT_EQ(manager.Effects()->GetAllowGlowing(), c.expected) << c.allow << c.wow64;
+    }
+    x64woAero = wow64;
 }
 
 TEST(ManagerSettings, DefaultsOfAFreshManager) {
