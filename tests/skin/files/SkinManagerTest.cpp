@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Dialogs.h"
@@ -66,11 +67,16 @@ class TProbe : public TWinControl {
 public:
     explicit TProbe(TComponent* owner) : TWinControl(owner), data(this) { data.SkinSection = "CHECKBOX"; }
     void WndProc(TMessage& message) override {
-        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN) ++newSkins;
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN) {
+            ++newSkins;
+            if (onNewSkin) onNewSkin();
+        }
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_REFRESH) ++refreshes;
         if (!CommonWndProc(message, &data)) TWinControl::WndProc(message);
     }
     TvCommonData data;
-    int newSkins = 0;
+    int newSkins = 0, refreshes = 0;
+    std::function<void()> onNewSkin;
 };
 
 class ProbeForm : public TForm {
@@ -527,6 +533,65 @@ TEST_F(SkinManagerTest, CommonSectionsExtendEverySkin) {
     EXPECT_EQ(extra.FontColor, 1234);
     EXPECT_EQ(extra.Color, kWarmColor);
     EXPECT_EQ(extra.StateCount, 2);
+}
+
+// Between BeginUpdate and EndUpdate a new skin loads without reaching the windows; EndUpdate
+// (true, false) then sends it once, with the skin-changing animation off for that broadcast only.
+TEST_F(SkinManagerTest, UpdatesHeldUntilTheirEnd) {
+    writeTestSkin(folders.str());
+    writeTestSkin(folders.str(), "Other", "COLOR=255");
+    auto* form = NewObject<ProbeForm>(Application);
+    TProbe* probe = form->probe;
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    ASSERT_EQ(probe->newSkins, 1);
+    ASSERT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
+    std::vector<bool> animated;
+    probe->onNewSkin = [&] { animated.push_back(manager->AnimEffects()->SkinChanging()->Active); };
+
+    manager->BeginUpdate();
+    manager->SetSkinName("Other");
+    EXPECT_EQ(probe->newSkins, 1);
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);  // loaded all the same
+    manager->EndUpdate(true, false);
+    EXPECT_EQ(probe->newSkins, 2);
+    EXPECT_EQ(animated, (std::vector<bool>{false}));
+    EXPECT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
+    // With the second argument true the animation setting is left as it is.
+    manager->EndUpdate(false, true);
+    EXPECT_EQ(animated, (std::vector<bool>{false, true}));
+    probe->onNewSkin = nullptr;
+    form->Free();
+}
+
+// Extended borders read the skin again from its source and repaint the forms without a new-skin
+// broadcast; a reload that fails reaches the caller, keeps the loaded skin and repaints nothing.
+TEST_F(SkinManagerTest, ExtendedBordersReadTheSkinAgainAndRepaint) {
+    writeTestSkin(folders.str());
+    auto* form = NewObject<ProbeForm>(Application);
+    TProbe* probe = form->probe;
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    ASSERT_EQ(probe->newSkins, 1);
+    writeTestSkin(folders.str(), "Test", "COLOR=255");
+    const int refreshes = probe->refreshes;
+
+    manager->SetExtendedBorders(true);
+    EXPECT_TRUE(manager->GetExtendedBorders());
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);
+    EXPECT_EQ(probe->newSkins, 1);
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+    manager->SetExtendedBorders(true);  // unchanged: nothing
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+
+    writeTestSkin(folders.str(), "Test", "STATES=0");
+    EXPECT_THROW(manager->SetExtendedBorders(false), std::exception);
+    EXPECT_FALSE(aSkinChanging);  // fades of the controls are not held off for good
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+    EXPECT_EQ(manager->SkinName(), "Test");
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);
+    EXPECT_TRUE(manager->SkinData()->SkinActive);
+    form->Free();
 }
 
 TEST_F(SkinManagerTest, EditorDataBlocksApplyTheirText) {
