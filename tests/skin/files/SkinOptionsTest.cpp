@@ -315,6 +315,30 @@ TEST_F(SkinOptionsTest, PngImagesByTheSkinsVersion) {
     }
 }
 
+// The geometry of an image is kept in 16 bits: larger numbers of the file stand at the ends of
+// that range rather than wrapping round to 0 frames or negative borders.
+TEST_F(SkinOptionsTest, GeometryBeyondSixteenBitsStandsAtItsEnds) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+          "NUMBERED=#(0,0,30,12)(65536,65535,40000,70000)",
+          "OWN=!OWN.BMP!65537!0!0!40000!-40000!1!1!-70000"},
+         {{"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })}});
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    const TvMaskData* numbered = image("BUTTON", "NUMBERED");
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->FrameCount, 32767);
+    EXPECT_EQ(numbered->MaskKind, 32767);
+    EXPECT_EQ(numbered->BorderSize, 32767);
+    EXPECT_EQ(numbered->DrawFlags, 32767);
+    EXPECT_EQ((std::vector<int>{numbered->LeftBorder, numbered->TopBorder, numbered->RightBorder, numbered->BottomBorder}),
+              (std::vector<int>{32767, 32767, 32767, 32767}));
+    const TvMaskData* own = image("BUTTON", "OWN");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->FrameCount, 32767);
+    EXPECT_EQ((std::vector<int>{own->LeftBorder, own->TopBorder, own->RightBorder, own->BottomBorder}),
+              (std::vector<int>{32767, -32768, 1, 1}));
+    EXPECT_EQ(own->DrawFlags, -32768);
+}
+
 namespace {
 
 struct HostileCase {
