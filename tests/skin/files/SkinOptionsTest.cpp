@@ -371,7 +371,15 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         {"a unit after a strict number", {"[GLOBALINFO]", "VERSION=8.10", "SHADOW1OFFSET=5px"},
          "'5px' is not a valid integer value"},
         {"a bitmap that is not one", {"[BUTTON]", "PLAIN=BROKEN.BMP"}, nullptr},
+        {"a bitmap whose header claims more than its file holds", {"[BUTTON]", "PLAIN=CLAIMS.BMP"}, nullptr},
     };
+    // A 1 x 1 bitmap whose header says 30000 x 30000 pixels (2.7 GB of rows): width and height
+    // are the 32-bit values at bytes 18 and 22 of the file.
+    Bytes claims = bmp24(1, 1, [](int, int) { return kGrey; });
+    for (int at : {18, 22}) {
+        claims[static_cast<std::size_t>(at)] = 30000 & 0xFF;
+        claims[static_cast<std::size_t>(at) + 1] = 30000 >> 8;
+    }
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder other("other");
@@ -382,7 +390,8 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         writeSkin(other.str(), "Bad", text,
                   {{"MASTER.BMP", masterBitmap()},
                    {"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })},
-                   {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}}});
+                   {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}},
+                   {"CLAIMS.BMP", claims}});
         manager->SetSkinDirectory(other.str());
         manager->SetSkinName("Bad");
         const std::vector<String> shown = filetest::takeShownErrors();
