@@ -372,6 +372,8 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
          "'5px' is not a valid integer value"},
         {"a bitmap that is not one", {"[BUTTON]", "PLAIN=BROKEN.BMP"}, nullptr},
         {"a bitmap whose header claims more than its file holds", {"[BUTTON]", "PLAIN=CLAIMS.BMP"}, nullptr},
+        {"a texture that is not a JPEG", {"[FORM]", "PATTERN=JUNK.JPG"}, nullptr},
+        {"a PNG that is not one", {"[BUTTON]", "OWN=!JUNK.PNG!1!0!2"}, nullptr},
     };
     // A 1 x 1 bitmap whose header says 30000 x 30000 pixels (2.7 GB of rows): width and height
     // are the 32-bit values at bytes 18 and 22 of the file.
@@ -391,7 +393,9 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
                   {{"MASTER.BMP", masterBitmap()},
                    {"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })},
                    {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}},
-                   {"CLAIMS.BMP", claims}});
+                   {"CLAIMS.BMP", claims},
+                   {"JUNK.JPG", Bytes{0xFF, 0xD8, 0xFF, 0x00, 'j', 'u', 'n', 'k'}},
+                   {"JUNK.PNG", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}}});
         manager->SetSkinDirectory(other.str());
         manager->SetSkinName("Bad");
         const std::vector<String> shown = filetest::takeShownErrors();
