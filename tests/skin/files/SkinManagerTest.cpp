@@ -18,6 +18,7 @@
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnSkinPack.h"
+#include "skin/forms/vnDials.h"
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
@@ -649,6 +650,56 @@ TEST_F(SkinManagerTest, DefaultManagerRules) {
     EXPECT_FALSE(manager->GetIsDefault());
     second.reset();
     EXPECT_EQ(DefaultManager, nullptr);
+}
+
+// A manager made default serves the controls without a manager of their own at once: its skin,
+// or no skin when it is off; once the default manager is gone they show none, and the next
+// manager made becomes default.
+TEST_F(SkinManagerTest, TheDefaultManagerServesTheControlsWithoutAManager) {
+    writeTestSkin(folders.str());
+    writeTestSkin(folders.str(), "Other", "COLOR=255");
+    auto* form = NewObject<ProbeForm>(Application);
+    TProbe* probe = form->probe;
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    ASSERT_TRUE(probe->data.Skinned(true));
+    auto second = newManager(folders.str());
+    second->SetSkinName("Other");
+    ASSERT_FALSE(second->GetIsDefault());
+    EXPECT_EQ(probe->data.GetSkinManager(), manager.get());
+
+    const int newSkins = probe->newSkins;
+    second->SetIsDefault(true);
+    EXPECT_EQ(probe->newSkins, newSkins + 1);
+    EXPECT_EQ(probe->data.GetSkinManager(), second.get());
+    EXPECT_EQ(probe->data.SectionIndex, second->GetSkinIndex("CHECKBOX"));
+    EXPECT_TRUE(probe->data.Skinned(true));
+    // The one dialog hook went over to the new default manager; windows made now pass it once.
+    ASSERT_NE(HookCallback, nullptr);
+    EXPECT_TRUE(second->HookInstalled);
+    EXPECT_FALSE(manager->HookInstalled);
+    auto* made = NewObject<TForm>(Application);
+    made->HandleNeeded();
+    EXPECT_TRUE(made->HandleAllocated());
+    made->Free();
+
+    auto off = newManager(folders.str());
+    off->SetActive(false);
+    off->SetIsDefault(true);
+    EXPECT_EQ(probe->data.GetSkinManager(), off.get());
+    EXPECT_FALSE(probe->data.Skinned());
+    EXPECT_EQ(HookCallback, nullptr);  // a default manager without a skin has no hook
+    EXPECT_FALSE(second->HookInstalled);
+
+    off.reset();
+    EXPECT_EQ(DefaultManager, nullptr);
+    EXPECT_EQ(probe->data.GetSkinManager(), nullptr);
+    EXPECT_FALSE(probe->data.Skinned());
+    auto next = newManager(folders.str());
+    EXPECT_TRUE(next->GetIsDefault());
+    next.reset();
+    second.reset();
+    form->Free();
 }
 
 // Glows need the setting, layered windows (this platform has them) and no 32-bit process on a
