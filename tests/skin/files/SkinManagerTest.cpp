@@ -310,6 +310,35 @@ TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
     }
 }
 
+// A skin that fails to load leaves the previous one as it was read: from its folder or from its
+// packed file, whatever the failed one was.
+TEST_F(SkinManagerTest, AFailedSkinKeepsWhereThePreviousOneCameFrom) {
+    writeTestSkin(packed.str(), "Source");
+    const struct {
+        const char* name;
+        bool previousPacked;
+    } cases[] = {{"a folder skin, then a damaged packed one", false}, {"a packed skin, then a damaged folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir("mixed");
+        if (c.previousPacked) {
+            PackDir(packed / "Source", dir / "Test.vsz");
+            writeTestSkin(dir.str(), "Bad", "STATES=0");
+        } else {
+            writeTestSkin(dir.str(), "Test");
+            filetest::writeFile(dir / "Bad.vsz", std::string("junk"));
+        }
+        manager = newManager(dir.str());
+        manager->SetSkinName("Test");
+        ASSERT_EQ(manager->SkinIsPacked, c.previousPacked);
+        manager->SetSkinName("Bad");
+        EXPECT_EQ(filetest::takeShownErrors().size(), 1u);
+        EXPECT_EQ(manager->SkinName(), "Test");
+        EXPECT_EQ(manager->SkinIsPacked, c.previousPacked);
+        manager.reset();
+    }
+}
+
 TEST_F(SkinManagerTest, NamesFoldersAndPackedFiles) {
     writeTestSkin(folders.str(), "Both");
     writeTestSkin(folders.str(), "Packed");
