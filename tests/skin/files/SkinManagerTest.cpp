@@ -111,6 +111,17 @@ protected:
         return m.SkinSections()[static_cast<std::size_t>(std::max(index, 0))];
     }
 
+    // The skins "Test" and "Other" (its buttons red) in the skin folder, a form with a probe, and
+    // the manager showing "Test".
+    ProbeForm* formShowingTest() {
+        writeTestSkin(folders.str());
+        writeTestSkin(folders.str(), "Other", "COLOR=255");
+        auto* form = NewObject<ProbeForm>(Application);
+        manager = newManager(folders.str());
+        manager->SetSkinName("Test");
+        return form;
+    }
+
     TempFolder folders{"folders"}, packed{"packed"};
     std::unique_ptr<TvSkinManager> manager;
 };
@@ -568,12 +579,8 @@ TEST_F(SkinManagerTest, CommonSectionsExtendEverySkin) {
 // Between BeginUpdate and EndUpdate a new skin loads without reaching the windows; EndUpdate
 // (true, false) then sends it once, with the skin-changing animation off for that broadcast only.
 TEST_F(SkinManagerTest, UpdatesHeldUntilTheirEnd) {
-    writeTestSkin(folders.str());
-    writeTestSkin(folders.str(), "Other", "COLOR=255");
-    auto* form = NewObject<ProbeForm>(Application);
+    ProbeForm* form = formShowingTest();
     TProbe* probe = form->probe;
-    manager = newManager(folders.str());
-    manager->SetSkinName("Test");
     ASSERT_EQ(probe->newSkins, 1);
     ASSERT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
     std::vector<bool> animated;
@@ -597,11 +604,8 @@ TEST_F(SkinManagerTest, UpdatesHeldUntilTheirEnd) {
 // Extended borders read the skin again from its source and repaint the forms without a new-skin
 // broadcast; a reload that fails reaches the caller, keeps the loaded skin and repaints nothing.
 TEST_F(SkinManagerTest, ExtendedBordersReadTheSkinAgainAndRepaint) {
-    writeTestSkin(folders.str());
-    auto* form = NewObject<ProbeForm>(Application);
+    ProbeForm* form = formShowingTest();
     TProbe* probe = form->probe;
-    manager = newManager(folders.str());
-    manager->SetSkinName("Test");
     ASSERT_EQ(probe->newSkins, 1);
     writeTestSkin(folders.str(), "Test", "COLOR=255");
     const int refreshes = probe->refreshes;
@@ -685,12 +689,8 @@ TEST_F(SkinManagerTest, DefaultManagerRules) {
 // or no skin when it is off; once the default manager is gone they show none, and the next
 // manager made becomes default.
 TEST_F(SkinManagerTest, TheDefaultManagerServesTheControlsWithoutAManager) {
-    writeTestSkin(folders.str());
-    writeTestSkin(folders.str(), "Other", "COLOR=255");
-    auto* form = NewObject<ProbeForm>(Application);
+    ProbeForm* form = formShowingTest();
     TProbe* probe = form->probe;
-    manager = newManager(folders.str());
-    manager->SetSkinName("Test");
     ASSERT_TRUE(probe->data.Skinned(true));
     auto second = newManager(folders.str());
     second->SetSkinName("Other");
