@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/vcl/Jpeg.h"
 #include "skin/engine/vSkinManager.h"
@@ -154,10 +155,19 @@ bool ChangeImageInSkin(const String& skinSection, const String& propName, const 
         bitmap->SetPixelFormat(pf32bit);
         FillAlphaRect(bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()}, 255, true);
     };
+    // The file is read into a picture of its own first: one that cannot be read raises its error
+    // and leaves the skin's image as it was.
+    auto loadFile = [&] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromFile(fileName);
+        make32(bitmap.get());
+        return bitmap;
+    };
     auto loadInto = [&](TvMaskData& md) {
-        if (!md.ImageBitmap) md.ImageBitmap = new TBitmap();
-        md.ImageBitmap->LoadFromFile(fileName);
-        make32(md.ImageBitmap);
+        std::unique_ptr<TBitmap> bitmap = loadFile();
+        // An own bitmap stays the same object, for whoever holds it.
+        if (md.ImageBitmap) md.ImageBitmap->Assign(bitmap.get());
+        else md.ImageBitmap = bitmap.release();
         const TRect& r = md.SrcRect;
         if (r.Left < 0 || r.Top < 0 || r.Right > md.ImageBitmap->Width() || r.Bottom > md.ImageBitmap->Height())
             md.SrcRect = TRect{0, 0, md.ImageBitmap->Width(), md.ImageBitmap->Height()};
@@ -175,10 +185,9 @@ bool ChangeImageInSkin(const String& skinSection, const String& propName, const 
                 loadInto(*md);
                 return true;
             }
+            std::unique_ptr<TBitmap> bitmap = loadFile();
             TvMaskData md;
-            md.ImageBitmap = new TBitmap();
-            md.ImageBitmap->LoadFromFile(fileName);
-            make32(md.ImageBitmap);
+            md.ImageBitmap = bitmap.release();
             md.KeyName = p;
             md.SectionName = s;
             md.OwnerManager = manager;
@@ -198,8 +207,10 @@ bool ChangeImageInSkin(const String& skinSection, const String& propName, const 
         }
         for (TvPatternData& pattern : textures)
             if (pattern.KeyName == p && pattern.SectionName == s) {
-                if (!pattern.Image) pattern.Image = new TJPEGImage();
-                pattern.Image->LoadFromFile(fileName);
+                auto jpeg = std::make_unique<TJPEGImage>();
+                jpeg->LoadFromFile(fileName);
+                delete pattern.Image;
+                pattern.Image = jpeg.release();
                 return true;
             }
         auto jpeg = std::make_unique<TJPEGImage>();

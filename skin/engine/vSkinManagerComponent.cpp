@@ -72,6 +72,13 @@ bool TvSkinManager::GetIsDefault() const { return DefaultManager == this; }
 
 void TvSkinManager::SetIsDefault(bool value) {
     if (!value && DefaultManager) return;
+    // There is one dialog hook, and it serves whichever manager is default: it passes to this one
+    // rather than being installed a second time, which would make the hook call itself as its
+    // own successor.
+    if (DefaultManager && DefaultManager != this && DefaultManager->HookInstalled) {
+        DefaultManager->HookInstalled = false;
+        HookInstalled = true;
+    }
     DefaultManager = this;
     if (Active()) SendNewSkin(true);
     else SendRemoveSkin();

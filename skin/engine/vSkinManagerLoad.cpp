@@ -77,6 +77,7 @@ void TvSkinManager::SetSkinDirectory(const String& value) {
 
 void TvSkinManager::SetSkinName(const String& value) {
     const String oldName = skinName_;
+    const bool oldPacked = SkinIsPacked;
     skinName_ = value;
     const bool wasActive = Active();
     if (wasActive) {
@@ -94,7 +95,9 @@ void TvSkinManager::SetSkinName(const String& value) {
             if (SkinIsPacked) ReloadPackedSkin();
             else ReloadSkin();
         } catch (const std::exception& error) {
+            // The previous skin stays, and so does what it was read from.
             skinName_ = oldName;
+            SkinIsPacked = oldPacked;
             ShowError(errorText(error));
         }
         if (Active()) {

@@ -45,6 +45,13 @@ std::int32_t integerOr(const String& text, std::int32_t defaultValue) {
 // A number that must be one: anything else fails the load with the conversion error.
 std::int32_t strictInteger(const String& text) { return StrToInt(text); }
 
+// An image's geometry field: file numbers beyond 16 bits stand at its ends instead of wrapping
+// round (65536 frames would read 0, 40000 pixels of border a negative width).
+std::int16_t smallInt(std::int32_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
+
 // The characters at 1-based columns first..last (fewer at the end of the text).
 String columns(const String& text, int first, int last) { return Copy(text, first, last - first + 1); }
 
@@ -260,8 +267,8 @@ public:
     void glyph(const String& section, const String& key, const String& value) {
         TvMaskData md = newEntry(manager_, section, key, itisaGlyph);
         md.SrcRect = rectangleAt(value);
-        md.FrameCount = static_cast<std::int16_t>(strictInteger(columns(value, 22, 22)));
-        md.MaskKind = static_cast<std::int16_t>(strictInteger(columns(value, 24, 24)));
+        md.FrameCount = smallInt(strictInteger(columns(value, 22, 22)));
+        md.MaskKind = smallInt(strictInteger(columns(value, 24, 24)));
         requireFrames(md);
         add(md);
     }
@@ -270,13 +277,13 @@ public:
     void border(const String& section, const String& key, const String& value) {
         TvMaskData md = newEntry(manager_, section, key, itisaBorder);
         md.SrcRect = rectangleAt(value);
-        md.LeftBorder = static_cast<std::int16_t>(strictInteger(columns(value, 22, 25)));
-        md.TopBorder = static_cast<std::int16_t>(strictInteger(columns(value, 27, 30)));
-        md.RightBorder = static_cast<std::int16_t>(strictInteger(columns(value, 32, 35)));
-        md.BottomBorder = static_cast<std::int16_t>(strictInteger(columns(value, 37, 40)));
-        md.FrameCount = static_cast<std::int16_t>(strictInteger(columns(value, 42, 42)));
-        md.MaskKind = static_cast<std::int16_t>(strictInteger(columns(value, 44, 44)));
-        md.DrawFlags = static_cast<std::int16_t>(strictInteger(columns(value, 46, 46)));
+        md.LeftBorder = smallInt(strictInteger(columns(value, 22, 25)));
+        md.TopBorder = smallInt(strictInteger(columns(value, 27, 30)));
+        md.RightBorder = smallInt(strictInteger(columns(value, 32, 35)));
+        md.BottomBorder = smallInt(strictInteger(columns(value, 37, 40)));
+        md.FrameCount = smallInt(strictInteger(columns(value, 42, 42)));
+        md.MaskKind = smallInt(strictInteger(columns(value, 44, 44)));
+        md.DrawFlags = smallInt(strictInteger(columns(value, 46, 46)));
         requireFrames(md);
         if (md.MaskKind > 0 && version_ < 7.4) {
             // Older skins mark stretched images by a middle part exactly one pixel wide and high.
@@ -285,7 +292,7 @@ public:
                                  SkinDiv(h, md.MaskKind + 1) - md.TopBorder - md.BottomBorder == 1;
             md.DrawFlags = static_cast<std::int16_t>(stretch ? (md.DrawFlags | 1) : (md.DrawFlags & ~1));
         }
-        md.BorderSize = static_cast<std::int16_t>(strictInteger(columns(value, 48, 48)));
+        md.BorderSize = smallInt(strictInteger(columns(value, 48, 48)));
         bordersFromSize(md);
         md.CornerKind = cornerKind(md, manager_->MasterBitmap());
         add(md);
@@ -296,8 +303,8 @@ public:
         TvMaskData md = newEntry(manager_, section, key, itisaTexture);
         md.SrcRect = rectangleAt(value);
         md.FrameCount = 1;
-        md.DrawFlags = static_cast<std::int16_t>(strictInteger(columns(value, 22, 23)));
-        md.MaskKind = value.size() < 25 ? 0 : static_cast<std::int16_t>(strictInteger(columns(value, 25, 25)));
+        md.DrawFlags = smallInt(strictInteger(columns(value, 22, 23)));
+        md.MaskKind = value.size() < 25 ? 0 : smallInt(strictInteger(columns(value, 25, 25)));
         requireFrames(md);
         add(md);
     }
@@ -330,19 +337,19 @@ public:
         // Word 4 numbers the kinds; a negative one is taken as a border.
         md.EntryType = type >= 4 ? itisaPngGlyph : type <= 0 ? itisaBorder : static_cast<TvnImgType>(type);
         makeSkinBitmap(image.get());
-        md.FrameCount = static_cast<std::int16_t>(word(2, 0));
-        md.MaskKind = static_cast<std::int16_t>(word(3, 0));
+        md.FrameCount = smallInt(word(2, 0));
+        md.MaskKind = smallInt(word(3, 0));
         md.SrcRect = TRect{0, 0, image->Width(), image->Height()};
         requireFrames(md);
         if (words >= 5) {
-            md.LeftBorder = static_cast<std::int16_t>(word(5, 0));
-            md.TopBorder = static_cast<std::int16_t>(word(6, 0));
-            md.RightBorder = static_cast<std::int16_t>(word(7, 0));
-            md.BottomBorder = static_cast<std::int16_t>(word(8, 0));
+            md.LeftBorder = smallInt(word(5, 0));
+            md.TopBorder = smallInt(word(6, 0));
+            md.RightBorder = smallInt(word(7, 0));
+            md.BottomBorder = smallInt(word(8, 0));
         } else {
             computeBorders(md);
         }
-        md.DrawFlags = static_cast<std::int16_t>(words >= 9 ? word(9, 0) : 1);
+        md.DrawFlags = smallInt(words >= 9 ? word(9, 0) : 1);
         md.ImageBitmap = image.release();
         if (md.EntryType == itisaBorder) md.CornerKind = cornerKind(md, manager_->MasterBitmap());
         add(md);
@@ -356,11 +363,11 @@ public:
         const String rect = ExtractWord(2, value, outer), geometry = ExtractWord(3, value, outer);
         auto number = [&](const String& text, int n) { return integerOr(ExtractWord(n, text, inner), 0); };
         md.SrcRect = TRect{number(rect, 1), number(rect, 2), number(rect, 3), number(rect, 4)};
-        md.FrameCount = static_cast<std::int16_t>(std::max(number(geometry, 1), 1));
-        md.MaskKind = static_cast<std::int16_t>(std::max(number(geometry, 2), 0));
+        md.FrameCount = smallInt(std::max(number(geometry, 1), 1));
+        md.MaskKind = smallInt(std::max(number(geometry, 2), 0));
         const int words = WordCount(geometry, inner);
-        md.BorderSize = static_cast<std::int16_t>(words >= 3 ? std::max(strictInteger(ExtractWord(3, geometry, inner)), 0) : 0);
-        md.DrawFlags = static_cast<std::int16_t>(words >= 4 ? strictInteger(ExtractWord(4, geometry, inner)) : 1);
+        md.BorderSize = smallInt(words >= 3 ? std::max(strictInteger(ExtractWord(3, geometry, inner)), 0) : 0);
+        md.DrawFlags = smallInt(words >= 4 ? strictInteger(ExtractWord(4, geometry, inner)) : 1);
         bordersFromSize(md);
         md.CornerKind = cornerKind(md, manager_->MasterBitmap());
         add(md);

@@ -81,6 +81,13 @@ void readEntry(TStream& packed, std::int32_t size, TStream& target) {
     throw EZDecompressionError(Z_BUF_ERROR, String());
 }
 
+// The entry count: a packer never writes a negative one.
+std::int32_t readEntryCount(TStream& stream) {
+    const std::int32_t count = readInt32(stream);
+    if (count < 0) notPacked();
+    return count;
+}
+
 bool isOptionsName(const String& name) { return UpperCase(name) == "OPTIONS.DAT"; }
 
 // A name for a file inside the target folder: no folder part, no way up, no drive or stream
@@ -146,14 +153,20 @@ void UnpackSkinFile(const String& fileName, const String& dstPath) {
         ShowMessage(fileName + " is not packed skin file");
         return;
     }
-    const std::int32_t count = readInt32(packed);
+    const std::int32_t count = readEntryCount(packed);
     for (std::int32_t i = 0; i < count; ++i) {
         const EntryHeader header = readEntryHeader(packed);
         if (!isPlainFileName(header.name)) throw Exception("Packed skin entry name leaves its folder: " + header.name);
         const String path = folder + header.name;
         if (FileExists(path)) DeleteFile(path);
-        TFileStream file(path, fmCreate);
-        readEntry(packed, header.size, file);
+        // A damaged entry leaves no half-written file behind.
+        try {
+            TFileStream file(path, fmCreate);
+            readEntry(packed, header.size, file);
+        } catch (...) {
+            DeleteFile(path);
+            throw;
+        }
     }
 }
 
@@ -178,7 +191,7 @@ void ExtractPackedData(std::unique_ptr<TvnSkinConvertor>& convertor) {
         convertor.reset();  // a lent stream is not freed with it
         notPacked();
     }
-    const std::int32_t count = readInt32(packed);
+    const std::int32_t count = readEntryCount(packed);
     convertor->ImageCount = count - 1;
     for (std::int32_t i = 0; i < count; ++i) {
         const EntryHeader header = readEntryHeader(packed);

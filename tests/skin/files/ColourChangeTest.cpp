@@ -180,6 +180,38 @@ TEST_F(ColourChange, TexturesAreReplacedByImagesAndBack) {
     EXPECT_FALSE(ChangeImageInSkin("BUTTON", "OTHER", folder / "missing.BMP", &skin.manager));
 }
 
+// A file that cannot be read raises its error and leaves the image or texture it was meant for as
+// it was: an image cut from the master bitmap keeps its place there, an own bitmap its pixels,
+// a texture its picture, and no new entry comes of it.
+TEST_F(ColourChange, UnreadableFilesLeaveTheSkinAsItWas) {
+    TempFolder folder{"broken"};
+    const std::string bmpFile = folder / "BROKEN.BMP", jpgFile = folder / "BROKEN.JPG";
+    filetest::writeFile(bmpFile, skinfolder::Bytes{'B', 'M', 1, 2, 3});
+    filetest::writeFile(jpgFile, std::string("not a picture"));
+    RedSkin skin;
+    std::unique_ptr<TBitmap> source(filled(4, 3, kRed));
+    auto* old = new TJPEGImage();
+    old->Assign(source.get());
+    skin.manager.SkinTextures().push_back(TvPatternData{old, "FORM", "HOTPATTERN"});
+    const std::size_t images = skin.manager.SkinImages().size();
+
+    EXPECT_ANY_THROW(ChangeImageInSkin("BUTTON", "BORDERSMASK", bmpFile, &skin.manager));
+    const TvMaskData& cut = skin.manager.SkinImages()[static_cast<std::size_t>(skin.manager.GetMaskIndex("BUTTON", "BORDERSMASK"))];
+    EXPECT_EQ(cut.ImageBitmap, nullptr);
+    EXPECT_EQ(cut.SrcRect, (TRect{10, 0, 20, 10}));
+
+    EXPECT_ANY_THROW(ChangeImageInSkin("BUTTON", "OTHER", bmpFile, &skin.manager));
+    EXPECT_EQ(skin.imagePixel("BUTTON", "OTHER"), kRed);
+
+    EXPECT_ANY_THROW(ChangeImageInSkin("FORM", "PATTERN", bmpFile, &skin.manager));
+    EXPECT_EQ(skin.manager.SkinImages().size(), images);
+
+    EXPECT_ANY_THROW(ChangeImageInSkin("FORM", "HOTPATTERN", jpgFile, &skin.manager));
+    ASSERT_EQ(skin.manager.SkinTextures().size(), 1u);
+    ASSERT_NE(skin.manager.SkinTextures()[0].Image, nullptr);
+    EXPECT_EQ(skin.manager.SkinTextures()[0].Image->Width(), 4);
+}
+
 // The events of a change of skin: before it starts, and after it ended with the new skin there;
 // an inactive manager changes its name without either.
 TEST_F(ColourChange, ChangeEventsBracketASkinChange) {

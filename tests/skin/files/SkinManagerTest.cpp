@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Dialogs.h"
@@ -13,8 +14,12 @@
 #include "platform/vcl/TypInfo.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
+#include "skin/engine/vConst.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnSkinPack.h"
+#include "skin/forms/vnDials.h"
+#include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
@@ -63,11 +68,16 @@ class TProbe : public TWinControl {
 public:
     explicit TProbe(TComponent* owner) : TWinControl(owner), data(this) { data.SkinSection = "CHECKBOX"; }
     void WndProc(TMessage& message) override {
-        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN) ++newSkins;
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN) {
+            ++newSkins;
+            if (onNewSkin) onNewSkin();
+        }
+        if (message.Msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_REFRESH) ++refreshes;
         if (!CommonWndProc(message, &data)) TWinControl::WndProc(message);
     }
     TvCommonData data;
-    int newSkins = 0;
+    int newSkins = 0, refreshes = 0;
+    std::function<void()> onNewSkin;
 };
 
 class ProbeForm : public TForm {
@@ -99,6 +109,17 @@ protected:
         const int index = m.GetSkinIndex(name);
         EXPECT_GE(index, 0) << name;
         return m.SkinSections()[static_cast<std::size_t>(std::max(index, 0))];
+    }
+
+    // The skins "Test" and "Other" (its buttons red) in the skin folder, a form with a probe, and
+    // the manager showing "Test".
+    ProbeForm* formShowingTest() {
+        writeTestSkin(folders.str());
+        writeTestSkin(folders.str(), "Other", "COLOR=255");
+        auto* form = NewObject<ProbeForm>(Application);
+        manager = newManager(folders.str());
+        manager->SetSkinName("Test");
+        return form;
     }
 
     TempFolder folders{"folders"}, packed{"packed"};
@@ -133,6 +154,12 @@ TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
         EXPECT_EQ(x.HotColor, y.HotColor);
         EXPECT_EQ(x.StateCount, y.StateCount);
         EXPECT_EQ(x.BorderIndex, y.BorderIndex);
+        EXPECT_EQ(x.FontColor, y.FontColor);
+        EXPECT_EQ(x.TCLeft, y.TCLeft);
+        EXPECT_EQ(x.GradientPercent, y.GradientPercent);
+        EXPECT_EQ(x.GradientData, y.GradientData);
+        EXPECT_EQ(x.GradientArray.size(), y.GradientArray.size());
+        EXPECT_EQ(x.Props[1].Color, y.Props[1].Color);
     }
     ASSERT_EQ(manager->SkinImages().size(), 2u);
     ASSERT_EQ(twin->SkinImages().size(), 2u);
@@ -142,6 +169,11 @@ TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
         EXPECT_EQ(x.KeyName, y.KeyName);
         EXPECT_EQ(x.SrcRect, y.SrcRect);
         EXPECT_EQ(x.FrameCount, y.FrameCount);
+        EXPECT_EQ(x.MaskKind, y.MaskKind);
+        EXPECT_EQ(x.DrawFlags, y.DrawFlags);
+        EXPECT_EQ(x.CornerKind, y.CornerKind);
+        EXPECT_EQ((std::vector<int>{x.LeftBorder, x.TopBorder, x.RightBorder, x.BottomBorder}),
+                  (std::vector<int>{y.LeftBorder, y.TopBorder, y.RightBorder, y.BottomBorder}));
         EXPECT_EQ(x.EntryType, y.EntryType);
         EXPECT_EQ(x.ImageBitmap != nullptr, y.ImageBitmap != nullptr);
     }
@@ -289,6 +321,35 @@ TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
     }
 }
 
+// A skin that fails to load leaves the previous one as it was read: from its folder or from its
+// packed file, whatever the failed one was.
+TEST_F(SkinManagerTest, AFailedSkinKeepsWhereThePreviousOneCameFrom) {
+    writeTestSkin(packed.str(), "Source");
+    const struct {
+        const char* name;
+        bool previousPacked;
+    } cases[] = {{"a folder skin, then a damaged packed one", false}, {"a packed skin, then a damaged folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir("mixed");
+        if (c.previousPacked) {
+            PackDir(packed / "Source", dir / "Test.vsz");
+            writeTestSkin(dir.str(), "Bad", "STATES=0");
+        } else {
+            writeTestSkin(dir.str(), "Test");
+            filetest::writeFile(dir / "Bad.vsz", std::string("junk"));
+        }
+        manager = newManager(dir.str());
+        manager->SetSkinName("Test");
+        ASSERT_EQ(manager->SkinIsPacked, c.previousPacked);
+        manager->SetSkinName("Bad");
+        EXPECT_EQ(filetest::takeShownErrors().size(), 1u);
+        EXPECT_EQ(manager->SkinName(), "Test");
+        EXPECT_EQ(manager->SkinIsPacked, c.previousPacked);
+        manager.reset();
+    }
+}
+
 TEST_F(SkinManagerTest, NamesFoldersAndPackedFiles) {
     writeTestSkin(folders.str(), "Both");
     writeTestSkin(folders.str(), "Packed");
@@ -315,6 +376,101 @@ TEST_F(SkinManagerTest, NamesFoldersAndPackedFiles) {
     EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both"}));
     manager->GetSkinNames(&list, stPacked);
     EXPECT_EQ(list.ToVector(), (std::vector<String>{"Both", "Packed"}));
+}
+
+// The skin lists: folders with an options file and files ending in exactly ".vsz", cut at their
+// first dot; only GetSkinNames adds the stored skins. The random pick is one of all of them.
+TEST_F(SkinManagerTest, SkinListsAndTheRandomPick) {
+    writeTestSkin(folders.str(), "Alpha");
+    writeTestSkin(folders.str(), ".Hidden");
+    filetest::writeFile(folders.str() + "/NoOptions/Readme.txt", std::string("not a skin"));
+    writeTestSkin(packed.str(), "Source");
+    PackDir(packed / "Source", folders / "My.Skin.vsz");
+    PackDir(packed / "Source", folders / "Upper.VSZ");
+    manager = newManager(folders.str());
+    TvStoredSkin* item = manager->InternalSkins()->Add();
+    item->Name = "Stored";
+
+    const struct {
+        bool external;
+        TvnSkinTypes type;
+        std::vector<String> names;
+    } cases[] = {
+        {true, stAllSkins, {"Alpha", "My"}},
+        {true, stUnpacked, {"Alpha"}},
+        {true, stPacked, {"My"}},
+        {false, stUnpacked, {"Alpha", "Stored"}},
+        {false, stPacked, {"My", "Stored"}},
+    };
+    TStringList list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.external ? "external " : "all ") + std::to_string(static_cast<int>(c.type)));
+        list.Add("left over");
+        const String first = c.external ? manager->GetExternalSkinNames(&list, c.type) : manager->GetSkinNames(&list, c.type);
+        EXPECT_EQ(list.ToVector(), c.names);
+        // The first name added: the stored skin before any file; with one file, that file.
+        if (!c.external) {
+            EXPECT_EQ(first, "Stored");
+        } else if (c.names.size() == 1) {
+            EXPECT_EQ(first, c.names[0]);
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        const String pick = manager->GetRandomSkin();
+        EXPECT_TRUE(pick == "Alpha" || pick == "My" || pick == "Stored") << pick;
+    }
+    auto empty = newManager(packed / "missing");
+    EXPECT_EQ(empty->GetExternalSkinNames(&list, stAllSkins), "");
+    EXPECT_TRUE(list.ToVector().empty());
+    EXPECT_EQ(empty->GetRandomSkin(), "");
+}
+
+// A section's repaint goes to the controls of that section only, whatever the case of the name.
+TEST_F(SkinManagerTest, SectionRepaintReachesOnlyThatSection) {
+    writeTestSkin(folders.str());
+    auto* form = NewObject<ProbeForm>(Application);
+    auto* button = new TProbe(form);
+    button->data.SkinSection = "BUTTON";
+    button->SetParent(form);
+    manager = newManager(folders.str());
+    manager->SetSkinName("Test");
+    form->probe->data.BackgroundDirty = false;
+    button->data.BackgroundDirty = false;
+    manager->UpdateSkinSection("checkBox");
+    EXPECT_EQ(GlobalSectionName, "CHECKBOX");
+    EXPECT_TRUE(form->probe->data.BackgroundDirty);
+    EXPECT_FALSE(button->data.BackgroundDirty);
+    GlobalSectionName.clear();
+    form->Free();
+}
+
+// The framework's newest common-dialog style is off while the default manager is active with the
+// standard dialogs skinned; another manager never touches the switch.
+TEST_F(SkinManagerTest, CommonDialogStyleFollowsTheDefaultManager) {
+    writeTestSkin(folders.str());
+    manager = newManager(folders.str());
+    ASSERT_TRUE(manager->GetIsDefault());
+    manager->SetSkinName("Test");
+    ASSERT_TRUE(manager->Active());
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    manager->SetFSkinningRules(TvnSkinningRules{srStdForms});
+    EXPECT_TRUE(UseLatestCommonDialogs);
+    manager->SetFSkinningRules(TvnSkinningRules{srStdForms, srStdDialogs});
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    manager->SetActive(false);
+    EXPECT_TRUE(UseLatestCommonDialogs);
+
+    auto second = newManager(folders.str());
+    ASSERT_FALSE(second->GetIsDefault());
+    second->SetSkinName("Test");
+    second->SetFSkinningRules(TvnSkinningRules{srStdDialogs});
+    ASSERT_TRUE(second->Active());
+    UpdateCommonDlgs(second.get());
+    EXPECT_TRUE(UseLatestCommonDialogs);
+    UseLatestCommonDialogs = false;
+    second->SetActive(false);
+    EXPECT_FALSE(UseLatestCommonDialogs);
+    UseLatestCommonDialogs = true;
 }
 
 TEST(SkinDirectory, ResolvedAgainstTheProgramsFolder) {
@@ -420,6 +576,58 @@ TEST_F(SkinManagerTest, CommonSectionsExtendEverySkin) {
     EXPECT_EQ(extra.StateCount, 2);
 }
 
+// Between BeginUpdate and EndUpdate a new skin loads without reaching the windows; EndUpdate
+// (true, false) then sends it once, with the skin-changing animation off for that broadcast only.
+TEST_F(SkinManagerTest, UpdatesHeldUntilTheirEnd) {
+    ProbeForm* form = formShowingTest();
+    TProbe* probe = form->probe;
+    ASSERT_EQ(probe->newSkins, 1);
+    ASSERT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
+    std::vector<bool> animated;
+    probe->onNewSkin = [&] { animated.push_back(manager->AnimEffects()->SkinChanging()->Active); };
+
+    manager->BeginUpdate();
+    manager->SetSkinName("Other");
+    EXPECT_EQ(probe->newSkins, 1);
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);  // loaded all the same
+    manager->EndUpdate(true, false);
+    EXPECT_EQ(probe->newSkins, 2);
+    EXPECT_EQ(animated, (std::vector<bool>{false}));
+    EXPECT_TRUE(manager->AnimEffects()->SkinChanging()->Active);
+    // With the second argument true the animation setting is left as it is.
+    manager->EndUpdate(false, true);
+    EXPECT_EQ(animated, (std::vector<bool>{false, true}));
+    probe->onNewSkin = nullptr;
+    form->Free();
+}
+
+// Extended borders read the skin again from its source and repaint the forms without a new-skin
+// broadcast; a reload that fails reaches the caller, keeps the loaded skin and repaints nothing.
+TEST_F(SkinManagerTest, ExtendedBordersReadTheSkinAgainAndRepaint) {
+    ProbeForm* form = formShowingTest();
+    TProbe* probe = form->probe;
+    ASSERT_EQ(probe->newSkins, 1);
+    writeTestSkin(folders.str(), "Test", "COLOR=255");
+    const int refreshes = probe->refreshes;
+
+    manager->SetExtendedBorders(true);
+    EXPECT_TRUE(manager->GetExtendedBorders());
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);
+    EXPECT_EQ(probe->newSkins, 1);
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+    manager->SetExtendedBorders(true);  // unchanged: nothing
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+
+    writeTestSkin(folders.str(), "Test", "STATES=0");
+    EXPECT_THROW(manager->SetExtendedBorders(false), std::exception);
+    EXPECT_FALSE(aSkinChanging);  // fades of the controls are not held off for good
+    EXPECT_EQ(probe->refreshes, refreshes + 1);
+    EXPECT_EQ(manager->SkinName(), "Test");
+    EXPECT_EQ(section(*manager, "BUTTON").Color, 255);
+    EXPECT_TRUE(manager->SkinData()->SkinActive);
+    form->Free();
+}
+
 TEST_F(SkinManagerTest, EditorDataBlocksApplyTheirText) {
     writeSkin(folders.str(), "Edited", lines({"[GLOBALINFO]", "VERSION=8.10", "[PANEL]", "COLOR=1"}));
     PackDir(folders / "Edited", folders / "Edited.vsz");
@@ -475,6 +683,69 @@ TEST_F(SkinManagerTest, DefaultManagerRules) {
     EXPECT_FALSE(manager->GetIsDefault());
     second.reset();
     EXPECT_EQ(DefaultManager, nullptr);
+}
+
+// A manager made default serves the controls without a manager of their own at once: its skin,
+// or no skin when it is off; once the default manager is gone they show none, and the next
+// manager made becomes default.
+TEST_F(SkinManagerTest, TheDefaultManagerServesTheControlsWithoutAManager) {
+    ProbeForm* form = formShowingTest();
+    TProbe* probe = form->probe;
+    ASSERT_TRUE(probe->data.Skinned(true));
+    auto second = newManager(folders.str());
+    second->SetSkinName("Other");
+    ASSERT_FALSE(second->GetIsDefault());
+    EXPECT_EQ(probe->data.GetSkinManager(), manager.get());
+
+    const int newSkins = probe->newSkins;
+    second->SetIsDefault(true);
+    EXPECT_EQ(probe->newSkins, newSkins + 1);
+    EXPECT_EQ(probe->data.GetSkinManager(), second.get());
+    EXPECT_EQ(probe->data.SectionIndex, second->GetSkinIndex("CHECKBOX"));
+    EXPECT_TRUE(probe->data.Skinned(true));
+    // The one dialog hook went over to the new default manager; windows made now pass it once.
+    ASSERT_NE(HookCallback, nullptr);
+    EXPECT_TRUE(second->HookInstalled);
+    EXPECT_FALSE(manager->HookInstalled);
+    auto* made = NewObject<TForm>(Application);
+    made->HandleNeeded();
+    EXPECT_TRUE(made->HandleAllocated());
+    made->Free();
+
+    auto off = newManager(folders.str());
+    off->SetActive(false);
+    off->SetIsDefault(true);
+    EXPECT_EQ(probe->data.GetSkinManager(), off.get());
+    EXPECT_FALSE(probe->data.Skinned());
+    EXPECT_EQ(HookCallback, nullptr);  // a default manager without a skin has no hook
+    EXPECT_FALSE(second->HookInstalled);
+
+    off.reset();
+    EXPECT_EQ(DefaultManager, nullptr);
+    EXPECT_EQ(probe->data.GetSkinManager(), nullptr);
+    EXPECT_FALSE(probe->data.Skinned());
+    auto next = newManager(folders.str());
+    EXPECT_TRUE(next->GetIsDefault());
+    next.reset();
+    second.reset();
+    form->Free();
+}
+
+// Glows need the setting, layered windows (this platform has them) and no 32-bit process on a
+// 64-bit system without composition.
+TEST(ManagerSettings, GlowingIsAllowedOnlyWhenEveryConditionHolds) {
+    TvSkinManager manager(nullptr);
+    ASSERT_TRUE(vnLayered());
+    const bool wow64 = x64woAero;
+    const struct {
+        bool allow, wow64, expected;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        manager.Effects()->AllowGlowing = c.allow;
+        x64woAero = c.wow64;
+        EXPECT_EQ(manager.Effects()->GetAllowGlowing(), c.expected) << c.allow << c.wow64;
+    }
+    x64woAero = wow64;
 }
 
 TEST(ManagerSettings, DefaultsOfAFreshManager) {

@@ -13,6 +13,7 @@
 #include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
+#include "tests/skin/graphics/PngTestFiles.h"
 
 using namespace skinfolder;
 using filetest::TempFolder;
@@ -206,6 +207,138 @@ TEST_F(SkinOptionsTest, ImagesOutsideTheirBitmapAreDropped) {
     for (const char* key : {"WIDE", "LOW", "NEGATIVE", "INVERTED"}) EXPECT_EQ(image("BUTTON", key), nullptr) << key;
 }
 
+// A border image of an older skin is stretched when its middle part is exactly one pixel wide and
+// high; from 7.4 on, the DrawFlags column alone decides.
+TEST_F(SkinOptionsTest, OlderSkinsMarkStretchedBordersByTheirMiddlePart) {
+    // Each rectangle (0, 0)-(30, 20) (or 30 x 10) with one frame: the middle part is 30 minus the
+    // left and right borders wide and 20 / 2 (mask kind 1) minus the top and bottom borders high.
+    const std::initializer_list<const char*> images = {
+        "[GLOBALINFO]", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+        "ONEBYONE=^0000 0000 0030 0020 0014 0004 0015 0005 1 1 0 0",    // 30-14-15 = 1, 10-4-5 = 1
+        "ONEBYONETWO=^0000 0000 0030 0020 0014 0004 0015 0005 1 1 2 0", // the same, DrawFlags 2
+        "WIDE=^0000 0000 0030 0020 0014 0004 0014 0005 1 1 1 0",        // 30-14-14 = 2
+        "TALL=^0000 0000 0030 0020 0014 0004 0015 0004 1 1 3 0",        // 10-4-4 = 2
+        "NOMASK=^0000 0000 0030 0010 0014 0004 0015 0005 1 0 0 0",      // mask kind 0: never looked at
+    };
+    const struct {
+        const char* version;
+        int oneByOne, oneByOneTwo, wide, tall, noMask;
+    } cases[] = {
+        {"VERSION=7.30", 1, 3, 0, 2, 0},
+        {"VERSION=7.40", 0, 2, 1, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string text = lines({"[GLOBALINFO]", c.version});
+        for (const char* line : images) text += std::string(line) + "\r\n";
+        writeSkin(root.str(), "Test", text, {{"MASTER.BMP", masterBitmap()}});
+        manager->SetSkinDirectory(root.str());
+        manager->SetSkinName("Test");
+        ASSERT_TRUE(filetest::takeShownErrors().empty());
+        const int expected[] = {c.oneByOne, c.oneByOneTwo, c.wide, c.tall, c.noMask};
+        const char* keys[] = {"ONEBYONE", "ONEBYONETWO", "WIDE", "TALL", "NOMASK"};
+        for (int i = 0; i < 5; ++i) {
+            const TvMaskData* md = image("BUTTON", keys[i]);
+            ASSERT_NE(md, nullptr) << keys[i];
+            EXPECT_EQ(md->DrawFlags, expected[i]) << keys[i];
+        }
+    }
+}
+
+// The corner check reads only pixels of the bitmap, whatever the borders say, and the large
+// button's border mask is always of the second kind.
+TEST_F(SkinOptionsTest, CornerChecksStayInsideTheBitmap) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP",
+          // Borders of 50 around a 10 x 10 frame at (0, 20): the right-hand regions start at
+          // 0 + 10 - 50 = -40 and the bottom ones at 20 + 10 - 50 = -20. Read from 0, the
+          // bottom-right region (0..9, 0..29) holds the key pixel at (0, 20).
+          "[WIDEBORDERS]", "BORDERSMASK=^0000 0020 0010 0030 0000 0000 0050 0050 1 0 0 0",
+          // The same borders at the far corner (90, 50)-(100, 60): every region is cut at
+          // column 99 and row 59, and none reaches the key pixel.
+          "[FARCORNER]", "BORDERSMASK=^0090 0050 0100 0060 0050 0050 0050 0050 1 0 0 0",
+          // A rectangle above the bitmap is scanned from row 0 and then left out.
+          "[ABOVE]", "BORDERSMASK=#(0,-5,10,25)(1,0,30)",
+          "[BUTTON_HUGE]", "BORDERSMASK=^0040 0000 0060 0010 0000 0000 0000 0000 1 0 0 0",
+          "GLYPHMASK=^0000 0020 0010 0030 0003 0003 0003 0003 1 0 0 0"});
+    const struct {
+        const char* section;
+        const char* key;
+        int corner;
+    } cases[] = {
+        {"WIDEBORDERS", "BORDERSMASK", 1},
+        {"FARCORNER", "BORDERSMASK", 0},
+        {"BUTTON_HUGE", "BORDERSMASK", 2},  // no key colour in (40, 0)-(60, 10)
+        {"BUTTON_HUGE", "GLYPHMASK", 1},    // the top-left region holds (0, 20)
+    };
+    for (const auto& c : cases) {
+        const TvMaskData* md = image(c.section, c.key);
+        ASSERT_NE(md, nullptr) << c.section;
+        EXPECT_EQ(md->CornerKind, c.corner) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(image("ABOVE", "BORDERSMASK"), nullptr);
+}
+
+// PNG images of skins up to 7.45 only lose their white see-through pixels; later skins have
+// their colours multiplied by alpha (c x a >> 8).
+TEST_F(SkinOptionsTest, PngImagesByTheSkinsVersion) {
+    // RGBA, 8 bits: warm half see-through, white alpha 0, white alpha 1.
+    pngtest::Image png;
+    png.width = 3;
+    png.height = 1;
+    png.colorType = 6;
+    png.rows = {{200, 100, 50, 128, 255, 255, 255, 0, 255, 255, 255, 1}};
+    const pngtest::Bytes file = pngtest::writeWithLibpng(png);
+    const struct {
+        const char* version;
+        std::uint32_t warm, clear, faint;
+    } cases[] = {
+        {"VERSION=7.45", 0x80C86432u, 0u, 0x01FFFFFFu},
+        // 200 x 128 >> 8 = 100, 100 x 128 >> 8 = 50, 50 x 128 >> 8 = 25; 255 x 1 >> 8 = 0.
+        {"VERSION=7.46", 0x80643219u, 0u, 0x01000000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        writeSkin(root.str(), "Test",
+                  lines({"[GLOBALINFO]", c.version, "MASTERBITMAP=MASTER.BMP", "[BUTTON]", "ICON=!PIC.PNG!1!0!2"}),
+                  {{"MASTER.BMP", masterBitmap()}, {"PIC.PNG", file}});
+        manager->SetSkinDirectory(root.str());
+        manager->SetSkinName("Test");
+        ASSERT_TRUE(filetest::takeShownErrors().empty());
+        const TvMaskData* md = image("BUTTON", "ICON");
+        ASSERT_NE(md, nullptr);
+        ASSERT_NE(md->ImageBitmap, nullptr);
+        ASSERT_EQ(md->ImageBitmap->PixelFormat(), pf32bit);
+        const auto* row = static_cast<const std::uint32_t*>(md->ImageBitmap->ScanLine(0));
+        EXPECT_EQ(row[0], c.warm);
+        EXPECT_EQ(row[1], c.clear);
+        EXPECT_EQ(row[2], c.faint);
+    }
+}
+
+// The geometry of an image is kept in 16 bits: larger numbers of the file stand at the ends of
+// that range rather than wrapping round to 0 frames or negative borders.
+TEST_F(SkinOptionsTest, GeometryBeyondSixteenBitsStandsAtItsEnds) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+          "NUMBERED=#(0,0,30,12)(65536,65535,40000,70000)",
+          "OWN=!OWN.BMP!65537!0!0!40000!-40000!1!1!-70000"},
+         {{"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })}});
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    const TvMaskData* numbered = image("BUTTON", "NUMBERED");
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->FrameCount, 32767);
+    EXPECT_EQ(numbered->MaskKind, 32767);
+    EXPECT_EQ(numbered->BorderSize, 32767);
+    EXPECT_EQ(numbered->DrawFlags, 32767);
+    EXPECT_EQ((std::vector<int>{numbered->LeftBorder, numbered->TopBorder, numbered->RightBorder, numbered->BottomBorder}),
+              (std::vector<int>{32767, 32767, 32767, 32767}));
+    const TvMaskData* own = image("BUTTON", "OWN");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->FrameCount, 32767);
+    EXPECT_EQ((std::vector<int>{own->LeftBorder, own->TopBorder, own->RightBorder, own->BottomBorder}),
+              (std::vector<int>{32767, -32768, 1, 1}));
+    EXPECT_EQ(own->DrawFlags, -32768);
+}
+
 namespace {
 
 struct HostileCase {
@@ -238,7 +371,17 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         {"a unit after a strict number", {"[GLOBALINFO]", "VERSION=8.10", "SHADOW1OFFSET=5px"},
          "'5px' is not a valid integer value"},
         {"a bitmap that is not one", {"[BUTTON]", "PLAIN=BROKEN.BMP"}, nullptr},
+        {"a bitmap whose header claims more than its file holds", {"[BUTTON]", "PLAIN=CLAIMS.BMP"}, nullptr},
+        {"a texture that is not a JPEG", {"[FORM]", "PATTERN=JUNK.JPG"}, nullptr},
+        {"a PNG that is not one", {"[BUTTON]", "OWN=!JUNK.PNG!1!0!2"}, nullptr},
     };
+    // A 1 x 1 bitmap whose header says 30000 x 30000 pixels (2.7 GB of rows): width and height
+    // are the 32-bit values at bytes 18 and 22 of the file.
+    Bytes claims = bmp24(1, 1, [](int, int) { return kGrey; });
+    for (int at : {18, 22}) {
+        claims[static_cast<std::size_t>(at)] = 30000 & 0xFF;
+        claims[static_cast<std::size_t>(at) + 1] = 30000 >> 8;
+    }
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder other("other");
@@ -249,7 +392,10 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         writeSkin(other.str(), "Bad", text,
                   {{"MASTER.BMP", masterBitmap()},
                    {"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })},
-                   {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}}});
+                   {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}},
+                   {"CLAIMS.BMP", claims},
+                   {"JUNK.JPG", Bytes{0xFF, 0xD8, 0xFF, 0x00, 'j', 'u', 'n', 'k'}},
+                   {"JUNK.PNG", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}}});
         manager->SetSkinDirectory(other.str());
         manager->SetSkinName("Bad");
         const std::vector<String> shown = filetest::takeShownErrors();

@@ -206,6 +206,20 @@ TEST(PackedSkin, HostileFilesFailCleanlyKeepingTheEntriesBefore) {
     }
 }
 
+TEST(PackedSkin, NegativeEntryCountsAreRefused) {
+    // The count's four bytes, little-endian: -1 and the smallest 32-bit number.
+    for (const Bytes& count : {Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
+        Bytes file{'V', 'S', 'z', 'f'};
+        file.insert(file.end(), count.begin(), count.end());
+        EXPECT_EQ(failureOf([&] { extract(file); }), "Loaded data is not a packed skin file");
+        TempFolder out("out");
+        writeFile(out / "Negative.vsz", file);
+        EXPECT_EQ(failureOf([&] { UnpackSkinFile(out / "Negative.vsz", out / "target"); }),
+                  "Loaded data is not a packed skin file");
+        EXPECT_TRUE(fs::is_empty(out / "target"));
+    }
+}
+
 TEST(UnpackSkinFile, WritesEveryEntryIntoTheFolder) {
     TempFolder skin("skin"), out("out");
     writeFile(skin / "Options.dat", "[GLOBALINFO]");
@@ -225,6 +239,32 @@ TEST(UnpackSkinFile, WrongMagicWarnsAndWritesNothing) {
     UnpackSkinFile(out / "Bad.vsz", out / "target");
     EXPECT_EQ(vcl::takeShownMessages(), (std::vector<String>{out / "Bad.vsz" + " is not packed skin file"}));
     EXPECT_TRUE(fs::is_empty(out / "target"));
+}
+
+// A damaged entry ends the unpacking with its error: the entries before it are written whole, the
+// damaged one not at all, not even where an older file of its name stood.
+TEST(UnpackSkinFile, DamagedEntryLeavesNoHalfWrittenFile) {
+    const Bytes content = ztest::randomBytes(5000, 3);
+    Bytes damaged = ztest::zlibCompress(content);
+    damaged.resize(damaged.size() / 2);  // the stream ends in the middle
+    const struct {
+        const char* name;
+        RawEntry entry;
+        const char* failure;
+    } cases[] = {
+        {"stream cut short", RawEntry{9, "Image.bmp", 5000, damaged}, "stream: Stream read error"},
+        {"size larger than the content", RawEntry{9, "Image.bmp", 6000, ztest::zlibCompress(content)},
+         "stream: Stream read error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder out("out");
+        writeFile(out / "target/Image.bmp", "older");
+        writeFile(out / "Damaged.vsz", packed({honest("Options.dat", text("fine")), c.entry}));
+        EXPECT_EQ(failureOf([&] { UnpackSkinFile(out / "Damaged.vsz", out / "target"); }), c.failure);
+        EXPECT_EQ(readFile(out / "target/Options.dat"), text("fine"));
+        EXPECT_FALSE(fs::exists(out / "target/Image.bmp"));
+    }
 }
 
 TEST(UnpackSkinFile, EntryNamesThatLeaveTheFolderAreRefused) {
