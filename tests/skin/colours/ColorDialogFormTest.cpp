@@ -127,6 +127,79 @@ TEST_F(ColourForm, PressInTheFieldTakesItsHueAndSaturation) {
     EXPECT_EQ(GradY, 128);
 }
 
+// Dragging in the field keeps the cursor inside it and recomputes the colour at the marker's row
+// (128) of each new gradient. Sent to the far top-left, the cursor stops at the field's corner:
+// hue 0, saturation 1, red. At (130, 0): hue 130 x 360 / 260 = 180 at saturation 1, cyan; row
+// 128 of cyan's gradient has red 255 - 129 x 1.961538 = 1.96 -> 2, snapped to 0: (0, 255, 255),
+// decimal 255 x 256 + 255 x 65536 = 16776960. Released, the cursor goes anywhere again.
+TEST_F(ColourForm, DragInTheFieldStaysInsideIt) {
+    TvColorDialogForm* f = open(clRed);
+    InputInjector input;
+    input.press(screenOf(f->ColorPanel, 65, 130));
+    SetCursorPos(0, 0);
+    testing_support::pumpMessages();
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.X, screenOf(f->ColorPanel, 0, 0).X);
+    EXPECT_EQ(cursor.Y, screenOf(f->ColorPanel, 0, 0).Y);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+    EXPECT_EQ(f->vEditHex->Text(), "FF0000");
+
+    input.moveTo(screenOf(f->ColorPanel, 130, 0));
+    EXPECT_EQ(InternalColor, clAqua);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clAqua);
+    EXPECT_EQ(f->vEditHex->Text(), "00FFFF");
+    EXPECT_EQ(f->vEditDecimal->Text(), "16776960");
+    EXPECT_EQ(f->vHEdit->AsInteger(), 180);
+    EXPECT_EQ(f->vSEdit->AsInteger(), 100);
+    EXPECT_EQ(f->vVEdit->AsInteger(), 100);
+    EXPECT_TRUE(ExPressed);
+    input.release(screenOf(f->ColorPanel, 130, 0));
+    EXPECT_FALSE(ExPressed);
+    SetCursorPos(0, 0);
+    testing_support::pumpMessages();
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.X, 0);
+    EXPECT_EQ(cursor.Y, 0);
+}
+
+// The strip right of the gradient (form x 522 on, over the gradient's rows 8..267) works as the
+// gradient: a press at form (530, 208) is row 200, (114, 1, 1) as in the press on the gradient
+// itself; dragging to row 128 gives red again. A press below the strip does nothing.
+TEST_F(ColourForm, MarkerStripActsOnTheGradient) {
+    TvColorDialogForm* f = open(clRed);
+    InputInjector input;
+    input.press(screenOf(f, 530, 8 + 200));
+    EXPECT_TRUE(GradPressed);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), rgb(114, 1, 1));
+    EXPECT_EQ(f->vEditHex->Text(), "720101");
+    input.moveTo(screenOf(f, 530, 8 + 128));
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+    EXPECT_EQ(f->vEditHex->Text(), "FF0000");
+    input.release(screenOf(f, 530, 8 + 128));
+    EXPECT_FALSE(GradPressed);
+    EXPECT_EQ(GradY, 128);
+
+    input.click(screenOf(f, 530, 8 + 270));
+    EXPECT_FALSE(GradPressed);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+}
+
+// The Help button asks the application for the dialog's help topic.
+TEST_F(ColourForm, HelpButtonAsksForTheDialogsTopic) {
+    TvColorDialogForm* f = open(clRed);
+    dialog->SetHelpContext(55);
+    std::vector<int> topics;
+    Application->OnHelp = [&](WORD, int data, bool& callHelp) {
+        topics.push_back(data);
+        callHelp = false;
+        return true;
+    };
+    f->vBitBtn5->Click();
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(topics, std::vector<int>{55});
+}
+
 // Each edit group sets the colour and every other view, but is not rewritten itself: the hex
 // text "00FF" with two blanks is read as its first word, 0000FF, blue; the edit keeps the blanks.
 TEST_F(ColourForm, EachEditSetsTheOthers) {
