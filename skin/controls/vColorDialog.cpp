@@ -593,7 +593,9 @@ void TvColorDialogForm::FormMouseMove(TObject*, TShiftState shift, int x, int y)
 }
 
 void TvColorDialogForm::FormMouseUp(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
-    if (markerStripHit(x, y))
+    // A drag begun in the strip ends wherever the button is let go; else it would go on with no
+    // button held.
+    if (markerStripHit(x, y) || GradPressed)
         GradPanelMouseUp(GradPanel, button, shift, x - GradPanel->Left() - GradPanel->Width(), y - GradPanel->Top());
 }
 

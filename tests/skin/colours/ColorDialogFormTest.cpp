@@ -183,6 +183,15 @@ TEST_F(ColourForm, MarkerStripActsOnTheGradient) {
     input.click(screenOf(f, 530, 8 + 270));
     EXPECT_FALSE(GradPressed);
     EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+
+    // A drag from the strip released below it ends there: the mouse passing over the strip
+    // afterwards, no button held, changes nothing.
+    input.press(screenOf(f, 530, 8 + 200));
+    input.moveTo(screenOf(f, 530, 8 + 270));
+    input.release(screenOf(f, 530, 8 + 270));
+    EXPECT_FALSE(GradPressed);
+    input.moveTo(screenOf(f, 530, 8 + 128));
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), rgb(114, 1, 1));
 }
 
 // The Help button asks the application for the dialog's help topic.
