@@ -18,6 +18,39 @@ using testing_support::InputInjector;
 
 class ColourForm : public ColourFixture {};
 
+// The layout: Tab walks the edits, the buttons, the palettes and the two fields in that order;
+// the main palette is 8 x 6 from 8080FF to FFFFFF (row 1 starts with 0000FF, row 5 with
+// 000000), the custom one 8 x 2 of unused white cells; the width stays within 235..541.
+TEST_F(ColourForm, LayoutTabOrderAndPalettes) {
+    TvColorDialogForm* f = open(clRed);
+    TWinControl* const order[] = {f->vEditHex, f->vEditDecimal, f->vHEdit,   f->vSEdit,    f->vVEdit,   f->vREdit,
+                                  f->vGEdit,   f->vBEdit,       f->vBitBtn1, f->vBitBtn2,  f->vBitBtn5, f->vBitBtn3,
+                                  f->vBitBtn4, f->MainPal,      f->AddPal,   f->ColorPanel, f->GradPanel};
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) EXPECT_EQ(order[i]->TabOrder(), i) << i;
+    // The walk skips the disabled "Define colors" button.
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{7, 8}, std::pair{11, 13}, std::pair{16, 0}}) {
+        f->SelectNext(order[from], true, true);
+        EXPECT_TRUE(order[to]->Focused()) << "after " << from;
+    }
+
+    EXPECT_EQ(f->MainPal->ColCount(), 8);
+    EXPECT_EQ(f->MainPal->RowCount(), 6);
+    const struct {
+        int cell;
+        TColor colour;
+    } main[] = {{0, rgb(0x80, 0x80, 0xFF)}, {8, rgb(0, 0, 0xFF)}, {40, 0}, {46, rgb(0x40, 0, 0x40)}, {47, clWhite}};
+    for (const auto& m : main) EXPECT_EQ(f->MainPal->Cells()[m.cell].Color, static_cast<std::int32_t>(m.colour)) << m.cell;
+    EXPECT_EQ(f->AddPal->ColCount(), 8);
+    EXPECT_EQ(f->AddPal->RowCount(), 2);
+    ASSERT_EQ(f->AddPal->Colors()->Count(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(f->AddPal->Colors()->Strings(i), "FFFFFF") << i;
+
+    f->SetWidth(100);
+    EXPECT_EQ(f->Width(), 235);
+    f->SetWidth(900);
+    EXPECT_EQ(f->Width(), 541);
+}
+
 // Red: hex FF0000, decimal 255, R 255 G 0 B 0, H 0 S 100 B 100. The cursor stands at the field's
 // top-left corner (hue 0, saturation 1). The marker's row is the first whose green and blue lie
 // within 2 of 0: row 128 (255 - 129 x 1.961538 = 1.96; row 127 still has 3.92).
