@@ -562,7 +562,9 @@ void TvColorDialogForm::PaintMarkerArea() {
     }
     std::unique_ptr<TBitmap> copy(CreateBmp32(10, height));
     BitBlt(copy->Canvas()->Handle(), 0, 0, 10, height, MarkerBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
-    if (!InAnimationProcess) DrawMarker(copy->Canvas()->Handle(), TPoint{0, GradY + 5});
+    // Drawn during a show animation too: the image painted for the animation is the one the form
+    // keeps afterwards, and nothing paints the strip again until the colour changes.
+    DrawMarker(copy->Canvas()->Handle(), TPoint{0, GradY + 5});
     if (Canvas()->HandleAllocated()) {
         BitBlt(Canvas()->Handle(), right, top, 10, height, copy->Canvas()->Handle(), 0, 0, SRCCOPY);
     } else {
@@ -572,8 +574,8 @@ void TvColorDialogForm::PaintMarkerArea() {
 }
 
 void TvColorDialogForm::InvalidateMarker() {
-    TvSkinManager* manager = managerOf(vSkinProvider1);
-    if (manager && manager->Active() && manager->SkinData()->SkinActive) return;
+    // Skinned too: the strip on the screen was erased by SetMarker and the marker lives in the
+    // provider's picture, which only a repaint of the strip brings back.
     if (!HandleAllocated()) return;
     const TRect r = MarkerRect();
     RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
