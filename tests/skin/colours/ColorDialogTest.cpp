@@ -209,7 +209,7 @@ TEST_F(ColourFixture, SkinnedMarkerTakesTheGlobalFontColour) {
     testskin::DialogSkin skin;
     dialog->SetColor(clRed);
     bool skinned = false;
-    std::vector<COLORREF> marker, beside, moved;
+    std::vector<COLORREF> marker, beside, moved, pictures;
     EXPECT_FALSE(run([&](TvColorDialogForm* f) {
         testing_support::pumpMessages();
         skinned = f->vSkinProvider1->SkinData()->Skinned();
@@ -217,6 +217,9 @@ TEST_F(ColourFixture, SkinnedMarkerTakesTheGlobalFontColour) {
             marker.push_back(pixelOf(f, p.X, p.Y));
         for (const POINT p : {POINT{523, 135}, POINT{528, 136}, POINT{527, 131}})
             beside.push_back(pixelOf(f, p.X, p.Y));
+        // The gradient and the field show their own pictures over the skinned panels (values as
+        // worked out for the unskinned form).
+        pictures = {pixelOf(f->GradPanel, 10, 0), pixelOf(f->GradPanel, 10, 128), pixelOf(f->ColorPanel, 130, 0)};
         // A press on row 200 moves the marker to row 199 (as unskinned).
         InputInjector input;
         input.click(screenOf(f->GradPanel, 10, 200));
@@ -227,6 +230,7 @@ TEST_F(ColourFixture, SkinnedMarkerTakesTheGlobalFontColour) {
     EXPECT_TRUE(skinned);
     for (const COLORREF c : marker) EXPECT_EQ(c, rgbOf(testskin::kGlobalFontColor));
     for (const COLORREF c : beside) EXPECT_NE(c, rgbOf(testskin::kGlobalFontColor));
+    EXPECT_EQ(pictures, (std::vector<COLORREF>{rgbOf(rgb(255, 253, 253)), rgbOf(rgb(255, 2, 2)), rgbOf(rgb(0, 255, 255))}));
     ASSERT_EQ(moved.size(), 3u);
     EXPECT_EQ(moved[0], rgbOf(testskin::kGlobalFontColor));
     EXPECT_EQ(moved[1], rgbOf(testskin::kGlobalFontColor));
