@@ -218,31 +218,7 @@ void TvColorDialogForm::buildLayout() {
         return p;
     };
 
-    vLabel1 = label(8, 8, 64, 13, vns_ColorDlgMainPal);
-    MainPal = palette(21, 167, 6);
-    TStringList lines;
-    for (const char* colour : kMainColors) lines.Add(colour);
-    MainPal->SetColors(&lines);
-    MainPal->OnDblClick = [this](TObject* sender) { MainPalDblClick(sender); };
-    vLabel2 = label(8, 192, 83, 13, vns_ColorDlgAddPal);
-    AddPal = palette(205, 59, 2);
-    lines.Clear();
-    for (int i = 0; i < 16; ++i) lines.Add("FFFFFF");
-    AddPal->SetColors(&lines);
-    AddPal->OnDblClick = [this](TObject* sender) { AddPalDblClick(sender); };
-
-    vBitBtn4 = addButton(8, 268, 209, 25, [this](TObject* sender) { vBitBtn4Click(sender); });
-    vBitBtn4->SetCaption(vns_ColorDlgDefine);
-    vBitBtn4->SetEnabled(false);
-
-    vSpeedButton1 = NewObject<TvSpeedButton>(this);
-    vSpeedButton1->SetParent(this);
-    vSpeedButton1->SetBounds(20, 308, 37, 33);
-    vSpeedButton1->SetFlat(true);
-    vSpeedButton1->SkinData()->SetSkinSection("SPEEDBUTTON");
-    vSpeedButton1->SetGlyph(pickerGlyph().get());
-    vSpeedButton1->OnClick = [this](TObject* sender) { vSpeedButton1Click(sender); };
-
+    // The windowed controls are made in their tab order.
     vEditHex = NewObject<TvMaskEdit>(this);
     vEditHex->SetParent(this);
     vEditHex->SetBounds(142, 302, 70, 21);
@@ -257,6 +233,15 @@ void TvColorDialogForm::buildLayout() {
 
     vEditDecimal = addNumEdit(142, 323, 70, 19, vns_ColorDlgDecimal, [this](TObject* s) { vEditDecimalChange(s); });
 
+    auto hsvChange = [this](TObject* s) { vHEditChange(s); };
+    vHEdit = addNumEdit(394, 276, 33, 19, "H :", hsvChange);
+    vSEdit = addNumEdit(394, 300, 33, 19, "S :", hsvChange);
+    vVEdit = addNumEdit(394, 324, 33, 19, "B :", hsvChange);
+    auto rgbChange = [this](TObject* s) { vREditChange(s); };
+    vREdit = addNumEdit(494, 276, 33, 19, vns_ColorDlgRed, rgbChange);
+    vGEdit = addNumEdit(494, 300, 33, 19, vns_ColorDlgGreen, rgbChange);
+    vBEdit = addNumEdit(494, 324, 33, 19, vns_ColorDlgBlue, rgbChange);
+
     vBitBtn1 = addButton(7, 352, 69, 25, [this](TObject* sender) { vBitBtn1Click(sender); });
     vBitBtn1->SetCaption(vns_MsgDlgOK);
     vBitBtn1->SetDefault(true);
@@ -266,6 +251,26 @@ void TvColorDialogForm::buildLayout() {
     vBitBtn2->SetModalResult(mrCancel);
     vBitBtn5 = addButton(147, 352, 69, 25, [this](TObject* sender) { vBitBtn5Click(sender); });
     vBitBtn5->SetCaption(vns_MsgDlgHelp);
+
+    vBitBtn3 = addButton(236, 352, 291, 25, [this](TObject* sender) { vBitBtn3Click(sender); });
+    vBitBtn3->SetCaption(vns_ColorDlgAdd);
+
+    vBitBtn4 = addButton(8, 268, 209, 25, [this](TObject* sender) { vBitBtn4Click(sender); });
+    vBitBtn4->SetCaption(vns_ColorDlgDefine);
+    vBitBtn4->SetEnabled(false);
+
+    vLabel1 = label(8, 8, 64, 13, vns_ColorDlgMainPal);
+    MainPal = palette(21, 167, 6);
+    TStringList lines;
+    for (const char* colour : kMainColors) lines.Add(colour);
+    MainPal->SetColors(&lines);
+    MainPal->OnDblClick = [this](TObject* sender) { MainPalDblClick(sender); };
+    vLabel2 = label(8, 192, 83, 13, vns_ColorDlgAddPal);
+    AddPal = palette(205, 59, 2);
+    lines.Clear();
+    for (int i = 0; i < 16; ++i) lines.Add("FFFFFF");
+    AddPal->SetColors(&lines);
+    AddPal->OnDblClick = [this](TObject* sender) { AddPalDblClick(sender); };
 
     auto field = [this](int left, int width) {
         auto* p = NewObject<TvPanel>(this);
@@ -287,26 +292,23 @@ void TvColorDialogForm::buildLayout() {
               &TvColorDialogForm::GradPanelMouseUp);
     GradPanel->OnPaint = [this](TObject* s, TCanvas* canvas) { GradPanelPaint(s, canvas); };
 
+    vSpeedButton1 = NewObject<TvSpeedButton>(this);
+    vSpeedButton1->SetParent(this);
+    vSpeedButton1->SetBounds(20, 308, 37, 33);
+    vSpeedButton1->SetFlat(true);
+    vSpeedButton1->SkinData()->SetSkinSection("SPEEDBUTTON");
+    vSpeedButton1->SetGlyph(pickerGlyph().get());
+    vSpeedButton1->OnClick = [this](TObject* sender) { vSpeedButton1Click(sender); };
+
     SelectedPanel = NewObject<TShape>(this);
     SelectedPanel->SetParent(this);
     SelectedPanel->SetBounds(234, 276, 131, 69);
     SelectedPanel->Brush()->SetColor(clGreen);
     SelectedPanel->Pen()->SetStyle(psInsideFrame);
 
-    auto hsvChange = [this](TObject* s) { vHEditChange(s); };
-    vHEdit = addNumEdit(394, 276, 33, 19, "H :", hsvChange);
-    vSEdit = addNumEdit(394, 300, 33, 19, "S :", hsvChange);
-    vVEdit = addNumEdit(394, 324, 33, 19, "B :", hsvChange);
     vLabel4 = label(430, 276, 6, 13, "o");
     vLabel5 = label(429, 304, 8, 13, "%");
     vLabel6 = label(429, 328, 8, 13, "%");
-    auto rgbChange = [this](TObject* s) { vREditChange(s); };
-    vREdit = addNumEdit(494, 276, 33, 19, vns_ColorDlgRed, rgbChange);
-    vGEdit = addNumEdit(494, 300, 33, 19, vns_ColorDlgGreen, rgbChange);
-    vBEdit = addNumEdit(494, 324, 33, 19, vns_ColorDlgBlue, rgbChange);
-
-    vBitBtn3 = addButton(236, 352, 291, 25, [this](TObject* sender) { vBitBtn3Click(sender); });
-    vBitBtn3->SetCaption(vns_ColorDlgAdd);
 
     TWinControl* const tabOrder[] = {vEditHex, vEditDecimal, vHEdit,   vSEdit,   vVEdit,   vREdit,
                                      vGEdit,   vBEdit,       vBitBtn1, vBitBtn2, vBitBtn5, vBitBtn3,
@@ -560,7 +562,9 @@ void TvColorDialogForm::PaintMarkerArea() {
     }
     std::unique_ptr<TBitmap> copy(CreateBmp32(10, height));
     BitBlt(copy->Canvas()->Handle(), 0, 0, 10, height, MarkerBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
-    if (!InAnimationProcess) DrawMarker(copy->Canvas()->Handle(), TPoint{0, GradY + 5});
+    // Drawn during a show animation too: the image painted for the animation is the one the form
+    // keeps afterwards, and nothing paints the strip again until the colour changes.
+    DrawMarker(copy->Canvas()->Handle(), TPoint{0, GradY + 5});
     if (Canvas()->HandleAllocated()) {
         BitBlt(Canvas()->Handle(), right, top, 10, height, copy->Canvas()->Handle(), 0, 0, SRCCOPY);
     } else {
@@ -570,8 +574,8 @@ void TvColorDialogForm::PaintMarkerArea() {
 }
 
 void TvColorDialogForm::InvalidateMarker() {
-    TvSkinManager* manager = managerOf(vSkinProvider1);
-    if (manager && manager->Active() && manager->SkinData()->SkinActive) return;
+    // Skinned too: the strip on the screen was erased by SetMarker and the marker lives in the
+    // provider's picture, which only a repaint of the strip brings back.
     if (!HandleAllocated()) return;
     const TRect r = MarkerRect();
     RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -593,7 +597,9 @@ void TvColorDialogForm::FormMouseMove(TObject*, TShiftState shift, int x, int y)
 }
 
 void TvColorDialogForm::FormMouseUp(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
-    if (markerStripHit(x, y))
+    // A drag begun in the strip ends wherever the button is let go; else it would go on with no
+    // button held.
+    if (markerStripHit(x, y) || GradPressed)
         GradPanelMouseUp(GradPanel, button, shift, x - GradPanel->Left() - GradPanel->Width(), y - GradPanel->Top());
 }
 

@@ -18,6 +18,39 @@ using testing_support::InputInjector;
 
 class ColourForm : public ColourFixture {};
 
+// The layout: Tab walks the edits, the buttons, the palettes and the two fields in that order;
+// the main palette is 8 x 6 from 8080FF to FFFFFF (row 1 starts with 0000FF, row 5 with
+// 000000), the custom one 8 x 2 of unused white cells; the width stays within 235..541.
+TEST_F(ColourForm, LayoutTabOrderAndPalettes) {
+    TvColorDialogForm* f = open(clRed);
+    TWinControl* const order[] = {f->vEditHex, f->vEditDecimal, f->vHEdit,   f->vSEdit,    f->vVEdit,   f->vREdit,
+                                  f->vGEdit,   f->vBEdit,       f->vBitBtn1, f->vBitBtn2,  f->vBitBtn5, f->vBitBtn3,
+                                  f->vBitBtn4, f->MainPal,      f->AddPal,   f->ColorPanel, f->GradPanel};
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) EXPECT_EQ(order[i]->TabOrder(), i) << i;
+    // The walk skips the disabled "Define colors" button.
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{7, 8}, std::pair{11, 13}, std::pair{16, 0}}) {
+        f->SelectNext(order[from], true, true);
+        EXPECT_TRUE(order[to]->Focused()) << "after " << from;
+    }
+
+    EXPECT_EQ(f->MainPal->ColCount(), 8);
+    EXPECT_EQ(f->MainPal->RowCount(), 6);
+    const struct {
+        int cell;
+        TColor colour;
+    } main[] = {{0, rgb(0x80, 0x80, 0xFF)}, {8, rgb(0, 0, 0xFF)}, {40, 0}, {46, rgb(0x40, 0, 0x40)}, {47, clWhite}};
+    for (const auto& m : main) EXPECT_EQ(f->MainPal->Cells()[m.cell].Color, static_cast<std::int32_t>(m.colour)) << m.cell;
+    EXPECT_EQ(f->AddPal->ColCount(), 8);
+    EXPECT_EQ(f->AddPal->RowCount(), 2);
+    ASSERT_EQ(f->AddPal->Colors()->Count(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(f->AddPal->Colors()->Strings(i), "FFFFFF") << i;
+
+    f->SetWidth(100);
+    EXPECT_EQ(f->Width(), 235);
+    f->SetWidth(900);
+    EXPECT_EQ(f->Width(), 541);
+}
+
 // Red: hex FF0000, decimal 255, R 255 G 0 B 0, H 0 S 100 B 100. The cursor stands at the field's
 // top-left corner (hue 0, saturation 1). The marker's row is the first whose green and blue lie
 // within 2 of 0: row 128 (255 - 129 x 1.961538 = 1.96; row 127 still has 3.92).
@@ -125,6 +158,88 @@ TEST_F(ColourForm, PressInTheFieldTakesItsHueAndSaturation) {
     EXPECT_EQ(f->vVEdit->AsInteger(), 100);
     EXPECT_EQ(ColorCoord, (TPoint{65, 130}));
     EXPECT_EQ(GradY, 128);
+}
+
+// Dragging in the field keeps the cursor inside it and recomputes the colour at the marker's row
+// (128) of each new gradient. Sent to the far top-left, the cursor stops at the field's corner:
+// hue 0, saturation 1, red. At (130, 0): hue 130 x 360 / 260 = 180 at saturation 1, cyan; row
+// 128 of cyan's gradient has red 255 - 129 x 1.961538 = 1.96 -> 2, snapped to 0: (0, 255, 255),
+// decimal 255 x 256 + 255 x 65536 = 16776960. Released, the cursor goes anywhere again.
+TEST_F(ColourForm, DragInTheFieldStaysInsideIt) {
+    TvColorDialogForm* f = open(clRed);
+    InputInjector input;
+    input.press(screenOf(f->ColorPanel, 65, 130));
+    SetCursorPos(0, 0);
+    testing_support::pumpMessages();
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.X, screenOf(f->ColorPanel, 0, 0).X);
+    EXPECT_EQ(cursor.Y, screenOf(f->ColorPanel, 0, 0).Y);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+    EXPECT_EQ(f->vEditHex->Text(), "FF0000");
+
+    input.moveTo(screenOf(f->ColorPanel, 130, 0));
+    EXPECT_EQ(InternalColor, clAqua);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clAqua);
+    EXPECT_EQ(f->vEditHex->Text(), "00FFFF");
+    EXPECT_EQ(f->vEditDecimal->Text(), "16776960");
+    EXPECT_EQ(f->vHEdit->AsInteger(), 180);
+    EXPECT_EQ(f->vSEdit->AsInteger(), 100);
+    EXPECT_EQ(f->vVEdit->AsInteger(), 100);
+    EXPECT_TRUE(ExPressed);
+    input.release(screenOf(f->ColorPanel, 130, 0));
+    EXPECT_FALSE(ExPressed);
+    SetCursorPos(0, 0);
+    testing_support::pumpMessages();
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.X, 0);
+    EXPECT_EQ(cursor.Y, 0);
+}
+
+// The strip right of the gradient (form x 522 on, over the gradient's rows 8..267) works as the
+// gradient: a press at form (530, 208) is row 200, (114, 1, 1) as in the press on the gradient
+// itself; dragging to row 128 gives red again. A press below the strip does nothing.
+TEST_F(ColourForm, MarkerStripActsOnTheGradient) {
+    TvColorDialogForm* f = open(clRed);
+    InputInjector input;
+    input.press(screenOf(f, 530, 8 + 200));
+    EXPECT_TRUE(GradPressed);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), rgb(114, 1, 1));
+    EXPECT_EQ(f->vEditHex->Text(), "720101");
+    input.moveTo(screenOf(f, 530, 8 + 128));
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+    EXPECT_EQ(f->vEditHex->Text(), "FF0000");
+    input.release(screenOf(f, 530, 8 + 128));
+    EXPECT_FALSE(GradPressed);
+    EXPECT_EQ(GradY, 128);
+
+    input.click(screenOf(f, 530, 8 + 270));
+    EXPECT_FALSE(GradPressed);
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), clRed);
+
+    // A drag from the strip released below it ends there: the mouse passing over the strip
+    // afterwards, no button held, changes nothing.
+    input.press(screenOf(f, 530, 8 + 200));
+    input.moveTo(screenOf(f, 530, 8 + 270));
+    input.release(screenOf(f, 530, 8 + 270));
+    EXPECT_FALSE(GradPressed);
+    input.moveTo(screenOf(f, 530, 8 + 128));
+    EXPECT_EQ(f->SelectedPanel->Brush()->Color(), rgb(114, 1, 1));
+}
+
+// The Help button asks the application for the dialog's help topic.
+TEST_F(ColourForm, HelpButtonAsksForTheDialogsTopic) {
+    TvColorDialogForm* f = open(clRed);
+    dialog->SetHelpContext(55);
+    std::vector<int> topics;
+    Application->OnHelp = [&](WORD, int data, bool& callHelp) {
+        topics.push_back(data);
+        callHelp = false;
+        return true;
+    };
+    f->vBitBtn5->Click();
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(topics, std::vector<int>{55});
 }
 
 // Each edit group sets the colour and every other view, but is not rewritten itself: the hex

@@ -6,6 +6,8 @@
 
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/colours/ColourFixture.h"
+#include "skin/forms/vSkinProvider.h"
+#include "tests/skin/dialogs/DialogSkin.h"
 
 namespace colourtest {
 namespace {
@@ -197,6 +199,42 @@ TEST_F(ColourDialog, ScreenPickerTakesThePixelUnderTheCursor) {
         EXPECT_EQ(hex, escape ? "FF0000" : "996633");
         EXPECT_EQ(dialog->Color(), escape ? clRed : kSwatch);
     }
+}
+
+// Skinned, the marker beside the gradient takes the skin's global font colour over the strip of
+// the form's own picture: for red its tip is one pixel right of the gradient's edge (form x 523)
+// on row 8 + 128, five pixels wide, from 4 rows above to 4 below. It is there as soon as the form
+// is up, and follows a press on the gradient.
+TEST_F(ColourFixture, SkinnedMarkerTakesTheGlobalFontColour) {
+    testskin::DialogSkin skin;
+    dialog->SetColor(clRed);
+    bool skinned = false;
+    std::vector<COLORREF> marker, beside, moved, pictures;
+    EXPECT_FALSE(run([&](TvColorDialogForm* f) {
+        testing_support::pumpMessages();
+        skinned = f->vSkinProvider1->SkinData()->Skinned();
+        for (const POINT p : {POINT{523, 136}, POINT{527, 136}, POINT{527, 132}, POINT{527, 140}})
+            marker.push_back(pixelOf(f, p.X, p.Y));
+        for (const POINT p : {POINT{523, 135}, POINT{528, 136}, POINT{527, 131}})
+            beside.push_back(pixelOf(f, p.X, p.Y));
+        // The gradient and the field show their own pictures over the skinned panels (values as
+        // worked out for the unskinned form).
+        pictures = {pixelOf(f->GradPanel, 10, 0), pixelOf(f->GradPanel, 10, 128), pixelOf(f->ColorPanel, 130, 0)};
+        // A press on row 200 moves the marker to row 199 (as unskinned).
+        InputInjector input;
+        input.click(screenOf(f->GradPanel, 10, 200));
+        testing_support::pumpMessages();
+        moved = {pixelOf(f, 523, 8 + 199), pixelOf(f, 527, 8 + 195), pixelOf(f, 523, 136)};
+        f->vBitBtn2->Click();
+    }));
+    EXPECT_TRUE(skinned);
+    for (const COLORREF c : marker) EXPECT_EQ(c, rgbOf(testskin::kGlobalFontColor));
+    for (const COLORREF c : beside) EXPECT_NE(c, rgbOf(testskin::kGlobalFontColor));
+    EXPECT_EQ(pictures, (std::vector<COLORREF>{rgbOf(rgb(255, 253, 253)), rgbOf(rgb(255, 2, 2)), rgbOf(rgb(0, 255, 255))}));
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[0], rgbOf(testskin::kGlobalFontColor));
+    EXPECT_EQ(moved[1], rgbOf(testskin::kGlobalFontColor));
+    EXPECT_NE(moved[2], rgbOf(testskin::kGlobalFontColor)) << "the old place is cleared";
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ TEST_F(ComboEditFixture, ListWithoutHeightShowsNothing) {
     edit->Invalidate();
     testing_support::pumpMessages();
     EXPECT_EQ(edit->Button()->Width(), 2);
+    // Where the glyph stood (window x 80..97) and on the 2-pixel button itself (x 96, 97) the
+    // edit's own colour shows: the list gives nothing to draw.
+    for (const int x : {80, 89, 95, 96, 97}) EXPECT_EQ(pixel(edit, x, 10), kEditColor) << x;
     vnResImgList->SetHeight(16);
     vnResImgList->GenerateStdList();
     EXPECT_EQ(vnResImgList->Count(), 5);

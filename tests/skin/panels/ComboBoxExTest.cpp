@@ -123,5 +123,57 @@ TEST_F(ComboBoxEx, ReadOnlyBoxOnlyTakesTheFocus) {
     }
 }
 
+// A skinned colour box draws an item of 100 x 16 over its sections: inside a 1-pixel inset the
+// swatch runs from x 3 to 2 x 14 further (3..30, rows 1..14) and the name from x 31 + 5 = 36 on,
+// the test face's first glyph over columns 37..42 and rows 1..11 of its 16-pixel cell. Not selected: the
+// box's own colour (the COMBOBOX section's, which the skinned box takes) behind the EDIT
+// section's normal text. Selected: SELECTION in its hot state behind its hot text, a dark swatch
+// framed in white. A light swatch is framed in gray either way.
+TEST_F(ComboBoxEx, SkinnedColourBoxItemsTakeTheSections) {
+    makeSkin();
+    auto* box = place<TvColorBox>(TRect{10, 10, 160, 31});
+    box->SetStyle({cbStandardColors});
+    box->HandleNeeded();
+    testing_support::pumpMessages();
+    ASSERT_TRUE(box->SkinData()->Skinned());
+    const int yellow = box->Items()->IndexOf("clYellow"), navy = box->Items()->IndexOf("clNavy");
+    ASSERT_GE(yellow, 0);
+    ASSERT_GE(navy, 0);
+    struct Case {
+        const char* what;
+        int index;
+        UINT state;
+        TColor back, frame, fill, font;
+    };
+    const Case cases[] = {
+        {"navy", navy, 0, kComboColor, clNavy, clNavy, kEditFont},
+        {"navy selected", navy, ODS_SELECTED, kSelHotColor, clWhite, clNavy, kSelHotFont},
+        {"yellow", yellow, 0, kComboColor, clGray, clYellow, kEditFont},
+        {"yellow selected", yellow, ODS_SELECTED, kSelHotColor, clGray, clYellow, kSelHotFont},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto picture = bmptest::solid(100, 16, 0xFF000000u);
+        EXPECT_TRUE(box->DrawSkinItem(c.index, TRect{0, 0, 100, 16}, picture->Canvas()->Handle(), c.state));
+        auto at = [&](int x, int y) { return bmptest::rgb(bmptest::px(*picture, x, y)); };
+        EXPECT_EQ(at(1, 8), pixelOf(c.back)) << "left of the swatch";
+        EXPECT_EQ(at(34, 8), pixelOf(c.back)) << "between the swatch and the name";
+        EXPECT_EQ(at(3, 1), pixelOf(c.frame));
+        EXPECT_EQ(at(30, 14), pixelOf(c.frame));
+        EXPECT_EQ(at(16, 8), pixelOf(c.fill));
+        EXPECT_EQ(at(37, 1), pixelOf(c.font));
+        EXPECT_EQ(at(42, 11), pixelOf(c.font));
+        EXPECT_EQ(at(37, 12), pixelOf(c.back)) << "below the glyph";
+    }
+    // The closed face without the name: a selected swatch fills the whole item, no frame.
+    box->SetShowColorName(false);
+    auto picture = bmptest::solid(100, 16, 0xFF000000u);
+    EXPECT_TRUE(box->DrawSkinItem(navy, TRect{0, 0, 100, 16}, picture->Canvas()->Handle(),
+                                  ODS_COMBOBOXEDIT | ODS_SELECTED));
+    for (const POINT p : {POINT{0, 0}, POINT{99, 15}, POINT{50, 8}})
+        EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, p.X, p.Y)), pixelOf(clNavy)) << p.X << "," << p.Y;
+    box->Free();
+}
+
 }  // namespace
 }  // namespace paneltest
