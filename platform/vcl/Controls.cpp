@@ -699,6 +699,7 @@ TWinControl* TWinControl::FindControl(HWND window) {
 void TWinControl::InsertControl(TControl* control) {
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), TRUE);
     controls_.push_back(control);
+    if (auto* win = dynamic_cast<TWinControl*>(control)) tabList_.push_back(win);
     control->parent_ = this;
     if (control->parentColor_) control->Perform(CM_PARENTCOLORCHANGED, 0, 0);
     if (control->parentFont_) control->Perform(CM_PARENTFONTCHANGED, 0, 0);
@@ -719,6 +720,7 @@ void TWinControl::RemoveControl(TControl* control) {
         control->Invalidate();
     }
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    std::erase(tabList_, control);
     control->parent_ = nullptr;
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), FALSE);
     if (control->align_ != alNone) Realign();
@@ -749,15 +751,23 @@ void TWinControl::SetTabStop(bool value) {
 
 int TWinControl::TabOrder() const {
     if (!parent_) return -1;
-    int order = 0;
-    for (TControl* child : parent_->controls_) {
-        if (child == this) return order;
-        if (dynamic_cast<TWinControl*>(child)) ++order;
-    }
-    return -1;
+    const auto& list = parent_->tabList_;
+    const auto at = std::find(list.begin(), list.end(), this);
+    return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
 
-void TWinControl::SetTabOrder(int) {}
+// The tab order is its own list: moving a control in it leaves the stacking order alone. An order
+// outside the list puts the control last.
+void TWinControl::SetTabOrder(int value) {
+    const int current = TabOrder();
+    if (current < 0) return;
+    auto& list = parent_->tabList_;
+    const int last = static_cast<int>(list.size()) - 1;
+    const int target = value < 0 || value > last ? last : value;
+    if (target == current) return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + target, this);
+}
 
 bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->Parent())
@@ -773,9 +783,7 @@ void TWinControl::SetFocus() {
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
-    for (TControl* child : controls_) {
-        auto* win = dynamic_cast<TWinControl*>(child);
-        if (!win) continue;
+    for (TWinControl* win : tabList_) {
         list.push_back(win);
         win->GetTabOrderList(list);
     }

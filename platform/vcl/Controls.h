@@ -540,6 +540,7 @@ protected:
     TBrush brush_;
     HWND parentWindow_ = nullptr;
     std::vector<TControl*> controls_;  // back to front
+    std::vector<TWinControl*> tabList_;  // the windowed children in tab order
     bool showing_ = false;
     bool tabStop_ = false;
     int alignDisabled_ = 0;

@@ -613,6 +613,38 @@ TEST_F(Forms, TabMovesTheFocusThroughTheTabStopsInOrder) {
     EXPECT_TRUE(first->Focused()) << "the order wraps around";
 }
 
+TEST_F(Forms, TabOrderSetInCodeLeadsTheTabKeyAndLeavesTheStackingAlone) {
+    auto* form = make<TForm>();
+    auto* a = new TEdit(form);
+    a->SetParent(form);
+    auto* b = new TEdit(form);
+    b->SetParent(form);
+    b->SetTop(30);
+    auto* c = new TEdit(form);
+    c->SetParent(form);
+    c->SetTop(60);
+    c->SetTabOrder(0);  // c, a, b
+    b->SetTabOrder(7);  // beyond the end: last, which it is already
+    EXPECT_EQ(c->TabOrder(), 0);
+    EXPECT_EQ(a->TabOrder(), 1);
+    EXPECT_EQ(b->TabOrder(), 2);
+    EXPECT_EQ(form->Controls(2), c) << "the stacking order stays as made";
+    a->SetTabOrder(-1);  // c, b, a
+    EXPECT_EQ(a->TabOrder(), 2);
+    form->Show();
+    c->SetFocus();
+    InputInjector input(false);
+    input.key(VK_TAB);
+    Application->ProcessMessages();
+    EXPECT_TRUE(b->Focused());
+    input.key(VK_TAB);
+    Application->ProcessMessages();
+    EXPECT_TRUE(a->Focused());
+    b->SetParent(nullptr);
+    EXPECT_EQ(a->TabOrder(), 1) << "a control taken out leaves the tab order";
+    delete b;
+}
+
 TEST_F(Forms, ConstraintsLimitTheSizeSetInCodeAndByDragging) {
     auto* form = make<TForm>();
     form->Constraints()->SetMinWidth(200);
