@@ -249,5 +249,40 @@ TEST_F(ButtonGlyphs, GlyphEntriesThatLeaveNothingToCutDrawNothing) {
     unchecked.FrameCount = 3;
 }
 
+TEST_F(ButtonGlyphs, AFocusedButtonGetsItsFocusRectangleOnlyAroundACaption) {
+    // The focused button is drawn hot either way; what the section's focus switch adds is the
+    // dotted rectangle around the caption, and nothing where there is no caption.
+    TvGeneralData& section = skin.section(testskin::ButtonSection);
+    struct Case {
+        const char* caption;
+        bool focusDrawn;
+    } cases[] = {{"OK", true}, {"", false}};
+    auto picture = [] {
+        return testing_support::captureScreen(RECT{kBounds.Left, kBounds.Top, kBounds.Right, kBounds.Bottom});
+    };
+    for (const Case& c : cases) {
+        auto* button = control<TButton>();
+        button->SetCaption(c.caption);
+        TvnBtnWnd* adapter = adapt<TvnBtnWnd>(button);
+        if (!*c.caption) EXPECT_EQ(adapter->MaxCaptionWidth(), 0);
+        SetFocus(button->Handle());
+        testing_support::pumpMessages();
+        ASSERT_NE(SendMessage(button->Handle(), BM_GETSTATE, 0, 0) & BST_FOCUS, 0) << c.caption;
+        time.advance(1000);
+        section.ShowFocus = false;
+        repaint(button);
+        const auto plain = picture();
+        section.ShowFocus = true;
+        repaint(button);
+        EXPECT_EQ(picture() != plain, c.focusDrawn) << '"' << c.caption << '"';
+        section.ShowFocus = false;
+        SetFocus(form->Handle());
+        adapters.pop_back();
+        adapter->Free();
+        button->Free();
+        testing_support::pumpMessages();
+    }
+}
+
 }  // namespace
 }  // namespace buttonskin

@@ -262,5 +262,43 @@ TEST_F(TitleBarOnForm, OverTheBorderWindowItemsTurnHotAndADoubleClickClicks) {
     CaptionBtnDown = false;
 }
 
+TEST_F(TitleBarOnForm, CaptionButtonsKeepTheirGapsAndBigOnesFollowTheSkinsTopAlignment) {
+    showWithItems(1);
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize, biMaximize, biHelp});
+    testing_support::pumpMessages();
+    rebuild();
+    // From the right (FormFixture.h): close 280..296, maximize 264..280, minimize 248..264, each
+    // 14 high about the centre line 11; help 6 further left; the user button 6 left of help; the
+    // items' area ends 6 before the user button.
+    EXPECT_EQ(provider->BtnClose.BtnRect, (TRect{280, 4, 296, 18}));
+    EXPECT_EQ(provider->BtnMax.BtnRect, (TRect{264, 4, 280, 18}));
+    EXPECT_EQ(provider->BtnMin.BtnRect, (TRect{248, 4, 264, 18}));
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Right, 242);
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Top, 4);
+    TvTitleButton* user = provider->TitleButtons()->Items(0);
+    EXPECT_EQ(user->BtnData.BtnRect.Right, provider->BtnHelp.BtnRect.Left - 6);
+    EXPECT_EQ(bar->ItemsArea.Right, user->BtnData.BtnRect.Left - 6);
+
+    // Top alignment: the big images of a normal form's buttons go to the top, the small help
+    // button stays centred.
+    skin->manager->SkinData()->BIVAlign = 1;
+    rebuild();
+    EXPECT_EQ(provider->BtnClose.BtnRect.Top, 0);
+    EXPECT_EQ(provider->BtnMin.BtnRect.Top, 0);
+    EXPECT_EQ(provider->BtnClose.BtnRect.Bottom, 14);
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Top, 4);
+
+    // Maximized: 7 from the top; the maximize button shows the restore image.
+    ShowWindow(hwnd(), SW_MAXIMIZE);
+    testing_support::pumpMessages();
+    rebuild();
+    ASSERT_TRUE(IsZoomed(hwnd()));
+    EXPECT_EQ(provider->BtnClose.BtnRect.Top, 7);
+    EXPECT_EQ(provider->BtnMax.BtnRect.Top, 7);
+    EXPECT_EQ(provider->BtnMax.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONNORM"));
+    EXPECT_EQ(provider->BtnMin.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONMIN"));
+    skin->manager->SkinData()->BIVAlign = 0;
+}
+
 }  // namespace
 }  // namespace titlebartest
