@@ -206,4 +206,40 @@ TEST_F(MenuWindows, ClosingASubMenuRepaintsTheOtherMenusFrameAndFreesNothing) {
     EXPECT_FALSE(vnCanHookMenu);
 }
 
+TEST_F(MenuWindows, TheSkinnersPictureFramesTheMenuOnlyWhenItFitsTheWindow) {
+    // A 60 x 40 menu-like window: the skinner's picture fits when it is 6 narrower (the frame's
+    // 3 pixels at each side) and as high; otherwise the adapter's own MAINMENU picture is drawn.
+    testing_support::MessageLog log;
+    testing_support::SpyWindowClass spyClass{log, "QuaymorMenuFrame"};
+    const HWND window = spyClass.create(WS_POPUP | WS_VISIBLE, RECT{10, 10, 70, 50});
+    auto* adapter = new TvnMnuWnd(window, nullptr, skin.manager.get(), "MAINMENU", false);
+    vnCanHookMenu = true;
+    const COLORREF pictureColour = RGB(0x10, 0xA0, 0x10);
+    struct Case {
+        int width, height;
+        bool fromPicture;
+    } cases[] = {{54, 40, true}, {60, 40, false}, {54, 39, false}};
+    const POINT leftStrip{10 + 1, 10 + 20};
+    for (const Case& c : cases) {
+        skin.manager->SkinableMenus()->ClearCache();
+        auto* picture = new TBitmap;
+        picture->SetSize(c.width, c.height);
+        picture->Canvas()->Brush()->SetColor(static_cast<TColor>(pictureColour));
+        picture->Canvas()->FillRect(TRect{0, 0, c.width, c.height});
+        TvnMenuInfo info;
+        info.Bmp = picture;
+        info.Wnd = window;
+        MenuInfoArray.push_back(info);
+        SendMessage(window, WM_NCPAINT, 1, 0);
+        EXPECT_EQ(screenPixel(leftStrip) == pictureColour, c.fromPicture) << c.width << " x " << c.height;
+    }
+    // The timer of the window goes to its own procedure, once.
+    SendMessage(window, WM_TIMER, 7, 0);
+    EXPECT_EQ(log.count(WM_TIMER, window), 1);
+    vnCanHookMenu = false;
+    EXPECT_TRUE(DestroyWindow(window));
+    delete adapter;
+    ClearMnuArray();
+}
+
 }  // namespace

@@ -84,6 +84,29 @@ TEST_F(BorderWindow, StandsBehindTheFormWithTheFrameAndShadow) {
     EXPECT_EQ(offset.Y, 1 + kShadow);
 }
 
+TEST_F(BorderWindow, WhileTheScreenHoldsTheFormsAlignmentOnceTheBorderWindowWaits) {
+    showForms(true);
+    ASSERT_NE(borderWindow(), nullptr);
+    struct Case {
+        int level;
+        bool follows;
+    } cases[] = {{1, false}, {2, true}, {0, true}};
+    int formLeft = kLeft;
+    int borderLeft = 90;  // 10 left of the form
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.level; ++i) Screen->DisableAlign();
+        formLeft += 20;
+        form->SetBounds(formLeft, kTop, kWidth, kHeight);
+        testing_support::pumpMessages();
+        for (int i = 0; i < c.level; ++i) Screen->EnableAlign();
+        if (c.follows) borderLeft = formLeft - 10;
+        RECT r;
+        GetWindowRect(borderWindow(), &r);
+        EXPECT_EQ(r.Left, borderLeft) << "level " << c.level;
+    }
+    EXPECT_EQ(Screen->AlignLevel(), 0);
+}
+
 TEST_F(BorderWindow, NoBorderWindowWithoutExtendedBorders) {
     showForms(false);
     EXPECT_EQ(provider->BorderForm(), nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
@@ -298,6 +299,47 @@ TEST_F(TitleBarOnForm, CaptionButtonsKeepTheirGapsAndBigOnesFollowTheSkinsTopAli
     EXPECT_EQ(provider->BtnMax.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONNORM"));
     EXPECT_EQ(provider->BtnMin.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONMIN"));
     skin->manager->SkinData()->BIVAlign = 0;
+}
+
+TEST_F(TitleBarOnForm, AnImageIndexOutsideTheListFallsBackToTheGlyph) {
+    showWithItems(1);
+    const COLORREF listColour = RGB(0x20, 0x20, 0xE0), glyphColour = RGB(0xE0, 0x20, 0x20);
+    auto* images = new TImageList(form.get());
+    images->SetWidth(8);
+    images->SetHeight(8);
+    TBitmap picture;
+    picture.SetSize(8, 8);
+    picture.Canvas()->Brush()->SetColor(static_cast<TColor>(listColour));
+    picture.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    images->Add(&picture, nullptr);
+    bar->SetImages(images);
+    // A 24-bit glyph: its top-left pixel's colour is see-through, the rest one colour.
+    TBitmap glyph;
+    glyph.SetPixelFormat(pf24bit);
+    glyph.SetSize(8, 8);
+    glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(glyphColour));
+    glyph.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    glyph.Canvas()->SetPixel(0, 0, static_cast<TColor>(RGB(0, 0xFF, 0)));
+    item(0)->SetGlyph(&glyph);
+    struct Case {
+        int index;
+        bool fromList;
+    } cases[] = {{0, true}, {5, false}, {1, false}};
+    for (const Case& c : cases) {
+        item(0)->SetImageIndex(1, c.index);
+        rebuild();
+        const TRect r = item(0)->ItemRect;
+        int list = 0, fromGlyph = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const COLORREF p = windowPixel(hwnd(), POINT{x, y});
+                if (p == listColour) ++list;
+                if (p == glyphColour) ++fromGlyph;
+            }
+        // The whole 8 x 8 picture, or the glyph less its see-through corner.
+        EXPECT_EQ(list, c.fromList ? 64 : 0) << c.index;
+        EXPECT_EQ(fromGlyph, c.fromList ? 0 : 63) << c.index;
+    }
 }
 
 }  // namespace
