@@ -527,6 +527,12 @@ public:
     void SetCursor(TCursor cursor);
     // The font of menu texts, as the system's non-client metrics give it.
     TFont* MenuFont();
+    // The forms' alignment is held while the level is above 0.
+    void DisableAlign() { ++alignLevel_; }
+    void EnableAlign() {
+        if (alignLevel_ > 0) --alignLevel_;
+    }
+    int AlignLevel() const { return alignLevel_; }
 
     void addForm(TCustomForm* form) { forms_.push_back(form); }
     void removeForm(TCustomForm* form);
@@ -535,6 +541,7 @@ private:
     std::vector<TCustomForm*> forms_;
     TCursor cursor_ = crDefault;
     TFont menuFont_;
+    int alignLevel_ = 0;
 };
 
 extern TApplication* Application;

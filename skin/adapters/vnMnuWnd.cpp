@@ -156,7 +156,10 @@ void TvnMnuWnd::wmDestroy(TMessage& message) {
             anyLive = true;
             RedrawWindow(other->FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
         }
-    // The adapters are freed later, outside this handler: this one is still running.
-    if (!anyLive) MenuAdaptersAllDead();
-    vnCanHookMenu = false;
+    // The adapters are freed later, outside this handler: this one is still running. A menu
+    // still open stays skinned: its frame is painted again after a sub-menu closes.
+    if (!anyLive) {
+        MenuAdaptersAllDead();
+        vnCanHookMenu = false;
+    }
 }

@@ -142,7 +142,9 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
     TvSkinProvider* provider = SkinProvider;
     if (provider) {
         TCustomForm* form = provider->Form;
-        if ((SkinData->CacheState & csfInUpdate) || provider->Animating || SkinData->GetUpdating() || !provider->DrawNonClientArea())
+        // A form placed while the screen holds its alignment once is still being laid out.
+        if ((SkinData->CacheState & csfInUpdate) || provider->Animating || SkinData->GetUpdating() || !provider->DrawNonClientArea() ||
+            (Screen && Screen->AlignLevel() == 1))
             return;
         if (InState(provider, csDestroying) || InState(form, csDestroying)) {
             provider->InitExBorders(false);

@@ -249,5 +249,88 @@ TEST_F(ButtonGlyphs, GlyphEntriesThatLeaveNothingToCutDrawNothing) {
     unchecked.FrameCount = 3;
 }
 
+TEST_F(ButtonGlyphs, AFocusedButtonGetsItsFocusRectangleOnlyAroundACaption) {
+    // The focused button is drawn hot either way; what the section's focus switch adds is the
+    // dotted rectangle around the caption, and nothing where there is no caption.
+    TvGeneralData& section = skin.section(testskin::ButtonSection);
+    struct Case {
+        const char* caption;
+        bool focusDrawn;
+    } cases[] = {{"OK", true}, {"", false}};
+    auto picture = [] {
+        return testing_support::captureScreen(RECT{kBounds.Left, kBounds.Top, kBounds.Right, kBounds.Bottom});
+    };
+    for (const Case& c : cases) {
+        auto* button = control<TButton>();
+        button->SetCaption(c.caption);
+        TvnBtnWnd* adapter = adapt<TvnBtnWnd>(button);
+        if (!*c.caption) {
+            EXPECT_EQ(adapter->MaxCaptionWidth(), 0);
+        }
+        SetFocus(button->Handle());
+        testing_support::pumpMessages();
+        ASSERT_NE(SendMessage(button->Handle(), BM_GETSTATE, 0, 0) & BST_FOCUS, 0) << c.caption;
+        time.advance(1000);
+        section.ShowFocus = false;
+        repaint(button);
+        const auto plain = picture();
+        section.ShowFocus = true;
+        repaint(button);
+        EXPECT_EQ(picture() != plain, c.focusDrawn) << '"' << c.caption << '"';
+        section.ShowFocus = false;
+        SetFocus(form->Handle());
+        adapters.pop_back();
+        adapter->Free();
+        button->Free();
+        testing_support::pumpMessages();
+    }
+}
+
+TEST_F(ButtonGlyphs, AGroupBoxCaptionIsCutAtTheRightEdgeAndMirroredForRightToLeft) {
+    // 60 pixels wide: a caption box runs from 6 to 6 + text + 8, cut at 59; right to left it
+    // starts at 60 - text - 14, so it ends 6 before the right edge.
+    struct Case {
+        const char* text;
+        bool rightToLeft;
+        int left, right;  // -1: depends on the text's width
+    } cases[] = {
+        {"MMMMMMMMMMMMMMMM", false, 6, 59},
+        {"M", true, -1, 54},
+    };
+    for (const Case& c : cases) {
+        auto* group = control<TGroupBox>();
+        group->SetCaption(c.text);
+        if (c.rightToLeft)
+            SetWindowLong(group->Handle(), GWL_EXSTYLE, GetWindowLong(group->Handle(), GWL_EXSTYLE) | WS_EX_RTLREADING);
+        auto* adapter = adapt<TvnGroupBoxWnd>(group);
+        const TRect r = adapter->CaptionRect();
+        if (c.left >= 0) {
+            EXPECT_EQ(r.Left, c.left) << c.text;
+        }
+        EXPECT_EQ(r.Right, c.right) << c.text;
+        EXPECT_EQ(r.Top, 0) << c.text;
+        adapters.pop_back();
+        adapter->Free();
+        group->Free();
+        testing_support::pumpMessages();
+    }
+}
+
+TEST_F(ButtonGlyphs, AnOwnerDrawnCheckBoxGetsOnlyItsParentsBackground) {
+    // Where a check box shows its glyph, an owner-drawn one shows what lies behind it: the plain
+    // form answers with the skin's global colour.
+    TvnCheckBoxWnd* plain = rawCheckBox(BS_AUTOCHECKBOX);
+    const POINT glyph{kBounds.Left + 6, kBounds.Top + 15};
+    EXPECT_EQ(at(glyph.X, glyph.Y), glyphColor(BoxUnchecked, 0));
+    DestroyWindow(plain->FHandle);
+    testing_support::pumpMessages();
+    TvnCheckBoxWnd* drawn = rawCheckBox(BS_OWNERDRAW);
+    EXPECT_TRUE(drawn->FIsOwnerDrawn);
+    EXPECT_EQ(at(glyph.X, glyph.Y), static_cast<COLORREF>(testskin::kGlobalColor));
+    EXPECT_EQ(at(kBounds.Right - 2, kBounds.Bottom - 2), static_cast<COLORREF>(testskin::kGlobalColor));
+    DestroyWindow(drawn->FHandle);
+    testing_support::pumpMessages();
+}
+
 }  // namespace
 }  // namespace buttonskin

@@ -192,4 +192,31 @@ TEST_F(DialogWindows, APlacementAskedForMovesTheNextDialogThere) {
     }
 }
 
+TEST_F(DialogWindows, ACaptionDoubleClickMaximizesOnlyADialogWithAMaximizeBox) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool zoomed;
+    } cases[] = {
+        {"maximize box", kSizeable, true},
+        {"no maximize box", kSizeable & ~static_cast<DWORD>(WS_MAXIMIZEBOX), false},
+    };
+    for (const Case& c : cases) {
+        make(c.style);
+        ASSERT_NE(adapterOf(dialog), nullptr) << c.what;
+        SendMessage(dialog, WM_NCLBUTTONDBLCLK, HTCAPTION, screenPoint(60, kRow));
+        testing_support::pumpMessages();
+        EXPECT_EQ(IsZoomed(dialog) != 0, c.zoomed) << c.what;
+        EXPECT_FALSE(IsIconic(dialog)) << c.what;
+        if (c.zoomed) {
+            // Once more: back to the normal size.
+            SendMessage(dialog, WM_NCLBUTTONDBLCLK, HTCAPTION, screenPoint(60, kRow));
+            testing_support::pumpMessages();
+            EXPECT_FALSE(IsZoomed(dialog)) << c.what;
+        }
+        DestroyWindow(dialog);
+        testing_support::pumpMessages();
+    }
+}
+
 }  // namespace

@@ -120,7 +120,10 @@ TEST_F(MenuWindows, TheAdaptersOfClosedMenusAreFreedAtTheNextHookEventNotInTheir
     EXPECT_TRUE(MnuArray[0]->FDestroyed);
     EXPECT_FALSE(vnCanHookMenu);
     // Any window made on the thread lets the hook free it.
-    HWND other = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    testing_support::MessageLog log;
+    testing_support::SpyWindowClass spyClass{log, "QuaymorAfterMenu"};
+    HWND other = spyClass.create(WS_POPUP, RECT{0, 0, 10, 10});
+    ASSERT_NE(other, nullptr);
     EXPECT_TRUE(MnuArray.empty());
     DestroyWindow(other);
 }
@@ -148,6 +151,95 @@ TEST_F(MenuWindows, AWindowWithoutPreviousProcedureIsDestroyedByTheDefaultProced
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_FALSE(IsWindow(window));
     delete adapter;
+}
+
+TEST_F(MenuWindows, ClosingASubMenuRepaintsTheOtherMenusFrameAndFreesNothing) {
+    auto* more = new TMenuItem(form.get());
+    more->SetCaption("More");
+    auto* deeper = new TMenuItem(form.get());
+    deeper->SetCaption("Deeper");
+    more->Add(deeper);
+    menu->Items()->Insert(0, more);
+    // The border ring's top edge of the first menu (its sub-menu opens to its right).
+    const POINT ring{kLeft + 5, kTop + 1};
+    const COLORREF ringColour = RGB(0x20, 0x30, 0x40);  // kMenuRingPixel 0xFF203040
+    HWND first = nullptr;
+    std::size_t openAdapters = 0, adaptersAfterClose = 0;
+    COLORREF scribbled = 0, afterClose = 0;
+    bool firstAlive = false, hookingAfterClose = false;
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] { first = FindWindow("#32768", nullptr); });
+    MenuScript::key(steps, VK_DOWN);
+    MenuScript::key(steps, VK_RIGHT);
+    steps.push_back([&] {
+        openAdapters = MnuArray.size();
+        // Spoil the first menu's frame where the sub-menu does not cover it.
+        HDC dc = GetWindowDC(first);
+        SetPixel(dc, ring.X - kLeft, ring.Y - kTop, RGB(255, 0, 255));
+        ReleaseDC(first, dc);
+        scribbled = screenPixel(ring);
+    });
+    MenuScript::key(steps, VK_LEFT);
+    steps.push_back([&] {
+        adaptersAfterClose = MnuArray.size();
+        hookingAfterClose = vnCanHookMenu;
+        TvnMnuWnd* adapter = nullptr;
+        for (TvnMnuWnd* a : MnuArray)
+            if (a && a->FHandle == first) adapter = a;
+        firstAlive = adapter && !adapter->FDestroyed;
+        afterClose = screenPixel(ring);
+    });
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    menu->Popup(kLeft, kTop);
+    EXPECT_FALSE(script.overran());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(openAdapters, 2u);
+    EXPECT_EQ(scribbled, RGB(255, 0, 255));
+    // The sub-menu's adapter waits with the other; the first menu is skinned still, its frame redrawn.
+    EXPECT_EQ(adaptersAfterClose, 2u);
+    EXPECT_TRUE(firstAlive);
+    EXPECT_TRUE(hookingAfterClose) << "the open menu is still drawn by the skin";
+    EXPECT_EQ(afterClose, ringColour) << std::hex << afterClose;
+    // The last menu closed: nothing is hooked any more.
+    testing_support::pumpMessages();
+    EXPECT_FALSE(vnCanHookMenu);
+}
+
+TEST_F(MenuWindows, TheSkinnersPictureFramesTheMenuOnlyWhenItFitsTheWindow) {
+    // A 60 x 40 menu-like window: the skinner's picture fits when it is 6 narrower (the frame's
+    // 3 pixels at each side) and as high; otherwise the adapter's own MAINMENU picture is drawn.
+    testing_support::MessageLog log;
+    testing_support::SpyWindowClass spyClass{log, "QuaymorMenuFrame"};
+    const HWND window = spyClass.create(WS_POPUP | WS_VISIBLE, RECT{10, 10, 70, 50});
+    auto* adapter = new TvnMnuWnd(window, nullptr, skin.manager.get(), "MAINMENU", false);
+    vnCanHookMenu = true;
+    const COLORREF pictureColour = RGB(0x10, 0xA0, 0x10);
+    struct Case {
+        int width, height;
+        bool fromPicture;
+    } cases[] = {{54, 40, true}, {60, 40, false}, {54, 39, false}};
+    const POINT leftStrip{10 + 1, 10 + 20};
+    for (const Case& c : cases) {
+        skin.manager->SkinableMenus()->ClearCache();
+        auto* picture = new TBitmap;
+        picture->SetSize(c.width, c.height);
+        picture->Canvas()->Brush()->SetColor(static_cast<TColor>(pictureColour));
+        picture->Canvas()->FillRect(TRect{0, 0, c.width, c.height});
+        TvnMenuInfo info;
+        info.Bmp = picture;
+        info.Wnd = window;
+        MenuInfoArray.push_back(info);
+        SendMessage(window, WM_NCPAINT, 1, 0);
+        EXPECT_EQ(screenPixel(leftStrip) == pictureColour, c.fromPicture) << c.width << " x " << c.height;
+    }
+    // The timer of the window goes to its own procedure, once.
+    SendMessage(window, WM_TIMER, 7, 0);
+    EXPECT_EQ(log.count(WM_TIMER, window), 1);
+    vnCanHookMenu = false;
+    EXPECT_TRUE(DestroyWindow(window));
+    delete adapter;
+    ClearMnuArray();
 }
 
 }  // namespace

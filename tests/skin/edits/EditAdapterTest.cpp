@@ -5,6 +5,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
 #include "skin/adapters/vnEditWnd.h"
+#include "skin/engine/vVclUtils.h"
 #include "tests/skin/edits/EditSkin.h"
 
 namespace editskin {
@@ -70,6 +71,31 @@ TEST_F(EditAdapter, EmptyListBoxAnswersNoTopIndex) {
     EXPECT_EQ(SendMessage(list->Handle(), LB_GETTOPINDEX, 0, 0), -1);
     list->Items()->Add("one");
     EXPECT_EQ(SendMessage(list->Handle(), LB_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(EditAdapter, DuringAFormAnimationAPaintOnlyValidatesTheWindow) {
+    auto* memo = place<TMemo>(TRect{10, 10, 110, 80});
+    adapt(memo);
+    const HWND window = memo->Handle();
+    const COLORREF spoilt = RGB(255, 0, 255);
+    struct Case {
+        bool animating;
+        bool keepsSpoilt;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        // A pixel inside the client drawn over behind the window's back.
+        HDC dc = GetWindowDC(window);
+        SetPixel(dc, 50, 30, spoilt);
+        ReleaseDC(window, dc);
+        ASSERT_EQ(pixel(memo, 50, 30), spoilt);
+        InAnimationProcess = c.animating;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        InAnimationProcess = false;
+        RECT update;
+        EXPECT_FALSE(GetUpdateRect(window, &update, FALSE)) << c.animating;
+        EXPECT_EQ(pixel(memo, 50, 30) == spoilt, c.keepsSpoilt) << c.animating;
+    }
 }
 
 }  // namespace

@@ -99,5 +99,78 @@ TEST_F(BorderWindowInput, TheShadowOfAModalFormKeepsTheMouse) {
     EXPECT_NE(WindowFromPoint(shadow), borderWindow());
 }
 
+TEST_F(BorderWindowInput, OnlyCaptionButtonsAndTitleCodesUpToItemHundredTurnHot) {
+    makeForm();
+    form->Show();
+    testing_support::pumpMessages();
+    ASSERT_NE(borderWindow(), nullptr);
+    int answer = 0;
+    provider->OnExtHitTest = [&answer](TMessage& message) { message.Result = answer; };
+    struct Case {
+        int code, hot;
+    } cases[] = {
+        {HTCLOSE, HTCLOSE},   {HTMINBUTTON, HTMINBUTTON}, {HTCAPTION, 0},
+        {HTUDBTN, HTUDBTN},   {HTITEM + 100, HTITEM + 100},
+        // Item 101 and above: past the range, nothing is hot.
+        {HTITEM + 101, 0},
+    };
+    for (const Case& c : cases) {
+        provider->SetHotHT(HTMAXBUTTON, false);
+        answer = c.code;
+        const LRESULT result = SendMessage(borderWindow(), WM_NCMOUSEMOVE, 0, MAKELPARAM(250, 110));
+        EXPECT_EQ(result, c.code);
+        EXPECT_EQ(provider->HotHitCode, c.hot) << c.code;
+    }
+    provider->SetHotHT(0, false);
+}
+
+TEST_F(BorderWindowInput, ACaptionDoubleClickMaximizesOnlyWhatMayBeMaximizedAndRestoresAnIconicForm) {
+    struct Case {
+        const char* what;
+        TFormBorderStyle style;
+        bool maximizeIcon, minimizedFirst;
+        bool zoomed, iconic;
+    };
+    const Case cases[] = {
+        {"no maximize icon", bsSizeable, false, false, false, false},
+        {"maximize icon", bsSizeable, true, false, true, false},
+        {"iconic without a maximize icon", bsSizeable, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        // One skin for all: a new form with its provider each time.
+        if (!skin) {
+            makeForm();
+        } else {
+            form.reset(new TForm(nullptr));
+            form->SetBounds(kLeft, kTop, kWidth, kHeight);
+            provider = new TvSkinProvider(form.get());
+            provider->SetShowAppIcon(false);
+        }
+        skin->manager->AnimEffects()->Minimizing()->Active = false;
+        form->SetBorderStyle(c.style);
+        form->SetBorderIcons(c.maximizeIcon ? TBorderIcons{biSystemMenu, biMinimize, biMaximize}
+                                            : TBorderIcons{biSystemMenu, biMinimize});
+        form->Show();
+        testing_support::pumpMessages();
+        if (c.minimizedFirst) {
+            ShowWindow(form->Handle(), SW_MINIMIZE);
+            testing_support::pumpMessages();
+            ASSERT_TRUE(IsIconic(form->Handle())) << c.what;
+        }
+        // Whatever the point, the application says: the caption.
+        provider->OnExtHitTest = [](TMessage& message) { message.Result = HTCAPTION; };
+        TvnBorderForm* b = border();
+        ASSERT_NE(b, nullptr) << c.what;
+        if (!b->BorderWindow) b->CreateNewForm();
+        SendMessage(b->BorderWindow->Handle(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(250, 110));
+        testing_support::pumpMessages();
+        EXPECT_EQ(IsZoomed(form->Handle()) != 0, c.zoomed) << c.what;
+        EXPECT_EQ(IsIconic(form->Handle()) != 0, c.iconic) << c.what;
+        form.reset();
+        if (vnHideTimer) vnHideTimer->Free();
+        testing_support::pumpMessages();
+    }
+}
+
 }  // namespace
 }  // namespace formtest

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
@@ -81,6 +82,29 @@ TEST_F(BorderWindow, StandsBehindTheFormWithTheFrameAndShadow) {
     const TPoint offset = FormSkinnerSeams.FormImageOffset(provider);
     EXPECT_EQ(offset.X, 2 + kShadow);
     EXPECT_EQ(offset.Y, 1 + kShadow);
+}
+
+TEST_F(BorderWindow, WhileTheScreenHoldsTheFormsAlignmentOnceTheBorderWindowWaits) {
+    showForms(true);
+    ASSERT_NE(borderWindow(), nullptr);
+    struct Case {
+        int level;
+        bool follows;
+    } cases[] = {{1, false}, {2, true}, {0, true}};
+    int formLeft = kLeft;
+    int borderLeft = 90;  // 10 left of the form
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.level; ++i) Screen->DisableAlign();
+        formLeft += 20;
+        form->SetBounds(formLeft, kTop, kWidth, kHeight);
+        testing_support::pumpMessages();
+        for (int i = 0; i < c.level; ++i) Screen->EnableAlign();
+        if (c.follows) borderLeft = formLeft - 10;
+        RECT r;
+        GetWindowRect(borderWindow(), &r);
+        EXPECT_EQ(r.Left, borderLeft) << "level " << c.level;
+    }
+    EXPECT_EQ(Screen->AlignLevel(), 0);
 }
 
 TEST_F(BorderWindow, NoBorderWindowWithoutExtendedBorders) {
@@ -377,6 +401,69 @@ TEST_F(MinimizeFlight, TheApplicationsMinimizeOfItsMainFormFliesToo) {
     EXPECT_EQ(skin->manager->ShowState, 2);
     EXPECT_NE(dynamic_cast<TvnMinTimer*>(provider->AnimTimer), nullptr);
     EXPECT_NE(provider->Flags & 0x100u, 0u);
+}
+
+TEST_F(MinimizeFlight, AShortTimeFliesInOneTickAndATranslucentFormFliesFromItsOwnAlpha) {
+    struct Case {
+        const char* what;
+        int time;
+        bool alphaBlend;
+        int start;               // the alpha the flight starts from
+        std::vector<int> alphas;  // after each tick, the last one ending the flight
+    };
+    const Case cases[] = {
+        // 10 / 15 = 0 ticks, taken as 1: the step is the whole range and the first tick lands.
+        {"time 10", 10, false, 255, {0}},
+        // 13 ticks from 150: step 150 / 12 = 12.5, each result rounded halves to even:
+        // 137.5 -> 138, 125.5 -> 126, 113.5 -> 114, ..., 18 - 12.5 = 5.5 -> 6, then 0.
+        {"alpha 150", 200, true, 150, {138, 126, 114, 102, 90, 78, 66, 54, 42, 30, 18, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        // One skin for all: a new form with its provider each time.
+        if (!skin) {
+            showForms(false);
+        } else {
+            form.reset(new TForm(nullptr));
+            form->SetBounds(kLeft, kTop, kWidth, kHeight);
+            provider = new TvSkinProvider(form.get());
+            provider->SetShowAppIcon(false);
+            form->Show();
+            testing_support::pumpMessages();
+        }
+        form->SetAlphaBlend(c.alphaBlend);
+        form->SetAlphaBlendValue(150);
+        auto* minimizing = skin->manager->AnimEffects()->Minimizing();
+        minimizing->Active = true;
+        minimizing->Time = c.time;
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+        ASSERT_NE(timer, nullptr) << c.what;
+        EXPECT_EQ(timer->Alpha, c.start) << c.what;
+        for (std::size_t i = 0; i < c.alphas.size(); ++i) {
+            EXPECT_TRUE(timer->Enabled()) << c.what << " tick " << i;
+            time.advance(15);
+            EXPECT_EQ(timer->Alpha, c.alphas[i]) << c.what << " tick " << i;
+        }
+        EXPECT_FALSE(timer->Enabled()) << c.what;
+        EXPECT_TRUE(timer->AtTaskbar) << c.what;
+        EXPECT_TRUE(IsIconic(form->Handle())) << c.what;
+        if (c.alphaBlend) {
+            // Back again: the flight ends at the form's own alpha, which the form keeps.
+            testing_support::ClockDriver driver(time.clock(), 5);
+            SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+            time.advance(15 * 14);
+            EXPECT_FALSE(timer->Enabled()) << c.what;
+            EXPECT_FALSE(IsIconic(form->Handle())) << c.what;
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            ASSERT_TRUE(GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, &flags)) << c.what;
+            EXPECT_EQ(alpha, 150) << c.what;
+            EXPECT_NE(flags & LWA_ALPHA, 0u) << c.what;
+        }
+        form.reset();
+        if (vnHideTimer) vnHideTimer->Free();
+        testing_support::pumpMessages();
+    }
 }
 
 }  // namespace

@@ -124,6 +124,41 @@ TEST_F(CaptionAnimation, UserTitleButtonShowsItsHintWhileHot) {
     EXPECT_EQ(button->HintWnd, nullptr);
 }
 
+TEST_F(CaptionAnimation, AGlowingFadeWindowStartsItsMarginUpAndLeftAndTakesTheGlowsSize) {
+    // The close button stands at screen (380, 104), 16 x 14 (FormFixture.h).
+    struct Case {
+        const char* what;
+        int margin;
+        bool glowImage;
+        TRect bounds;
+    } cases[] = {
+        // No glow picture yet: the margin counts as 0, the button's own size.
+        {"no glow picture", 2, false, TRect{380, 104, 396, 118}},
+        // Margin 2 and a 20 x 20 "BICONCLOSEGLOW0" from here on: from (378, 102), 20 x 20.
+        {"glow", 2, true, TRect{378, 102, 398, 122}},
+        // No margin: the button's place and size.
+        {"no margin", 0, true, TRect{380, 104, 396, 118}},
+    };
+    show();
+    TvSkinManager& m = *skin->manager;
+    for (const Case& c : cases) {
+        m.SkinData()->BICloseGlowMargin = c.margin;
+        std::vector<TvMaskData>& images = m.SkinImages();
+        if (c.glowImage && m.GetMaskIndex("GLOBALINFO", "BICONCLOSEGLOW0") < 0) {
+            TvMaskData glow = images[GlowImage];
+            glow.ImageBitmap = bmptest::solid(kGlowSize, kGlowSize, kGlowPixel).release();
+            glow.SectionName = "GLOBALINFO";
+            glow.KeyName = "BICONCLOSEGLOW0";
+            images.push_back(glow);
+        }
+        provider->SetHotHT(HTCLOSE, true);
+        ASSERT_NE(closeFade(), nullptr) << c.what;
+        EXPECT_EQ(closeFade()->GetFormBounds(), c.bounds) << c.what;
+        provider->SetHotHT(0, true);
+        time.advance(12 * 12);
+    }
+}
+
 TEST_F(CaptionAnimation, AHotCloseButtonDrawnInPlaceGlowsAroundItself) {
     show();
     // The skin's close glow: 5 pixels with a margin of 2, from "BICONCLOSEGLOW0", a 20 x 20 ring

@@ -2,10 +2,12 @@
 // form's border style and state, and shown as a skinned popup on a right click on the caption.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/Menu.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/forms/vSkinProvider.h"
@@ -109,6 +111,141 @@ TEST_F(SystemMenu, RightClickOnTheCaptionShowsTheSkinnedMenuAndRunsTheChosenComm
     ASSERT_NE(popup, nullptr);
     EXPECT_GT(skinnedPixels, 0);
     EXPECT_GT(minimizeItem.Bottom, minimizeItem.Top);
+    testing_support::pumpMessages();
+    EXPECT_TRUE(IsIconic(hwnd()));
+}
+
+TEST_F(SystemMenu, TheApplicationsSubMenuStandsWhereItsPositionSays) {
+    struct Case {
+        const char* what;
+        TvnMenuItemPos position;
+        String caption;
+        bool withPopup;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> standard{"vnIR", "vnIM", "vnIS", "vnIN", "vnIX", "-", "vnIC"};
+    const Case cases[] = {
+        {"top", ipTop, "Tools", true, {"vn_SubMenu", "-", "vnIR", "vnIM", "vnIS", "vnIN", "vnIX", "-", "vnIC"}},
+        {"before close", ipBeforeClose, "Tools", true, {"vnIR", "vnIM", "vnIS", "vnIN", "vnIX", "-", "vn_SubMenu", "-", "vnIC"}},
+        {"bottom", ipBottom, "Tools", true, {"vnIR", "vnIM", "vnIS", "vnIN", "vnIX", "-", "vnIC", "-", "vn_SubMenu"}},
+        // Without a caption or without items nothing is added, not even a divider.
+        {"no caption", ipTop, "", true, standard},
+        {"no popup", ipBottom, "Tools", false, standard},
+    };
+    showForms();
+    auto* popup = new TPopupMenu(form.get());
+    int clicks = 0;
+    auto* pin = new TMenuItem(popup);
+    pin->SetName("miPin");
+    pin->SetCaption("Pin");
+    pin->SetChecked(true);
+    pin->OnClick = [&clicks](TObject*) { ++clicks; };
+    popup->Items()->Add(pin);
+    auto* more = new TMenuItem(popup);
+    more->SetName("miMore");
+    more->SetCaption("More");
+    auto* deeper = new TMenuItem(popup);
+    deeper->SetName("miDeeper");
+    deeper->SetCaption("Deeper");
+    deeper->SetEnabled(false);
+    more->Add(deeper);
+    popup->Items()->Add(more);
+
+    TvnSysSubMenu* sub = provider->SysSubMenu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->Position, ipBeforeClose) << "the declared default";
+    for (const Case& c : cases) {
+        sub->Position = c.position;
+        sub->Caption = c.caption;
+        sub->PopupMenu = c.withPopup ? popup : nullptr;
+        provider->SkinSysMenu()->UpdateItems(true);
+        EXPECT_EQ(shownItems(), c.shown) << c.what;
+        TMenuItem* copy = provider->SkinSysMenu()->SubItem;
+        if (c.shown == standard) {
+            EXPECT_EQ(copy, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(copy, nullptr) << c.what;
+        EXPECT_EQ(copy->Caption(), "Tools");
+        // Copies of the popup's items, named after them, sub-items included, state and handler kept.
+        ASSERT_EQ(copy->Count(), 2) << c.what;
+        EXPECT_EQ(copy->Items(0)->Name(), "miPinCopy");
+        EXPECT_TRUE(copy->Items(0)->Checked());
+        EXPECT_EQ(copy->Items(1)->Name(), "miMoreCopy");
+        ASSERT_EQ(copy->Items(1)->Count(), 1);
+        EXPECT_EQ(copy->Items(1)->Items(0)->Name(), "miDeeperCopy");
+        EXPECT_FALSE(copy->Items(1)->Items(0)->Enabled());
+        const int before = clicks;
+        copy->Items(0)->Click();
+        EXPECT_EQ(clicks, before + 1) << c.what;
+    }
+    sub->PopupMenu = nullptr;
+}
+
+TEST_F(SystemMenu, AnIconicFormThatIsNotTheMainFormCannotMinimizeAgain) {
+    showForms();
+    skin->manager->AnimEffects()->Minimizing()->Active = false;
+    TCustomForm* previousMain = Application->MainForm();
+    struct Case {
+        const char* what;
+        bool main;
+        bool minimizeEnabled;
+    } cases[] = {{"another form", false, false}, {"the main form", true, true}};
+    ShowWindow(hwnd(), SW_MINIMIZE);
+    testing_support::pumpMessages();
+    ASSERT_TRUE(IsIconic(hwnd()));
+    for (const Case& c : cases) {
+        Application->SetMainForm(c.main ? form.get() : previousMain);
+        provider->SkinSysMenu()->UpdateItems(true);
+        EXPECT_TRUE(provider->SkinSysMenu()->ItemMinimize->Visible()) << c.what;
+        EXPECT_EQ(provider->SkinSysMenu()->ItemMinimize->Enabled(), c.minimizeEnabled) << c.what;
+        // An iconic form can always be restored and never sized.
+        EXPECT_TRUE(provider->SkinSysMenu()->ItemRestore->Enabled()) << c.what;
+        EXPECT_FALSE(provider->SkinSysMenu()->ItemSize->Enabled()) << c.what;
+    }
+    Application->SetMainForm(previousMain);
+}
+
+TEST_F(SystemMenu, WithoutSkinnedPopupsTheWindowsOwnMenuIsShownWithTheSkinnersRules) {
+    showForms();
+    skin->manager->SetSkinnedPopups(false);
+    skin->manager->AnimEffects()->Minimizing()->Active = false;
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
+    testing_support::pumpMessages();
+    const HMENU own = GetSystemMenu(hwnd(), FALSE);
+    ASSERT_NE(own, nullptr);
+    struct Expect {
+        UINT command;
+        bool enabled;
+    };
+    // A normal sizeable form without a maximize icon: no restore, no maximize, the rest works.
+    const Expect expected[] = {{SC_RESTORE, false}, {SC_MOVE, true},     {SC_SIZE, true},
+                               {SC_MINIMIZE, true}, {SC_MAXIMIZE, false}, {SC_CLOSE, true}};
+    std::vector<UINT> states;
+    bool visibleWhileShown = false;
+    RECT minimizeItem{};
+    POINT middle{};
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+        for (const Expect& e : expected) states.push_back(GetMenuState(own, e.command, MF_BYCOMMAND));
+        visibleWhileShown = (GetWindowLongW(hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+        for (int i = 0; i < GetMenuItemCount(own); ++i)
+            if (GetMenuItemID(own, i) == SC_MINIMIZE) GetMenuItemRect(nullptr, own, static_cast<UINT>(i), &minimizeItem);
+        middle = POINT{(minimizeItem.Left + minimizeItem.Right) / 2, (minimizeItem.Top + minimizeItem.Bottom) / 2};
+    });
+    steps.push_back([&] { win::injectMouseMove(middle); });
+    steps.push_back([&] { win::injectMouseButton(win::MouseButton::Left, true, middle); });
+    steps.push_back([&] { win::injectMouseButton(win::MouseButton::Left, false, middle); });
+    MenuScript script(std::move(steps));
+    provider->DropSysMenu(kLeft + 20, kTop + 20);
+    EXPECT_FALSE(script.overran());
+    ASSERT_EQ(states.size(), std::size(expected));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ((states[i] & (MF_GRAYED | MF_DISABLED)) == 0, expected[i].enabled) << std::hex << expected[i].command;
+    EXPECT_TRUE(visibleWhileShown) << "the style is whole again while the menu shows";
+    EXPECT_GT(minimizeItem.Bottom, minimizeItem.Top);
+    // The chosen command reaches the form as a posted system command.
+    EXPECT_FALSE(IsIconic(hwnd()));
     testing_support::pumpMessages();
     EXPECT_TRUE(IsIconic(hwnd()));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Screen.h"
@@ -260,6 +261,85 @@ TEST_F(TitleBarOnForm, OverTheBorderWindowItemsTurnHotAndADoubleClickClicks) {
     SendMessage(window, WM_NCLBUTTONDBLCLK, HTOBJECT, point);
     EXPECT_EQ(clicks, 1);
     CaptionBtnDown = false;
+}
+
+TEST_F(TitleBarOnForm, CaptionButtonsKeepTheirGapsAndBigOnesFollowTheSkinsTopAlignment) {
+    showWithItems(1);
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize, biMaximize, biHelp});
+    testing_support::pumpMessages();
+    rebuild();
+    // From the right (FormFixture.h): close 280..296, maximize 264..280, minimize 248..264, each
+    // 14 high about the centre line 11; help 6 further left; the user button 6 left of help; the
+    // items' area ends 6 before the user button.
+    EXPECT_EQ(provider->BtnClose.BtnRect, (TRect{280, 4, 296, 18}));
+    EXPECT_EQ(provider->BtnMax.BtnRect, (TRect{264, 4, 280, 18}));
+    EXPECT_EQ(provider->BtnMin.BtnRect, (TRect{248, 4, 264, 18}));
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Right, 242);
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Top, 4);
+    TvTitleButton* user = provider->TitleButtons()->Items(0);
+    EXPECT_EQ(user->BtnData.BtnRect.Right, provider->BtnHelp.BtnRect.Left - 6);
+    EXPECT_EQ(bar->ItemsArea.Right, user->BtnData.BtnRect.Left - 6);
+
+    // Top alignment: the big images of a normal form's buttons go to the top, the small help
+    // button stays centred.
+    skin->manager->SkinData()->BIVAlign = 1;
+    rebuild();
+    EXPECT_EQ(provider->BtnClose.BtnRect.Top, 0);
+    EXPECT_EQ(provider->BtnMin.BtnRect.Top, 0);
+    EXPECT_EQ(provider->BtnClose.BtnRect.Bottom, 14);
+    EXPECT_EQ(provider->BtnHelp.BtnRect.Top, 4);
+
+    // Maximized: 7 from the top; the maximize button shows the restore image.
+    ShowWindow(hwnd(), SW_MAXIMIZE);
+    testing_support::pumpMessages();
+    rebuild();
+    ASSERT_TRUE(IsZoomed(hwnd()));
+    EXPECT_EQ(provider->BtnClose.BtnRect.Top, 7);
+    EXPECT_EQ(provider->BtnMax.BtnRect.Top, 7);
+    EXPECT_EQ(provider->BtnMax.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONNORM"));
+    EXPECT_EQ(provider->BtnMin.MaskIndex, skin->manager->GetMaskIndex("GLOBALINFO", "BICONMIN"));
+    skin->manager->SkinData()->BIVAlign = 0;
+}
+
+TEST_F(TitleBarOnForm, AnImageIndexOutsideTheListFallsBackToTheGlyph) {
+    showWithItems(1);
+    const COLORREF listColour = RGB(0x20, 0x20, 0xE0), glyphColour = RGB(0xE0, 0x20, 0x20);
+    auto* images = new TImageList(form.get());
+    images->SetWidth(8);
+    images->SetHeight(8);
+    TBitmap picture;
+    picture.SetSize(8, 8);
+    picture.Canvas()->Brush()->SetColor(static_cast<TColor>(listColour));
+    picture.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    images->Add(&picture, nullptr);
+    bar->SetImages(images);
+    // A 24-bit glyph: its top-left pixel's colour is see-through, the rest one colour.
+    TBitmap glyph;
+    glyph.SetPixelFormat(pf24bit);
+    glyph.SetSize(8, 8);
+    glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(glyphColour));
+    glyph.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    glyph.Canvas()->SetPixel(0, 0, static_cast<TColor>(RGB(0, 0xFF, 0)));
+    item(0)->SetGlyph(&glyph);
+    struct Case {
+        int index;
+        bool fromList;
+    } cases[] = {{0, true}, {5, false}, {1, false}};
+    for (const Case& c : cases) {
+        item(0)->SetImageIndex(1, c.index);
+        rebuild();
+        const TRect r = item(0)->ItemRect;
+        int list = 0, fromGlyph = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const COLORREF p = windowPixel(hwnd(), POINT{x, y});
+                if (p == listColour) ++list;
+                if (p == glyphColour) ++fromGlyph;
+            }
+        // The whole 8 x 8 picture, or the glyph less its see-through corner.
+        EXPECT_EQ(list, c.fromList ? 64 : 0) << c.index;
+        EXPECT_EQ(fromGlyph, c.fromList ? 0 : 63) << c.index;
+    }
 }
 
 }  // namespace
