@@ -1,12 +1,14 @@
 // The skinned push and bitmap buttons on the button skin, beside a skinned check box and radio
 // button on one form: the frames they show for their states, their fades on the virtual clock,
-// the window region of a border image with cut corners, the quick click's pressed look, and the
-// removal of the skin.
+// the window region of a border image with cut corners, the quick click's pressed look, the
+// removal of the skin, a fade cut short by disabling, and the bit button's glyph under or over the
+// border, reflected, without caption, cleared by images on loading and rendered in the designer.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/vcl/ImgList.h"
 #include "skin/controls/vBitBtn.h"
 #include "skin/controls/vButton.h"
 #include "skin/controls/vCheckBox.h"
@@ -219,6 +221,158 @@ TEST_F(ButtonTest, BitButtonBlendIsKeptWithinAPercentage) {
     for (const Case c : {Case{150, 100}, Case{-5, 0}, Case{40, 40}}) {
         bitButton->SetBlend(c.set);
         EXPECT_EQ(bitButton->Blend(), c.stored) << c.set;
+    }
+}
+
+// A fade that the control's disabling cuts short: no further frame, and the disabled look.
+TEST_F(ButtonTest, DisablingTheButtonDuringAFadeStopsItAndShowsTheDisabledLook) {
+    input.moveTo(centreOf(kButton));
+    time.advance(10);
+    ASSERT_EQ(frameOf(kButton), 0x0050402Du) << "step 1 of the hot fade";
+    button->SetEnabled(false);
+    time.advance(60, 10);
+    EXPECT_FALSE(button->FadeTimer() && button->FadeTimer()->Enabled()) << "the fade is over";
+    // The disabled picture: the normal frame (0x20, 0x30, 0x40) blended half-way toward the
+    // plain form's colour (255, 255, 255), which gives no background picture:
+    // (32 + 255) / 2 = 143.5 -> 144, (48 + 255) / 2 -> 152, (64 + 255) / 2 -> 160.
+    EXPECT_EQ(frameOf(kButton), RGB(144, 152, 160));
+}
+
+// The bit button's own glyph: a 12 x 12 square of one colour with its key colour at the
+// bottom-left, at Margin 0 with the glyph left, the block aligned left and no caption: left 0,
+// top (30 - 12 + 1) div 2 = 9.
+class BitButtonGlyphTest : public ButtonTest {
+protected:
+    static constexpr COLORREF kGlyphColor = 0x00305070;
+    TBitmap glyph;
+
+    void SetUp() override {
+        ButtonTest::SetUp();
+        glyph.SetPixelFormat(pf24bit);
+        glyph.SetSize(12, 12);
+        glyph.Canvas()->Brush()->SetColor(static_cast<TColor>(kGlyphColor));
+        glyph.Canvas()->FillRect(TRect{0, 0, 12, 12});
+        glyph.Canvas()->SetPixel(0, 11, clFuchsia);
+        bitButton->SetGlyph(&glyph);
+        bitButton->SetMargin(0);
+        bitButton->SetLayout(blGlyphLeft);
+        bitButton->SetAlignment(taLeftJustify);
+    }
+    COLORREF inside(int x, int y) { return at(kBitButton.Left + x, kBitButton.Top + y); }
+    void repaint() {
+        bitButton->SkinData()->BackgroundDirty = true;
+        bitButton->Repaint();
+        testing_support::pumpMessages();
+    }
+};
+
+TEST_F(BitButtonGlyphTest, TheBorderCoversTheGlyphOnlyWithoutDrawOverBorderAndReflectedRaisesIt) {
+    struct Sample {
+        int x, y;
+        COLORREF expected;
+    };
+    struct Case {
+        const char* what;
+        bool overBorder, reflected;
+        std::vector<Sample> samples;
+    };
+    const COLORREF face = static_cast<COLORREF>(testskin::kNormalColor);
+    const std::vector<Case> cases{
+        // (2, 15) lies in the left border (4 wide) and in the glyph; (6, 15) in the glyph only;
+        // (6, 8) just above the glyph.
+        {"drawn over the border", true, false, {{2, 15, kGlyphColor}, {6, 15, kGlyphColor}, {6, 8, face}}},
+        {"under the border", false, false, {{2, 15, kFrameColor[0]}, {6, 15, kGlyphColor}, {6, 8, face}}},
+        // Raised by 12 div 6 = 2: its top row is 7.
+        {"reflected", true, true, {{6, 7, kGlyphColor}, {6, 8, kGlyphColor}, {6, 6, face}}},
+    };
+    for (const Case& c : cases) {
+        bitButton->SetDrawOverBorder(c.overBorder);
+        bitButton->SetReflected(c.reflected);
+        repaint();
+        for (const Sample& s : c.samples)
+            EXPECT_EQ(inside(s.x, s.y), s.expected) << c.what << " at (" << s.x << ", " << s.y << ")";
+    }
+}
+
+TEST_F(BitButtonGlyphTest, WithoutShowCaptionNeitherCaptionNorFocusFrameIsDrawn) {
+    bitButton->SetGlyph(nullptr);
+    bitButton->SetCaption("WWWW");
+    bitButton->SetShowFocus(true);
+    bitButton->SetFocus();
+    testing_support::pumpMessages();
+    ASSERT_TRUE(bitButton->Focused());
+    // Pixels inside the border (4 wide) that are not the face.
+    auto marks = [&] {
+        const RECT inner{kBitButton.Left + kFrameBorder, kBitButton.Top + kFrameBorder, kBitButton.Right - kFrameBorder,
+                         kBitButton.Bottom - kFrameBorder};
+        const std::vector<COLORREF> pixels = testing_support::captureScreen(inner);
+        const COLORREF face = inside(kFrameBorder, kFrameBorder);
+        int count = 0;
+        for (COLORREF p : pixels) count += (p & 0xFFFFFFu) != face;
+        return count;
+    };
+    repaint();
+    EXPECT_GT(marks(), 0) << "the caption shows";
+    bitButton->SetShowCaption(false);
+    repaint();
+    EXPECT_EQ(marks(), 0);
+}
+
+// Images in use leave no host glyph once loaded; without an image the glyph is kept and drawn.
+TEST_F(BitButtonGlyphTest, ImagesInUseClearTheGlyphOnLoading) {
+    auto* images = new TImageList(form.get());
+    images->SetWidth(12);
+    images->SetHeight(12);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(12, 12);
+    images->Add(&picture, nullptr);
+    struct Case {
+        int imageIndex;
+        bool glyphKept;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, false}}) {
+        bitButton->SetGlyph(&glyph);
+        {
+            TFormLoadScope loading(bitButton);
+            bitButton->SetImages(images);
+            bitButton->SetImageIndex(c.imageIndex);
+        }
+        EXPECT_EQ(bitButton->Glyph()->Width() != 0, c.glyphKept) << "ImageIndex " << c.imageIndex;
+        if (c.glyphKept) {
+            repaint();
+            EXPECT_EQ(inside(6, 15), kGlyphColor) << "the host glyph is drawn";
+        }
+    }
+}
+
+// In the designer every paint renders the picture, without its being marked stale.
+class DesignedBitBtn : public TvBitBtn {
+public:
+    using TvBitBtn::TvBitBtn;
+    void design() { SetComponentStateItem(TComponentStateItem::csDesigning, true); }
+};
+
+TEST_F(ButtonTest, ADesignedBitButtonRendersAtEveryPaint) {
+    // Cut corners render at every paint anyway; a border without them shows the difference.
+    skin.manager->SkinImages()[static_cast<std::size_t>(skin.manager->GetMaskIndex("BUTTON", "BORDERSMASK"))]
+        .CornerKind = 0;
+    struct Case {
+        bool designed;
+        int renders;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        auto* designed = place<DesignedBitBtn>(TRect{160, 60, 220, 90});
+        if (c.designed) designed->design();
+        testing_support::pumpMessages();
+        InvalidateRect(designed->Handle(), nullptr, FALSE);
+        testing_support::pumpMessages();
+        int renders = 0;
+        designed->OnPaint = [&](TObject*, TBitmap*) { ++renders; };
+        InvalidateRect(designed->Handle(), nullptr, FALSE);
+        testing_support::pumpMessages();
+        EXPECT_EQ(renders, c.renders) << (c.designed ? "designed" : "running");
+        designed->Free();
     }
 }
 
