@@ -1,20 +1,23 @@
 // The skinned push and bitmap buttons on the button skin, beside a skinned check box and radio
 // button on one form: the frames they show for their states, their fades on the virtual clock,
 // the window region of a border image with cut corners, the quick click's pressed look, the
-// removal of the skin, a fade cut short by disabling, and the bit button's glyph under or over the
-// border, reflected, without caption, cleared by images on loading and rendered in the designer.
+// removal of the skin and the unskinned pressed look, a fade cut short by disabling, the split
+// button's menu part, the image alignment and hot image, and the bit button's glyph under or over
+// the border, reflected, without caption, cleared by images on loading and rendered in the designer.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "skin/controls/vBitBtn.h"
 #include "skin/controls/vButton.h"
 #include "skin/controls/vCheckBox.h"
 #include "skin/controls/vRadioButton.h"
 #include "skin/engine/vFade.h"
 #include "skin/engine/vSkinManager.h"
+#include "tests/platform/menus/MenuScript.h"
 #include "tests/skin/buttons/ButtonSkin.h"
 #include "tests/support/ClockDriver.h"
 #include "tests/support/InputInjector.h"
@@ -182,6 +185,34 @@ TEST_F(ButtonTest, RemovingTheSkinGivesTheRegionBackAndPaintsTheClassicButton) {
     EXPECT_EQ(at(kButton.Left + 10, kButton.Top + 10), static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE)));
 }
 
+// Unskinned, a pressed button is still drawn by the button itself: focused by the press, a
+// 1-pixel window-frame line around it, inside it the pressed rectangle (button-shadow line, face).
+TEST_F(ButtonTest, UnskinnedPressedButtonShowsTheShadowedRectangle) {
+    SendMessage(button->Handle(), SM_SKINCMD, SkinCommand(SCMD_REMOVESKIN),
+                reinterpret_cast<LPARAM>(skin.manager.get()));
+    skin.manager->SkinData()->SkinActive = false;
+    button->Repaint();
+    testing_support::pumpMessages();
+    input.press(centreOf(kButton));
+    testing_support::pumpMessages();
+    struct Sample {
+        const char* what;
+        int x, y;
+        int sysColor;
+    };
+    const Sample samples[] = {
+        {"focus frame", 0, 15, COLOR_WINDOWFRAME},
+        {"pressed rectangle's line", 1, 15, COLOR_BTNSHADOW},
+        {"face", 10, 10, COLOR_BTNFACE},
+    };
+    ASSERT_NE(GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_BTNSHADOW));
+    ASSERT_NE(GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
+    for (const Sample& s : samples)
+        EXPECT_EQ(at(kButton.Left + s.x, kButton.Top + s.y), static_cast<COLORREF>(GetSysColor(s.sysColor))) << s.what;
+    testing_support::ClockDriver driver(time.clock(), 10);
+    input.release(centreOf(kButton));
+}
+
 // A command link's layout: the room inside its margins, and its hint word-wrapped beside the
 // image. With the fixed test face of height 16 each character is 8 wide and a line 16 high.
 TEST_F(ButtonTest, CommandLinkHintIsMeasuredInsideTheMarginsBesideTheImage) {
@@ -236,6 +267,103 @@ TEST_F(ButtonTest, DisablingTheButtonDuringAFadeStopsItAndShowsTheDisabledLook) 
     // plain form's colour (255, 255, 255), which gives no background picture:
     // (32 + 255) / 2 = 143.5 -> 144, (48 + 255) / 2 -> 152, (64 + 255) / 2 -> 160.
     EXPECT_EQ(frameOf(kButton), RGB(144, 152, 160));
+}
+
+// A split button: a press in its right 16 pixels (x >= 60 - 16 = 44) with a drop-down menu opens
+// the menu at the button's bottom-left corner (80, 40) and is neither a mouse-down nor a click;
+// a press elsewhere is a push button's.
+TEST_F(ButtonTest, SplitButtonsArrowPartOpensTheMenuBelowItAndIsNoPress) {
+    auto* menu = new TPopupMenu(form.get());
+    auto* item = new TMenuItem(form.get());
+    item->SetCaption("Run");
+    menu->Items()->Add(item);
+    button->SetStyle(bsSplitButton);
+    button->SetDropDownMenu(menu);
+    int mouseDowns = 0;
+    button->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++mouseDowns; };
+    struct Case {
+        int x;
+        bool opens;
+    };
+    for (const Case c : {Case{44, true}, Case{58, true}, Case{43, false}, Case{10, false}}) {
+        clicks = mouseDowns = 0;
+        bool opened = false, shownWhileOpen = false;
+        std::vector<std::function<void()>> steps{[&] {
+                                                     opened = true;
+                                                     shownWhileOpen = button->DropDownShown();
+                                                 },
+                                                 [] { EndMenu(); }};
+        menu_tests::MenuScript script(std::move(steps));
+        {
+            // A quick click waits 30 ms on the clock for its pressed look.
+            testing_support::ClockDriver driver(time.clock(), 10);
+            input.click(POINT{kButton.Left + c.x, kButton.Top + 15});
+        }
+        settle();
+        EXPECT_EQ(opened, c.opens) << c.x;
+        EXPECT_EQ(mouseDowns, c.opens ? 0 : 1) << c.x;
+        EXPECT_EQ(clicks, c.opens ? 0 : 1) << c.x;
+        if (c.opens) {
+            EXPECT_TRUE(shownWhileOpen) << c.x;
+            EXPECT_EQ(menu->PopupPoint(), (TPoint{80, 40})) << c.x;
+        }
+        EXPECT_FALSE(button->DropDownShown());
+    }
+}
+
+// The image and caption of a push button 60 x 50 with an image list of 10 x 10, no image margins,
+// content margin 6 and the caption "Go" in the fixed test face (8 x 16 a character: 16 x 16).
+TEST_F(ButtonTest, ImageAlignmentPlacesImageAndCaption) {
+    button->SetBounds(kButton.Left, kButton.Top, 60, 50);
+    button->Font()->SetName("QuaymorTestFixed");
+    button->Font()->SetHeight(-16);
+    button->SetCaption("Go");
+    auto* images = new TImageList(form.get());
+    images->SetWidth(10);
+    images->SetHeight(10);
+    const COLORREF colours[] = {RGB(0xE0, 0x20, 0x20), RGB(0x20, 0xE0, 0x20)};
+    for (COLORREF c : colours) {
+        TBitmap picture;
+        picture.SetSize(10, 10);
+        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(c));
+        picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
+        images->Add(&picture, nullptr);
+    }
+    button->SetImages(images);
+    button->SetImageIndex(0);
+    struct Case {
+        TImageAlignment alignment;
+        TRect glyph, caption;
+    };
+    const Case cases[] = {
+        // Left: image at 0 + 6, (50 - 10) div 2 = 20; caption from 6 + 10 to 60 - 6, from
+        // (50 - 16) div 2 = 17 to 50 - 17.
+        {iaLeft, TRect{6, 20, 16, 30}, TRect{16, 17, 54, 33}},
+        // Top: image at (60 - 10) div 2 = 25, 0 + 6; below it from 0 + 2 x 6 + 10 = 22 to 50 - 6 =
+        // 44 the caption is centred: 22 + (44 - 22 - 16) div 2 = 25 to 41, from 6 to 54.
+        {iaTop, TRect{25, 6, 35, 16}, TRect{6, 25, 54, 41}},
+    };
+    for (const Case& c : cases) {
+        button->SetImageAlignment(c.alignment);
+        EXPECT_EQ(button->GlyphRect(), c.glyph) << c.alignment;
+        EXPECT_EQ(button->CaptionRect(), c.caption) << c.alignment;
+    }
+    // The image is drawn in its place (iaTop: centre (30, 11)); hot, an index beyond the list's
+    // count falls back to ImageIndex, one within it is shown.
+    const POINT imageCentre{kButton.Left + 30, kButton.Top + 11};
+    struct Look {
+        int hotIndex;
+        COLORREF shown;
+    };
+    settle();
+    input.moveTo(POINT{kButton.Left + 30, kButton.Top + 25});
+    for (const Look l : {Look{5, colours[0]}, Look{1, colours[1]}}) {
+        button->SetHotImageIndex(l.hotIndex);
+        button->Invalidate();
+        settle();
+        EXPECT_EQ(button->CurrentState(), 1);
+        EXPECT_EQ(at(imageCentre.X, imageCentre.Y), l.shown) << "HotImageIndex " << l.hotIndex;
+    }
 }
 
 // The bit button's own glyph: a 12 x 12 square of one colour with its key colour at the
