@@ -1,5 +1,6 @@
-// Skinned menus: hooking of items, measuring, and a pop-up menu drawn from the test skin on the
-// headless desktop (border, cut corners, divider, caption item and the hovered item's colour).
+// Skinned menus: hooking of items, measuring (items, levels with breaks, menu-line items), and a
+// pop-up menu drawn from the test skin on the headless desktop (border, cut corners, divider,
+// caption item, the hovered item's colour, the extra line, right-aligned captions).
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,38 @@ TEST_F(SkinMenus, ItemsAreMeasuredFromTheirTextGlyphAndSpacing) {
     EXPECT_TRUE(vnCanHookMenu);
     // A caption item: its text (11 high) + 2 x margin + 2.
     EXPECT_EQ(menus()->GetItemHeight(&canvas, item("-Files-")), 17);
+    canvas.SetHandle(nullptr);
+    DeleteDC(dc);
+}
+
+// Widths of a level: each item is 46 + its text (5 pixels a character, as measured above), a
+// column as wide as its widest item + 12, a break adding the column so far + 4.
+TEST_F(SkinMenus, ParentWidthAddsAColumnAtABreak) {
+    auto* menu = new TPopupMenu(form.get());
+    TMenuItem* narrow = item("A");      // 46 + 5 = 51
+    TMenuItem* wide = item("ABCDE");    // 46 + 25 = 71
+    menu->Items()->Add(narrow);
+    menu->Items()->Add(wide);
+    HDC dc = CreateCompatibleDC(nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    struct Case {
+        TMenuBreak breakOnSecond;
+        int width;
+    };
+    // One column: max(51, 71) + 12 = 83. Two: (51 + 12) + 4 + (71 + 12) = 150.
+    for (const Case c : {Case{mbNone, 83}, Case{mbBreak, 150}}) {
+        wide->SetBreak(c.breakOnSecond);
+        EXPECT_EQ(menus()->ParentWidth(&canvas, narrow), c.width) << c.breakOnSecond;
+    }
+    // A menu-line item is as wide as its text without the "&" and as high as the menu bar less 1.
+    auto* bar = new TMainMenu(form.get());
+    TMenuItem* file = item("&File");
+    bar->Items()->Add(file);
+    int width = 0, height = 0;
+    menus()->vMeasureLineItem(file, &canvas, width, height);
+    EXPECT_EQ(width, 4 * 5);
+    EXPECT_EQ(height, GetSystemMetrics(SM_CYMENU) - 1);
     canvas.SetHandle(nullptr);
     DeleteDC(dc);
 }
@@ -427,6 +460,62 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
     EXPECT_EQ(strip, COLORREF(0x00336633));
     EXPECT_EQ(beforeItem, COLORREF(0x00336633));
     EXPECT_EQ(itemStart, testskin::kMenuItemColor);
+}
+
+// The level of the skin selection menu (its first item named "SkinSelectItem") has no extra
+// line even when the manager asks for one: its first item starts at the client's left.
+TEST_F(SkinMenus, SkinSelectionLevelHasNoExtraLine) {
+    TvGeneralData line;
+    line.SectionName = "EXTRALINE";
+    line.StateCount = 1;
+    line.Color = line.Props[0].Color = 0x00336633;
+    skin.manager->SkinSections().push_back(line);
+    skin.manager->InitConstantIndexes();
+    skin.manager->MenuSupport()->UseExtraLine = true;
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* first = item("One");
+    first->SetName("SkinSelectItem");
+    popup->Items()->Add(first);
+    popup->Items()->Add(item("Two"));
+    menus()->HookPopupMenu(popup, true);
+    COLORREF left = 0;
+    std::vector<std::function<void()>> steps{[&] { left = screenPixel(client(2, 30)); }};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    skin.manager->MenuSupport()->UseExtraLine = false;
+    EXPECT_EQ(left, testskin::kMenuItemColor);
+}
+
+// A caption that starts with a backspace is written at the right, without that character. The
+// six spaces put after it end a word-wrapped line and so take no room: "AB" (2 cells of 5) ends
+// at the item's right edge, "A"'s glyph box at width - 9, "B"'s at width - 4, nothing before
+// width - 10, nor where a left-aligned caption would start (28 + 1).
+TEST_F(SkinMenus, BackspaceCaptionIsWrittenAtTheRight) {
+    auto* popup = new TPopupMenu(form.get());
+    popup->Items()->Add(item("\bAB"));
+    menus()->HookPopupMenu(popup, true);
+    struct Sample {
+        int fromRight;  // x = width - fromRight; 0 for the left-aligned start
+        COLORREF expected;
+    };
+    const Sample samples[] = {{9, testskin::kMenuItemFontColor},
+                              {4, testskin::kMenuItemFontColor},
+                              {11, testskin::kMenuItemColor},
+                              {0, testskin::kMenuItemColor}};
+    std::vector<COLORREF> got;
+    auto look = [&] {
+        RECT window;
+        GetWindowRect(WindowFromPoint(client(10, 10)), &window);
+        const int width = window.Right - window.Left - 2 * kClient;
+        for (const Sample& s : samples) got.push_back(screenPixel(client(s.fromRight ? width - s.fromRight : 29, 10)));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    ASSERT_EQ(got.size(), std::size(samples));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], samples[i].expected) << samples[i].fromRight;
 }
 
 TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
