@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Windows.h"
@@ -543,6 +544,71 @@ TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
     popup->Popup(kLeft, kTop);
     EXPECT_EQ(glyph, colorOf(testskin::framePixel(0, 5, 4)));
     EXPECT_EQ(corner, testskin::kMenuItemColor);
+}
+
+// A checked item with a bitmap or an image shows it over the pressed look (state 2) of
+// "SPEEDBUTTON_SMALL", one pixel wider on each side. With 10 x 10 glyphs every item is
+// max(11, 10) + 2 x 2 + 2 = 17 high; the glyph stands at top (17 - 10) div 2 = 3, left min(3, 3)
+// = 3, so the pressed look covers (2, 2) to (14, 14): (2, 8) shows it, (7, 8) the glyph.
+TEST_F(SkinMenus, CheckedItemShowsItsGlyphOverThePressedSpeedButtonLook) {
+    constexpr TColor kPressed = 0x00224488;
+    constexpr COLORREF kBitmapColor = RGB(0xE0, 0x20, 0x20), kImageColor = RGB(0x20, 0xE0, 0x20);
+    TvGeneralData pressed;
+    pressed.SectionName = "SPEEDBUTTON_SMALL";
+    pressed.StateCount = 3;
+    // Its fill for any state above 0 is the second (hot) colour.
+    pressed.Color = pressed.Props[0].Color = 0x00101010;
+    pressed.HotColor = pressed.Props[1].Color = kPressed;
+    skin.manager->SkinSections().push_back(pressed);
+    skin.manager->InitConstantIndexes();
+    auto fill = [](TBitmap& picture, COLORREF colour) {
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(10, 10);
+        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(colour));
+        picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
+    };
+    auto* images = new TImageList(form.get());
+    images->SetWidth(10);
+    images->SetHeight(10);
+    TBitmap picture;
+    fill(picture, kImageColor);
+    images->Add(&picture, nullptr);
+    auto* popup = new TPopupMenu(form.get());
+    popup->SetImages(images);
+    struct Case {
+        const char* what;
+        bool bitmap, checked;
+        COLORREF ring, glyph;
+    };
+    const Case cases[] = {
+        {"bitmap, checked", true, true, kPressed, kBitmapColor},
+        {"bitmap, not checked", true, false, testskin::kMenuItemColor, kBitmapColor},
+        {"image, checked", false, true, kPressed, kImageColor},
+    };
+    for (const Case& c : cases) {
+        TMenuItem* i = item(c.what);
+        if (c.bitmap) fill(*i->Bitmap(), kBitmapColor);
+        else i->SetImageIndex(0);
+        i->SetChecked(c.checked);
+        popup->Items()->Add(i);
+    }
+    menus()->HookPopupMenu(popup, true);
+    std::vector<COLORREF> rings, glyphs;
+    auto look = [&] {
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            rings.push_back(screenPixel(client(2, 17 * i + 8)));
+            glyphs.push_back(screenPixel(client(7, 17 * i + 8)));
+        }
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    ASSERT_EQ(rings.size(), std::size(cases));
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        EXPECT_EQ(rings[i], static_cast<COLORREF>(cases[i].ring)) << cases[i].what;
+        EXPECT_EQ(glyphs[i], cases[i].glyph) << cases[i].what;
+    }
 }
 
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
