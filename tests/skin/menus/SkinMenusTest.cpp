@@ -611,6 +611,41 @@ TEST_F(SkinMenus, CheckedItemShowsItsGlyphOverThePressedSpeedButtonLook) {
     }
 }
 
+// The items of a skinned system menu show the character of their command in front of the text
+// (which starts at 16 + 2 x 2 + 8 = 28); an item of another command shows none. Each item is
+// 22 high (glyph 16 + 2 x 2 + 2).
+TEST_F(SkinMenus, SystemMenuItemsShowTheirCommandsCharacter) {
+    auto* popup = new TPopupMenu(form.get());
+    popup->SetName("vnSysMenuTest");
+    struct Case {
+        int tag;
+        bool marked;
+    };
+    const Case cases[] = {{0xF020, true}, {0xF030, true}, {0xF060, true}, {0xF120, true}, {0xF100, false}};
+    for (const Case& c : cases) {
+        TMenuItem* i = item("x");
+        i->SetTag(c.tag);
+        popup->Items()->Add(i);
+    }
+    menus()->HookPopupMenu(popup, true);
+    std::vector<int> marks;
+    auto look = [&] {
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            const POINT from = client(0, 22 * i), to = client(28, 22 * i + 22);
+            int count = 0;
+            for (COLORREF p : captureScreen(RECT{from.X, from.Y, to.X, to.Y}))
+                count += (p & 0xFFFFFFu) == static_cast<COLORREF>(testskin::kMenuItemFontColor);
+            marks.push_back(count);
+        }
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    ASSERT_EQ(marks.size(), std::size(cases));
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i] > 0, cases[i].marked) << std::hex << cases[i].tag;
+}
+
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
     MessageLog log;
     MessageSpy spy(PopupList().Window(), log);
