@@ -231,6 +231,20 @@ TEST_F(SkinMenus, ParentWidthAddsAColumnAtABreak) {
     DeleteDC(dc);
 }
 
+// On a form that no form skinner serves, a menu-line item is the host's to draw: the handler
+// leaves the canvas as it was.
+TEST_F(SkinMenus, MenuLineItemOfAFormWithoutSkinnerIsLeftToTheHost) {
+    auto* bar = new TMainMenu(form.get());
+    TMenuItem* file = item("&File");
+    bar->Items()->Add(file);
+    form->SetMenu(bar);
+    form->HandleNeeded();
+    std::unique_ptr<TBitmap> picture(bmptest::solid(40, 20, 0xFF123456u).release());
+    menus()->vAdvancedDrawLineItem(file, picture->Canvas(), TRect{0, 0, 40, 20}, TOwnerDrawState());
+    for (const POINT p : {POINT{0, 0}, POINT{20, 10}, POINT{39, 19}})
+        EXPECT_EQ(bmptest::px(*picture, p.X, p.Y), 0xFF123456u) << p.X << ", " << p.Y;
+}
+
 class SkinnedPopup : public SkinMenus {
 protected:
     void SetUp() override {
