@@ -318,18 +318,8 @@ TEST_F(ButtonTest, ImageAlignmentPlacesImageAndCaption) {
     button->Font()->SetName("QuaymorTestFixed");
     button->Font()->SetHeight(-16);
     button->SetCaption("Go");
-    auto* images = new TImageList(form.get());
-    images->SetWidth(10);
-    images->SetHeight(10);
     const COLORREF colours[] = {RGB(0xE0, 0x20, 0x20), RGB(0x20, 0xE0, 0x20)};
-    for (COLORREF c : colours) {
-        TBitmap picture;
-        picture.SetSize(10, 10);
-        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(c));
-        picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
-        images->Add(&picture, nullptr);
-    }
-    button->SetImages(images);
+    button->SetImages(solidImages(form.get(), 10, {colours[0], colours[1]}));
     button->SetImageIndex(0);
     struct Case {
         TImageAlignment alignment;
@@ -448,13 +438,7 @@ TEST_F(BitButtonGlyphTest, WithoutShowCaptionNeitherCaptionNorFocusFrameIsDrawn)
 
 // Images in use leave no host glyph once loaded; without an image the glyph is kept and drawn.
 TEST_F(BitButtonGlyphTest, ImagesInUseClearTheGlyphOnLoading) {
-    auto* images = new TImageList(form.get());
-    images->SetWidth(12);
-    images->SetHeight(12);
-    TBitmap picture;
-    picture.SetPixelFormat(pf24bit);
-    picture.SetSize(12, 12);
-    images->Add(&picture, nullptr);
+    TImageList* images = solidImages(form.get(), 12, {RGB(0x20, 0xE0, 0x20)});
     struct Case {
         int imageIndex;
         bool glyphKept;

@@ -51,6 +51,17 @@ protected:
         return result;
     }
     TvSkinableMenus* menus() { return skin.manager->SkinableMenus(); }
+    // The extra line beside the first column, from an EXTRALINE section of colour kExtraLineColor.
+    static constexpr TColor kExtraLineColor = 0x00336633;
+    void useExtraLine() {
+        TvGeneralData line;
+        line.SectionName = "EXTRALINE";
+        line.StateCount = 1;
+        line.Color = line.Props[0].Color = kExtraLineColor;
+        skin.manager->SkinSections().push_back(line);
+        skin.manager->InitConstantIndexes();
+        skin.manager->MenuSupport()->UseExtraLine = true;
+    }
 
     win::ScopedPlatformSettings settings;
     testskin::MenuSkin skin;
@@ -446,13 +457,7 @@ TEST_F(SkinMenus, PopupItemDataCanColourTheCaption) {
 }
 
 TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
-    TvGeneralData line;
-    line.SectionName = "EXTRALINE";
-    line.StateCount = 1;
-    line.Color = line.Props[0].Color = 0x00336633;
-    skin.manager->SkinSections().push_back(line);
-    skin.manager->InitConstantIndexes();
-    skin.manager->MenuSupport()->UseExtraLine = true;
+    useExtraLine();
     skin.manager->OnGetMenuExtraLineData = [](TMenuItem*, String&, String& caption, TBitmap*&, bool&) { caption.clear(); };
     auto* popup = new TPopupMenu(form.get());
     popup->Items()->Add(item("One"));
@@ -480,13 +485,7 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
 // The level of the skin selection menu (its first item named "SkinSelectItem") has no extra
 // line even when the manager asks for one: its first item starts at the client's left.
 TEST_F(SkinMenus, SkinSelectionLevelHasNoExtraLine) {
-    TvGeneralData line;
-    line.SectionName = "EXTRALINE";
-    line.StateCount = 1;
-    line.Color = line.Props[0].Color = 0x00336633;
-    skin.manager->SkinSections().push_back(line);
-    skin.manager->InitConstantIndexes();
-    skin.manager->MenuSupport()->UseExtraLine = true;
+    useExtraLine();
     auto* popup = new TPopupMenu(form.get());
     TMenuItem* first = item("One");
     first->SetName("SkinSelectItem");
