@@ -482,6 +482,46 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
     EXPECT_EQ(itemStart, testskin::kMenuItemColor);
 }
 
+// A level of two columns, "One" | "Two", "Three" (a break on "Two"), with the extra line (32
+// wide) beside the first column only. The first column is 46 + 3 x 5 + 32 wide, plus the check
+// mark's width less 1 that the menu adds to an owner-drawn item; the second starts 4 further on
+// and its item is drawn from its own left, without the extra line's offset. "One" fills its
+// column below it from the level's background down to its height (22 + 22 + 2 x 3 = 50) less 6:
+// rows 22 to 44 show the menu's colour beyond the extra line.
+TEST_F(SkinMenus, AColumnAfterABreakHasNoExtraLineAndTheColumnBeforeIsFilled) {
+    useExtraLine();
+    skin.manager->OnGetMenuExtraLineData = [](TMenuItem*, String&, String& caption, TBitmap*&, bool&) { caption.clear(); };
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* two = item("Two");
+    two->SetBreak(mbBreak);
+    for (TMenuItem* i : {item("One"), two, item("Three")}) popup->Items()->Add(i);
+    menus()->HookPopupMenu(popup, true);
+    const int second = 46 + 15 + 32 + GetSystemMetrics(SM_CXMENUCHECK) - 1 + 4;
+    struct Sample {
+        const char* what;
+        POINT at;
+        COLORREF expected;
+    };
+    const Sample samples[] = {
+        {"second column's first item at its left", client(second + 2, 11), testskin::kMenuItemColor},
+        {"second column's second item at its left", client(second + 2, 22 + 11), testskin::kMenuItemColor},
+        {"first column below its item", client(40, 22 + 11), testskin::kMenuColor},
+        {"first column's item", client(40, 11), testskin::kMenuItemColor},
+    };
+    std::vector<COLORREF> got;
+    auto look = [&] {
+        for (const Sample& s : samples) got.push_back(screenPixel(s.at));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    skin.manager->OnGetMenuExtraLineData = nullptr;
+    skin.manager->MenuSupport()->UseExtraLine = false;
+    ASSERT_EQ(got.size(), std::size(samples));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], static_cast<COLORREF>(samples[i].expected)) << samples[i].what;
+}
+
 // The level of the skin selection menu (its first item named "SkinSelectItem") has no extra
 // line even when the manager asks for one: its first item starts at the client's left.
 TEST_F(SkinMenus, SkinSelectionLevelHasNoExtraLine) {
