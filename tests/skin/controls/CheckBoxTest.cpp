@@ -193,6 +193,24 @@ TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     EXPECT_FALSE(box->Checked());
 }
 
+// Unskinned and read-only, a check sent to the window while a key is down is swallowed (it would
+// be the press's); once any key is up again the program's check is taken.
+TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxTakesTheProgramsCheckOnceTheKeyIsUp) {
+    skin.manager->SkinData()->SkinActive = false;
+    box->SetReadOnly(true);
+    const HWND window = box->Handle();
+    struct Step {
+        UINT keyMessage;
+        LRESULT checkAfter;
+    };
+    for (const Step step : {Step{WM_KEYDOWN, BST_UNCHECKED}, Step{WM_KEYUP, BST_CHECKED}}) {
+        SendMessage(window, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessage(window, step.keyMessage, 'A', 0);
+        SendMessage(window, BM_SETCHECK, BST_CHECKED, 0);
+        EXPECT_EQ(SendMessage(window, BM_GETCHECK, 0, 0), step.checkAfter) << step.keyMessage;
+    }
+}
+
 TEST_F(CheckBoxTest, PaintStateChoosesTheSkinGlyph) {
     PaintState = 2;
     box->Repaint();
