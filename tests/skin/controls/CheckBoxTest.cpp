@@ -1,5 +1,6 @@
-// The skinned check box on the check skin: the glyph frames it shows for its states, the fade of
-// a state change on the virtual clock, and what it draws when the skin's glyph data is unusable.
+// The skinned check box on the check skin: the glyph frames it shows for its states (from the
+// skin or its own image list), the fade of a state change on the virtual clock, what it draws when
+// the skin's glyph data is unusable, and the read-only box without skin.
 
 #include <gtest/gtest.h>
 
