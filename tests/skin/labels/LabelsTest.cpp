@@ -288,4 +288,25 @@ TEST_F(Labels, BoundLabelFollowsItsEdit) {
     EXPECT_EQ(edit->bound.FActiveLabel(), nullptr);
 }
 
+// The label shows only with its control and is enabled like it.
+TEST_F(Labels, BoundLabelOfAHiddenOrDisabledControlIsHiddenOrDisabled) {
+    struct Case {
+        bool visible, enabled;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        auto* edit = new BoundEdit(form.get());
+        edit->SetName("Edit1");
+        edit->SetVisible(c.visible);
+        edit->SetEnabled(c.enabled);
+        edit->SetParent(form.get());
+        edit->SetBounds(200, 50, 100, 21);
+        edit->bound.SetActive(true);
+        TvEditLabel* l = edit->bound.FActiveLabel();
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Visible(), c.visible) << c.visible << c.enabled;
+        EXPECT_EQ(l->Enabled(), c.enabled) << c.visible << c.enabled;
+        edit->Free();
+    }
+}
+
 }  // namespace
