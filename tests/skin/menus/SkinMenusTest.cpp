@@ -40,6 +40,8 @@ class SkinMenus : public DesktopFixture {
 protected:
     void SetUp() override { settings->menuFontFace = "QuaymorTestFixed"; }
     void TearDown() override {
+        skin.manager->OnGetMenuExtraLineData = nullptr;
+        skin.manager->MenuSupport()->UseExtraLine = false;
         skin.manager->SkinableMenus()->ClearCache();
         form.reset();
         DesktopFixture::TearDown();
@@ -51,6 +53,13 @@ protected:
         return result;
     }
     TvSkinableMenus* menus() { return skin.manager->SkinableMenus(); }
+    // Pops the menu up at `at`, runs `look` once it is open, then closes it with Escape.
+    static void lookWhileOpen(TPopupMenu* popup, POINT at, std::function<void()> look) {
+        std::vector<std::function<void()>> steps{std::move(look)};
+        MenuScript::key(steps, VK_ESCAPE);
+        MenuScript script(std::move(steps));
+        popup->Popup(at.X, at.Y);
+    }
     // The extra line beside the first column, from an EXTRALINE section of colour kExtraLineColor.
     static constexpr TColor kExtraLineColor = 0x00336633;
     void useExtraLine() {
@@ -447,10 +456,7 @@ TEST_F(SkinMenus, PopupItemDataCanColourTheCaption) {
         plainText = screenPixel(client(30, 9));
         redText = screenPixel(client(30, 22 + 9));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     skin.manager->OnGetPopupItemData = nullptr;
     EXPECT_EQ(plainText, testskin::kMenuItemFontColor);
     EXPECT_EQ(redText, COLORREF(0x000000FF));
@@ -471,12 +477,7 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
         beforeItem = screenPixel(client(31, 11));
         itemStart = screenPixel(client(32 + 2, 11));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
-    skin.manager->OnGetMenuExtraLineData = nullptr;
-    skin.manager->MenuSupport()->UseExtraLine = false;
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     EXPECT_EQ(strip, COLORREF(0x00336633));
     EXPECT_EQ(beforeItem, COLORREF(0x00336633));
     EXPECT_EQ(itemStart, testskin::kMenuItemColor);
@@ -512,12 +513,7 @@ TEST_F(SkinMenus, AColumnAfterABreakHasNoExtraLineAndTheColumnBeforeIsFilled) {
     auto look = [&] {
         for (const Sample& s : samples) got.push_back(screenPixel(s.at));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
-    skin.manager->OnGetMenuExtraLineData = nullptr;
-    skin.manager->MenuSupport()->UseExtraLine = false;
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     ASSERT_EQ(got.size(), std::size(samples));
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], static_cast<COLORREF>(samples[i].expected)) << samples[i].what;
 }
@@ -537,7 +533,6 @@ TEST_F(SkinMenus, SkinSelectionLevelHasNoExtraLine) {
     MenuScript::key(steps, VK_ESCAPE);
     MenuScript script(std::move(steps));
     popup->Popup(kLeft, kTop);
-    skin.manager->MenuSupport()->UseExtraLine = false;
     EXPECT_EQ(left, testskin::kMenuItemColor);
 }
 
@@ -564,10 +559,7 @@ TEST_F(SkinMenus, BackspaceCaptionIsWrittenAtTheRight) {
         const int width = window.Right - window.Left - 2 * kClient;
         for (const Sample& s : samples) got.push_back(screenPixel(client(s.fromRight ? width - s.fromRight : 29, 10)));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     ASSERT_EQ(got.size(), std::size(samples));
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], samples[i].expected) << samples[i].fromRight;
 }
@@ -591,10 +583,7 @@ TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
         glyph = screenPixel(client(4 + 5, 6 + 4));
         corner = screenPixel(client(4, 6));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     EXPECT_EQ(glyph, colorOf(testskin::framePixel(0, 5, 4)));
     EXPECT_EQ(corner, testskin::kMenuItemColor);
 }
@@ -653,10 +642,7 @@ TEST_F(SkinMenus, CheckedItemShowsItsGlyphOverThePressedSpeedButtonLook) {
             glyphs.push_back(screenPixel(client(7, 17 * i + 8)));
         }
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     ASSERT_EQ(rings.size(), std::size(cases));
     for (std::size_t i = 0; i < rings.size(); ++i) {
         EXPECT_EQ(rings[i], static_cast<COLORREF>(cases[i].ring)) << cases[i].what;
@@ -691,10 +677,7 @@ TEST_F(SkinMenus, SystemMenuItemsShowTheirCommandsCharacter) {
             marks.push_back(count);
         }
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     ASSERT_EQ(marks.size(), std::size(cases));
     for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i] > 0, cases[i].marked) << std::hex << cases[i].tag;
 }
