@@ -193,6 +193,8 @@ void TvBitBtn::BeforePaint() {
         skinData_->BackgroundDirty = true;
         lastSpacing_ = Spacing();
     }
+    // In the designer a property change need not mark the picture stale: every paint renders it.
+    if (InState(this, csDesigning)) skinData_->BackgroundDirty = true;
 }
 
 void TvBitBtn::StdDrawItem(const DRAWITEMSTRUCT& item) {

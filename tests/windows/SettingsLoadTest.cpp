@@ -1,6 +1,9 @@
 // The settings dialog shows params.db in its controls when it is activated.
 
 #include "DialogFixture.h"
+#include "skin/controls/vCheckBox.h"
+#include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
 
 using dialogs_test::DialogFixture;
 
@@ -157,6 +160,36 @@ TEST_F(SettingsLoad, SkinnedCheckBoxReportsOnlyChanges) {
     }
     EXPECT_FALSE(config->chkSoundLevels->Checked());
     EXPECT_EQ(changes, 2);
+}
+
+// Without a skin manager the library's check box is a plain one: a click on its box toggles
+// it and clicks once, and its caption stands beside the box.
+TEST_F(SettingsLoad, SkinnedCheckBoxWithoutSkinTogglesOnAClickAndShowsItsCaption) {
+    config->FormActivate(config);
+    config->Show();
+    config->WcPageControl1->SetActivePage(config->input);
+    testing_support::pumpMessages();
+    TvCheckBox* box = config->chkSoundLevels;
+    ASSERT_TRUE(box->Showing());
+    int clicks = 0;
+    box->OnClick = [&](TObject*) { ++clicks; };
+    const bool before = box->Checked();
+    const TPoint origin = box->ClientToScreen(TPoint{0, 0});
+    const POINT onBox{origin.X + 6, origin.Y + box->Height() / 2};
+    testing_support::InputInjector input;
+    input.click(onBox);
+    EXPECT_NE(box->Checked(), before);
+    EXPECT_EQ(clicks, 1);
+    input.click(onBox);
+    EXPECT_EQ(box->Checked(), before);
+    EXPECT_EQ(clicks, 2);
+    // The caption's text: dark pixels right of the box (13 wide and a gap).
+    const std::vector<COLORREF> caption =
+        testing_support::captureScreen(RECT{origin.X + 20, origin.Y, origin.X + box->Width(), origin.Y + box->Height()});
+    int dark = 0;
+    for (COLORREF p : caption) dark += GetRValue(p) < 0x60 && GetGValue(p) < 0x60 && GetBValue(p) < 0x60;
+    EXPECT_GT(dark, 0);
+    config->Hide();
 }
 
 TEST_F(SettingsLoad, ShownPagesPaintAndKeepTheirValues) {

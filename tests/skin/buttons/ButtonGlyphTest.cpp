@@ -126,18 +126,8 @@ TEST_F(ButtonGlyphs, ASingle32BitGlyphKeepsItsAlpha) {
 TEST_F(ButtonGlyphs, APushButtonsImageIndexOutsideTheListFallsBackToImageIndex) {
     auto* button = control<TButton>();
     button->SetCaption("");
-    auto* images = new TImageList(form.get());
-    images->SetWidth(10);
-    images->SetHeight(10);
     const COLORREF colours[] = {RGB(0xE0, 0x20, 0x20), RGB(0x20, 0xE0, 0x20)};
-    for (COLORREF c : colours) {
-        TBitmap picture;
-        picture.SetSize(10, 10);
-        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(c));
-        picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
-        images->Add(&picture, nullptr);
-    }
-    button->SetImages(images);
+    button->SetImages(solidImages(form.get(), 10, {colours[0], colours[1]}));
     button->SetImageIndex(0);
     button->SetImageAlignment(iaCenter);
     button->SetHotImageIndex(5);

@@ -14,9 +14,11 @@
 // - GLOBALINFO's check glyphs: three 12 x 12 frames each, frame f of glyph g one solid colour
 //   glyphColor(g, f), over an opaque (black) mask.
 
+#include <initializer_list>
 #include <memory>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
@@ -160,6 +162,21 @@ protected:
         return control;
     }
 };
+
+// An image list of `size` x `size` images, image i one solid colour colours[i].
+inline TImageList* solidImages(TComponent* owner, int size, std::initializer_list<COLORREF> colours) {
+    auto* images = new TImageList(owner);
+    images->SetWidth(size);
+    images->SetHeight(size);
+    for (COLORREF c : colours) {
+        TBitmap picture;
+        picture.SetSize(size, size);
+        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(c));
+        picture.Canvas()->FillRect(TRect{0, 0, size, size});
+        images->Add(&picture, nullptr);
+    }
+    return images;
+}
 
 // The screen's pixel; the form's client area starts at the screen's (0, 0).
 inline COLORREF at(int x, int y) { return testing_support::screenPixel(POINT{x, y}) & 0x00FFFFFFu; }

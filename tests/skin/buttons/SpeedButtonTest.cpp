@@ -185,6 +185,41 @@ TEST_F(SpeedButtonTest, SeparatorShowsTheParentAndNeverTurnsHot) {
     EXPECT_EQ(frameAt(kInside), kFormColor);
 }
 
+// The glyph's size and place: a drop-down button 40 + 16 = 56 wide and 24 high, Margin 2 (so
+// GenMargin 5), the glyph right of the caption and the block aligned right, no caption: the
+// glyph's left is 56 - 16 - glyph width - 5, its top (24 - glyph height) div 2. A host glyph
+// (10 x 10) decides the size even with an image list (8 x 8) in use.
+TEST_F(SpeedButtonTest, GlyphSizeAndPlaceWithTheArrowPartAtTheRight) {
+    button->SetCaption("");
+    button->SetButtonStyle(tbsDropDown);
+    ASSERT_EQ(button->Width(), 56);
+    button->SetMargin(2);
+    button->SetLayout(blGlyphRight);
+    button->SetAlignment(taRightJustify);
+    TBitmap glyph;
+    glyph.SetPixelFormat(pf24bit);
+    glyph.SetSize(10, 10);
+    TImageList* images = solidImages(form.get(), 8, {RGB(0x20, 0xE0, 0x20)});
+    struct Case {
+        const char* what;
+        bool hostGlyph, imageList;
+        TRect image;
+    };
+    const Case cases[] = {
+        {"host glyph", true, false, TRect{25, 7, 35, 17}},
+        {"host glyph and image list", true, true, TRect{25, 7, 35, 17}},
+        {"image list", false, true, TRect{27, 8, 35, 16}},
+    };
+    for (const Case& c : cases) {
+        button->SetGlyph(c.hostGlyph ? &glyph : nullptr);
+        button->SetImages(c.imageList ? images : nullptr);
+        button->SetImageIndex(c.imageList ? 0 : -1);
+        EXPECT_EQ(button->GlyphWidth(), c.image.Width()) << c.what;
+        EXPECT_EQ(button->GlyphHeight(), c.image.Height()) << c.what;
+        EXPECT_EQ(button->ImgRect(), c.image) << c.what;
+    }
+}
+
 // The drop-down menu, drawn by the skinned menus: the pop-up opens one pixel below the button's
 // bottom-left corner, its items 3 pixels inside its frame.
 class SpeedButtonMenuTest : public SpeedButtonTest {

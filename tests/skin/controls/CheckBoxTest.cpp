@@ -1,5 +1,6 @@
-// The skinned check box on the check skin: the glyph frames it shows for its states, the fade of
-// a state change on the virtual clock, and what it draws when the skin's glyph data is unusable.
+// The skinned check box on the check skin: the glyph frames it shows for its states (from the
+// skin or its own image list), the fade of a state change on the virtual clock, what it draws when
+// the skin's glyph data is unusable, and the read-only box without skin.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,61 @@ TEST_F(CheckBoxTest, ImageListWithoutHeightDrawsNoGlyph) {
     EXPECT_EQ(glyph(), kNormalColor);
 }
 
+// The box's own image list: a list three times as wide as high holds the normal, hot and pressed
+// frames side by side (12 x 12 each, like the skin's glyph, so at the same place); a square list
+// is drawn as it is in every state; without ImgUnchecked the list is not used at all. A strip's
+// frame is copied opaque with weight 255 over the box's background (normal 0x224466, hot and
+// pressed 0x446688): per channel (frame x 255 + background) shr 8, so 0xE0 over 0x66, 0x88 or
+// 0x44 gives 223, and 0x20 over any of them 32.
+TEST_F(CheckBoxTest, ImageListFramesFollowTheStateWhenThreeTimesAsWide) {
+    constexpr COLORREF kFrames[3] = {RGB(0xE0, 0x20, 0x20), RGB(0x20, 0xE0, 0x20), RGB(0x20, 0x20, 0xE0)};
+    auto list = [&](int frames) {
+        auto* images = new TImageList(form.get());
+        images->SetWidth(12 * frames);
+        images->SetHeight(12);
+        TBitmap picture;
+        picture.SetSize(12 * frames, 12);
+        for (int f = 0; f < frames; ++f) {
+            picture.Canvas()->Brush()->SetColor(static_cast<TColor>(kFrames[f]));
+            picture.Canvas()->FillRect(TRect{12 * f, 0, 12 * f + 12, 12});
+        }
+        images->Add(&picture, nullptr);
+        return images;
+    };
+    struct Case {
+        const char* what;
+        int frames, imgUnchecked;
+        COLORREF normal, hot, pressed;
+    };
+    const COLORREF skinFrame[3] = {0x00903020u, 0x00903060u, 0x009030A0u};  // BOXUNCHECKED 0 to 2
+    const Case cases[] = {
+        {"three frames", 3, 0, RGB(223, 32, 32), RGB(32, 223, 32), RGB(32, 32, 223)},
+        {"one square image", 1, 0, kFrames[0], kFrames[0], kFrames[0]},
+        {"no ImgUnchecked: the skin's glyph", 3, -1, skinFrame[0], skinFrame[1], skinFrame[2]},
+    };
+    const POINT away{200, 150};
+    for (const Case& c : cases) {
+        // A new box each time: a pressed box keeps the focus and with it the hot look.
+        box->Free();
+        box = place<TvCheckBox>(TRect{10, 10, 50, 30});
+        box->SetImages(list(c.frames));
+        box->SetImgUnchecked(c.imgUnchecked);
+        box->Repaint();
+        EXPECT_EQ(glyph(), c.normal) << c.what << ": normal";
+        input.moveTo(kGlyphOnScreen);
+        time.advance(60, 10);
+        EXPECT_EQ(glyph(), c.hot) << c.what << ": hot";
+        input.press(kGlyphOnScreen);
+        time.advance(30, 10);
+        EXPECT_EQ(glyph(), c.pressed) << c.what << ": pressed";
+        // Released away from the box: no click, the box stays unchecked.
+        input.moveTo(away);
+        input.release(away);
+        time.advance(60, 10);
+        ASSERT_FALSE(box->Checked()) << c.what;
+    }
+}
+
 TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     skin.manager->SkinData()->SkinActive = false;
     box->SetReadOnly(true);
@@ -136,6 +192,24 @@ TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxIgnoresClicks) {
     box->SetReadOnly(false);
     input.click(kGlyphOnScreen);
     EXPECT_FALSE(box->Checked());
+}
+
+// Unskinned and read-only, a check sent to the window while a key is down is swallowed (it would
+// be the press's); once any key is up again the program's check is taken.
+TEST_F(CheckBoxTest, ReadOnlyUnskinnedBoxTakesTheProgramsCheckOnceTheKeyIsUp) {
+    skin.manager->SkinData()->SkinActive = false;
+    box->SetReadOnly(true);
+    const HWND window = box->Handle();
+    struct Step {
+        UINT keyMessage;
+        LRESULT checkAfter;
+    };
+    for (const Step step : {Step{WM_KEYDOWN, BST_UNCHECKED}, Step{WM_KEYUP, BST_CHECKED}}) {
+        SendMessage(window, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessage(window, step.keyMessage, 'A', 0);
+        SendMessage(window, BM_SETCHECK, BST_CHECKED, 0);
+        EXPECT_EQ(SendMessage(window, BM_GETCHECK, 0, 0), step.checkAfter) << step.keyMessage;
+    }
 }
 
 TEST_F(CheckBoxTest, PaintStateChoosesTheSkinGlyph) {

@@ -1,5 +1,5 @@
 // The skinned radio button on the check skin: its glyphs, checking by a click (which clears the
-// sibling), and the read-only release.
+// sibling), the read-only release, and word wrapping under AutoSize.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,20 @@ TEST_F(RadioButtonTest, SetCheckedWhileLoadingWorks) {
 TEST_F(RadioButtonTest, SetCheckWithOtherValueLeavesTheButton) {
     SendMessage(first->Handle(), BM_SETCHECK, 2, 0);
     EXPECT_FALSE(first->Checked());
+}
+
+// An auto-sized button keeps to one line: word wrapping set on it is undone at the next
+// invalidation; without AutoSize it stays.
+TEST_F(RadioButtonTest, AutoSizeUndoesWordWrapAtTheNextInvalidation) {
+    struct Case {
+        bool autoSize, wrapsAfter;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        first->SetAutoSize(c.autoSize);
+        first->SetWordWrap(true);
+        first->Invalidate();
+        EXPECT_EQ(first->WordWrap(), c.wrapsAfter) << "AutoSize " << c.autoSize;
+    }
 }
 
 }  // namespace

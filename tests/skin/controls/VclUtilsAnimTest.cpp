@@ -1,5 +1,6 @@
 // Show and hide animations: the overlay's opacity at each 12 ms step (read from the composed
-// screen over a known desktop colour), and the hide timer's steps and end.
+// screen over a known desktop colour), the hide timer's steps and end, the zoom hide's last frame,
+// and the MDI child that is not animated.
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,52 @@ TEST_F(VclUtilsAnimTest, HideFormRunsOnTheTimerWithTheManagersSettings) {
     EXPECT_EQ(vnHideTimer->StepCount, 5);  // 60 div 12
     time.advance(6 * 12);
     EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+// The zoom hide of a 160 x 80 picture in 120 div 12 = 10 steps shrinks it by (160 / 80, 80 / 80)
+// = (2, 1) on every side a step: its eleventh and last frame (step 10) holds the picture in
+// (20, 10, 140, 70), three quarters of its size, at opacity 0; the next tick frees the window.
+TEST_F(VclUtilsAnimTest, ZoomHideEndsAtThreeQuartersOfTheSizeAndFreesItsWindow) {
+    auto* window = new TForm(nullptr);
+    window->SetBorderStyle(bsNone);
+    window->SetBounds(100, 50, 160, 80);
+    TBitmap* picture = CreateBmp32(160, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x) bmptest::px(*picture, x, y) = 0xFFFFFFFFu;
+    HideHelper(window, picture, 120, atAero, 255);
+    const HWND hideWindow = window->Handle();
+    time.advance(10 * 12);
+    ASSERT_NE(vnHideTimer->HideWindow, nullptr);
+    EXPECT_EQ(vnHideTimer->Blend.SourceConstantAlpha, 0);
+    TBitmap& frame = *vnHideTimer->FramePicture;
+    struct Sample {
+        int x, y;
+        bool inside;
+    };
+    // Away from the rectangle's edges, where the stretch may blend.
+    const Sample samples[] = {{80, 40, true}, {22, 40, true},  {137, 40, true}, {80, 12, true}, {80, 67, true},
+                              {17, 40, false}, {142, 40, false}, {80, 7, false}, {80, 72, false}};
+    for (const Sample& s : samples)
+        EXPECT_EQ(bmptest::px(frame, s.x, s.y), s.inside ? 0xFFFFFFFFu : 0u) << s.x << ", " << s.y;
+    EXPECT_TRUE(IsWindow(hideWindow));
+    time.advance(12);
+    EXPECT_FALSE(IsWindow(hideWindow));
+    EXPECT_EQ(vnHideTimer->HideWindow, nullptr);
+}
+
+// An MDI child's close is not animated: no hide window, nothing marked as animating.
+TEST_F(VclUtilsAnimTest, HideFormLeavesAnMdiChildAlone) {
+    TvnFormHide* settings = skin.manager->AnimEffects()->FormHide();
+    settings->Active = true;
+    settings->Time = 60;
+    settings->Mode = atFading;
+    shown->SetFormStyle(fsMDIChild);
+    auto* provider = new TvSkinProvider(shown.get());
+    InitCacheBmp(provider->SkinData());
+    provider->SkinData()->CacheBitmap->SetSize(80, 60);
+    AnimHideForm(provider);
+    EXPECT_FALSE(vnHideTimer && vnHideTimer->HideWindow);
+    EXPECT_FALSE(InAnimationProcess);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// Control trees painted into bitmaps: a form with a panel holding a skinned check box, and a
-// hidden control that leaves its parent's background.
+// Control trees painted into bitmaps: a form with a panel holding a skinned check box, a hidden
+// control that leaves its parent's background, and the graphic children of a panel (placed with
+// the offset, none on an empty clip, none in a nested call, no tool buttons but separators).
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "skin/controls/vCheckBox.h"
 #include "skin/engine/vVclUtils.h"
@@ -111,6 +115,66 @@ TEST_F(PaintControlsTest, EmptyClipBoxOnlyTellsTheOwner) {
         if (r.message == SM_SKINCMD && HIWORD(r.wParam) == SCMD_SETPARTLYVISIBLE) ++partlyVisible;
     EXPECT_EQ(partlyVisible, 1);
     EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 15, 15)), 0xFFFFFFu) << "a new bitmap stays white";
+}
+
+// A graphic child that counts the paints it is asked for and may run something, once, while
+// painting.
+template <class Base>
+class Watched : public Base {
+public:
+    using Base::Base;
+    int paints = 0;
+    std::function<void()> whilePainting;
+    void WndProc(TMessage& message) override {
+        if (message.Msg == WM_PAINT) {
+            ++paints;
+            if (whilePainting) std::exchange(whilePainting, nullptr)();
+        }
+        Base::WndProc(message);
+    }
+};
+
+// A child that paints the tree again (as a skinned child asking for its background may) gets no
+// second painting: the inner call leaves its bitmap as it was; the outer one still paints.
+TEST_F(PaintControlsTest, ANestedCallPaintsNothing) {
+    auto* nesting = new Watched<TShape>(panel);
+    nesting->SetBounds(50, 10, 20, 10);
+    nesting->Pen()->SetStyle(psClear);
+    nesting->SetParent(panel);
+    std::unique_ptr<TBitmap> inner(CreateBmp32(100, 60));
+    const std::uint32_t untouched = bmptest::px(*inner, 15, 15);
+    int innerShapePaints = -1;
+    nesting->whilePainting = [&] {
+        const int before = nesting->paints;
+        PaintControls(inner->Canvas()->Handle(), panel, false, TPoint{0, 0});
+        innerShapePaints = nesting->paints - before;
+    };
+    std::unique_ptr<TBitmap> picture(CreateBmp32(100, 60));
+    PaintControls(picture->Canvas()->Handle(), panel, false, TPoint{0, 0});
+    EXPECT_EQ(nesting->paints, 1);
+    EXPECT_EQ(innerShapePaints, 0);
+    EXPECT_EQ(bmptest::px(*inner, 15, 15), untouched) << "the shape is not painted again";
+    EXPECT_EQ(bmptest::rgb(bmptest::px(*picture, 15, 15)), 0x0000FFu) << "the outer call painted the shape";
+    EXPECT_FALSE(vnGraphPainting);
+}
+
+// Tool buttons are painted by their bar; only separators and dividers are painted here.
+TEST_F(PaintControlsTest, ToolButtonsAreLeftToTheirBarButSeparatorsArePainted) {
+    struct Case {
+        TToolButtonStyle style;
+        int paints;
+    };
+    const Case cases[] = {{tbsButton, 0}, {tbsCheck, 0}, {tbsDropDown, 0}, {tbsSeparator, 1}, {tbsDivider, 1}};
+    for (const Case& c : cases) {
+        auto* tool = new Watched<TToolButton>(panel);
+        tool->SetStyle(c.style);
+        tool->SetBounds(40, 30, 20, 20);
+        tool->SetParent(panel);
+        std::unique_ptr<TBitmap> picture(CreateBmp32(100, 60));
+        PaintControls(picture->Canvas()->Handle(), panel, false, TPoint{0, 0});
+        EXPECT_EQ(tool->paints, c.paints) << c.style;
+        tool->Free();
+    }
 }
 
 }  // namespace

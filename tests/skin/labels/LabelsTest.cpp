@@ -1,6 +1,6 @@
 // Skinned labels on the headless desktop: skin colours, the disabled mix, the section behind the
-// text, the end ellipsis, the blurred shadow of TvLabelFX, the web label's hover font and shell
-// request, the sticky label and the bound label that follows its edit.
+// text, the end ellipsis, the blurred shadow of TvLabelFX and its default size, the web label's
+// hover font and shell request, the sticky label and the bound label that follows its edit.
 
 #include <gtest/gtest.h>
 
@@ -180,6 +180,29 @@ TEST_F(Labels, LabelFXDrawsItsTextOverABlurredShadowWithoutASkin) {
     EXPECT_EQ(at(10 + 11, 10 + 1), kWhite);
 }
 
+// The default shadow (distance 1, blur 4) reaches 3 pixels up and left of the text
+// (1 - 4) and 5 down and right (1 + 4): the auto-sized label is the text (5 x 10) grown by 8
+// both ways, the text drawn 3 pixels in; its glyph box (columns 1-3, rows 1-7 of its cell) lies
+// at label (4-6, 4-10). With blur 0 only the text is drawn: the shadow's place stays white.
+TEST_F(Labels, LabelFXDefaultShadowSizesTheLabelAndBlurZeroDrawsOnlyTheText) {
+    auto* l = label<TvLabelFX>("I", 10, 10);
+    l->Kind()->SetKindType(ktCustom);
+    l->Kind()->SetColor(0x000000FF);
+    EXPECT_EQ(l->ShadowLeftTop, -3);
+    EXPECT_EQ(l->ShadowRightBottom, 5);
+    EXPECT_EQ(l->Width(), 5 + 8);
+    EXPECT_EQ(l->Height(), 10 + 8);
+    const int x = l->Left(), y = l->Top();
+    EXPECT_EQ(at(x + 5, y + 7), COLORREF(0x000000FF)) << "the text, 3 pixels in";
+    EXPECT_NE(at(x + 8, y + 7), kWhite) << "the shadow right of the text";
+    l->Shadow()->SetMode(smCustom);
+    l->Shadow()->SetBlurCount(0);
+    const int x0 = l->Left(), y0 = l->Top();
+    // Shift 1 - 0: the text at the label's origin, its shadow would be 1 pixel further.
+    EXPECT_EQ(at(x0 + 2, y0 + 4), COLORREF(0x000000FF));
+    EXPECT_EQ(at(x0 + 4, y0 + 4), kWhite) << "no shadow beside the text";
+}
+
 TEST_F(Labels, DisabledLabelFXIsEmbossed) {
     auto* l = label<TvLabelFX>("I", 10, 10);
     l->SetAutoSize(false);
@@ -286,6 +309,27 @@ TEST_F(Labels, BoundLabelFollowsItsEdit) {
     EXPECT_EQ(edit->bound.FActiveLabel()->Caption(), "Caption1");
     edit->bound.SetActive(false);
     EXPECT_EQ(edit->bound.FActiveLabel(), nullptr);
+}
+
+// The label shows only with its control and is enabled like it.
+TEST_F(Labels, BoundLabelOfAHiddenOrDisabledControlIsHiddenOrDisabled) {
+    struct Case {
+        bool visible, enabled;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        auto* edit = new BoundEdit(form.get());
+        edit->SetName("Edit1");
+        edit->SetVisible(c.visible);
+        edit->SetEnabled(c.enabled);
+        edit->SetParent(form.get());
+        edit->SetBounds(200, 50, 100, 21);
+        edit->bound.SetActive(true);
+        TvEditLabel* l = edit->bound.FActiveLabel();
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Visible(), c.visible) << c.visible << c.enabled;
+        EXPECT_EQ(l->Enabled(), c.enabled) << c.visible << c.enabled;
+        edit->Free();
+    }
 }
 
 }  // namespace

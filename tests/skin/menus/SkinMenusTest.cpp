@@ -1,5 +1,6 @@
-// Skinned menus: hooking of items, measuring, and a pop-up menu drawn from the test skin on the
-// headless desktop (border, cut corners, divider, caption item and the hovered item's colour).
+// Skinned menus: hooking of items, measuring (items, levels with breaks, menu-line items), and a
+// pop-up menu drawn from the test skin on the headless desktop (border, cut corners, divider,
+// caption item, the hovered item's colour, the extra line, right-aligned captions).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/Windows.h"
@@ -38,6 +40,8 @@ class SkinMenus : public DesktopFixture {
 protected:
     void SetUp() override { settings->menuFontFace = "QuaymorTestFixed"; }
     void TearDown() override {
+        skin.manager->OnGetMenuExtraLineData = nullptr;
+        skin.manager->MenuSupport()->UseExtraLine = false;
         skin.manager->SkinableMenus()->ClearCache();
         form.reset();
         DesktopFixture::TearDown();
@@ -49,6 +53,24 @@ protected:
         return result;
     }
     TvSkinableMenus* menus() { return skin.manager->SkinableMenus(); }
+    // Pops the menu up at `at`, runs `look` once it is open, then closes it with Escape.
+    static void lookWhileOpen(TPopupMenu* popup, POINT at, std::function<void()> look) {
+        std::vector<std::function<void()>> steps{std::move(look)};
+        MenuScript::key(steps, VK_ESCAPE);
+        MenuScript script(std::move(steps));
+        popup->Popup(at.X, at.Y);
+    }
+    // The extra line beside the first column, from an EXTRALINE section of colour kExtraLineColor.
+    static constexpr TColor kExtraLineColor = 0x00336633;
+    void useExtraLine() {
+        TvGeneralData line;
+        line.SectionName = "EXTRALINE";
+        line.StateCount = 1;
+        line.Color = line.Props[0].Color = kExtraLineColor;
+        skin.manager->SkinSections().push_back(line);
+        skin.manager->InitConstantIndexes();
+        skin.manager->MenuSupport()->UseExtraLine = true;
+    }
 
     win::ScopedPlatformSettings settings;
     testskin::MenuSkin skin;
@@ -195,6 +217,52 @@ TEST_F(SkinMenus, ItemsAreMeasuredFromTheirTextGlyphAndSpacing) {
     EXPECT_EQ(menus()->GetItemHeight(&canvas, item("-Files-")), 17);
     canvas.SetHandle(nullptr);
     DeleteDC(dc);
+}
+
+// Widths of a level: each item is 46 + its text (5 pixels a character, as measured above), a
+// column as wide as its widest item + 12, a break adding the column so far + 4.
+TEST_F(SkinMenus, ParentWidthAddsAColumnAtABreak) {
+    auto* menu = new TPopupMenu(form.get());
+    TMenuItem* narrow = item("A");      // 46 + 5 = 51
+    TMenuItem* wide = item("ABCDE");    // 46 + 25 = 71
+    menu->Items()->Add(narrow);
+    menu->Items()->Add(wide);
+    HDC dc = CreateCompatibleDC(nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    struct Case {
+        TMenuBreak breakOnSecond;
+        int width;
+    };
+    // One column: max(51, 71) + 12 = 83. Two: (51 + 12) + 4 + (71 + 12) = 150.
+    for (const Case c : {Case{mbNone, 83}, Case{mbBreak, 150}}) {
+        wide->SetBreak(c.breakOnSecond);
+        EXPECT_EQ(menus()->ParentWidth(&canvas, narrow), c.width) << c.breakOnSecond;
+    }
+    // A menu-line item is as wide as its text without the "&" and as high as the menu bar less 1.
+    auto* bar = new TMainMenu(form.get());
+    TMenuItem* file = item("&File");
+    bar->Items()->Add(file);
+    int width = 0, height = 0;
+    menus()->vMeasureLineItem(file, &canvas, width, height);
+    EXPECT_EQ(width, 4 * 5);
+    EXPECT_EQ(height, GetSystemMetrics(SM_CYMENU) - 1);
+    canvas.SetHandle(nullptr);
+    DeleteDC(dc);
+}
+
+// On a form that no form skinner serves, a menu-line item is the host's to draw: the handler
+// leaves the canvas as it was.
+TEST_F(SkinMenus, MenuLineItemOfAFormWithoutSkinnerIsLeftToTheHost) {
+    auto* bar = new TMainMenu(form.get());
+    TMenuItem* file = item("&File");
+    bar->Items()->Add(file);
+    form->SetMenu(bar);
+    form->HandleNeeded();
+    std::unique_ptr<TBitmap> picture(bmptest::solid(40, 20, 0xFF123456u).release());
+    menus()->vAdvancedDrawLineItem(file, picture->Canvas(), TRect{0, 0, 40, 20}, TOwnerDrawState());
+    for (const POINT p : {POINT{0, 0}, POINT{20, 10}, POINT{39, 19}})
+        EXPECT_EQ(bmptest::px(*picture, p.X, p.Y), 0xFF123456u) << p.X << ", " << p.Y;
 }
 
 class SkinnedPopup : public SkinMenus {
@@ -388,23 +456,14 @@ TEST_F(SkinMenus, PopupItemDataCanColourTheCaption) {
         plainText = screenPixel(client(30, 9));
         redText = screenPixel(client(30, 22 + 9));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     skin.manager->OnGetPopupItemData = nullptr;
     EXPECT_EQ(plainText, testskin::kMenuItemFontColor);
     EXPECT_EQ(redText, COLORREF(0x000000FF));
 }
 
 TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
-    TvGeneralData line;
-    line.SectionName = "EXTRALINE";
-    line.StateCount = 1;
-    line.Color = line.Props[0].Color = 0x00336633;
-    skin.manager->SkinSections().push_back(line);
-    skin.manager->InitConstantIndexes();
-    skin.manager->MenuSupport()->UseExtraLine = true;
+    useExtraLine();
     skin.manager->OnGetMenuExtraLineData = [](TMenuItem*, String&, String& caption, TBitmap*&, bool&) { caption.clear(); };
     auto* popup = new TPopupMenu(form.get());
     popup->Items()->Add(item("One"));
@@ -418,15 +477,91 @@ TEST_F(SkinMenus, ExtraLineRunsBesideTheFirstColumn) {
         beforeItem = screenPixel(client(31, 11));
         itemStart = screenPixel(client(32 + 2, 11));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
-    skin.manager->OnGetMenuExtraLineData = nullptr;
-    skin.manager->MenuSupport()->UseExtraLine = false;
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     EXPECT_EQ(strip, COLORREF(0x00336633));
     EXPECT_EQ(beforeItem, COLORREF(0x00336633));
     EXPECT_EQ(itemStart, testskin::kMenuItemColor);
+}
+
+// A level of two columns, "One" | "Two", "Three" (a break on "Two"), with the extra line (32
+// wide) beside the first column only. The first column is 46 + 3 x 5 + 32 wide, plus the check
+// mark's width less 1 that the menu adds to an owner-drawn item; the second starts 4 further on
+// and its item is drawn from its own left, without the extra line's offset. "One" fills its
+// column below it from the level's background down to its height (22 + 22 + 2 x 3 = 50) less 6:
+// rows 22 to 44 show the menu's colour beyond the extra line.
+TEST_F(SkinMenus, AColumnAfterABreakHasNoExtraLineAndTheColumnBeforeIsFilled) {
+    useExtraLine();
+    skin.manager->OnGetMenuExtraLineData = [](TMenuItem*, String&, String& caption, TBitmap*&, bool&) { caption.clear(); };
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* two = item("Two");
+    two->SetBreak(mbBreak);
+    for (TMenuItem* i : {item("One"), two, item("Three")}) popup->Items()->Add(i);
+    menus()->HookPopupMenu(popup, true);
+    const int second = 46 + 15 + 32 + GetSystemMetrics(SM_CXMENUCHECK) - 1 + 4;
+    struct Sample {
+        const char* what;
+        POINT at;
+        COLORREF expected;
+    };
+    const Sample samples[] = {
+        {"second column's first item at its left", client(second + 2, 11), testskin::kMenuItemColor},
+        {"second column's second item at its left", client(second + 2, 22 + 11), testskin::kMenuItemColor},
+        {"first column below its item", client(40, 22 + 11), testskin::kMenuColor},
+        {"first column's item", client(40, 11), testskin::kMenuItemColor},
+    };
+    std::vector<COLORREF> got;
+    auto look = [&] {
+        for (const Sample& s : samples) got.push_back(screenPixel(s.at));
+    };
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
+    ASSERT_EQ(got.size(), std::size(samples));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], static_cast<COLORREF>(samples[i].expected)) << samples[i].what;
+}
+
+// The level of the skin selection menu (its first item named "SkinSelectItem") has no extra
+// line even when the manager asks for one: its first item starts at the client's left.
+TEST_F(SkinMenus, SkinSelectionLevelHasNoExtraLine) {
+    useExtraLine();
+    auto* popup = new TPopupMenu(form.get());
+    TMenuItem* first = item("One");
+    first->SetName("SkinSelectItem");
+    popup->Items()->Add(first);
+    popup->Items()->Add(item("Two"));
+    menus()->HookPopupMenu(popup, true);
+    COLORREF left = 0;
+    std::vector<std::function<void()>> steps{[&] { left = screenPixel(client(2, 30)); }};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    popup->Popup(kLeft, kTop);
+    EXPECT_EQ(left, testskin::kMenuItemColor);
+}
+
+// A caption that starts with a backspace is written at the right, without that character. The
+// six spaces put after it end a word-wrapped line and so take no room: "AB" (2 cells of 5) ends
+// at the item's right edge, "A"'s glyph box at width - 9, "B"'s at width - 4, nothing before
+// width - 10, nor where a left-aligned caption would start (28 + 1).
+TEST_F(SkinMenus, BackspaceCaptionIsWrittenAtTheRight) {
+    auto* popup = new TPopupMenu(form.get());
+    popup->Items()->Add(item("\bAB"));
+    menus()->HookPopupMenu(popup, true);
+    struct Sample {
+        int fromRight;  // x = width - fromRight; 0 for the left-aligned start
+        COLORREF expected;
+    };
+    const Sample samples[] = {{9, testskin::kMenuItemFontColor},
+                              {4, testskin::kMenuItemFontColor},
+                              {11, testskin::kMenuItemColor},
+                              {0, testskin::kMenuItemColor}};
+    std::vector<COLORREF> got;
+    auto look = [&] {
+        RECT window;
+        GetWindowRect(WindowFromPoint(client(10, 10)), &window);
+        const int width = window.Right - window.Left - 2 * kClient;
+        for (const Sample& s : samples) got.push_back(screenPixel(client(s.fromRight ? width - s.fromRight : 29, 10)));
+    };
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
+    ASSERT_EQ(got.size(), std::size(samples));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], samples[i].expected) << samples[i].fromRight;
 }
 
 TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
@@ -448,12 +583,103 @@ TEST_F(SkinMenus, CheckedItemShowsTheSkinsCheckGlyph) {
         glyph = screenPixel(client(4 + 5, 6 + 4));
         corner = screenPixel(client(4, 6));
     };
-    std::vector<std::function<void()>> steps{look};
-    MenuScript::key(steps, VK_ESCAPE);
-    MenuScript script(std::move(steps));
-    popup->Popup(kLeft, kTop);
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
     EXPECT_EQ(glyph, colorOf(testskin::framePixel(0, 5, 4)));
     EXPECT_EQ(corner, testskin::kMenuItemColor);
+}
+
+// A checked item with a bitmap or an image shows it over the pressed look (state 2) of
+// "SPEEDBUTTON_SMALL", one pixel wider on each side. With 10 x 10 glyphs every item is
+// max(11, 10) + 2 x 2 + 2 = 17 high; the glyph stands at top (17 - 10) div 2 = 3, left min(3, 3)
+// = 3, so the pressed look covers (2, 2) to (14, 14): (2, 8) shows it, (7, 8) the glyph.
+TEST_F(SkinMenus, CheckedItemShowsItsGlyphOverThePressedSpeedButtonLook) {
+    constexpr TColor kPressed = 0x00224488;
+    constexpr COLORREF kBitmapColor = RGB(0xE0, 0x20, 0x20), kImageColor = RGB(0x20, 0xE0, 0x20);
+    TvGeneralData pressed;
+    pressed.SectionName = "SPEEDBUTTON_SMALL";
+    pressed.StateCount = 3;
+    // Its fill for any state above 0 is the second (hot) colour.
+    pressed.Color = pressed.Props[0].Color = 0x00101010;
+    pressed.HotColor = pressed.Props[1].Color = kPressed;
+    skin.manager->SkinSections().push_back(pressed);
+    skin.manager->InitConstantIndexes();
+    auto fill = [](TBitmap& picture, COLORREF colour) {
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(10, 10);
+        picture.Canvas()->Brush()->SetColor(static_cast<TColor>(colour));
+        picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
+    };
+    auto* images = new TImageList(form.get());
+    images->SetWidth(10);
+    images->SetHeight(10);
+    TBitmap picture;
+    fill(picture, kImageColor);
+    images->Add(&picture, nullptr);
+    auto* popup = new TPopupMenu(form.get());
+    popup->SetImages(images);
+    struct Case {
+        const char* what;
+        bool bitmap, checked;
+        COLORREF ring, glyph;
+    };
+    const Case cases[] = {
+        {"bitmap, checked", true, true, kPressed, kBitmapColor},
+        {"bitmap, not checked", true, false, testskin::kMenuItemColor, kBitmapColor},
+        {"image, checked", false, true, kPressed, kImageColor},
+    };
+    for (const Case& c : cases) {
+        TMenuItem* i = item(c.what);
+        if (c.bitmap) fill(*i->Bitmap(), kBitmapColor);
+        else i->SetImageIndex(0);
+        i->SetChecked(c.checked);
+        popup->Items()->Add(i);
+    }
+    menus()->HookPopupMenu(popup, true);
+    std::vector<COLORREF> rings, glyphs;
+    auto look = [&] {
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            rings.push_back(screenPixel(client(2, 17 * i + 8)));
+            glyphs.push_back(screenPixel(client(7, 17 * i + 8)));
+        }
+    };
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
+    ASSERT_EQ(rings.size(), std::size(cases));
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        EXPECT_EQ(rings[i], static_cast<COLORREF>(cases[i].ring)) << cases[i].what;
+        EXPECT_EQ(glyphs[i], cases[i].glyph) << cases[i].what;
+    }
+}
+
+// The items of a skinned system menu show the character of their command in front of the text
+// (which starts at 16 + 2 x 2 + 8 = 28); an item of another command shows none. Each item is
+// 22 high (glyph 16 + 2 x 2 + 2).
+TEST_F(SkinMenus, SystemMenuItemsShowTheirCommandsCharacter) {
+    auto* popup = new TPopupMenu(form.get());
+    popup->SetName("vnSysMenuTest");
+    struct Case {
+        int tag;
+        bool marked;
+    };
+    const Case cases[] = {{0xF020, true}, {0xF030, true}, {0xF060, true}, {0xF120, true}, {0xF100, false}};
+    for (const Case& c : cases) {
+        TMenuItem* i = item("x");
+        i->SetTag(c.tag);
+        popup->Items()->Add(i);
+    }
+    menus()->HookPopupMenu(popup, true);
+    std::vector<int> marks;
+    auto look = [&] {
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            const POINT from = client(0, 22 * i), to = client(28, 22 * i + 22);
+            int count = 0;
+            for (COLORREF p : captureScreen(RECT{from.X, from.Y, to.X, to.Y}))
+                count += (p & 0xFFFFFFu) == static_cast<COLORREF>(testskin::kMenuItemFontColor);
+            marks.push_back(count);
+        }
+    };
+    lookWhileOpen(popup, POINT{kLeft, kTop}, look);
+    ASSERT_EQ(marks.size(), std::size(cases));
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i] > 0, cases[i].marked) << std::hex << cases[i].tag;
 }
 
 TEST_F(SkinnedPopup, MeasureAndDrawMessagesReachTheSkinnedItems) {
