@@ -25,11 +25,16 @@ bool insideBitmap(const TRect& r, const TBitmap* b) {
     return r.Left >= 0 && r.Top >= 0 && r.Right <= b->Width() && r.Bottom <= b->Height();
 }
 
+bool insideBitmap(const TBitmap* b, int x, int y) { return x >= 0 && y >= 0 && x < b->Width() && y < b->Height(); }
+
 }  // namespace
 
-TvColor GetAPixel(TBitmap* bitmap, int x, int y) { return row(bitmap, y)[x]; }
+// Points come from skin files too: outside the bitmap a read gives clear black and a write is dropped.
+TvColor GetAPixel(TBitmap* bitmap, int x, int y) { return insideBitmap(bitmap, x, y) ? row(bitmap, y)[x] : 0; }
 
-void SetAPixel(TBitmap* bitmap, int x, int y, TvColor value) { row(bitmap, y)[x] = value; }
+void SetAPixel(TBitmap* bitmap, int x, int y, TvColor value) {
+    if (insideBitmap(bitmap, x, y)) row(bitmap, y)[x] = value;
+}
 
 std::uint32_t SwapLong(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);

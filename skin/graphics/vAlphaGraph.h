@@ -24,7 +24,7 @@ enum TvCorner { scLeftTop = 1, scLeftBottom = 2, scRightTop = 4, scRightBottom =
 using TvCorners = std::uint8_t;  // TvCorner bits
 
 // ---- Pixels and byte order ----
-// No range checks: the caller keeps (x, y) inside the bitmap.
+// A point outside the bitmap reads as 0 (clear black) and is not written.
 TvColor GetAPixel(TBitmap* bitmap, int x, int y);
 void SetAPixel(TBitmap* bitmap, int x, int y, TvColor value);
 std::uint32_t SwapLong(std::uint32_t value);

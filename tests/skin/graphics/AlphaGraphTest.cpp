@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/win/Gdi.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
@@ -16,6 +18,13 @@ TEST(AlphaPixelsTest, ByteOrderHelpers) {
     EXPECT_EQ(SwapRedBlue(0x11223344u), 0x11443322u);
     auto b = bmptest::solid(3, 2, 0);
     SetAPixel(b.get(), 2, 1, 0x12345678u);
+    EXPECT_EQ(GetAPixel(b.get(), 2, 1), 0x12345678u);
+    // Points outside, as a skin file may name them: nothing read beyond the rows, nothing written.
+    for (auto [x, y] : {std::pair{3, 0}, {0, 2}, {-1, 0}, {0, -1}, {100000, 100000}}) {
+        EXPECT_EQ(GetAPixel(b.get(), x, y), 0u) << x << "," << y;
+        SetAPixel(b.get(), x, y, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(GetAPixel(b.get(), 0, 0), 0u);
     EXPECT_EQ(GetAPixel(b.get(), 2, 1), 0x12345678u);
     std::uint32_t words[3] = {1, 2, 3};
     FillLongword(words, 2, 9);
