@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,15 @@ inline COLORREF colorRef(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (
 inline COLORREF colorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
 
 inline POINT at(int x, int y) { return POINT{kLeft + x, kTop + y}; }
+
+// Each message to the form reaches `watcher` (while it is set) before the form's own procedure.
+inline void watchMessages(TForm& form, const std::function<void(TMessage&)>& watcher) {
+    TWndMethod own = form.WindowProc;
+    form.WindowProc = [&watcher, own](TMessage& message) {
+        if (watcher) watcher(message);
+        own(message);
+    };
+}
 
 class FormSkinning : public testing_support::DesktopFixture {
 protected:

@@ -68,11 +68,7 @@ protected:
         form.reset(new TForm(nullptr));
         form->SetBounds(kLeft, kTop, kWidth, kHeight);
         form->SetCaption("MMMM");
-        TWndMethod own = form->WindowProc;
-        form->WindowProc = [this, own](TMessage& message) {
-            if (watcher) watcher(message);
-            own(message);
-        };
+        watchMessages(*form, watcher);
         provider = new TvSkinProvider(form.get());
         provider->SetShowAppIcon(false);
     }

@@ -42,11 +42,7 @@ protected:
             menu->Items()->Add(file);
             form->SetMenu(menu);
         }
-        TWndMethod own = form->WindowProc;
-        form->WindowProc = [this, own](TMessage& message) {
-            if (watcher) watcher(message);
-            own(message);
-        };
+        watchMessages(*form, watcher);
         provider = new TvSkinProvider(form.get());
         provider->SetShowAppIcon(false);
         if (!showNow) return;
