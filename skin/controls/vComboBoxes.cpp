@@ -646,34 +646,19 @@ void TvCustomColorBox::setItemColor(int index, TColor color) { Items()->SetObjec
 void TvCustomColorBox::SetSelected(TColor value) {
     if (HandleAllocated()) {
         int index = Items()->IndexOfObject(colorObject(value));
-        const bool none = value == kNoSelection;
         const bool custom = style_.Contains(cbCustomColor) && Items()->Count() > 0;
-        if (value != 0) {
-            if (index == -1 && custom && !none) {
-                setItemColor(0, value);
-                index = 0;
-            }
-            SetItemIndex(index);
-        } else if (custom) {
-            if (index == -1 && !none) {
-                setItemColor(0, value);
-                index = 0;
-            }
-            if (index != 0 || GetColor(0) != value) {
-                SetItemIndex(index);
-            } else {
-                // Black stands in the list as a colour of its own: that item rather than the
-                // custom entry.
-                SetItemIndex(0);
-                for (int i = 1; i < Items()->Count(); ++i)
-                    if (GetColor(i) == value) {
-                        SetItemIndex(i);
-                        break;
-                    }
-            }
-        } else {
-            SetItemIndex(index);
+        if (index == -1 && custom && value != kNoSelection) {
+            setItemColor(0, value);
+            index = 0;
         }
+        SetItemIndex(index);
+        // Black stands in the list as a colour of its own: that item rather than the custom entry.
+        if (value == 0 && custom && index == 0 && GetColor(0) == value)
+            for (int i = 1; i < Items()->Count(); ++i)
+                if (GetColor(i) == value) {
+                    SetItemIndex(i);
+                    break;
+                }
         SendMessage(Handle(), SM_SKINCMD, MAKEWPARAM(0, SCMD_REPAINT), 0);
     }
     SelectedColor = value;
