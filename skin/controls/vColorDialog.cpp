@@ -77,6 +77,15 @@ void walkGradient(int height, TColor middle, double half, bool lowerFromMiddle, 
     }
 }
 
+// The pure colour of a hue and saturation (full brightness): the gradient's middle.
+TColor pureColor(int hue, double saturation) {
+    const TColor pure = Hsv2Rgb(hue, saturation, 1);
+    return pure > 0 ? pure : 0;
+}
+
+// The brightness in percent of a gradient row at or below the middle, `half` rows from either end.
+double lowerRowBrightness(int row, int half) { return (1 - std::abs(half - row) / static_cast<double>(half)) * 100; }
+
 // A canvas on a control's window for drawing outside its paint.
 class WindowCanvas {
 public:
@@ -418,19 +427,19 @@ void TvColorDialogForm::showColorInEdits(TColor color, bool rgb, bool dec, bool 
     if (hex) vEditHex->SetTextProperty(IntToHex(SwapInteger(color), 6));
 }
 
-void TvColorDialogForm::updateCoord() {
-    ColorCoord = TPoint{ColorPanel->Width() * SelectedHsv.h / 360,
-                        static_cast<int>(Round((1 - SelectedHsv.s) * ColorPanel->Height()))};
+TPoint TvColorDialogForm::hsvCursor() const {
+    return TPoint{ColorPanel->Width() * SelectedHsv.h / 360,
+                  static_cast<int>(Round((1 - SelectedHsv.s) * ColorPanel->Height()))};
 }
+
+void TvColorDialogForm::updateCoord() { ColorCoord = hsvCursor(); }
 
 void TvColorDialogForm::SetCurrentColor(TColor value) {
     ColorChanging = true;
-    SelectedPanel->Brush()->SetColor(ColorToRGB(value));
     const TColor c = value;
     if (!UseCoords) {
         SelectedHsv = Rgb2Hsv(c);
-        const TColor pure = Hsv2Rgb(SelectedHsv.h, SelectedHsv.s, 1);
-        InternalColor = pure > 0 ? pure : 0;
+        InternalColor = pureColor(SelectedHsv.h, SelectedHsv.s);
     }
     if (!HsvChanging) {
         vHEdit->SetValue(SelectedHsv.h);
@@ -442,7 +451,7 @@ void TvColorDialogForm::SetCurrentColor(TColor value) {
             if (GradY < half)
                 vSEdit->SetValue(SelectedHsv.s * 100 * 2 / GradPanel->Height() * (GradY + 1));
             else
-                vVEdit->SetValue((1 - std::abs(half - GradY) / static_cast<double>(half)) * 100);
+                vVEdit->SetValue(lowerRowBrightness(GradY, half));
         }
     }
     showColorInEdits(c, !RgbChanging, !DecChanging, !HexChanging);
@@ -459,12 +468,11 @@ void TvColorDialogForm::SetInternalColor(int hue, double saturation) {
     ColorChanging = true;
     SelectedHsv.h = hue;
     SelectedHsv.s = saturation;
-    const TColor pure = Hsv2Rgb(hue, saturation, 1);
-    InternalColor = pure > 0 ? pure : 0;
+    InternalColor = pureColor(hue, saturation);
     vHEdit->SetValue(hue);
     vSEdit->SetValue(saturation * 100);
     const int half = GradPanel->Height() / 2;
-    vVEdit->SetValue(GradY < half ? 100 : (1 - std::abs(half - GradY) / static_cast<double>(half)) * 100);
+    vVEdit->SetValue(GradY < half ? 100 : lowerRowBrightness(GradY, half));
     repaintGradPanel();
     // The marker's row stays: the colour is that row of the new gradient.
     const TColor c = GradToColor(GradY);
@@ -613,11 +621,8 @@ void TvColorDialogForm::ColorPanelPaint(TObject*, TCanvas* canvas) {
         BitBlt(canvas->Handle(), 0, 0, PaletteBitmap->Width(), PaletteBitmap->Height(),
                PaletteBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
     if (ExPressed) return;
-    if (UseCoords)
-        PaintCursor(ColorCoord.X, ColorCoord.Y, canvas);
-    else
-        PaintCursor(ColorPanel->Width() * SelectedHsv.h / 360,
-                    static_cast<int>(Round((1 - SelectedHsv.s) * ColorPanel->Height())), canvas);
+    const TPoint cursor = UseCoords ? ColorCoord : hsvCursor();
+    PaintCursor(cursor.X, cursor.Y, canvas);
 }
 
 void TvColorDialogForm::ColorPanelMouseDown(TObject*, TMouseButton, TShiftState, int x, int y) {

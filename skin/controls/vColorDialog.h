@@ -163,6 +163,8 @@ private:
     TvBitBtn* addButton(int left, int top, int width, int height, std::function<void(TObject*)> click);
     // The edits and the swatch that show a colour made from the current hue, saturation and row.
     void showColorInEdits(TColor color, bool rgb, bool dec, bool hex);
+    // Where the current hue and saturation stand in ColorPanel.
+    TPoint hsvCursor() const;
     void updateCoord();
     bool markerStripHit(int x, int y) const;
     void repaintColorPanel();
