@@ -162,10 +162,6 @@ TvColorDialog::~TvColorDialog() { delete mainColors_; }
 
 void TvColorDialog::SetMainColors(TStrings* value) { mainColors_->Assign(value); }
 
-void TvColorDialog::DoShow() { TColorDialog::DoShow(); }
-
-void TvColorDialog::DoClose() { TColorDialog::DoClose(); }
-
 bool TvColorDialog::Execute() {
     // Whether the manager is active does not matter: any manager brings the library's form.
     if (StandardDlg || !DefaultManager) return TColorDialog::Execute();

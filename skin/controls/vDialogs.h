@@ -93,8 +93,8 @@ public:
     void SetMainColors(TStrings* value);
     bool StandardDlg = false;
     // OnShow, as the form fires it when it is shown; OnClose after it closed.
-    void DoShow() override;
-    void DoClose() override;
+    using TColorDialog::DoShow;
+    using TColorDialog::DoClose;
 
 private:
     TStringList* mainColors_;
