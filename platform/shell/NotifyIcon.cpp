@@ -56,6 +56,13 @@ void notifyOwner(HWND owner, UINT id, UINT callbackMessage, UINT notification) {
     if (callbackMessage) PostMessage(owner, callbackMessage, id, static_cast<LPARAM>(notification));
 }
 
+// The held icon of `window` and `id` in the area's list, or its end.
+template <typename Icons>
+auto findIcon(Icons& icons, HWND window, UINT id) {
+    return std::find_if(icons.begin(), icons.end(),
+                        [&](const auto& held) { return held.state.window == window && held.state.id == id; });
+}
+
 } // namespace
 
 NotificationArea::NotificationArea() {
@@ -73,9 +80,7 @@ BOOL NotificationArea::request(DWORD message, const NOTIFYICONDATAW& data) {
     bool balloonChanged = false;
     {
         std::lock_guard lock(mutex_);
-        const auto found = std::find_if(icons_.begin(), icons_.end(), [&](const Held& held) {
-            return held.state.window == data.hWnd && held.state.id == data.uID;
-        });
+        const auto found = findIcon(icons_, key.first, key.second);
         switch (message) {
         case NIM_ADD:
             if (found == icons_.end()) {
@@ -168,9 +173,7 @@ void NotificationArea::updateBalloon(const Key& key) {
     ShownBalloon current;
     {
         std::lock_guard lock(mutex_);
-        const auto held = std::find_if(icons_.begin(), icons_.end(), [&](const Held& icon) {
-            return icon.state.window == key.first && icon.state.id == key.second;
-        });
+        const auto held = findIcon(icons_, key.first, key.second);
         if (held != icons_.end() && held->state.balloonShown) {
             const NotifyIconState& state = held->state;
             wanted = BalloonContent{state.balloonTitle, state.balloonText, state.balloonIcon & NIIF_ICON_MASK,
@@ -210,29 +213,34 @@ void NotificationArea::updateBalloon(const Key& key) {
     notifyOwner(key.first, key.second, callbackMessage, NIN_BALLOONSHOW);
 }
 
+std::optional<std::pair<NotificationArea::Key, NotificationArea::ShownBalloon>>
+NotificationArea::takeShownLocked(HWND balloon) {
+    const auto found = std::find_if(balloons_.begin(), balloons_.end(),
+                                    [&](const auto& shown) { return shown.second.window == balloon; });
+    if (found == balloons_.end())
+        return std::nullopt;
+    const std::pair<Key, ShownBalloon> taken = *found;
+    balloons_.erase(found);
+    return taken;
+}
+
+NotificationArea::Held* NotificationArea::askerLocked(const Key& key, std::uint64_t balloon) {
+    const auto held = findIcon(icons_, key.first, key.second);
+    return held != icons_.end() && held->balloon == balloon ? &*held : nullptr;
+}
+
 void NotificationArea::balloonEnded(HWND balloon, UINT notification) {
     std::optional<std::pair<Key, ShownBalloon>> ended;
     {
         std::lock_guard lock(mutex_);
-        for (auto it = balloons_.begin(); it != balloons_.end(); ++it) {
-            if (it->second.window != balloon)
-                continue;
-            ended.emplace(*it);
-            balloons_.erase(it);
-            break;
-        }
-        if (ended) {
-            for (Held& held : icons_) {
-                NotifyIconState& state = held.state;
-                if (state.window != ended->first.first || state.id != ended->first.second ||
-                    held.balloon != ended->second.balloon)
-                    continue;
-                state.balloonShown = false;
-                state.balloonTitle.clear();
-                state.balloonText.clear();
-                state.balloonIcon = NIIF_NONE;
-                state.balloonTimeout = 0;
-            }
+        ended = takeShownLocked(balloon);
+        if (Held* held = ended ? askerLocked(ended->first, ended->second.balloon) : nullptr) {
+            NotifyIconState& state = held->state;
+            state.balloonShown = false;
+            state.balloonTitle.clear();
+            state.balloonText.clear();
+            state.balloonIcon = NIIF_NONE;
+            state.balloonTimeout = 0;
         }
     }
     DestroyWindow(balloon);
@@ -242,25 +250,16 @@ void NotificationArea::balloonEnded(HWND balloon, UINT notification) {
 
 void NotificationArea::balloonWindowGone(HWND balloon) {
     std::lock_guard lock(mutex_);
-    for (auto it = balloons_.begin(); it != balloons_.end(); ++it) {
-        if (it->second.window != balloon)
-            continue;
-        // Destroyed from outside: the balloon is no longer shown.
-        for (Held& held : icons_)
-            if (held.state.window == it->first.first && held.state.id == it->first.second &&
-                held.balloon == it->second.balloon)
-                held.state.balloonShown = false;
-        balloons_.erase(it);
-        return;
-    }
+    // Destroyed from outside: the balloon is no longer shown.
+    if (const auto gone = takeShownLocked(balloon))
+        if (Held* held = askerLocked(gone->first, gone->second.balloon))
+            held->state.balloonShown = false;
 }
 
 std::optional<NotifyIconState> NotificationArea::icon(HWND window, UINT id) const {
     std::lock_guard lock(mutex_);
-    for (const Held& held : icons_)
-        if (held.state.window == window && held.state.id == id)
-            return held.state;
-    return std::nullopt;
+    const auto held = findIcon(icons_, window, id);
+    return held == icons_.end() ? std::nullopt : std::optional<NotifyIconState>(held->state);
 }
 
 bool NotificationArea::shown(HWND window, UINT id) const {

@@ -179,6 +179,11 @@ private:
     // Brings the icon's balloon window in line with its state, on the window's thread.
     void handOverBalloon(const Key& key);
     void updateBalloon(const Key& key);
+    // Under the lock: takes `balloon` out of the windows up, with its icon and what it showed.
+    std::optional<std::pair<Key, ShownBalloon>> takeShownLocked(HWND balloon);
+    // Under the lock: the icon that asked for balloon number `balloon` and has asked for none
+    // since; null otherwise.
+    Held* askerLocked(const Key& key, std::uint64_t balloon);
 
     mutable std::mutex mutex_;
     std::vector<Held> icons_;

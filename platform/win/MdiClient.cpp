@@ -121,6 +121,12 @@ void listChildren(ClientState& state) {
 
 // ---- The frame's menu bar and caption while a child is maximised ----
 
+// Whether the bar's first item is the child's system menu, as a maximised child puts it there.
+bool leadsWithSystemMenuOf(HMENU bar, HWND child) {
+    const HMENU first = GetMenuItemCount(bar) > 0 ? GetSubMenu(bar, 0) : nullptr;
+    return first && first == menus::systemMenuOf(child, false);
+}
+
 void unmerge(HWND client) {
     ClientState* state = stateOf(client);
     if (!state || !state->merged) return;
@@ -130,8 +136,7 @@ void unmerge(HWND client) {
     state->mergedBar = nullptr;
     if (bar && IsMenu(bar)) {
         // The child's system menu belongs to the child: it is taken out, not destroyed.
-        if (GetMenuItemCount(bar) > 0 && GetSubMenu(bar, 0) && GetSubMenu(bar, 0) == menus::systemMenuOf(child, false))
-            RemoveMenu(bar, 0, MF_BYPOSITION);
+        if (leadsWithSystemMenuOf(bar, child)) RemoveMenu(bar, 0, MF_BYPOSITION);
         for (UINT command : {SC_MINIMIZE, SC_RESTORE, SC_CLOSE}) {
             for (int i = GetMenuItemCount(bar) - 1; i >= 0; --i) {
                 if (GetMenuItemID(bar, i) == command && (GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION) & MF_BITMAP)) {
@@ -167,7 +172,7 @@ void insertChildItems(HWND frame, HMENU bar, HWND child) {
 void restoreChildItems(ClientState& state) {
     HMENU bar = GetMenu(state.frame);
     if (!state.merged || !bar || bar != state.mergedBar || !IsMenu(bar)) return;
-    if (GetMenuItemCount(bar) > 0 && GetSubMenu(bar, 0) == menus::systemMenuOf(state.merged, false)) return;
+    if (leadsWithSystemMenuOf(bar, state.merged)) return;
     insertChildItems(state.frame, bar, state.merged);
 }
 

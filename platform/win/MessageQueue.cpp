@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "platform/win/Backend.h"
 #include "platform/win/ThreadCalls.h"
@@ -25,6 +26,16 @@ void complete(SentMessage& sent, LRESULT result) {
     sent.result = result;
     sent.done = true;
     sent.sender->wake.notify_all();
+}
+
+// Puts a send (or a handed-over call) into the queue of the window's thread and wakes that
+// thread; false when the thread has ended, and the send is dropped.
+bool queueSend(ThreadQueue& target, std::shared_ptr<SentMessage> sent) {
+    std::lock_guard lock(target.mutex);
+    if (target.ended) return false;
+    target.incoming.push_back(std::move(sent));
+    target.wake.notify_all();
+    return true;
 }
 
 bool inRange(UINT message, UINT filterMin, UINT filterMax) {
@@ -129,12 +140,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->sender = &self;
-    {
-        std::lock_guard lock(target.mutex);
-        if (target.ended) return 0;
-        target.incoming.push_back(sent);
-        target.wake.notify_all();
-    }
+    if (!queueSend(target, sent)) return 0;
     for (;;) {
         serveIncomingSends(self);
         std::unique_lock lock(self.mutex);
@@ -166,9 +172,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->noReply = true;
-    std::lock_guard lock(target.mutex);
-    target.incoming.push_back(sent);
-    target.wake.notify_all();
+    queueSend(target, std::move(sent));  // nobody waits: a thread that has ended just drops it
     return TRUE;
 }
 
@@ -184,11 +188,7 @@ bool win::callOnWindowThread(HWND hwnd, std::function<void()> call) {
     sent->hwnd = hwnd;
     sent->noReply = true;
     sent->call = std::move(call);
-    std::lock_guard lock(target.mutex);
-    if (target.ended) return false;
-    target.incoming.push_back(sent);
-    target.wake.notify_all();
-    return true;
+    return queueSend(target, std::move(sent));
 }
 
 BOOL InSendMessage() { return Desktop::instance().currentQueue().receiving.empty() ? FALSE : TRUE; }

@@ -57,7 +57,6 @@ protected:
         return form;
     }
 
-    static TMainMenu* menuOf(TForm* form) { return form->Menu(); }
     std::string itemText(HMENU menu, UINT position) {
         char text[64] = {};
         GetMenuString(menu, position, text, sizeof text, MF_BYPOSITION);
@@ -112,7 +111,7 @@ TEST_F(VclMdi, MaximisedChildShowsItsButtonsInTheFormsMenuBar) {
 
 TEST_F(VclMdi, TheActiveChildsMenuMergesIntoTheFrameBarByGroup) {
     // The frame: File (group 0), Window (group 9). The child: Edit (group 5), Help (group 9).
-    menuOf(frame)->Items()->Items(1)->SetGroupIndex(9);
+    frame->Menu()->Items()->Items(1)->SetGroupIndex(9);
     auto* doc = new TForm(nullptr);
     doc->SetFormStyle(fsMDIChild);
     doc->SetCaption("Doc");

@@ -1,5 +1,7 @@
 // Backing stores, the composed screen, window regions and layered windows.
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/win/Windows.h"
@@ -35,6 +37,26 @@ protected:
         HWND hwnd = spy.create(WS_POPUP | WS_VISIBLE, bounds, nullptr, exStyle);
         pumpMessages();
         return hwnd;
+    }
+
+    // A window of one colour with one of another colour over it in the same place, the upper one
+    // with `upperExStyle`. A colour changed here is the one the window paints next.
+    struct Stacked {
+        explicit Stacked(MessageLog& log) : lowerSpy(log, "QuaymorLower"), upperSpy(log, "QuaymorUpper") {}
+        SpyWindowClass lowerSpy;
+        SpyWindowClass upperSpy;
+        COLORREF lowerColour = 0;
+        COLORREF upperColour = 0;
+        HWND lower = nullptr;
+        HWND upper = nullptr;
+    };
+    std::unique_ptr<Stacked> stacked(COLORREF lowerColour, COLORREF upperColour, RECT bounds, DWORD upperExStyle = 0) {
+        auto windows = std::make_unique<Stacked>(log);
+        windows->lowerColour = lowerColour;
+        windows->upperColour = upperColour;
+        windows->lower = colouredWindow(windows->lowerSpy, windows->lowerColour, bounds);
+        windows->upper = colouredWindow(windows->upperSpy, windows->upperColour, bounds, upperExStyle);
+        return windows;
     }
 
     MessageLog log;
@@ -98,12 +120,9 @@ TEST_F(Pixels, ChildWindowsAreComposedInsideTheirParentsClientArea) {
 }
 
 TEST_F(Pixels, ClickInAHoleOfTheWindowRegionReachesTheWindowBeneath) {
-    SpyWindowClass lowerSpy(log, "QuaymorLower");
-    SpyWindowClass upperSpy(log, "QuaymorUpper");
-    COLORREF lowerColour = blue;
-    COLORREF upperColour = red;
-    HWND lower = colouredWindow(lowerSpy, lowerColour, Rect(300, 300, 400, 400));
-    HWND upper = colouredWindow(upperSpy, upperColour, Rect(300, 300, 400, 400));
+    const auto windows = stacked(blue, red, Rect(300, 300, 400, 400));
+    const HWND lower = windows->lower;
+    const HWND upper = windows->upper;
     HRGN shape = CreateRectRgn(0, 0, 100, 100);
     HRGN hole = CreateRectRgn(40, 40, 60, 60);
     CombineRgn(shape, shape, hole, RGN_DIFF);
@@ -128,12 +147,8 @@ TEST_F(Pixels, ClickInAHoleOfTheWindowRegionReachesTheWindowBeneath) {
 }
 
 TEST_F(Pixels, LayeredWindowBlendsWithWhatLiesBeneath) {
-    SpyWindowClass lowerSpy(log, "QuaymorLower");
-    SpyWindowClass upperSpy(log, "QuaymorUpper");
-    COLORREF lowerColour = RGB(0, 0, 200);
-    COLORREF upperColour = RGB(200, 0, 0);
-    colouredWindow(lowerSpy, lowerColour, Rect(0, 500, 50, 550));
-    HWND upper = colouredWindow(upperSpy, upperColour, Rect(0, 500, 50, 550), WS_EX_LAYERED);
+    const auto windows = stacked(RGB(0, 0, 200), RGB(200, 0, 0), Rect(0, 500, 50, 550), WS_EX_LAYERED);
+    const HWND upper = windows->upper;
     // Nothing shows until the layered window is given its attributes or a picture.
     EXPECT_EQ(screenPixel(Point(10, 510)), RGB(0, 0, 200));
     ASSERT_TRUE(SetLayeredWindowAttributes(upper, 0, 128, LWA_ALPHA));
@@ -149,12 +164,8 @@ TEST_F(Pixels, LayeredWindowBlendsWithWhatLiesBeneath) {
 }
 
 TEST_F(Pixels, DroppingTheLayeredStyleWhileDrawingIsOffKeepsTheScreenAsItWas) {
-    SpyWindowClass lowerSpy(log, "QuaymorLower");
-    SpyWindowClass upperSpy(log, "QuaymorUpper");
-    COLORREF lowerColour = RGB(0, 0, 200);
-    COLORREF upperColour = RGB(200, 0, 0);
-    colouredWindow(lowerSpy, lowerColour, Rect(100, 500, 150, 550));
-    HWND upper = colouredWindow(upperSpy, upperColour, Rect(100, 500, 150, 550), WS_EX_LAYERED);
+    const auto windows = stacked(RGB(0, 0, 200), RGB(200, 0, 0), Rect(100, 500, 150, 550), WS_EX_LAYERED);
+    const HWND upper = windows->upper;
     // Nearly transparent: (200 x 1 + 0 x 254 + 127) div 255 = 1 red, (200 x 254 + 127) div 255 = 199 blue.
     ASSERT_TRUE(SetLayeredWindowAttributes(upper, 0, 1, LWA_ALPHA));
     ASSERT_EQ(screenPixel(Point(110, 510)), RGB(1, 0, 199));
@@ -166,16 +177,12 @@ TEST_F(Pixels, DroppingTheLayeredStyleWhileDrawingIsOffKeepsTheScreenAsItWas) {
     SendMessage(upper, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(upper, nullptr, TRUE);
     pumpMessages();
-    EXPECT_EQ(screenPixel(Point(110, 510)), upperColour);
+    EXPECT_EQ(screenPixel(Point(110, 510)), RGB(200, 0, 0));
 }
 
 TEST_F(Pixels, AnUpdatedLayeredWindowShowsItsPictureWhateverItPaints) {
-    SpyWindowClass lowerSpy(log, "QuaymorLower");
-    SpyWindowClass upperSpy(log, "QuaymorUpper");
-    COLORREF lowerColour = RGB(0, 0, 200);
-    COLORREF upperColour = RGB(200, 0, 0);
-    colouredWindow(lowerSpy, lowerColour, Rect(700, 500, 760, 540));
-    HWND upper = colouredWindow(upperSpy, upperColour, Rect(700, 500, 760, 540), WS_EX_LAYERED);
+    const auto windows = stacked(RGB(0, 0, 200), RGB(200, 0, 0), Rect(700, 500, 760, 540), WS_EX_LAYERED);
+    const HWND upper = windows->upper;
     // The picture: green on its left half, nothing on its right half. SetPixel writes alpha 0, so
     // the premultiplied green adds to what lies beneath and black leaves it as it is.
     HDC memory = CreateCompatibleDC(nullptr);
@@ -190,7 +197,7 @@ TEST_F(Pixels, AnUpdatedLayeredWindowShowsItsPictureWhateverItPaints) {
     EXPECT_EQ(screenPixel(Point(740, 520)), RGB(0, 0, 200)) << "transparent: what lies beneath";
     const COLORREF shown = screenPixel(Point(710, 520));
     // The window paints itself red again; what it shows does not change.
-    upperColour = RGB(255, 0, 0);
+    windows->upperColour = RGB(255, 0, 0);
     InvalidateRect(upper, nullptr, TRUE);
     UpdateWindow(upper);
     pumpMessages();
@@ -202,12 +209,8 @@ TEST_F(Pixels, AnUpdatedLayeredWindowShowsItsPictureWhateverItPaints) {
 }
 
 TEST_F(Pixels, ColourKeyMakesMatchingPixelsTransparent) {
-    SpyWindowClass lowerSpy(log, "QuaymorLower");
-    SpyWindowClass upperSpy(log, "QuaymorUpper");
-    COLORREF lowerColour = blue;
-    COLORREF upperColour = green;
-    colouredWindow(lowerSpy, lowerColour, Rect(600, 0, 650, 50));
-    HWND upper = colouredWindow(upperSpy, upperColour, Rect(600, 0, 650, 50), WS_EX_LAYERED);
+    const auto windows = stacked(blue, green, Rect(600, 0, 650, 50), WS_EX_LAYERED);
+    const HWND upper = windows->upper;
     SetLayeredWindowAttributes(upper, green, 0, LWA_COLORKEY);
     EXPECT_EQ(screenPixel(Point(610, 10)), blue);
 }
