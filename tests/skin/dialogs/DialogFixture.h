@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/controls/ComCtl.h"
 #include "platform/controls/MessageBox.h"
@@ -16,6 +17,7 @@
 #include "skin/engine/vSkinManager.h"
 #include "skin/forms/vnDials.h"
 #include "tests/skin/dialogs/DialogSkin.h"
+#include "tests/skin/support/DialogItems.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScreenCapture.h"
@@ -26,6 +28,35 @@ constexpr int kDialogFrame = 3, kCaption = 19;
 
 using testskin::rgbOf;
 
+// A standard dialog: caption, system menu and a dialog frame.
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
+// A modeless dialog of `style` with a client of 200 x 120 pixels at (50, 50) holding `items`,
+// answering nothing but WM_INITDIALOG; its messages are pumped, so a shown one's first paints
+// have walked its children.
+inline HWND MakeDialog(DWORD style, std::vector<DialogItemTemplate> items = {}, HWND owner = nullptr) {
+    DialogTemplate t;
+    t.style = style;
+    t.x = 50;
+    t.y = 50;
+    t.cx = 200;
+    t.cy = 120;
+    t.pixels = true;
+    t.items = std::move(items);
+    HWND dialog = CreateDialogIndirect(nullptr, &t, owner, testskin::PlainDialogProcedure);
+    testing_support::pumpMessages();
+    return dialog;
+}
+
+// The commands a dialog run by RecordingDialogProcedure received, oldest first; each test
+// starts with none.
+inline std::vector<int> recordedCommands;
+
+inline INT_PTR RecordingDialogProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) recordedCommands.push_back(LOWORD(wParam));
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
 class DialogSkinning : public testing_support::DesktopFixture {
 protected:
     std::unique_ptr<testskin::DialogSkin> skin = std::make_unique<testskin::DialogSkin>();
@@ -33,6 +64,7 @@ protected:
     void SetUp() override {
         InitCommonControls();
         manager()->InstallHook();
+        recordedCommands.clear();
     }
     void TearDown() override {
         manager()->UnInstallHook();
