@@ -38,22 +38,10 @@ bool near(COLORREF a, COLORREF b) {
            std::abs(GetBValue(a) - GetBValue(b)) <= 2;
 }
 
-// The commands the dialog procedure received.
-std::vector<int> commands;
-
-INT_PTR recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 class DialogBorderWindow : public BorderedDialogSkinning {
 protected:
     HWND dialog = nullptr;
 
-    void SetUp() override {
-        BorderedDialogSkinning::SetUp();
-        commands.clear();
-    }
     void TearDown() override {
         TvnBlendOnMoving* blend = manager()->AnimEffects()->BlendOnMoving();
         blend->Active = false;
@@ -71,7 +59,7 @@ protected:
         t.cy = 60;
         t.title = "M";
         t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, RecordingDialogProcedure);
         testing_support::pumpMessages();
         return dialog;
     }
@@ -236,7 +224,7 @@ TEST_F(DialogBorderWindow, TheBorderWindowAnswersTheDialogsCaptionButtonsIconAnd
     manager()->Effects()->AllowGlowing = false;
     InputInjector input;
     input.click(onBorder(126, 20));
-    EXPECT_EQ(commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(recordedCommands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(DialogBorderWindow, AHotCloseButtonFadesInOverItsStepsOnTheBorderWindow) {
@@ -341,7 +329,7 @@ TEST_F(DialogBorderWindow, ResizingKeepsTheBorderWindowAroundAndBehindTheDialog)
     t.cx = 120;
     t.cy = 60;
     t.pixels = true;
-    dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+    dialog = CreateDialogIndirect(nullptr, &t, nullptr, RecordingDialogProcedure);
     testing_support::pumpMessages();
     ASSERT_NE(borderWindow(), nullptr);
     const RECT before = rectOf(dialog);
