@@ -128,14 +128,10 @@ TEST_F(DialogBorderWindow, AMessageBoxShowsItsShadowLetsTheClickThroughAndAnswer
     HWND boxWindow = nullptr, frameWindow = nullptr;
     COLORREF client = 0;
     int clicksThrough = -1;
-    int step = 0;
-    win::ScopedModalIdleHandler idle([&] {
-        if (step++ > 0) return false;
-        boxWindow = FindWindow(MAKEINTATOM(0x8002), "Title");
-        if (!boxWindow) return false;
-        dialog = boxWindow;
+    const int answer = ShowMessageBox("The skinned text", [&](HWND shown) {
+        boxWindow = dialog = shown;
         frameWindow = borderWindow();
-        if (!frameWindow) return false;
+        if (!frameWindow) return;
         box = rectOf(boxWindow);
         frame = rectOf(frameWindow);
         const int w = box.Right - box.Left, h = box.Bottom - box.Top;
@@ -165,15 +161,8 @@ TEST_F(DialogBorderWindow, AMessageBoxShowsItsShadowLetsTheClickThroughAndAnswer
         input.moveTo(shadow);
         input.click(shadow);
         clicksThrough = beneathClicks;
-        win::injectKey(VK_RETURN, true);
-        win::injectKey(VK_RETURN, false);
-        return true;
     });
-    MSGBOXPARAMS params;
-    params.lpszText = "The skinned text";
-    params.lpszCaption = "Title";
-    params.dwStyle = MB_OK;
-    EXPECT_EQ(MessageBoxIndirect(&params), IDOK);
+    EXPECT_EQ(answer, IDOK);
     ASSERT_NE(boxWindow, nullptr);
     ASSERT_NE(frameWindow, nullptr);
     // The border window stands at the box's place less (11, 10), 22 wider and 21 higher.

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/controls/ComCtl.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/win/Input.h"
 #include "platform/win/ModalLoop.h"
 #include "platform/win/WinCtrls.h"
 #include "skin/engine/vSkinManager.h"
@@ -46,6 +48,27 @@ inline HWND MakeDialog(DWORD style, std::vector<DialogItemTemplate> items = {}, 
     HWND dialog = CreateDialogIndirect(nullptr, &t, owner, testskin::PlainDialogProcedure);
     testing_support::pumpMessages();
     return dialog;
+}
+
+// Shows an OK message box titled "Title" saying `text`. At the first pause of its modal loop
+// `whileShown` runs with the box's window, then Enter answers the box (a box not found there is
+// left open). Returns what the box returned.
+inline int ShowMessageBox(const char* text, const std::function<void(HWND box)>& whileShown) {
+    int step = 0;
+    win::ScopedModalIdleHandler idle([&] {
+        if (step++ > 0) return false;
+        const HWND box = FindWindow(MAKEINTATOM(0x8002), "Title");
+        if (!box) return false;
+        whileShown(box);
+        win::injectKey(VK_RETURN, true);
+        win::injectKey(VK_RETURN, false);
+        return true;
+    });
+    MSGBOXPARAMS params;
+    params.lpszText = text;
+    params.lpszCaption = "Title";
+    params.dwStyle = MB_OK;
+    return MessageBoxIndirect(&params);
 }
 
 // The commands a dialog run by RecordingDialogProcedure received, oldest first; each test
