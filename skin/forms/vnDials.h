@@ -250,7 +250,6 @@ private:
     void wmCommand(TMessage& message);
     void wmSizeWithBorder(TMessage& message);
     void wmWindowPosChanged(TMessage& message);
-    void showBorderWindow();
     bool visibleWithBorder() const;
     // One brush of the skin's global colour serves every WM_CTLCOLORDLG.
     HBRUSH dialogBrush_ = nullptr;

@@ -24,8 +24,6 @@ int composedChannel(int s, int opacity, int d) {
     return std::min(255, (s * opacity + 127) / 255 + (d * (255 - opacity) + 127) / 255);
 }
 
-INT_PTR plainProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
 class DialogAnimations : public DialogSkinning {
 protected:
     HWND dialog = nullptr;
@@ -45,7 +43,7 @@ protected:
         t.cx = 120;
         t.cy = 60;
         t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, plainProcedure);
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, PlainDialogProcedure);
         testing_support::pumpMessages();
         return dialog;
     }

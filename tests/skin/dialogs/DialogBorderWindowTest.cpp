@@ -38,22 +38,10 @@ bool near(COLORREF a, COLORREF b) {
            std::abs(GetBValue(a) - GetBValue(b)) <= 2;
 }
 
-// The commands the dialog procedure received.
-std::vector<int> commands;
-
-INT_PTR recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 class DialogBorderWindow : public BorderedDialogSkinning {
 protected:
     HWND dialog = nullptr;
 
-    void SetUp() override {
-        BorderedDialogSkinning::SetUp();
-        commands.clear();
-    }
     void TearDown() override {
         TvnBlendOnMoving* blend = manager()->AnimEffects()->BlendOnMoving();
         blend->Active = false;
@@ -71,7 +59,7 @@ protected:
         t.cy = 60;
         t.title = "M";
         t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, RecordingDialogProcedure);
         testing_support::pumpMessages();
         return dialog;
     }
@@ -140,14 +128,10 @@ TEST_F(DialogBorderWindow, AMessageBoxShowsItsShadowLetsTheClickThroughAndAnswer
     HWND boxWindow = nullptr, frameWindow = nullptr;
     COLORREF client = 0;
     int clicksThrough = -1;
-    int step = 0;
-    win::ScopedModalIdleHandler idle([&] {
-        if (step++ > 0) return false;
-        boxWindow = FindWindow(MAKEINTATOM(0x8002), "Title");
-        if (!boxWindow) return false;
-        dialog = boxWindow;
+    const int answer = ShowMessageBox("The skinned text", [&](HWND shown) {
+        boxWindow = dialog = shown;
         frameWindow = borderWindow();
-        if (!frameWindow) return false;
+        if (!frameWindow) return;
         box = rectOf(boxWindow);
         frame = rectOf(frameWindow);
         const int w = box.Right - box.Left, h = box.Bottom - box.Top;
@@ -177,15 +161,8 @@ TEST_F(DialogBorderWindow, AMessageBoxShowsItsShadowLetsTheClickThroughAndAnswer
         input.moveTo(shadow);
         input.click(shadow);
         clicksThrough = beneathClicks;
-        win::injectKey(VK_RETURN, true);
-        win::injectKey(VK_RETURN, false);
-        return true;
     });
-    MSGBOXPARAMS params;
-    params.lpszText = "The skinned text";
-    params.lpszCaption = "Title";
-    params.dwStyle = MB_OK;
-    EXPECT_EQ(MessageBoxIndirect(&params), IDOK);
+    EXPECT_EQ(answer, IDOK);
     ASSERT_NE(boxWindow, nullptr);
     ASSERT_NE(frameWindow, nullptr);
     // The border window stands at the box's place less (11, 10), 22 wider and 21 higher.
@@ -236,7 +213,7 @@ TEST_F(DialogBorderWindow, TheBorderWindowAnswersTheDialogsCaptionButtonsIconAnd
     manager()->Effects()->AllowGlowing = false;
     InputInjector input;
     input.click(onBorder(126, 20));
-    EXPECT_EQ(commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(recordedCommands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(DialogBorderWindow, AHotCloseButtonFadesInOverItsStepsOnTheBorderWindow) {
@@ -341,7 +318,7 @@ TEST_F(DialogBorderWindow, ResizingKeepsTheBorderWindowAroundAndBehindTheDialog)
     t.cx = 120;
     t.cy = 60;
     t.pixels = true;
-    dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+    dialog = CreateDialogIndirect(nullptr, &t, nullptr, RecordingDialogProcedure);
     testing_support::pumpMessages();
     ASSERT_NE(borderWindow(), nullptr);
     const RECT before = rectOf(dialog);

@@ -17,9 +17,6 @@ namespace {
 using namespace dialogtest;
 using namespace testskin;
 
-// A dialog procedure that ignores its cancel command: the dialog stays.
-INT_PTR stayingProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
 class DialogCancelPicture : public DialogSkinning {
 protected:
     HWND dialog = nullptr;
@@ -44,7 +41,8 @@ protected:
         t.cx = 120;
         t.cy = 60;
         t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, stayingProcedure);
+        // Its procedure ignores the cancel command: the dialog stays.
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, PlainDialogProcedure);
         testing_support::pumpMessages();
     }
 };

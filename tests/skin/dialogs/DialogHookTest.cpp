@@ -18,25 +18,6 @@ namespace {
 using namespace dialogtest;
 using namespace testskin;
 
-INT_PTR plainProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
-HWND makeDialog(DWORD style, std::vector<DialogItemTemplate> items = {}, HWND owner = nullptr) {
-    DialogTemplate t;
-    t.style = style;
-    t.x = 50;
-    t.y = 50;
-    t.cx = 200;
-    t.cy = 120;
-    t.pixels = true;
-    t.items = std::move(items);
-    HWND dialog = CreateDialogIndirect(nullptr, &t, owner, plainProcedure);
-    // A shown dialog's first paints walk its children.
-    testing_support::pumpMessages();
-    return dialog;
-}
-
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
 struct FreeObject {
     void operator()(TObject* object) const {
         if (object) object->Free();
@@ -92,20 +73,20 @@ TEST_F(DialogSkinning, TheMessageFormFollowsTheDialogRuleAndOtherFormsTheFormRul
 }
 
 TEST_F(DialogSkinning, APopupDialogNeedsABorder) {
-    HWND bare = makeDialog(WS_POPUP);
-    HWND bordered = makeDialog(WS_POPUP | WS_BORDER);
+    HWND bare = MakeDialog(WS_POPUP);
+    HWND bordered = MakeDialog(WS_POPUP | WS_BORDER);
     EXPECT_EQ(providerOf(bare), nullptr);
     EXPECT_NE(providerOf(bordered), nullptr);
 }
 
 TEST_F(DialogSkinning, ADialogPageInsideADialogIsNotATopLevelDialog) {
-    HWND outer = makeDialog(kDialogStyle);
+    HWND outer = MakeDialog(kDialogStyle);
     DialogTemplate page;
     page.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
     page.cx = 50;
     page.cy = 30;
     page.pixels = true;
-    HWND inner = CreateDialogIndirect(nullptr, &page, outer, plainProcedure);
+    HWND inner = CreateDialogIndirect(nullptr, &page, outer, PlainDialogProcedure);
     ASSERT_NE(inner, nullptr);
     EXPECT_NE(providerOf(outer), nullptr);
     EXPECT_EQ(providerOf(inner), nullptr);
@@ -113,11 +94,11 @@ TEST_F(DialogSkinning, ADialogPageInsideADialogIsNotATopLevelDialog) {
 
 TEST_F(DialogSkinning, BeyondTheDialogsLevelOnlyDialogsWithAToolBarAreSkinned) {
     ASSERT_EQ(vn_DialogsLevel, 2);
-    HWND first = makeDialog(kDialogStyle | WS_VISIBLE);
-    HWND second = makeDialog(kDialogStyle | WS_VISIBLE);
+    HWND first = MakeDialog(kDialogStyle | WS_VISIBLE);
+    HWND second = MakeDialog(kDialogStyle | WS_VISIBLE);
     ASSERT_EQ(VisibleDlgCount(), 2);
-    HWND plain = makeDialog(kDialogStyle | WS_VISIBLE);
-    HWND withToolBar = makeDialog(kDialogStyle | WS_VISIBLE, {{"ToolbarWindow32", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 20, 10}});
+    HWND plain = MakeDialog(kDialogStyle | WS_VISIBLE);
+    HWND withToolBar = MakeDialog(kDialogStyle | WS_VISIBLE, {{"ToolbarWindow32", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 100, 20, 10}});
     EXPECT_NE(providerOf(first), nullptr);
     EXPECT_NE(providerOf(second), nullptr);
     EXPECT_EQ(providerOf(plain), nullptr);
@@ -132,7 +113,7 @@ TEST_F(DialogSkinning, TheApplicationMayRefuseASystemDialog) {
         asked.push_back(data.DlgHandle);
         allowed = false;
     };
-    HWND dialog = makeDialog(kDialogStyle);
+    HWND dialog = MakeDialog(kDialogStyle);
     manager()->OnSysDlgInit = nullptr;
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), dialog);
@@ -141,13 +122,13 @@ TEST_F(DialogSkinning, TheApplicationMayRefuseASystemDialog) {
 }
 
 TEST_F(DialogSkinning, AClosedDialogsProviderIsFreedAtTheNextDestructionOnTheThread) {
-    HWND dialog = makeDialog(kDialogStyle | WS_VISIBLE);
+    HWND dialog = MakeDialog(kDialogStyle | WS_VISIBLE);
     TvnProvider* provider = providerOf(dialog);
     ASSERT_NE(provider, nullptr);
     const int index = vnSupportedList->IndexOf(provider);
     DestroyWindow(dialog);
     EXPECT_EQ(vnSupportedList->Get(index), provider) << "freed only once the dialog is gone";
-    HWND other = makeDialog(WS_POPUP);
+    HWND other = MakeDialog(WS_POPUP);
     DestroyWindow(other);
     // The list keeps its place; the entry is cleared.
     ASSERT_GT(vnSupportedList->Count(), index);
@@ -198,7 +179,7 @@ TEST_F(DialogSkinning, ChildWindowsGetTheAdapterOfTheirClassAndStyle) {
     ProbeRows rows;
     enum { text = 10, icon, etched, ownerStatic, grayFrame, edgeIcon, push, check, radio, group, ownerButton, hidden,
            plainBar, grip, ownerTabs, tabs, spin };
-    HWND dialog = makeDialog(kDialogStyle | WS_VISIBLE,
+    HWND dialog = MakeDialog(kDialogStyle | WS_VISIBLE,
                              {{"Static", "Text", WS_VISIBLE | SS_LEFT, 0, 0, 0, 50, 10, text},
                               {"Static", "", WS_VISIBLE | SS_ICON, 0, 0, 10, 16, 16, icon},
                               {"Static", "", WS_VISIBLE | SS_ETCHEDHORZ, 0, 0, 30, 50, 2, etched},
@@ -236,7 +217,7 @@ TEST_F(DialogSkinning, ChildWindowsGetTheAdapterOfTheirClassAndStyle) {
 TEST_F(DialogSkinning, PrintingVisitsTheVisibleChildrenAndTheChildrenOfHiddenOnes) {
     testing_support::MessageLog log;
     testing_support::SpyWindowClass spyClass{log, "QuaymorPrintedChild"};
-    HWND dialog = makeDialog(kDialogStyle | WS_VISIBLE,
+    HWND dialog = MakeDialog(kDialogStyle | WS_VISIBLE,
                              {{"QuaymorPrintedChild", "", WS_VISIBLE, 0, 0, 0, 40, 20, 1},
                               {"QuaymorPrintedChild", "", 0, 0, 50, 0, 40, 20, 2}});
     HWND shown = GetDlgItem(dialog, 1), hidden = GetDlgItem(dialog, 2);

@@ -16,8 +16,6 @@ using namespace dialogtest;
 using namespace testskin;
 using testing_support::windowPixel;
 
-INT_PTR plainProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
 // A panel class of an application that draws its content elsewhere.
 class TSilentPaintPanel : public TPanel {
 public:
@@ -50,18 +48,7 @@ protected:
     }
     // A hidden dialog of 200 x 120 client pixels; shown later, so that its first paint walks the
     // children the test put on it.
-    HWND make() {
-        DialogTemplate t;
-        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-        t.x = 50;
-        t.y = 50;
-        t.cx = 200;
-        t.cy = 120;
-        t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, plainProcedure);
-        testing_support::pumpMessages();
-        return dialog;
-    }
+    HWND make() { return dialog = MakeDialog(kDialogStyle); }
     template <class Panel>
     Panel* placePanel(Owned<Panel>& panel) {
         panel.reset(new Panel(nullptr));

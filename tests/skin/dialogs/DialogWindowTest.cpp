@@ -13,22 +13,10 @@ using namespace dialogtest;
 using namespace testskin;
 using testing_support::windowPixel;
 
-// The commands the dialog procedure received.
-std::vector<int> commands;
-
-INT_PTR recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 class DialogWindows : public DialogSkinning {
 protected:
     HWND dialog = nullptr;
 
-    void SetUp() override {
-        DialogSkinning::SetUp();
-        commands.clear();
-    }
     // A modeless dialog of 200 x 100 client pixels with the given style, shown.
     HWND make(DWORD style, std::vector<DialogItemTemplate> items = {}, DWORD exStyle = 0) {
         DialogTemplate t;
@@ -41,7 +29,7 @@ protected:
         t.title = "Dialog";
         t.pixels = true;
         t.items = std::move(items);
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, RecordingDialogProcedure);
         ShowWindow(dialog, SW_SHOW);
         testing_support::pumpMessages();
         return dialog;
@@ -116,7 +104,7 @@ TEST_F(DialogWindows, AHotAndAPressedButtonShowTheirFrames) {
     // Releasing it closes the dialog as its system command: the dialog is asked to cancel.
     SendMessage(dialog, WM_NCLBUTTONUP, HTCLOSE, screenPoint(w - 12, kRow));
     testing_support::pumpMessages();
-    EXPECT_EQ(commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(recordedCommands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(DialogWindows, AMinimizePressReleasedElsewhereLeavesTheDialogAlone) {

@@ -35,11 +35,11 @@ TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
     bool skinned = false;
     bool buttonAdapted = false, textAdapted = false;
     COLORREF buttonFace = 0, textBackground = 0;
-    int step = 0;
-    win::ScopedModalIdleHandler idle([&] {
-        if (step++ > 0) return false;
-        box = FindWindow(MAKEINTATOM(0x8002), "Title");
-        if (!box) return false;
+    // What lies under the box's top-left corner before it comes: the box is centred on the
+    // screen, so the desktop's own colour.
+    const COLORREF desktop = screenPixel(POINT{0, 0});
+    const int answer = ShowMessageBox("The skinned text", [&](HWND shown) {
+        box = shown;
         skinned = adapterOf(box) != nullptr;
         GetWindowRect(box, &bounds);
         const int w = bounds.Width(), h = bounds.Height();
@@ -80,18 +80,8 @@ TEST_F(DialogSkinning, MessageBoxIsDrawnFromTheSkinAndEnterAnswersOk) {
         }
         // The see-through top-left corner is cut out of the window: the desktop shows there.
         seenOnScreen = {screenPixel(POINT{bounds.Left + 1, bounds.Top + 1}), screenPixel(POINT{bounds.Left + 2, bounds.Top + 2})};
-        win::injectKey(VK_RETURN, true);
-        win::injectKey(VK_RETURN, false);
-        return true;
     });
-    // What lies under the box's top-left corner before it comes: the box is centred on the
-    // screen, so the desktop's own colour.
-    const COLORREF desktop = screenPixel(POINT{0, 0});
-    MSGBOXPARAMS params;
-    params.lpszText = "The skinned text";
-    params.lpszCaption = "Title";
-    params.dwStyle = MB_OK;
-    EXPECT_EQ(MessageBoxIndirect(&params), IDOK);
+    EXPECT_EQ(answer, IDOK);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(skinned);
     EXPECT_TRUE(buttonAdapted);

@@ -23,23 +23,6 @@ using namespace dialogtest;
 using testing_support::MessageLog;
 using testing_support::MessageSpy;
 
-INT_PTR plainProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
-HWND makeDialog(DWORD style) {
-    DialogTemplate t;
-    t.style = style;
-    t.x = 50;
-    t.y = 50;
-    t.cx = 200;
-    t.cy = 120;
-    t.pixels = true;
-    HWND dialog = CreateDialogIndirect(nullptr, &t, nullptr, plainProcedure);
-    testing_support::pumpMessages();
-    return dialog;
-}
-
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
 // How many skin commands `command` reached the window.
 int commands(const MessageLog& log, HWND window, WORD command) {
     int count = 0;
@@ -52,8 +35,8 @@ class SkinnedDialog : public DialogSkinning {
 protected:
     void SetUp() override {
         DialogSkinning::SetUp();
-        shown = makeDialog(kDialogStyle | WS_VISIBLE);
-        hidden = makeDialog(kDialogStyle);
+        shown = MakeDialog(kDialogStyle | WS_VISIBLE);
+        hidden = MakeDialog(kDialogStyle);
         ASSERT_NE(adapterOf(shown), nullptr);
         ASSERT_NE(adapterOf(hidden), nullptr);
         ASSERT_TRUE(IsWindowVisible(shown));

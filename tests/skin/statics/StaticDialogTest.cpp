@@ -40,7 +40,6 @@ TEST_F(StaticInDialog, MessageBoxTextIsWrittenOverTheSkinnedBackground) {
     HWND text = nullptr;
     bool adapted = false;
     std::vector<COLORREF> seen;
-    int step = 0;
     // The box's text "ab" stands in cells 0 and 1 of the message font (5 wide); row 4 crosses
     // the glyphs, column 4 lies between them, column 10 past the text.
     struct Sample {
@@ -54,24 +53,14 @@ TEST_F(StaticInDialog, MessageBoxTextIsWrittenOverTheSkinnedBackground) {
         {"between the glyphs: the dialog's colour", POINT{4, 4}, rgbOf(testskin::kDialogColor)},
         {"past the text", POINT{10, 4}, rgbOf(testskin::kDialogColor)},
     };
-    win::ScopedModalIdleHandler idle([&] {
-        if (step++ > 0) return false;
-        HWND box = FindWindow(MAKEINTATOM(0x8002), "Title");
-        if (!box) return false;
+    const int answer = ShowMessageBox("ab", [&](HWND box) {
         text = FindWindowEx(box, nullptr, "Static", nullptr);
-        if (!text) return false;
+        if (!text) return;
         TvnProvider* provider = providerOf(box);
         adapted = provider && dynamic_cast<TvnStaticWnd*>(provider->FindCtrlInList(text)) != nullptr;
         for (const Sample& s : samples) seen.push_back(windowPixel(text, s.at) & 0xFFFFFFu);
-        win::injectKey(VK_RETURN, true);
-        win::injectKey(VK_RETURN, false);
-        return true;
     });
-    MSGBOXPARAMS params;
-    params.lpszText = "ab";
-    params.lpszCaption = "Title";
-    params.dwStyle = MB_OK;
-    EXPECT_EQ(MessageBoxIndirect(&params), IDOK);
+    EXPECT_EQ(answer, IDOK);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(adapted);
     ASSERT_EQ(seen.size(), std::size(samples));

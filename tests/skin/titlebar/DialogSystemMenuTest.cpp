@@ -15,21 +15,10 @@ namespace {
 
 using menu_tests::MenuScript;
 
-std::vector<int> commands;
-
-INT_PTR recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 class DialogSystemMenu : public dialogtest::DialogSkinning {
 protected:
     HWND dialog = nullptr;
 
-    void SetUp() override {
-        DialogSkinning::SetUp();
-        commands.clear();
-    }
     void TearDown() override {
         if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
         DialogSkinning::TearDown();
@@ -43,7 +32,7 @@ protected:
         t.cy = 100;
         t.title = "Dialog";
         t.pixels = true;
-        dialog = CreateDialogIndirect(nullptr, &t, nullptr, recordingProcedure);
+        dialog = CreateDialogIndirect(nullptr, &t, nullptr, dialogtest::RecordingDialogProcedure);
         ShowWindow(dialog, SW_SHOW);
         testing_support::pumpMessages();
         TvnDialogWnd* adapter = adapterOf(dialog);
@@ -122,7 +111,7 @@ TEST_F(DialogSystemMenu, ARightClickOnTheCaptionDropsItAndTheChosenItemIsAComman
     EXPECT_FALSE(script.overran());
     EXPECT_GT(close.Right, close.Left);
     // The close command reaches the dialog as its cancel.
-    EXPECT_EQ(commands, (std::vector<int>{IDCANCEL}));
+    EXPECT_EQ(dialogtest::recordedCommands, (std::vector<int>{IDCANCEL}));
 }
 
 }  // namespace
