@@ -490,10 +490,7 @@ void TvSkinProvider::SetDrawNonClientArea(bool value) {
         }
     } else {
         // The frame, menu line and scroll bars go back to the system.
-        if (exBorderWnd_) {
-            exBorderWnd_.reset();
-            skinData_->BackgroundDirty = true;
-        }
+        InitExBorders(false);
         if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->Menu()) {
             m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
             menuSkinned_ = false;
