@@ -732,8 +732,7 @@ void TvSkinProvider::removeSkin(TMessage& message) {
 // Maximized with a border window, a skin title more than 4 pixels taller than the system caption
 // makes the caption band taller.
 void TvSkinProvider::updateTallTitle() {
-    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) &&
-                SysCaptHeight(Form) + 4 < ActualTitleHeight();
+    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) && ExtraTitleHeight() > 0;
 }
 
 void TvSkinProvider::newSkinUnskinned() {
