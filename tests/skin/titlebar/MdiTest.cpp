@@ -546,7 +546,9 @@ TEST_F(SkinnedMdi, TheCaptionOfAMaximizedChildIsDrawnOnItsParent) {
     DeleteObject(brush);
     ReleaseDC(hwnd(), dc);
     UpdateSkinCaption(providerOf(document));
-    EXPECT_EQ(windowPixel(hwnd(), spot), colorRef(provider->FormActive ? kTitleHotColor : kTitleColor));
+    // The parent is the active window: its caption shows the active look.
+    ASSERT_EQ(GetActiveWindow(), hwnd());
+    EXPECT_EQ(windowPixel(hwnd(), spot), colorRef(kTitleHotColor));
 }
 
 TEST_F(SkinnedMdi, HoldingAChildsDrawingHoldsItsParentsOnRequest) {
