@@ -490,10 +490,7 @@ void TvSkinProvider::SetDrawNonClientArea(bool value) {
         }
     } else {
         // The frame, menu line and scroll bars go back to the system.
-        if (exBorderWnd_) {
-            exBorderWnd_.reset();
-            skinData_->BackgroundDirty = true;
-        }
+        InitExBorders(false);
         if (TvSkinManager* m = manager(); m && m->SkinableMenus() && Form->Menu()) {
             m->SkinableMenus()->InitMenuLine(Form->Menu(), false);
             menuSkinned_ = false;
@@ -735,8 +732,7 @@ void TvSkinProvider::removeSkin(TMessage& message) {
 // Maximized with a border window, a skin title more than 4 pixels taller than the system caption
 // makes the caption band taller.
 void TvSkinProvider::updateTallTitle() {
-    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) &&
-                SysCaptHeight(Form) + 4 < ActualTitleHeight();
+    TallTitle = exBorderWnd_ && Form->HandleAllocated() && IsZoomed(Form->Handle()) && ExtraTitleHeight() > 0;
 }
 
 void TvSkinProvider::newSkinUnskinned() {
@@ -1585,24 +1581,21 @@ void TvSkinProvider::traceCorners() {
     const bool cached = IsCached(skinData_);
     const bool grew = client.Width() > prevClientRect_.Width() || client.Height() > prevClientRect_.Height();
     const bool shrank = client.Width() < prevClientRect_.Width() || client.Height() < prevClientRect_.Height();
-    auto atOldCorner = [&](const TvMaskData& md) {
+    // The picture's place in the bottom-right corner of the given client rectangle.
+    auto cornerOf = [&](const TvMaskData& md, const RECT& r) {
         const int w = WidthOfImage(md), h = HeightOfImage(md);
-        const RECT old{prevClientRect_.Right - w, prevClientRect_.Bottom - h, prevClientRect_.Right, prevClientRect_.Bottom};
-        InvalidateRect(window, &old, cached ? FALSE : TRUE);
+        const RECT corner{r.Right - w, r.Bottom - h, r.Right, r.Bottom};
+        InvalidateRect(window, &corner, cached ? FALSE : TRUE);
     };
     if (IsGripVisible(this) && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
         const TvMaskData& md = m->SkinImages()[static_cast<std::size_t>(m->ConstData.GripRightBottom)];
-        if (grew && !cached && prevClientRect_.Width() > 0) atOldCorner(md);
-        if (shrank) {
-            const int w = WidthOfImage(md), h = HeightOfImage(md);
-            const RECT now{client.Right - w, client.Bottom - h, client.Right, client.Bottom};
-            InvalidateRect(window, &now, cached ? FALSE : TRUE);
-        }
+        if (grew && !cached && prevClientRect_.Width() > 0) cornerOf(md, prevClientRect_);
+        if (shrank) cornerOf(md, client);
     }
     const TvGeneralData* section = skinData_->SectionData();
     if (!section || !(shrank || prevClientRect_.Width() == 0)) return;
     for (const int index : {section->ImgTopRight, section->ImgBottomRight})
-        if (m->IsValidImgIndex(index)) atOldCorner(m->SkinImages()[static_cast<std::size_t>(index)]);
+        if (m->IsValidImgIndex(index)) cornerOf(m->SkinImages()[static_cast<std::size_t>(index)], prevClientRect_);
 }
 
 // ---- Caption mouse ----

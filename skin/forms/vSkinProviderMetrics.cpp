@@ -33,6 +33,19 @@ bool isToolWindow(const TCustomForm* form) {
 // Read once: the caption heights never change while the program runs.
 int cachedCaption = 0, cachedSmallCaption = 0;
 
+// The window's rectangle and its client rectangle; empty for a window that is gone.
+RECT windowRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+RECT clientRectOf(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return r;
+}
+
 // The thickness of an adapter's bar while it is shown, else 0.
 int shownBar(TvnScrollWnd* adapter, bool vertical) {
     TvnScrollBar* bar = adapter ? (vertical ? adapter->FVertBar : adapter->FHorzBar) : nullptr;
@@ -100,29 +113,10 @@ int DiffBorder(TObject* borderForm) {
     return SysBorderWidth(bf->OwnerHandle(), bf, true) - SysBorderWidth(bf->OwnerHandle(), bf, false);
 }
 
-int GetWindowWidth(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r.Width();
-}
-
-int GetWindowHeight(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r.Height();
-}
-
-int GetClientWidth(HWND window) {
-    RECT r{};
-    GetClientRect(window, &r);
-    return r.Width();
-}
-
-int GetClientHeight(HWND window) {
-    RECT r{};
-    GetClientRect(window, &r);
-    return r.Height();
-}
+int GetWindowWidth(HWND window) { return windowRectOf(window).Width(); }
+int GetWindowHeight(HWND window) { return windowRectOf(window).Height(); }
+int GetClientWidth(HWND window) { return clientRectOf(window).Width(); }
+int GetClientHeight(HWND window) { return clientRectOf(window).Height(); }
 
 TPoint SkinMenuOffset(TvSkinProvider* provider) {
     TvnBorderForm* bf = provider->BorderForm();
@@ -236,9 +230,7 @@ int TvSkinProvider::CaptionWidth() {
     const HWND window = Form->Handle();
     const TRect shadow = ShadowSize();
     if (IsIconic(window) && Application && Application->MainForm() != Form) {
-        RECT wr;
-        GetWindowRect(window, &wr);
-        return wr.Width() + shadow.Left + shadow.Right;
+        return GetWindowWidth(window) + shadow.Left + shadow.Right;
     }
     return Form->Width() + 2 * DiffBorder(BorderForm()) + shadow.Left + shadow.Right;
 }
@@ -253,8 +245,7 @@ TPoint TvSkinProvider::FormLeftTop() {
         p.Y -= SysBorderHeight(window, BorderForm(), true) + (IsIconic(window) ? 0 : CaptionHeight(true));
         return TPoint{p.X, p.Y};
     }
-    RECT wr;
-    GetWindowRect(window, &wr);
+    const RECT wr = windowRectOf(window);
     return TPoint{wr.Left, wr.Top};
 }
 

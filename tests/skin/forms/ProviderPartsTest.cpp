@@ -126,7 +126,8 @@ TEST_F(ProviderParts, ADoubleClickOnTheIconClosesTheFormWithItsPaintingHeldForUn
     for (const bool skinnedPopups : {true, false}) {
         build();
         skin->manager->SetSkinnedPopups(skinnedPopups);
-        bool heldAtClose = !skinnedPopups;
+        // Starts at the other answer: a close that never reaches OnClose fails.
+        bool heldAtClose = skinnedPopups;
         form->OnClose = [&](TObject*, TCloseAction& action) {
             heldAtClose = provider->SkinData()->PaintSuspended;
             action = caHide;

@@ -101,6 +101,25 @@ protected:
         return item;
     }
     HWND hwnd() const { return frame->Handle(); }
+    // An off-screen picture of `width` x `height` filled with `marker`, then `paint` drawing
+    // into its DC: the pixel at `probe` afterwards.
+    static COLORREF paintedPixel(int width, int height, COLORREF marker, POINT probe, const std::function<void(HDC)>& paint) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP target = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, target);
+        HBRUSH brush = CreateSolidBrush(marker);
+        const RECT all{0, 0, width, height};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        paint(dc);
+        const COLORREF pixel = GetPixel(dc, probe.X, probe.Y);
+        SelectObject(dc, old);
+        DeleteObject(target);
+        DeleteDC(dc);
+        return pixel;
+    }
     LRESULT hitAt(int x, int y) {
         return SendMessage(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(kFrameLeft + x), static_cast<WORD>(kFrameTop + y)));
     }
@@ -294,21 +313,8 @@ TEST_F(SkinnedMdi, TheClientsEraseLeavesTheAreaToAMaximizedChildAndToAnAnimation
     // Far from the child at (10, 10) of 120 x 90.
     const POINT probe{r.Width() - 40, r.Height() - 40};
     auto erase = [&](LRESULT& result) {
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP target = CreateCompatibleBitmap(screen, r.Width(), r.Height());
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, target);
-        HBRUSH brush = CreateSolidBrush(kMarker);
-        const RECT all{0, 0, r.Width(), r.Height()};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        result = SendMessage(client, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        const COLORREF pixel = GetPixel(dc, probe.X, probe.Y);
-        SelectObject(dc, old);
-        DeleteObject(target);
-        DeleteDC(dc);
-        return pixel;
+        return paintedPixel(r.Width(), r.Height(), kMarker, probe,
+                            [&](HDC dc) { result = SendMessage(client, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0); });
     };
     LRESULT result = 0;
     EXPECT_EQ(erase(result), colorRef(kMdiAreaColor));
@@ -540,7 +546,9 @@ TEST_F(SkinnedMdi, TheCaptionOfAMaximizedChildIsDrawnOnItsParent) {
     DeleteObject(brush);
     ReleaseDC(hwnd(), dc);
     UpdateSkinCaption(providerOf(document));
-    EXPECT_EQ(windowPixel(hwnd(), spot), colorRef(provider->FormActive ? kTitleHotColor : kTitleColor));
+    // The parent is the active window: its caption shows the active look.
+    ASSERT_EQ(GetActiveWindow(), hwnd());
+    EXPECT_EQ(windowPixel(hwnd(), spot), colorRef(kTitleHotColor));
 }
 
 TEST_F(SkinnedMdi, HoldingAChildsDrawingHoldsItsParentsOnRequest) {
@@ -590,23 +598,12 @@ TEST_F(SkinnedMdi, APrintOfTheParentHoldsItsClientAndAHiddenChildPrintsNothing) 
     testing_support::pumpMessages();
     constexpr COLORREF kMarker = RGB(1, 2, 3);
     auto print = [&](HWND window, POINT probe) {
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP target = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, target);
-        HBRUSH brush = CreateSolidBrush(kMarker);
-        const RECT all{0, 0, kFrameWidth, kFrameHeight};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        const int saved = SaveDC(dc);
-        SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
-        RestoreDC(dc, saved);
-        const COLORREF pixel = GetPixel(dc, probe.X, probe.Y);
-        SelectObject(dc, old);
-        DeleteObject(target);
-        DeleteDC(dc);
-        return pixel;
+        return paintedPixel(kFrameWidth, kFrameHeight, kMarker, probe, [&](HDC dc) {
+            // The form leaves the DC at its client's origin; the pixel is read as the caller sees it.
+            const int saved = SaveDC(dc);
+            SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT);
+            RestoreDC(dc, saved);
+        });
     };
     // The child under the maximized one: nothing, not even its caption.
     EXPECT_EQ(print(under->Handle(), POINT{60, 11}), kMarker);
