@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -42,23 +40,11 @@ COLORREF over(COLORREF c, COLORREF d, int a) {
     return RGB(over(GetRValue(c), GetRValue(d), a), over(GetGValue(c), GetGValue(d), a), over(GetBValue(c), GetBValue(d), a));
 }
 
-// Runs `action`; whenever it sleeps on the virtual clock, `sample` runs and the clock moves on
-// 12 ms. Returns how many times it slept.
+// Runs `action`; whenever it sleeps on the virtual clock, `sample` hears the step's number and
+// the clock moves on 12 ms. Returns how many times it slept.
 int eachStep(rtl::VirtualClock& clock, const std::function<void()>& action, const std::function<void(int)>& sample) {
-    std::atomic<bool> done{false};
     int steps = 0;
-    std::thread helper([&] {
-        std::uint64_t next = clock.waitsBegun() + 1;
-        while (!done) {
-            if (!clock.awaitWaitsBegun(next, 50)) continue;
-            sample(steps++);
-            ++next;
-            clock.advance(12);
-        }
-    });
-    action();
-    done = true;
-    helper.join();
+    testing_support::sampleEachSleep(clock, 12, [&] { sample(steps++); }, action);
     return steps;
 }
 
