@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,13 +31,6 @@
 
 namespace formtest {
 namespace {
-
-// One channel of an opaque picture pixel c shown at constant opacity a over d, as the screen
-// composes a layered window: (c x a + 127) div 255 + (d x (255 - a) + 127) div 255, at most 255.
-int over(int c, int d, int a) { return std::min(255, (c * a + 127) / 255 + (d * (255 - a) + 127) / 255); }
-COLORREF over(COLORREF c, COLORREF d, int a) {
-    return RGB(over(GetRValue(c), GetRValue(d), a), over(GetGValue(c), GetGValue(d), a), over(GetBValue(c), GetBValue(d), a));
-}
 
 // Runs `action`; whenever it sleeps on the virtual clock, `sample` hears the step's number and
 // the clock moves on 12 ms. Returns how many times it slept.
@@ -140,7 +132,7 @@ TEST_F(BorderAnimation, ShowDrawsInTheBorderWindowAndGivesItsShapeBack) {
     // n = 36 div 12 = 3: four frames at 255 / 3 = 85 a step: 85, 170, 255, 255.
     ASSERT_EQ(steps, 4);
     const COLORREF title = colorRef(kTitleHotColor);
-    const std::vector<COLORREF> expected{over(title, desktop, 85), over(title, desktop, 170), title, title};
+    const std::vector<COLORREF> expected{composed(title, 85, desktop), composed(title, 170, desktop), title, title};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(borderWindow(), border);
     EXPECT_TRUE(hasRegion(border));
@@ -244,7 +236,7 @@ TEST_F(BorderAnimation, SkinChangeCrossFadesIntoANewBorderWindow) {
     // new window lies above the old one; the old picture at 255 hides the desktop.
     ASSERT_EQ(steps, 4);
     const COLORREF blue = RGB(0, 0, 255), newTitle = colorRef(kNewTitle);
-    const std::vector<COLORREF> expected{over(newTitle, blue, 85), over(newTitle, blue, 170), newTitle, newTitle};
+    const std::vector<COLORREF> expected{composed(newTitle, 85, blue), composed(newTitle, 170, blue), newTitle, newTitle};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(IsWindow(oldBorder));
     const HWND newBorder = borderWindow();
