@@ -281,6 +281,8 @@ TForm* takeBorderWindow(TvnBorderForm* border) {
 
 // ---- Forms ----
 
+int FormOpacity(const TCustomForm* form) { return form->AlphaBlend() ? form->AlphaBlendValue() : 255; }
+
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind) {
     if (!provider || !provider->SkinData() || !provider->Form) return;
     TCustomForm* form = provider->Form;
