@@ -47,9 +47,6 @@ void sendToForm(TForm* form, TMessage& message) {
         SendMessage(form->ClientHandle(), message.Msg, message.WParam, message.LParam);
 }
 
-// The form's own opacity: its AlphaBlendValue when it blends, else opaque.
-int opacityOf(TForm* form) { return form->AlphaBlend() ? form->AlphaBlendValue() : 255; }
-
 // The title height the forms were last maximized for.
 int rememberedTitleHeight = 0;
 
@@ -134,7 +131,7 @@ void LockForms(TvSkinManager* manager) {
         provider->Flags |= kLockedByLockForms;
         if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow) {
             const HWND window = border->BorderWindow->Handle();
-            if (provider->KeptPicture) SetFormBlendValue(window, provider->KeptPicture.get(), opacityOf(form));
+            if (provider->KeptPicture) SetFormBlendValue(window, provider->KeptPicture.get(), FormOpacity(form));
             SetWindowRgn(window, border->MakeRgn(0, 0), FALSE);
         }
         SendMessage(form->Handle(), WM_SETREDRAW, 0, 0);
@@ -161,7 +158,7 @@ void UnLockForms(TvSkinManager* manager, bool animate) {
             const TvnSkinChanging* changing = manager->AnimEffects()->SkinChanging();
             if (changing->Active) {
                 if (provider->DrawNonClientArea())
-                    AnimShowControl(form, changing->Time, opacityOf(form), changing->Mode);
+                    AnimShowControl(form, changing->Time, FormOpacity(form), changing->Mode);
                 else
                     AnimShowControl(form, 0, 255, atFading);
             }
@@ -189,7 +186,7 @@ void UnLockForms(TvSkinManager* manager, bool animate) {
                 RedrawWindow(form->Handle(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
                 if (border) {
                     SetWindowRgn(border->BorderWindow->Handle(), border->MakeRgn(0, 0), FALSE);
-                    border->UpdateExBordersPos(true, opacityOf(form));
+                    border->UpdateExBordersPos(true, FormOpacity(form));
                 }
             } else {
                 RedrawWindow(form->Handle(), nullptr, nullptr,

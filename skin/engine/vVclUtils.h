@@ -138,6 +138,9 @@ extern TBitmap* AnimBmp;
 // The one timer of hide animations, owned by the application; nil until the first hide.
 extern TvnHideTimer* vnHideTimer;
 
+// The form's own opacity: its AlphaBlendValue when it blends, else opaque.
+int FormOpacity(const TCustomForm* form);
+
 // Shows a skinned form through a layered window in steps of 12 ms: its opacity rises to
 // `blendValue` (and with atAero its picture grows from three quarters to full size). The window
 // is the form's extended border window when it has one (it gets its shape back at the end), else

@@ -281,6 +281,8 @@ TForm* takeBorderWindow(TvnBorderForm* border) {
 
 // ---- Forms ----
 
+int FormOpacity(const TCustomForm* form) { return form->AlphaBlend() ? form->AlphaBlendValue() : 255; }
+
 void AnimShowForm(TvSkinProvider* provider, int time, int blendValue, TvnAnimType kind) {
     if (!provider || !provider->SkinData() || !provider->Form) return;
     TCustomForm* form = provider->Form;
@@ -544,11 +546,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
         TvnBorderForm* border = provider->BorderForm();
         // The picture before the change: the one the provider kept, else its form image as it is.
         std::unique_ptr<TBitmap> old = std::move(provider->KeptPicture);
-        if (border && !old && provider->SkinData()->CacheBitmap) {
-            TBitmap* cache = provider->SkinData()->CacheBitmap;
-            old.reset(CreateBmp32(cache->Width(), cache->Height()));
-            BitBlt(old->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
-        }
+        if (border && !old && provider->SkinData()->CacheBitmap) old.reset(copyOf(provider->SkinData()->CacheBitmap));
         provider->PaintAll();
         TBitmap* cache = provider->SkinData()->CacheBitmap;
         if (!cache || cache->Empty()) return;

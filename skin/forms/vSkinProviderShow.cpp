@@ -22,8 +22,6 @@ constexpr std::intptr_t kLibraryWindowTag = -98;
 // The form image is frozen for an animation; blend on moving runs.
 constexpr std::uint32_t kImageFrozen = 0x200, kBlendOnMoving = 0x80;
 
-int formAlpha(TCustomForm* form) { return form->AlphaBlend() ? form->AlphaBlendValue() : 255; }
-
 }  // namespace
 
 bool InAnimation(TvSkinProvider* provider) { return provider && provider->PaintingLocked; }
@@ -49,7 +47,7 @@ void TvSkinProvider::showImageOnBorder() {
     if (!border || !border->HandleAllocated()) return;
     const HWND window = border->Handle();
     SetWindowRgn(window, exBorderWnd_->MakeRgn(0, 0), FALSE);
-    SetFormBlendValue(window, skinData_->CacheBitmap, formAlpha(Form));
+    SetFormBlendValue(window, skinData_->CacheBitmap, FormOpacity(Form));
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);

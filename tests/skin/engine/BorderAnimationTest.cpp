@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -35,30 +32,11 @@
 namespace formtest {
 namespace {
 
-// One channel of an opaque picture pixel c shown at constant opacity a over d, as the screen
-// composes a layered window: (c x a + 127) div 255 + (d x (255 - a) + 127) div 255, at most 255.
-int over(int c, int d, int a) { return std::min(255, (c * a + 127) / 255 + (d * (255 - a) + 127) / 255); }
-COLORREF over(COLORREF c, COLORREF d, int a) {
-    return RGB(over(GetRValue(c), GetRValue(d), a), over(GetGValue(c), GetGValue(d), a), over(GetBValue(c), GetBValue(d), a));
-}
-
-// Runs `action`; whenever it sleeps on the virtual clock, `sample` runs and the clock moves on
-// 12 ms. Returns how many times it slept.
+// Runs `action`; whenever it sleeps on the virtual clock, `sample` hears the step's number and
+// the clock moves on 12 ms. Returns how many times it slept.
 int eachStep(rtl::VirtualClock& clock, const std::function<void()>& action, const std::function<void(int)>& sample) {
-    std::atomic<bool> done{false};
     int steps = 0;
-    std::thread helper([&] {
-        std::uint64_t next = clock.waitsBegun() + 1;
-        while (!done) {
-            if (!clock.awaitWaitsBegun(next, 50)) continue;
-            sample(steps++);
-            ++next;
-            clock.advance(12);
-        }
-    });
-    action();
-    done = true;
-    helper.join();
+    testing_support::sampleEachSleep(clock, 12, [&] { sample(steps++); }, action);
     return steps;
 }
 
@@ -154,7 +132,7 @@ TEST_F(BorderAnimation, ShowDrawsInTheBorderWindowAndGivesItsShapeBack) {
     // n = 36 div 12 = 3: four frames at 255 / 3 = 85 a step: 85, 170, 255, 255.
     ASSERT_EQ(steps, 4);
     const COLORREF title = colorRef(kTitleHotColor);
-    const std::vector<COLORREF> expected{over(title, desktop, 85), over(title, desktop, 170), title, title};
+    const std::vector<COLORREF> expected{composed(title, 85, desktop), composed(title, 170, desktop), title, title};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(borderWindow(), border);
     EXPECT_TRUE(hasRegion(border));
@@ -258,7 +236,7 @@ TEST_F(BorderAnimation, SkinChangeCrossFadesIntoANewBorderWindow) {
     // new window lies above the old one; the old picture at 255 hides the desktop.
     ASSERT_EQ(steps, 4);
     const COLORREF blue = RGB(0, 0, 255), newTitle = colorRef(kNewTitle);
-    const std::vector<COLORREF> expected{over(newTitle, blue, 85), over(newTitle, blue, 170), newTitle, newTitle};
+    const std::vector<COLORREF> expected{composed(newTitle, 85, blue), composed(newTitle, 170, blue), newTitle, newTitle};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(IsWindow(oldBorder));
     const HWND newBorder = borderWindow();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -283,32 +284,39 @@ protected:
         time.advance(15 * 13);
         return dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
     }
+    // A form minimized with a 200 ms flight, no taskbar: its timer.
+    TvnMinTimer* flying() {
+        showForms(false);
+        auto* minimizing = skin->manager->AnimEffects()->Minimizing();
+        minimizing->Active = true;
+        minimizing->Time = 200;
+        SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    }
+    struct Tick {
+        int alpha, left, top;
+    };
+    // Each tick of 15 ms shows the fly window's alpha and corner as listed.
+    void expectTicks(TvnMinTimer* timer, std::initializer_list<Tick> ticks) {
+        for (const Tick& t : ticks) {
+            time.advance(15);
+            ASSERT_NE(timer->FlyForm, nullptr);
+            RECT r;
+            GetWindowRect(timer->FlyForm->Handle(), &r);
+            EXPECT_EQ(timer->Alpha, t.alpha);
+            EXPECT_EQ(r.Left, t.left);
+            EXPECT_EQ(r.Top, t.top);
+        }
+    }
 };
 
 TEST_F(MinimizeFlight, FramesFlyTowardTheCornerAndFade) {
-    showForms(false);
-    auto* minimizing = skin->manager->AnimEffects()->Minimizing();
-    minimizing->Active = true;
-    minimizing->Time = 200;
-    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
+    TvnMinTimer* timer = flying();
     ASSERT_NE(timer, nullptr);
     // No taskbar: the flight goes to (0, 0). 200 / 15 = 13 ticks; alpha step 255 / 12 = 21.25;
     // the centre (250, 200) moves by (-250 / 13, -200 / 13) = (-19.23, -15.38) a tick, so the
     // 300 x 200 fly window's corner is at (round(250 - 19.23 k) - 150, round(200 - 15.38 k) - 100).
-    struct Tick {
-        int alpha, left, top;
-    };
-    const Tick ticks[] = {{234, 81, 85}, {213, 62, 69}, {192, 42, 54}};
-    for (const Tick& t : ticks) {
-        time.advance(15);
-        ASSERT_NE(timer->FlyForm, nullptr);
-        RECT r;
-        GetWindowRect(timer->FlyForm->Handle(), &r);
-        EXPECT_EQ(timer->Alpha, t.alpha);
-        EXPECT_EQ(r.Left, t.left);
-        EXPECT_EQ(r.Top, t.top);
-    }
+    expectTicks(timer, {{234, 81, 85}, {213, 62, 69}, {192, 42, 54}});
     // The rest of the 13 ticks: 171, 150, ..., 3, 0; then the flight has ended.
     time.advance(15 * 10);
     EXPECT_EQ(timer->Alpha, 0);
@@ -368,6 +376,33 @@ TEST_F(MinimizeFlight, RestoreFliesBackAndShowsTheForm) {
     EXPECT_FALSE(IsIconic(form->Handle()));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+// Restoring a form whose flight is still on its way turns the flight around: the picture flies
+// back along the path it came and the form shows where it was.
+TEST_F(MinimizeFlight, RestoringWhileTheFormStillFliesTurnsTheFlightAround) {
+    TvnMinTimer* timer = flying();
+    ASSERT_NE(timer, nullptr);
+    // The corners after ticks 1 to 3 as above: (81, 85), (62, 69), (42, 54).
+    time.advance(15 * 3);
+    ASSERT_EQ(timer->Alpha, 192);
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    // Back by the same steps: 192 + 21.25 = 213.25 -> 213 at the tick-2 place, then
+    // 213 + 21.25 = 234.25 -> 234 at the tick-1 place.
+    expectTicks(timer, {{213, 62, 69}, {234, 81, 85}});
+    // 234 + 21.25 = 255.25 reaches full alpha: the flight ends and the form is back where it was
+    // (its end waits 20 ms on the clock, which the driver moves on).
+    testing_support::ClockDriver driver(time.clock(), 5);
+    time.advance(15);
+    EXPECT_EQ(timer->Alpha, 255);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(provider->Flags & 0x500u, 0u);
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    EXPECT_EQ(r.Left, kLeft);
+    EXPECT_EQ(r.Top, kTop);
 }
 
 TEST_F(MinimizeFlight, TheApplicationComingBackRestoresAMainFormMinimizedWithoutAFlight) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,6 +36,15 @@ constexpr int kLeft = 100, kTop = 100, kWidth = 300, kHeight = 200;
 // A 0xAARRGGBB image pixel as the COLORREF a DC reads.
 inline COLORREF colorRef(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 inline COLORREF colorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
+
+// A picture pixel of channel value c shown at constant opacity a over a screen channel d (the
+// picture is opaque, so its own alpha scaled by a is a), as the screen composes a layered window:
+// (c a + 127) div 255 + (d (255 - a) + 127) div 255, at most 255.
+inline int composed(int c, int a, int d) { return std::min(255, (c * a + 127) / 255 + (d * (255 - a) + 127) / 255); }
+inline COLORREF composed(COLORREF c, int a, COLORREF d) {
+    return RGB(composed(GetRValue(c), a, GetRValue(d)), composed(GetGValue(c), a, GetGValue(d)),
+               composed(GetBValue(c), a, GetBValue(d)));
+}
 
 inline POINT at(int x, int y) { return POINT{kLeft + x, kTop + y}; }
 

@@ -2,10 +2,12 @@
 // the menu is tracked, and a click on an item opening its skinned popup.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Menu.h"
 #include "skin/engine/vSkinManager.h"
@@ -28,7 +30,8 @@ protected:
     TMenuItem* open = nullptr;
     int opened = 0;
 
-    void showWithMenu() {
+    // `beforeMenu` runs with the items made, before the form takes its menu.
+    void showWithMenu(const std::function<void()>& beforeMenu = {}) {
         auto owned = std::make_unique<FormsSkin>();
         skin = std::move(owned);
         form.reset(new TForm(nullptr));
@@ -45,6 +48,7 @@ protected:
         edit->SetCaption("Edit");
         menu->Items()->Add(file);
         menu->Items()->Add(edit);
+        if (beforeMenu) beforeMenu();
         form->SetMenu(menu);
         provider = new TvSkinProvider(form.get());
         provider->SetShowAppIcon(false);
@@ -79,6 +83,35 @@ TEST_F(MenuLine, TheLineAndItsItemsAreDrawnFromTheSkin) {
     // The picture of the line is kept for the items' background.
     ASSERT_NE(provider->MenuLineImage(), nullptr);
     EXPECT_EQ(provider->MenuLineImage()->Height(), provider->GetLinesCount() * provider->MenuHeight() + 1);
+}
+
+// An item shows the image of its menu's image list before its caption.
+TEST_F(MenuLine, AnItemShowsItsImageListGlyph) {
+    constexpr COLORREF kGlyph = RGB(0, 200, 0);
+    showWithMenu([this] {
+        auto* images = new TImageList(form.get());
+        images->SetWidth(12);
+        images->SetHeight(12);
+        std::unique_ptr<TBitmap> glyph(new TBitmap());
+        glyph->SetSize(12, 12);
+        glyph->Canvas()->Brush()->SetColor(static_cast<TColor>(kGlyph));
+        glyph->Canvas()->FillRect(TRect{0, 0, 12, 12});
+        images->Add(glyph.get(), nullptr);
+        menu->SetImages(images);
+        file->SetImageIndex(0);
+    });
+    ASSERT_TRUE(provider->MenuLineSkinned());
+
+    const RECT withImage = itemRect(0), without = itemRect(1);
+    ASSERT_GE(withImage.Bottom - withImage.Top, 12);
+    // The image at left 3, centred: top = (item height - 12) div 2.
+    const int top = withImage.Top + (withImage.Bottom - withImage.Top - 12) / 2;
+    EXPECT_EQ(screenPixel(POINT{withImage.Left + 3, top}), kGlyph);
+    EXPECT_EQ(screenPixel(POINT{withImage.Left + 14, top + 11}), kGlyph);
+    EXPECT_NE(screenPixel(POINT{withImage.Left + 2, top}), kGlyph);
+    EXPECT_NE(screenPixel(POINT{withImage.Left + 15, top}), kGlyph);
+    // An item without an image index shows none.
+    EXPECT_EQ(countOnScreen(without, kGlyph), 0);
 }
 
 TEST_F(MenuLine, AClickOnAnItemShowsItHotAndOpensItsSkinnedPopup) {

@@ -4,7 +4,6 @@
 // the caption cover laid over the caption while the system draws its own.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -21,14 +20,6 @@
 namespace formtest {
 namespace {
 
-// A picture pixel of channel value c shown at constant opacity a over a screen channel d (the
-// picture is opaque, so its own alpha scaled by a is a): (c a + 127) div 255 + (d (255 - a) + 127)
-// div 255, at most 255.
-int composed(int c, int a, int d) { return std::min(255, (c * a + 127) / 255 + (d * (255 - a) + 127) / 255); }
-COLORREF composed(COLORREF c, int a, COLORREF d) {
-    return RGB(composed(GetRValue(c), a, GetRValue(d)), composed(GetGValue(c), a, GetGValue(d)),
-               composed(GetBValue(c), a, GetBValue(d)));
-}
 // Within one step of each channel.
 bool near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
