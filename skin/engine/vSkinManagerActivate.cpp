@@ -208,10 +208,7 @@ bool minimizeMainForm(TvSkinManager* manager, TMessage&) {
     }
     if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow) {
         border->InUpdate = true;
-        TForm* window = border->BorderWindow;
-        border->BorderWindow = nullptr;
-        window->WindowProc = border->OldBorderProc;
-        window->Free();
+        border->FreeWindow();
         border->InUpdate = false;
     }
     return false;

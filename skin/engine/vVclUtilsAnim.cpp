@@ -201,8 +201,7 @@ namespace {
 // Where the border window stands for its owner's window rectangle: left and up by the frame and
 // shadow it adds (a maximized form whose title is taller than the caption has its own offset).
 POINT borderOrigin(TvnBorderForm* border, const RECT& ownerRect, bool tallTitle) {
-    const int dy = tallTitle ? border->ShadowSize().Top + DiffTitle(border) + 4 : border->OffsetY();
-    return POINT{ownerRect.Left - border->OffsetX(), ownerRect.Top - dy};
+    return POINT{ownerRect.Left - border->OffsetX(), ownerRect.Top - border->WindowOffsetY(tallTitle)};
 }
 
 // The border window, made when missing, as the window an animation is drawn in.
@@ -269,12 +268,8 @@ void endShow(HWND owner, HWND window, TvnBorderForm* border) {
 // the border (none when it had none: it must outlive the window it bordered) and to its own
 // procedure, and the border object lets it go.
 TForm* takeBorderWindow(TvnBorderForm* border) {
-    const HWND handle = borderWindowOf(border);
-    TForm* window = border->BorderWindow;
-    SetWindowLongPtr(handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(border->OldOwnerWnd));
-    window->WindowProc = border->OldBorderProc;
-    border->BorderWindow = nullptr;
-    return window;
+    SetWindowLongPtr(borderWindowOf(border), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(border->OldOwnerWnd));
+    return border->ReleaseWindow();
 }
 
 }  // namespace
@@ -505,11 +500,7 @@ namespace {
 void crossFadeBorder(TCustomForm* form, TvSkinProvider* provider, TvnBorderForm* border, std::unique_ptr<TBitmap> old,
                      TBitmap* picture, int n, int finalOpacity, TvnAnimType kind) {
     // The old window keeps showing the old picture; it leaves the border object.
-    std::unique_ptr<TForm, FreeComponent> previous(border->BorderWindow);
-    if (previous) {
-        if (previous->HandleAllocated()) previous->WindowProc = border->OldBorderProc;
-        border->BorderWindow = nullptr;
-    }
+    std::unique_ptr<TForm, FreeComponent> previous(border->ReleaseWindow());
     const HWND window = borderWindowOf(border);
     SetWindowRgn(window, nullptr, FALSE);
     RECT r;

@@ -1151,7 +1151,7 @@ void TvSkinProvider::RepaintButton(int code) {
         // caption lies where the border window puts it.
         to.X -= DiffBorder(border) + ShadowSize().Left;
         if (!IsZoomed(window)) to.Y -= DiffTitle(border) + ShadowSize().Top;
-        else if (TallTitle) to.Y -= ShadowSize().Top + DiffTitle(border) + 4;
+        else if (TallTitle) to.Y -= border->WindowOffsetY(true);
         else to.Y -= border->OffsetY();
     }
     BitBlt(dc, to.X, to.Y, r.Width(), r.Height(), dcOf(image), r.Left, r.Top, SRCCOPY);

@@ -59,10 +59,7 @@ void TvSkinProvider::dropHideCover() { HideCover.reset(); }
 void TvSkinProvider::dropBorderWindow() {
     if (!exBorderWnd_ || !exBorderWnd_->BorderWindow) return;
     exBorderWnd_->InUpdate = true;
-    TForm* window = exBorderWnd_->BorderWindow;
-    exBorderWnd_->BorderWindow = nullptr;
-    window->WindowProc = exBorderWnd_->OldBorderProc;
-    window->Free();
+    exBorderWnd_->FreeWindow();
     exBorderWnd_->InUpdate = false;
 }
 

@@ -42,13 +42,18 @@ TvnBorderForm::TvnBorderForm(TObject* owner)
 
 TvnBorderForm::~TvnBorderForm() {
     KillAnimations();
+    FreeWindow();
+}
+
+TForm* TvnBorderForm::ReleaseWindow() {
     TForm* window = BorderWindow;
     BorderWindow = nullptr;
-    if (window && window->HandleAllocated()) {
-        // The form's procedure goes back before the form goes.
-        window->WindowProc = OldBorderProc;
-    }
-    if (window) window->Free();
+    if (window) window->WindowProc = OldBorderProc;
+    return window;
+}
+
+void TvnBorderForm::FreeWindow() {
+    if (TForm* window = ReleaseWindow()) window->Free();
 }
 
 TvSkinManager* TvnBorderForm::manager() { return SkinData ? SkinData->GetSkinManager() : nullptr; }
@@ -129,6 +134,10 @@ int TvnBorderForm::OffsetY() {
     return ShadowSize().Top + t - SysBorderWidth(OwnerHandle(), this, false) - c;
 }
 
+int TvnBorderForm::WindowOffsetY(bool tallTitle) {
+    return tallTitle ? ShadowSize().Top + DiffTitle(this) + 4 : OffsetY();
+}
+
 // ---- Following the owner ----
 
 void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
@@ -151,10 +160,7 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
             return;
         }
         if (!IsWindowVisible(owner) && (provider->Flags == 0 || provider->Flags == 0x8000)) {
-            TForm* window = BorderWindow;
-            BorderWindow = nullptr;
-            if (window) window->WindowProc = OldBorderProc;
-            if (window) window->Free();
+            FreeWindow();
             SkinData->BackgroundDirty = true;
             return;
         }
@@ -215,7 +221,7 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
         return;
     }
     const int dx = OffsetX();
-    const int dy = provider && provider->TallTitle ? ShadowSize().Top + DiffTitle(this) + 4 : OffsetY();
+    const int dy = WindowOffsetY(provider && provider->TallTitle);
     const int bw = image->Width(), bh = image->Height();
     if (!anchorSet) anchor = IsIconic(owner) || (flags & 0x1) ? GetWindow(owner, GW_HWNDPREV) : owner;
     const HWND window = BorderWindow->Handle();

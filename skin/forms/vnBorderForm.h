@@ -59,6 +59,9 @@ public:
     TRect ShadowSize();
     int OffsetX();
     int OffsetY();
+    // How far the window stands above its owner: the frame and shadow, or for a maximized form
+    // whose title is taller than the caption, the shadow and the title's extra height.
+    int WindowOffsetY(bool tallTitle);
 
     TObject* ParentObject = nullptr;
     TvSkinProvider* SkinProvider = nullptr;
@@ -68,6 +71,11 @@ public:
     bool MouseRgnChanging = false;
     TForm* BorderWindow = nullptr;
     TWndMethod OldBorderProc;
+    // Lets the window go: it gets its own procedure back and this object forgets it; the caller
+    // owns it now (null when there was none).
+    TForm* ReleaseWindow();
+    // Lets the window go and frees it.
+    void FreeWindow();
     bool InUpdate = false;
     TBitmap* ShadowTemplate = nullptr;
     HWND OldOwnerWnd = nullptr;

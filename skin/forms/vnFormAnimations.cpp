@@ -245,10 +245,7 @@ void TvnMinTimer::TimeHandler() {
                 SetWindowLongW(FormWnd, GWL_EXSTYLE, GetWindowLongW(FormWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
             }
             if (ExBorder) {
-                TForm* window = ExBorder->BorderWindow;
-                ExBorder->BorderWindow = nullptr;
-                if (window) window->WindowProc = ExBorder->OldBorderProc;
-                if (window) window->Free();
+                ExBorder->FreeWindow();
                 FlyForm = nullptr;
                 if (Application && Application->MainFormOnTaskBar() && Application->MainForm())
                     SetActiveWindow(Application->MainForm()->Handle());

@@ -45,11 +45,7 @@ TEST_F(FormPainting, ABorderWindowThatLostItsWindowGetsItBackWithTheFormsPaint) 
     const HWND border = borderWindow();
     ASSERT_NE(border, nullptr);
     // The border window's own window goes (as at a minimize), the object stays.
-    TvnBorderForm* frame = provider->BorderForm();
-    TForm* window = frame->BorderWindow;
-    frame->BorderWindow = nullptr;
-    window->WindowProc = frame->OldBorderProc;
-    window->Free();
+    provider->BorderForm()->FreeWindow();
     InvalidateRect(hwnd(), nullptr, FALSE);
     UpdateWindow(hwnd());
     const HWND again = borderWindow();
