@@ -16,6 +16,20 @@ bool isPayloadCharacter(char c)
     return (code >= 48 && code <= 87) || (code >= 96 && code <= 119);
 }
 
+// Talkers of AIS equipment: those of IEC 61162-1 (base station AB, dependent base station AD,
+// mobile station AI, aid to navigation AN, receiving station AR, limited base station AS,
+// transmitting station AT, simplex repeater AX, base station BS, physical shore station SA) and
+// BI, which the station has always taken.
+constexpr char aisTalkers[][3] = {"AB", "AD", "AI", "AN", "AR", "AS", "AT", "AX", "BI", "BS", "SA"};
+
+bool isAisTalker(char first, char second)
+{
+    for (const char* talker : aisTalkers)
+        if (talker[0] == first && talker[1] == second)
+            return true;
+    return false;
+}
+
 bool isChannelCharacter(char c)
 {
     return c == 'A' || c == 'B' || c == 'C' || c == '1' || c == '2' || c == '3';
@@ -74,7 +88,7 @@ bool isVdmSentence(const char* line)
         return false;
     if (line[0] != '!' && line[0] != '$')
         return false;
-    if ((line[1] != 'A' && line[1] != 'B') || (line[2] != 'I' && line[2] != 'S'))
+    if (!isAisTalker(line[1], line[2]))
         return false;
     if (line[3] != 'V' || line[4] != 'D' || (line[5] != 'M' && line[5] != 'O'))
         return false;
@@ -192,11 +206,16 @@ bool AISParser::parse(const char* line)
     fragmentCount = count;
     fragmentNumber = number;
     sequenceId = sequence;
-    channel = count == 1 ? line[12] : line[13];
 
-    // The channel field as it stands after the sequence field, for matching fragments.
+    // The channel field follows the sequence field, which may be empty or hold one digit.
     const int channelField = isDigit(line[11]) ? 13 : 12;
     const char ownChannel = line[channelField] == ',' ? '\0' : line[channelField];
+    channel = ownChannel;
+
+    // A line numbered outside its own count belongs to no message: it is dropped before it can
+    // touch a message being assembled.
+    if (number < 1 || number > count)
+        return false;
 
     // The assembly this fragment belongs to: its own for a single fragment; the slot of its
     // sequence and channel for a first fragment (claimed only once the fragment proves sound);
@@ -210,10 +229,12 @@ bool AISParser::parse(const char* line)
         claim = target < 0;
     } else {
         target = findSlot(sequence, ownChannel, false);
-        if (target < 0)
-            return false; // an orphan: nothing of it can be used
-        const Assembly& slot = assemblies_[target];
-        if (number != slot.held + 1 || count != slot.count) {
+        // An orphan, or a fragment of another message (its count differs): nothing of it can be
+        // used, and the message being assembled may still complete.
+        if (target < 0 || count != assemblies_[target].count)
+            return false;
+        // A fragment was lost between: the message can no longer complete.
+        if (number != assemblies_[target].held + 1) {
             release(target);
             return false;
         }
@@ -223,8 +244,6 @@ bool AISParser::parse(const char* line)
             release(target);
         return false;
     };
-    if (number < 1 || number > count)
-        return drop();
 
     const int fillBits = line[length - 4] - '0';
     const int payloadLast = length - 6;
@@ -268,6 +287,7 @@ bool AISParser::parse(const char* line)
     assembly.touched = lines_;
     assembly.lines.append(line, static_cast<std::size_t>(length));
     assembly.lines += "\r\n";
+    channel = assembly.channel;
     current_ = target;
     return number == count;
 }

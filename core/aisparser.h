@@ -27,7 +27,8 @@ enum : int {
 // Tests the NMEA 0183 checksum of a line without CR/LF; 0 when present and correct.
 int checkNmeaChecksum(const char* line);
 
-// True when the line has the form of an AIS VDM/VDO sentence. Does not look at the checksum.
+// True when the line has the form of an AIS VDM/VDO sentence from a talker of AIS equipment
+// (AB, AD, AI, AN, AR, AS, AT, AX, BI, BS, SA). Does not look at the checksum.
 bool isVdmSentence(const char* line);
 
 // Types 1, 2 and 3.
@@ -225,9 +226,10 @@ public:
     // A single-fragment line is a message of its own. A fragment numbered 1 of several starts a
     // message in the assembly of its sequence identifier and channel (restarting one already
     // there). A later fragment joins the assembly of its sequence identifier whose channel is the
-    // same, or where either carries none; it must carry the next number and the same fragment
-    // count, otherwise that assembly and the fragment are dropped. An orphan fragment (no
-    // assembly to join) is dropped alone. A payload over MAX_FRAGMENT_CHARACTERS, a message
+    // same, or where either carries none, and whose fragment count is its own; when it does not
+    // carry the next number, a fragment was lost, and that assembly and the fragment are dropped.
+    // An orphan fragment (no assembly to join) and a line numbered outside its own count (0, or
+    // above the count) are dropped alone. A payload over MAX_FRAGMENT_CHARACTERS, a message
     // growing beyond PAYLOAD_BYTES or a fill-bit count above the payload's bits drop the fragment
     // and its assembly as well. After a drop heldFragments() reads 0.
     bool parse(const char* line);
@@ -265,7 +267,8 @@ public:
     std::int32_t sequenceId = 0;
     std::int32_t fragmentCount = 0;
     std::int32_t fragmentNumber = 0;
-    // Taken from a fixed place: position 12 for single-fragment lines, 13 otherwise.
+    // The radio channel field ("A", "B", "C", "1"-"3"; '\0' when empty) of the message held now,
+    // taken from the first of its fragments that carries one; of the line itself when dropped.
     char channel = 0;
     std::uint32_t mmsi = 0;
 

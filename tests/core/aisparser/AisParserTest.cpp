@@ -141,18 +141,34 @@ TEST_F(AisParser, TwoFragmentsWithUnevenFirstBitCountKeepEveryBit)
     EXPECT_EQ(r.spare, 0);
 }
 
-TEST_F(AisParser, ChannelIsTakenFromItsFixedPlace)
+TEST_F(AisParser, ChannelIsTakenFromTheChannelField)
 {
     const std::string bits = positionReport(1, 0, 0).bits();
-    // One fragment with a sequence digit: the comma after the digit.
-    parser.parse(toSentences(bits, {}, "4", "A")[0].c_str());
-    EXPECT_EQ(parser.channel, ',');
-    EXPECT_EQ(parser.sequenceId, 4);
-    // Several fragments with empty sequence and channel: the first payload character.
-    const auto lines = toSentences(bits, {10}, "", "");
-    parser.parse(lines[0].c_str());
-    EXPECT_EQ(parser.channel, lines[0][13]);
-    EXPECT_EQ(parser.sequenceId, 0);
+    const std::string typeNineteen = header(19, 2).put(0, 312 - 38).bits(); // armoured, it starts with "C"
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        char channel;
+        int sequence;
+    };
+    const Case cases[] = {
+        {"one fragment with a sequence digit", toSentences(bits, {}, "4", "C"), 'C', 4},
+        {"one fragment without a sequence", toSentences(bits, {}, "", "B"), 'B', 0},
+        {"one fragment on channel 2", toSentences(bits, {}, "", "2"), '2', 0},
+        {"one fragment without a channel", toSentences(bits, {}, "7", ""), '\0', 7},
+        {"two fragments without a sequence", toSentences(bits, {10}, "", "A"), 'A', 0},
+        {"two fragments without sequence or channel", toSentences(typeNineteen, {20}, "", ""), '\0', 0},
+        {"two fragments, the channel on the first only",
+         {toSentences(bits, {10}, "6", "B")[0], toSentences(bits, {10}, "6", "")[1]}, 'B', 6},
+    };
+    for (const Case& c : cases) {
+        AISParser fresh;
+        fresh.reset();
+        ASSERT_TRUE(feed(fresh, c.lines)) << c.name;
+        EXPECT_EQ(fresh.channel, c.channel) << c.name;
+        EXPECT_EQ(fresh.sequenceId, c.sequence) << c.name;
+    }
+    EXPECT_EQ(toSentences(typeNineteen, {20}, "", "")[0].substr(0, 14), "!AIVDM,2,1,,,C");
 }
 
 TEST_F(AisParser, TextMapsTheSixBitAlphabet)
@@ -354,6 +370,9 @@ std::vector<AssemblyCase> assemblyCases()
     const std::string single = toSentence(positionReport(1005, 0, 0).bits());
     const std::string numberZero = withChecksum("AIVDM,2,0,1,A,000000,0");
     const std::string numberAboveCount = withChecksum("AIVDM,2,3,1,A,000000,0");
+    const std::string twoOfOne = withChecksum("AIVDM,1,2,1,A,000000,0");
+    const std::string countZero = withChecksum("AIVDM,0,0,1,A,000000,0");
+    const std::string oneOfZero = withChecksum("AIVDM,0,1,1,,000000,0");
     return {
         {"two fragments in order", {{a[0], false, 1}, {a[1], true, 2}}, 1001},
         {"first fragment restarts the assembly", {{a[0], false, 1}, {b[0], false, 1}, {b[1], true, 2}}, 1002},
@@ -361,14 +380,20 @@ std::vector<AssemblyCase> assemblyCases()
          {{a[0], false, 1}, {b[1], false, 0}, {a[1], true, 2}}, 1001},
         {"a later fragment on another channel is an orphan",
          {{a[0], false, 1}, {onChannelB[1], false, 0}, {a[1], true, 2}}, 1001},
-        {"other fragment count drops both", {{a[0], false, 1}, {countThree[1], false, 0}}, 0},
+        {"a fragment of another count leaves the assembly be",
+         {{a[0], false, 1}, {countThree[1], false, 0}, {a[1], true, 2}}, 1001},
         {"skipped fragment drops both",
          {{threeParts[0], false, 1}, {threeParts[2], false, 0}, {threeParts[1], false, 0}}, 0},
         {"repeated first fragment restarts", {{a[0], false, 1}, {a[0], false, 1}, {a[1], true, 2}}, 1001},
         {"orphan later fragment is dropped", {{a[1], false, 0}}, 0},
         {"orphan after a completed and reset message", {{single, true, 1}, {a[1], false, 0}}, 0},
-        {"fragment number zero is dropped", {{a[0], false, 1}, {numberZero, false, 0}}, 0},
-        {"fragment number above count is dropped", {{numberAboveCount, false, 0}}, 0},
+        {"fragment number zero is dropped alone", {{a[0], false, 1}, {numberZero, false, 0}, {a[1], true, 2}}, 1001},
+        {"fragment number above count is dropped alone",
+         {{a[0], false, 1}, {numberAboveCount, false, 0}, {a[1], true, 2}}, 1001},
+        {"fragment 2 of 1 is dropped alone", {{a[0], false, 1}, {twoOfOne, false, 0}, {a[1], true, 2}}, 1001},
+        {"fragment count zero is dropped alone",
+         {{a[0], false, 1}, {countZero, false, 0}, {oneOfZero, false, 0}, {a[1], true, 2}}, 1001},
+        {"a line numbered outside its count starts nothing", {{numberAboveCount, false, 0}, {a[1], false, 0}}, 0},
         {"lost last fragment: the next message starts clean",
          {{a[0], false, 1}, {single, true, 1}}, 1005},
         {"interleaved messages on two channels both complete",
@@ -407,6 +432,8 @@ TEST_F(AisParser, FragmentAssemblyRules)
         if (c.decodedMmsi != 0) {
             fresh.decode();
             EXPECT_EQ(fresh.mmsi, c.decodedMmsi) << c.name;
+            // Nothing of a dropped line found its way into the message.
+            EXPECT_EQ(fresh.totalBits(), fresh.messageType == 5 ? 424 : 168) << c.name;
         }
     }
 }
