@@ -95,39 +95,59 @@ bool Quaymor::load() {
     return true;
 }
 
+namespace {
+
+// The record on which a message of `type` is rated; noKind for types without a rate limit.
+std::int32_t recordKind(std::uint32_t type, std::uint8_t partNumber) {
+    switch (type) {
+    case 1: case 2: case 3: case 4: case 18: case 19:
+        return Quaymor::positionKind;
+    case 5:
+        return Quaymor::voyageKind;
+    case 24:
+        return partNumber == 0 ? Quaymor::staticPartAKind : Quaymor::staticPartBKind;
+    default:
+        return Quaymor::noKind;
+    }
+}
+
+} // namespace
+
 void Quaymor::forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latitude,
-                      std::int32_t longitude, const char* text) {
+                      std::int32_t longitude, const char* text, std::uint8_t partNumber) {
+    if (destinationCount_ == 0)
+        return;
+    const std::uint32_t now = nowSeconds();
+    const std::int32_t kind = recordKind(type, partNumber);
+    TTargetState* record = kind == noKind ? nullptr : &touchTarget(mmsi, kind, latitude, longitude);
+    // Static data goes out only while a position of the same vessel is known, and the box is
+    // judged on that position.
+    const bool staticData = kind != noKind && kind != positionKind;
+    const TTargetState* position = staticData ? findPosition(mmsi) : nullptr;
+    if (staticData && position == nullptr)
+        return;
+    // Messages that carry or stand for a position are judged by the box; the others are not.
+    const bool boxed = record != nullptr || type == 9;
+    const std::int32_t boxLatitude = position ? position->latitude : latitude;
+    const std::int32_t boxLongitude = position ? position->longitude : longitude;
+
     int chosen[maxDestinations];
     std::size_t count = 0;
     for (int i = 0; i < static_cast<int>(destinationCount_); ++i) {
-        bool send = false;
-        switch (type) {
-        case 1: case 2: case 3: case 4: case 18: case 19: {
-            TTargetState& record = touchTarget(mmsi, positionKind, latitude, longitude);
-            send = typeAllowed(type, i) && rateAllows(record, i) && inBox(latitude, longitude, i);
-            break;
-        }
-        case 5: case 24: {
-            // Static data goes out only while a position of the same vessel is known, and the box
-            // is judged on that position.
-            TTargetState& record = touchTarget(mmsi, staticKind, latitude, longitude);
-            if (typeAllowed(type, i) && rateAllows(record, i)) {
-                const TTargetState* position = findPosition(mmsi);
-                send = position != nullptr && inBox(position->latitude, position->longitude, i);
-            }
-            break;
-        }
-        case 9:
-            send = typeAllowed(type, i) && inBox(latitude, longitude, i);
-            break;
-        default:
-            send = typeAllowed(type, i);
-            break;
-        }
-        if (send)
-            chosen[count++] = i;
+        if (!typeAllowed(type, i))
+            continue;
+        if (record != nullptr && !rateAllows(*record, i, now))
+            continue;
+        if (boxed && !inBox(boxLatitude, boxLongitude, i))
+            continue;
+        chosen[count++] = i;
     }
     sendToEach(chosen, count, text);
+    if (record == nullptr)
+        return;
+    for (std::size_t k = 0; k < count; ++k)
+        if (targets_[k].Sent)
+            record->lastSent[chosen[k]] = now;
 }
 
 void Quaymor::forwardOther(const char* text) {
@@ -208,13 +228,9 @@ const TTargetState* Quaymor::findPosition(std::uint32_t mmsi) const {
     return found == recordIndex_.end() ? nullptr : &*found->second;
 }
 
-bool Quaymor::rateAllows(TTargetState& record, int index) {
-    const std::uint32_t now = nowSeconds();
+bool Quaymor::rateAllows(const TTargetState& record, int index, std::uint32_t now) const {
     // Unsigned: a clock set back gives a large difference, which passes.
-    if (now - record.lastSent[index] < destinations_[index].DST)
-        return false;
-    record.lastSent[index] = now;
-    return true;
+    return now - record.lastSent[index] >= destinations_[index].DST;
 }
 
 bool Quaymor::inBox(std::int32_t latitude, std::int32_t longitude, int index) const {
@@ -226,5 +242,6 @@ bool Quaymor::inBox(std::int32_t latitude, std::int32_t longitude, int index) co
 }
 
 bool Quaymor::typeAllowed(std::uint32_t type, int index) const {
-    return (destinations_[index].MSG_FLAGS >> ((type - 1) & 31)) & 1;
+    // The mask has bits for types 1 to 27 only; the other types match none of its bits.
+    return type >= 1 && type <= 27 && ((destinations_[index].MSG_FLAGS >> (type - 1)) & 1) != 0;
 }

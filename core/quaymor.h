@@ -40,19 +40,24 @@ struct TUsers {
 // What the forwarder remembers of one vessel and one kind of message.
 struct TTargetState {
     std::uint32_t MMSI = 0;
-    std::int32_t kind = 0;
+    std::int32_t kind = 0; // one of Quaymor's record kinds
     std::uint32_t lastTouched = 0; // seconds since 1970
     std::int32_t latitude = 0;     // at the last touch, 1/600000 degree
     std::int32_t longitude = 0;
-    std::uint32_t lastSent[12] = {}; // per destination index; 0 = never
+    // Per destination index, when a message of this record was last sent there; 0 = never.
+    std::uint32_t lastSent[12] = {};
 };
 
 class Quaymor {
 public:
     static constexpr int maxDestinations = 12;
-    // Kinds of forwarding record.
-    static constexpr std::int32_t positionKind = 1; // types 1-4, 18, 19
-    static constexpr std::int32_t staticKind = 5;   // types 5, 24
+    // Kinds of forwarding record. Each kind keeps its own interval per vessel and destination, so
+    // that a class B unit's part A, sent just before its part B, leaves part B its own allowance.
+    static constexpr std::int32_t noKind = 0;          // types without a rate limit
+    static constexpr std::int32_t positionKind = 1;    // types 1-4, 18, 19
+    static constexpr std::int32_t voyageKind = 5;      // type 5
+    static constexpr std::int32_t staticPartAKind = 6; // type 24 part A (the name)
+    static constexpr std::int32_t staticPartBKind = 7; // type 24 part B (call sign, type, dimensions)
     // A record untouched for longer than this many seconds is dropped.
     static constexpr std::uint32_t recordLifetime = 120;
 
@@ -68,11 +73,14 @@ public:
     // out of its range), rows left out beyond 12, a list that is empty or cannot be read.
     const std::vector<std::string>& loadReport() const { return loadReport_; }
 
-    // Forwards one complete AIS message to every destination whose tests it passes. `text` holds
-    // the message's sentences, each followed by CR LF. Positions in 1/600000 degree: the message's
-    // own for types 1-4, 9, 18, 19, otherwise 0, 0.
+    // Forwards one complete AIS message to every destination whose tests it passes: its type in
+    // the mask (types 1-27 only), the interval since the vessel's last message of the same kind
+    // sent there, the area box, and for static data a known position of the vessel. A message is
+    // rated as sent to a destination only once it went out there. `text` holds the message's
+    // sentences, each followed by CR LF. Positions in 1/600000 degree: the message's own for types
+    // 1-4, 9, 18, 19, otherwise 0, 0. `partNumber` is a type-24 message's part number (0: part A).
     void forward(std::uint32_t type, std::uint32_t mmsi, std::int32_t latitude, std::int32_t longitude,
-                 const char* text);
+                 const char* text, std::uint8_t partNumber = 0);
     // Forwards a sentence that is not an AIS message (followed by CR LF) to every destination.
     void forwardOther(const char* text);
 
@@ -97,7 +105,8 @@ private:
     TTargetState& touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
                               std::int32_t longitude);
     const TTargetState* findPosition(std::uint32_t mmsi) const;
-    bool rateAllows(TTargetState& record, int index);
+    // Whether the record's interval to destination `index` has passed; stamps nothing.
+    bool rateAllows(const TTargetState& record, int index, std::uint32_t now) const;
     bool inBox(std::int32_t latitude, std::int32_t longitude, int index) const;
     bool typeAllowed(std::uint32_t type, int index) const;
     void clearTargets();

@@ -105,6 +105,7 @@ void TfrmMain::handleCompleteMessage() {
     std::uint32_t mmsi = parser->mmsi;
     std::int32_t latitude = 0;
     std::int32_t longitude = 0;
+    std::uint8_t partNumber = 0;
     switch (type) {
     case 1:
     case 2:
@@ -138,6 +139,7 @@ void TfrmMain::handleCompleteMessage() {
         break;
     case 24:
         mmsi = parser->staticReport.mmsi;
+        partNumber = parser->staticReport.partNumber;
         break;
     default:
         break;
@@ -151,7 +153,7 @@ void TfrmMain::handleCompleteMessage() {
         distance = greatCircleDistance(stationLatitude, stationLongitude, latitude, longitude);
         distanceComputed = true;
     }
-    forwarder->forward(type, mmsi, latitude, longitude, messageText.c_str());
+    forwarder->forward(type, mmsi, latitude, longitude, messageText.c_str(), partNumber);
     if (!labelled)
         appendDump("MSG" + std::to_string(type));
 

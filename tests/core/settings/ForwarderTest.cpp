@@ -141,8 +141,15 @@ TEST_F(ForwarderTest, RateLimitIsKeptPerVesselAndKind) {
     forwarder.forward(1, 211000001, 0, 0, position.c_str());
     forwarder.forward(3, 211000001, 0, 0, position.c_str()); // same vessel, same kind
     forwarder.forward(1, 211000002, 0, 0, position.c_str()); // another vessel
-    forwarder.forward(5, 211000001, 0, 0, "static\r\n");     // another kind of the first vessel
-    EXPECT_EQ(receiver.take(), (std::vector<std::string>{position, position, "static\r\n"}));
+    // Static data and the two parts of a class B unit's static report: three kinds of their own.
+    forwarder.forward(5, 211000001, 0, 0, "static\r\n");
+    forwarder.forward(24, 211000001, 0, 0, "part A\r\n", 0);
+    forwarder.forward(24, 211000001, 0, 0, "part B\r\n", 1);
+    forwarder.forward(24, 211000001, 0, 0, "part B as 3\r\n", 3);
+    forwarder.forward(5, 211000001, 0, 0, "static\r\n");
+    forwarder.forward(24, 211000001, 0, 0, "part A\r\n", 0);
+    EXPECT_EQ(receiver.take(),
+              (std::vector<std::string>{position, position, "static\r\n", "part A\r\n", "part B\r\n"}));
 }
 
 TEST_F(ForwarderTest, MessageTypeMaskSelectsTypes) {
@@ -152,7 +159,10 @@ TEST_F(ForwarderTest, MessageTypeMaskSelectsTypes) {
         bool forwarded;
     } cases[] = {
         {134217727, 27, true}, {33554431, 27, false}, {33554431, 26, false}, {33554431, 25, true},
-        {1 << 20, 21, true},   {1 << 20, 20, false},  {134217727, 0, false}, {0xFFFFFFFFLL, 0, true},
+        {1 << 20, 21, true},   {1 << 20, 20, false},  {134217727, 0, false}, {0xFFFFFFFFLL, 0, false},
+        // Types beyond 27 have no bit of the mask, whatever bits it holds.
+        {0xFFFFFFFFLL, 28, false}, {0xFFFFFFFFLL, 32, false}, {134217727, 33, false}, {1, 33, false},
+        {134217727, 59, false}, {0xFFFFFFFFLL, 63, false}, {0xFFFFFFFFLL, 27, true},
     };
     for (const auto& c : cases) {
         TemporaryFolder caseFolder;
