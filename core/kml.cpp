@@ -237,6 +237,9 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
     {
         std::lock_guard listLock(vessels.mutex());
         for (TVessel& vessel : vessels.vessels()) {
+            // A vessel that sends no position stays on the list but has no place on the map.
+            if (!positionAvailable(vessel.latitude, vessel.longitude))
+                continue;
             const int direction =
                 static_cast<int>(std::floor(vessel.courseOverGround / 10.0 * 32.0 / 360.0 + 0.5)) % 32;
             if (vessel.shipType > 99)

@@ -14,8 +14,8 @@ constexpr double PI = 3.141592653589793;
 // Radius of the sphere on which distances are measured, in metres.
 constexpr double EARTH_RADIUS = 6356752.33;
 constexpr double METRES_PER_NAUTICAL_MILE = 1852.0;
-constexpr std::int64_t LATITUDE_LIMIT = 54000000;   // 90 degrees, excluded
-constexpr std::int64_t LONGITUDE_LIMIT = 108000000; // 180 degrees, included
+constexpr std::int64_t LATITUDE_LIMIT = 54000000;   // 90 degrees
+constexpr std::int64_t LONGITUDE_LIMIT = 108000000; // 180 degrees
 
 bool positionsInRange(std::int32_t latitude1, std::int32_t longitude1, std::int32_t latitude2,
                       std::int32_t longitude2)
@@ -263,6 +263,11 @@ double greatCircleDistance(std::int32_t latitude1, std::int32_t longitude1, std:
     // Rounding can carry the sum of nearly equal points past 1, outside the arc cosine's domain.
     const double clamped = std::fmin(1.0, std::fmax(-1.0, cosine));
     return std::acos(clamped) * EARTH_RADIUS / METRES_PER_NAUTICAL_MILE;
+}
+
+bool positionAvailable(std::int32_t latitude, std::int32_t longitude)
+{
+    return std::llabs(latitude) <= LATITUDE_LIMIT && std::llabs(longitude) <= LONGITUDE_LIMIT;
 }
 
 TVesselsList::iterator VesselList::findVessel(std::uint32_t mmsi)

@@ -62,6 +62,10 @@ std::uint16_t rhumbBearing(std::int32_t latitude1, std::int32_t longitude1, std:
 double greatCircleDistance(std::int32_t latitude1, std::int32_t longitude1, std::int32_t latitude2,
                            std::int32_t longitude2);
 
+// Whether a position (1/10000 minute) lies on the globe: latitude within 90 degrees and longitude
+// within 180 degrees either way. AIS sends latitude 91 and longitude 181 when it has no position.
+bool positionAvailable(std::int32_t latitude, std::int32_t longitude);
+
 // Where the station stands, from its settings; distance and bearing are computed only when known.
 struct StationPosition {
     bool known = false;

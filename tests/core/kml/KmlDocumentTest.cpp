@@ -1,9 +1,13 @@
 #include "KmlTestSupport.h"
 
 #include "core/kml.h"
+#include "tests/core/aisparser/AisSentenceWriter.h"
+#include "tests/core/road/Gpsdecode.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 using namespace kml_test;
@@ -334,4 +338,77 @@ TEST_F(KmlDocumentTest, BuilderLockWaitsForTheHolderOnThePlatformClock) {
     // Released again by the waiter's scope.
     EXPECT_TRUE(station->kmlBuilderMutex.try_lock());
     station->kmlBuilderMutex.unlock();
+}
+
+TEST_F(KmlDocumentTest, VesselWithoutPositionStaysListedButHasNoPlacemark) {
+    station->siteName = "Quay";
+    struct Case {
+        int type;
+        std::int32_t latitude, longitude; // 1/10000 minute
+        bool placed;
+    };
+    const Case cases[] = {
+        {1, 54600000, 108600000, false},  // 91 and 181 degrees: not available
+        {18, 54600000, 108600000, false}, // the same from a class B unit
+        {1, 54600000, 600000, false},     // latitude alone not available
+        {1, 3000000, 108600000, false},   // longitude alone not available
+        {1, 54000000, 108000000, true},   // the pole and the date line are places
+        {1, -54000000, -108000000, true},
+        {1, 3000000, 600000, true},
+    };
+    std::vector<std::string> lines;
+    std::uint32_t mmsi = 217000000;
+    for (const Case& c : cases) {
+        aistest::MessageBits m;
+        m.put(static_cast<std::uint64_t>(c.type), 6).put(0, 2).put(++mmsi, 30);
+        if (c.type == 1)
+            m.put(0, 4).putSigned(-128, 8).put(0, 10);
+        else
+            m.put(0, 8).put(0, 10);
+        m.put(0, 1).putSigned(c.longitude, 28).putSigned(c.latitude, 27).put(3600, 12).put(511, 9).put(60, 6);
+        m.put(0, 168 - m.size());
+        lines.push_back(aistest::toSentence(m.bits()));
+    }
+    const std::vector<std::string> decoded = road_test::gpsdecodeAis(lines);
+    ASSERT_EQ(decoded.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(road_test::jsonField(decoded[i], "type"), std::to_string(cases[i].type));
+        EXPECT_EQ(road_test::jsonField(decoded[i], "lat"), std::to_string(cases[i].latitude));
+        EXPECT_EQ(road_test::jsonField(decoded[i], "lon"), std::to_string(cases[i].longitude));
+    }
+
+    for (const std::string& line : lines)
+        station->dispatchLine(line);
+    EXPECT_EQ(station->vessels.count(), std::size(cases));
+    EXPECT_EQ(station->lblSnapshot->Caption(), std::to_string(std::size(cases)));
+    EXPECT_EQ(station->lblM[0]->value(), 6u);
+    EXPECT_EQ(station->lblM[17]->value(), 1u);
+
+    for (const bool fileMode : {false, true}) {
+        const std::string document = build(fileMode);
+        EXPECT_TRUE(wellFormed(document, folder));
+        std::size_t placed = 0;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            placed += cases[i].placed;
+            EXPECT_EQ(document.find("<tr><td>MMSI</td><td>" + std::to_string(217000001 + i) + "</td></tr>") !=
+                          std::string::npos,
+                      cases[i].placed)
+                << "vessel " << i << ", file mode " << fileMode;
+        }
+        EXPECT_EQ(countOf(document, "<Placemark>"), placed);
+        EXPECT_EQ(countOf(document, "<coordinates>180,90,0.0</coordinates>"), 1u);
+        EXPECT_EQ(countOf(document, "<coordinates>-180,-90,0.0</coordinates>"), 1u);
+    }
+
+    // The vessels without a position add nothing at all to the document: it reads the same
+    // without them.
+    const std::string withAll = build(false);
+    {
+        std::lock_guard lock(station->vessels.mutex());
+        station->vessels.vessels().remove_if([](const TVessel& vessel) {
+            return std::abs(vessel.latitude) > 54000000 || std::abs(vessel.longitude) > 108000000;
+        });
+    }
+    EXPECT_EQ(station->vessels.count(), 3u);
+    EXPECT_EQ(build(false), withAll);
 }
