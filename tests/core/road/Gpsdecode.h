@@ -16,19 +16,23 @@ namespace road_test {
 inline bool gpsdecodeInstalled() { return std::system("command -v gpsdecode >/dev/null 2>&1") == 0; }
 
 // One JSON object per AIS message that gpsdecode decodes from `lines` (CR LF after each), in
-// order; the other sentences it reads are left out.
-inline std::vector<std::string> gpsdecodeAis(const std::vector<std::string>& lines) {
+// order; the other sentences it reads are left out. Its complaints go to `complaints`, one line
+// each, when given.
+inline std::vector<std::string> gpsdecodeAis(const std::vector<std::string>& lines,
+                                             std::vector<std::string>* complaints = nullptr) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("quaymor-gpsdecode-" + std::to_string(std::random_device()()));
     fs::create_directories(folder);
     const fs::path input = folder / "sentences.txt";
     const fs::path output = folder / "decoded.json";
+    const fs::path errors = folder / "errors.txt";
     {
         std::ofstream file(input, std::ios::binary);
         for (const std::string& line : lines)
             file << line << "\r\n";
     }
-    const std::string command = "gpsdecode -s -u -j < '" + input.string() + "' > '" + output.string() + "' 2>/dev/null";
+    const std::string command = "gpsdecode -s -u -j < '" + input.string() + "' > '" + output.string() + "' 2>'" +
+                                errors.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> objects;
     std::ifstream file(output);
@@ -36,6 +40,11 @@ inline std::vector<std::string> gpsdecodeAis(const std::vector<std::string>& lin
     while (std::getline(file, object)) {
         if (object.find("\"class\":\"AIS\"") != std::string::npos)
             objects.push_back(object);
+    }
+    if (complaints) {
+        std::ifstream errorFile(errors);
+        for (std::string complaint; std::getline(errorFile, complaint);)
+            complaints->push_back(complaint);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -128,17 +128,34 @@ protected:
     void feed(const std::string& line) { window.dispatchLine(line); }
     void advanceSeconds(int seconds) { clock->advance(static_cast<rtl::Ticks>(seconds) * 1000); }
 
-    // Writes params.db with the three tables and one active destination per receiver, and loads
-    // the destinations into the forwarder as Start does.
+    // Writes params.db with the three tables and one active destination without interval per
+    // receiver, and loads the destinations into the forwarder as Start does.
     void forwardTo(const std::vector<UdpReceiver*>& receivers) {
-        std::string sql = settings_test::allTables();
+        std::vector<std::string> rows;
         for (UdpReceiver* receiver : receivers)
-            sql += "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-                   std::to_string(receiver->port()) + ",1,'test',0);\n";
+            rows.push_back(usersRow(*receiver, ",DST", ",0"));
+        loadDestinations(rows);
+    }
+
+    // An INSERT of one destination for `receiver`; `columns` and `values` (each starting with a
+    // comma) give further fields, the others keep the defaults of the users table as the program
+    // creates it (ACTIVE 1, DST 30, no box).
+    static std::string usersRow(const UdpReceiver& receiver, const std::string& columns = "",
+                                const std::string& values = "") {
+        return "INSERT INTO users (USERIP,UDPPORT,NAME" + columns + ") VALUES ('127.0.0.1'," +
+               std::to_string(receiver.port()) + ",'test'" + values + ");\n";
+    }
+
+    // Writes params.db with the three tables and the given rows of users, and loads the
+    // destinations into the forwarder as Start does.
+    void loadDestinations(const std::vector<std::string>& rows) {
+        std::string sql = settings_test::allTables();
+        for (const std::string& row : rows)
+            sql += row;
         settings_test::runSqliteTool(folder.file("params.db"), sql);
         std::lock_guard lock(window.stationMutex);
         window.forwarder->load();
-        ASSERT_EQ(window.forwarder->destinationCount(), receivers.size());
+        ASSERT_EQ(window.forwarder->destinationCount(), rows.size());
     }
 
     rtl::ScopedVirtualClock clock;
