@@ -1,7 +1,8 @@
 #pragma once
 // The station's settings dialog: shows params.db in its controls each time it is shown and, on
-// OK, checks the entries and writes them back inside one transaction. It is the only writer of
-// params.db; the main window reloads the file after the dialog closes.
+// OK, checks every entry and then writes them all back inside one transaction, or nothing when an
+// entry is refused or a statement fails. It is the only writer of params.db; the main window
+// reloads the file after the dialog closes.
 //
 // Threads: the user-interface thread only.
 

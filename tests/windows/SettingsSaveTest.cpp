@@ -337,3 +337,13 @@ TEST_F(SettingsSave, DestinationsAreStoredInRowOrderWithoutGaps) {
     EXPECT_EQ(rows("SELECT USERIP,UDPPORT,NAME FROM users ORDER BY rowid", 3),
               (std::vector<std::string>{"good.host|5|five", "127.0.0.1|12|twelve"}));
 }
+
+TEST_F(SettingsSave, AnInaccessibleFileKeepsTheDialogOpen) {
+    TfrmConfig* dialog = NewObject<TfrmConfig>(nullptr, folder.file("missing/params.db"), testEnvironment());
+    dialog->edtRemoteIP->SetTextProperty("good.host");
+    dialog->edtRemotePort->SetTextProperty("4001");
+    dialog->bntOKClick(dialog->bntOK);
+    EXPECT_EQ(vcl::takeShownMessages(), std::vector<String>{"Configuration file <params.db> not accessible"});
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    dialog->Free();
+}
