@@ -145,7 +145,9 @@ void Query::detach() {
     database_ = nullptr;
 }
 
-bool Query::execute(const std::string& sql) {
+bool Query::execute(const std::string& sql) { return execute(sql, {}); }
+
+bool Query::execute(const std::string& sql, const std::vector<SqlValue>& values) {
     sql_ = sql;
     if (connection_ != nullptr && statement_ != nullptr)
         database_->report_query_error(*this, "execute: query busy");
@@ -160,6 +162,11 @@ bool Query::execute(const std::string& sql) {
     }
     if (statement == nullptr) {
         database_->report_query_error(*this, "execute: query failed");
+        return false;
+    }
+    if (!values.empty() && !bindValues(statement, values)) {
+        sqlite3_finalize(statement);
+        database_->report_query_error(*this, "execute: bind failed");
         return false;
     }
     const int result = sqlite3_step(statement);
@@ -182,6 +189,24 @@ bool Query::execute(const std::string& sql) {
         database_->report_query_error(*this, "execute: unknown result code");
         return false;
     }
+}
+
+bool Query::bindValues(sqlite3_stmt* statement, const std::vector<SqlValue>& values) {
+    if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(statement))
+        return false;
+    int parameter = 1;
+    for (const SqlValue& value : values) {
+        const int result =
+            std::holds_alternative<std::int64_t>(value)
+                ? sqlite3_bind_int64(statement, parameter, std::get<std::int64_t>(value))
+                : sqlite3_bind_text(statement, parameter, std::get<std::string>(value).data(),
+                                    static_cast<int>(std::get<std::string>(value).size()),
+                                    SQLITE_TRANSIENT);
+        if (result != SQLITE_OK)
+            return false;
+        ++parameter;
+    }
+    return true;
 }
 
 sqlite3_stmt* Query::get_result(const std::string& sql) {

@@ -17,12 +17,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 class Database;
 class Query;
+
+// A value bound to one "?" of a statement: a text, stored exactly as given, or a whole number.
+using SqlValue = std::variant<std::string, std::int64_t>;
 
 // Receives the wrapper's error texts. Not owned by the database.
 class DatabaseErrorHandler {
@@ -97,6 +102,9 @@ public:
 
     // Runs SQL that returns no rows (CREATE, INSERT, REPLACE, DELETE, "begin", "commit").
     bool execute(const std::string& sql);
+    // The same with `values` bound to the statement's "?" marks in order, so that no text has to
+    // be spliced into the SQL. A value that cannot be bound reports "execute: bind failed".
+    bool execute(const std::string& sql, const std::vector<SqlValue>& values);
     // Starts a SELECT; rows are then read with `next_row`, and `close_result` ends it. While a
     // statement is open, gives that statement back and reports "get_result: query busy".
     sqlite3_stmt* get_result(const std::string& sql);
@@ -132,6 +140,8 @@ private:
     bool canReadColumn(int index) const;
     int columnIndex(const std::string& name); // -1 when unknown (reported)
     void reportStepFailure(int result);
+    // False when the count of values is not the count of "?" marks, or a value is refused.
+    static bool bindValues(sqlite3_stmt* statement, const std::vector<SqlValue>& values);
 
     Database* database_;
     Database::OPENDB* connection_;

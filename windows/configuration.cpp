@@ -6,11 +6,13 @@
 #include "platform/vcl/Dialogs.h"
 #include "windows/filter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,6 +46,8 @@ TComboBox* makeList(TComponent* owner, TWinControl* parent, const String& name, 
                     std::initializer_list<const char*> items, int selected, int left, int top) {
     makeLabel(owner, parent, label, left, top);
     auto* list = makeControl<TComboBox>(owner, parent, name, left, top + 16, 145, 21);
+    // Only the listed choices mean something to the station.
+    list->SetStyle(csDropDownList);
     for (const char* item : items) list->Items()->Add(item);
     list->SetItemIndex(selected);
     return list;
@@ -98,19 +102,23 @@ String formatDegrees(const char* format, std::int64_t position) {
     return text;
 }
 
-String flag(bool value) { return value ? "1" : "0"; }
-
-bool portInRange(std::int32_t port) { return port >= 1 && port <= 65535; }
-
-// Whether `text` is a whole decimal number (digits, no sign, no blanks) from `low` to `high`: the
-// numbers that go into SQL as they stand, and that the station reads back without wrapping.
-bool isWholeNumberIn(const String& text, std::uint64_t low, std::uint64_t high) {
+// A whole decimal number from `low` to `high`: digits only, so no sign, prefix ("$", "0x") or
+// blank; nothing for any other text.
+std::optional<std::uint64_t> wholeNumberIn(const String& text, std::uint64_t low, std::uint64_t high) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && text.front() != '-' && error == std::errc() && stop == end && value >= low &&
-           value <= high;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || value < low || value > high) return std::nullopt;
+    return value;
 }
+
+std::optional<std::uint64_t> portNumber(const String& text) { return wholeNumberIn(text, 1, 65535); }
+
+std::int64_t flag(bool value) { return value ? 1 : 0; }
+
+// What an empty listen address stands for, and is stored and shown as.
+const String allAddresses = "0.0.0.0";
 
 } // namespace
 
@@ -463,6 +471,7 @@ void TfrmConfig::loadSettings() {
     if (!selectItem(cboxSoundDevice, query_->get_text("IP"))) cboxSoundDevice->SetItemIndex(0);
     const std::uint32_t sound = query_->get_uint("PORT");
     chkSoundLevels->SetChecked(sound >= 10);
+    storedSoundChannel_ = sound % 10;
     cboxSoundChannels->SetItemIndex(sound % 10 < 4 ? static_cast<int>(sound % 10) : -1);
 
     selectRow("SELECT PORT FROM netconfig WHERE NAME='MODE_CONFIG'");
@@ -550,106 +559,75 @@ void TfrmConfig::loadSettings() {
 
 // ---- Save ----------------------------------------------------------------------------------------
 
-bool TfrmConfig::executeChecked(const String& sql) {
-    sqlText_ = sql;
-    if (query_->execute(sqlText_)) return true;
-    ShowMessage(query_->last_error());
-    errorFlag_ = true;
-    return false;
+void TfrmConfig::refuse(const String& message) {
+    ShowMessage(message);
+    entriesValid_ = false;
 }
 
-bool TfrmConfig::saveEndpoint(const String& name, TEdit* host, TEdit* port, const String& notNumberMessage,
-                              const String& outOfRangeMessage, const String& hostMessage) {
-    std::int32_t number = 0;
-    if (!TryStrToInt(port->Text(), number)) {
-        ShowMessage(notNumberMessage);
-        errorFlag_ = true;
-        return false;
-    }
-    if (!portInRange(number)) {
-        ShowMessage(outOfRangeMessage);
-        errorFlag_ = true;
-        return false;
-    }
-    if (!environment_.resolveHost(host->Text())) {
-        ShowMessage(hostMessage);
-        errorFlag_ = true;
-        return false;
-    }
-    if (name == "HTTP_CONFIG" && host->Text().empty()) host->SetTextProperty("0.0.0.0");
-    return executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('" + name + "','" + host->Text() + "'," +
-                          port->Text() + ")");
+void TfrmConfig::checkEndpoint(const char* row, const String& host, TEdit* port, const String& portMessage,
+                               const String& hostMessage) {
+    const auto number = portNumber(port->Text());
+    if (!number) return refuse(portMessage);
+    if (!environment_.resolveHost(host)) return refuse(hostMessage);
+    statements_.push_back({String("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('") + row + "',?,?)",
+                           {host, static_cast<std::int64_t>(*number)}});
 }
 
-void TfrmConfig::bntOKClick(TObject*) {
-    // The dialog may be pressed without a showing that loaded (a test, or a load that failed).
-    if (!database_) {
-        database_ = std::make_unique<Database>(paramsPath_, nullptr);
-        query_ = std::make_unique<Query>(*database_);
-    }
-    query_->close_result();
-    errorFlag_ = false;
-    sqlText_ = "begin";
-    query_->execute(sqlText_);
-
+void TfrmConfig::checkInputPage() {
     if (!edtRemoteIP->Text().empty() || !edtRemotePort->Text().empty() || radModeTcp->Checked())
-        saveEndpoint("TCP_CONFIG", edtRemoteIP, edtRemotePort, "Invalid input source TCP port!",
-                     "Invalid input source TCP port!", "Invalid input source TCP host!");
+        checkEndpoint("TCP_CONFIG", edtRemoteIP->Text(), edtRemotePort, "Invalid input source TCP port!",
+                      "Invalid input source TCP host!");
     if (!edtTcpListenIP->Text().empty() || !edtTcpListenPort->Text().empty() || radModeTcpServer->Checked())
-        saveEndpoint("TCP_SERVER_CONFIG", edtTcpListenIP, edtTcpListenPort, "Invalid input source TCP port!",
-                     "Invalid input source TCP port!", "Invalid input source TCP host!");
+        checkEndpoint("TCP_SERVER_CONFIG", listenAddress(edtTcpListenIP), edtTcpListenPort,
+                      "Invalid input source TCP server port!", "Invalid input source TCP server host!");
     if (!edtLocalPort->Text().empty() || radModeUdp->Checked())
-        saveEndpoint("UDP_CONFIG", edtListenIP, edtLocalPort, "Invalid local UDP port!",
-                     "Invalid destination UDP port!", "Invalid local UDP host!");
+        checkEndpoint("UDP_CONFIG", listenAddress(edtListenIP), edtLocalPort, "Invalid local UDP port!",
+                      "Invalid local UDP host!");
     if (!edtHttpPort->Text().empty())
-        saveEndpoint("HTTP_CONFIG", edtHttpListenIP, edtHttpPort, "Invalid HTTP server local port!",
-                     "Invalid HTTP server local port!", "Invalid HTTP server local host!");
+        checkEndpoint("HTTP_CONFIG", listenAddress(edtHttpListenIP), edtHttpPort, "Invalid HTTP server local port!",
+                      "Invalid HTTP server local host!");
 
-    // The baud rate goes into the statement as it stands: without a rate chosen it would break it.
-    if (isWholeNumberIn(cboxBaudRate->Text(), 1, 0x7FFFFFFF)) {
-        executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SERIAL_CONFIG','" + cboxComName->Text() +
-                       "'," + cboxBaudRate->Text() + ")");
-    } else {
-        ShowMessage("Invalid serial port baud rate!");
-        errorFlag_ = true;
-    }
-    const int soundPort = (chkSoundLevels->Checked() ? 10 : 0) + cboxSoundChannels->ItemIndex();
-    executeChecked("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG','" + cboxSoundDevice->Text() + "'," +
-                   IntToStr(soundPort) + ")");
+    if (const auto baud = wholeNumberIn(cboxBaudRate->Text(), 1, 0x7FFFFFFF))
+        statements_.push_back({"REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SERIAL_CONFIG',?,?)",
+                               {cboxComName->Text(), static_cast<std::int64_t>(*baud)}});
+    else
+        refuse("Invalid serial port baud rate!");
+    // A stored channel that the list cannot show stays as it was.
+    const int chosenChannel = cboxSoundChannels->ItemIndex();
+    const std::int64_t channel = chosenChannel >= 0 ? chosenChannel : storedSoundChannel_;
+    statements_.push_back({"REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG',?,?)",
+                           {cboxSoundDevice->Text(), (chkSoundLevels->Checked() ? 10 : 0) + channel}});
 
-    const int mode = radModeTcp->Checked()         ? 1
-                     : radModeUdp->Checked()       ? 2
-                     : radModeTcpServer->Checked() ? 4
-                     : radModeSound->Checked()     ? 5
-                                                   : 3;
-    sqlText_ = "REPLACE INTO netconfig (NAME,PORT) VALUES ('MODE_CONFIG'," + IntToStr(mode) + ")";
-    query_->execute(sqlText_);
+    const std::int64_t mode = radModeTcp->Checked()         ? 1
+                              : radModeUdp->Checked()       ? 2
+                              : radModeTcpServer->Checked() ? 4
+                              : radModeSound->Checked()     ? 5
+                                                            : 3;
+    statements_.push_back({"REPLACE INTO netconfig (NAME,PORT) VALUES ('MODE_CONFIG',?)", {mode}});
+}
 
-    auto number = [this](const char* key, const String& value) {
-        sqlText_ = String("REPLACE INTO misc (NAME,VALUE) VALUES ('") + key + "'," + value + ")";
-        query_->execute(sqlText_);
+void TfrmConfig::checkSwitchesAndTexts() {
+    auto number = [this](const char* key, std::int64_t value) {
+        statements_.push_back({String("REPLACE INTO misc (NAME,VALUE) VALUES ('") + key + "',?)", {value}});
     };
     auto text = [this](const char* key, TEdit* edit) {
-        sqlText_ = String("REPLACE INTO misc ([NAME],[DESC]) VALUES ('") + key + "','" + escapeSqlQuotes(edit->Text()) +
-                   "')";
-        query_->execute(sqlText_);
+        statements_.push_back({String("REPLACE INTO misc ([NAME],[DESC]) VALUES ('") + key + "',?)", {edit->Text()}});
     };
     number("HTTP_ENABLED", flag(chkEnableHttp->Checked()));
     number("HTTP_ONLY_LOCALHOST", flag(chkOnlyLocalhost->Checked()));
-    number("PURGE_SNAPSHOT", IntToStr(purgeSnapshotTrack->Position()));
+    number("PURGE_SNAPSHOT", purgeSnapshotTrack->Position());
     number("USE_KMZ", flag(chkKMZ->Checked()));
     number("EXPORT_KML", flag(chkEnableExport->Checked()));
-    number("EXPORT_KML_INTERVAL", IntToStr(kmlExportTrack->Position()));
+    number("EXPORT_KML_INTERVAL", kmlExportTrack->Position());
     number("SHOW_VESSELS_NAME", flag(chkVesselsName->Checked()));
     text("SITE_NAME", lblSite);
     number("ENABLE_FTP", flag(chkEnableFtp->Checked()));
     text("FTP_HOST", edtFtpHost);
-    if (edtFtpPort->Text().empty() || isWholeNumberIn(edtFtpPort->Text(), 1, 65535)) {
+    // The station reads the FTP port as a 16-bit number; an empty one means none.
+    if (edtFtpPort->Text().empty() || portNumber(edtFtpPort->Text()))
         text("FTP_PORT", edtFtpPort);
-    } else {
-        ShowMessage("Invalid FTP port!");
-        errorFlag_ = true;
-    }
+    else
+        refuse("Invalid FTP port!");
     text("FTP_USER", edtFtpUser);
     text("FTP_PASS", edtFtpPass);
     text("FTP_RDIR", edtFtpRdir);
@@ -664,60 +642,89 @@ void TfrmConfig::bntOKClick(TObject*) {
         const std::int64_t latitude = degreesTextToPosition(edtLat->Text(), 91);
         const std::int64_t longitude = degreesTextToPosition(edtLon->Text(), 181);
         if (std::llabs(latitude) > latitudeLimit || std::llabs(longitude) > longitudeLimit) {
-            ShowMessage("Invalid Latitude or Longitude value!");
-            errorFlag_ = true;
+            refuse("Invalid Latitude or Longitude value!");
         } else {
-            number("STATION_LAT", IntToStr(latitude));
-            number("STATION_LON", IntToStr(longitude));
+            number("STATION_LAT", latitude);
+            number("STATION_LON", longitude);
         }
     }
+}
 
-    std::vector<String> inserts;
+void TfrmConfig::checkDestinations() {
+    // The rows are stored anew, in the dialog's order and without gaps.
+    statements_.push_back({"DELETE FROM users", {}});
     for (int row = 1; row <= destinationRowCount; ++row) {
-        const int active = (rowCheckBox("chkClient", row)->Checked() ? 1 : 0) +
-                           (rowCheckBox("chkFilter", row)->Checked() ? 2 : 0);
-        const String mask = rowEdit("edtMsgFlags", row)->Text();
-        const std::int64_t latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
-        const std::int64_t lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
-        const std::int64_t latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
-        const std::int64_t lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
+        const bool enabled = rowCheckBox("chkClient", row)->Checked();
+        const std::int64_t active = (enabled ? 1 : 0) + (rowCheckBox("chkFilter", row)->Checked() ? 2 : 0);
         const String ip = rowEdit("edtDstIP", row)->Text();
         const String port = rowEdit("edtDstPort", row)->Text();
         const String comment = rowEdit("edtCmt", row)->Text();
         if (ip.empty() && port.empty() && comment.empty()) continue;
-        std::int32_t portNumber = 0;
-        if (!TryStrToInt(port, portNumber) || !portInRange(portNumber) || !environment_.resolveHost(ip)) {
-            ShowMessage("Invalid destination!" + ip + ":" + port);
-            errorFlag_ = true;
+        const auto portValue = portNumber(port);
+        // An enabled destination without an address would only fail once forwarding starts.
+        if (!portValue || (enabled && ip.empty()) || !environment_.resolveHost(ip)) {
+            refuse("Invalid destination!" + ip + ":" + port);
             continue;
         }
+        const std::int64_t latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
+        const std::int64_t lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
+        const std::int64_t latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
+        const std::int64_t lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
         if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
-            ShowMessage("Invalid filter Latitude or Longitude value!");
-            errorFlag_ = true;
+            refuse("Invalid filter Latitude or Longitude value!");
             continue;
         }
-        // The mask goes into the row's statement as it stands: a text that is not a 32-bit mask
-        // would make the INSERT fail after the old rows were deleted.
-        if (!isWholeNumberIn(mask, 0, 0xFFFFFFFF)) {
-            ShowMessage("Invalid message type mask!" + ip + ":" + port);
-            errorFlag_ = true;
+        const auto mask = wholeNumberIn(rowEdit("edtMsgFlags", row)->Text(), 0, 0xFFFFFFFF);
+        if (!mask) {
+            refuse("Invalid message type mask!" + ip + ":" + port);
             continue;
         }
-        inserts.push_back("INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) VALUES"
-                          "\t\t\t\t\t\t\t('" +
-                          ip + "'," + port + "," + IntToStr(active) + ",'" + escapeSqlQuotes(comment) + "'," +
-                          IntToStr(TrackBar1->Position()) + "," + IntToStr(latMin) + "," + IntToStr(lonMin) + "," +
-                          IntToStr(latMax) + "," + IntToStr(lonMax) + "," + mask + ")");
+        statements_.push_back({"INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) "
+                               "VALUES (?,?,?,?,?,?,?,?,?,?)",
+                               {ip, static_cast<std::int64_t>(*portValue), active, comment,
+                                static_cast<std::int64_t>(TrackBar1->Position()), latMin, lonMin, latMax, lonMax,
+                                static_cast<std::int64_t>(*mask)}});
     }
+}
 
-    if (errorFlag_) {
-        sqlText_ = "commit";
-        query_->execute(sqlText_);
-        return;
+String TfrmConfig::listenAddress(TEdit* edit) { return edit->Text().empty() ? allAddresses : edit->Text(); }
+
+bool TfrmConfig::storeInOneTransaction() {
+    auto failed = [this] {
+        // Without a connection there is no database text to show.
+        String reason = query_->last_error();
+        if (reason.empty()) reason = "Configuration file <params.db> not accessible";
+        query_->execute("rollback");
+        ShowMessage(reason);
+        return false;
+    };
+    if (!query_->execute("begin")) return failed();
+    for (const Statement& statement : statements_)
+        if (!query_->execute(statement.sql, statement.values)) return failed();
+    if (!query_->execute("commit")) return failed();
+    return true;
+}
+
+void TfrmConfig::bntOKClick(TObject*) {
+    // The dialog may be pressed without a showing that loaded (a test, or a load that failed).
+    if (!database_) {
+        database_ = std::make_unique<Database>(paramsPath_, nullptr);
+        query_ = std::make_unique<Query>(*database_);
     }
-    sqlText_ = "DELETE FROM users";
-    query_->execute(sqlText_);
-    for (const String& insert : inserts) executeChecked(insert);
-    executeChecked("commit");
+    query_->close_result();
+
+    // Every entry is checked before anything is written, so that a refused entry leaves params.db
+    // exactly as it was; each refused entry shows its own message.
+    statements_.clear();
+    entriesValid_ = true;
+    checkInputPage();
+    checkSwitchesAndTexts();
+    checkDestinations();
+    const bool stored = entriesValid_ && storeInOneTransaction();
+    statements_.clear();
+    if (!stored) return;
+
+    for (TEdit* listen : {edtTcpListenIP, edtListenIP, edtHttpListenIP})
+        if (listen->Text().empty()) listen->SetTextProperty(allAddresses);
     SetModalResult(mrOk);
 }

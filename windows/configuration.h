@@ -1,7 +1,8 @@
 #pragma once
 // The station's settings dialog: shows params.db in its controls each time it is shown and, on
-// OK, checks the entries and writes them back inside one transaction. It is the only writer of
-// params.db; the main window reloads the file after the dialog closes.
+// OK, checks every entry and then writes them all back inside one transaction, or nothing when an
+// entry is refused or a statement fails. It is the only writer of params.db; the main window
+// reloads the file after the dialog closes.
 //
 // Threads: the user-interface thread only.
 
@@ -163,18 +164,37 @@ private:
     void fillSoundInputs();
     void boldModeGroup(TGroupBox* chosen);
 
-    // Runs `sql` on the dialog's query; a failure shows the database's error text. True on success.
-    bool executeChecked(const String& sql);
     // One SELECT: true when it gave a row, which then stays readable until the next one.
     bool selectRow(const String& sql);
-    // The TCP-style section of OK: port and host checks, then the netconfig row.
-    bool saveEndpoint(const String& name, TEdit* host, TEdit* port, const String& notNumberMessage,
-                      const String& outOfRangeMessage, const String& hostMessage);
+
+    // OK's checks, page by page: each gathers the statements that store its entries and refuses a
+    // bad entry with the message naming it.
+    void checkInputPage();
+    void checkSwitchesAndTexts();
+    void checkDestinations();
+    // An endpoint's netconfig row `row`: its port, then its host.
+    void checkEndpoint(const char* row, const String& host, TEdit* port, const String& portMessage,
+                       const String& hostMessage);
+    // The address a listen edit stands for: an empty one means all addresses.
+    static String listenAddress(TEdit* edit);
+    void refuse(const String& message);
+    // Runs the gathered statements in one transaction; a failure rolls it back and shows the
+    // database's text. True when everything was committed.
+    bool storeInOneTransaction();
+
+    // One statement of the save, with the values bound to its "?" marks.
+    struct Statement {
+        String sql;
+        std::vector<SqlValue> values;
+    };
 
     String paramsPath_;
     Environment environment_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<Query> query_;
     String sqlText_;
-    bool errorFlag_ = false;
+    // The channel of the sound row as loaded, kept when the channel list shows none.
+    std::int64_t storedSoundChannel_ = 0;
+    std::vector<Statement> statements_;
+    bool entriesValid_ = true;
 };

@@ -20,16 +20,19 @@ class DialogFixture : public testing_support::DesktopFixture {
 protected:
     void SetUp() override {
         settings_test::runSqliteTool(path, settings_test::allTables());
+        // The dialogs reach each other through their form variables, as the program leaves them.
+        frmConfig = config = NewObject<TfrmConfig>(Application, path, testEnvironment());
+        frmFilter = filter = NewObject<TfrmFilter>(Application);
+        vcl::takeShownMessages();
+    }
+    static TfrmConfig::Environment testEnvironment() {
         TfrmConfig::Environment environment;
         environment.resolveHost = [](const String& host) {
             static const std::set<String> known = {"", "0.0.0.0", "127.0.0.1", "good.host", "192.168.1.20"};
             return known.count(host) != 0;
         };
         environment.soundInputNames = [] { return std::vector<String>{"Line In", "Mic's input"}; };
-        // The dialogs reach each other through their form variables, as the program leaves them.
-        frmConfig = config = NewObject<TfrmConfig>(Application, path, environment);
-        frmFilter = filter = NewObject<TfrmFilter>(Application);
-        vcl::takeShownMessages();
+        return environment;
     }
     void TearDown() override {
         filter->Free();

@@ -44,20 +44,20 @@ TEST_F(SettingsSave, EachBadInputShowsItsMessageAndKeepsTheDialogOpen) {
          {"Invalid input source TCP host!"}},
         {"tcp server mode with a bad port",
          [](TfrmConfig& c) { c.radModeTcpServer->SetChecked(true); c.edtTcpListenPort->SetTextProperty("70000"); },
-         {"Invalid input source TCP port!"}},
+         {"Invalid input source TCP server port!"}},
         {"tcp server host unknown",
          [](TfrmConfig& c) {
              c.radModeTcpServer->SetChecked(true);
              c.edtTcpListenIP->SetTextProperty("10.0.0.999");
              c.edtTcpListenPort->SetTextProperty("5000");
          },
-         {"Invalid input source TCP host!"}},
+         {"Invalid input source TCP server host!"}},
         {"udp port not a number",
          [](TfrmConfig& c) { c.radModeUdp->SetChecked(true); c.edtLocalPort->SetTextProperty("udp"); },
          {"Invalid local UDP port!"}},
         {"udp port out of range",
          [](TfrmConfig& c) { c.radModeUdp->SetChecked(true); c.edtLocalPort->SetTextProperty("-1"); },
-         {"Invalid destination UDP port!"}},
+         {"Invalid local UDP port!"}},
         {"udp mode with an empty port",
          [](TfrmConfig& c) { c.radModeUdp->SetChecked(true); },
          {"Invalid local UDP port!"}},
@@ -153,7 +153,7 @@ TEST_F(SettingsSave, EachBadInputShowsItsMessageAndKeepsTheDialogOpen) {
              c.edtLat->SetTextProperty("95");
              c.rowEdit("edtCmt", 1)->SetTextProperty("only");
          },
-         {"Invalid input source TCP port!", "Invalid destination UDP port!", "Invalid Latitude or Longitude value!",
+         {"Invalid input source TCP port!", "Invalid local UDP port!", "Invalid Latitude or Longitude value!",
           "Invalid destination!:"}},
     };
     for (const BadInput& bad : cases) {
@@ -295,12 +295,13 @@ TEST_F(SettingsSave, WritesEveryRowAndTheMainWindowReadsThemBack) {
     EXPECT_EQ(station.stationLongitude, 11100000);
 }
 
-TEST_F(SettingsSave, AFailureCommitsTheOtherSectionsButKeepsTheDestinations) {
+TEST_F(SettingsSave, AFailureWritesNothingAndKeepsTheEntries) {
     settings_test::runSqliteTool(path, "INSERT INTO users (USERIP,UDPPORT) VALUES ('old.host',1234);"
                                        "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('TCP_SERVER_CONFIG','kept',77);"
                                        "INSERT INTO misc (NAME,VALUE) VALUES ('STATION_LAT',600000);");
     config->radModeSerial->SetChecked(true); // the empty TCP client edits are then skipped
     config->chkKMZ->SetChecked(true);
+    config->edtLocalPort->SetTextProperty("10120");
     setRow(1, "good.host", "10110", "fine");
     setRow(2, "good.host", "port", "bad");
     config->bntOKClick(config->bntOK);
@@ -309,28 +310,21 @@ TEST_F(SettingsSave, AFailureCommitsTheOtherSectionsButKeepsTheDestinations) {
     EXPECT_EQ(config->rowEdit("edtDstPort", 2)->Text(), "port");
 
     EXPECT_EQ(rows("SELECT USERIP,UDPPORT FROM users", 2), std::vector<std::string>{"old.host|1234"});
-    EXPECT_EQ(rows("SELECT NAME FROM netconfig WHERE NAME='TCP_CONFIG'", 1).size(), 0u);
-    EXPECT_EQ(rows("SELECT IP,PORT FROM netconfig WHERE NAME='TCP_SERVER_CONFIG'", 2),
-              std::vector<std::string>{"kept|77"});
-    EXPECT_EQ(rows("SELECT PORT FROM netconfig WHERE NAME='MODE_CONFIG'", 1), std::vector<std::string>{"3"});
+    EXPECT_EQ(rows("SELECT NAME,IP,PORT FROM netconfig", 3), std::vector<std::string>{"TCP_SERVER_CONFIG|kept|77"});
+    EXPECT_EQ(rows("SELECT NAME,VALUE FROM misc", 2), std::vector<std::string>{"STATION_LAT|600000"});
+
+    // Mended, the same entries are stored at once.
+    setRow(2, "good.host", "10111", "mended");
+    config->bntOKClick(config->bntOK);
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(config->ModalResult(), mrOk);
+    EXPECT_EQ(rows("SELECT USERIP,UDPPORT,NAME FROM users ORDER BY rowid", 3),
+              (std::vector<std::string>{"good.host|10110|fine", "good.host|10111|mended"}));
+    EXPECT_EQ(rows("SELECT IP,PORT FROM netconfig WHERE NAME='UDP_CONFIG'", 2),
+              std::vector<std::string>{"0.0.0.0|10120"});
     EXPECT_EQ(rows("SELECT VALUE FROM misc WHERE NAME='USE_KMZ'", 1), std::vector<std::string>{"1"});
     // Empty station edits leave the stored position.
     EXPECT_EQ(rows("SELECT VALUE FROM misc WHERE NAME='STATION_LAT'", 1), std::vector<std::string>{"600000"});
-}
-
-TEST_F(SettingsSave, AFailingStatementShowsTheDatabaseErrorText) {
-    fillValidInput();
-    config->cboxSoundDevice->SetItemIndex(2); // "Mic's input": the quote breaks the statement
-    config->bntOKClick(config->bntOK);
-
-    Database scratch(folder.file("scratch.db"), nullptr);
-    Query probe(scratch);
-    probe.execute("CREATE TABLE netconfig (IP, PORT, NAME)");
-    ASSERT_FALSE(probe.execute("REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('SOUND_CONFIG','Mic's input',0)"));
-    EXPECT_EQ(vcl::takeShownMessages(), std::vector<String>{probe.last_error()});
-    EXPECT_EQ(config->ModalResult(), mrNone);
-    // What passed before is committed all the same.
-    EXPECT_EQ(rows("SELECT IP FROM netconfig WHERE NAME='TCP_CONFIG'", 1), std::vector<std::string>{"good.host"});
 }
 
 TEST_F(SettingsSave, DestinationsAreStoredInRowOrderWithoutGaps) {
@@ -342,4 +336,14 @@ TEST_F(SettingsSave, DestinationsAreStoredInRowOrderWithoutGaps) {
     EXPECT_TRUE(vcl::takeShownMessages().empty());
     EXPECT_EQ(rows("SELECT USERIP,UDPPORT,NAME FROM users ORDER BY rowid", 3),
               (std::vector<std::string>{"good.host|5|five", "127.0.0.1|12|twelve"}));
+}
+
+TEST_F(SettingsSave, AnInaccessibleFileKeepsTheDialogOpen) {
+    TfrmConfig* dialog = NewObject<TfrmConfig>(nullptr, folder.file("missing/params.db"), testEnvironment());
+    dialog->edtRemoteIP->SetTextProperty("good.host");
+    dialog->edtRemotePort->SetTextProperty("4001");
+    dialog->bntOKClick(dialog->bntOK);
+    EXPECT_EQ(vcl::takeShownMessages(), std::vector<String>{"Configuration file <params.db> not accessible"});
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    dialog->Free();
 }

@@ -147,6 +147,28 @@ TEST_F(DatabaseTest, FailingStatementsReportAndKeepTheDatabaseErrorText) {
     EXPECT_FALSE(query.next_row());
 }
 
+TEST_F(DatabaseTest, BoundValuesAreStoredExactlyAsGiven) {
+    Database database(path, &handler);
+    Query query(database);
+    const std::string hostile = "it's'); DELETE FROM t; --";
+    ASSERT_TRUE(query.execute("INSERT INTO t (name, value) VALUES (?, ?)", {hostile, std::int64_t{4294967295}}));
+    EXPECT_TRUE(handler.queryErrors.empty());
+
+    // A count of values that differs from the statement's marks runs nothing.
+    EXPECT_FALSE(query.execute("INSERT INTO t (name, value) VALUES (?, ?)", {std::string("one")}));
+    EXPECT_EQ(handler.queryErrors.back(), "execute: bind failed");
+    // Without values, a statement runs as it stands.
+    EXPECT_TRUE(query.execute("UPDATE t SET note = 'seen' WHERE value = 7", {}));
+
+    runSqliteTool(path, "CREATE TABLE seen AS SELECT name, typeof(value) AS kind, value FROM t ORDER BY rowid;");
+    ASSERT_NE(query.get_result("SELECT name, kind, value FROM seen"), nullptr);
+    std::vector<std::string> rows;
+    while (query.next_row())
+        rows.push_back(query.get_text_at(0) + "|" + query.get_text_at(1) + "|" + query.get_text_at(2));
+    query.close_result();
+    EXPECT_EQ(rows, (std::vector<std::string>{"first|integer|7", "second|integer|-2", hostile + "|integer|4294967295"}));
+}
+
 TEST_F(DatabaseTest, LockedDatabaseReportsBusy) {
     Database database(path, &handler);
     database.set_busy_timeout(0); // fail at once, as without a busy handler
