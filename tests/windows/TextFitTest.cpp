@@ -254,6 +254,28 @@ TEST_F(TextFit, EveryDesignedTextOfTheThreeWindowsFitsItsControl) {
     for (const std::string& problem : outside) ADD_FAILURE() << problem;
 }
 
+// The mode label of the main window, written with a shorter text, shows only that text: nothing of
+// the longer one it showed before stays beside it.
+TEST_F(TextFit, ModeLabelErasesTheLongerTextItShowedBefore) {
+    main->Show();
+    pumpMessages();
+    TLabel* label = main->lblInputMode;
+    label->SetCaption("0.0.0.0:10110<-UDP");
+    pumpMessages();
+    const TRect before = label->BoundsRect();
+    label->SetCaption(":10110<-UDP");
+    pumpMessages();
+    const TRect after = label->BoundsRect();
+    ASSERT_LT(after.Right, before.Right);
+    const TPoint origin = main->ClientToScreen(TPoint(0, 0));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::vector<COLORREF> band = captureScreen(
+        Rect(origin.X + after.Right, origin.Y + before.Top, origin.X + before.Right, origin.Y + before.Bottom));
+    int leftOver = 0;
+    for (COLORREF pixel : band) leftOver += pixel != face;
+    EXPECT_EQ(leftOver, 0) << "pixels of the old text beside the new one";
+}
+
 // The Output page's group box ends inside the page: its etched bottom edge shows below the last
 // destination row.
 TEST_F(TextFit, OutputPageGroupBoxShowsItsBottomBorder) {
