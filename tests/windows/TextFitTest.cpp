@@ -276,6 +276,40 @@ TEST_F(TextFit, ModeLabelErasesTheLongerTextItShowedBefore) {
     EXPECT_EQ(leftOver, 0) << "pixels of the old text beside the new one";
 }
 
+// The NMEA Dump follows its newest lines: opened with its button and fed past its height, the
+// monitor shows the last line added. Each line k holds k characters of the fixed test font (8
+// pixels a character, its glyph in columns 1 to 6), so a line is known on the screen by its width.
+TEST_F(TextFit, MonitorShowsItsNewestLine) {
+    main->Show();
+    pumpMessages();
+    InputInjector input;
+    const TPoint button = main->btnMonitor->ClientToScreen(TPoint(main->btnMonitor->Width() / 2, 10));
+    input.click(Point(button.X, button.Y));
+    ASSERT_FALSE(main->dumpCollapsed.load()) << "the monitor opened";
+    TWcMemo* memo = main->memoNMEA;
+    memo->Font()->SetName("QuaymorTestFixed");
+    memo->Font()->SetHeight(-16);
+    constexpr int lines = 40;
+    for (int count = 1; count <= lines; ++count) main->appendDump(std::string(static_cast<std::size_t>(count), 'x'));
+    pumpMessages();
+    RECT client;
+    GetClientRect(memo->Handle(), &client);
+    ASSERT_LT(client.Height(), lines * 16) << "more lines than the monitor shows at once";
+    const TPoint origin = memo->ClientToScreen(TPoint(0, 0));
+    const std::vector<COLORREF> pixels =
+        captureScreen(Rect(origin.X, origin.Y, origin.X + client.Width(), origin.Y + client.Height()));
+    // The ink's right end of each pixel row, in characters.
+    std::set<int> shownLengths;
+    for (int y = 0; y < client.Height(); ++y) {
+        int last = -1;
+        for (int x = 0; x < client.Width(); ++x)
+            if (pixels[static_cast<std::size_t>(y * client.Width() + x)] == RGB(0, 0, 0)) last = x;
+        if (last >= 0) shownLengths.insert((last + 2) / 8);
+    }
+    EXPECT_TRUE(shownLengths.count(lines)) << "the newest line is not on the screen";
+    EXPECT_FALSE(shownLengths.count(1)) << "the oldest line still shows";
+}
+
 // The Output page's group box ends inside the page: its etched bottom edge shows below the last
 // destination row.
 TEST_F(TextFit, OutputPageGroupBoxShowsItsBottomBorder) {
