@@ -345,4 +345,33 @@ TEST_F(TextFit, FilterDialogButtonsShowWhole) {
     }
 }
 
+// A short message's box is as wide as its caption needs: the caption shows whole, not "...".
+TEST_F(TextFit, MessageBoxIsWideEnoughForItsCaption) {
+    const String title = Application->Title();
+    Application->SetTitle("AIS Quaymor 1.4");
+    controls::ScopedMessageBoxes shown(controls::MessageBoxMode::Shown);
+    int captionRoom = -1;
+    std::string caption;
+    win::ScopedModalIdleHandler answer([&] {
+        HWND box = GetActiveWindow();
+        if (!box || captionRoom >= 0) return false;
+        RECT window;
+        GetWindowRect(box, &window);
+        const win::NonClientLayout layout =
+            win::nonClientLayout(static_cast<DWORD>(GetWindowLongPtr(box, GWL_STYLE)),
+                                 static_cast<DWORD>(GetWindowLongPtr(box, GWL_EXSTYLE)), 0,
+                                 Rect(0, 0, window.Width(), window.Height()));
+        captionRoom = win::captionTextArea(layout).Width();
+        caption = GetWindowTextString(box);
+        PostMessage(box, WM_CLOSE, 0, 0);
+        return true;
+    });
+    ShowMessage("Invalid FTP port!");
+    Application->SetTitle(title);
+    ASSERT_EQ(caption, "AIS Quaymor 1.4");
+    // The caption font: bold Tahoma of 8 points.
+    const int needed = ruler.width(caption, "Liberation Sans", true, 10, 11);
+    EXPECT_GE(captionRoom, needed) << "the caption is cut";
+}
+
 } // namespace
