@@ -103,17 +103,22 @@ struct StandIn {
     // the stand-in is set 10 pixels wide, which keeps the character height and the line height
     // and gives the texts back the width they were designed in.
     double widthFactor = 1.0;
+    // Character heights (pixels) up to which text is drawn unsmoothed, as the bitmap face stood in
+    // for draws it: every pixel of a character then has the text's colour.
+    int unsmoothedUpTo = 0;
 };
 
 constexpr double dialogFaceWidth = 10.0 / 11.0;
+// The dialog faces' bitmap sizes end at 10 points.
+constexpr int dialogFaceBitmapHeight = 13;
 
 StandIn standInFor(const std::string& face, BYTE pitchAndFamily) {
     static const std::map<std::string, StandIn> map = {
-        {"ms sans serif", {"Liberation Sans", dialogFaceWidth}},
-        {"tahoma", {"Liberation Sans", dialogFaceWidth}},
-        {"ms shell dlg", {"Liberation Sans", dialogFaceWidth}},
-        {"ms shell dlg 2", {"Liberation Sans", dialogFaceWidth}},
-        {"microsoft sans serif", {"Liberation Sans", dialogFaceWidth}},
+        {"ms sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"tahoma", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"ms shell dlg", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"ms shell dlg 2", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"microsoft sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
         {"segoe ui", {"Liberation Sans"}},
         {"system", {"Liberation Sans"}},
         {"arial", {"Liberation Sans"}},
@@ -267,6 +272,8 @@ public:
         f->embolden_ = bold && !file.bold;
         f->oblique_ = lf.lfItalic && !file.italic;
         f->setUp();
+        const bool smoothingAsked = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+        f->unsmoothed_ = f->mono_ || (!smoothingAsked && f->emPixels_ <= standIn.unsmoothedUpTo);
         return f;
     }
     ~OutlineFace() override { FT_Done_Face(face_); }
@@ -318,6 +325,7 @@ private:
         // Negative heights give the character (em) height, positive the cell height, zero the default cell.
         if (requested < 0) em = -requested;
         else em = (requested > 0 ? requested : 16) * upm / (winAscent + winDescent);
+        emPixels_ = em;
         double xEm = em * widthFactor_;
         if (lf_.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0) xEm = lf_.lfWidth * upm / os2->xAvgCharWidth;
         FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(xEm * 64)), static_cast<FT_F26Dot6>(std::lround(em * 64)),
@@ -365,7 +373,7 @@ private:
         if (FT_Load_Char(face_, ch, loadFlags()) != 0) return g;
         FT_GlyphSlot slot = face_->glyph;
         if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Embolden(slot);
-        if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
+        if (FT_Render_Glyph(slot, unsmoothed_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = -slot->bitmap_top;
@@ -385,7 +393,9 @@ private:
     }
 
     FT_Face face_;
-    bool mono_ = false;
+    bool mono_ = false;        // asked for: glyphs and advances fitted to whole pixels
+    bool unsmoothed_ = false;  // drawn without smoothing
+    double emPixels_ = 0;
     bool embolden_ = false;
     bool oblique_ = false;
     double widthFactor_ = 1.0;
