@@ -328,6 +328,16 @@ RECT captionTextArea(const NonClientLayout& layout) {
     return text;
 }
 
+int captionTextWidthOf(HWND window) {
+    RECT bounds;
+    if (!GetWindowRect(window, &bounds)) return 0;
+    const NonClientLayout layout =
+        nonClientLayout(static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
+                        static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), 0,
+                        Rect(0, 0, bounds.Width(), bounds.Height()));
+    return layout.caption.IsEmpty() ? 0 : captionTextArea(layout).Width();
+}
+
 int captionFitClientWidth(DWORD style, DWORD exStyle, const char* text) {
     // Whatever of a window is not caption text keeps its width whatever the window's width.
     constexpr int probeWidth = 1000;

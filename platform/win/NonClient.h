@@ -42,6 +42,8 @@ LRESULT hitTestLayout(const NonClientLayout& layout, POINT point);
 HFONT createCaptionFont(bool toolWindow);
 // Where the caption's text goes: between the icon and the buttons, with a small margin.
 RECT captionTextArea(const NonClientLayout& layout);
+// The width a window's caption has for its text now.
+int captionTextWidthOf(HWND window);
 // The narrowest client area of a window of these styles (no menu bar, no scroll bars) whose
 // caption shows `text` whole, without an ellipsis.
 int captionFitClientWidth(DWORD style, DWORD exStyle, const char* text);

@@ -355,13 +355,7 @@ TEST_F(TextFit, MessageBoxIsWideEnoughForItsCaption) {
     win::ScopedModalIdleHandler answer([&] {
         HWND box = GetActiveWindow();
         if (!box || captionRoom >= 0) return false;
-        RECT window;
-        GetWindowRect(box, &window);
-        const win::NonClientLayout layout =
-            win::nonClientLayout(static_cast<DWORD>(GetWindowLongPtr(box, GWL_STYLE)),
-                                 static_cast<DWORD>(GetWindowLongPtr(box, GWL_EXSTYLE)), 0,
-                                 Rect(0, 0, window.Width(), window.Height()));
-        captionRoom = win::captionTextArea(layout).Width();
+        captionRoom = win::captionTextWidthOf(box);
         caption = GetWindowTextString(box);
         PostMessage(box, WM_CLOSE, 0, 0);
         return true;

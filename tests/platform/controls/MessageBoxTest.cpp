@@ -126,13 +126,7 @@ TEST_F(MessageBoxes, ShortTextLeavesTheCaptionWhole) {
     win::ScopedModalIdleHandler idle([&] {
         HWND box = FindWindow(MAKEINTATOM(0x8002), caption);
         if (!box || room >= 0) return false;
-        RECT window;
-        GetWindowRect(box, &window);
-        const win::NonClientLayout layout =
-            win::nonClientLayout(static_cast<DWORD>(GetWindowLongPtr(box, GWL_STYLE)),
-                                 static_cast<DWORD>(GetWindowLongPtr(box, GWL_EXSTYLE)), 0,
-                                 Rect(0, 0, window.Width(), window.Height()));
-        room = win::captionTextArea(layout).Width();
+        room = win::captionTextWidthOf(box);
         win::injectKey(VK_RETURN, true);
         win::injectKey(VK_RETURN, false);
         return true;
