@@ -8,6 +8,21 @@ namespace {
 // The session messages, with the window system's numbers.
 constexpr UINT queryEndSessionMessage = 0x0011;
 constexpr UINT endSessionMessage = 0x0016;
+
+// Where the icon's menu opens: at the pointer when it is on the icon, as after a click there;
+// otherwise at the icon itself, since the pointer last seen over the program's windows may lie
+// anywhere when the display tells the clicks on a tray icon to the icon alone.
+POINT menuPointOf(const NOTIFYICONDATAW& record) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    NOTIFYICONIDENTIFIER icon;
+    icon.cbSize = sizeof icon;
+    icon.hWnd = record.hWnd;
+    icon.uID = record.uID;
+    RECT place;
+    if (Shell_NotifyIconGetRect(&icon, &place) != S_OK || place.Contains(cursor)) return cursor;
+    return POINT{place.Left + place.Width() / 2, place.Top + place.Height() / 2};
+}
 } // namespace
 
 UINT TWcTrayIcon::TaskbarCreatedMessage() {
@@ -245,8 +260,7 @@ void TWcTrayIcon::TrayWindowProc(TMessage& message) {
 
 void TWcTrayIcon::ShowPopupMenu() {
     if (!popupMenu_) return;
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    const POINT cursor = menuPointOf(NotifyRecord());
     if (auto* form = dynamic_cast<TCustomForm*>(Owner())) SetForegroundWindow(form->Handle());
     menuShowing_ = true;
     struct Clear {

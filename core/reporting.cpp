@@ -67,7 +67,14 @@ void TfrmMain::appendDump(const String& text) {
             held.clear();
         // Each added line ends in CR LF, as a line added to a multi-line edit does; the count
         // above includes those line ends.
-        memoNMEA->SetTextProperty(held + text + "\r\n");
+        const String shown = held + text + "\r\n";
+        memoNMEA->SetTextProperty(shown);
+        // The monitor follows its newest line, as an edit does when text is added at its end:
+        // the caret goes after the line and is scrolled into view.
+        if (memoNMEA->HandleAllocated()) {
+            memoNMEA->SetSelStart(static_cast<int>(shown.size()));
+            memoNMEA->Perform(EM_SCROLLCARET, 0, 0);
+        }
     });
 }
 

@@ -260,7 +260,7 @@ void TfrmConfig::buildInputPage() {
 }
 
 void TfrmConfig::buildOutputPage() {
-    auto* group = makeGroup(this, output, "grpOutput", "UDP output ", 8, 8, 590, 425);
+    auto* group = makeGroup(this, output, "grpOutput", "UDP output ", 8, 8, 590, 409);
     makeLabel(this, group, "Downsampling interval ", 10, 20);
     TrackBar1 = makeTrack(this, group, "TrackBar1", 0, 120, 0, 130, 14);
     TrackBar1->OnChange = [this](TObject* sender) { TrackBar1Change(sender); };

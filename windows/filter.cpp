@@ -69,7 +69,9 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
     SetCaption("Output filter");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetBounds(0, 0, 560, 420);
+    // The client area holds the two groups and the button panel below them.
+    SetClientWidth(552);
+    SetClientHeight(410);
     OnShow = [this](TObject* sender) { FormShow(sender); };
 
     grpMsg = makeControl<TGroupBox>(this, this, "grpMsg", 8, 8, 536, 250);

@@ -670,8 +670,8 @@ int linesForScrollCode(HWND hwnd, EditState& s, WORD code, int thumb) {
 }
 
 void replaceAll(HWND hwnd, EditState& s, const std::string& text) {
+    // The limit bounds what is typed or inserted, not a text set whole: nothing of it is lost.
     s.text = filtered(hwnd, s, Utf8ToUtf32(text));
-    if (length(s) > s.limit && s.limit > 0) s.text.resize(static_cast<std::size_t>(s.limit));
     s.anchor = s.caret = 0;
     s.firstLine = 0;
     s.xOffset = 0;

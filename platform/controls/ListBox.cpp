@@ -39,6 +39,7 @@ struct ListState {
     bool comboTracking = false;  // between LBM_STARTTRACK and LBM_ENDTRACK
     HWND combo = nullptr;
     int horizontalExtent = 0;
+    bool barHiddenForFit = false;  // the list took its own WS_VSCROLL away while its items fit
 };
 
 using State = NativeState<ListState>;
@@ -104,10 +105,23 @@ int itemAt(HWND hwnd, const ListState& s, POINT point) {
     return -1;
 }
 
-void updateScrollBar(HWND hwnd, const ListState& s) {
-    if (!(style(hwnd) & WS_VSCROLL)) return;
+void updateScrollBar(HWND hwnd, ListState& s) {
+    const bool keptDisabled = (style(hwnd) & LBS_DISABLENOSCROLL) != 0;
+    if (!keptDisabled) {
+        // A list whose items all fit shows no bar, unless it asked to keep a disabled one; the bar
+        // comes back when they overflow. A bar someone else took away stays away.
+        const bool fits = count(s) <= visibleCount(hwnd, s);
+        if (fits && (style(hwnd) & WS_VSCROLL)) {
+            s.barHiddenForFit = true;
+            ShowScrollBar(hwnd, SB_VERT, FALSE);
+        } else if (!fits && s.barHiddenForFit) {
+            s.barHiddenForFit = false;
+            ShowScrollBar(hwnd, SB_VERT, TRUE);
+        }
+    }
+    if (!(style(hwnd) & WS_VSCROLL) && !s.barHiddenForFit) return;
     SCROLLINFO info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((style(hwnd) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (keptDisabled ? SIF_DISABLENOSCROLL : 0);
     info.nMin = 0;
     info.nMax = std::max(0, count(s) - 1);
     info.nPage = static_cast<UINT>(visibleCount(hwnd, s));

@@ -12,6 +12,7 @@
 #include "platform/controls/Static.h"
 #include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/NonClient.h"
 #include "platform/win/Resources.h"
 #include "platform/win/Windows.h"
 
@@ -141,7 +142,6 @@ DialogTemplate layoutBox(const MSGBOXPARAMS& params, const std::vector<ButtonSpe
     const int textLeft = margin + (icon ? iconSize + margin : 0);
     const int contentHeight = std::max(textRect.Height(), icon ? iconSize : 0);
     const int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + static_cast<int>(buttons.size() - 1) * gap;
-    const int width = std::max(textLeft + textRect.Width() + margin, buttonsWidth + 2 * margin);
     const int buttonTop = margin + contentHeight + margin;
 
     DialogTemplate box;
@@ -149,6 +149,9 @@ DialogTemplate layoutBox(const MSGBOXPARAMS& params, const std::vector<ButtonSpe
     box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     box.exStyle = WS_EX_DLGMODALFRAME | ((params.dwStyle & MB_TOPMOST) ? WS_EX_TOPMOST : 0);
     box.title = params.lpszCaption ? params.lpszCaption : "Error";
+    // A short message does not cut its box's caption: the box is as wide as the caption needs.
+    const int captionWidth = win::captionFitClientWidth(box.style, box.exStyle, box.title.c_str());
+    const int width = std::max({textLeft + textRect.Width() + margin, buttonsWidth + 2 * margin, captionWidth});
     box.cx = static_cast<short>(width);
     box.cy = static_cast<short>(buttonTop + buttonHeight + margin);
     if (icon) {

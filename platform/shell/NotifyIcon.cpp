@@ -47,6 +47,14 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
     return shell::NotificationArea::current().request(message, *data);
 }
 
+HRESULT Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* identifier, RECT* place) {
+    if (!identifier || !place)
+        return E_INVALIDARG;
+    if (!shell::NotificationArea::current().icon(identifier->hWnd, identifier->uID))
+        return E_FAIL;
+    return win::backend().notifyIconPlace(identifier->hWnd, identifier->uID, *place) ? S_OK : E_FAIL;
+}
+
 namespace shell {
 
 namespace {

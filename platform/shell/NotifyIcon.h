@@ -86,6 +86,18 @@ struct NOTIFYICONDATAW {
 // change or remove is not.
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data);
 
+// Names an icon of the notification area: its window and the program's number for it.
+struct NOTIFYICONIDENTIFIER {
+    DWORD cbSize = 0;
+    HWND hWnd = nullptr;
+    UINT uID = 0;
+};
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+
+// Where the display shows the icon, in screen coordinates: S_OK, or E_FAIL when the area does not
+// hold it or the display shows it nowhere a person could point at.
+HRESULT Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* identifier, RECT* place);
+
 // The version record of the shell library.
 struct DLLVERSIONINFO {
     DWORD cbSize = 0;

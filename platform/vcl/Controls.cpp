@@ -147,7 +147,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     constraints_.apply(width, height);
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     const TRect old = BoundsRect();
-    Invalidate();
+    // The place the control leaves is the parent's again, background and all: an opaque control
+    // that shrinks or moves must not leave what it painted there.
+    if (parent_ && parent_->HandleAllocated() && visible_) InvalidateRect(parent_->Handle(), &old, TRUE);
     setBoundsFields(left, top, width, height);
     Invalidate();
     BoundsChanged(old);

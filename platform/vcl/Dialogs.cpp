@@ -8,6 +8,7 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/NonClient.h"
 #include "platform/win/Resources.h"
 
 bool UseLatestCommonDialogs = true;
@@ -160,7 +161,11 @@ TForm* CreateMessageDialog(const String& message, TMsgDlgType type, TMsgDlgButto
         if (buttons.Contains(spec.button)) shown.push_back(&spec);
     const int count = static_cast<int>(shown.size());
     const int buttonsWidth = count * 75 + std::max(0, count - 1) * 8;
-    const int clientWidth = std::max(textLeft + text.Width() + margin, buttonsWidth + 2 * margin);
+    // A short message does not cut the dialog's caption: the dialog is as wide as the caption needs.
+    constexpr DWORD dialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    constexpr DWORD dialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+    const int captionWidth = win::captionFitClientWidth(dialogStyle, dialogExStyle, form->Caption().c_str());
+    const int clientWidth = std::max({textLeft + text.Width() + margin, buttonsWidth + 2 * margin, captionWidth});
     const int buttonTop = std::max(iconSize, text.Height()) + margin + 16;
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(buttonTop + 25 + margin);

@@ -93,25 +93,50 @@ FontFile findFontFile(const std::string& family, bool bold, bool italic) {
     return out;
 }
 
-// The installed family standing in for a face name the programs ask for.
-std::string familyFor(const std::string& face, BYTE pitchAndFamily) {
-    static const std::map<std::string, std::string> map = {
-        {"ms sans serif", "Liberation Sans"},   {"tahoma", "Liberation Sans"},
-        {"arial", "Liberation Sans"},           {"ms shell dlg", "Liberation Sans"},
-        {"ms shell dlg 2", "Liberation Sans"},  {"microsoft sans serif", "Liberation Sans"},
-        {"segoe ui", "Liberation Sans"},        {"system", "Liberation Sans"},
-        {"verdana", "DejaVu Sans"},             {"courier new", "DejaVu Sans Mono"},
-        {"fixedsys", "DejaVu Sans Mono"},       {"courier", "DejaVu Sans Mono"},
-        {"terminal", "DejaVu Sans Mono"},       {"lucida console", "DejaVu Sans Mono"},
-        {"times new roman", "Liberation Serif"}};
+// The installed face standing in for a face name the programs ask for, and how wide it is set.
+struct StandIn {
+    std::string family;
+    // Horizontal size over vertical size. The dialog faces of the windows ("MS Sans Serif",
+    // Tahoma and their aliases) are narrower designs than the Arial-metric stand-in at the same
+    // height: set at full width, Liberation Sans takes a tenth more room than the windows were laid
+    // out for, and their longest captions are cut at the control's edge. At 8 points (11 pixels)
+    // the stand-in is set 10 pixels wide, which keeps the character height and the line height
+    // and gives the texts back the width they were designed in.
+    double widthFactor = 1.0;
+    // Character heights (pixels) up to which text is drawn unsmoothed, as the bitmap face stood in
+    // for draws it: every pixel of a character then has the text's colour.
+    int unsmoothedUpTo = 0;
+};
+
+constexpr double dialogFaceWidth = 10.0 / 11.0;
+// The dialog faces' bitmap sizes end at 10 points.
+constexpr int dialogFaceBitmapHeight = 13;
+
+StandIn standInFor(const std::string& face, BYTE pitchAndFamily) {
+    static const std::map<std::string, StandIn> map = {
+        {"ms sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"tahoma", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"ms shell dlg", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"ms shell dlg 2", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"microsoft sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"segoe ui", {"Liberation Sans"}},
+        {"system", {"Liberation Sans"}},
+        {"arial", {"Liberation Sans"}},
+        {"verdana", {"DejaVu Sans"}},
+        {"courier new", {"DejaVu Sans Mono"}},
+        {"fixedsys", {"DejaVu Sans Mono"}},
+        {"courier", {"DejaVu Sans Mono"}},
+        {"terminal", {"DejaVu Sans Mono"}},
+        {"lucida console", {"DejaVu Sans Mono"}},
+        {"times new roman", {"Liberation Serif"}}};
     const std::string key = lower(face);
     if (auto it = map.find(key); it != map.end()) return it->second;
     if (key.empty()) {
-        if ((pitchAndFamily & 0x03) == FIXED_PITCH || (pitchAndFamily & 0xF0) == FF_MODERN) return "DejaVu Sans Mono";
-        if ((pitchAndFamily & 0xF0) == FF_ROMAN) return "Liberation Serif";
-        return "Liberation Sans";
+        if ((pitchAndFamily & 0x03) == FIXED_PITCH || (pitchAndFamily & 0xF0) == FF_MODERN) return {"DejaVu Sans Mono"};
+        if ((pitchAndFamily & 0xF0) == FF_ROMAN) return {"Liberation Serif"};
+        return {"Liberation Sans"};
     }
-    return face;
+    return {face};
 }
 
 double escapementAngle(const LOGFONT& lf) { return lf.lfEscapement / 10.0 * std::numbers::pi / 180.0; }
@@ -237,14 +262,18 @@ class OutlineFace final : public FontFace {
 public:
     static std::shared_ptr<FontFace> open(const LOGFONT& lf, const std::string& name) {
         const bool bold = lf.lfWeight >= FW_SEMIBOLD;
-        const FontFile file = findFontFile(familyFor(name, lf.lfPitchAndFamily), bold, lf.lfItalic != 0);
+        const StandIn standIn = standInFor(name, lf.lfPitchAndFamily);
+        const FontFile file = findFontFile(standIn.family, bold, lf.lfItalic != 0);
         if (!file.found || !freeType()) return nullptr;
         FT_Face face = nullptr;
         if (FT_New_Face(freeType(), file.path.c_str(), file.index, &face) != 0) return nullptr;
         auto f = std::shared_ptr<OutlineFace>(new OutlineFace(face, lf, name));
+        f->widthFactor_ = standIn.widthFactor;
         f->embolden_ = bold && !file.bold;
         f->oblique_ = lf.lfItalic && !file.italic;
         f->setUp();
+        const bool smoothingAsked = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+        f->unsmoothed_ = f->mono_ || (!smoothingAsked && f->emPixels_ <= standIn.unsmoothedUpTo);
         return f;
     }
     ~OutlineFace() override { FT_Done_Face(face_); }
@@ -296,7 +325,8 @@ private:
         // Negative heights give the character (em) height, positive the cell height, zero the default cell.
         if (requested < 0) em = -requested;
         else em = (requested > 0 ? requested : 16) * upm / (winAscent + winDescent);
-        double xEm = em;
+        emPixels_ = em;
+        double xEm = em * widthFactor_;
         if (lf_.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0) xEm = lf_.lfWidth * upm / os2->xAvgCharWidth;
         FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(xEm * 64)), static_cast<FT_F26Dot6>(std::lround(em * 64)),
                          72, 72);
@@ -343,7 +373,7 @@ private:
         if (FT_Load_Char(face_, ch, loadFlags()) != 0) return g;
         FT_GlyphSlot slot = face_->glyph;
         if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Embolden(slot);
-        if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
+        if (FT_Render_Glyph(slot, unsmoothed_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = -slot->bitmap_top;
@@ -363,9 +393,12 @@ private:
     }
 
     FT_Face face_;
-    bool mono_ = false;
+    bool mono_ = false;        // asked for: glyphs and advances fitted to whole pixels
+    bool unsmoothed_ = false;  // drawn without smoothing
+    double emPixels_ = 0;
     bool embolden_ = false;
     bool oblique_ = false;
+    double widthFactor_ = 1.0;
     std::unordered_map<char32_t, std::int32_t> advances_;
     std::unordered_map<char32_t, GlyphImage> glyphs_;
 };

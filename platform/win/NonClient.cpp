@@ -2,8 +2,11 @@
 // client area, how a point is named (hit codes), and the move and size loops.
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/win/Gdi.h"
 #include "platform/win/MenuModel.h"
+#include "platform/win/Metrics.h"
 #include "platform/win/ModalLoop.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/WindowManager.h"
@@ -301,6 +304,56 @@ void trackCaptionButton(Window* window, LRESULT hitCode) {
     case HTHELP: SendMessage(hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, static_cast<LPARAM>(pos)); break;
     default: break;
     }
+}
+
+} // namespace win
+
+namespace win {
+
+HFONT createCaptionFont(bool toolWindow) {
+    NONCLIENTMETRICS metrics;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return CreateFontIndirect(toolWindow ? &metrics.lfSmCaptionFont : &metrics.lfCaptionFont);
+}
+
+RECT captionTextArea(const NonClientLayout& layout) {
+    RECT text = layout.caption;
+    text.Bottom -= 1;  // the line between caption and the rest
+    text.Left += 2;
+    if (!layout.iconArea.IsEmpty()) text.Left = layout.iconArea.Right + 1;
+    int right = layout.caption.Right;
+    for (const RECT* button : {&layout.closeButton, &layout.maxButton, &layout.minButton, &layout.helpButton})
+        if (!button->IsEmpty()) right = std::min<int>(right, button->Left);
+    text.Right = right - 2;
+    return text;
+}
+
+int captionTextWidthOf(HWND window) {
+    RECT bounds;
+    if (!GetWindowRect(window, &bounds)) return 0;
+    const NonClientLayout layout =
+        nonClientLayout(static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
+                        static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), 0,
+                        Rect(0, 0, bounds.Width(), bounds.Height()));
+    return layout.caption.IsEmpty() ? 0 : captionTextArea(layout).Width();
+}
+
+int captionFitClientWidth(DWORD style, DWORD exStyle, const char* text) {
+    // Whatever of a window is not caption text keeps its width whatever the window's width.
+    constexpr int probeWidth = 1000;
+    const NonClientLayout layout = nonClientLayout(style, exStyle, 0, Rect(0, 0, probeWidth, 400));
+    if (layout.caption.IsEmpty()) return 0;
+    const int besideText = probeWidth - captionTextArea(layout).Width();
+    const int beyondClient = probeWidth - layout.client.Width();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = createCaptionFont((exStyle & WS_EX_TOOLWINDOW) != 0);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    if (text) GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &extent);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return besideText + extent.cx - beyondClient;
 }
 
 } // namespace win

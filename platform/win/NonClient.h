@@ -38,4 +38,14 @@ int menuBarWidth(DWORD style, DWORD exStyle, const RECT& window);
 // The hit code of a point given in the same coordinates as the layout.
 LRESULT hitTestLayout(const NonClientLayout& layout, POINT point);
 
+// The font of the caption text (the small caption's for tool windows); the caller deletes it.
+HFONT createCaptionFont(bool toolWindow);
+// Where the caption's text goes: between the icon and the buttons, with a small margin.
+RECT captionTextArea(const NonClientLayout& layout);
+// The width a window's caption has for its text now.
+int captionTextWidthOf(HWND window);
+// The narrowest client area of a window of these styles (no menu bar, no scroll bars) whose
+// caption shows `text` whole, without an ellipsis.
+int captionFitClientWidth(DWORD style, DWORD exStyle, const char* text);
+
 } // namespace win

@@ -223,12 +223,6 @@ bool eraseWithClassBackground(Window* window, HDC dc) {
 
 namespace {
 
-HFONT captionFont(bool small) {
-    NONCLIENTMETRICS metrics;
-    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    return CreateFontIndirect(small ? &metrics.lfSmCaptionFont : &metrics.lfCaptionFont);
-}
-
 void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool active) {
     if (layout.caption.IsEmpty()) return;
     RECT caption = layout.caption;
@@ -236,14 +230,8 @@ void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool act
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     RECT line = Rect(layout.caption.Left, layout.caption.Bottom - 1, layout.caption.Right, layout.caption.Bottom);
     FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
-    RECT text = caption;
-    text.Left += 2;
-    if (!layout.iconArea.IsEmpty()) text.Left = layout.iconArea.Right + 1;
-    int right = caption.Right;
-    for (const RECT* button : {&layout.closeButton, &layout.maxButton, &layout.minButton, &layout.helpButton})
-        if (!button->IsEmpty()) right = std::min<int>(right, button->Left);
-    text.Right = right - 2;
-    HFONT font = captionFont((window->exStyle & WS_EX_TOOLWINDOW) != 0);
+    RECT text = captionTextArea(layout);
+    HFONT font = createCaptionFont((window->exStyle & WS_EX_TOOLWINDOW) != 0);
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));

@@ -258,6 +258,37 @@ TEST_F(Edit, ScrollingShowsTheCaretAndFollowsTheScrollBar) {
     EXPECT_EQ(SendMessage(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 9);
 }
 
+// A monitor: a read-only memo that its caller appends to by replacing the empty selection at
+// the end. Each line added past the bottom scrolls it into view, so the newest lines show.
+TEST_F(Edit, TextAddedAtTheEndFollowsTheNewLastLine) {
+    // 3 lines of 16 pixels show at a time; the first at y 20 .. 35, its glyphs in rows 21 .. 32.
+    HWND memo = edit("", ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY | WS_VSCROLL, Rect(20, 20, 120, 68));
+    SendMessage(memo, EM_LIMITTEXT, 100, 0);
+    for (int count = 1; count <= 8; ++count) {
+        const std::string line = std::string(static_cast<std::size_t>(count), 'x') + "\r\n";
+        SendMessage(memo, EM_SETSEL, 1000, 1000);
+        SendMessage(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    pumpMessages();
+    // The caret stands on the empty line after the last one added, at the bottom.
+    EXPECT_EQ(SendMessage(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 6);
+    // On the screen: the lines of 7 and 8 characters, then the empty one.
+    const auto inkEnd = [](int row) {
+        const std::vector<COLORREF> pixels = captureScreen(Rect(20, row, 120, row + 1));
+        int last = -1;
+        for (std::size_t x = 0; x < pixels.size(); ++x)
+            if (pixels[x] == black) last = static_cast<int>(x) + 20;
+        return last;
+    };
+    EXPECT_EQ(inkEnd(25), 21 + 7 * 8 - 2);
+    EXPECT_EQ(inkEnd(41), 21 + 8 * 8 - 2);
+    EXPECT_EQ(inkEnd(57), -1);
+
+    // A text set whole is not bound by the limit, which is for what is typed or inserted.
+    SetWindowText(memo, std::string(150, 'y').c_str());
+    EXPECT_EQ(GetWindowTextString(memo).size(), 150u);
+}
+
 TEST_F(Edit, TextPixelsSelectionAndParentColours) {
     // At (20, 20): character 0 covers x 21 .. 28, its glyph x 22 .. 27 and y 21 .. 32.
     HWND field = edit("AB", ES_AUTOHSCROLL, Rect(20, 20, 120, 40));

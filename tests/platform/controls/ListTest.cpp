@@ -189,12 +189,39 @@ TEST_F(Lists, DropDownListIsATopLevelComboListBelowTheComboBox) {
 }
 
 TEST_F(Lists, ScrollBarStylesGoToTheListNotToTheComboBox) {
-    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220), {"Alpha"});
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220),
+                      {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
     EXPECT_FALSE(GetWindowLongPtr(combo, GWL_STYLE) & WS_VSCROLL);
     RECT client;
     GetClientRect(combo, &client);
     EXPECT_EQ(client.Width(), 150) << "no room taken by a scroll bar of its own";
-    EXPECT_TRUE(GetWindowLongPtr(infoOf(combo).hwndList, GWL_STYLE) & WS_VSCROLL);
+    SendMessage(combo, CB_SETMINVISIBLE, 3, 0);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pumpMessages();
+    EXPECT_TRUE(GetWindowLongPtr(infoOf(combo).hwndList, GWL_STYLE) & WS_VSCROLL)
+        << "five items in a list of three rows scroll";
+}
+
+// A drop-down list whose items all fit shows no scroll bar: one item in a list one row high
+// leaves no room for a bar's two arrows, which would be squashed into it.
+TEST_F(Lists, DropDownWhoseItemsFitShowsNoScrollBar) {
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220), {"Alpha"});
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    RECT field;
+    GetWindowRect(combo, &field);
+    // A person opens it with a click on its button.
+    input.click(Point(field.Right - 5, field.Top + field.Height() / 2));
+    const HWND list = infoOf(combo).hwndList;
+    ASSERT_TRUE(IsWindowVisible(list));
+    EXPECT_FALSE(GetWindowLongPtr(list, GWL_STYLE) & WS_VSCROLL);
+    RECT shown;
+    GetWindowRect(list, &shown);
+    EXPECT_EQ(shown.Height(), 16 + 2) << "one row and the border";
+    // The row's selection colour runs to the border on the right: no bar stands at its end.
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const std::vector<COLORREF> row = captureScreen(Rect(shown.Right - 20, shown.Top + 2, shown.Right - 1, shown.Top + 3));
+    for (std::size_t x = 0; x < row.size(); ++x) EXPECT_EQ(row[x], highlight) << "column " << x << " from the bar's place";
+    input.click(Point(field.Right - 5, field.Top + field.Height() / 2));
 }
 
 TEST_F(Lists, ClickOutsideADroppedListClosesItWithoutAChoice) {

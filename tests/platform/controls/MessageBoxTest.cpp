@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/controls/MessageBox.h"
 #include "platform/win/ModalLoop.h"
+#include "platform/win/NonClient.h"
 #include "tests/platform/controls/ControlsFixture.h"
 
 using namespace testing_support;
@@ -114,6 +117,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"retrycancel_help", MB_RETRYCANCEL | MB_HELP, VK_RETURN, {"&Retry", "Cancel", "Help"},
                                 IDRETRY}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+// A box with a short text is as wide as its caption needs: the caption shows whole.
+TEST_F(MessageBoxes, ShortTextLeavesTheCaptionWhole) {
+    ScopedMessageBoxes shown(MessageBoxMode::Shown);
+    const char* caption = "A caption longer than the text of its box";
+    int room = -1;
+    win::ScopedModalIdleHandler idle([&] {
+        HWND box = FindWindow(MAKEINTATOM(0x8002), caption);
+        if (!box || room >= 0) return false;
+        room = win::captionTextWidthOf(box);
+        win::injectKey(VK_RETURN, true);
+        win::injectKey(VK_RETURN, false);
+        return true;
+    });
+    EXPECT_EQ(MessageBox(parent, "Done", caption, MB_OK), IDOK);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = win::createCaptionFont(false);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE needed{};
+    GetTextExtentPoint32(dc, caption, static_cast<int>(std::strlen(caption)), &needed);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    EXPECT_GE(room, needed.cx) << "the caption is cut";
+}
 
 TEST_F(MessageBoxes, HelpButtonCallsTheCallbackWithTheContext) {
     ScopedMessageBoxes shown(MessageBoxMode::Shown);

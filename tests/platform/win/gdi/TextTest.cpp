@@ -350,6 +350,36 @@ TEST(RealFontText, QualityChoosesAntialiasing) {
     }
 }
 
+// The dialog faces stand in for bitmap faces: at their bitmap sizes they are drawn unsmoothed,
+// every pixel of a character in the text colour, unless smoothing is asked for; larger sizes and
+// other faces are smoothed.
+TEST(RealFontText, DialogFacesAreDrawnUnsmoothedAtTheirBitmapSizes) {
+    const struct {
+        const char* face;
+        int height;
+        BYTE quality;
+        bool unsmoothed;
+    } cases[] = {{"MS Sans Serif", -11, DEFAULT_QUALITY, true},   {"Tahoma", -11, DEFAULT_QUALITY, true},
+                 {"MS Sans Serif", -13, DEFAULT_QUALITY, true},   {"MS Sans Serif", -16, DEFAULT_QUALITY, false},
+                 {"MS Sans Serif", -11, ANTIALIASED_QUALITY, false}, {"Arial", -11, DEFAULT_QUALITY, false}};
+    for (const auto& k : cases) {
+        Canvas32 c(80, 24);
+        HFONT font = makeFont(k.face, k.height, 0, k.quality);
+        SelectObject(c.dc(), font);
+        SetBkMode(c.dc(), TRANSPARENT);
+        TextOut(c.dc(), 2, 2, "Wavy", 4);
+        const int pure = c.count(kText) + c.count(kWhite);
+        if (k.unsmoothed) {
+            EXPECT_GT(c.count(kText), 0) << k.face << " " << k.height;
+            EXPECT_EQ(pure, 80 * 24) << k.face << " " << k.height;
+        } else {
+            EXPECT_LT(pure, 80 * 24) << k.face << " " << k.height << " quality " << int{k.quality};
+        }
+        SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+        DeleteObject(font);
+    }
+}
+
 TEST(RealFontText, BoldAndMonospacedFacesMeasureAsExpected) {
     Canvas32 c(10, 10);
     HFONT regular = makeFont("Tahoma", -11), bold = makeFont("Tahoma", -11, 0, DEFAULT_QUALITY, FW_BOLD);
