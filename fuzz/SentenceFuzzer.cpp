@@ -1,0 +1,54 @@
+// Received text on the road of a sentence, as the UDP input's thread drives it: each datagram is
+// appended to the input's line buffer, cut into lines and every line checked, assembled with its
+// other fragments, decoded, filtered for duplicates, applied to the vessel list, forwarded and
+// shown in the monitor. The input holds several datagrams, parted by a byte 0xFF (which no
+// sentence holds); a second of the station's clock passes between two datagrams.
+
+#include "fuzz/StationSupport.h"
+
+#include <exception>
+
+namespace {
+
+fuzz::Station* station = nullptr;
+
+void closeStation() {
+    delete station;
+    station = nullptr;
+}
+
+constexpr char warmUpLine[] = "!AIVDM,1,1,,A,13`l7@0P1sP4Tv0ON:@3Q2lt,0*38\r\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::prepareWindowSystem();
+    station = new fuzz::Station;
+    fuzz::closeAtExitAfterWarmUp(
+        [] {
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(warmUpLine), sizeof warmUpLine - 1);
+        },
+        closeStation);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    station->startAfresh();
+    TfrmMain& window = station->window();
+    const std::uint8_t* end = data + size;
+    for (const std::uint8_t* start = data; start <= end;) {
+        const std::uint8_t* stop = start;
+        while (stop < end && *stop != 0xFF)
+            ++stop;
+        const TIdBytes datagram(start, stop);
+        try {
+            window.udpServerRead(nullptr, datagram, nullptr);
+        } catch (const std::exception&) {
+            // The UDP library drops what the road raises; the next datagram goes on.
+        }
+        station->advanceSeconds(1);
+        start = stop + 1;
+    }
+    fuzz::forgetShownMessages();
+    return 0;
+}
