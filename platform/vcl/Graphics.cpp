@@ -1161,6 +1161,9 @@ namespace {
 
 [[noreturn]] void invalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
+// The longest side of a bitmap the window system makes.
+constexpr int maxIconSide = 32767;
+
 template <class T>
 T readAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
     if (offset + sizeof(T) > data.size()) invalidIcon();
@@ -1241,6 +1244,10 @@ void TIcon::LoadFromStream(TStream* stream) {
     BITMAPINFOHEADER h = readAt<BITMAPINFOHEADER>(data, offset);
     const int width = h.biWidth, height = h.biHeight / 2, bits = h.biBitCount;
     if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) invalidIcon();
+    // The header comes from the file: an image no bitmap can hold, or a colour table longer than
+    // its depth allows, is refused before any size is worked out from them.
+    if (width > maxIconSide || height > maxIconSide) invalidIcon();
+    if (bits <= 8 && h.biClrUsed > (1u << bits)) invalidIcon();
     const int colors = bits <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bits) : 0;
     const std::size_t colorStride = static_cast<std::size_t>(((width * bits + 31) / 32) * 4);
     const std::size_t maskStride = static_cast<std::size_t>(((width + 31) / 32) * 4);

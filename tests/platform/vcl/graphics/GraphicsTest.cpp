@@ -371,4 +371,48 @@ TEST(VclIcon, LoadsTheImageNearestTheRequestedSize) {
     EXPECT_THROW(copy.LoadFromStream(&bad), EInvalidGraphic);
 }
 
+// An icon whose image header claims a size no bitmap holds, or a colour table longer than its
+// depth allows, is refused as the short files are, and the icon keeps what it held.
+TEST(VclIcon, HeadersBeyondWhatAnIconHoldsAreRefused) {
+    struct Case {
+        const char* name;
+        LONG width, height;
+        WORD bits;
+        DWORD colorsUsed;
+    };
+    const Case cases[] = {
+        {"width whose row size overflows", 0x10000000, 2, 32, 0},
+        {"wider than a bitmap", 32768, 2, 1, 0},
+        {"taller than a bitmap", 1, 65536 * 2, 1, 0},
+        {"colour table beyond an 8-bit depth", 1, 2, 8, 257},
+        {"colour table with a negative count", 1, 2, 4, 0xFFFFFFF0u},
+    };
+    std::unique_ptr<TMemoryStream> good(makeIconFile());
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+        const DWORD imageSize = 40 + 1024, offset = 22;
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&imageSize),
+                    reinterpret_cast<const std::uint8_t*>(&imageSize) + 4);
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&offset),
+                    reinterpret_cast<const std::uint8_t*>(&offset) + 4);
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biClrUsed = c.colorsUsed;
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&h), reinterpret_cast<const std::uint8_t*>(&h) + 40);
+        file.resize(file.size() + 1024, 0x55);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+        s.SetPosition(0);
+        TIcon icon;
+        icon.LoadFromStream(good.get());
+        EXPECT_THROW(icon.LoadFromStream(&s), EInvalidGraphic) << c.name;
+        EXPECT_EQ(icon.Width(), 32) << c.name;
+        good->SetPosition(0);
+    }
+}
+
 }  // namespace
