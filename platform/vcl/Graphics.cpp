@@ -819,22 +819,28 @@ int TBitmap::depth() const { return depthOf(pixelFormat_); }
 HDC TBitmap::memoryDc() { return Canvas()->Handle(); }
 
 void TBitmap::recreate(int width, int height, TPixelFormat format, const std::vector<RGBQUAD>* colors) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // A size the window system cannot make raises before anything changes: the bitmap stays as it
+    // was, never with a size that has no pixels behind it.
+    HBITMAP created = nullptr;
+    void* bits = nullptr;
+    if (width > 0 && height > 0) {
+        const std::vector<RGBQUAD> table = colors ? *colors : defaultColors(format);
+        DibHeader h = makeHeader(width, height, format, table);
+        created = CreateDIBSection(nullptr, h.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!created) throw EOutOfMemory("Out of system resources");
+    }
     if (canvas_) canvas_->FreeContext();
     HBITMAP old = handle_;
     const int oldWidth = width_, oldHeight = height_;
-    handle_ = nullptr;
-    bits_ = nullptr;
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    handle_ = created;
+    bits_ = static_cast<std::uint8_t*>(bits);
+    width_ = width;
+    height_ = height;
     pixelFormat_ = format;
     deleteHandle(palette_);
-    if (width_ > 0 && height_ > 0) {
-        const std::vector<RGBQUAD> table = colors ? *colors : defaultColors(format);
-        DibHeader h = makeHeader(width_, height_, format, table);
-        void* bits = nullptr;
-        handle_ = CreateDIBSection(nullptr, h.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!handle_) throw EOutOfMemory("Out of system resources");
-        bits_ = static_cast<std::uint8_t*>(bits);
+    if (handle_) {
         if (old && oldWidth > 0 && oldHeight > 0) {
             // The old pixels through 32 bits: kept where the sizes overlap, converted to the new format.
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(oldWidth) * oldHeight);

@@ -146,6 +146,24 @@ long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
+// A size that the window system cannot make (a side above 32767) raises, and the bitmap keeps its
+// size and its pixels: it never reports a size with no pixels behind it.
+TEST(VclBitmap, ASizeTheWindowSystemCannotMakeLeavesTheBitmapAsItWas) {
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(2, 3);
+    b.Canvas()->SetPixel(1, 2, clRed);
+    EXPECT_THROW(b.SetSize(40000, 3), EOutOfMemory);
+    EXPECT_THROW(b.SetSize(2, 0x2D000007), EOutOfMemory);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
+    EXPECT_EQ(b.Canvas()->Pixel(1, 2), clRed);
+    TBitmap empty;
+    EXPECT_THROW(empty.SetSize(40000, 40000), EOutOfMemory);
+    EXPECT_TRUE(empty.Empty());
+}
+
 // Files whose header promises more rows than the file holds. Each is refused before memory is
 // taken for the rows (the process's peak memory does not grow by the rows' size), and the bitmap
 // keeps what it held.
