@@ -2,6 +2,7 @@
 // compressed and read back, and the decoding settings change what is decoded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -164,6 +165,38 @@ TEST(JPEGImage, DataThatAreNotJpegRaise) {
     auto truncated = WriteTwoColourJpeg(32, 16, 95);
     truncated.resize(20);
     EXPECT_THROW(LoadJpeg(truncated), EJPEG);
+}
+
+// Every 8 x 8 block of a complete file costs at least one bit, so a file holds at most 512 pixels
+// per byte; a header that claims more is refused when the file is read, before any memory is
+// taken for the picture.
+TEST(JPEGImage, AHeaderClaimingMorePixelsThanItsDataCanHoldIsRefused) {
+    const auto file = WriteTwoColourJpeg(64, 32, 90);
+    ASSERT_LT(file.size(), 4096u);
+    // Height at offset 163 and width at 165 of the baseline frame header that libjpeg writes
+    // after its JFIF marker and two quantisation tables.
+    auto withSize = [&](int width, int height) {
+        auto changed = file;
+        const std::size_t frame = 2 + 18 + 2 * 69;
+        EXPECT_EQ(changed[frame], 0xFF);
+        EXPECT_EQ(changed[frame + 1], 0xC0);
+        changed[frame + 5] = static_cast<std::uint8_t>(height >> 8);
+        changed[frame + 6] = static_cast<std::uint8_t>(height);
+        changed[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+        changed[frame + 8] = static_cast<std::uint8_t>(width);
+        return changed;
+    };
+    const auto huge = withSize(60000, 60000);
+    ASSERT_EQ(LibjpegSize(huge), std::make_pair(60000, 60000));
+    TMemoryStream stream;
+    stream.WriteBuffer(huge.data(), static_cast<std::int32_t>(huge.size()));
+    stream.SetPosition(0);
+    TJPEGImage jpeg;
+    EXPECT_THROW(jpeg.LoadFromStream(&stream), EJPEG);
+    EXPECT_TRUE(jpeg.Empty());
+    // The largest size the file's bytes allow still loads, cut short as a truncated file is.
+    const int side = static_cast<int>(std::sqrt(512.0 * static_cast<double>(file.size())));
+    EXPECT_EQ(LoadJpeg(withSize(side, side))->Bitmap()->Width(), side);
 }
 
 TEST(JPEGImage, PicturesLoadJpegFilesByExtension) {
