@@ -5,11 +5,12 @@
 // would later divide by zero or read outside a bitmap: an image with fewer than one frame or a
 // negative mask kind and a section with fewer than one state end the load with an error; an image
 // whose rectangle does not lie inside its bitmap is dropped; a chain of parent sections stops at a
-// section met before; a JPEG is measured before it is decoded.
+// section met before or after SkinMaxParentDepth parents; a JPEG is measured before it is decoded.
 
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "platform/vcl/Jpeg.h"
 #include "platform/win/WinUser.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr const char* kGlobalInfo = "GLOBALINFO";
 // Indexes into the images and sections are kept in 16 bits by the index cache.
 constexpr std::size_t kMaxEntries = 32767;
-// Longer chains of parents than any skin writes are treated as ending there.
-constexpr int kMaxParentDepth = 64;
 // JPEG textures of this many pixels or more stay compressed; beyond the cap they are skipped.
 constexpr std::int64_t kJpegBitmapLimit = 900000;
 constexpr std::int64_t kJpegPixelCap = 8192ll * 8192;
@@ -79,24 +78,18 @@ public:
     // is used as written; -1 counts as missing.
     std::int32_t inheritedInteger(const String& section, const String& key, std::int32_t defaultValue) const {
         bool inParent = false;
-        std::set<String> visited{section};
-        String current = section;
-        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+        for (const String& current : chain(section)) {
             const std::int32_t value = integer(current, key, -1);
             if (value != -1) return inParent ? ColorToRGB(value) : value;
-            if (!nextParent(current, visited)) break;
             inParent = true;
         }
         return defaultValue;
     }
     // "?" stands for missing, also when written.
     String inheritedText(const String& section, const String& key, const String& defaultValue) const {
-        std::set<String> visited{section};
-        String current = section;
-        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+        for (const String& current : chain(section)) {
             const String value = text(current, key, "?");
             if (value != "?") return value;
-            if (!nextParent(current, visited)) break;
         }
         return defaultValue;
     }
@@ -106,14 +99,24 @@ public:
     }
 
 private:
-    bool nextParent(String& current, std::set<String>& visited) const {
-        const String parent = text(current, "PARENTCLASS", "?");
-        if (parent.empty() || parent == "?" || !visited.insert(parent).second) return false;
-        current = parent;
-        return true;
+    // S and its parents, nearest first, ending at a section met before or after
+    // SkinMaxParentDepth parents; walked once per section and kept for all its inherited keys.
+    const std::vector<String>& chain(const String& section) const {
+        const auto [at, added] = chains_.try_emplace(section);
+        std::vector<String>& names = at->second;
+        if (!added) return names;
+        std::set<String> visited{section};
+        names.push_back(section);
+        for (int depth = 0; depth < SkinMaxParentDepth; ++depth) {
+            String parent = text(names.back(), "PARENTCLASS", "?");
+            if (parent.empty() || parent == "?" || !visited.insert(parent).second) break;
+            names.push_back(std::move(parent));
+        }
+        return names;
     }
 
     const TvSkinOptions& options_;
+    mutable std::unordered_map<String, std::vector<String>> chains_;
 };
 
 // ---- Bitmaps

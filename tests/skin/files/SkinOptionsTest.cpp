@@ -339,6 +339,28 @@ TEST_F(SkinOptionsTest, GeometryBeyondSixteenBitsStandsAtItsEnds) {
     EXPECT_EQ(own->DrawFlags, -32768);
 }
 
+// A section follows at most 64 parents, for its values and for its images alike: LINK65 is 65
+// steps below ROOT, LINK64 64.
+TEST_F(SkinOptionsTest, ParentChainsEndAfterSixtyFourParents) {
+    std::string text = lines({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[ROOT]", "COLOR=4660",
+                              "BORDERSMASK=@0000 0000 0030 0010 3 0"});
+    for (int i = 1; i <= 65; ++i)
+        text += "[LINK" + std::to_string(i) + "]\r\nPARENTCLASS=" + (i == 1 ? std::string("ROOT") : "LINK" + std::to_string(i - 1)) +
+                "\r\n";
+    writeSkin(root.str(), "Test", text, {{"MASTER.BMP", masterBitmap()}});
+    manager->SetSkinDirectory(root.str());
+    manager->SetSkinName("Test");
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    const int rootImage = manager->GetMaskIndex("ROOT", "BORDERSMASK");
+    ASSERT_GE(rootImage, 0);
+    EXPECT_EQ(section("LINK64").Color, 4660);
+    EXPECT_EQ(section("LINK64").BorderIndex, rootImage);
+    EXPECT_EQ(manager->GetMaskIndex(manager->GetSkinIndex("LINK64"), "LINK64", "BORDERSMASK"), rootImage);
+    EXPECT_EQ(section("LINK65").Color, 0xFFFFFF);
+    EXPECT_EQ(section("LINK65").BorderIndex, -1);
+    EXPECT_EQ(manager->GetMaskIndex(manager->GetSkinIndex("LINK65"), "LINK65", "BORDERSMASK"), -1);
+}
+
 namespace {
 
 struct HostileCase {
