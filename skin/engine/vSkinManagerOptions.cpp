@@ -314,21 +314,31 @@ void bordersFromSize(TvMaskData& md) {
     else computeBorders(md);
 }
 
+// Two opposite borders, each at least 0, sharing at most `extent` pixels in their own proportion.
+void shareBetween(std::int16_t& first, std::int16_t& second, int extent) {
+    const std::int64_t a = std::max<int>(first, 0), b = std::max<int>(second, 0);
+    if (a + b > extent) {
+        first = static_cast<std::int16_t>(extent * a / (a + b));
+        second = static_cast<std::int16_t>(extent - first);
+        return;
+    }
+    first = static_cast<std::int16_t>(a);
+    second = static_cast<std::int16_t>(b);
+}
+
 // Geometry that no picture of the entry's rectangle can hold stands at the nearest value it can:
 // one frame at least and no more than the rectangle has columns, no more mask parts than it has
-// rows, and borders from 0 up to a frame's width (left, right) or a mask part's height (top,
-// bottom). A well-made skin never reaches these ends.
+// rows, left and right borders within a frame's width, top and bottom ones within a mask part's
+// height, and BorderSize, which may stand for all four, within half of either. A well-made skin
+// never reaches these ends.
 void boundToPicture(TvMaskData& md) {
     const int w = std::max(md.SrcRect.Width(), 0), h = std::max(md.SrcRect.Height(), 0);
     md.FrameCount = smallInt(std::clamp<int>(md.FrameCount, 1, std::max(w, 1)));
     md.MaskKind = smallInt(std::clamp<int>(md.MaskKind, 0, std::max(h - 1, 0)));
     const int frameWidth = w / md.FrameCount, partHeight = h / (md.MaskKind + 1);
-    auto within = [](std::int16_t& value, int limit) { value = smallInt(std::clamp<int>(value, 0, limit)); };
-    within(md.LeftBorder, frameWidth);
-    within(md.RightBorder, frameWidth);
-    within(md.TopBorder, partHeight);
-    within(md.BottomBorder, partHeight);
-    within(md.BorderSize, std::min(frameWidth, partHeight));
+    shareBetween(md.LeftBorder, md.RightBorder, frameWidth);
+    shareBetween(md.TopBorder, md.BottomBorder, partHeight);
+    md.BorderSize = smallInt(std::clamp<int>(md.BorderSize, 0, std::min(frameWidth, partHeight) / 2));
 }
 
 std::uint32_t pixelAt(TBitmap* bitmap, int x, int y) { return static_cast<const std::uint32_t*>(bitmap->ScanLine(y))[x]; }

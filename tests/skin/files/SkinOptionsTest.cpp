@@ -353,9 +353,11 @@ TEST_F(SkinOptionsTest, PngImagesByTheSkinsVersion) {
 }
 
 // What a skin says of an image's frames, mask parts and borders is held to the picture it cuts:
-// at most one frame per column and one mask part per row, borders from 0 up to a frame's width
-// (left, right) or a mask part's height (top, bottom), BorderSize up to the smaller of the two.
-// Numbers beyond 16 bits stand at the ends of that range first rather than wrapping round.
+// at most one frame per column and one mask part per row; left and right borders share a frame's
+// width, top and bottom ones a mask part's height, in their own proportion (of borders a and b
+// over more than the extent e, the first gets e x a div (a + b), the second the rest); BorderSize
+// stays within half of the smaller. Numbers beyond 16 bits stand at the ends of that range first
+// rather than wrapping round.
 TEST_F(SkinOptionsTest, GeometryStandsWithinItsPicture) {
     load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP",
           // The menu border of a hostile skin: 10 x 10 at (0, 50), borders 900 and 5.
@@ -363,15 +365,16 @@ TEST_F(SkinOptionsTest, GeometryStandsWithinItsPicture) {
           "[BUTTON]",
           // 3 frames of 10 and mask kind 1 over 20 rows: parts of 10 rows.
           "WIDE=^0000 0000 0030 0020 9999 9999 9999 9999 3 1 0 0",
-          // No borders, BorderSize 9: all four take it, then 9, 5, 9, 5 (3 frames of 10, parts of
-          // 10 / 2 = 5 rows), and BorderSize itself 5.
+          // No borders, BorderSize 9: all four take it; 9 and 9 share 10 columns as 5 and 5, and
+          // 5 rows (mask kind 1 over 10) as 5 x 9 div 18 = 2 and 3; BorderSize min(10, 5) div 2.
           "SIZED=^0000 0000 0030 0010 0000 0000 0000 0000 3 1 0 9",
           // 9 frames of a glyph 3 columns wide.
           "NARROW=@0000 0000 0003 0010 9 0",
-          // 65536 frames read 32767, then 30; mask kind 11 (12 parts of 1 row); borders and
-          // BorderSize 1.
+          // 65536 frames read 32767, then 30; mask kind 11 (12 parts of 1 row); borders of 32767
+          // share 1 pixel as 0 and 1; BorderSize 1 div 2 = 0.
           "NUMBERED=#(0,0,30,12)(65536,65535,40000,70000)",
-          // A 9 x 9 picture of its own: 9 frames of 1 column; a negative border reads 0.
+          // A 9 x 9 picture of its own: 9 frames of 1 column shared by 32767 and 1 as 0 and 1; a
+          // negative border reads 0.
           "OWN=!OWN.BMP!65537!0!0!40000!-40000!1!1!-70000"},
          {{"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })}});
     ASSERT_TRUE(filetest::takeShownErrors().empty());
@@ -382,12 +385,12 @@ TEST_F(SkinOptionsTest, GeometryStandsWithinItsPicture) {
         int left, top, right, bottom;
         int drawFlags;
     } cases[] = {
-        {"MAINMENU", "BORDERSMASK", 1, 0, 0, 10, 5, 10, 5, 0},
-        {"BUTTON", "WIDE", 3, 1, 0, 10, 10, 10, 10, 0},
-        {"BUTTON", "SIZED", 3, 1, 5, 9, 5, 9, 5, 0},
+        {"MAINMENU", "BORDERSMASK", 1, 0, 0, 5, 5, 5, 5, 0},
+        {"BUTTON", "WIDE", 3, 1, 0, 5, 5, 5, 5, 0},
+        {"BUTTON", "SIZED", 3, 1, 2, 5, 2, 5, 3, 0},
         {"BUTTON", "NARROW", 3, 0, 0, 0, 0, 0, 0, 0},
-        {"BUTTON", "NUMBERED", 30, 11, 1, 1, 1, 1, 1, 32767},
-        {"BUTTON", "OWN", 9, 0, 0, 1, 0, 1, 1, -32768},
+        {"BUTTON", "NUMBERED", 30, 11, 0, 0, 0, 1, 1, 32767},
+        {"BUTTON", "OWN", 9, 0, 0, 0, 0, 1, 1, -32768},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(String(c.section) + "/" + c.key);
