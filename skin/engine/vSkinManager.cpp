@@ -473,13 +473,17 @@ void TvSkinManager::CheckShadows() {
     if (IsValidImgIndex(exBorder)) {
         const TvMaskData& md = skinImages_[static_cast<std::size_t>(exBorder)];
         const int offset = skinData_->FormOffset;
-        if (skinData_->BorderMode == 0)
-            FormShadowSize = TRect{md.LeftBorder - offset, md.TopBorder - offset, md.RightBorder - offset,
-                                   md.BottomBorder - offset};
-        else
-            FormShadowSize = TRect{offset, offset, offset, offset};
         const int w = WidthOfImage(md);
         const int h = HeightOfImage(md);
+        // The shadow around a form reaches no further than the image it is drawn from, and never
+        // into the form.
+        auto across = [w](int margin) { return std::clamp(margin, 0, std::max(w, 0)); };
+        auto along = [h](int margin) { return std::clamp(margin, 0, std::max(h, 0)); };
+        if (skinData_->BorderMode == 0)
+            FormShadowSize = TRect{across(md.LeftBorder - offset), along(md.TopBorder - offset),
+                                   across(md.RightBorder - offset), along(md.BottomBorder - offset)};
+        else
+            FormShadowSize = TRect{across(offset), along(offset), across(offset), along(offset)};
         // An entry cut from the master bitmap is copied from its place there.
         TBitmap* source = md.ImageBitmap ? md.ImageBitmap : masterBitmap_.get();
         const TPoint origin = md.ImageBitmap ? TPoint{0, 0} : md.SrcRect.TopLeft();

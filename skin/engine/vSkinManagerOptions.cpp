@@ -670,7 +670,9 @@ TvGeneralData readFields(const String& name, const TvGeneralData& base, Integer 
     prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, ownSection);
     g.ImagePercent = integer("IMAGEPERCENT", base.ImagePercent);
     g.Glow = integer("GLOW", 0);
-    g.GlowMargin = integer("GLOWMARGIN", 0);
+    // A glow reaches at most its image's borders outside the control: a negative margin would
+    // widen it without end.
+    g.GlowMargin = std::max(integer("GLOWMARGIN", 0), 0);
     g.GiveOwnFont = flag("GIVEOWNFONT", base.GiveOwnFont);
     g.ReservedBoolean = flag("RESERVEDBOOLEAN", base.ReservedBoolean);
     g.ShowFocus = flag("SHOWFOCUS", base.ShowFocus);
@@ -941,12 +943,16 @@ void TvSkinManager::LoadAllGeneralData() {
         d.BILeft = i16(o.integer(kGlobalInfo, "BILEFT", 0));
         d.BITop = i16(o.integer(kGlobalInfo, "BITOP", 0));
         d.BIKeepHue = i16(o.integer(kGlobalInfo, "BIKEEPHUE", 0));
+        // The title buttons' glow margins, as the sections' ones, are never negative.
+        auto margin = [&](const char* key) {
+            return i16(std::clamp(strictInteger(o.text(kGlobalInfo, key, "0")), 0, 32767));
+        };
         d.BICloseGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOW", "0")));
-        d.BICloseGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOWMARGIN", "0")));
+        d.BICloseGlowMargin = margin("BICONCLOSEGLOWMARGIN");
         d.BIMaxGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOW", "0")));
-        d.BIMaxGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOWMARGIN", "0")));
+        d.BIMaxGlowMargin = margin("BICONMAXGLOWMARGIN");
         d.BIMinGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOW", "0")));
-        d.BIMinGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOWMARGIN", "0")));
+        d.BIMinGlowMargin = margin("BICONMINGLOWMARGIN");
         d.AeroBlur = o.integer(kGlobalInfo, "AEROBLUR", 0) != 0;
         d.ExtShadow = o.integer(kGlobalInfo, "EXTSHADOW", 0);
         CheckVersion();
