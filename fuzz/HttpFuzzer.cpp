@@ -11,15 +11,6 @@
 
 namespace {
 
-fuzz::Station* station = nullptr;
-
-void closeStation() {
-    delete station;
-    station = nullptr;
-}
-
-constexpr char warmUpRequest[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
-
 // AIS messages written bit by bit and armoured into sentences.
 class MessageBits {
 public:
@@ -149,7 +140,7 @@ TIdHTTPRequestInfo requestOf(std::string_view head) {
 
 void answer(TIdHTTPRequestInfo& request) {
     TIdHTTPResponseInfo response;
-    station->window().httpServerCommandGet(nullptr, &request, &response);
+    fuzz::station().window().httpServerCommandGet(nullptr, &request, &response);
     static_cast<void>(response.Body());
     static_cast<void>(response.ContentTypeHeader());
 }
@@ -157,25 +148,19 @@ void answer(TIdHTTPRequestInfo& request) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::prepareWindowSystem();
-    station = new fuzz::Station;
-    TfrmMain& window = station->window();
+    TfrmMain& window = fuzz::openStation().window();
     window.iconCache.drawAllIcons();
     window.iconsDrawn = true;
     window.vesselNames = true;
     for (const std::string& line : knownVessels())
         window.dispatchLine(line);
-    fuzz::closeAtExitAfterWarmUp(
-        [] {
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(warmUpRequest), sizeof warmUpRequest - 1);
-        },
-        closeStation);
+    fuzz::closeStationAtExitAfter("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TIdHTTPRequestInfo request = requestOf(std::string_view(reinterpret_cast<const char*>(data), size));
-    TfrmMain& window = station->window();
+    TfrmMain& window = fuzz::station().window();
     window.useKmz = false;
     answer(request);
     window.useKmz = true;

@@ -8,33 +8,16 @@
 
 #include <exception>
 
-namespace {
-
-fuzz::Station* station = nullptr;
-
-void closeStation() {
-    delete station;
-    station = nullptr;
-}
-
-constexpr char warmUpLine[] = "!AIVDM,1,1,,A,13`l7@0P1sP4Tv0ON:@3Q2lt,0*38\r\n";
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::prepareWindowSystem();
-    station = new fuzz::Station;
-    fuzz::closeAtExitAfterWarmUp(
-        [] {
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(warmUpLine), sizeof warmUpLine - 1);
-        },
-        closeStation);
+    fuzz::openStation();
+    fuzz::closeStationAtExitAfter("!AIVDM,1,1,,A,13`l7@0P1sP4Tv0ON:@3Q2lt,0*38\r\n");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    station->startAfresh();
-    TfrmMain& window = station->window();
+    fuzz::Station& station = fuzz::station();
+    station.startAfresh();
+    TfrmMain& window = station.window();
     const std::uint8_t* end = data + size;
     for (const std::uint8_t* start = data; start <= end;) {
         const std::uint8_t* stop = start;
@@ -46,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::exception&) {
             // The UDP library drops what the road raises; the next datagram goes on.
         }
-        station->advanceSeconds(1);
+        station.advanceSeconds(1);
         start = stop + 1;
     }
     fuzz::forgetShownMessages();

@@ -21,9 +21,34 @@ constexpr const char* paramsStatements[] = {
      "VALUES ('127.0.0.1',9,30000000,-6000000,36000000,6000000,1,'box',8388639,30);"),
 };
 
-constexpr int secondsPerDay = 24 * 60 * 60;
+// Longer than every window of the road: the forwarder's records, the vessel expiry (60 s), the
+// duplicate filter (10 s). Not more: the clock passes it for every input of a long run.
+constexpr int secondsBetweenInputs = static_cast<int>(Quaymor::recordLifetime) + 1;
+
+Station* theStation = nullptr;
+
+void closeTheStation() {
+    delete theStation;
+    theStation = nullptr;
+}
 
 } // namespace
+
+Station& openStation() {
+    prepareWindowSystem();
+    theStation = new Station;
+    return *theStation;
+}
+
+Station& station() { return *theStation; }
+
+void closeStationAtExitAfter(std::string_view warmUpInput) {
+    closeAtExitAfterWarmUp(
+        [warmUpInput] {
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(warmUpInput.data()), warmUpInput.size());
+        },
+        closeTheStation);
+}
 
 Station::Station() {
     {
@@ -53,7 +78,7 @@ Station::~Station() {
 }
 
 void Station::startAfresh() {
-    advanceSeconds(secondsPerDay);
+    advanceSeconds(secondsBetweenInputs);
     window_->purgeVessels();
     window_->btnClearStatisticsClick(nullptr);
     std::lock_guard lock(window_->stationMutex);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Clock.h"
 
 #include <memory>
+#include <string_view>
 
 namespace fuzz {
 
@@ -20,9 +21,9 @@ public:
     Station& operator=(const Station&) = delete;
 
     TfrmMain& window() { return *window_; }
-    // Lets the station forget the previous input: a day passes (the duplicate filter, the
-    // vessel list and the forwarder's records expire), the statistics are cleared and the parser,
-    // the message text and the line buffer emptied.
+    // Lets the station forget the previous input: the time of its longest window passes (the
+    // duplicate filter, the vessel list and the forwarder's records expire), the statistics are
+    // cleared and the parser, the message text and the line buffer emptied.
     void startAfresh();
     void advanceSeconds(int seconds);
 
@@ -31,5 +32,11 @@ private:
     ScratchFolder folder_{"station"};
     std::unique_ptr<TfrmMain> window_;
 };
+
+// The harness's one station, made by openStation (with the window system prepared) and kept until
+// closeStationAtExitAfter has run `warmUp`, one ordinary input, and arranged its closing at exit.
+Station& openStation();
+Station& station();
+void closeStationAtExitAfter(std::string_view warmUpInput);
 
 } // namespace fuzz
