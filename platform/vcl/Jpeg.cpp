@@ -50,8 +50,9 @@ struct DecodeOptions {
 };
 
 // A complete file spends at least one bit on each 8 x 8 block of its image (the first scan of the DC
-// values codes every block), so it holds at most 512 pixels per byte. A header that claims more
-// is refused before memory is taken for them: a few bytes could otherwise ask for gigabytes.
+// values codes every block), so it holds at most 512 pixels per byte. A picture whose header
+// claims more is not decoded: a few bytes could otherwise ask for gigabytes. Its size is still
+// read and told, so that a reader may measure it and leave it out.
 constexpr std::uint64_t maxPixelsPerByte = 64 * 8;
 
 // The decoded rows: 1 component (grey, or palette indexes when quantised), 3 (B, G, R) or 4 (CMYK).
@@ -75,11 +76,11 @@ void runDecode(DecodeJob& job, const std::vector<std::uint8_t>& data, const Deco
     jpeg_read_header(&info, TRUE);
     job.width = static_cast<int>(info.image_width);
     job.height = static_cast<int>(info.image_height);
+    if (options.headerOnly) return;
     if (std::uint64_t{info.image_width} * info.image_height > data.size() * maxPixelsPerByte) {
         job.beyondItsData = true;
         return;
     }
-    if (options.headerOnly) return;
 
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(options.scaleDenominator);

@@ -168,13 +168,13 @@ TEST(JPEGImage, DataThatAreNotJpegRaise) {
 }
 
 // Every 8 x 8 block of a complete file costs at least one bit, so a file holds at most 512 pixels
-// per byte; a header that claims more is refused when the file is read, before any memory is
-// taken for the picture.
-TEST(JPEGImage, AHeaderClaimingMorePixelsThanItsDataCanHoldIsRefused) {
+// per byte; a picture whose header claims more is read and measured, but decoding it raises
+// before any memory is taken for its pixels.
+TEST(JPEGImage, APictureClaimingMorePixelsThanItsDataCanHoldIsNotDecoded) {
     const auto file = WriteTwoColourJpeg(64, 32, 90);
     ASSERT_LT(file.size(), 4096u);
-    // Height at offset 163 and width at 165 of the baseline frame header that libjpeg writes
-    // after its JFIF marker and two quantisation tables.
+    // The baseline frame header that libjpeg writes after its JFIF marker and two quantisation
+    // tables: height and width 5 and 7 bytes after the marker.
     auto withSize = [&](int width, int height) {
         auto changed = file;
         const std::size_t frame = 2 + 18 + 2 * 69;
@@ -188,13 +188,10 @@ TEST(JPEGImage, AHeaderClaimingMorePixelsThanItsDataCanHoldIsRefused) {
     };
     const auto huge = withSize(60000, 60000);
     ASSERT_EQ(LibjpegSize(huge), std::make_pair(60000, 60000));
-    TMemoryStream stream;
-    stream.WriteBuffer(huge.data(), static_cast<std::int32_t>(huge.size()));
-    stream.SetPosition(0);
-    TJPEGImage jpeg;
-    EXPECT_THROW(jpeg.LoadFromStream(&stream), EJPEG);
-    EXPECT_TRUE(jpeg.Empty());
-    // The largest size the file's bytes allow still loads, cut short as a truncated file is.
+    const auto jpeg = LoadJpeg(huge);
+    EXPECT_EQ(jpeg->Width(), 60000);
+    EXPECT_THROW(jpeg->DIBNeeded(), EJPEG);
+    // The largest size the file's bytes allow still decodes, cut short as a truncated file is.
     const int side = static_cast<int>(std::sqrt(512.0 * static_cast<double>(file.size())));
     EXPECT_EQ(LoadJpeg(withSize(side, side))->Bitmap()->Width(), side);
 }
