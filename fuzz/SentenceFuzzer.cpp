@@ -18,18 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Station& station = fuzz::station();
     station.startAfresh();
     TfrmMain& window = station.window();
-    const std::uint8_t* end = data + size;
-    for (const std::uint8_t* start = data; start <= end;) {
-        const std::uint8_t* stop = start;
-        while (stop < end && *stop != 0xFF)
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t stop = start;
+        while (stop < size && data[stop] != 0xFF)
             ++stop;
-        const TIdBytes datagram(start, stop);
+        const TIdBytes datagram(data + start, data + stop);
         try {
             window.udpServerRead(nullptr, datagram, nullptr);
         } catch (const std::exception&) {
             // The UDP library drops what the road raises; the next datagram goes on.
         }
         station.advanceSeconds(1);
+        if (stop == size)
+            break;
         start = stop + 1;
     }
     fuzz::forgetShownMessages();

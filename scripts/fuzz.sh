@@ -17,19 +17,7 @@ jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
 
 scripts/install-deps.sh
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' deps/fuzz-packages.txt)
-missing=()
-for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh deps/fuzz-packages.txt
 
 export CCACHE_BASEDIR="$PWD" CCACHE_COMPILERCHECK=content CCACHE_NOHASHDIR=true
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -139,6 +139,17 @@ TEST(VclBitmap, TopDownFilesAndBadStreams) {
     }
 }
 
+// A 40-byte information header of one plane.
+BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD bits) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    return h;
+}
+
 // The process's peak resident memory in KiB.
 long peakResidentKiB() {
     rusage usage{};
@@ -190,12 +201,7 @@ TEST(VclBitmap, HeadersAskingForMoreThanTheFileHoldsAreRefused) {
         file[0] = 'B';
         file[1] = 'M';
         std::memcpy(file.data() + 10, &c.offBits, 4);
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = c.width;
-        h.biHeight = c.height;
-        h.biPlanes = 1;
-        h.biBitCount = c.bits;
+        const BITMAPINFOHEADER h = infoHeader(c.width, c.height, c.bits);
         std::memcpy(file.data() + 14, &h, 40);
         file.resize(file.size() + c.pixelBytes, 0x55);
         TMemoryStream s;
@@ -413,12 +419,7 @@ TEST(VclIcon, HeadersBeyondWhatAnIconHoldsAreRefused) {
                     reinterpret_cast<const std::uint8_t*>(&imageSize) + 4);
         file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&offset),
                     reinterpret_cast<const std::uint8_t*>(&offset) + 4);
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = c.width;
-        h.biHeight = c.height;
-        h.biPlanes = 1;
-        h.biBitCount = c.bits;
+        BITMAPINFOHEADER h = infoHeader(c.width, c.height, c.bits);
         h.biClrUsed = c.colorsUsed;
         file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&h), reinterpret_cast<const std::uint8_t*>(&h) + 40);
         file.resize(file.size() + 1024, 0x55);
