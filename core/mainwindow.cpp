@@ -70,7 +70,7 @@ void TfrmMain::createControls() {
     SetShowHint(true);
 
     // Every control is owned by the window and named as the window names it.
-    auto place = [this]<class Control>(Control* control, const String& name, TWinControl* parent, int left, int top,
+    auto place = []<class Control>(Control* control, const String& name, TWinControl* parent, int left, int top,
                                        int width, int height) {
         control->SetName(name);
         control->SetParent(parent);

@@ -1,8 +1,11 @@
 // Packing and loading a skin of realistic size, and recolouring it: a generated skin folder with
 // 60 sections and a 1024 x 1024 master bitmap is packed into one file with PackDir, loaded by a
 // skin manager from the packed file, and recoloured with a hue change (which reads the skin
-// again). The reference is zlib's own inflate of the same packed entries in the same run; the
-// last line gives the load's time over that reference.
+// again). The reference is zlib's own inflate of the same packed entries in the same run.
+//
+// Then skins of 250, 500 and 1,000 sections that each name the one before as PARENTCLASS, against
+// the same number of sections without parents: a chain must cost about what its sections cost, not
+// the square or cube of its length. Each ratio line gives a chain's load over the flat skin's.
 //
 // Build in Release to measure: cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release
 // Timings use the steady clock directly: they measure, they do not wait.
@@ -27,6 +30,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kRuns = 5;        // each timing is the best of this many runs
+constexpr int kChainRuns = 3;
 constexpr int kSections = 60;
 constexpr int kMasterSize = 1024;
 
@@ -146,13 +150,51 @@ std::size_t inflateEntries(const Bytes& packed) {
     return total;
 }
 
-double bestMilliseconds(const std::function<void()>& action) {
+double bestMilliseconds(const std::function<void()>& action, int runs = kRuns) {
     double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         action();
         const auto end = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+// `count` sections with colours and a gradient; with `chained`, each names the one before as its
+// parent. Only the first holds an image, so the image lookups of the others walk up the chain.
+std::string sectionsText(int count, bool chained) {
+    std::string text = "[GLOBALINFO]\r\nVERSION=8.10\r\nMASTERBITMAP=MASTER.BMP\r\n";
+    char line[128];
+    for (int s = 0; s < count; ++s) {
+        std::snprintf(line, sizeof line, "[LINK%04d]\r\n", s);
+        text += line;
+        if (chained && s > 0) {
+            std::snprintf(line, sizeof line, "PARENTCLASS=LINK%04d\r\n", s - 1);
+            text += line;
+        }
+        std::snprintf(line, sizeof line, "COLOR=%d\r\nFONTCOLOR=%d\r\nSTATES=2\r\n", s * 4099, s * 31);
+        text += line;
+        if (s == 0) text += "BORDERSMASK=^0000 0000 0192 0128 0004 0004 0004 0004 3 1 0 0\r\n";
+    }
+    return text;
+}
+
+// The best time of loading the folder skin `name` (written with `options`) by `manager`.
+double folderLoadMilliseconds(TvSkinManager& manager, const std::filesystem::path& folder, const char* name,
+                              const std::string& options, const Bytes& master, std::size_t& sections) {
+    std::filesystem::create_directories(folder / name);
+    writeFile(folder / name / "MASTER.BMP", master.data(), master.size());
+    writeFile(folder / name / "Options.dat", options.data(), options.size());
+    // Switched off, the manager only takes the name; switching it on reads the skin.
+    manager.SetActive(false);
+    manager.SetSkinDirectory(folder.string());
+    manager.SetSkinName(name);
+    double best = 1e300;
+    for (int run = 0; run < kChainRuns; ++run) {
+        best = std::min(best, bestMilliseconds([&] { manager.SetActive(true); }, 1));
+        sections = manager.SkinSections().size();
+        manager.SetActive(false);
     }
     return best;
 }
@@ -200,7 +242,23 @@ int main() {
     std::printf("zlib inflate (entries) %8.2f ms\n", zlibTime);
     std::printf("load packed skin       %8.2f ms\n", loadTime);
     std::printf("hue change (reload)    %8.2f ms\n", hueTime);
-    std::filesystem::remove_all(root);
     std::printf("ratio: %.3f (load over zlib's inflate of the same bytes)\n", loadTime / zlibTime);
-    return sections == kSections + 1 && manager.SkinData()->SkinActive ? 0 : 1;
+    const bool packedLoaded = sections == kSections + 1 && manager.SkinData()->SkinActive;
+
+    bool chainsLoaded = true;
+    for (const int count : {250, 500, 1000}) {
+        TvSkinManager chains(nullptr);
+        std::size_t flatSections = 0, chainSections = 0;
+        const double flatTime = folderLoadMilliseconds(chains, root / "chains", "Flat", sectionsText(count, false),
+                                                       master, flatSections);
+        const double chainTime = folderLoadMilliseconds(chains, root / "chains", "Chain", sectionsText(count, true),
+                                                        master, chainSections);
+        chainsLoaded = chainsLoaded && flatSections == static_cast<std::size_t>(count) + 1 &&
+                       chainSections == static_cast<std::size_t>(count) + 1;
+        std::printf("%4d sections: flat %8.2f ms, chain of parents %8.2f ms\n", count, flatTime, chainTime);
+        std::printf("ratio: %.3f (a chain of %d sections over %d sections without parents)\n", chainTime / flatTime,
+                    count, count);
+    }
+    std::filesystem::remove_all(root);
+    return packedLoaded && chainsLoaded ? 0 : 1;
 }

@@ -59,7 +59,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
-    virtual void Changed();
+    void Changed() override;
 
 private:
     void updateSelection();

@@ -819,22 +819,28 @@ int TBitmap::depth() const { return depthOf(pixelFormat_); }
 HDC TBitmap::memoryDc() { return Canvas()->Handle(); }
 
 void TBitmap::recreate(int width, int height, TPixelFormat format, const std::vector<RGBQUAD>* colors) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // A size the window system cannot make raises before anything changes: the bitmap stays as it
+    // was, never with a size that has no pixels behind it.
+    HBITMAP created = nullptr;
+    void* bits = nullptr;
+    if (width > 0 && height > 0) {
+        const std::vector<RGBQUAD> table = colors ? *colors : defaultColors(format);
+        DibHeader h = makeHeader(width, height, format, table);
+        created = CreateDIBSection(nullptr, h.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!created) throw EOutOfMemory("Out of system resources");
+    }
     if (canvas_) canvas_->FreeContext();
     HBITMAP old = handle_;
     const int oldWidth = width_, oldHeight = height_;
-    handle_ = nullptr;
-    bits_ = nullptr;
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    handle_ = created;
+    bits_ = static_cast<std::uint8_t*>(bits);
+    width_ = width;
+    height_ = height;
     pixelFormat_ = format;
     deleteHandle(palette_);
-    if (width_ > 0 && height_ > 0) {
-        const std::vector<RGBQUAD> table = colors ? *colors : defaultColors(format);
-        DibHeader h = makeHeader(width_, height_, format, table);
-        void* bits = nullptr;
-        handle_ = CreateDIBSection(nullptr, h.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!handle_) throw EOutOfMemory("Out of system resources");
-        bits_ = static_cast<std::uint8_t*>(bits);
+    if (handle_) {
         if (old && oldWidth > 0 && oldHeight > 0) {
             // The old pixels through 32 bits: kept where the sizes overlap, converted to the new format.
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(oldWidth) * oldHeight);
@@ -1161,6 +1167,9 @@ namespace {
 
 [[noreturn]] void invalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
+// The longest side of a bitmap the window system makes.
+constexpr int maxIconSide = 32767;
+
 template <class T>
 T readAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
     if (offset + sizeof(T) > data.size()) invalidIcon();
@@ -1241,6 +1250,10 @@ void TIcon::LoadFromStream(TStream* stream) {
     BITMAPINFOHEADER h = readAt<BITMAPINFOHEADER>(data, offset);
     const int width = h.biWidth, height = h.biHeight / 2, bits = h.biBitCount;
     if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) invalidIcon();
+    // The header comes from the file: an image no bitmap can hold, or a colour table longer than
+    // its depth allows, is refused before any size is worked out from them.
+    if (width > maxIconSide || height > maxIconSide) invalidIcon();
+    if (bits <= 8 && h.biClrUsed > (1u << bits)) invalidIcon();
     const int colors = bits <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bits) : 0;
     const std::size_t colorStride = static_cast<std::size_t>(((width * bits + 31) / 32) * 4);
     const std::size_t maskStride = static_cast<std::size_t>(((width + 31) / 32) * 4);

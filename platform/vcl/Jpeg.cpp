@@ -49,6 +49,12 @@ struct DecodeOptions {
     bool headerOnly = false;
 };
 
+// A complete file spends at least one bit on each 8 x 8 block of its image (the first scan of the DC
+// values codes every block), so it holds at most 512 pixels per byte. A picture whose header
+// claims more is not decoded: a few bytes could otherwise ask for gigabytes. Its size is still
+// read and told, so that a reader may measure it and leave it out.
+constexpr std::uint64_t maxPixelsPerByte = 64 * 8;
+
 // The decoded rows: 1 component (grey, or palette indexes when quantised), 3 (B, G, R) or 4 (CMYK).
 struct DecodeJob {
     jpeg_decompress_struct info;
@@ -58,6 +64,7 @@ struct DecodeJob {
     int components = 0;
     bool quantized = false;
     bool adobeCmyk = false;
+    bool beyondItsData = false;
     std::vector<std::uint8_t> pixels;
     std::vector<PALETTEENTRY> colormap;
 };
@@ -70,6 +77,10 @@ void runDecode(DecodeJob& job, const std::vector<std::uint8_t>& data, const Deco
     job.width = static_cast<int>(info.image_width);
     job.height = static_cast<int>(info.image_height);
     if (options.headerOnly) return;
+    if (std::uint64_t{info.image_width} * info.image_height > data.size() * maxPixelsPerByte) {
+        job.beyondItsData = true;
+        return;
+    }
 
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(options.scaleDenominator);
@@ -125,6 +136,7 @@ std::unique_ptr<DecodeJob> decode(const std::vector<std::uint8_t>& data, const D
     }
     runDecode(*job, data, options);
     jpeg_destroy_decompress(&job->info);
+    if (job->beyondItsData) raiseJpeg("Image is larger than its data can hold");
     return job;
 }
 

@@ -96,7 +96,7 @@ struct PenObj : Object {
     bool dcPen = false;
 };
 
-struct FontFace;  // resolved face, private to the text code
+class FontFace;  // resolved face, private to the text code
 
 struct FontObj : Object {
     FontObj() : Object(OBJ_FONT) {}

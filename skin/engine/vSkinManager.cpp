@@ -1,6 +1,7 @@
 #include "skin/engine/vSkinManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
@@ -95,15 +96,16 @@ namespace {
 
 // Walks a section and its chain of parents (PARENTCLASS), calling `find` with each section's name
 // until it answers an index. A section that names itself ends the chain; so does a parent met a
-// second time, which keeps a cycle of parents (A names B, B names A) from running for ever.
+// second time, which keeps a cycle of parents (A names B, B names A) from running for ever, and
+// the parent SkinMaxParentDepth steps up.
 template <typename Find>
 int searchParentChain(const TvGeneralDataArray& sections, int sectionIndex, String sectionName,
                       const TvSkinManager& manager, Find find) {
     std::vector<String> visited;
-    while (sectionIndex >= 0 && !sectionName.empty()) {
+    for (int depth = 0; sectionIndex >= 0 && !sectionName.empty(); ++depth) {
         const int found = find(sectionName);
         if (found >= 0) return found;
-        if (sectionIndex >= static_cast<int>(sections.size())) return -1;
+        if (sectionIndex >= static_cast<int>(sections.size()) || depth == SkinMaxParentDepth) return -1;
         visited.push_back(sectionName);
         const String& parent = sections[static_cast<std::size_t>(sectionIndex)].ParentSection;
         if (parent.empty() || parent == sectionName) return -1;
@@ -377,19 +379,86 @@ void TvSkinManager::InitConstantIndexes() {
     CheckShadows();
 }
 
+namespace {
+
+// The parent-aware lookups of every section at once, with what GetMaskIndex and GetTextureIndex
+// find one by one: each section's parent and each section's own images are found once, so that
+// the pass costs the sections times the length of their chains, not that times the number of
+// sections and images.
+class SectionImageTable {
+public:
+    SectionImageTable(const TvGeneralDataArray& sections, const TvMaskArray& images)
+        : sections_(sections), canonical_(sections.size()), parent_(sections.size(), -1), visited_(sections.size(), 0) {
+        std::unordered_map<String, int> first;
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            canonical_[i] = first.try_emplace(sections[i].SectionName, static_cast<int>(i)).first->second;
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const String& parent = sections[i].ParentSection;
+            if (parent.empty() || parent == sections[i].SectionName) continue;
+            if (const auto at = first.find(parent); at != first.end()) parent_[i] = at->second;
+        }
+        for (Key& key : keys_) key.own.assign(sections.size(), -1);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const auto section = first.find(images[i].SectionName);
+            if (section == first.end()) continue;
+            for (Key& key : keys_) {
+                if (images[i].KeyName != key.name || (key.texturesOnly && images[i].EntryType != itisaTexture)) continue;
+                int& own = key.own[static_cast<std::size_t>(section->second)];
+                if (own < 0) own = static_cast<int>(i);
+            }
+        }
+    }
+
+    enum KeyIndex { BordersMask, TopLeft, TopRight, BottomLeft, BottomRight, Pattern, HotPattern };
+
+    // The image of `key` of the section or its nearest parent that has one; -1 when none.
+    int find(std::size_t section, KeyIndex key) {
+        if (sections_[section].SectionName.empty()) return -1;
+        const std::vector<int>& own = keys_[key].own;
+        ++stamp_;
+        int at = static_cast<int>(section);
+        for (int depth = 0;; ++depth) {
+            const auto c = static_cast<std::size_t>(canonical_[static_cast<std::size_t>(at)]);
+            if (own[c] >= 0) return own[c];
+            visited_[c] = stamp_;
+            const int parent = parent_[static_cast<std::size_t>(at)];
+            if (parent < 0 || depth == SkinMaxParentDepth || visited_[static_cast<std::size_t>(parent)] == stamp_)
+                return -1;
+            at = parent;
+        }
+    }
+
+private:
+    struct Key {
+        const char* name;
+        bool texturesOnly;
+        std::vector<int> own;  // by the first section of each name
+    };
+    const TvGeneralDataArray& sections_;
+    std::vector<int> canonical_;  // the first section of the same name
+    std::vector<int> parent_;     // the first section named PARENTCLASS, -1 when none
+    std::vector<unsigned> visited_;
+    unsigned stamp_ = 0;
+    Key keys_[7] = {{"BORDERSMASK", false, {}}, {"IMGTOPLEFT", false, {}}, {"IMGTOPRIGHT", false, {}},
+                    {"IMGBTMLEFT", false, {}},  {"IMGBTMRIGHT", false, {}}, {"PATTERN", true, {}},
+                    {"HOTPATTERN", true, {}}};
+};
+
+}  // namespace
+
 void TvSkinManager::InitMaskIndexes() {
+    SectionImageTable table(skinSections_, skinImages_);
     for (std::size_t i = 0; i < skinSections_.size(); ++i) {
         if (static_cast<int>(i) == ConstData.GlobalInfo) continue;
         TvGeneralData& s = skinSections_[i];
-        const int index = static_cast<int>(i);
-        s.BorderIndex = GetMaskIndex(index, s.SectionName, "BORDERSMASK");
-        s.ImgTopLeft = GetMaskIndex(index, s.SectionName, "IMGTOPLEFT");
-        s.ImgTopRight = GetMaskIndex(index, s.SectionName, "IMGTOPRIGHT");
-        s.ImgBottomLeft = GetMaskIndex(index, s.SectionName, "IMGBTMLEFT");
-        s.ImgBottomRight = GetMaskIndex(index, s.SectionName, "IMGBTMRIGHT");
-        s.TextureIndex = GetTextureIndex(index, s.SectionName, "PATTERN");
+        s.BorderIndex = table.find(i, SectionImageTable::BordersMask);
+        s.ImgTopLeft = table.find(i, SectionImageTable::TopLeft);
+        s.ImgTopRight = table.find(i, SectionImageTable::TopRight);
+        s.ImgBottomLeft = table.find(i, SectionImageTable::BottomLeft);
+        s.ImgBottomRight = table.find(i, SectionImageTable::BottomRight);
+        s.TextureIndex = table.find(i, SectionImageTable::Pattern);
         s.Props[0].TextureIndex = s.TextureIndex;
-        if (s.StateCount > 1) s.Props[1].TextureIndex = GetTextureIndex(index, s.SectionName, "HOTPATTERN");
+        if (s.StateCount > 1) s.Props[1].TextureIndex = table.find(i, SectionImageTable::HotPattern);
     }
 }
 
@@ -404,13 +473,17 @@ void TvSkinManager::CheckShadows() {
     if (IsValidImgIndex(exBorder)) {
         const TvMaskData& md = skinImages_[static_cast<std::size_t>(exBorder)];
         const int offset = skinData_->FormOffset;
-        if (skinData_->BorderMode == 0)
-            FormShadowSize = TRect{md.LeftBorder - offset, md.TopBorder - offset, md.RightBorder - offset,
-                                   md.BottomBorder - offset};
-        else
-            FormShadowSize = TRect{offset, offset, offset, offset};
         const int w = WidthOfImage(md);
         const int h = HeightOfImage(md);
+        // The shadow around a form reaches no further than the image it is drawn from, and never
+        // into the form.
+        auto across = [w](int margin) { return std::clamp(margin, 0, std::max(w, 0)); };
+        auto along = [h](int margin) { return std::clamp(margin, 0, std::max(h, 0)); };
+        if (skinData_->BorderMode == 0)
+            FormShadowSize = TRect{across(md.LeftBorder - offset), along(md.TopBorder - offset),
+                                   across(md.RightBorder - offset), along(md.BottomBorder - offset)};
+        else
+            FormShadowSize = TRect{across(offset), along(offset), across(offset), along(offset)};
         // An entry cut from the master bitmap is copied from its place there.
         TBitmap* source = md.ImageBitmap ? md.ImageBitmap : masterBitmap_.get();
         const TPoint origin = md.ImageBitmap ? TPoint{0, 0} : md.SrcRect.TopLeft();

@@ -611,6 +611,10 @@ void ChangeSkinBrightness(TvSkinManager* manager, int amount);
 bool ChangeImageInSkin(const String& skinSection, const String& propName, const String& fileName,
                        TvSkinManager* manager);
 
+// The parents followed from a section at most (PARENTCLASS): a longer chain, which no skin
+// writes, ends there.
+constexpr int SkinMaxParentDepth = 64;
+
 // The division the skin's geometry needs: 0 for a divisor of 0 or less, so that no value read
 // from a skin can divide by zero.
 constexpr int SkinDiv(int value, int divisor) { return divisor > 0 ? value / divisor : 0; }

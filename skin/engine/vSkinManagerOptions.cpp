@@ -2,14 +2,19 @@
 // sections, each followed by what the manager's CommonSections add.
 //
 // Skin files come from outside. Beyond what the format itself checks, the readers refuse what
-// would later divide by zero or read outside a bitmap: an image with fewer than one frame or a
-// negative mask kind and a section with fewer than one state end the load with an error; an image
-// whose rectangle does not lie inside its bitmap is dropped; a chain of parent sections stops at a
-// section met before; a JPEG is measured before it is decoded.
+// would later divide by zero or read outside a bitmap: an image whose reading divides by its
+// frames or mask parts and has none, and a section with fewer than one state, end the load with an
+// error that names them; any other image without frames, and an image whose rectangle does not lie
+// inside its bitmap, is dropped alone. What is kept has its geometry bounded by its picture: no
+// more frames than columns, no more mask parts than rows, no border wider than a frame or taller
+// than a mask part. A chain of parent sections stops at a section met before or after
+// SkinMaxParentDepth steps. The decoded pictures of one skin share a budget; each is measured by its
+// header before it is decoded.
 
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "platform/vcl/Jpeg.h"
 #include "platform/win/WinUser.h"
@@ -26,11 +31,13 @@ namespace {
 constexpr const char* kGlobalInfo = "GLOBALINFO";
 // Indexes into the images and sections are kept in 16 bits by the index cache.
 constexpr std::size_t kMaxEntries = 32767;
-// Longer chains of parents than any skin writes are treated as ending there.
-constexpr int kMaxParentDepth = 64;
 // JPEG textures of this many pixels or more stay compressed; beyond the cap they are skipped.
 constexpr std::int64_t kJpegBitmapLimit = 900000;
 constexpr std::int64_t kJpegPixelCap = 8192ll * 8192;
+// What the decoded pictures of one skin may take, at 4 bytes a pixel: 64 million pixels, more than
+// ten times what a large skin holds (a 2048 x 2048 master bitmap and a few hundred small images
+// come to about 20 MB).
+constexpr std::int64_t kSkinImageBudget = 256ll * 1024 * 1024;
 
 // ---- Values
 
@@ -79,24 +86,18 @@ public:
     // is used as written; -1 counts as missing.
     std::int32_t inheritedInteger(const String& section, const String& key, std::int32_t defaultValue) const {
         bool inParent = false;
-        std::set<String> visited{section};
-        String current = section;
-        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+        for (const String& current : chain(section)) {
             const std::int32_t value = integer(current, key, -1);
             if (value != -1) return inParent ? ColorToRGB(value) : value;
-            if (!nextParent(current, visited)) break;
             inParent = true;
         }
         return defaultValue;
     }
     // "?" stands for missing, also when written.
     String inheritedText(const String& section, const String& key, const String& defaultValue) const {
-        std::set<String> visited{section};
-        String current = section;
-        for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+        for (const String& current : chain(section)) {
             const String value = text(current, key, "?");
             if (value != "?") return value;
-            if (!nextParent(current, visited)) break;
         }
         return defaultValue;
     }
@@ -106,15 +107,104 @@ public:
     }
 
 private:
-    bool nextParent(String& current, std::set<String>& visited) const {
-        const String parent = text(current, "PARENTCLASS", "?");
-        if (parent.empty() || parent == "?" || !visited.insert(parent).second) return false;
-        current = parent;
-        return true;
+    // S and its parents, nearest first, ending at a section met before or after
+    // SkinMaxParentDepth parents; walked once per section and kept for all its inherited keys.
+    const std::vector<String>& chain(const String& section) const {
+        const auto [at, added] = chains_.try_emplace(section);
+        std::vector<String>& names = at->second;
+        if (!added) return names;
+        std::set<String> visited{section};
+        names.push_back(section);
+        for (int depth = 0; depth < SkinMaxParentDepth; ++depth) {
+            String parent = text(names.back(), "PARENTCLASS", "?");
+            if (parent.empty() || parent == "?" || !visited.insert(parent).second) break;
+            names.push_back(std::move(parent));
+        }
+        return names;
     }
 
     const TvSkinOptions& options_;
+    mutable std::unordered_map<String, std::vector<String>> chains_;
 };
+
+// ---- The budget of decoded pictures
+
+std::uint32_t littleEndian(const std::uint8_t* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The size a BMP or PNG file's header gives, read without moving the stream; false for any other
+// data.
+bool headerSize(TStream& stream, std::int64_t& width, std::int64_t& height) {
+    std::uint8_t b[26] = {};
+    const std::int64_t start = stream.Position();
+    const std::int32_t got = stream.Read(b, sizeof b);
+    stream.SetPosition(start);
+    if (got < 26) return false;
+    if (b[0] == 'B' && b[1] == 'M') {
+        // The old 12-byte information header holds 16-bit sizes, the others 32-bit signed ones
+        // (a negative height means rows top-down).
+        if (littleEndian(b + 14, 4) == 12) {
+            width = littleEndian(b + 18, 2);
+            height = littleEndian(b + 20, 2);
+        } else {
+            width = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 18, 4))));
+            height = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 22, 4))));
+        }
+        return true;
+    }
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::equal(png, png + 8, b) && std::equal(b + 12, b + 16, "IHDR")) {
+        width = bigEndian32(b + 16);
+        height = bigEndian32(b + 20);
+        return true;
+    }
+    return false;
+}
+
+// The pictures one load decodes, counted at 4 bytes a pixel against kSkinImageBudget. A picture
+// that would not fit ends the load with an error naming it, before it is decoded where its header
+// tells its size.
+class ImageBudget {
+public:
+    explicit ImageBudget(std::int64_t used) : used_(used) {}
+
+    void admit(std::int64_t width, std::int64_t height, const String& name) const {
+        if (width < 0 || height < 0 || (width > 0 && height > (kSkinImageBudget - used_) / 4 / width))
+            throw EConvertError("Skin image " + name + " does not fit in the " +
+                                IntToStr(static_cast<int>(kSkinImageBudget >> 20)) + " MB a skin's pictures may take");
+    }
+    void admitHeader(TStream& stream, const String& name) const {
+        std::int64_t width = 0, height = 0;
+        if (headerSize(stream, width, height)) admit(width, height, name);
+    }
+    void charge(TGraphic& picture, const String& name) {
+        admit(picture.Width(), picture.Height(), name);
+        used_ += std::int64_t(picture.Width()) * picture.Height() * 4;
+    }
+
+private:
+    std::int64_t used_;
+};
+
+std::int64_t pictureBytes(TGraphic* picture) {
+    return picture ? std::int64_t(std::max(picture->Width(), 0)) * std::max(picture->Height(), 0) * 4 : 0;
+}
+
+// What the manager's skin holds now: its master bitmap, its images' own bitmaps and its JPEG
+// textures (decoded when first painted).
+std::int64_t heldPictureBytes(TvSkinManager& manager) {
+    std::int64_t bytes = pictureBytes(manager.MasterBitmap());
+    for (const TvMaskData& md : manager.SkinImages()) bytes += pictureBytes(md.ImageBitmap);
+    for (const TvPatternData& pattern : manager.SkinTextures()) bytes += pictureBytes(pattern.Image);
+    return bytes;
+}
 
 // ---- Bitmaps
 
@@ -169,9 +259,14 @@ bool loadSkinFile(const TvSkinManager& manager, const String& name, Load load) {
     return true;
 }
 
-std::unique_ptr<TBitmap> loadBitmap(const TvSkinManager& manager, const String& name) {
+std::unique_ptr<TBitmap> loadBitmap(const TvSkinManager& manager, const String& name, ImageBudget& budget) {
     auto bitmap = std::make_unique<TBitmap>();
-    if (!loadSkinFile(manager, name, [&](TStream& stream) { bitmap->LoadFromStream(&stream); })) return nullptr;
+    if (!loadSkinFile(manager, name, [&](TStream& stream) {
+            budget.admitHeader(stream, name);
+            bitmap->LoadFromStream(&stream);
+        }))
+        return nullptr;
+    budget.charge(*bitmap, name);
     return bitmap;
 }
 
@@ -187,9 +282,11 @@ TvMaskData newEntry(TvSkinManager* manager, const String& section, const String&
     return md;
 }
 
+bool hasFrames(const TvMaskData& md) { return md.FrameCount >= 1 && md.MaskKind >= 0; }
+
 // Frames and mask parts are what every later division of the entry's geometry counts on.
 void requireFrames(const TvMaskData& md) {
-    if (md.FrameCount < 1 || md.MaskKind < 0)
+    if (!hasFrames(md))
         throw EConvertError("Skin image " + md.SectionName + "/" + md.KeyName +
                             " has an invalid frame count or mask kind");
 }
@@ -215,6 +312,33 @@ void bordersFromSize(TvMaskData& md) {
     if (md.LeftBorder + md.TopBorder + md.RightBorder + md.BottomBorder != 0) return;
     if (md.BorderSize != 0) md.LeftBorder = md.TopBorder = md.RightBorder = md.BottomBorder = md.BorderSize;
     else computeBorders(md);
+}
+
+// Two opposite borders, each at least 0, sharing at most `extent` pixels in their own proportion.
+void shareBetween(std::int16_t& first, std::int16_t& second, int extent) {
+    const std::int64_t a = std::max<int>(first, 0), b = std::max<int>(second, 0);
+    if (a + b > extent) {
+        first = static_cast<std::int16_t>(extent * a / (a + b));
+        second = static_cast<std::int16_t>(extent - first);
+        return;
+    }
+    first = static_cast<std::int16_t>(a);
+    second = static_cast<std::int16_t>(b);
+}
+
+// Geometry that no picture of the entry's rectangle can hold stands at the nearest value it can:
+// one frame at least and no more than the rectangle has columns, no more mask parts than it has
+// rows, left and right borders within a frame's width, top and bottom ones within a mask part's
+// height, and BorderSize, which may stand for all four, within half of either. A well-made skin
+// never reaches these ends.
+void boundToPicture(TvMaskData& md) {
+    const int w = std::max(md.SrcRect.Width(), 0), h = std::max(md.SrcRect.Height(), 0);
+    md.FrameCount = smallInt(std::clamp<int>(md.FrameCount, 1, std::max(w, 1)));
+    md.MaskKind = smallInt(std::clamp<int>(md.MaskKind, 0, std::max(h - 1, 0)));
+    const int frameWidth = w / md.FrameCount, partHeight = h / (md.MaskKind + 1);
+    shareBetween(md.LeftBorder, md.RightBorder, frameWidth);
+    shareBetween(md.TopBorder, md.BottomBorder, partHeight);
+    md.BorderSize = smallInt(std::clamp<int>(md.BorderSize, 0, std::min(frameWidth, partHeight) / 2));
 }
 
 std::uint32_t pixelAt(TBitmap* bitmap, int x, int y) { return static_cast<const std::uint32_t*>(bitmap->ScanLine(y))[x]; }
@@ -248,9 +372,12 @@ std::int16_t cornerKind(const TvMaskData& md, TBitmap* master) {
 
 class ImageReader {
 public:
-    ImageReader(TvSkinManager* manager, double version) : manager_(manager), version_(version) {}
+    ImageReader(TvSkinManager* manager, double version)
+        : manager_(manager), version_(version), budget_(heldPictureBytes(*manager)) {}
 
-    void add(TvMaskData md) {
+    // Keeps the entry (and its own bitmap) when its rectangle lies in its bitmap, its geometry
+    // bounded by that rectangle; `corners` asks for the corner check of a border image.
+    void add(TvMaskData md, bool corners = false) {
         TBitmap* bitmap = md.ImageBitmap ? md.ImageBitmap : manager_->MasterBitmap();
         if (!liesInside(md, bitmap)) {
             delete md.ImageBitmap;
@@ -260,8 +387,12 @@ public:
             delete md.ImageBitmap;
             throw EConvertError("The skin has too many images");
         }
+        boundToPicture(md);
+        if (corners) md.CornerKind = cornerKind(md, manager_->MasterBitmap());
         manager_->SkinImages().push_back(md);
     }
+
+    ImageBudget& budget() { return budget_; }
 
     // "@": a glyph cut from the master bitmap, fixed columns.
     void glyph(const String& section, const String& key, const String& value) {
@@ -269,7 +400,8 @@ public:
         md.SrcRect = rectangleAt(value);
         md.FrameCount = smallInt(strictInteger(columns(value, 22, 22)));
         md.MaskKind = smallInt(strictInteger(columns(value, 24, 24)));
-        requireFrames(md);
+        // Nothing of a glyph's reading divides by its frames: one without any is only unusable.
+        if (!hasFrames(md)) return;
         add(md);
     }
 
@@ -294,8 +426,7 @@ public:
         }
         md.BorderSize = smallInt(strictInteger(columns(value, 48, 48)));
         bordersFromSize(md);
-        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
-        add(md);
+        add(md, true);
     }
 
     // "~": a texture cut from the master bitmap.
@@ -318,10 +449,14 @@ public:
         if (!isBitmap && !isPng) return;
         std::unique_ptr<TBitmap> image;
         if (isBitmap) {
-            image = loadBitmap(*manager_, file);
+            image = loadBitmap(*manager_, file, budget_);
         } else {
             auto png = std::make_unique<TPNGGraphic>();
-            if (loadSkinFile(*manager_, file, [&](TStream& stream) { png->LoadFromStream(&stream); })) {
+            if (loadSkinFile(*manager_, file, [&](TStream& stream) {
+                    budget_.admitHeader(stream, file);
+                    png->LoadFromStream(&stream);
+                })) {
+                budget_.charge(*png, file);
                 image = std::make_unique<TBitmap>();
                 image->Assign(png.get());
                 makeSkinBitmap(image.get());
@@ -340,6 +475,9 @@ public:
         md.FrameCount = smallInt(word(2, 0));
         md.MaskKind = smallInt(word(3, 0));
         md.SrcRect = TRect{0, 0, image->Width(), image->Height()};
+        // Computed borders and the corner check of a border image divide by the frames and mask
+        // parts; an image that needs neither is only unusable without them.
+        if (!hasFrames(md) && words >= 5 && md.EntryType != itisaBorder) return;
         requireFrames(md);
         if (words >= 5) {
             md.LeftBorder = smallInt(word(5, 0));
@@ -351,8 +489,7 @@ public:
         }
         md.DrawFlags = smallInt(words >= 9 ? word(9, 0) : 1);
         md.ImageBitmap = image.release();
-        if (md.EntryType == itisaBorder) md.CornerKind = cornerKind(md, manager_->MasterBitmap());
-        add(md);
+        add(md, md.EntryType == itisaBorder);
     }
 
     // A value holding "#": a border image cut from the master bitmap, numbers in parentheses.
@@ -369,22 +506,20 @@ public:
         md.BorderSize = smallInt(words >= 3 ? std::max(strictInteger(ExtractWord(3, geometry, inner)), 0) : 0);
         md.DrawFlags = smallInt(words >= 4 ? strictInteger(ExtractWord(4, geometry, inner)) : 1);
         bordersFromSize(md);
-        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
-        add(md);
+        add(md, true);
     }
 
     // Anything else: a bitmap file of its own when the name holds ".BMP".
     void plainBitmap(const String& section, const String& key, const String& value) {
         const String name = AnsiUpperCase(value);
         if (name.find(".BMP") == String::npos) return;
-        std::unique_ptr<TBitmap> image = loadBitmap(*manager_, name);
+        std::unique_ptr<TBitmap> image = loadBitmap(*manager_, name, budget_);
         if (!image || image->Width() <= 0) return;
         makeSkinBitmap(image.get());
         TvMaskData md = newEntry(manager_, AnsiUpperCase(section), AnsiUpperCase(key), itisaBorder);
         plainGeometry(md, *image);
         md.ImageBitmap = image.release();
-        md.CornerKind = cornerKind(md, manager_->MasterBitmap());
-        add(md);
+        add(md, true);
     }
 
     // Three frames and a mask below, borders a ninth and a sixth of the picture.
@@ -408,6 +543,7 @@ private:
 
     TvSkinManager* manager_;
     double version_;
+    ImageBudget budget_;
 };
 
 // ---- The manager's CommonSections as INI text over string lists
@@ -534,7 +670,9 @@ TvGeneralData readFields(const String& name, const TvGeneralData& base, Integer 
     prepareGradient(g.GradientData, g.GradientArray, g.GradientPercent, ownSection);
     g.ImagePercent = integer("IMAGEPERCENT", base.ImagePercent);
     g.Glow = integer("GLOW", 0);
-    g.GlowMargin = integer("GLOWMARGIN", 0);
+    // A glow reaches at most its image's borders outside the control: a negative margin would
+    // widen it without end.
+    g.GlowMargin = std::max(integer("GLOWMARGIN", 0), 0);
     g.GiveOwnFont = flag("GIVEOWNFONT", base.GiveOwnFont);
     g.ReservedBoolean = flag("RESERVEDBOOLEAN", base.ReservedBoolean);
     g.ShowFocus = flag("SHOWFOCUS", base.ShowFocus);
@@ -655,8 +793,11 @@ void TvSkinManager::LoadAllMasks() {
     if (SkinFile) {
         const OptionsReader o(*SkinFile);
         const String masterName = o.text(kGlobalInfo, "MASTERBITMAP", "");
-        if (!masterName.empty())
-            loadSkinFile(*this, masterName, [&](TStream& stream) { masterBitmap_->LoadFromStream(&stream); });
+        if (!masterName.empty() && loadSkinFile(*this, masterName, [&](TStream& stream) {
+                reader.budget().admitHeader(stream, masterName);
+                masterBitmap_->LoadFromStream(&stream);
+            }))
+            reader.budget().charge(*masterBitmap_, masterName);
         makeSkinBitmap(masterBitmap_.get());
         masterBitmap_->SetTransparent(true);
         masterBitmap_->SetTransparentColor(static_cast<TColor>(0xFF00FF));
@@ -693,7 +834,12 @@ void TvSkinManager::LoadAllMasks() {
             const String path = FindFileIgnoringCase(name.find(':') == String::npos ? skinData_->SkinFolder + name : name);
             if (path.empty() || !FileExists(path)) continue;
             auto image = std::make_unique<TBitmap>();
-            image->LoadFromFile(path);
+            {
+                TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+                reader.budget().admitHeader(file, name);
+                image->LoadFromStream(&file);
+            }
+            reader.budget().charge(*image, name);
             if (image->Width() < 1) continue;
             makeSkinBitmap(image.get());
             TvMaskData md = newEntry(this, AnsiUpperCase(section), AnsiUpperCase(key), itisaBorder);
@@ -710,9 +856,12 @@ void TvSkinManager::LoadAllMasks() {
 
 void TvSkinManager::LoadAllPatterns() {
     FreeJpegs();
+    // A JPEG is measured when read and decoded when drawn: it is counted by its size at once.
+    ImageBudget budget(heldPictureBytes(*this));
     auto addJpeg = [&](std::unique_ptr<TJPEGImage> jpeg, const String& section, const String& key, bool small) {
         const std::int64_t pixels = std::int64_t(jpeg->Width()) * jpeg->Height();
         if (jpeg->Width() <= 0 || pixels > kJpegPixelCap) return;
+        budget.charge(*jpeg, section + "/" + key);
         if (small && pixels < kJpegBitmapLimit) {
             auto bitmap = std::make_unique<TBitmap>();
             bitmap->Assign(jpeg->Bitmap());
@@ -794,12 +943,16 @@ void TvSkinManager::LoadAllGeneralData() {
         d.BILeft = i16(o.integer(kGlobalInfo, "BILEFT", 0));
         d.BITop = i16(o.integer(kGlobalInfo, "BITOP", 0));
         d.BIKeepHue = i16(o.integer(kGlobalInfo, "BIKEEPHUE", 0));
+        // The title buttons' glow margins, as the sections' ones, are never negative.
+        auto margin = [&](const char* key) {
+            return i16(std::clamp(strictInteger(o.text(kGlobalInfo, key, "0")), 0, 32767));
+        };
         d.BICloseGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOW", "0")));
-        d.BICloseGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOWMARGIN", "0")));
+        d.BICloseGlowMargin = margin("BICONCLOSEGLOWMARGIN");
         d.BIMaxGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOW", "0")));
-        d.BIMaxGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMAXGLOWMARGIN", "0")));
+        d.BIMaxGlowMargin = margin("BICONMAXGLOWMARGIN");
         d.BIMinGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOW", "0")));
-        d.BIMinGlowMargin = i16(strictInteger(o.text(kGlobalInfo, "BICONMINGLOWMARGIN", "0")));
+        d.BIMinGlowMargin = margin("BICONMINGLOWMARGIN");
         d.AeroBlur = o.integer(kGlobalInfo, "AEROBLUR", 0) != 0;
         d.ExtShadow = o.integer(kGlobalInfo, "EXTSHADOW", 0);
         CheckVersion();

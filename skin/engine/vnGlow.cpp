@@ -1,5 +1,6 @@
 #include "skin/engine/vnGlow.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/vcl/Forms.h"
@@ -80,30 +81,40 @@ void TvnGlowEffect::Show(const TRect& r, const TRect& visible, HWND ownerWnd) {
     const int mt = Manager->MaskWidthTop(ImageIndex);
     const int mr = Manager->MaskWidthRight(ImageIndex);
     const int mb = Manager->MaskWidthBottom(ImageIndex);
-    int w = r.Width() + ml + mr - 2 * Inset;
-    int h = r.Height() + mt + mb - 2 * Inset;
+    // A glow reaches no further out than its image's borders: a negative inset, which would
+    // widen it without end, counts as none.
+    const int inset = std::max(Inset, 0);
+    int w = r.Width() + ml + mr - 2 * inset;
+    int h = r.Height() + mt + mb - 2 * inset;
     vnGlowBlend.SourceConstantAlpha = 255;
+    if (w <= 0 || h <= 0) return;
     CreateAlphaBmp(w, h);
 
     // A partly hidden control gets the part of the glow around what shows.
     int cutLeft = 0;
     int cutTop = 0;
     if (visible.Width() != r.Width() || visible.Height() != r.Height()) {
-        cutLeft = visible.Left != 0 ? ml + visible.Left - Inset : 0;
-        cutTop = visible.Top != 0 ? mt + visible.Top - Inset : 0;
+        cutLeft = visible.Left != 0 ? ml + visible.Left - inset : 0;
+        cutTop = visible.Top != 0 ? mt + visible.Top - inset : 0;
         int cutRight = 0;
         if (visible.Right != r.Width())
-            cutRight = cutLeft != 0 ? w - cutLeft - visible.Width() : r.Width() + mr - visible.Width() - Inset;
+            cutRight = cutLeft != 0 ? w - cutLeft - visible.Width() : r.Width() + mr - visible.Width() - inset;
         int cutBottom = 0;
         if (visible.Bottom != r.Height())
-            cutBottom = cutTop != 0 ? h - cutTop - visible.Height() : r.Height() + mb - visible.Height() - Inset;
+            cutBottom = cutTop != 0 ? h - cutTop - visible.Height() : r.Height() + mb - visible.Height() - inset;
         w -= cutLeft + cutRight;
         h -= cutTop + cutBottom;
+        // Nothing of the glow is left around what shows.
+        if (w <= 0 || h <= 0) {
+            delete Picture;
+            Picture = nullptr;
+            return;
+        }
         if (cutLeft != 0 || cutTop != 0) {
-            TBitmap* part = CreateBmp32(w, h);
+            std::unique_ptr<TBitmap> part(CreateBmp32(w, h));
             BitBlt(part->Canvas()->Handle(), 0, 0, w, h, Picture->Canvas()->Handle(), cutLeft, cutTop, SRCCOPY);
             delete Picture;
-            Picture = part;
+            Picture = part.release();
         }
     }
 
@@ -120,8 +131,8 @@ void TvnGlowEffect::Show(const TRect& r, const TRect& visible, HWND ownerWnd) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
-    const int x = r.Left + Inset + cutLeft - ml;
-    const int y = r.Top + Inset + cutTop - mt;
+    const int x = r.Left + inset + cutLeft - ml;
+    const int y = r.Top + inset + cutTop - mt;
     SetWindowLongPtr(glow, GWL_EXSTYLE, GetWindowLongPtr(glow, GWL_EXSTYLE) | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW |
                                             WS_EX_LAYERED | WS_EX_NOACTIVATE);
     SetWindowPos(glow, nullptr, x, y, 0, 0,

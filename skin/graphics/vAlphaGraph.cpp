@@ -25,7 +25,17 @@ bool insideBitmap(const TRect& r, const TBitmap* b) {
     return r.Left >= 0 && r.Top >= 0 && r.Right <= b->Width() && r.Bottom <= b->Height();
 }
 
-bool insideBitmap(const TBitmap* b, int x, int y) { return x >= 0 && y >= 0 && x < b->Width() && y < b->Height(); }
+bool insideBitmap(const TBitmap* b, int x, int y) {
+    return b->PixelFormat() == pf32bit && x >= 0 && y >= 0 && x < b->Width() && y < b->Height();
+}
+
+// The part of R inside a 32-bit bitmap (half-open); false when nothing of it is, or when the
+// bitmap holds pixels of another size, which 32-bit writes would run past.
+bool clipTo32Bit(const TBitmap* b, TRect& r) {
+    if (!b || b->PixelFormat() != pf32bit) return false;
+    r = TRect{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, b->Width()), std::min(r.Bottom, b->Height())};
+    return !isEmpty(r);
+}
 
 }  // namespace
 
@@ -54,8 +64,9 @@ void UpdateAlpha(TBitmap* bitmap) {
     UpdateAlpha(bitmap, TRect{0, 0, bitmap->Width(), bitmap->Height()});
 }
 
-void UpdateAlpha(TBitmap* bitmap, const TRect& r) {
-    if (!bitmap || isEmpty(r)) return;
+void UpdateAlpha(TBitmap* bitmap, const TRect& area) {
+    TRect r = area;
+    if (!clipTo32Bit(bitmap, r)) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* line = row(bitmap, y);
         for (int x = r.Left; x < r.Right; ++x) {
@@ -73,22 +84,20 @@ void UpdateAlpha(TBitmap* bitmap, const TRect& r) {
     }
 }
 
-void FillRect32(TBitmap* bitmap, const TRect& r, TColor color, std::uint8_t alpha) {
-    if (!bitmap) return;
-    const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, bitmap->Height());
-    const int left = std::max(r.Left, 0), right = std::min(r.Right, bitmap->Width());
+void FillRect32(TBitmap* bitmap, const TRect& area, TColor color, std::uint8_t alpha) {
+    TRect r = area;
+    if (!clipTo32Bit(bitmap, r)) return;
     const std::uint32_t value = pixelOf(color, alpha);
-    for (int y = top; y < bottom; ++y) FillLongword(row(bitmap, y) + left, right - left, value);
+    for (int y = r.Top; y < r.Bottom; ++y) FillLongword(row(bitmap, y) + r.Left, r.Right - r.Left, value);
 }
 
-void BlendFillRect32(TBitmap* bitmap, const TRect& r, TColor color, std::uint8_t alpha, int percent) {
-    if (!bitmap) return;
-    const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, bitmap->Height());
-    const int left = std::max(r.Left, 0), right = std::min(r.Right, bitmap->Width());
+void BlendFillRect32(TBitmap* bitmap, const TRect& area, TColor color, std::uint8_t alpha, int percent) {
+    TRect r = area;
+    if (!clipTo32Bit(bitmap, r)) return;
     const std::uint32_t key = SwapRedBlue(static_cast<std::uint32_t>(color));
-    for (int y = top; y < bottom; ++y) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* line = row(bitmap, y);
-        for (int x = left; x < right; ++x) {
+        for (int x = r.Left; x < r.Right; ++x) {
             std::uint32_t out = static_cast<std::uint32_t>(alpha) << 24;
             for (int shift = 0; shift < 24; shift += 8) {
                 const double c = (line[x] >> shift) & 0xFF, k = (key >> shift) & 0xFF;
@@ -100,12 +109,12 @@ void BlendFillRect32(TBitmap* bitmap, const TRect& r, TColor color, std::uint8_t
     }
 }
 
-void FillAlphaRect(TBitmap* bitmap, const TRect& r, std::uint8_t alpha, bool keyOnly) {
-    if (!bitmap) return;
-    const int w = WidthOf(r, true), h = HeightOf(r, true);
-    for (int y = r.Top; y < r.Top + h; ++y) {
+void FillAlphaRect(TBitmap* bitmap, const TRect& area, std::uint8_t alpha, bool keyOnly) {
+    TRect r = area;
+    if (!clipTo32Bit(bitmap, r)) return;
+    for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* line = row(bitmap, y);
-        for (int x = r.Left; x < r.Left + w; ++x) {
+        for (int x = r.Left; x < r.Right; ++x) {
             if (keyOnly && line[x] == 0x00FF00FFu) continue;
             line[x] = (line[x] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(alpha) << 24);
         }
@@ -120,17 +129,15 @@ void FillDCBorder32(TBitmap* bitmap, const TRect& r, int wl, int wt, int wr, int
 }
 
 void BlendColorRect(TBitmap* bitmap, TRect r, int percent, TColor color) {
-    if (!bitmap) return;
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, bitmap->Width() - 1);
-    r.Bottom = std::min(r.Bottom, bitmap->Height() - 1);
-    if (r.Bottom < r.Top || r.Right < r.Left) return;
+    // R is inclusive: one more row and column than its half-open form.
+    if (r.Right < r.Left || r.Bottom < r.Top) return;
+    r = TRect{r.Left, r.Top, r.Right + 1, r.Bottom + 1};
+    if (!clipTo32Bit(bitmap, r)) return;
     const std::uint32_t key = SwapRedBlue(static_cast<std::uint32_t>(ColorToRGB(color)));
     const double e = percent / 100.0, f = 1 - e;
-    for (int y = r.Top; y <= r.Bottom; ++y) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
         std::uint32_t* line = row(bitmap, y);
-        for (int x = r.Left; x <= r.Right; ++x) {
+        for (int x = r.Left; x < r.Right; ++x) {
             std::uint32_t out = line[x] & 0xFF000000u;
             for (int shift = 0; shift < 24; shift += 8) {
                 const double c = (line[x] >> shift) & 0xFF, k = (key >> shift) & 0xFF;
@@ -159,6 +166,9 @@ void ConvertMaskToAlpha(TBitmap* bitmap, TBitmap* mask, const TRect& r1, const T
     if (!bitmap || !mask) return;
     const int w = WidthOf(r2, true), h = HeightOf(r2, true) / 2;
     if (w == 0 || h == 0 || WidthOf(r1) != w || HeightOf(r1) != h) return;
+    // Both rectangles whole inside their 32-bit bitmaps, or nothing.
+    TRect target = r1, source = r2;
+    if (!clipTo32Bit(bitmap, target) || target != r1 || !clipTo32Bit(mask, source) || source != r2) return;
     for (int j = 0; j < h; ++j) {
         std::uint32_t* target = row(bitmap, r1.Top + j) + r1.Left;
         const std::uint32_t* m = row(mask, r2.Top + h + j) + r2.Left;

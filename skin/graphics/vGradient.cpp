@@ -115,8 +115,12 @@ void PaintGrad(TBitmap* bitmap, const TRect& r, const String& text) {
 void PaintGrad(TBitmap* bitmap, TRect r, const TvGradArray& array, int, int vOffset) {
     if (!clipToBitmap(bitmap, r) || array.empty()) return;
     constexpr std::uint32_t opaque = 0xFF000000u;
+    // The first two modes write 32-bit pixels through scan lines: a bitmap of another format
+    // would be written past its rows, so it gets nothing from them.
+    const bool pixels32 = bitmap->PixelFormat() == pf32bit;
     switch (array[0].Mode) {
     case gtTopBottom: {
+        if (!pixels32) break;
         const int width = r.Right - r.Left;
         walkPieces(array, r.Top + vOffset, r.Bottom - r.Top, r.Bottom - 1, false, vOffset, opaque,
                    [&](int y, std::uint32_t v) {
@@ -126,6 +130,7 @@ void PaintGrad(TBitmap* bitmap, TRect r, const TvGradArray& array, int, int vOff
         break;
     }
     case gtLeftRight: {
+        if (!pixels32) break;
         std::uint32_t* first = row(bitmap, r.Top);
         walkPieces(array, r.Left, r.Right - r.Left, r.Right - 1, true, 0, opaque,
                    [&](int x, std::uint32_t v) { first[x] = v; });
@@ -163,7 +168,11 @@ void PaintGrad(TBitmap* bitmap, TRect r, const TvGradArray& array, int, int vOff
 void PaintGradTxt(TBitmap* bitmap, TRect r, const TvGradArray& array, TBitmap* texture, TRect xr, int weight,
                   int pixelAlpha) {
     if (!texture || !clipToBitmap(bitmap, r)) return;
+    if (bitmap->PixelFormat() != pf32bit || texture->PixelFormat() != pf32bit) return;
     if (xr.Right <= xr.Left || xr.Bottom <= xr.Top) xr = TRect{0, 0, texture->Width(), texture->Height()};
+    // The period starts inside the texture.
+    xr.Left = std::max(xr.Left, 0);
+    xr.Top = std::max(xr.Top, 0);
     int tw = WidthOf(xr, true);
     int th = HeightOf(xr, true);
     if (texture->Width() - 1 < xr.Left + tw) tw = texture->Width() - xr.Left - 1;

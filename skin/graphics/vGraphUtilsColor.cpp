@@ -242,20 +242,20 @@ TBitmap* MakeRotated90(TBitmap*& bitmap, bool clockwise, bool freeSource) {
 
 namespace {
 
-// Runs of one row whose pixels pass the test, each appended as a one-row rectangle.
+// Runs of pixels x in [from, to) of one row that pass the test, each appended as a one-row
+// rectangle moved right by `shiftX` and placed at row `targetY`.
 template <typename IsRun>
-void collectRuns(TAOR& rects, int columns, int y, int targetX, int targetY, IsRun isRun) {
+void collectRuns(TAOR& rects, int from, int to, int shiftX, int targetY, IsRun isRun) {
     int start = -1;
-    for (int x = 0; x < columns; ++x) {
+    for (int x = from; x < to; ++x) {
         if (isRun(x)) {
             if (start < 0) start = x;
             continue;
         }
-        if (start >= 0) rects.push_back(TRect{targetX + start, targetY, targetX + x, targetY + 1});
+        if (start >= 0) rects.push_back(TRect{shiftX + start, targetY, shiftX + x, targetY + 1});
         start = -1;
     }
-    if (start >= 0) rects.push_back(TRect{targetX + start, targetY, targetX + columns, targetY + 1});
-    (void)y;
+    if (start >= 0) rects.push_back(TRect{shiftX + start, targetY, shiftX + to, targetY + 1});
 }
 
 HRGN regionWithout(int width, int height, const TAOR& rects) {
@@ -274,8 +274,7 @@ HRGN regionWithout(int width, int height, const TAOR& rects) {
 void AddRgnBmp(TAOR& rects, TBitmap* bitmap, TvColor transparentColor) {
     if (!bitmap) return;
     for (int y = 0; y < bitmap->Height(); ++y)
-        collectRuns(rects, bitmap->Width(), y, 0, y,
-                    [&](int x) { return GetAPixel(bitmap, x, y) == transparentColor; });
+        collectRuns(rects, 0, bitmap->Width(), 0, y, [&](int x) { return GetAPixel(bitmap, x, y) == transparentColor; });
 }
 
 void GetRgnFromBmp(HRGN& region, TBitmap* bitmap, TvColor transparentColor) {
@@ -287,18 +286,24 @@ void GetRgnFromBmp(HRGN& region, TBitmap* bitmap, TvColor transparentColor) {
 void AddRgn(TAOR& rects, int width, const TvMaskData& md, int vOffset, bool bottom) {
     if (!md.OwnerManager) return;
     TBitmap* source = md.ImageBitmap ? md.ImageBitmap : md.OwnerManager->MasterBitmap();
-    if (!source || md.FrameCount < 1) return;
+    if (!source || source->PixelFormat() != pf32bit || md.FrameCount < 1) return;
     const int height = bottom ? md.BottomBorder : md.TopBorder;
     const int dy = bottom ? SkinDiv(md.SrcRect.Height(), md.MaskKind + 1) - md.BottomBorder : 0;
     const int first = md.SrcRect.Top + dy;
-    if (first + height - 1 > source->Height() - 1) return;
+    // A slice that does not lie within the bitmap's rows adds nothing.
+    if (height <= 0 || first < 0 || first + height > source->Height()) return;
+    // Columns of the first frame, and of those only the ones inside the bitmap, whatever the
+    // borders claim.
     const int fw = SkinDiv(md.SrcRect.Width(), md.FrameCount);
+    const int frameLeft = md.SrcRect.Left;
+    const int firstColumn = std::max(0, -frameLeft), endColumn = std::min(fw, source->Width() - frameLeft);
+    const int leftEnd = std::min<int>(md.LeftBorder, endColumn);
+    const int rightStart = std::max(fw - md.RightBorder, firstColumn);
     for (int j = 0; j < height; ++j) {
-        const std::uint32_t* line = row(source, first + j) + md.SrcRect.Left;
-        collectRuns(rects, md.LeftBorder, j, 0, vOffset + j, [&](int x) { return line[x] == 0x00FF00FFu; });
-        const int rightStart = fw - md.RightBorder;
-        collectRuns(rects, md.RightBorder, j, width - fw + rightStart, vOffset + j,
-                    [&](int x) { return line[rightStart + x] == 0x00FF00FFu; });
+        const std::uint32_t* line = row(source, first + j);
+        auto isKey = [&](int x) { return line[frameLeft + x] == 0x00FF00FFu; };
+        collectRuns(rects, firstColumn, leftEnd, 0, vOffset + j, isKey);
+        collectRuns(rects, rightStart, endColumn, width - fw, vOffset + j, isKey);
     }
 }
 

@@ -19,6 +19,20 @@ const String kPNG = "PNG";
     throw EInvalidGraphic("Cannot load image. Invalid or unexpected %s image format.", {kPNG});
 }
 
+// zlib inflates at most 1032 bytes out of one byte of its data.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+// Whether `left` bytes of a file can hold the image data of a `width` x `height` picture of
+// `bitsPerPixel` bits: the rows' pixel bits, without filter bytes, at zlib's best ratio. A header
+// that asks for more is refused before memory is taken for the picture (a few bytes could
+// otherwise ask for gigabytes).
+bool imageDataFits(std::uint64_t width, std::uint64_t height, std::uint64_t bitsPerPixel, std::int64_t left) {
+    const std::uint64_t rowBits = width * bitsPerPixel;
+    if (rowBits == 0 || left <= 0) return rowBits == 0;
+    const std::uint64_t maxBits = static_cast<std::uint64_t>(left) * kMaxInflateRatio * 8;
+    return height <= maxBits / rowBits;
+}
+
 // The standard CRC-32 table, made by the first CRC computation.
 const std::array<std::uint32_t, 256>& crcTable() {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -497,6 +511,7 @@ void TPNGGraphic::loadIDAT() {
     const int depth = p.BitsPerSample;
     if (PixelFormat() == pfDevice) sourceBPP_ = setupColorDepth(ihdrColourType(p), depth);
     const unsigned samplesFactor = static_cast<unsigned>(depth == 16 ? sourceBPP_ / 2 : sourceBPP_);
+    if (!imageDataFits(p.Width, p.Height, p.BitsPerPixel, stream_->Size() - stream_->Position())) invalidFormat();
     const auto width = static_cast<int>(p.Width), height = static_cast<int>(p.Height);
     SetSize(width, height);
     if (palette_) {

@@ -86,6 +86,23 @@ TEST_F(GlowTest, AnInsetMovesTheGlowInside) {
     EXPECT_EQ(windowRect(glowWindow(index)), RECT(145, 145, 255, 175));
 }
 
+// An inset from outside the library: a negative one counts as none (the glow ends at its image's
+// borders), one that leaves nothing of the glow shows no window.
+TEST_F(GlowTest, TheGlowReachesNoFurtherThanItsImageBorders) {
+    int wide = ShowGlow(TRect(150, 150, 250, 170), TRect(0, 0, 100, 20), "PROBEGLOW", "GLOW", -1000000000, 255, owner,
+                        nullptr);
+    ASSERT_GE(wide, 0);
+    EXPECT_EQ(windowRect(glowWindow(wide)), RECT(142, 142, 258, 178));
+    HideGlow(wide);
+
+    // 20 + 8 + 8 - 2 x 30 leaves no height.
+    const int none = ShowGlow(TRect(150, 150, 250, 170), TRect(0, 0, 100, 20), "PROBEGLOW", "GLOW", 30, 255, owner,
+                              nullptr);
+    ASSERT_GE(none, 0);
+    EXPECT_FALSE(IsWindowVisible(glowWindow(none)));
+    EXPECT_EQ(testing_support::screenPixel(POINT{200, 160}), kBackground);
+}
+
 TEST_F(GlowTest, APartlyHiddenControlGetsTheGlowOfWhatShows) {
     struct Case {
         TRect visible;  // in the control's own coordinates

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -346,6 +347,34 @@ TEST_F(ShadowTest, TheSkinsOwnShadowGivesItsFramesAndMargins) {
     skin->SkinData()->BorderMode = 1;
     skin->CheckShadows();
     EXPECT_EQ(skin->FormShadowSize, TRect(4, 4, 4, 4));
+}
+
+// The margins around a form reach no further than the shadow image, 10 x 10 a frame here, and
+// never into the form, whatever the borders and the form offset say.
+TEST_F(ShadowTest, TheMarginsStayWithinTheShadowImage) {
+    TvMaskData md;
+    md.SectionName = "GLOBALINFO";
+    md.KeyName = "EXBORDER";
+    md.ImageBitmap = bmptest::positions(20, 10).release();
+    md.SrcRect = TRect(0, 0, 20, 10);
+    md.FrameCount = 2;
+    md.LeftBorder = md.TopBorder = 32767;
+    md.RightBorder = md.BottomBorder = 3;
+    skin->SkinImages().push_back(md);
+    skin->SkinData()->FormOffset = -32768;
+    skin->SkinData()->SkinVersion = 8;
+    skin->InitConstantIndexes();
+    EXPECT_EQ(skin->FormShadowSize, TRect(10, 10, 10, 10));
+    skin->SkinData()->FormOffset = 5;
+    skin->CheckShadows();
+    EXPECT_EQ(skin->FormShadowSize, TRect(10, 10, 0, 0)) << "3 - 5 is inside the form";
+
+    skin->SkinData()->BorderMode = 1;
+    for (const auto& [offset, margins] : {std::pair{32767, TRect(10, 10, 10, 10)}, {-7, TRect()}}) {
+        skin->SkinData()->FormOffset = static_cast<std::int16_t>(offset);
+        skin->CheckShadows();
+        EXPECT_EQ(skin->FormShadowSize, margins) << offset;
+    }
 }
 
 TEST_F(ShadowTest, NoExtendedBordersOrAnInactiveManagerHaveNoMargins) {

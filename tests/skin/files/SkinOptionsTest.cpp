@@ -28,6 +28,43 @@ Bytes masterBitmap() {
     return bmp24(100, 60, [](int x, int y) { return x == 0 && y == 20 ? kFuchsia : kGrey; });
 }
 
+// A JPEG file encoded by the platform's JPEG class from a solid bitmap; only its size matters.
+Bytes jpegOf(int width, int height) {
+    TBitmap bitmap(width, height);
+    bitmap.SetPixelFormat(pf24bit);
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    TMemoryStream stream;
+    jpeg.SaveToStream(&stream);
+    const auto* p = static_cast<const std::uint8_t*>(stream.Memory());
+    return Bytes(p, p + stream.Size());
+}
+
+// The SOF0 marker (FF C0) gives the height and width as 16-bit big-endian numbers 3 and 5 bytes
+// after its length field.
+Bytes withSize(Bytes jpeg, int width, int height) {
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    return jpeg;
+}
+
+// The start of a PNG file whose header claims `width` x `height` RGBA pixels, and nothing after:
+// the signature, then the IHDR chunk (length 13, its name, width and height big-endian, depth 8,
+// colour type 6, three zero bytes), its CRC left zero.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    return out;
+}
+
 class SkinOptionsTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -315,28 +352,99 @@ TEST_F(SkinOptionsTest, PngImagesByTheSkinsVersion) {
     }
 }
 
-// The geometry of an image is kept in 16 bits: larger numbers of the file stand at the ends of
-// that range rather than wrapping round to 0 frames or negative borders.
-TEST_F(SkinOptionsTest, GeometryBeyondSixteenBitsStandsAtItsEnds) {
-    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+// What a skin says of an image's frames, mask parts and borders is held to the picture it cuts:
+// at most one frame per column and one mask part per row; left and right borders share a frame's
+// width, top and bottom ones a mask part's height, in their own proportion (of borders a and b
+// over more than the extent e, the first gets e x a div (a + b), the second the rest); BorderSize
+// stays within half of the smaller. Numbers beyond 16 bits stand at the ends of that range first
+// rather than wrapping round.
+TEST_F(SkinOptionsTest, GeometryStandsWithinItsPicture) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP",
+          // The menu border of a hostile skin: 10 x 10 at (0, 50), borders 900 and 5.
+          "[MAINMENU]", "BORDERSMASK=^0000 0050 0010 0060 0900 0005 0900 0005 1 0 0 0",
+          "[BUTTON]",
+          // 3 frames of 10 and mask kind 1 over 20 rows: parts of 10 rows.
+          "WIDE=^0000 0000 0030 0020 9999 9999 9999 9999 3 1 0 0",
+          // No borders, BorderSize 9: all four take it; 9 and 9 share 10 columns as 5 and 5, and
+          // 5 rows (mask kind 1 over 10) as 5 x 9 div 18 = 2 and 3; BorderSize min(10, 5) div 2.
+          "SIZED=^0000 0000 0030 0010 0000 0000 0000 0000 3 1 0 9",
+          // 9 frames of a glyph 3 columns wide.
+          "NARROW=@0000 0000 0003 0010 9 0",
+          // 65536 frames read 32767, then 30; mask kind 11 (12 parts of 1 row); borders of 32767
+          // share 1 pixel as 0 and 1; BorderSize 1 div 2 = 0.
           "NUMBERED=#(0,0,30,12)(65536,65535,40000,70000)",
+          // A 9 x 9 picture of its own: 9 frames of 1 column shared by 32767 and 1 as 0 and 1; a
+          // negative border reads 0.
           "OWN=!OWN.BMP!65537!0!0!40000!-40000!1!1!-70000"},
          {{"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })}});
     ASSERT_TRUE(filetest::takeShownErrors().empty());
-    const TvMaskData* numbered = image("BUTTON", "NUMBERED");
-    ASSERT_NE(numbered, nullptr);
-    EXPECT_EQ(numbered->FrameCount, 32767);
-    EXPECT_EQ(numbered->MaskKind, 32767);
-    EXPECT_EQ(numbered->BorderSize, 32767);
-    EXPECT_EQ(numbered->DrawFlags, 32767);
-    EXPECT_EQ((std::vector<int>{numbered->LeftBorder, numbered->TopBorder, numbered->RightBorder, numbered->BottomBorder}),
-              (std::vector<int>{32767, 32767, 32767, 32767}));
-    const TvMaskData* own = image("BUTTON", "OWN");
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->FrameCount, 32767);
-    EXPECT_EQ((std::vector<int>{own->LeftBorder, own->TopBorder, own->RightBorder, own->BottomBorder}),
-              (std::vector<int>{32767, -32768, 1, 1}));
-    EXPECT_EQ(own->DrawFlags, -32768);
+    const struct {
+        const char* section;
+        const char* key;
+        int frames, maskKind, borderSize;
+        int left, top, right, bottom;
+        int drawFlags;
+    } cases[] = {
+        {"MAINMENU", "BORDERSMASK", 1, 0, 0, 5, 5, 5, 5, 0},
+        {"BUTTON", "WIDE", 3, 1, 0, 5, 5, 5, 5, 0},
+        {"BUTTON", "SIZED", 3, 1, 2, 5, 2, 5, 3, 0},
+        {"BUTTON", "NARROW", 3, 0, 0, 0, 0, 0, 0, 0},
+        {"BUTTON", "NUMBERED", 30, 11, 0, 0, 0, 1, 1, 32767},
+        {"BUTTON", "OWN", 9, 0, 0, 0, 0, 1, 1, -32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.section) + "/" + c.key);
+        const TvMaskData* md = image(c.section, c.key);
+        ASSERT_NE(md, nullptr);
+        EXPECT_EQ(md->FrameCount, c.frames);
+        EXPECT_EQ(md->MaskKind, c.maskKind);
+        EXPECT_EQ(md->BorderSize, c.borderSize);
+        EXPECT_EQ((std::vector<int>{md->LeftBorder, md->TopBorder, md->RightBorder, md->BottomBorder}),
+                  (std::vector<int>{c.left, c.top, c.right, c.bottom}));
+        EXPECT_EQ(md->DrawFlags, c.drawFlags);
+    }
+}
+
+// An image that can only not be drawn (a glyph without frames, a picture of its own that is not a
+// border, has its borders given and lacks frames or mask parts) is left out alone; the rest of
+// the skin loads.
+TEST_F(SkinOptionsTest, UnusableImagesAreLeftOutAlone) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]", "COLOR=77",
+          "GOOD=@0000 0000 0030 0010 3 0",
+          "NOFRAMES=@0000 0000 0030 0010 0 0",
+          "GLYPHNOFRAMES=!OWN.BMP!0!0!2!1!1!1!1",
+          "TEXTURENOMASK=!OWN.BMP!1!-1!1!1!1!1!1",
+          "PNGGLYPHNOFRAMES=!OWN.BMP!-3!0!4!1!1!1!1",
+          "OWNGOOD=!OWN.BMP!1!0!2!1!1!1!1"},
+         {{"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })}});
+    EXPECT_TRUE(filetest::takeShownErrors().empty());
+    EXPECT_EQ(section("BUTTON").Color, 77);
+    EXPECT_NE(image("BUTTON", "GOOD"), nullptr);
+    EXPECT_NE(image("BUTTON", "OWNGOOD"), nullptr);
+    for (const char* key : {"NOFRAMES", "GLYPHNOFRAMES", "TEXTURENOMASK", "PNGGLYPHNOFRAMES"})
+        EXPECT_EQ(image("BUTTON", key), nullptr) << key;
+}
+
+// A section follows at most 64 parents, for its values and for its images alike: LINK65 is 65
+// steps below ROOT, LINK64 64.
+TEST_F(SkinOptionsTest, ParentChainsEndAfterSixtyFourParents) {
+    std::string text = lines({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[ROOT]", "COLOR=4660",
+                              "BORDERSMASK=@0000 0000 0030 0010 3 0"});
+    for (int i = 1; i <= 65; ++i)
+        text += "[LINK" + std::to_string(i) + "]\r\nPARENTCLASS=" + (i == 1 ? std::string("ROOT") : "LINK" + std::to_string(i - 1)) +
+                "\r\n";
+    writeSkin(root.str(), "Test", text, {{"MASTER.BMP", masterBitmap()}});
+    manager->SetSkinDirectory(root.str());
+    manager->SetSkinName("Test");
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    const int rootImage = manager->GetMaskIndex("ROOT", "BORDERSMASK");
+    ASSERT_GE(rootImage, 0);
+    EXPECT_EQ(section("LINK64").Color, 4660);
+    EXPECT_EQ(section("LINK64").BorderIndex, rootImage);
+    EXPECT_EQ(manager->GetMaskIndex(manager->GetSkinIndex("LINK64"), "LINK64", "BORDERSMASK"), rootImage);
+    EXPECT_EQ(section("LINK65").Color, 0xFFFFFF);
+    EXPECT_EQ(section("LINK65").BorderIndex, -1);
+    EXPECT_EQ(manager->GetMaskIndex(manager->GetSkinIndex("LINK65"), "LINK65", "BORDERSMASK"), -1);
 }
 
 namespace {
@@ -345,6 +453,7 @@ struct HostileCase {
     const char* name;
     std::vector<const char*> options;
     const char* error;
+    bool claimingMaster = false;  // the master bitmap is the file of CLAIMS.BMP
 };
 
 }  // namespace
@@ -357,9 +466,11 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
     vcl::takeShownMessages();
     filetest::takeShownErrors();
 
+    // Pictures are counted at 4 bytes a pixel against 256 MB (268,435,456 bytes), the master
+    // bitmap's 100 x 60 x 4 = 24,000 bytes first.
     const HostileCase cases[] = {
-        {"no frames", {"[BUTTON]", "GLYPH=@0000 0000 0030 0010 0 0"},
-         "Skin image BUTTON/GLYPH has an invalid frame count or mask kind"},
+        {"a border image without frames", {"[BUTTON]", "BORDERSMASK=^0000 0000 0030 0010 0001 0001 0001 0001 0 0 0 0"},
+         "Skin image BUTTON/BORDERSMASK has an invalid frame count or mask kind"},
         {"frames missing from an own image", {"[BUTTON]", "OWN=!OWN.BMP"},
          "Skin image BUTTON/OWN has an invalid frame count or mask kind"},
         {"negative mask kind", {"[BUTTON]", "OWN=!OWN.BMP!3!-1!0!1!1!1!1"},
@@ -371,7 +482,21 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         {"a unit after a strict number", {"[GLOBALINFO]", "VERSION=8.10", "SHADOW1OFFSET=5px"},
          "'5px' is not a valid integer value"},
         {"a bitmap that is not one", {"[BUTTON]", "PLAIN=BROKEN.BMP"}, nullptr},
-        {"a bitmap whose header claims more than its file holds", {"[BUTTON]", "PLAIN=CLAIMS.BMP"}, nullptr},
+        // 30000 x 30000 x 4 = 3.6 GB, refused by its header before a row is read.
+        {"a bitmap whose header claims more than its file holds", {"[BUTTON]", "PLAIN=CLAIMS.BMP"},
+         "Skin image CLAIMS.BMP does not fit in the 256 MB a skin's pictures may take"},
+        // 9000 x 9000 x 4 = 324,000,000 bytes.
+        {"a master bitmap larger than a skin may take", {"[BUTTON]", "COLOR=5"},
+         "Skin image MASTER.BMP does not fit in the 256 MB a skin's pictures may take", true},
+        {"a picture larger than a skin may take", {"[BUTTON]", "OWN=!HUGE.PNG!1!0!2"},
+         "Skin image HUGE.PNG does not fit in the 256 MB a skin's pictures may take"},
+        // 8192 x 8192 x 4 = 268,435,456 bytes: the whole budget, of which the master bitmap
+        // already took 24,000.
+        {"a picture that fills the budget beside the master bitmap", {"[BUTTON]", "OWN=!FULL.PNG!1!0!2"},
+         "Skin image FULL.PNG does not fit in the 256 MB a skin's pictures may take"},
+        // A JPEG texture is counted by its size when read, as it is decoded when drawn.
+        {"a texture that fills the budget beside the master bitmap", {"[FORM]", "PATTERN=FULL.JPG"},
+         "Skin image FORM/PATTERN does not fit in the 256 MB a skin's pictures may take"},
         {"a texture that is not a JPEG", {"[FORM]", "PATTERN=JUNK.JPG"}, nullptr},
         {"a PNG that is not one", {"[BUTTON]", "OWN=!JUNK.PNG!1!0!2"}, nullptr},
     };
@@ -382,6 +507,7 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         claims[static_cast<std::size_t>(at)] = 30000 & 0xFF;
         claims[static_cast<std::size_t>(at) + 1] = 30000 >> 8;
     }
+    const Bytes fullJpeg = withSize(jpegOf(16, 16), 8192, 8192);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder other("other");
@@ -390,11 +516,14 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         std::string text;
         for (const char* line : options) text += std::string(line) + "\r\n";
         writeSkin(other.str(), "Bad", text,
-                  {{"MASTER.BMP", masterBitmap()},
+                  {{"MASTER.BMP", c.claimingMaster ? claims : masterBitmap()},
                    {"OWN.BMP", bmp24(9, 9, [](int, int) { return kGrey; })},
                    {"BROKEN.BMP", Bytes{'B', 'M', 1, 2, 3}},
                    {"CLAIMS.BMP", claims},
                    {"JUNK.JPG", Bytes{0xFF, 0xD8, 0xFF, 0x00, 'j', 'u', 'n', 'k'}},
+                   {"HUGE.PNG", pngClaiming(9000, 9000)},
+                   {"FULL.PNG", pngClaiming(8192, 8192)},
+                   {"FULL.JPG", fullJpeg},
                    {"JUNK.PNG", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}}});
         manager->SetSkinDirectory(other.str());
         manager->SetSkinName("Bad");
@@ -415,30 +544,6 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
 }
 
 TEST_F(SkinOptionsTest, JpegTexturesByTheirSize) {
-    // Encoded by the platform's JPEG class from solid bitmaps; only the sizes matter here.
-    auto jpegOf = [](int width, int height) {
-        TBitmap bitmap(width, height);
-        bitmap.SetPixelFormat(pf24bit);
-        TJPEGImage jpeg;
-        jpeg.Assign(&bitmap);
-        TMemoryStream stream;
-        jpeg.SaveToStream(&stream);
-        const auto* p = static_cast<const std::uint8_t*>(stream.Memory());
-        return Bytes(p, p + stream.Size());
-    };
-    // The SOF0 marker (FF C0) gives the height and width as 16-bit big-endian numbers 3 and 5 bytes
-    // after its length field.
-    auto withSize = [](Bytes jpeg, int width, int height) {
-        for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-                jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-                jpeg[i + 6] = static_cast<std::uint8_t>(height);
-                jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-                jpeg[i + 8] = static_cast<std::uint8_t>(width);
-                break;
-            }
-        return jpeg;
-    };
     load({"[GLOBALINFO]", "VERSION=8.10", "[FORM]", "PATTERN=small.jpg", "HOTPATTERN=LARGE.JPG",
           "[HUGE]", "PATTERN=huge.jpg"},
          {{"SMALL.JPG", jpegOf(1000, 899)}, {"LARGE.JPG", jpegOf(1000, 900)},

@@ -9,12 +9,14 @@
 #include "platform/vcl/Forms.h"
 #include "skin/controls/vCheckBox.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vnGlow.h"
 #include "skin/engine/vnSkinPack.h"
 #include "tests/skin/files/ErrorBoxes.h"
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/InputInjector.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScreenCapture.h"
 
@@ -74,6 +76,7 @@ protected:
         testing_support::pumpMessages();
     }
     void TearDown() override {
+        ClearGlows(true);
         form->Free();
         vcl::takeShownMessages();
         filetest::takeShownErrors();
@@ -137,6 +140,32 @@ TEST_F(SkinnedFormEndToEndTest, AnotherSkinRepaintsTheForm) {
     EXPECT_EQ(manager->SkinName(), "Red");
     EXPECT_EQ(background(), 0x000000FFu);
     EXPECT_EQ(glyph(), kWarmPixel);
+}
+
+// A glow image whose borders claim 2000 pixels around its 10 x 10 picture, and a margin that
+// would widen the glow by four thousand million pixels: opposite borders share the picture's 10
+// pixels as 5 and 5 and the margin stands at 0, so the mouse brings up a glow 5 pixels around the
+// box at (10, 10)-(50, 30): (5, 5)-(55, 35) on the screen, its corners from the warm picture.
+TEST_F(SkinnedFormEndToEndTest, AHostileGlowIsHeldToItsPicture) {
+    const std::string text =
+        options() + lines({"GLOW=1", "GLOWMARGIN=-2147483647", "GLOW0=^0000 0000 0010 0010 2000 2000 2000 2000 1 0 0 0"});
+    writeSkin(folders.str(), "Glowing", text, {{"MASTER.BMP", master()}});
+    useSkin(folders.str(), "Glowing");
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    ASSERT_EQ(manager->SkinSections()[static_cast<std::size_t>(manager->GetSkinIndex("CHECKBOX"))].GlowMargin, 0);
+
+    testing_support::InputInjector input;
+    input.moveTo(POINT{30, 20});
+    const int glow = box->SkinData()->GlowIndex;
+    ASSERT_GE(glow, 0);
+    RECT window{};
+    GetWindowRect(vnGlowList[static_cast<std::size_t>(glow)]->GlowWindow->Handle(), &window);
+    EXPECT_EQ(window, RECT(5, 5, 55, 35));
+    EXPECT_EQ(testing_support::screenPixel(POINT{7, 7}), kWarmPixel) << "the glow's top-left corner";
+    EXPECT_EQ(testing_support::screenPixel(POINT{52, 32}), kWarmPixel) << "its bottom-right corner";
+    EXPECT_EQ(testing_support::screenPixel(POINT{3, 3}), 0x00FFFFFFu) << "beyond the glow, the form";
+    input.moveTo(POINT{150, 80});
+    EXPECT_EQ(box->SkinData()->GlowIndex, -1);
 }
 
 TEST_F(SkinnedFormEndToEndTest, DamagedPackedSkinKeepsThePreviousNameAndPixels) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/win/Gdi.h"
@@ -98,6 +99,36 @@ TEST(AlphaFillsTest, BorderBandsAndAlphaRects) {
     EXPECT_EQ(px(*a, 1, 0), 0x00FF00FFu) << "key pixels kept with the key flag";
 }
 
+// Rectangles from skin geometry may reach past any side of the bitmap: only the pixels inside
+// change. A bitmap of 24 bits a pixel is left as it is by the 32-bit fills.
+TEST(AlphaFillsTest, FillsClipBothAxesAndLeaveOtherFormatsAlone) {
+    auto a = bmptest::solid(3, 2, 0x00123456u);
+    FillAlphaRect(a.get(), TRect{-2, -2, 100, 1}, 0xEE);
+    EXPECT_EQ(px(*a, 0, 0), 0xEE123456u);
+    EXPECT_EQ(px(*a, 2, 0), 0xEE123456u);
+    EXPECT_EQ(px(*a, 0, 1), 0x00123456u);
+    FillAlphaRect(a.get(), TRect{2, 1, 5000, 5000}, 0x11);
+    EXPECT_EQ(px(*a, 2, 1), 0x11123456u);
+    EXPECT_EQ(px(*a, 1, 1), 0x00123456u);
+    UpdateAlpha(a.get(), TRect{-7, -7, 9, 1});
+    EXPECT_EQ(px(*a, 0, 0), 0xEE10304Fu) << "0x12, 0x34, 0x56 times 0xEE >> 8";
+    EXPECT_EQ(px(*a, 0, 1), 0x00123456u);
+
+    TBitmap b24(5, 3);
+    b24.SetPixelFormat(pf24bit);
+    for (int y = 0; y < 3; ++y) std::fill_n(static_cast<std::uint8_t*>(b24.ScanLine(y)), 15, std::uint8_t{0x5A});
+    const TRect whole{0, 0, 5, 3};
+    FillAlphaRect(&b24, whole, 0xEE);
+    FillRect32(&b24, whole, 0x00112233, 0x80);
+    BlendFillRect32(&b24, whole, 0x00112233, 0x80, 50);
+    BlendColorRect(&b24, TRect{0, 0, 4, 2}, 50, 0x00112233);
+    UpdateAlpha(&b24);
+    SetAPixel(&b24, 4, 2, 0xFFFFFFFFu);
+    EXPECT_EQ(GetAPixel(&b24, 4, 2), 0u);
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(static_cast<const std::uint8_t*>(b24.ScanLine(y))[i], 0x5A) << y << "," << i;
+}
+
 TEST(AlphaFillsTest, MaskBelowBecomesAlpha) {
     auto bitmap = bmptest::solid(2, 1, 0xFF102030u);
     auto mask = bmptest::solid(2, 2, 0);
@@ -108,6 +139,11 @@ TEST(AlphaFillsTest, MaskBelowBecomesAlpha) {
     EXPECT_EQ(px(*bitmap, 1, 0), 0x37102030u);
     ConvertMaskToAlpha(bitmap.get(), mask.get(), TRect{0, 0, 1, 1}, TRect{0, 0, 2, 2});
     EXPECT_EQ(px(*bitmap, 1, 0), 0x37102030u) << "R1 of another size does nothing";
+    // Rectangles of the right sizes that do not lie inside their bitmaps do nothing either.
+    ConvertMaskToAlpha(bitmap.get(), mask.get(), TRect{1, 0, 3, 1}, TRect{0, 0, 2, 2});
+    ConvertMaskToAlpha(bitmap.get(), mask.get(), TRect{0, 0, 2, 1}, TRect{1, -1, 3, 1});
+    EXPECT_EQ(px(*bitmap, 0, 0), 0xFF102030u);
+    EXPECT_EQ(px(*bitmap, 1, 0), 0x37102030u);
 }
 
 TEST(DisabledLookTest, GraysFirstThenBlendsHalfwayTowardThePlainColour) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/win/Gdi.h"
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/support/TestSkin.h"
@@ -132,6 +136,56 @@ TEST(RegionTest, TransparentPixelsAreCutOutOfTheRegion) {
     EXPECT_TRUE(PtInRegion(cut, 2, 0));
     EXPECT_FALSE(PtInRegion(cut, 5, 3));
     DeleteObject(cut);
+}
+
+// The corner slices of a skin image are read only inside its first frame and its bitmap, whatever
+// its borders or rectangle say. The picture: 6 x 4, key pixels at its four corners; the window 20
+// wide, so the right corner's columns land at 20 - frame width + column.
+TEST(RegionTest, CornerSlicesStayInsideTheFrameAndTheBitmap) {
+    testskin::TestSkin skin;
+    auto picture = bmptest::solid(6, 4, 0xFF000000u);
+    for (auto [x, y] : {std::pair{0, 0}, {5, 0}, {0, 3}, {5, 3}}) px(*picture, x, y) = 0x00FF00FFu;
+    struct Case {
+        const char* name;
+        TRect rect;
+        int left, top, right, bottom;
+        bool bottomSlice;
+        std::vector<TRect> runs;
+    };
+    const Case cases[] = {
+        // Borders of 900 columns read the 6 of the frame: both key pixels, from either side.
+        {"wide borders, top", {0, 0, 6, 4}, 900, 1, 900, 1, false,
+         {{0, 0, 1, 1}, {5, 0, 6, 1}, {14, 0, 15, 1}, {19, 0, 20, 1}}},
+        // Row 4 / 1 - 1 = 3, placed at the offset 10.
+        {"wide borders, bottom", {0, 0, 6, 4}, 900, 1, 900, 1, true,
+         {{0, 10, 1, 11}, {5, 10, 6, 11}, {14, 10, 15, 11}, {19, 10, 20, 11}}},
+        // Slices taller than the bitmap, or starting above it (4 - 900 rows), add nothing.
+        {"tall top slice", {0, 0, 6, 4}, 1, 900, 1, 1, false, {}},
+        {"bottom slice above the picture", {0, 0, 6, 4}, 1, 1, 1, 900, true, {}},
+        // A frame that starts 3 columns left of the bitmap: its columns 3 to 5 are the
+        // bitmap's 0 to 2, where the key pixel is column 3 of the frame.
+        {"frame left of the bitmap", {-3, 0, 3, 4}, 6, 1, 6, 1, false, {{3, 0, 4, 1}, {17, 0, 18, 1}}},
+        // A frame 30 wide over a bitmap of 6: columns 0 to 5, the right ones at 20 - 30 + column.
+        {"frame wider than the bitmap", {0, 0, 30, 4}, 30, 1, 30, 1, false,
+         {{-10, 0, -9, 1}, {-5, 0, -4, 1}, {0, 0, 1, 1}, {5, 0, 6, 1}}},
+        {"negative borders", {0, 0, 6, 4}, -5, 1, -5, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvMaskData md;
+        md.OwnerManager = skin.manager.get();
+        md.ImageBitmap = picture.get();
+        md.SrcRect = c.rect;
+        md.FrameCount = 1;
+        md.LeftBorder = static_cast<std::int16_t>(c.left);
+        md.TopBorder = static_cast<std::int16_t>(c.top);
+        md.RightBorder = static_cast<std::int16_t>(c.right);
+        md.BottomBorder = static_cast<std::int16_t>(c.bottom);
+        TAOR runs;
+        AddRgn(runs, 20, md, c.bottomSlice ? 10 : 0, c.bottomSlice);
+        std::sort(runs.begin(), runs.end(), [](const TRect& a, const TRect& b) { return a.Left < b.Left; });
+        EXPECT_EQ(runs, c.runs);
+    }
 }
 
 TEST(RegionTest, SkinImageCornersShapeTheWindow) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/rtl/SysUtils.h"
@@ -120,6 +121,39 @@ TEST(PaintGradTxtTest, LeftToRightRowsFollowTheirOwnTextureRows) {
     EXPECT_EQ(px(*b, 2, 1), 0xFFFEFEFEu);
     EXPECT_EQ(px(*b, 2, 2), 0xFF000000u);
     EXPECT_EQ(px(*b, 2, 4), 0xFFFEFEFEu) << "rows repeat with the texture period";
+}
+
+// The first two modes and the textured gradient write 32-bit pixels: a 24-bit bitmap, or a
+// 24-bit texture, gets nothing from them rather than rows written past their end.
+TEST(PaintGradTest, OnlyThirtyTwoBitPicturesTakeThePixelModes) {
+    TBitmap b24(7, 3);
+    b24.SetPixelFormat(pf24bit);
+    for (int y = 0; y < 3; ++y) std::fill_n(static_cast<std::uint8_t*>(b24.ScanLine(y)), 21, std::uint8_t{0x5A});
+    auto texture = bmptest::solid(4, 4, 0xFF000000u);
+    for (const int mode : {gtTopBottom, gtLeftRight}) {
+        const TvGradArray array{TvGradPie{0xFFFFFF, 0, 100, mode}};
+        PaintGrad(&b24, TRect{0, 0, 7, 3}, array, 0, 0);
+        PaintGradTxt(&b24, TRect{0, 0, 7, 3}, array, texture.get(), TRect{}, 128, 255);
+    }
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 21; ++i) EXPECT_EQ(static_cast<const std::uint8_t*>(b24.ScanLine(y))[i], 0x5A) << y << "," << i;
+
+    TBitmap texture24(4, 4);
+    texture24.SetPixelFormat(pf24bit);
+    auto b = bmptest::solid(5, 2, 0x11111111u);
+    PaintGradTxt(b.get(), TRect{0, 0, 5, 2}, TvGradArray{TvGradPie{0xFFFFFF, 0, 100, gtTopBottom}}, &texture24, TRect{},
+                 128, 255);
+    EXPECT_EQ(px(*b, 4, 1), 0x11111111u);
+}
+
+// A texture rectangle that starts before the texture starts at its edge: (-5, -5)-(3, 3) reads
+// as (0, 0)-(3, 3), a period of 3; at weight 256 each pixel is its texel, (x mod 3, 0).
+TEST(PaintGradTxtTest, TextureRectangleBeforeTheTextureStartsAtItsEdge) {
+    auto texture = bmptest::positions(4, 4);
+    auto b = bmptest::solid(6, 1, 0);
+    PaintGradTxt(b.get(), TRect{0, 0, 6, 1}, TvGradArray{TvGradPie{0, 0, 100, gtLeftRight}}, texture.get(),
+                 TRect{-5, -5, 3, 3}, 256, 255);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(px(*b, x, 0), 0xFF000000u | static_cast<std::uint32_t>(x % 3)) << x;
 }
 
 }  // namespace

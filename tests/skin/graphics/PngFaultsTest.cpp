@@ -228,6 +228,25 @@ TEST(PngRows, ImageDataEndingEarlyFinishesWithoutError) {
     EXPECT_EQ(greyAt(*png, 2, 0), 30);
 }
 
+// A header whose picture the rest of the file could not fill even at zlib's best ratio (1032 to 1)
+// is refused before the bitmap is made; the largest picture the file could hold still loads, its
+// missing rows made as for data ending early.
+TEST(PngFaults, APictureLargerThanItsFileCanHoldIsRefused) {
+    const Bytes idat = chunk("IDAT", compress({0, 10, 20, 30, 40}));
+    const Bytes iend = chunk("IEND", {});
+    // 32-bit pixels: 30000 x 30000 would take 3.6 GB; the file holds a few dozen bytes.
+    EXPECT_EQ(loadError(concat({signature(), ihdr(30000, 30000, 8, 6), idat, iend})),
+              "Cannot load image. Invalid or unexpected PNG image format.");
+    // After the first image chunk's header 26 bytes are left (its data and CRC, the end chunk):
+    // 26 x 1032 x 8 bits hold 26832 rows of one grey byte, and not one more.
+    const Bytes shortData = chunk("IDAT", compress({0, 1}));
+    ASSERT_EQ(shortData.size(), 8u + 10u + 4u);
+    EXPECT_EQ(loadError(concat({signature(), ihdr(1, 26833, 8, 0), shortData, iend})),
+              "Cannot load image. Invalid or unexpected PNG image format.");
+    auto png = load(concat({signature(), ihdr(1, 26832, 8, 0), shortData, iend}));
+    EXPECT_EQ(png->Height(), 26832);
+}
+
 TEST(PngChunks, ImageDataAfterTheStreamAreCheckedAndDropped) {
     const Bytes idat = chunk("IDAT", compress(kGreyRows));
     auto png = load(greyFile(concat({idat, chunk("IDAT", {1, 2, 3})})));

@@ -139,11 +139,40 @@ TEST(VclBitmap, TopDownFilesAndBadStreams) {
     }
 }
 
+// A 40-byte information header of one plane.
+BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD bits) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    return h;
+}
+
 // The process's peak resident memory in KiB.
 long peakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// A size that the window system cannot make (a side above 32767) raises, and the bitmap keeps its
+// size and its pixels: it never reports a size with no pixels behind it.
+TEST(VclBitmap, ASizeTheWindowSystemCannotMakeLeavesTheBitmapAsItWas) {
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(2, 3);
+    b.Canvas()->SetPixel(1, 2, clRed);
+    EXPECT_THROW(b.SetSize(40000, 3), EOutOfMemory);
+    EXPECT_THROW(b.SetSize(2, 0x2D000007), EOutOfMemory);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
+    EXPECT_EQ(b.Canvas()->Pixel(1, 2), clRed);
+    TBitmap empty;
+    EXPECT_THROW(empty.SetSize(40000, 40000), EOutOfMemory);
+    EXPECT_TRUE(empty.Empty());
 }
 
 // Files whose header promises more rows than the file holds. Each is refused before memory is
@@ -172,12 +201,7 @@ TEST(VclBitmap, HeadersAskingForMoreThanTheFileHoldsAreRefused) {
         file[0] = 'B';
         file[1] = 'M';
         std::memcpy(file.data() + 10, &c.offBits, 4);
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = c.width;
-        h.biHeight = c.height;
-        h.biPlanes = 1;
-        h.biBitCount = c.bits;
+        const BITMAPINFOHEADER h = infoHeader(c.width, c.height, c.bits);
         std::memcpy(file.data() + 14, &h, 40);
         file.resize(file.size() + c.pixelBytes, 0x55);
         TMemoryStream s;
@@ -369,6 +393,45 @@ TEST(VclIcon, LoadsTheImageNearestTheRequestedSize) {
     bad.WriteBuffer("\x89PNG", 4);
     bad.SetPosition(0);
     EXPECT_THROW(copy.LoadFromStream(&bad), EInvalidGraphic);
+}
+
+// An icon whose image header claims a size no bitmap holds, or a colour table longer than its
+// depth allows, is refused as the short files are, and the icon keeps what it held.
+TEST(VclIcon, HeadersBeyondWhatAnIconHoldsAreRefused) {
+    struct Case {
+        const char* name;
+        LONG width, height;
+        WORD bits;
+        DWORD colorsUsed;
+    };
+    const Case cases[] = {
+        {"width whose row size overflows", 0x10000000, 2, 32, 0},
+        {"wider than a bitmap", 32768, 2, 1, 0},
+        {"taller than a bitmap", 1, 65536 * 2, 1, 0},
+        {"colour table beyond an 8-bit depth", 1, 2, 8, 257},
+        {"colour table with a negative count", 1, 2, 4, 0xFFFFFFF0u},
+    };
+    std::unique_ptr<TMemoryStream> good(makeIconFile());
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+        const DWORD imageSize = 40 + 1024, offset = 22;
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&imageSize),
+                    reinterpret_cast<const std::uint8_t*>(&imageSize) + 4);
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&offset),
+                    reinterpret_cast<const std::uint8_t*>(&offset) + 4);
+        BITMAPINFOHEADER h = infoHeader(c.width, c.height, c.bits);
+        h.biClrUsed = c.colorsUsed;
+        file.insert(file.end(), reinterpret_cast<const std::uint8_t*>(&h), reinterpret_cast<const std::uint8_t*>(&h) + 40);
+        file.resize(file.size() + 1024, 0x55);
+        TMemoryStream s;
+        s.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+        s.SetPosition(0);
+        TIcon icon;
+        icon.LoadFromStream(good.get());
+        EXPECT_THROW(icon.LoadFromStream(&s), EInvalidGraphic) << c.name;
+        EXPECT_EQ(icon.Width(), 32) << c.name;
+        good->SetPosition(0);
+    }
 }
 
 }  // namespace

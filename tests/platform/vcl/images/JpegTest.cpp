@@ -2,6 +2,7 @@
 // compressed and read back, and the decoding settings change what is decoded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -164,6 +165,35 @@ TEST(JPEGImage, DataThatAreNotJpegRaise) {
     auto truncated = WriteTwoColourJpeg(32, 16, 95);
     truncated.resize(20);
     EXPECT_THROW(LoadJpeg(truncated), EJPEG);
+}
+
+// Every 8 x 8 block of a complete file costs at least one bit, so a file holds at most 512 pixels
+// per byte; a picture whose header claims more is read and measured, but decoding it raises
+// before any memory is taken for its pixels.
+TEST(JPEGImage, APictureClaimingMorePixelsThanItsDataCanHoldIsNotDecoded) {
+    const auto file = WriteTwoColourJpeg(64, 32, 90);
+    ASSERT_LT(file.size(), 4096u);
+    // The baseline frame header that libjpeg writes after its JFIF marker and two quantisation
+    // tables: height and width 5 and 7 bytes after the marker.
+    auto withSize = [&](int width, int height) {
+        auto changed = file;
+        const std::size_t frame = 2 + 18 + 2 * 69;
+        EXPECT_EQ(changed[frame], 0xFF);
+        EXPECT_EQ(changed[frame + 1], 0xC0);
+        changed[frame + 5] = static_cast<std::uint8_t>(height >> 8);
+        changed[frame + 6] = static_cast<std::uint8_t>(height);
+        changed[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+        changed[frame + 8] = static_cast<std::uint8_t>(width);
+        return changed;
+    };
+    const auto huge = withSize(60000, 60000);
+    ASSERT_EQ(LibjpegSize(huge), std::make_pair(60000, 60000));
+    const auto jpeg = LoadJpeg(huge);
+    EXPECT_EQ(jpeg->Width(), 60000);
+    EXPECT_THROW(jpeg->DIBNeeded(), EJPEG);
+    // The largest size the file's bytes allow still decodes, cut short as a truncated file is.
+    const int side = static_cast<int>(std::sqrt(512.0 * static_cast<double>(file.size())));
+    EXPECT_EQ(LoadJpeg(withSize(side, side))->Bitmap()->Width(), side);
 }
 
 TEST(JPEGImage, PicturesLoadJpegFilesByExtension) {

@@ -1,0 +1,170 @@
+// A request to the station's HTTP output: the input is the head of an HTTP request (request
+// line, header lines). It reaches the handler as the HTTP engine hands it over: the path without
+// its query, its %-escapes decoded and cut at a NUL, the header values as sent. Each request is
+// answered twice, with the document as KML and as KMZ, by a station that knows a few vessels.
+
+#include "fuzz/StationSupport.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// AIS messages written bit by bit and armoured into sentences.
+class MessageBits {
+public:
+    MessageBits& put(std::uint64_t value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit)
+            bits_ += (value >> bit) & 1 ? '1' : '0';
+        return *this;
+    }
+    // Six-bit text: "@" is 0, "A" to "_" are 1 to 31, " " to "?" are 32 to 63.
+    MessageBits& putText(std::string_view text, int characters) {
+        for (int i = 0; i < characters; ++i) {
+            const char c = i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : '@';
+            put(static_cast<std::uint64_t>(c >= 64 ? c - 64 : c), 6);
+        }
+        return *this;
+    }
+    // One single-fragment sentence on channel A.
+    std::string sentence() const {
+        std::string payload;
+        for (std::size_t at = 0; at < bits_.size(); at += 6) {
+            int value = 0;
+            for (std::size_t bit = at; bit < at + 6; ++bit)
+                value = value * 2 + (bit < bits_.size() && bits_[bit] == '1');
+            payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
+        }
+        const int fill = static_cast<int>((6 - bits_.size() % 6) % 6);
+        const std::string body = "AIVDM,1,1,,A," + payload + "," + std::to_string(fill);
+        unsigned checksum = 0;
+        for (const char c : body)
+            checksum ^= static_cast<unsigned char>(c);
+        static constexpr char hex[] = "0123456789ABCDEF";
+        return "!" + body + "*" + hex[checksum >> 4] + hex[checksum & 15];
+    }
+
+private:
+    std::string bits_;
+};
+
+std::string positionReport(std::uint32_t mmsi, std::int32_t latitude, std::int32_t longitude, int heading) {
+    MessageBits m;
+    m.put(1, 6).put(0, 2).put(mmsi, 30).put(0, 4).put(0x80, 8).put(123, 10).put(1, 1);
+    m.put(static_cast<std::uint32_t>(longitude) & 0xFFFFFFF, 28).put(static_cast<std::uint32_t>(latitude) & 0x7FFFFFF, 27);
+    m.put(900, 12).put(static_cast<std::uint32_t>(heading), 9).put(30, 6);
+    return m.sentence();
+}
+
+// Static data whose name, call sign and destination hold the characters that the document
+// escapes.
+std::string staticVoyage(std::uint32_t mmsi, std::string_view name, int shipType) {
+    MessageBits m;
+    m.put(5, 6).put(0, 2).put(mmsi, 30).put(0, 2).put(9123456, 30).putText("<C&>", 7).putText(name, 20);
+    m.put(static_cast<std::uint64_t>(shipType), 8).put(100, 9).put(20, 9).put(5, 6).put(5, 6).put(1, 4).put(0, 20);
+    m.put(80, 8).putText("\"QUAY\' & <1>", 20).put(0, 1).put(0, 1);
+    return m.sentence();
+}
+
+std::vector<std::string> knownVessels() {
+    return {positionReport(244123456, 33000000, 600000, 90),  staticVoyage(244123456, "A&B <SHIP> \"'", 70),
+            positionReport(211000001, -3000000, -600000, 511), staticVoyage(211000001, "TUG", 52),
+            positionReport(538000002, 54000000, 108000000, 0)};
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The path as the engine gives it: before "?", %XX decoded, ending at the first NUL.
+std::string documentOf(std::string_view url) {
+    url = url.substr(0, url.find('?'));
+    std::string document;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 && hexValue(url[i + 2]) >= 0) {
+            document += static_cast<char>(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
+            i += 2;
+        } else {
+            document += url[i];
+        }
+    }
+    return document.substr(0, document.find('\0'));
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+TIdHTTPRequestInfo requestOf(std::string_view head) {
+    TIdHTTPRequestInfo request;
+    std::size_t lineEnd = head.find('\n');
+    const std::string_view requestLine = trimmed(head.substr(0, lineEnd));
+    const std::size_t firstSpace = requestLine.find(' ');
+    request.Command = "GET";
+    std::string_view url = requestLine;
+    if (firstSpace != std::string_view::npos) {
+        request.Command = std::string(requestLine.substr(0, firstSpace));
+        url = requestLine.substr(firstSpace + 1);
+        const std::size_t secondSpace = url.find(' ');
+        if (secondSpace != std::string_view::npos) {
+            request.Version = std::string(url.substr(secondSpace + 1));
+            url = url.substr(0, secondSpace);
+        }
+    }
+    request.Document = documentOf(url);
+    while (lineEnd != std::string_view::npos) {
+        const std::size_t start = lineEnd + 1;
+        lineEnd = head.find('\n', start);
+        const std::string_view line = head.substr(start, lineEnd == std::string_view::npos ? lineEnd : lineEnd - start);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string name(trimmed(line.substr(0, colon)));
+        // Header text reaches the handler as C strings.
+        std::string value(trimmed(line.substr(colon + 1)));
+        request.RawHeaders.Add(name.substr(0, name.find('\0')), value.substr(0, value.find('\0')));
+    }
+    return request;
+}
+
+void answer(TIdHTTPRequestInfo& request) {
+    TIdHTTPResponseInfo response;
+    fuzz::station().window().httpServerCommandGet(nullptr, &request, &response);
+    static_cast<void>(response.Body());
+    static_cast<void>(response.ContentTypeHeader());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    TfrmMain& window = fuzz::openStation().window();
+    window.iconCache.drawAllIcons();
+    window.iconsDrawn = true;
+    window.vesselNames = true;
+    for (const std::string& line : knownVessels())
+        window.dispatchLine(line);
+    fuzz::closeStationAtExitAfter("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TIdHTTPRequestInfo request = requestOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    TfrmMain& window = fuzz::station().window();
+    window.useKmz = false;
+    answer(request);
+    window.useKmz = true;
+    answer(request);
+    fuzz::forgetShownMessages();
+    return 0;
+}

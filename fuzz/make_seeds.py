@@ -1,0 +1,530 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzzing harnesses into corpus/<harness>/seed-*.
+
+Everything is made here: sentences written bit by bit, request heads, pictures encoded by the
+small PNG, BMP, ICO and JPEG writers below, options files and packed skins naming the pictures
+that the skin harnesses put beside them. Run it from anywhere; it rewrites only the seed-* files,
+so inputs kept from faults (named after what they found) stay.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+
+
+def write_seeds(harness, seeds):
+    folder = os.path.join(CORPUS, harness)
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        if name.startswith("seed-"):
+            os.remove(os.path.join(folder, name))
+    for name, data in seeds.items():
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(os.path.join(folder, "seed-" + name), "wb") as out:
+            out.write(data)
+
+
+# ---- Sentences ----
+
+class Bits:
+    def __init__(self):
+        self.bits = ""
+
+    def put(self, value, width):
+        self.bits += format(value & ((1 << width) - 1), "0%db" % width)
+        return self
+
+    def text(self, text, characters):
+        for i in range(characters):
+            c = ord(text[i]) if i < len(text) else 64
+            self.put(c - 64 if c >= 64 else c, 6)
+        return self
+
+
+def armour(bits):
+    fill = (6 - len(bits) % 6) % 6
+    bits += "0" * fill
+    chars = ""
+    for at in range(0, len(bits), 6):
+        v = int(bits[at:at + 6], 2)
+        chars += chr(v + 48 if v < 40 else v + 56)
+    return chars, fill
+
+
+def checksummed(body, start="!"):
+    sum_ = 0
+    for c in body:
+        sum_ ^= ord(c)
+    return "%s%s*%02X" % (start, body, sum_)
+
+
+def sentences(bits, parts=1, sequence="", channel="A", talker="AIVDM"):
+    payload, fill = armour(bits)
+    size = -(-len(payload) // parts)
+    chunks = [payload[i:i + size] for i in range(0, len(payload), size)]
+    lines = []
+    for number, chunk in enumerate(chunks, 1):
+        last = number == len(chunks)
+        lines.append(checksummed("%s,%d,%d,%s,%s,%s,%d" % (talker, len(chunks), number, sequence, channel, chunk,
+                                                            fill if last else 0)))
+    return lines
+
+
+def position(mmsi, lat, lon, type_=1, heading=90):
+    b = Bits().put(type_, 6).put(0, 2).put(mmsi, 30).put(0, 4).put(-128, 8).put(123, 10).put(1, 1)
+    return b.put(lon, 28).put(lat, 27).put(900, 12).put(heading, 9).put(30, 6).bits
+
+
+def base_station(mmsi):
+    b = Bits().put(4, 6).put(0, 2).put(mmsi, 30).put(2024, 14).put(5, 4).put(17, 5).put(12, 5).put(30, 6)
+    return b.put(0, 6).put(1, 1).put(600000, 28).put(33000000, 27).put(1, 4).put(0, 10).put(0, 1).put(0, 19).bits
+
+
+def static_voyage(mmsi, name):
+    b = Bits().put(5, 6).put(0, 2).put(mmsi, 30).put(0, 2).put(9123456, 30).text("CALL", 7).text(name, 20)
+    b.put(70, 8).put(100, 9).put(20, 9).put(5, 6).put(5, 6).put(1, 4).put(0x4A2C0, 20).put(80, 8)
+    return b.text("HARBOUR", 20).put(0, 1).put(0, 1).bits
+
+
+def class_b(mmsi, type_=18):
+    b = Bits().put(type_, 6).put(0, 2).put(mmsi, 30).put(0, 8).put(55, 10).put(1, 1).put(-600000, 28)
+    b.put(-3000000, 27).put(1800, 12).put(180, 9).put(12, 6)
+    if type_ == 19:
+        b.put(0, 4).text("SAILOR", 20).put(37, 8).put(10, 9).put(2, 9).put(2, 6).put(2, 6).put(1, 4).put(0, 7)
+    else:
+        b.put(0, 29)
+    return b.bits
+
+
+def static_report(mmsi, part):
+    b = Bits().put(24, 6).put(0, 2).put(mmsi, 30).put(part, 2)
+    if part == 0:
+        return b.text("DINGHY", 20).bits
+    return b.put(36, 8).text("VEND", 7).text("CALLB", 7).put(5, 9).put(3, 9).put(1, 6).put(1, 6).put(0, 6).bits
+
+
+def binary_broadcast(mmsi, bits):
+    b = Bits().put(8, 6).put(0, 2).put(mmsi, 30).put(0, 2).put(0x0101, 16)
+    while len(b.bits) < bits:
+        b.put(0b101, 3)
+    return b.bits[:bits]
+
+
+def sentence_seeds():
+    lines = lambda ls: "\r\n".join(ls) + "\r\n"
+    seeds = {}
+    seeds["position"] = lines(sentences(position(244123456, 33000000, 600000)))
+    seeds["two-fragments"] = lines(sentences(static_voyage(211000001, "NORTHERN STAR"), 2, "3", "B"))
+    seeds["three-fragments"] = lines(sentences(binary_broadcast(2655000, 1000), 3, "7", "A"))
+    seeds["interleaved"] = lines(sentences(static_voyage(1, "ONE"), 2, "1", "A")[:1] +
+                                 sentences(static_voyage(2, "TWO"), 2, "2", "B") +
+                                 sentences(static_voyage(1, "ONE"), 2, "1", "A")[1:])
+    seeds["mixed"] = lines(sentences(base_station(2570000)) + sentences(class_b(367000001)) +
+                           sentences(class_b(367000002, 19)) + sentences(static_report(367000003, 0)) +
+                           sentences(static_report(367000003, 1), channel="2") +
+                           [checksummed("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", "$")] +
+                           sentences(position(244000009, -3000000, -600000, 3), channel="C", talker="BSVDO"))
+    seeds["duplicates"] = lines(sentences(position(244123456, 33000000, 600000)) * 3)
+    seeds["datagrams"] = (lines(sentences(position(1, 1, 1))) + "\xff" + "junk before !AIVDM,1,1,,B," + "\xff" +
+                          lines(sentences(position(2, 2, 2, 2))) + "\t\t" + "\x00\xff" +
+                          lines(sentences(static_voyage(3, "THREE"), 2, "9")))
+    seeds["bad-checksums"] = "!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*00\r\n!AIVDM,1,1,,A,1,0*zz\r\n*1\r\n"
+    seeds["fill-bits"] = lines([checksummed("AIVDM,1,1,,A,1,9"), checksummed("AIVDM,1,1,,A,w,6"),
+                                checksummed("AIVDM,2,2,,A,0,7"), checksummed("AIVDM,9,9,9,3,00,0")])
+    return seeds
+
+
+# ---- HTTP ----
+
+def http_seeds():
+    head = lambda path, host="localhost:7080", extra="": (
+        "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: viewer\r\n%s\r\n" % (path, host, extra))
+    return {
+        "document": head("/"),
+        "getkml": head("/GetKML.html?refresh=1", "192.168.1.20"),
+        "icon": head("/327.png"),
+        "icon-escaped": head("/%31%32%33.png", "[::1]:7080"),
+        "negative-icon": head("/-5.png", "station.example"),
+        "no-host": "GET /getkml.html HTTP/1.0\r\n\r\n",
+        "bad-host": head("/", "a<b>&c\"'"),
+        "head": "HEAD /0.png HTTP/1.1\r\nhost: x\r\n\r\n",
+    }
+
+
+# ---- Pictures ----
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(width, height, colour_type, depth, rows, interlace=0, extra=b"", filters=None):
+    """rows: raw scanline bytes without filter bytes (already in the Adam7 pass order when
+    interlaced: a list of rows of every pass)."""
+    raw = b""
+    for i, row in enumerate(rows):
+        f = filters[i % len(filters)] if filters else 0
+        raw += bytes([f]) + row
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def adam7_rows(width, height, row_bytes):
+    starts = [(0, 0, 8, 8), (0, 4, 8, 8), (4, 0, 8, 4), (0, 2, 4, 4), (2, 0, 4, 2), (0, 1, 2, 2), (1, 0, 2, 1)]
+    rows = []
+    for row0, col0, row_step, col_step in starts:
+        if col0 >= width:
+            continue
+        pass_width = (width - col0 + col_step - 1) // col_step
+        for y in range(row0, height, row_step):
+            rows.append(row_bytes(pass_width, y))
+    return rows
+
+
+def png_seeds():
+    w, h = 9, 7
+    rgba = lambda width, y: b"".join(bytes((x * 28 % 256, y * 36 % 256, 200, (255 - x * 20) % 256)) for x in range(width))
+    rgb16 = lambda width, y: b"".join(struct.pack(">HHH", x * 7000, y * 9000, 65534) for x in range(width))
+    grey = lambda depth: (lambda width, y: bytes(((x + y) * 37 % 256) for x in range((width * depth + 7) // 8)))
+    plte = png_chunk(b"PLTE", bytes(range(48)))
+    return {
+        "rgba": png(w, h, 6, 8, [rgba(w, y) for y in range(h)], filters=[0, 1, 2, 3, 4],
+                    extra=png_chunk(b"gAMA", struct.pack(">I", 45000))),
+        "rgba-interlaced": png(w, h, 6, 8, adam7_rows(w, h, rgba), interlace=1, filters=[2, 4, 1]),
+        "rgb16": png(w, h, 2, 16, [rgb16(w, y) for y in range(h)], filters=[4],
+                     extra=png_chunk(b"bKGD", struct.pack(">HHH", 1, 2, 3)) +
+                     png_chunk(b"tRNS", struct.pack(">HHH", 7000, 9000, 65534)) + plte),
+        "grey1": png(17, 5, 0, 1, [grey(1)(17, y) for y in range(5)],
+                     extra=png_chunk(b"tRNS", struct.pack(">H", 1))),
+        "grey2-bkgd": png(13, 4, 0, 2, [grey(2)(13, y) for y in range(4)],
+                          extra=png_chunk(b"bKGD", struct.pack(">H", 2))),
+        "grey16": png(5, 5, 0, 16, [grey(16)(5, y) for y in range(5)]),
+        "grey-alpha": png(6, 3, 4, 8, [grey(16)(6, y) for y in range(3)]),
+        "indexed4": png(11, 6, 3, 4, [grey(4)(11, y) for y in range(6)], extra=plte + png_chunk(b"tRNS", b"\x00\x80")),
+        "indexed2-interlaced": png(10, 10, 3, 2, adam7_rows(10, 10, grey(2)), interlace=1, extra=plte),
+        "ancillary": png(3, 3, 6, 8, [rgba(3, y) for y in range(3)], extra=png_chunk(b"tEXt", b"Comment\x00seed")),
+    }
+
+
+def bmp(width, height, bits, pixels, palette=b"", compression=0, masks=b"", header=40, top_down=False):
+    stride = (width * bits + 31) // 32 * 4
+    offset = 14 + header + len(masks) + len(palette)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1, bits, compression,
+                           stride * height, 2835, 2835, len(palette) // (3 if header == 12 else 4), 0)
+        info += b"\x00" * (header - 40)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + masks + palette + pixels
+
+
+def bmp_rows(width, height, bits, value):
+    stride = (width * bits + 31) // 32 * 4
+    out = b""
+    for y in range(height):
+        row = bytes(value(x, y) for x in range(stride))
+        out += row
+    return out
+
+
+def ico(width, height):
+    colour = bmp_rows(width, height, 32, lambda x, y: (x * 11 + y) % 256)
+    mask = bmp_rows(width, height, 1, lambda x, y: 0x0F)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    image = header + colour + mask
+    return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(image), 22) + image
+
+
+def bmp_seeds():
+    grey_palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    return {
+        "rgb24": bmp(7, 5, 24, bmp_rows(7, 5, 24, lambda x, y: (x * 13 + y * 7) % 256)),
+        "rgba32-top-down": bmp(6, 4, 32, bmp_rows(6, 4, 32, lambda x, y: (x * 40) % 256), top_down=True),
+        "indexed8": bmp(9, 3, 8, bmp_rows(9, 3, 8, lambda x, y: x * 20), grey_palette),
+        "indexed4": bmp(9, 3, 4, bmp_rows(9, 3, 4, lambda x, y: x * 17 % 256), grey_palette[:64]),
+        "mono": bmp(19, 2, 1, bmp_rows(19, 2, 1, lambda x, y: 0xA5), b"\x00\x00\x00\x00\xff\xff\xff\x00"),
+        "rgb565": bmp(5, 5, 16, bmp_rows(5, 5, 16, lambda x, y: x * 31 % 256), compression=3,
+                      masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F)),
+        "v5-header": bmp(4, 4, 32, bmp_rows(4, 4, 32, lambda x, y: 0x80), header=124),
+        "core-header": bmp(5, 3, 8, bmp_rows(5, 3, 8, lambda x, y: x), bytes(range(48)) * 16, header=12),
+        "icon": ico(16, 16),
+    }
+
+
+# A baseline JPEG writer: 8 x 8 DCT, the example quantisation and Huffman tables of the JPEG
+# standard, grey or YCbCr with 2 x 2 or 1 x 1 sampling, optional restart intervals.
+
+LUMA_Q = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56,
+          14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+          49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99]
+CHROMA_Q = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99,
+            47, 66, 99, 99, 99, 99, 99, 99] + [99] * 32
+ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,
+          7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+          39, 46, 53, 60, 61, 54, 47, 55, 62, 63]
+DC_LUMA = ([0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0], list(range(12)))
+DC_CHROMA = ([0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0], list(range(12)))
+AC_LUMA = ([0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D], bytes.fromhex(
+    "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a3435"
+    "363738393a434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a92939495969798"
+    "999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4"
+    "f5f6f7f8f9fa"))
+AC_CHROMA = ([0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77], bytes.fromhex(
+    "00010203110405213106124151076171132232810814429171a1b1c109233352f0156272d10a162434e125f11718191a262728"
+    "292a35363738393a434445464748494a535455565758595a636465666768696a737475767778797a82838485868788898a9293"
+    "9495969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae2e3e4e5e6e7e8e9"
+    "eaf2f3f4f5f6f7f8f9fa"))
+
+
+def huffman_codes(table):
+    counts, symbols = table
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(counts[length - 1]):
+            codes[symbols[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+class BitWriter:
+    def __init__(self):
+        self.out, self.acc, self.n = bytearray(), 0, 0
+
+    def put(self, value, length):
+        for i in range(length - 1, -1, -1):
+            self.acc = (self.acc << 1) | ((value >> i) & 1)
+            self.n += 1
+            if self.n == 8:
+                self.out.append(self.acc)
+                if self.acc == 0xFF:
+                    self.out.append(0)
+                self.acc, self.n = 0, 0
+
+    def flush(self):
+        if self.n:
+            self.put((1 << (8 - self.n)) - 1, 8 - self.n)
+
+
+def magnitude(value):
+    size = abs(value).bit_length()
+    return size, value if value >= 0 else value + (1 << size) - 1
+
+
+def encode_block(writer, block, quant, dc_codes, ac_codes, previous_dc):
+    coefficients = []
+    for v in range(8):
+        for u in range(8):
+            cu = math.sqrt(0.5) if u == 0 else 1.0
+            cv = math.sqrt(0.5) if v == 0 else 1.0
+            s = sum(block[y][x] * math.cos((2 * x + 1) * u * math.pi / 16) * math.cos((2 * y + 1) * v * math.pi / 16)
+                    for y in range(8) for x in range(8))
+            coefficients.append(int(round(0.25 * cu * cv * s / quant[v * 8 + u])))
+    zz = [coefficients[i] for i in ZIGZAG]
+    size, bits = magnitude(zz[0] - previous_dc)
+    writer.put(*dc_codes[size])
+    writer.put(bits, size)
+    run = 0
+    for k in range(1, 64):
+        if zz[k] == 0:
+            run += 1
+            continue
+        while run > 15:
+            writer.put(*ac_codes[0xF0])
+            run -= 16
+        size, bits = magnitude(zz[k])
+        writer.put(*ac_codes[(run << 4) | size])
+        writer.put(bits, size)
+        run = 0
+    if run:
+        writer.put(*ac_codes[0])
+    return zz[0]
+
+
+def segment(marker, data):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+
+
+def jpeg(width, height, colour, subsampled=False, restart=0, progressive_marker=False):
+    pixel = lambda x, y: ((x * 255) // max(1, width - 1), (y * 255) // max(1, height - 1), 128)
+    planes = []
+    if colour:
+        for index in range(3):
+            def plane(x, y, index=index):
+                r, g, b = pixel(min(x, width - 1), min(y, height - 1))
+                return [0.299 * r + 0.587 * g + 0.114 * b, -0.1687 * r - 0.3313 * g + 0.5 * b + 128,
+                        0.5 * r - 0.4187 * g - 0.0813 * b + 128][index]
+            planes.append(plane)
+    else:
+        planes.append(lambda x, y: sum(pixel(min(x, width - 1), min(y, height - 1))) / 3)
+    sampling = [(2, 2) if subsampled else (1, 1)] + [(1, 1)] * (len(planes) - 1)
+    hmax, vmax = sampling[0]
+    mcus_x, mcus_y = -(-width // (8 * hmax)), -(-height // (8 * vmax))
+    out = b"\xff\xd8" + segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    out += segment(0xDB, b"\x00" + bytes(LUMA_Q[i] for i in ZIGZAG) + b"\x01" + bytes(CHROMA_Q[i] for i in ZIGZAG))
+    frame = struct.pack(">BHHB", 8, height, width, len(planes))
+    for i, (h, v) in enumerate(sampling):
+        frame += bytes([i + 1, (h << 4) | v, 0 if i == 0 else 1])
+    out += segment(0xC2 if progressive_marker else 0xC0, frame)
+    for kind, index, table in ((0, 0, DC_LUMA), (1, 0, AC_LUMA), (0, 1, DC_CHROMA), (1, 1, AC_CHROMA)):
+        out += segment(0xC4, bytes([(kind << 4) | index]) + bytes(table[0]) + bytes(table[1]))
+    if restart:
+        out += segment(0xDD, struct.pack(">H", restart))
+    scan = bytes([len(planes)])
+    for i in range(len(planes)):
+        scan += bytes([i + 1, 0x00 if i == 0 else 0x11])
+    out += segment(0xDA, scan + b"\x00\x3f\x00")
+    codes = [(huffman_codes(DC_LUMA), huffman_codes(AC_LUMA)), (huffman_codes(DC_CHROMA), huffman_codes(AC_CHROMA))]
+    writer = BitWriter()
+    previous = [0] * len(planes)
+    mcu_count = 0
+    for my in range(mcus_y):
+        for mx in range(mcus_x):
+            if restart and mcu_count and mcu_count % restart == 0:
+                writer.flush()
+                writer.out += bytes([0xFF, 0xD0 + (mcu_count // restart - 1) % 8])
+                previous = [0] * len(planes)
+            mcu_count += 1
+            for i, plane in enumerate(planes):
+                h, v = sampling[i]
+                scale_x, scale_y = hmax // h, vmax // v
+                for by in range(v):
+                    for bx in range(h):
+                        block = [[plane((mx * h + bx) * 8 * scale_x + x * scale_x, (my * v + by) * 8 * scale_y +
+                                        y * scale_y) - 128 for x in range(8)] for y in range(8)]
+                        dc, ac = codes[0 if i == 0 else 1]
+                        previous[i] = encode_block(writer, block, LUMA_Q if i == 0 else CHROMA_Q, dc, ac, previous[i])
+    writer.flush()
+    return out + bytes(writer.out) + b"\xff\xd9"
+
+
+def jpeg_seeds():
+    return {
+        "grey": jpeg(16, 8, False),
+        "colour": jpeg(13, 11, True),
+        "colour-subsampled": jpeg(24, 17, True, subsampled=True),
+        "restarts": jpeg(32, 8, True, restart=1),
+        "truncated": jpeg(16, 16, True)[:-40],
+    }
+
+
+# ---- Skins ----
+
+OPTIONS = """[GLOBALINFO]
+VERSION=8.10
+AUTHOR=Seed
+DESCRIPTION=Seed skin #1
+MASTERBITMAP=MASTER.BMP
+BORDERWIDTH=4
+TITLEHEIGHT=$1E
+SHADOW1OFFSET=2
+SHADOW1BLUR=3
+CHECKBOXCHECKED=@0000,0000,0030,0010 3 1
+RADIOBUTTON=^0000,0010,0040,0040 0002,0002,0002,0002 3 1 1 2
+EXBORDER=!GLYPH.PNG!1!0!3!2!2!2!2!1
+[BUTTON]
+STATES=3
+COLOR=0xE0E0E0
+FONTCOLOR=0
+TCLEFT=-2147483633
+GRADIENTPERCENT=50
+GRADIENTDATA=16777215;8421504;50;0;0
+BORDERSMASK=BUTTON.BMP
+GLYPHMASK=~0000,0000,0016,0016 01 1
+HOTCOLOR=$00FFFF
+HOTGRADIENTDATA=255;65280;100;0;1
+GLOW=4
+GCOL=255
+GSIZE=3
+[EDIT]
+PARENTCLASS=BUTTON
+BORDERSMASK=Border # (0, 0, 30, 30) (3, 1, 2, 1)
+PATTERN=TEXTURE.JPG
+HOTPATTERN=~0000,0000,0008,0008 00 0
+[PANEL]
+PARENTCLASS=EDIT
+STATES=1
+FADINGENABLED=TRUE
+FADINGITERATIONS=7
+; comment
+[MENUITEM]
+PARENTCLASS=MENUITEM
+IMGTOPLEFT=!BUTTON.BMP!3!1!0
+"""
+
+OLD_OPTIONS = """[GLOBALINFO]
+VERSION=7.2
+MASTERBITMAP=MASTER.BMP
+[CHECKBOX]
+BORDERSMASK=^0000,0000,0045,0044 0000,0000,0000,0000 3 1 0 0
+GLYPHMASK=!GLYPH.PNG!3!1!4
+"""
+
+
+def skin_options_seeds():
+    return {
+        "options": OPTIONS.replace("\n", "\r\n"),
+        "old-version": OLD_OPTIONS,
+        "new-version": "[GLOBALINFO]\nVERSION=9.5\n[BUTTON]\nSTATES=2\nHOTTCLEFT=3\n",
+        "empty": "",
+    }
+
+
+def skin_pictures():
+    """Pictures for the packed skins, made here (the options harness copies the repository's)."""
+    master = bmp(48, 48, 24, bmp_rows(48, 48, 24, lambda x, y: 0xC0 if x % 3 else 0xFF))
+    button = bmp(27, 18, 32, bmp_rows(27, 18, 32, lambda x, y: (x * 9 + y) % 256))
+    glyph = png_seeds()["rgba"]
+    texture = jpeg_seeds()["colour"]
+    return {"MASTER.BMP": master, "BUTTON.BMP": button, "GLYPH.PNG": glyph, "TEXTURE.JPG": texture}
+
+
+def packed(entries, count=None):
+    out = b"VSzf" + struct.pack("<i", len(entries) if count is None else count)
+    for name, content in entries:
+        encoded = name.encode("latin-1")
+        out += struct.pack("<i", len(encoded)) + encoded + struct.pack("<i", len(content)) + zlib.compress(content)
+    return out
+
+
+def plain(entries):
+    """The same entries unpacked, for the harness to pack (see SkinPackFuzzer.cpp)."""
+    out = b"plain:" + struct.pack("<i", len(entries))
+    for name, content in entries:
+        encoded = name.encode("latin-1")
+        out += struct.pack("<i", len(encoded)) + encoded + struct.pack("<i", len(content)) + content
+    return out
+
+
+def skin_pack_seeds():
+    pictures = skin_pictures()
+    whole = [("Options.dat", OPTIONS.encode())] + list(pictures.items())
+    return {
+        "plain-skin": plain(whole),
+        "plain-old-skin": plain([("OPTIONS.DAT", OLD_OPTIONS.encode()), ("GLYPH.PNG", pictures["GLYPH.PNG"])]),
+        "skin": packed(whole),
+        "old-skin": packed([("OPTIONS.DAT", OLD_OPTIONS.encode()), ("GLYPH.PNG", pictures["GLYPH.PNG"]),
+                            ("master.bmp", pictures["MASTER.BMP"])]),
+        "no-options": packed([("BUTTON.BMP", pictures["BUTTON.BMP"])]),
+        "no-entries": packed([]),
+    }
+
+
+def main():
+    write_seeds("sentence", sentence_seeds())
+    write_seeds("http", http_seeds())
+    write_seeds("png", png_seeds())
+    write_seeds("bmp", bmp_seeds())
+    write_seeds("jpeg", jpeg_seeds())
+    write_seeds("skinoptions", skin_options_seeds())
+    write_seeds("skinpack", skin_pack_seeds())
+
+
+if __name__ == "__main__":
+    main()
