@@ -536,9 +536,14 @@ public:
 
     void addForm(TCustomForm* form) { forms_.push_back(form); }
     void removeForm(TCustomForm* form);
+    // The form of the application that was activated last; it stays while another program is
+    // active, so that coming back to the application changes no form's activation.
+    TCustomForm* ActiveCustomForm() const { return activeCustomForm_; }
+    void setActiveCustomForm(TCustomForm* form) { activeCustomForm_ = form; }
 
 private:
     std::vector<TCustomForm*> forms_;
+    TCustomForm* activeCustomForm_ = nullptr;
     TCursor cursor_ = crDefault;
     TFont menuFont_;
     int alignLevel_ = 0;
