@@ -5,6 +5,7 @@
 // Where to click is taken from the same windows built in this process on the headless window
 // system: the layout is the program's own, so the points follow it.
 
+#include "tests/program/ProgramLayout.h"
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
 
@@ -24,20 +25,12 @@ namespace {
 
 using namespace program_test;
 
-// Where a person clicks, in window coordinates (the frame included) of the control's top-level
-// window: the middle of the control.
+// Where a person clicks.
 struct Layout {
     TPoint configuration, start;                  // main window
     TPoint localPort, ok, outputTab, filterRow3;  // settings dialog
     TPoint filterCancel;                          // filter dialog
 };
-
-TPoint middleInWindow(TControl* control, TCustomForm* form) {
-    RECT window{};
-    GetWindowRect(form->Handle(), &window);
-    const TPoint screen = control->ClientToScreen(TPoint(control->Width() / 2, control->Height() / 2));
-    return TPoint(screen.X - window.Left, screen.Y - window.Top);
-}
 
 Layout programLayout() {
     settings_test::TemporaryFolder folder;
