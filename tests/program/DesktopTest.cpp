@@ -13,16 +13,12 @@
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
 
-#include "core/main.h"
 #include "tests/support/DesktopFixture.h"
-#include "windows/configuration.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,32 +37,6 @@ namespace {
 
 using namespace program_test;
 
-struct DesktopLayout {
-    TPoint configuration, start, stop, counter, minimise, close, caption;  // main window
-    TPoint remoteHost;                                            // settings dialog
-};
-
-DesktopLayout desktopLayout() {
-    settings_test::TemporaryFolder folder;
-    DesktopLayout layout;
-    {
-        TfrmMain main(folder.path());
-        main.HandleNeeded();
-        layout.configuration = middleInWindow(main.btnConfig, &main);
-        layout.start = middleInWindow(main.btnConnect, &main);
-        layout.stop = middleInWindow(main.btnDisconnect, &main);
-        layout.counter = middleInWindow(main.lblVDMcount, &main);
-        layout.minimise = captionPoint(&main, HTMINBUTTON);
-        layout.close = captionPoint(&main, HTCLOSE);
-        layout.caption = captionPoint(&main, HTCAPTION);
-    }
-    auto* settings = NewObject<TfrmConfig>(nullptr, folder.file("params.db"));
-    settings->HandleNeeded();
-    layout.remoteHost = middleInWindow(settings->edtRemoteIP, settings);
-    settings->Free();
-    return layout;
-}
-
 // Polls what another process does until `done` holds; false after `seconds`.
 bool eventually(const std::function<bool()>& done, int seconds = 15) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -77,27 +47,6 @@ bool eventually(const std::function<bool()>& done, int seconds = 15) {
     }
     return true;
 }
-
-// A TCP port that something else listens on: the station's HTTP server finds it in use.
-class HeldPort {
-public:
-    HeldPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address = nettest::loopback(0);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~HeldPort() { ::close(fd_); }
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
 
 // Another program on the display: xmessage, until the end of the test.
 class OtherProgram {
@@ -130,7 +79,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(XDisplay::available())
             << "Xvfb or xdotool is not installed: the project's dependency list carries both";
-        layout = desktopLayout();
+        layout = programLayout();
         ASSERT_TRUE(display.start()) << "the private X server did not start";
         if (withWindowManager()) {
             ASSERT_TRUE(display.startWindowManager()) << "openbox is in the project's dependency list";
@@ -228,7 +177,7 @@ protected:
     // Message boxes carry the application's title.
     static constexpr const char* messageCaption = "AIS Quaymor 1.4";
 
-    DesktopLayout layout;
+    Layout layout;
     XDisplay display;
     std::unique_ptr<DisplayPixels> pixels;
     settings_test::TemporaryFolder folder;
@@ -249,7 +198,8 @@ protected:
 };
 
 TEST_P(StationOnADesktop, SecondWindowsComeAndGoAndTheStationLivesOn) {
-    HeldPort http;
+    // Something else listens on the HTTP port.
+    nettest::RawListener http;
     startStation(httpOn(http.port()));
     if (HasFatalFailure())
         return;

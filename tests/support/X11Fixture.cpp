@@ -68,22 +68,23 @@ PrivateXServer::~PrivateXServer() {
 
 namespace {
 constexpr const char* windowManagerPath = "/usr/bin/openbox";
+} // namespace
 
-// Whether the window manager has taken `probe` over (given it a WM_STATE).
-bool managed(Display* display, ::Window probe) {
+long windowManagerState(_XDisplay* display, unsigned long window) {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, probe, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) !=
-        Success)
-        return false;
-    if (data) XFree(data);
-    return count > 0;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return 0;
+    const long state = format == 32 && count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
+    XFree(data);
+    return state;
 }
-} // namespace
 
 bool PrivateWindowManager::installed() { return access(windowManagerPath, X_OK) == 0; }
 
@@ -118,7 +119,7 @@ bool PrivateWindowManager::start(const std::string& serverName) {
         XSync(watcher, False);
         for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ready = managed(watcher, probe);
+            ready = windowManagerState(watcher, probe) != 0;
         }
         XDestroyWindow(watcher, probe);
         XSync(watcher, False);

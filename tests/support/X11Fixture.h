@@ -12,6 +12,9 @@
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
 
+// Xlib's display, named without its header.
+struct _XDisplay;
+
 namespace testing_support {
 
 // One private X server; -displayfd lets it pick a free display and tells when it accepts
@@ -27,6 +30,10 @@ private:
     int pid_ = 0;
     std::string name_;
 };
+
+// The state that the window manager gives `window` (ICCCM's WM_STATE: 1 normal, 3 iconic); 0
+// while it gives none.
+long windowManagerState(_XDisplay* display, unsigned long window);
 
 // A window manager (openbox) on a private server: it reparents framed windows into frames of its
 // own and stacks, focuses and iconifies them, as the window managers of desktops do.

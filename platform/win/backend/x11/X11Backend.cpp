@@ -506,20 +506,29 @@ private:
                (attributes.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
-    bool windowManagerSupports(Atom hint) {
-        Atom type = 0;
+    // The 32-bit items of a window's property (Xlib hands them over as longs); none when the
+    // window has no such property of that type.
+    std::vector<long> property(::Window xwindow, Atom name, Atom type, long most) {
+        Atom actualType = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, root_, netSupported_, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) != Success ||
-            !data)
-            return false;
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        const bool supported = format == 32 && std::find(atoms, atoms + count, hint) != atoms + count;
-        XFree(data);
-        return supported;
+        if (XGetWindowProperty(display_, xwindow, name, 0, most, False, type, &actualType, &format, &count, &after,
+                               &data) != Success)
+            return {};
+        std::vector<long> items;
+        if (data && format == 32) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            items.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return items;
+    }
+
+    bool windowManagerSupports(Atom hint) {
+        const std::vector<long> supported = property(root_, netSupported_, XA_ATOM, 4096);
+        return std::find(supported.begin(), supported.end(), static_cast<long>(hint)) != supported.end();
     }
 
     // Asks the window manager to put a framed window above all others. It stacks the window's
@@ -636,18 +645,8 @@ private:
 
     // The state that the window manager gives the window in WM_STATE; 0 when it gives none.
     long managerState(::Window xwindow) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, xwindow, wmState_, 0, 2, False, wmState_, &type, &format, &count, &after,
-                               &data) != Success ||
-            !data)
-            return 0;
-        const long state = format == 32 && count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
-        XFree(data);
-        return state;
+        const std::vector<long> state = property(xwindow, wmState_, wmState_, 2);
+        return state.empty() ? 0 : state.front();
     }
 
     // Titles are compared at each pump rather than hooked: only the thread's own windows, whose

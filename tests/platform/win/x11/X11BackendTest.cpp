@@ -481,26 +481,6 @@ TEST_F(X11BackendTest, SizingEdgeShowsTheSizingCursor) {
 
 } // namespace
 
-namespace {
-
-// The state that the window manager gives `xwindow` (ICCCM's WM_STATE): 1 normal, 3 iconic.
-long managerState(Display* display, ::Window xwindow) {
-    const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xwindow, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) !=
-            Success ||
-        !data)
-        return 0;
-    const long state = count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
-    XFree(data);
-    return state;
-}
-
-} // namespace
 
 // Under a window manager that reparents framed windows into frames of its own, a dialog and the
 // popup menu it opens show above the dialog's owner, also when the owner is clicked; minimising
@@ -538,7 +518,7 @@ TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIco
 
     SendMessage(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     const ::Window ownerWindow = win::x11WindowOf(owner);
-    ASSERT_TRUE(loopUntil([&] { return managerState(capture_, ownerWindow) == 3; })) << "iconic";
+    ASSERT_TRUE(loopUntil([&] { return testing_support::windowManagerState(capture_, ownerWindow) == 3; })) << "iconic";
     xdotool("windowactivate --sync " + std::to_string(ownerWindow));
     ASSERT_TRUE(loopUntil([&] { return !IsIconic(owner); })) << "the manager's icon brings the window back";
     EXPECT_TRUE(loopUntil([&] { return shownPixel(120, 320) == RGB(0, 0, 255); }));
