@@ -310,6 +310,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
     if (Screen) Screen->addForm(this);
 }
 
+TCustomForm::~TCustomForm() {
+    if (Screen) Screen->removeForm(this);
+}
+
 void TCustomForm::AfterConstruction() {
     TScrollingWinControl::AfterConstruction();
     formState_ -= fsCreating;

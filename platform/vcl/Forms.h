@@ -166,6 +166,8 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 class TCustomForm : public TScrollingWinControl {
 public:
     explicit TCustomForm(TComponent* owner);
+    // A form destroyed without Free (on the stack) leaves the screen's lists all the same.
+    ~TCustomForm() override;
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
