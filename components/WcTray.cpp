@@ -293,11 +293,15 @@ void TWcTrayIcon::RestoreApp() {
     if (OnRestoreApp) OnRestoreApp(this);
 }
 
+bool TWcTrayIcon::InNotificationArea() const {
+    return shell::NotificationArea::current().shown(NotifyRecord().hWnd, NotifyRecord().uID);
+}
+
 void TWcTrayIcon::HideMainWindow() {
     if (!Application) return;
-    // A window hidden while no tray shows its icon could not be brought back: on a desktop
-    // without a tray (or before the tray has taken the icon) the station stays minimised.
-    if (!shell::NotificationArea::current().shown(record().hWnd, record().uID)) {
+    // On a desktop without a tray (or before the tray has taken the icon) the application stays
+    // minimised.
+    if (!InNotificationArea()) {
         Application->Minimize();
         return;
     }

@@ -79,6 +79,9 @@ public:
     HWND CallbackWindow() const { return window_; }
     // Whether the pop-up menu is up.
     bool MenuShowing() const { return menuShowing_; }
+    // Whether a notification area shows the icon, where a person can click it. Without one (a
+    // desktop without a tray) a window hidden there could not be brought back.
+    bool InNotificationArea() const;
     // The message number the shell broadcasts when its notification area is made again.
     static UINT TaskbarCreatedMessage();
 

@@ -312,7 +312,10 @@ void TfrmMain::openWeb(TObject* Sender) {
     ShellExecuteA(Handle(), "open", address, nullptr, nullptr, SW_SHOW);
 }
 
+// Hidden where no tray shows the icon, the window could not be brought back: it stays minimised.
 void TfrmMain::TrayIconMinimizeApp(TObject*) {
+    if (!TrayIcon->InNotificationArea())
+        return;
     hiddenInTray = true;
     Hide();
 }
@@ -377,10 +380,16 @@ void TfrmMain::popExitClick(TObject*) {
 
 void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = mayClose;
-    if (!CanClose) {
-        hiddenInTray = true;
-        Hide();
+    if (CanClose)
+        return;
+    if (!TrayIcon->InNotificationArea()) {
+        // Without a tray to come back from, closing to the tray minimises.
+        if (Application)
+            Application->Minimize();
+        return;
     }
+    hiddenInTray = true;
+    Hide();
 }
 
 void TfrmMain::stopStation() {

@@ -1366,10 +1366,13 @@ void TWinControl::WMKeyUp(TMessage& message) {
 }
 
 void TWinControl::WMChar(TMessage& message) {
-    char key = static_cast<char>(message.WParam);
+    // KeyPress sees a character as one byte: Latin-1 ones as themselves, the others as "?". The
+    // character goes on whole unless a handler changed it.
+    const char typed = message.WParam <= 0xFF ? static_cast<char>(message.WParam) : '?';
+    char key = typed;
     KeyPress(key);
     if (key == 0) return;
-    message.WParam = static_cast<WPARAM>(static_cast<unsigned char>(key));
+    if (key != typed) message.WParam = static_cast<WPARAM>(static_cast<unsigned char>(key));
     DefaultHandler(message);
 }
 

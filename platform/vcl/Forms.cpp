@@ -310,6 +310,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
     if (Screen) Screen->addForm(this);
 }
 
+TCustomForm::~TCustomForm() {
+    if (Screen) Screen->removeForm(this);
+}
+
 void TCustomForm::AfterConstruction() {
     TScrollingWinControl::AfterConstruction();
     formState_ -= fsCreating;
@@ -802,15 +806,22 @@ bool TCustomForm::previewKey(TMessage& message) {
     return key == 0;
 }
 
+// OnActivate and OnDeactivate follow the application's active form: they fire when another form
+// of the application becomes active (a dialog opening or closing), the old form's first. The
+// application coming back from another program, or the form coming back from a message box or a
+// menu, which are no forms, fires neither: the application's own events tell those.
 void TCustomForm::setActive(bool active) {
     active_ = active;
-    if (active) {
-        formState_ += fsActivated;
-        if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
-        Perform(CM_ACTIVATE, 0, 0);
-    } else {
-        Perform(CM_DEACTIVATE, 0, 0);
+    if (!active) return;
+    formState_ += fsActivated;
+    if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
+    TCustomForm* previous = Screen ? Screen->ActiveCustomForm() : nullptr;
+    if (Screen) {
+        if (previous == this) return;
+        Screen->setActiveCustomForm(this);
     }
+    if (previous) previous->Perform(CM_DEACTIVATE, 0, 0);
+    Perform(CM_ACTIVATE, 0, 0);
 }
 
 void TCustomForm::WMActivate(TMessage& message) {
@@ -1291,7 +1302,10 @@ void THintWindow::Paint() {
 
 TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
 
-void TScreen::removeForm(TCustomForm* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
+void TScreen::removeForm(TCustomForm* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    if (activeCustomForm_ == form) activeCustomForm_ = nullptr;
+}
 
 TCustomForm* TScreen::ActiveForm() const {
     const HWND active = GetActiveWindow();

@@ -166,6 +166,8 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 class TCustomForm : public TScrollingWinControl {
 public:
     explicit TCustomForm(TComponent* owner);
+    // A form destroyed without Free (on the stack) leaves the screen's lists all the same.
+    ~TCustomForm() override;
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
@@ -536,9 +538,14 @@ public:
 
     void addForm(TCustomForm* form) { forms_.push_back(form); }
     void removeForm(TCustomForm* form);
+    // The form of the application that was activated last; it stays while another program is
+    // active, so that coming back to the application changes no form's activation.
+    TCustomForm* ActiveCustomForm() const { return activeCustomForm_; }
+    void setActiveCustomForm(TCustomForm* form) { activeCustomForm_ = form; }
 
 private:
     std::vector<TCustomForm*> forms_;
+    TCustomForm* activeCustomForm_ = nullptr;
     TCursor cursor_ = crDefault;
     TFont menuFont_;
     int alignLevel_ = 0;

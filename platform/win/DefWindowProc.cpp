@@ -302,8 +302,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCLBUTTONDOWN: return onNonClientButtonDown(window, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (window->style & WS_MAXIMIZEBOX))
-            SendMessage(hwnd, WM_SYSCOMMAND, (window->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        // A minimised window comes back whether or not it could be maximised.
+        if (wParam == HTCAPTION && (window->style & WS_MINIMIZE))
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+        else if (wParam == HTCAPTION && (window->style & WS_MAXIMIZEBOX))
+            SendMessage(hwnd, WM_SYSCOMMAND, (window->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         else if (wParam == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
         return 0;

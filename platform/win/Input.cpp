@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/win/Keyboard.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/WindowManager.h"
 
@@ -322,7 +323,8 @@ void injectMouseWheel(int delta, POINT screen) {
               packPoint(screen), screen);
 }
 
-void injectKey(int virtualKey, bool down) {
+void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text) {
+    if (text && scanCode) recordKeyText(scanCode, *text);
     const bool wasDown = (input().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) != 0;
     setKey(virtualKey, down);
     HWND target = GetFocus();
@@ -339,7 +341,7 @@ void injectKey(int virtualKey, bool down) {
     if (!target) return;
     UINT message = down ? WM_KEYDOWN : WM_KEYUP;
     if (system) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-    LPARAM lParam = 1;
+    LPARAM lParam = 1 | static_cast<LPARAM>((scanCode & 0xFF) << 16);
     if (alt) lParam |= LPARAM{1} << 29;
     if (wasDown) lParam |= LPARAM{1} << 30;
     if (!down) lParam |= LPARAM{1} << 31;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/win/Backend.h"
+#include "platform/win/Keyboard.h"
 #include "platform/win/ThreadCalls.h"
 #include "platform/win/WindowManager.h"
 
@@ -336,39 +337,15 @@ LRESULT DispatchMessage(const MSG* msg) {
     return result;
 }
 
-namespace {
-
-// Characters of the keys as a US keyboard gives them.
-int characterOfKey(int key, bool shift) {
-    if (key >= 'A' && key <= 'Z') return shift ? key : key - 'A' + 'a';
-    if (key >= '0' && key <= '9') {
-        static const char shifted[] = ")!@#$%^&*(";
-        return shift ? shifted[key - '0'] : key;
-    }
-    switch (key) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_BACK: return 0x08;
-    case VK_TAB: return '\t';
-    default: return 0;
-    }
-}
-
-} // namespace
-
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    int character = characterOfKey(static_cast<int>(msg->wParam), shift);
-    if (control && character >= 'a' && character <= 'z') character = character - 'a' + 1;
-    else if (control && character >= 'A' && character <= 'Z') character = character - 'A' + 1;
-    if (!character) return FALSE;
+    const std::u32string characters = keyCharacters(msg->wParam, msg->lParam);
+    if (characters.empty()) return FALSE;
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     Window* window = windowOf(msg->hwnd);
-    postTo(window ? window->threadId : GetCurrentThreadId(), msg->hwnd, charMessage, static_cast<WPARAM>(character),
-           msg->lParam);
+    for (const char32_t character : characters)
+        postTo(window ? window->threadId : GetCurrentThreadId(), msg->hwnd, charMessage, static_cast<WPARAM>(character),
+               msg->lParam);
     return TRUE;
 }
 

@@ -49,6 +49,10 @@ struct PlatformSettings {
     bool debuggerPresent = false;
     bool wow64 = false;
     bool taskbarPresent = false;
+    // Minimised top-level windows lie out of sight, where a shell's task bar keeps them; with
+    // nothing to keep them (a display without a window manager) they show as their captions along
+    // the bottom of the work area, from which they are restored.
+    bool minimizedCaptionsShown = false;
     int screenBitsPerPixel = 32;
     bool animations = true;
     bool tooltipAnimation = true;

@@ -334,6 +334,28 @@ BOOL EndDeferWindowPos(HDWP info) {
     return all;
 }
 
+namespace {
+
+// Out of sight, or the first place along the bottom of the work area, from the left, that no other
+// minimised window takes.
+POINT minimizedPlace(const Window* window) {
+    if (!platformSettings().minimizedCaptionsShown || !isTopLevel(window)) return POINT{-32000, -32000};
+    const RECT work = primaryWorkArea();
+    const int width = GetSystemMetrics(SM_CXMINIMIZED);
+    const POINT first{work.Left, work.Bottom - GetSystemMetrics(SM_CYMINIMIZED)};
+    std::lock_guard lock(Desktop::instance().mutex());
+    for (POINT at = first; at.X + width <= work.Right; at.X += width) {
+        const auto& tops = Desktop::instance().desktopWindow()->children;
+        const bool taken = std::any_of(tops.begin(), tops.end(), [&](const Window* other) {
+            return other != window && (other->style & WS_MINIMIZE) && other->windowRect.TopLeft() == at;
+        });
+        if (!taken) return at;
+    }
+    return first;
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
     Window* window = windowOf(hwnd);
     if (!window || window == Desktop::instance().desktopWindow()) return FALSE;
@@ -353,7 +375,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             window->style = (window->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
             stateChange = true;
         }
-        const POINT at = window->minimizedPosition.X != -1 ? window->minimizedPosition : POINT{-32000, -32000};
+        const POINT at = window->minimizedPosition.X != -1 ? window->minimizedPosition : minimizedPlace(window);
         target = Bounds(at.X, at.Y, GetSystemMetrics(SM_CXMINIMIZED), GetSystemMetrics(SM_CYMINIMIZED));
     };
     auto maximize = [&] {

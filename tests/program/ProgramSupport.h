@@ -6,6 +6,7 @@
 #include "tests/platform/net/LoopbackPeer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -94,8 +95,9 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Headless, or on the X display `display` (":n") when one is named.
-    void start(const std::string& display = "") {
+    // Headless, or on the X display `display` (":n") when one is named; its standard error goes
+    // to the file `errorLog` when one is named.
+    void start(const std::string& display = "", const std::string& errorLog = "") {
         // The environment is made before the fork: the child only execs.
         std::vector<std::string> variables;
         if (display.empty()) {
@@ -114,20 +116,36 @@ public:
         char* arguments[] = {path_.data(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!errorLog.empty()) {
+                const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (log >= 0)
+                    ::dup2(log, 2);
+            }
             ::execve(path_.c_str(), arguments, environment.data());
             ::_exit(127);
         }
     }
-    // The exit status after `signal`, or -1 when the program has not ended within `ms`.
+    // Whether the program is still running; once it has ended, its exit status is kept.
+    bool running() {
+        if (pid_ <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_)
+            return true;
+        pid_ = -1;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    // The exit status after `signal` (or the status it ended with before), or -1 when the program
+    // has not ended within `ms`.
     int stopWith(int signal, int ms) {
+        if (!running())
+            return exitStatus_;
         ::kill(pid_, signal);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < limit) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+            if (!running())
+                return exitStatus_;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return -1;
@@ -136,6 +154,7 @@ public:
 private:
     std::string path_;
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
 };
 
 } // namespace program_test

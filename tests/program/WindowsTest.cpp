@@ -1,17 +1,12 @@
 // The program's windows as a person uses them, on a private X server: the settings dialog opened
 // from the main window, a port changed and kept or dropped, and a destination's filter dialog.
 // The program runs as it is shipped; xdotool clicks and types into its windows.
-//
-// Where to click is taken from the same windows built in this process on the headless window
-// system: the layout is the program's own, so the points follow it.
 
+#include "tests/program/ProgramLayout.h"
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
 
-#include "core/main.h"
 #include "tests/support/DesktopFixture.h"
-#include "windows/configuration.h"
-#include "windows/filter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +19,6 @@ namespace {
 
 using namespace program_test;
 
-// Where a person clicks, in window coordinates (the frame included) of the control's top-level
-// window: the middle of the control.
-struct Layout {
-    TPoint configuration, start;                  // main window
-    TPoint localPort, ok, outputTab, filterRow3;  // settings dialog
-    TPoint filterCancel;                          // filter dialog
-};
-
-TPoint middleInWindow(TControl* control, TCustomForm* form) {
-    RECT window{};
-    GetWindowRect(form->Handle(), &window);
-    const TPoint screen = control->ClientToScreen(TPoint(control->Width() / 2, control->Height() / 2));
-    return TPoint(screen.X - window.Left, screen.Y - window.Top);
-}
-
-Layout programLayout() {
-    settings_test::TemporaryFolder folder;
-    Layout layout;
-    {
-        TfrmMain main(folder.path());
-        main.HandleNeeded();
-        layout.configuration = middleInWindow(main.btnConfig, &main);
-        layout.start = middleInWindow(main.btnConnect, &main);
-    }
-    auto* settings = NewObject<TfrmConfig>(nullptr, folder.file("params.db"));
-    settings->HandleNeeded();
-    layout.localPort = middleInWindow(settings->edtLocalPort, settings);
-    layout.ok = middleInWindow(settings->bntOK, settings);
-    const TRect tab = settings->WcPageControl1->GetTabRect(1);
-    const TPoint tabScreen = settings->WcPageControl1->ClientToScreen(
-        TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
-    RECT window{};
-    GetWindowRect(settings->Handle(), &window);
-    layout.outputTab = TPoint(tabScreen.X - window.Left, tabScreen.Y - window.Top);
-    settings->WcPageControl1->SetActivePage(settings->output);
-    layout.filterRow3 = middleInWindow(dynamic_cast<TControl*>(settings->FindComponent("btnFilter3")), settings);
-    auto* filter = NewObject<TfrmFilter>(nullptr);
-    filter->HandleNeeded();
-    layout.filterCancel = middleInWindow(filter->btnCancel, filter);
-    filter->Free();
-    settings->Free();
-    return layout;
-}
 
 class ProgramWindows : public testing_support::DesktopFixture {
 protected:

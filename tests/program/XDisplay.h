@@ -1,6 +1,6 @@
 #pragma once
-// A private X server (Xvfb) for one test, and xdotool to find the program's windows on it and to
-// click and type into them as a person would.
+// A private X server (Xvfb) for one test, with or without a window manager, and xdotool to find
+// the program's windows on it and to click and type into them as a person would.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "tests/support/X11Fixture.h"
 
 extern char** environ;
 
@@ -53,6 +56,7 @@ public:
         return !number.empty();
     }
     ~XDisplay() {
+        windowManager_.reset();
         if (pid_ <= 0)
             return;
         ::kill(pid_, SIGTERM);
@@ -60,6 +64,29 @@ public:
     }
 
     const std::string& name() const { return name_; }
+
+    // Runs a window manager (openbox) on the server until the display ends; false when it is not
+    // installed or does not take the display over.
+    bool startWindowManager() {
+        if (!testing_support::PrivateWindowManager::installed())
+            return false;
+        windowManager_ = std::make_unique<testing_support::PrivateWindowManager>();
+        return windowManager_->start(name_);
+    }
+    bool hasWindowManager() const { return windowManager_ != nullptr; }
+
+    // The whole output of a command run against the display (xprop, xwininfo, xclip).
+    std::string output(const std::string& command) const {
+        FILE* pipe = ::popen(("DISPLAY=" + name_ + " timeout 20 " + command + " 2>/dev/null").c_str(), "r");
+        if (!pipe)
+            return {};
+        std::string text;
+        char chunk[1024];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            text += chunk;
+        ::pclose(pipe);
+        return text;
+    }
 
     // Runs xdotool with `arguments`; its first line of output, and whether it succeeded.
     bool xdotool(const std::string& arguments, std::string* output = nullptr) const {
@@ -104,11 +131,13 @@ public:
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
     bool key(const std::string& keys) const { return xdotool("key " + keys); }
-    bool type(const std::string& text) const { return xdotool("type '" + text + "'"); }
+    // "--" ends the options: a text may begin with a minus sign.
+    bool type(const std::string& text) const { return xdotool("type -- '" + text + "'"); }
 
 private:
     pid_t pid_ = 0;
     std::string name_;
+    std::unique_ptr<testing_support::PrivateWindowManager> windowManager_;
 };
 
 } // namespace program_test

@@ -6,14 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <mutex>
 #include <thread>
 
 #include "platform/rtl/Clock.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
+
+// After the window system's headers, whose names Xlib's macros would otherwise replace.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -58,6 +64,80 @@ PrivateXServer::~PrivateXServer() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+constexpr const char* windowManagerPath = "/usr/bin/openbox";
+} // namespace
+
+long windowManagerState(_XDisplay* display, unsigned long window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return 0;
+    const long state = format == 32 && count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
+    XFree(data);
+    return state;
+}
+
+bool PrivateWindowManager::installed() { return access(windowManagerPath, X_OK) == 0; }
+
+bool PrivateWindowManager::start(const std::string& serverName) {
+    const std::string display = "DISPLAY=" + serverName;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(display.c_str()));
+    environment.push_back(nullptr);
+    const char* argv[] = {windowManagerPath, "--sm-disable", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, windowManagerPath, &actions, nullptr, const_cast<char**>(argv), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    pid_ = pid;
+    // Ready once it manages a window of its own: a window mapped earlier, while it was still
+    // starting, could be missed.
+    Display* watcher = XOpenDisplay(serverName.c_str());
+    if (!watcher) return false;
+    rtl::RealClock real;
+    const DWORD limit = real.ticks() + 10000;
+    bool ready = false;
+    while (!ready && real.ticks() < limit) {
+        const ::Window probe = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(watcher, probe);
+        XSync(watcher, False);
+        for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ready = windowManagerState(watcher, probe) != 0;
+        }
+        XDestroyWindow(watcher, probe);
+        XSync(watcher, False);
+    }
+    XCloseDisplay(watcher);
+    return ready;
+}
+
+PrivateWindowManager::~PrivateWindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+void X11Fixture::runWindowManager() {
+    ASSERT_TRUE(PrivateWindowManager::installed())
+        << "openbox is not installed: these tests need the Debian package openbox";
+    ASSERT_TRUE(windowManager_.start(serverName())) << "the window manager did not take the display over";
 }
 
 void X11Fixture::SetUp() {

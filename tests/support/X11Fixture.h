@@ -12,6 +12,9 @@
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
 
+// Xlib's display, named without its header.
+struct _XDisplay;
+
 namespace testing_support {
 
 // One private X server; -displayfd lets it pick a free display and tells when it accepts
@@ -28,12 +31,31 @@ private:
     std::string name_;
 };
 
+// The state that the window manager gives `window` (ICCCM's WM_STATE: 1 normal, 3 iconic); 0
+// while it gives none.
+long windowManagerState(_XDisplay* display, unsigned long window);
+
+// A window manager (openbox) on a private server: it reparents framed windows into frames of its
+// own and stacks, focuses and iconifies them, as the window managers of desktops do.
+class PrivateWindowManager {
+public:
+    static bool installed();
+    // Runs until the manager has taken the display's root over.
+    bool start(const std::string& serverName);
+    ~PrivateWindowManager();
+
+private:
+    int pid_ = 0;
+};
+
 class X11Fixture : public DesktopFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     const std::string& serverName() const { return server_.name(); }
+    // Runs a window manager on the server for the rest of the test; a missing one fails the test.
+    void runWindowManager();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
     // Runs the message loop until `done` holds; a watchdog wakes the loop after a few seconds of
@@ -44,6 +66,7 @@ private:
     // The backend takes the display's size for the monitor.
     win::ScopedPlatformSettings settings_;
     PrivateXServer server_;
+    PrivateWindowManager windowManager_;
     std::unique_ptr<win::Backend> previous_;
     bool installed_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include "tests/core/inputs/InputStation.h"
 
+#include "platform/win/Backend.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
 
@@ -143,6 +144,70 @@ TEST_F(MainWindow, ShowingTheWindowAppliesTheStartOptionsThroughTheWindowSystems
     EXPECT_TRUE(running());
     EXPECT_EQ(window.startState, -1);
     window.Hide();
+}
+
+TEST_F(MainWindow, ComingBackFromAnotherProgramKeepsTheCountersWhileADialogClosingReloadsAndClears) {
+    configureUdp();
+    win::deactivateApplication();
+    Application->appActivated(false);
+    window.Show();
+    SetActiveWindow(window.Handle());
+    CheckSynchronize(0);
+    window.btnConnect->Click();
+    ASSERT_TRUE(waitForStatus(listening()));
+    deliver(211000003);
+    ASSERT_EQ(window.lblVDMcount->value(), 1u);
+
+    // Another program takes the desktop; the operator comes back to the station.
+    win::deactivateApplication();
+    SetActiveWindow(window.Handle());
+    CheckSynchronize(0);
+    EXPECT_EQ(window.lblVDMcount->value(), 1u);
+    EXPECT_EQ(window.startState, -1) << "the start options stay disarmed";
+
+    stop();
+    // A dialog of the station closes: the settings written meanwhile are read, the counters cleared.
+    settings_test::runSqliteTool(folder.file("params.db"), "INSERT INTO misc (NAME,VALUE) VALUES ('CLOSE_TO_TRAY',1);");
+    auto* dialog = NewObject<TForm>(Application);
+    dialog->Show();
+    ASSERT_EQ(GetActiveWindow(), dialog->Handle());
+    dialog->Free();
+    SetActiveWindow(window.Handle());
+    EXPECT_EQ(window.lblVDMcount->Caption(), "0");
+    EXPECT_FALSE(window.mayClose);
+    EXPECT_EQ(window.startState, 1);
+    window.Hide();
+}
+
+// A desktop whose display has no tray: the icon is kept, but nobody sees it.
+class NoTrayBackend : public win::Backend {
+public:
+    bool notifyIconShown(HWND, UINT) override { return false; }
+};
+
+TEST_F(MainWindow, WithoutATrayMinimisingAndClosingToTheTrayLeaveTheWindowMinimisedOnTheDesktop) {
+    std::unique_ptr<win::Backend> earlier = win::installBackend(std::make_unique<NoTrayBackend>());
+    Application->SetMainForm(&window);
+    window.Show();
+
+    SendMessage(window.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(window.Handle()));
+    EXPECT_TRUE(IsWindowVisible(window.Handle())) << "minimised, where the desktop can restore it";
+    EXPECT_FALSE(window.hiddenInTray);
+    SendMessage(window.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(window.Handle()));
+
+    window.mayClose = false;  // CLOSE_TO_TRAY
+    SendMessage(window.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsIconic(window.Handle()));
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_NE(window.parser, nullptr) << "the station goes on";
+
+    Application->Restore();
+    Application->SetMainForm(nullptr);
+    window.Hide();
+    win::installBackend(std::move(earlier));
 }
 
 TEST_F(MainWindow, WithoutStartOptionsActivationStartsNothing) {

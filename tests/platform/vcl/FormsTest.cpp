@@ -329,6 +329,39 @@ TEST_F(Forms, ApplicationActivationFollowsItsWindows) {
     EXPECT_EQ(activations, 2);
 }
 
+// A form's activation events follow the application's active form: another form taking over and
+// giving back fires them; the application coming back from another program, or from a window that
+// is no form (a message box), fires only the application's own event.
+TEST_F(Forms, FormActivationFollowsTheActiveFormOfTheApplicationNotTheDesktop) {
+    std::vector<std::string> events;
+    auto record = [&](TCustomForm* form, const std::string& name) {
+        form->OnActivate = [&events, name](TObject*) { events.push_back(name + " activated"); };
+        form->OnDeactivate = [&events, name](TObject*) { events.push_back(name + " deactivated"); };
+    };
+    Application->OnActivate = [&](TObject*) { events.push_back("application activated"); };
+    auto* main = make<TCodeForm>();
+    record(main, "main");
+    auto* dialog = make<TForm>();
+    record(dialog, "dialog");
+
+    main->Show();
+    win::deactivateApplication();
+    SetActiveWindow(main->Handle());
+    HWND box = CreateWindowEx(0, "STATIC", "Notice", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 100,
+                              main->Handle(), nullptr, nullptr, nullptr);
+    SetActiveWindow(box);
+    DestroyWindow(box);
+    SetActiveWindow(main->Handle());
+    EXPECT_EQ(events, (std::vector<std::string>{"application activated", "main activated", "application activated"}));
+
+    events.clear();
+    dialog->Show();
+    dialog->Hide();
+    SetActiveWindow(main->Handle());
+    EXPECT_EQ(events, (std::vector<std::string>{"main deactivated", "dialog activated", "dialog deactivated",
+                                                "main activated"}));
+}
+
 TEST_F(Forms, SynchronizeFromAWorkerRunsInTheApplicationLoop) {
     std::atomic<bool> done{false};
     TThreadID ranOn = 0;

@@ -158,6 +158,68 @@ TEST_F(Input, KeysGoToTheFocusWindowAndAreTranslatedIntoCharacters) {
     EXPECT_EQ(GetFocus(), top);
 }
 
+// The characters of the WM_CHAR messages that `child` got since the log was cleared.
+std::u32string typedInto(const MessageLog& log, HWND child) {
+    std::u32string typed;
+    for (const MessageRecord& r : log.records())
+        if (r.hwnd == child && r.message == WM_CHAR) typed.push_back(static_cast<char32_t>(r.wParam));
+    return typed;
+}
+
+// Keys that come without the display's text type as the keys of a US keyboard (their caps).
+TEST_F(Input, PunctuationKeysTypeTheirCharactersWithAndWithoutShift) {
+    struct Case {
+        int virtualKey;
+        char32_t plain;
+        char32_t shifted;
+    };
+    const Case cases[] = {
+        {VK_OEM_PERIOD, U'.', U'>'}, {VK_OEM_MINUS, U'-', U'_'}, {VK_OEM_COMMA, U',', U'<'},
+        {VK_OEM_1, U';', U':'},      {VK_OEM_2, U'/', U'?'},     {VK_OEM_PLUS, U'=', U'+'},
+        {VK_OEM_4, U'[', U'{'},      {VK_OEM_7, U'\'', U'"'},    {VK_DECIMAL, U'.', U'.'},
+        {VK_SUBTRACT, U'-', U'-'},   {VK_NUMPAD0 + 5, U'5', U'5'},
+    };
+    HWND top = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 200, 200));
+    SetFocus(top);
+    for (const Case& c : cases) {
+        log.clear();
+        input.key(c.virtualKey);
+        input.keyDown(VK_SHIFT);
+        input.key(c.virtualKey);
+        input.keyUp(VK_SHIFT);
+        EXPECT_EQ(typedInto(log, top), (std::u32string{c.plain, c.shifted})) << "virtual key " << c.virtualKey;
+    }
+}
+
+// A display's keyboard layout and input method decide what a press types: the text it reports
+// with the press is what WM_CHAR carries, whatever the US keyboard would have typed.
+TEST_F(Input, KeysTypeWhatTheDisplaysLayoutMadeOfThePress) {
+    struct Case {
+        int virtualKey;
+        UINT scanCode;
+        std::string text;  // UTF-8, as the display reports it
+        std::u32string typed;
+    };
+    const Case cases[] = {
+        {VK_OEM_PERIOD, 60, ":", U":"},         // a layout with the colon on that key
+        {'2', 11, "\xC3\xA9", U"\u00E9"},       // é on the 2 key of a French keyboard
+        {VK_PACKET, 200, "\xC5\x91", U"\u0151"}, // ő, on a key without a virtual key of its own
+        {VK_OEM_4, 34, "", U""},                // a dead key: nothing yet
+        {'E', 26, "\xC3\xAA", U"\u00EA"},       // ê, the dead key's letter
+        {'Q', 24, "ab", U"ab"},                 // an input method committing two characters
+    };
+    HWND top = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 200, 200));
+    SetFocus(top);
+    for (const Case& c : cases) {
+        log.clear();
+        win::injectKey(c.virtualKey, true, c.scanCode, &c.text);
+        win::injectKey(c.virtualKey, false, c.scanCode);
+        pumpMessages();
+        EXPECT_EQ(typedInto(log, top), c.typed) << "text \"" << c.text << "\"";
+        EXPECT_EQ(log.count(WM_KEYDOWN, top), 1) << "the key itself still arrives";
+    }
+}
+
 TEST_F(Input, TopmostWindowsStayAboveAndOwnedWindowsFollowTheirOwner) {
     HWND owner = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 100, 100));
     HWND owned = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(0, 0, 50, 50), owner);

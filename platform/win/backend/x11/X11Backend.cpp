@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +32,8 @@
 #include "platform/win/Screen.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
+#include "platform/win/backend/x11/X11Errors.h"
+#include "platform/win/backend/x11/X11Keyboard.h"
 #include "platform/win/backend/x11/X11Tray.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
@@ -47,7 +50,7 @@ namespace win {
 namespace {
 
 constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
+                           KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask | PropertyChangeMask;
 
 // A layered window shows nothing until it has been given its picture or its attributes (its
 // mode is no longer the first one, which Xlib's None macro keeps us from naming here).
@@ -60,53 +63,6 @@ bool showable(const Window* window) {
 bool overrideRedirect(const Window* window) {
     if (window->exStyle & WS_EX_LAYERED) return true;
     return (window->style & WS_POPUP) && (window->style & WS_CAPTION) != WS_CAPTION;
-}
-
-int virtualKeyOf(KeySym sym) {
-    if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
-    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(0x60 + (sym - XK_KP_0));
-    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(0x70 + (sym - XK_F1));
-    switch (sym) {
-    case XK_BackSpace: return 0x08;
-    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
-    case XK_Return: case XK_KP_Enter: return 0x0D;
-    case XK_Shift_L: case XK_Shift_R: return 0x10;
-    case XK_Control_L: case XK_Control_R: return 0x11;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return 0x12;
-    case XK_Pause: return 0x13;
-    case XK_Caps_Lock: return 0x14;
-    case XK_Escape: return 0x1B;
-    case XK_space: return 0x20;
-    case XK_Prior: return 0x21;
-    case XK_Next: return 0x22;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
-    case XK_Insert: return 0x2D;
-    case XK_Delete: return 0x2E;
-    case XK_KP_Multiply: return 0x6A;
-    case XK_KP_Add: return 0x6B;
-    case XK_KP_Subtract: return 0x6D;
-    case XK_KP_Decimal: return 0x6E;
-    case XK_KP_Divide: return 0x6F;
-    case XK_semicolon: return 0xBA;
-    case XK_equal: return 0xBB;
-    case XK_comma: return 0xBC;
-    case XK_minus: return 0xBD;
-    case XK_period: return 0xBE;
-    case XK_slash: return 0xBF;
-    case XK_grave: return 0xC0;
-    case XK_bracketleft: return 0xDB;
-    case XK_backslash: return 0xDC;
-    case XK_bracketright: return 0xDD;
-    case XK_apostrophe: return 0xDE;
-    default: return 0;
-    }
 }
 
 unsigned int fontCursorOf(HCURSOR cursor) {
@@ -125,10 +81,16 @@ unsigned int fontCursorOf(HCURSOR cursor) {
     }
 }
 
-// Event kinds of our own beside the server's: the mouse on a notification-area icon, and a
-// system tray that appeared.
+// Event kinds of our own beside the server's: the mouse on a notification-area icon, a system
+// tray that appeared, and a window that the display's window manager iconified or brought back.
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
+constexpr int iconifiedEvent = LASTEvent + 3;
+constexpr int deiconifiedEvent = LASTEvent + 4;
+
+// The states of WM_STATE that the window managers of the display set (ICCCM).
+constexpr long normalState = 1;
+constexpr long iconicState = 3;
 
 // What the X server knows of one of our windows, to send only real changes.
 struct Shown {
@@ -142,6 +104,11 @@ struct Shown {
     bool keyShaped = false;  // cut by a layered window's colour key
     // Our last move or resize: configure events the server made before it are stale echoes.
     unsigned long configureSerial = 0;
+    XIC input = nullptr;          // the input method's context, when the display has a method
+    ::Window transientFor = 0;    // the owner's window, as told to the display's window manager
+    bool iconic = false;          // minimised, and kept as an icon by the window manager
+    bool managerIconic = false;   // the window manager's last word (WM_STATE) was that it is an icon
+    bool startsIconic = false;    // its hints ask to be mapped as an icon
 };
 
 // One X event reduced to what the window manager needs, taken out under the lock and handled
@@ -152,6 +119,8 @@ struct Incoming {
     POINT point{0, 0};
     unsigned int button = 0;
     int virtualKey = 0;
+    UINT scanCode = 0;
+    std::string text;  // what a key press typed, in UTF-8
     RECT rect;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
@@ -187,6 +156,13 @@ public:
         deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+        wmState_ = XInternAtom(display_, "WM_STATE", False);
+        netSupported_ = XInternAtom(display_, "_NET_SUPPORTED", False);
+        netRestackWindow_ = XInternAtom(display_, "_NET_RESTACK_WINDOW", False);
+        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+        windowTypeNormal_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+        windowTypeDialog_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
         // A held key repeats as presses alone, as keyboards report it to the window manager.
@@ -197,6 +173,9 @@ public:
         // The display is the one monitor.
         const RECT screen = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
         platformSettings().monitors = {MonitorSettings{screen, screen}};
+        // With no window manager to keep minimised windows as icons, they stay on the desktop as
+        // their captions, from which they are restored.
+        platformSettings().minimizedCaptionsShown = !windowManagerPresent();
     }
 
     ~X11Backend() override {
@@ -212,7 +191,11 @@ public:
         waker_.join();
         close(stopper_);
         std::lock_guard lock(mutex_);
-        for (auto& [hwnd, shown] : shown_) XDestroyWindow(display_, shown.xwindow);
+        for (auto& [hwnd, shown] : shown_) {
+            keyboard_->forget(shown.input);
+            XDestroyWindow(display_, shown.xwindow);
+        }
+        keyboard_.reset();
         tray_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         XCloseDisplay(display_);
@@ -236,14 +219,23 @@ public:
         auto found = shown_.find(window->handle);
         if (!showable(window)) {
             if (found != shown_.end() && found->second.mapped) {
-                XUnmapWindow(display_, found->second.xwindow);
-                found->second.mapped = false;
+                withdraw(found->second);
                 XFlush(display_);
             }
             return;
         }
         Shown& shown = found != shown_.end() ? found->second : create(window);
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
+        tellOwner(window, shown);
+        // A minimised framed window is the window manager's icon: where the minimised window lies
+        // and how small it is are this system's own matter.
+        if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && windowManagerPresent()) {
+            if (!shown.iconic) iconify(shown);
+            XFlush(display_);
+            return;
+        }
+        const bool deiconify = shown.iconic;
+        shown.iconic = false;
         const RECT rect = window->windowRect;
         if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
             shown.configureSerial = NextRequest(display_);
@@ -256,7 +248,9 @@ public:
             reshape(window, shown);
             dirty_.insert(window->handle);  // a colour key is cut again when presenting
         }
-        if (!shown.mapped) {
+        if (!shown.mapped || deiconify) {
+            // Mapping also asks the window manager to bring the window back from its icon.
+            setStartsIconic(shown, false);
             XMapWindow(display_, shown.xwindow);
             shown.mapped = true;
             dirty_.insert(window->handle);
@@ -271,6 +265,8 @@ public:
         auto found = shown_.find(window->handle);
         if (found == shown_.end()) return;
         byXWindow_.erase(found->second.xwindow);
+        std::erase(stacking_, found->second.xwindow);
+        keyboard_->forget(found->second.input);
         XDestroyWindow(display_, found->second.xwindow);
         shown_.erase(found);
         XFlush(display_);
@@ -399,8 +395,16 @@ private:
                                       static_cast<unsigned>(std::max(1, r.Height())), 0, CopyFromParent, InputOutput,
                                       CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity,
                                       &attributes);
+        shown.input = keyboard_->contextFor(shown.xwindow);
+        if (const long wanted = keyboard_->eventsWanted(shown.input))
+            XSelectInput(display_, shown.xwindow, eventMask | wanted);
         if (!shown.overrideRedirect) {
             XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
+            // Owned windows (dialogs, message boxes) are kept above their owners by the window
+            // manager, through their WM_TRANSIENT_FOR.
+            const Atom type = window->owner ? windowTypeDialog_ : windowTypeNormal_;
+            XChangeProperty(display_, shown.xwindow, windowType_, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&type), 1);
             // Our frames are drawn by the window manager of this system, not by the display's.
             const long hints[5] = {2, 0, 0, 0, 0};
             XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
@@ -414,10 +418,6 @@ private:
             XSetWMNormalHints(display_, shown.xwindow, &size);
             shown.title = window->text;
             XStoreName(display_, shown.xwindow, shown.title.c_str());
-            if (window->owner) {
-                auto owner = shown_.find(rootOf(window->owner)->handle);
-                if (owner != shown_.end()) XSetTransientForHint(display_, shown.xwindow, owner->second.xwindow);
-            }
         }
         if (cursorShape_) {
             auto cursor = cursors_.find(cursorShape_);
@@ -498,18 +498,155 @@ private:
         shown.keyShaped = true;
     }
 
+    // Whether a window manager runs on the display: it redirects the configuration of the root's
+    // children, and reparents framed windows into frames of its own.
+    bool windowManagerPresent() {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display_, root_, &attributes) &&
+               (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+    }
+
+    // The 32-bit items of a window's property (Xlib hands them over as longs); none when the
+    // window has no such property of that type.
+    std::vector<long> property(::Window xwindow, Atom name, Atom type, long most) {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, xwindow, name, 0, most, False, type, &actualType, &format, &count, &after,
+                               &data) != Success)
+            return {};
+        std::vector<long> items;
+        if (data && format == 32) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            items.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return items;
+    }
+
+    bool windowManagerSupports(Atom hint) {
+        const std::vector<long> supported = property(root_, netSupported_, XA_ATOM, 4096);
+        return std::find(supported.begin(), supported.end(), static_cast<long>(hint)) != supported.end();
+    }
+
+    // Asks the window manager to put a framed window above all others. It stacks the window's
+    // frame, not the window, which is not a sibling of anything we know.
+    void raiseFramed(::Window xwindow) {
+        if (!windowManagerSupports(netRestackWindow_)) {
+            XRaiseWindow(display_, xwindow);
+            return;
+        }
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = xwindow;
+        request.xclient.message_type = netRestackWindow_;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // as a pager asks: the manager does not second-guess it
+        request.xclient.data.l[1] = 0;  // no sibling: above every window
+        request.xclient.data.l[2] = Above;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    }
+
     // X stacking follows the window manager's order of the desktop's children, front first.
+    // Without a window manager on the display our windows are the root's children, stacked
+    // exactly. With one, it stacks the frames: it is asked to raise the framed window that came to
+    // the front, and keeps owned windows above their owners; popups, which it leaves alone, are
+    // raised above every frame.
     void restack(const std::vector<HWND>& tops) {
         std::vector<::Window> order;
         for (HWND top : tops) {
             auto found = shown_.find(top);
-            if (found != shown_.end() && found->second.mapped) order.push_back(found->second.xwindow);
+            if (found != shown_.end() && found->second.mapped && !found->second.iconic)
+                order.push_back(found->second.xwindow);
         }
-        if (order != stacking_ && !order.empty()) {
+        if (order == stacking_ || order.empty()) {
+            stacking_ = order;
+            return;
+        }
+        const std::vector<::Window> before = std::exchange(stacking_, order);
+        if (!windowManagerPresent()) {
             XRaiseWindow(display_, order.front());
             XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
+            return;
         }
-        stacking_ = order;
+        const ::Window front = frontFramed(order);
+        if (front && front != frontFramed(before)) raiseFramed(front);
+        raisePopups();
+    }
+
+    ::Window frontFramed(const std::vector<::Window>& order) const {
+        for (::Window xwindow : order) {
+            auto found = byXWindow_.find(xwindow);
+            if (found == byXWindow_.end()) continue;
+            auto shown = shown_.find(found->second);
+            if (shown != shown_.end() && !shown->second.overrideRedirect) return xwindow;
+        }
+        return 0;
+    }
+
+    // The popups in their order, back first, over whatever the window manager stacked last.
+    void raisePopups() {
+        for (auto xwindow = stacking_.rbegin(); xwindow != stacking_.rend(); ++xwindow) {
+            auto found = byXWindow_.find(*xwindow);
+            if (found == byXWindow_.end()) continue;
+            auto shown = shown_.find(found->second);
+            if (shown != shown_.end() && shown->second.overrideRedirect) XRaiseWindow(display_, *xwindow);
+        }
+    }
+
+    // The window manager keeps an owned window above its owner's window.
+    void tellOwner(Window* window, Shown& shown) {
+        ::Window owner = 0;
+        if (window->owner) {
+            auto found = shown_.find(rootOf(window->owner)->handle);
+            if (found != shown_.end()) owner = found->second.xwindow;
+        }
+        if (owner == shown.transientFor) return;
+        if (owner)
+            XSetTransientForHint(display_, shown.xwindow, owner);
+        else
+            XDeleteProperty(display_, shown.xwindow, XA_WM_TRANSIENT_FOR);
+        shown.transientFor = owner;
+    }
+
+    void iconify(Shown& shown) {
+        if (shown.mapped) {
+            XIconifyWindow(display_, shown.xwindow, screen_);
+        } else {
+            // A window shown minimised goes straight to its icon.
+            setStartsIconic(shown, true);
+            XMapWindow(display_, shown.xwindow);
+            shown.mapped = true;
+        }
+        shown.iconic = true;
+    }
+
+    void setStartsIconic(Shown& shown, bool iconic) {
+        if (shown.startsIconic == iconic) return;
+        XWMHints hints{};
+        hints.flags = StateHint;
+        hints.initial_state = iconic ? IconicState : NormalState;
+        XSetWMHints(display_, shown.xwindow, &hints);
+        shown.startsIconic = iconic;
+    }
+
+    // Unmapped and, with a window manager, taken back from it: an icon that it keeps is gone too.
+    void withdraw(Shown& shown) {
+        if (shown.overrideRedirect)
+            XUnmapWindow(display_, shown.xwindow);
+        else
+            XWithdrawWindow(display_, shown.xwindow, screen_);
+        shown.mapped = false;
+        shown.iconic = false;
+        shown.managerIconic = false;
+    }
+
+    // The state that the window manager gives the window in WM_STATE; 0 when it gives none.
+    long managerState(::Window xwindow) {
+        const std::vector<long> state = property(xwindow, wmState_, wmState_, 2);
+        return state.empty() ? 0 : state.front();
     }
 
     // Titles are compared at each pump rather than hooked: only the thread's own windows, whose
@@ -565,6 +702,15 @@ private:
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
+            // The input method sees every event first: it keeps the keys of a compose sequence
+            // and talks to its server through events of its own.
+            if (XFilterEvent(&event, 0)) continue;
+            if (event.type == MappingNotify) {
+                // Key symbols of the key codes changed (another layout; xdotool typing a symbol
+                // that the layout lacks).
+                XRefreshKeyboardMapping(&event.xmapping);
+                continue;
+            }
             if (takeTrayEvent(event, events)) continue;
             auto found = byXWindow_.find(event.xany.window);
             if (found == byXWindow_.end()) continue;
@@ -590,16 +736,32 @@ private:
                 in.button = event.xbutton.button;
                 break;
             case KeyPress:
-            case KeyRelease:
-                in.virtualKey = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+            case KeyRelease: {
+                in.scanCode = event.xkey.keycode & 0xFF;
+                int& pressedAs = pressedKeys_[in.scanCode];
+                if (event.type == KeyRelease) {
+                    // Released as the key it was pressed as, whatever the modifiers did meanwhile.
+                    in.virtualKey = std::exchange(pressedAs, 0);
+                    if (!in.virtualKey) continue;
+                    break;
+                }
+                KeySym typed = 0;
+                XLookupString(&event.xkey, nullptr, 0, &typed, nullptr);
+                in.virtualKey = virtualKeyOfEvent(event.xkey, typed);
+                auto shown = shown_.find(in.hwnd);
+                in.text = keyboard_->textOf(shown != shown_.end() ? shown->second.input : nullptr, event.xkey);
+                // A key that has no virtual key of its own but typed a character carries it alone.
+                if (!in.virtualKey && !in.text.empty()) in.virtualKey = VK_PACKET;
                 if (!in.virtualKey) continue;
+                pressedAs = in.virtualKey;
                 break;
+            }
             case Expose:
                 dirty_.insert(in.hwnd);
                 continue;
             case ConfigureNotify: {
                 auto shown = shown_.find(in.hwnd);
-                if (shown == shown_.end() || shown->second.overrideRedirect) continue;
+                if (shown == shown_.end() || shown->second.overrideRedirect || shown->second.iconic) continue;
                 if (event.xconfigure.serial < shown->second.configureSerial) continue;
                 int x = event.xconfigure.x;
                 int y = event.xconfigure.y;
@@ -618,6 +780,22 @@ private:
                     continue;
                 in.deleteRequest = true;
                 break;
+            case PropertyNotify: {
+                if (event.xproperty.atom != wmState_) continue;
+                auto shown = shown_.find(in.hwnd);
+                if (shown == shown_.end()) continue;
+                const long state = managerState(shown->second.xwindow);
+                if (state != normalState && state != iconicState) continue;
+                const bool iconicNow = state == iconicState;
+                if (iconicNow == shown->second.managerIconic) continue;
+                shown->second.managerIconic = iconicNow;
+                // What we asked for is done; anything else is the window manager's own doing (its
+                // task bar, a key of its own), which the window hears of as a command.
+                if (iconicNow == shown->second.iconic) continue;
+                if (iconicNow) shown->second.iconic = true;
+                in.type = iconicNow ? iconifiedEvent : deiconifiedEvent;
+                break;
+            }
             case FocusIn:
             case FocusOut:
                 if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
@@ -628,6 +806,12 @@ private:
                     int revert = 0;
                     XGetInputFocus(display_, &focus, &revert);
                     if (byXWindow_.count(focus)) continue;  // moved to another of our windows
+                }
+                if (auto shown = shown_.find(in.hwnd); shown != shown_.end() && shown->second.input) {
+                    if (event.type == FocusIn)
+                        XSetICFocus(shown->second.input);
+                    else
+                        XUnsetICFocus(shown->second.input);
                 }
                 break;
             default:
@@ -688,14 +872,25 @@ private:
             break;
         }
         case KeyPress:
-        case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress); break;
+        case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text); break;
         case ConfigureNotify:
             SetWindowPos(event.hwnd, nullptr, event.rect.Left, event.rect.Top, event.rect.Width(), event.rect.Height(),
                          SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
-        case FocusIn:
+        case FocusIn: {
             if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
+            // The window manager raised a frame, perhaps over our popups.
+            std::lock_guard lock(mutex_);
+            raisePopups();
+            XFlush(display_);
+            break;
+        }
+        case iconifiedEvent:
+            if (!IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            break;
+        case deiconifiedEvent:
+            if (IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case FocusOut: deactivateApplication(); break;
         case trayMouseEvent:
@@ -736,6 +931,12 @@ private:
     Atom deleteWindow_ = 0;
     Atom protocols_ = 0;
     Atom motifHints_ = 0;
+    Atom wmState_ = 0;
+    Atom netSupported_ = 0;
+    Atom netRestackWindow_ = 0;
+    Atom windowType_ = 0;
+    Atom windowTypeNormal_ = 0;
+    Atom windowTypeDialog_ = 0;
     bool hasShape_ = false;
     int shapeEventBase_ = 0;
 
@@ -750,6 +951,9 @@ private:
     bool pumping_ = false;
     std::deque<Incoming> pending_;
     std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
+    std::unique_ptr<KeyboardText> keyboard_;
+    // The virtual key each key code is held down as, by the user-interface thread's pump.
+    std::array<int, 256> pressedKeys_{};
 
     std::mutex clipboardMutex_;
     std::unique_ptr<X11Clipboard> clipboard_;
@@ -765,6 +969,7 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> createX11Backend(const char* displayName) {
+    installErrorHandlers();
     Display* display = XOpenDisplay(displayName);
     if (!display) return nullptr;
     return std::make_unique<X11Backend>(display);

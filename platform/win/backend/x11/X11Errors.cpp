@@ -1,6 +1,9 @@
 #include "platform/win/backend/x11/X11Errors.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -10,31 +13,49 @@ namespace {
 
 std::mutex handlerMutex;
 std::vector<Display*> watchedDisplays;  // once per watch
-XErrorHandler previousHandler = nullptr;
-bool installed = false;
+std::atomic<std::uint64_t> unexpectedErrors{0};
 
 int onError(Display* display, XErrorEvent* error) {
-    XErrorHandler previous;
     {
         std::lock_guard lock(handlerMutex);
         if (std::find(watchedDisplays.begin(), watchedDisplays.end(), display) != watchedDisplays.end()) return 0;
-        previous = previousHandler;
     }
-    return previous ? previous(display, error) : 0;
+    ++unexpectedErrors;
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X protocol error ignored: %s (request %u.%u, resource 0x%lx)\n", text,
+                 static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                 static_cast<unsigned long>(error->resourceid));
+    return 0;
+}
+
+[[noreturn]] int onConnectionLost(Display*) {
+    std::fputs("The connection to the X display was lost\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace
 
+void installErrorHandlers() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        XSetErrorHandler(onError);
+        XSetIOErrorHandler(onConnectionLost);
+    });
+}
+
 void watchErrors(Display* display, bool watch) {
+    installErrorHandlers();
     std::lock_guard lock(handlerMutex);
     if (watch) {
-        if (!installed) previousHandler = XSetErrorHandler(onError);
-        installed = true;
         watchedDisplays.push_back(display);
         return;
     }
     auto found = std::find(watchedDisplays.begin(), watchedDisplays.end(), display);
     if (found != watchedDisplays.end()) watchedDisplays.erase(found);
 }
+
+std::uint64_t unexpectedErrorCount() { return unexpectedErrors; }
 
 } // namespace win

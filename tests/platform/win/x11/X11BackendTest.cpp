@@ -16,6 +16,10 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include "platform/win/backend/x11/X11Errors.h"
+#include "platform/win/backend/x11/X11Keyboard.h"
 
 namespace {
 
@@ -274,7 +278,23 @@ TEST_F(X11BackendTest, ShapedWindowsHoleShowsAndPassesClicksToTheWindowBeneath) 
     EXPECT_EQ(log_.count(WM_LBUTTONDOWN, upper), 0);
 }
 
-TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndCharacters) {
+// What `hwnd` was typed, as its WM_CHAR messages carry it, and the virtual keys of its
+// WM_KEYDOWN messages.
+std::u32string typedInto(const MessageLog& log, HWND hwnd) {
+    std::u32string typed;
+    for (const auto& record : log.records())
+        if (record.hwnd == hwnd && record.message == WM_CHAR) typed.push_back(static_cast<char32_t>(record.wParam));
+    return typed;
+}
+
+std::vector<WPARAM> keysDown(const MessageLog& log, HWND hwnd) {
+    std::vector<WPARAM> keys;
+    for (const auto& record : log.records())
+        if (record.hwnd == hwnd && record.message == WM_KEYDOWN) keys.push_back(record.wParam);
+    return keys;
+}
+
+TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndEveryCharacterTheyType) {
     SpyWindowClass spies(log_, "X11Keys");
     spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
     HWND hwnd = showWindow(spies, WS_POPUP, Bounds(100, 100, 200, 100));
@@ -283,13 +303,85 @@ TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndCharacters) {
     log_.clear();
 
     // Without a window manager on the display, keys go to the window under the pointer.
-    xdotool("mousemove 150 150 type qz");
-    ASSERT_TRUE(loopUntil([&] { return log_.count(WM_CHAR, hwnd) >= 2; })) << log_.describe();
-    std::string typed;
-    for (const auto& record : log_.records())
-        if (record.hwnd == hwnd && record.message == WM_CHAR) typed += static_cast<char>(record.wParam);
-    EXPECT_EQ(typed, "qz");
-    EXPECT_EQ(log_.count(WM_KEYDOWN, hwnd), 2);
+    const std::u32string text = U"127.0.0.1 ab.c-d_e:f/g /dev/ttyUSB0 -12.5";
+    xdotool("mousemove 150 150 type '127.0.0.1 ab.c-d_e:f/g /dev/ttyUSB0 -12.5'");
+    ASSERT_TRUE(loopUntil([&] { return typedInto(log_, hwnd).size() >= text.size(); })) << log_.describe();
+    EXPECT_EQ(typedInto(log_, hwnd), text);
+    // Windows' numbers of the keys of "127.": the digits, then VK_OEM_PERIOD.
+    const std::vector<WPARAM> keys = keysDown(log_, hwnd);
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(std::vector<WPARAM>(keys.begin(), keys.begin() + 4), (std::vector<WPARAM>{0x31, 0x32, 0x37, 0xBE}));
+
+    log_.clear();
+    xdotool("key KP_Subtract minus shift+slash");
+    ASSERT_TRUE(loopUntil([&] { return typedInto(log_, hwnd).size() >= 3; })) << log_.describe();
+    EXPECT_EQ(typedInto(log_, hwnd), U"--?");
+    // VK_SUBTRACT, VK_OEM_MINUS, then VK_SHIFT and VK_OEM_2.
+    EXPECT_EQ(keysDown(log_, hwnd), (std::vector<WPARAM>{0x6D, 0xBD, 0x10, 0xBF}));
+}
+
+// A symbol of the display's layout that is no key of a US keyboard (here ő, put on a free key
+// code as a Hungarian layout has it) types its character, on a key without a virtual key.
+TEST_F(X11BackendTest, ALayoutsOwnLetterTypesItsCharacter) {
+    SpyWindowClass spies(log_, "X11Layout");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
+    HWND hwnd = showWindow(spies, WS_POPUP, Bounds(100, 100, 200, 100));
+    SetFocus(hwnd);
+    testing_support::pumpMessages();
+
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(capture_, &first, &last);
+    int perCode = 0;
+    KeySym* symbols = XGetKeyboardMapping(capture_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    int freeCode = 0;
+    for (int code = last; code >= first && !freeCode; --code) {
+        bool empty = true;
+        for (int level = 0; level < perCode; ++level)
+            if (symbols[(code - first) * perCode + level] != NoSymbol) empty = false;
+        if (empty) freeCode = code;
+    }
+    XFree(symbols);
+    ASSERT_NE(freeCode, 0) << "the server's keyboard has no free key code";
+    KeySym odoubleacute[2] = {XK_odoubleacute, XK_Odoubleacute};
+    XChangeKeyboardMapping(capture_, freeCode, 2, odoubleacute, 1);
+    XSync(capture_, False);
+    log_.clear();
+
+    xdotool("mousemove 150 150 key odoubleacute");
+    ASSERT_TRUE(loopUntil([&] { return !typedInto(log_, hwnd).empty(); })) << log_.describe();
+    EXPECT_EQ(typedInto(log_, hwnd), U"\u0151");
+    EXPECT_EQ(keysDown(log_, hwnd), (std::vector<WPARAM>{0xE7})) << "VK_PACKET";
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(capture_, freeCode, 2, none, 1);
+    XSync(capture_, False);
+}
+
+TEST(X11Keys, KeySymbolsGetWindowsOwnVirtualKeyNumbers) {
+    struct Case {
+        KeySym symbol;
+        int virtualKey;
+    };
+    // Windows' numbers, as its documentation of the virtual keys lists them.
+    const Case cases[] = {
+        {XK_period, 0xBE},    {XK_minus, 0xBD},     {XK_comma, 0xBC},        {XK_slash, 0xBF},
+        {XK_semicolon, 0xBA}, {XK_equal, 0xBB},     {XK_grave, 0xC0},        {XK_bracketleft, 0xDB},
+        {XK_backslash, 0xDC}, {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE}, {XK_less, 0xE2},
+        {XK_KP_Decimal, 0x6E}, {XK_KP_Delete, 0x2E}, {XK_KP_Subtract, 0x6D},  {XK_KP_Add, 0x6B},
+        {XK_KP_Multiply, 0x6A}, {XK_KP_Divide, 0x6F}, {XK_KP_7, 0x67},       {XK_KP_Home, 0x24},
+        {XK_KP_Enter, 0x0D},  {XK_a, 0x41},         {XK_Z, 0x5A},            {XK_5, 0x35},
+        {XK_F12, 0x7B},       {XK_Num_Lock, 0x90},  {XK_Caps_Lock, 0x14},    {XK_Super_L, 0x5B},
+        {XK_Menu, 0x5D},      {XK_Print, 0x2C},     {XK_dead_acute, 0},      {XK_odoubleacute, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(win::virtualKeyOfKeySym(c.symbol), c.virtualKey) << XKeysymToString(c.symbol);
+}
+
+TEST_F(X11BackendTest, AnXProtocolErrorIsToldAndTheProgramGoesOn) {
+    const std::uint64_t before = win::unexpectedErrorCount();
+    // A request about a window that does not exist.
+    XMapWindow(capture_, 0x7FFFFF);
+    XSync(capture_, False);
+    EXPECT_EQ(win::unexpectedErrorCount(), before + 1);
 }
 
 TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates) {
@@ -388,3 +480,50 @@ TEST_F(X11BackendTest, SizingEdgeShowsTheSizingCursor) {
 }
 
 } // namespace
+
+
+// Under a window manager that reparents framed windows into frames of its own, a dialog and the
+// popup menu it opens show above the dialog's owner, also when the owner is clicked; minimising
+// makes the owner the manager's icon, from which the manager brings it back. No request fails.
+TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIconsComeBack) {
+    runWindowManager();
+    if (HasFatalFailure()) return;
+    const std::uint64_t errorsBefore = win::unexpectedErrorCount();
+    SpyWindowClass spies(log_, "X11Managed");
+    // Told apart by width: painting starts before the handles are known here.
+    spies.setHandler(solidPainter([](HWND hwnd) {
+        RECT rect;
+        GetWindowRect(hwnd, &rect);
+        return rect.Width() == 300 ? RGB(0, 0, 255) : rect.Width() == 200 ? RGB(255, 0, 0) : RGB(0, 160, 0);
+    }));
+    HWND owner = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(100, 100, 300, 250));
+    HWND dialog = spies.create(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(150, 150, 200, 150), owner);
+    ShowWindow(dialog, SW_SHOW);
+    HWND menu = spies.create(WS_POPUP | WS_BORDER, Bounds(300, 250, 80, 80), dialog);
+    ShowWindow(menu, SW_SHOWNA);
+    testing_support::pumpMessages();
+
+    ::Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(capture_, win::x11WindowOf(dialog), &transientFor));
+    EXPECT_EQ(transientFor, win::x11WindowOf(owner));
+    auto shownAbove = [&] {
+        return shownPixel(200, 230) == RGB(255, 0, 0) && shownPixel(340, 290) == RGB(0, 160, 0) &&
+               shownPixel(120, 320) == RGB(0, 0, 255);
+    };
+    EXPECT_TRUE(loopUntil(shownAbove)) << "the dialog over its owner, the menu over the dialog";
+
+    xdotool("mousemove 120 320 click 1");
+    ASSERT_TRUE(loopUntil([&] { return log_.count(WM_LBUTTONUP, owner) > 0; })) << log_.describe();
+    EXPECT_TRUE(loopUntil(shownAbove)) << "a click on the owner leaves its dialog and menu above it";
+
+    SendMessage(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    const ::Window ownerWindow = win::x11WindowOf(owner);
+    ASSERT_TRUE(loopUntil([&] { return testing_support::windowManagerState(capture_, ownerWindow) == 3; })) << "iconic";
+    xdotool("windowactivate --sync " + std::to_string(ownerWindow));
+    ASSERT_TRUE(loopUntil([&] { return !IsIconic(owner); })) << "the manager's icon brings the window back";
+    EXPECT_TRUE(loopUntil([&] { return shownPixel(120, 320) == RGB(0, 0, 255); }));
+    RECT rect;
+    GetWindowRect(owner, &rect);
+    EXPECT_EQ(rect, Bounds(100, 100, 300, 250));
+    EXPECT_EQ(win::unexpectedErrorCount(), errorsBefore);
+}

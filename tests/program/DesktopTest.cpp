@@ -1,0 +1,352 @@
+// The station on a desktop as an operator meets it, on a private X server with a window manager
+// (openbox) and without one: second windows over the main one (the settings dialog, a message
+// box, an upload failure's balloon) come and go and the station lives on without an X error;
+// punctuation types into the edits; the counters outlive a visit to another program while
+// closing the settings dialog reloads and clears them; minimised, or closed to the tray, with no
+// tray running, the window comes back.
+//
+// The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
+// pixels and the program's HTTP document tell what it shows.
+
+#include "tests/program/DisplayPixels.h"
+#include "tests/program/ProgramLayout.h"
+#include "tests/program/ProgramSupport.h"
+#include "tests/program/XDisplay.h"
+
+#include "tests/support/DesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace program_test;
+
+// Polls what another process does until `done` holds; false after `seconds`.
+bool eventually(const std::function<bool()>& done, int seconds = 15) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Another program on the display: xmessage, until the end of the test.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& displayName) {
+        const std::string display = "DISPLAY=" + displayName;
+        char* environment[] = {const_cast<char*>(display.c_str()), nullptr};
+        const char* argv[] = {"/usr/bin/xmessage", "-geometry", "+40+40", "Another program", nullptr};
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environment) != 0)
+            pid_ = 0;
+    }
+    ~OtherProgram() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+
+// The station's desktop: with a window manager (openbox) or without one.
+class StationDesktop : public testing_support::DesktopFixture {
+protected:
+    virtual bool withWindowManager() const = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(XDisplay::available())
+            << "Xvfb or xdotool is not installed: the project's dependency list carries both";
+        layout = programLayout();
+        ASSERT_TRUE(display.start()) << "the private X server did not start";
+        if (withWindowManager()) {
+            ASSERT_TRUE(display.startWindowManager()) << "openbox is in the project's dependency list";
+        }
+        pixels = std::make_unique<DisplayPixels>(display.name());
+    }
+    void TearDown() override {
+        if (program) {
+            EXPECT_TRUE(program->running()) << "the station lives on";
+            EXPECT_EQ(program->stopWith(SIGTERM, 30000), 0);
+            std::ifstream log(folder.file("stderr.txt"));
+            std::stringstream errors;
+            errors << log.rdbuf();
+            EXPECT_EQ(errors.str().find("X Error"), std::string::npos) << errors.str();
+            EXPECT_EQ(errors.str().find("X protocol error"), std::string::npos) << errors.str();
+        }
+        program.reset();
+        DesktopFixture::TearDown();
+    }
+
+    // The station in UDP mode, forwarding to `destination`, with `moreSql` in its params.db.
+    void startStation(const std::string& moreSql) {
+        inputPort = nettest::closedPort();
+        settings_test::runSqliteTool(
+            folder.file("params.db"),
+            settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
+                "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
+                ",'UDP_CONFIG');\n" + "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+                std::to_string(destination.port()) + ",1,'local',0);\n" + moreSql);
+        program = std::make_unique<Program>(folder);
+        program->start(display.name(), folder.file("stderr.txt"));
+        mainWindow = display.waitForWindow(mainCaption);
+        ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
+    }
+    static std::string httpOn(std::uint16_t port) {
+        return "INSERT INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
+               "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+               std::to_string(port) + ",'HTTP_CONFIG');\n";
+    }
+
+    void click(const std::string& window, TPoint point) {
+        ASSERT_TRUE(display.click(window, point.X, point.Y));
+    }
+    // The settings dialog, opened by the Configuration button; "" when none shows. A click that
+    // comes while the window is still coming back from its icon is given again, as a person would.
+    std::string openSettings() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            display.click(mainWindow, layout.configuration.X, layout.configuration.Y);
+            if (eventually([&] { return display.shows(settingsCaption); }, 3))
+                return display.waitForWindow(settingsCaption);
+        }
+        return "";
+    }
+    void closeSettings() {
+        ASSERT_TRUE(display.key("Escape"));
+        ASSERT_TRUE(display.waitUntilGone(settingsCaption));
+    }
+
+    // Where the display shows the window: its left, top, width and height.
+    std::optional<TRect> placeOf(const std::string& window) {
+        const std::string geometry = display.output("xdotool getwindowgeometry " + window);
+        const std::size_t position = geometry.find("Position: ");
+        const std::size_t size = geometry.find("Geometry: ");
+        int left = 0, top = 0, width = 0, height = 0;
+        if (position == std::string::npos || size == std::string::npos ||
+            std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top) != 2 ||
+            std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height) != 2)
+            return std::nullopt;
+        return Bounds(left, top, width, height);
+    }
+    std::uint32_t pixelOf(const std::string& window, TPoint point) {
+        const std::optional<TRect> place = placeOf(window);
+        return place ? pixels->at(place->Left + point.X, place->Top + point.Y) : 0xFFFFFFFF;
+    }
+
+    // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
+    std::optional<std::uint64_t> vdmCount(std::uint16_t port) {
+        FILE* pipe = ::popen(("curl -s -m 5 http://127.0.0.1:" + std::to_string(port) + "/").c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        std::string document;
+        char chunk[4096];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            document += chunk;
+        ::pclose(pipe);
+        const std::string counter = "<InputStatistics vdm='";
+        const std::size_t at = document.find(counter);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::strtoull(document.c_str() + at + counter.size(), nullptr, 10);
+    }
+
+    static constexpr const char* mainCaption = "AIS Quaymor 1.5.1";
+    static constexpr const char* settingsCaption = "AIS Quaymor Configuration";
+    // Message boxes carry the application's title.
+    static constexpr const char* messageCaption = "AIS Quaymor 1.4";
+
+    Layout layout;
+    XDisplay display;
+    std::unique_ptr<DisplayPixels> pixels;
+    settings_test::TemporaryFolder folder;
+    UdpSocket destination;
+    std::uint16_t inputPort = 0;
+    std::unique_ptr<Program> program;
+    std::string mainWindow;
+};
+
+class StationOnADesktop : public StationDesktop, public ::testing::WithParamInterface<bool> {
+protected:
+    bool withWindowManager() const override { return GetParam(); }
+};
+
+class StationUnderAWindowManager : public StationDesktop {
+protected:
+    bool withWindowManager() const override { return true; }
+};
+
+TEST_P(StationOnADesktop, SecondWindowsComeAndGoAndTheStationLivesOn) {
+    // Something else listens on the HTTP port.
+    nettest::RawListener http;
+    startStation(httpOn(http.port()));
+    if (HasFatalFailure())
+        return;
+
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
+    click(settings, layout.remoteHost);
+    for (const std::string text : {"127.0.0.1", "ab.c-d_e:f/g", "/dev/ttyUSB0", "-12.5"}) {
+        ASSERT_TRUE(display.key("ctrl+a"));
+        ASSERT_TRUE(display.type(text)) << text;
+        ASSERT_TRUE(display.key("ctrl+a ctrl+c"));
+        std::string copied;
+        eventually([&] {
+            copied = display.output("xclip -o -selection clipboard");
+            return copied == text;
+        });
+        EXPECT_EQ(copied, text) << "the edit holds what was typed";
+    }
+    closeSettings();
+
+    click(mainWindow, layout.start);
+    const std::string box = display.waitForWindow(messageCaption);
+    ASSERT_FALSE(box.empty()) << "the HTTP port in use is told in a message box";
+    ASSERT_TRUE(display.xdotool("mousemove --window " + box + " 20 20 key Return"));
+    EXPECT_TRUE(display.waitUntilGone(messageCaption));
+}
+
+// The upload of each export fails (nothing listens on the FTP port); the first export comes a
+// minute after Start, so this minute is spent once, under the window manager, where a popup over
+// the main window used to end the program.
+TEST_F(StationUnderAWindowManager, AFailedUploadsBalloonShowsAndGoesAndTheStationLivesOn) {
+    startStation("INSERT INTO misc (NAME,VALUE) VALUES ('EXPORT_KML',1);\n"
+                 "INSERT INTO misc (NAME,VALUE) VALUES ('EXPORT_KML_INTERVAL',1);\n"
+                 "INSERT INTO misc (NAME,VALUE) VALUES ('ENABLE_FTP',1);\n"
+                 "INSERT INTO misc (NAME,DESC) VALUES ('FTP_HOST','127.0.0.1');\n"
+                 "INSERT INTO misc (NAME,DESC) VALUES ('FTP_PORT','" +
+                 std::to_string(nettest::closedPort()) + "');\n");
+    if (HasFatalFailure())
+        return;
+    // The bottom right corner of the screen, where a balloon shows when no tray holds the icon.
+    const TPoint corner(1024 - 12, 768 - 12);
+    const std::uint32_t desktop = pixels->at(corner.X, corner.Y);
+    click(mainWindow, layout.start);
+    EXPECT_TRUE(eventually([&] { return pixels->at(corner.X, corner.Y) != desktop; }, 90))
+        << "the failed upload shows a balloon";
+
+    click(mainWindow, layout.stop);
+    // A failure told just before the stop may still bring its balloon: each is clicked away.
+    EXPECT_TRUE(eventually([&] {
+        if (pixels->at(corner.X, corner.Y) == desktop)
+            return true;
+        display.xdotool("mousemove " + std::to_string(corner.X) + " " + std::to_string(corner.Y) + " click 1");
+        return false;
+    })) << "a click ends the balloon";
+}
+
+TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSettingsClearsThem) {
+    const std::uint16_t httpPort = nettest::closedPort();
+    startStation(httpOn(httpPort));
+    if (HasFatalFailure())
+        return;
+    // Without a window manager the focus follows the pointer until someone gives it.
+    if (!display.hasWindowManager()) {
+        ASSERT_TRUE(display.xdotool("windowfocus --sync " + mainWindow));
+    }
+
+    click(mainWindow, layout.start);
+    UdpSocket sender;
+    const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
+    ASSERT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
+    // Copies sent before the input listened may still be on their way: the count is read once it
+    // holds still.
+    std::optional<std::uint64_t> counted;
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<std::uint64_t> before = vdmCount(httpPort);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        counted = vdmCount(httpPort);
+        return counted && *counted > 0 && counted == before;
+    }));
+    const std::uint32_t active = pixelOf(mainWindow, layout.caption);
+
+    OtherProgram other(display.name());
+    const std::string otherWindow = display.waitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty());
+    ASSERT_TRUE(display.xdotool((display.hasWindowManager() ? "windowactivate --sync " : "windowfocus --sync ") +
+                                otherWindow));
+    EXPECT_TRUE(eventually([&] { return pixelOf(mainWindow, layout.caption) != active; }))
+        << "the station's caption shows it inactive";
+    click(mainWindow, layout.counter);
+    if (!display.hasWindowManager()) {
+        ASSERT_TRUE(display.xdotool("windowfocus --sync " + mainWindow));
+    }
+    EXPECT_TRUE(eventually([&] { return pixelOf(mainWindow, layout.caption) == active; }))
+        << "the station's caption shows it active again";
+    EXPECT_EQ(vdmCount(httpPort), counted) << "coming back from another program clears nothing";
+
+    // The settings dialog closing reloads params.db (here changed meanwhile: the HTTP port) and
+    // clears the counters.
+    click(mainWindow, layout.stop);
+    const std::uint16_t movedPort = nettest::closedPort();
+    settings_test::runSqliteTool(folder.file("params.db"), "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+                                                               std::to_string(movedPort) + ",'HTTP_CONFIG');\n");
+    ASSERT_FALSE(openSettings().empty());
+    closeSettings();
+    click(mainWindow, layout.start);
+    std::optional<std::uint64_t> cleared;
+    EXPECT_TRUE(eventually([&] {
+        cleared = vdmCount(movedPort);
+        return cleared.has_value();
+    })) << "the HTTP server listens on the reloaded port";
+    EXPECT_EQ(cleared, std::optional<std::uint64_t>(0));
+}
+
+TEST_P(StationOnADesktop, MinimisedOrClosedToTheTrayWithoutATrayTheWindowComesBack) {
+    startStation("INSERT INTO misc (NAME,VALUE) VALUES ('CLOSE_TO_TRAY',1);\n");
+    if (HasFatalFailure())
+        return;
+    const std::optional<TRect> shown = placeOf(mainWindow);
+    ASSERT_TRUE(shown);
+    for (const TPoint button : {layout.minimise, layout.close}) {
+        click(mainWindow, button);
+        if (display.hasWindowManager()) {
+            // The window manager keeps it as an icon, from which its task list brings it back.
+            EXPECT_TRUE(eventually([&] {
+                return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
+            })) << "an icon of the window manager";
+            ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+        } else {
+            // With nobody to keep it, it is its caption at the bottom left of the screen.
+            std::optional<TRect> minimised;
+            ASSERT_TRUE(eventually([&] {
+                minimised = placeOf(mainWindow);
+                return minimised && minimised->Height() < shown->Height() && minimised->Left == 0;
+            })) << "the minimised caption on the screen";
+            ASSERT_TRUE(display.xdotool("mousemove " + std::to_string(minimised->Left + 40) + " " +
+                                        std::to_string(minimised->Top + minimised->Height() / 2) +
+                                        " click --repeat 2 --delay 80 1"));
+        }
+        EXPECT_TRUE(eventually([&] { return placeOf(mainWindow) == shown; })) << "back where it was";
+        ASSERT_FALSE(openSettings().empty()) << "and in working order";
+        closeSettings();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StationOnADesktop, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+                         });
+
+} // namespace
