@@ -1,6 +1,7 @@
 #include "platform/net/IdSocket.h"
 
 #include "platform/net/IdGlobal.h"
+#include "platform/rtl/Clock.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
@@ -183,20 +184,31 @@ std::string Socket::resolve(const std::string& host, const std::string& nameServ
     return endpoint.ip;
 }
 
-Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs) {
+Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs, const Waker* waker) {
     Socket socket(newSocket(SOCK_STREAM));
     sockaddr_in address = makeAddress(ip, port);
     int flags = ::fcntl(socket.fd_, F_GETFL);
     ::fcntl(socket.fd_, F_SETFL, flags | O_NONBLOCK);
     if (::connect(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS) raiseSocketError(errno);
-        pollfd pending{socket.fd_, POLLOUT, 0};
-        int result;
-        do {
-            result = ::poll(&pending, 1, timeoutMs > 0 ? timeoutMs : -1);
-        } while (result < 0 && errno == EINTR);
-        if (result < 0) raiseSocketError(errno);
-        if (result == 0) throw EIdConnectTimeout();
+        rtl::Clock& clock = rtl::Clock::current();
+        const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(timeoutMs, 0));
+        pollfd pending[2] = {{socket.fd_, POLLOUT, 0}, {waker ? waker->fd() : -1, POLLIN, 0}};
+        for (;;) {
+            int sliceMs = -1;
+            if (timeoutMs > 0) {
+                const rtl::Ticks now = clock.ticks();
+                if (now >= deadline) throw EIdConnectTimeout();
+                sliceMs = clock.descriptorWaitSlice(deadline - now);
+            }
+            const int result = ::poll(pending, waker ? 2 : 1, sliceMs);
+            if (result < 0) {
+                if (errno == EINTR) continue;
+                raiseSocketError(errno);
+            }
+            if (waker && (pending[1].revents & POLLIN)) throw EIdConnectAborted();
+            if (result > 0) break;
+        }
         int error = 0;
         socklen_t length = sizeof error;
         ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &length);

@@ -36,6 +36,12 @@ private:
     int fd_ = -1;
 };
 
+// Fires a waker from a stop callback (std::stop_callback<WakeOnStop>).
+struct WakeOnStop {
+    Waker* waker;
+    void operator()() const { waker->wake(); }
+};
+
 enum class WaitResult { Ready, TimedOut, Woken };
 
 // Waits until `fd` is readable, `timeoutMs` passed (negative: no limit) or `waker` fired.
@@ -60,9 +66,11 @@ public:
     static std::string resolve(const std::string& host, const std::string& nameServer = "");
     // Whether `host` is a dotted IPv4 address.
     static bool isAddress(const std::string& host);
-    // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system. Raises
-    // EIdConnectTimeout or EIdSocketError.
-    static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs);
+    // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system, otherwise it runs
+    // on the platform clock. Raises EIdConnectTimeout or EIdSocketError, and EIdConnectAborted as
+    // soon as `waker` fires.
+    static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs,
+                             const Waker* waker = nullptr);
     // A listening socket with SO_REUSEADDR (so a port binds again at once after a stop).
     // An empty `ip` means every local address. Raises EIdCouldNotBindSocket.
     static Socket listenTcp(const std::string& ip, std::uint16_t port, int backlog);

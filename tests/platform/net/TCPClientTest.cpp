@@ -158,3 +158,66 @@ TEST(TCPClient, DisconnectFromAnotherThreadEndsABlockedRead) {
     stopper.join();
     EXPECT_FALSE(client.Connected());
 }
+
+TEST(TCPClient, StopRequestEndsAConnectThatGetsNoAnswerAndAWaitingRead) {
+    // A listener with a full queue of connections not yet accepted: further requests go
+    // unanswered, so a connect waits for its time-out, which a virtual clock never brings.
+    rtl::ScopedVirtualClock clock;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+
+    struct Case {
+        const char* what;
+        bool stopFirst; // the stop comes before the connect begins
+    };
+    for (const Case& c : {Case{"during the connect", false}, Case{"before the connect", true}}) {
+        std::stop_source stop;
+        TIdTCPClient client;
+        client.Host = "127.0.0.1";
+        client.Port = ntohs(address.sin_port);
+        client.ConnectTimeout = 5000;
+        client.SetStopToken(stop.get_token());
+        std::atomic<bool> connecting{false};
+        client.OnStatus = [&](TObject*, TIdStatus status, const String&) { connecting = status == hsConnecting; };
+        if (c.stopFirst) stop.request_stop();
+        std::thread stopper([&] {
+            while (!connecting) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.request_stop();
+        });
+        EXPECT_THROW(client.Connect(), EIdConnectAborted) << c.what;
+        stopper.join();
+        EXPECT_FALSE(client.Connected()) << c.what;
+    }
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+
+    // A read waiting for a line that does not come ends as on its time-out.
+    ScriptedPeer peer("", false);
+    std::stop_source stop;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = peer.listener.port();
+    client.SetStopToken(stop.get_token());
+    client.Connect();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    stopper.join();
+    // And so does every later one, at once; the connection itself stays.
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), "");
+    EXPECT_TRUE(client.Connected());
+    client.Disconnect();
+}
