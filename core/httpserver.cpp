@@ -167,7 +167,7 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             bool packed = false;
             {
                 TKmlBuilderLock builder(kmlBuilderMutex);
-                packed = buildKml(false, host);
+                packed = buildKml(false, host).packed;
                 content->WriteBuffer(kmlStream.str().data(), static_cast<std::int64_t>(kmlStream.size()));
             }
             // The type follows what was built: after a failed packing the KML text goes out as such.

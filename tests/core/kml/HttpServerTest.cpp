@@ -160,6 +160,7 @@ TEST_F(HttpServerTest, DocumentPathsGiveTheKmlDocument) {
 TEST_F(HttpServerTest, KmzAnswerHasItsTypeAndLength) {
     addTwoVessels();
     station->useKmz = true;
+    station->publishSettings();
     const HttpAnswer answer = curlGet("/");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.contentType.rfind("application/vnd.google-earth.kmz", 0), 0u) << answer.contentType;
@@ -174,6 +175,7 @@ TEST_F(HttpServerTest, KmzAnswerHasItsTypeAndLength) {
 
 TEST_F(HttpServerTest, FailedPackingSendsTheKmlTextAsKml) {
     station->useKmz = true;
+    station->publishSettings();
     station->kmzCapacity = 100; // too small for any document
     const HttpAnswer answer = curlGet("/");
     EXPECT_EQ(answer.contentType, "application/vnd.google-earth.kml+xml; charset=utf-8");
