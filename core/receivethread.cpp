@@ -45,9 +45,7 @@ void TfrmMain::btnConnectClick(TObject*) {
         showReceptionState(false);
         return;
     }
-    const std::shared_ptr<const TStationSettings> current = settings();
-    input_ = TInputSettings{current->inputMode, current->host,         current->port,
-                            current->baudRate,  current->soundChannel, current->soundLevelsShown};
+    input_ = TInputSettings{inputMode, host, port, baudRate, soundChannel, soundLevelsShown};
     receiveThread->Start();
     snapshotThread->Start();
 

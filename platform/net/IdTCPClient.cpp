@@ -10,9 +10,6 @@ TIdTCPClient::~TIdTCPClient() {
 
 void TIdTCPClient::Connect() {
     if (opened_ && Connected()) throw EIdAlreadyConnected();
-    DoStatus(hsResolving, "Resolving hostname " + Host + ".");
-    std::string ip = idnet::Socket::resolve(Host);
-    DoStatus(hsConnecting, "Connecting to " + ip + ".");
     if (stopToken_.stop_requested()) throw EIdConnectAborted();
     std::optional<idnet::Waker> waker;
     std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop;
@@ -20,6 +17,10 @@ void TIdTCPClient::Connect() {
         waker.emplace();
         wakeOnStop.emplace(stopToken_, idnet::WakeOnStop{&*waker});
     }
+    DoStatus(hsResolving, "Resolving hostname " + Host + ".");
+    const std::string ip =
+        waker ? idnet::Socket::resolve(Host, NameServer, *waker) : idnet::Socket::resolve(Host, NameServer);
+    DoStatus(hsConnecting, "Connecting to " + ip + ".");
     OpenSocket(idnet::Socket::connectTcp(ip, Port, ConnectTimeout, waker ? &*waker : nullptr));
     IOHandler->ReadTimeout = ReadTimeout;
     DoStatus(hsConnected, "Connected.");

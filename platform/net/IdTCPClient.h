@@ -16,6 +16,8 @@ public:
 
     String Host;
     TIdPort Port = 0;
+    // The name server asked for Host ("address" or "address:port"); empty: the system's resolver.
+    String NameServer;
     // Milliseconds; 0 leaves the connect time-out to the system.
     int ConnectTimeout = 0;
     // Milliseconds a ReadLn without a time-out of its own waits; 0: no limit. Applied at Connect.

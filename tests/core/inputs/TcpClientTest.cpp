@@ -105,20 +105,8 @@ TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsThePauseAtOnce
 }
 
 TEST_F(TcpClientInput, StopEndsAConnectToAnAddressThatDoesNotAnswer) {
-    // A listener whose queue of connections not yet accepted is full: the system drops the
-    // station's connection request unanswered, as a host that is down does.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = nettest::loopback(0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::vector<int> queued;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", ntohs(address.sin_port));
+    nettest::UnansweringListener listener;
+    configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", listener.port());
     start();
     ASSERT_TRUE(waitForStatus("Connecting to 127.0.0.1."));
     serveFor(100);
@@ -126,9 +114,6 @@ TEST_F(TcpClientInput, StopEndsAConnectToAnAddressThatDoesNotAnswer) {
 
     EXPECT_TRUE(stopsWithoutTimePassing());
     EXPECT_EQ(status(), "Connect aborted.");
-    for (int fd : queued)
-        ::close(fd);
-    ::close(listener);
 }
 
 TEST_F(TcpClientInput, StopEndsAReadAtOnce) {

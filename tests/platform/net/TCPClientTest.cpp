@@ -1,11 +1,13 @@
 #include "platform/net/IdTCPClient.h"
 
 #include "LoopbackPeer.h"
+#include "NameServerPeer.h"
 #include "tests/support/ReadCountingClock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -160,46 +162,47 @@ TEST(TCPClient, DisconnectFromAnotherThreadEndsABlockedRead) {
 }
 
 TEST(TCPClient, StopRequestEndsAConnectThatGetsNoAnswerAndAWaitingRead) {
-    // A listener with a full queue of connections not yet accepted: further requests go
-    // unanswered, so a connect waits for its time-out, which a virtual clock never brings.
+    // A connect that gets no answer waits for its time-out, which a virtual clock never brings.
     rtl::ScopedVirtualClock clock;
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::vector<int> queued;
-    for (int i = 0; i < 2; ++i) {
-        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
+    UnansweringListener listener;
+    // A name server that never answers: the system's resolver would wait for it seconds on end.
+    NameServerPeer silentNames;
+    silentNames.swallow(true);
 
     struct Case {
         const char* what;
-        bool stopFirst; // the stop comes before the connect begins
+        const char* host;
+        TIdStatus stopAt; // the step during which the stop comes
+        bool stopFirst;   // the stop comes before Connect is called
     };
-    for (const Case& c : {Case{"during the connect", false}, Case{"before the connect", true}}) {
+    for (const Case& c : {Case{"during the connect", "127.0.0.1", hsConnecting, false},
+                          Case{"during the name look-up", "station.example", hsResolving, false},
+                          Case{"before the connect", "127.0.0.1", hsConnecting, true}}) {
         std::stop_source stop;
         TIdTCPClient client;
-        client.Host = "127.0.0.1";
-        client.Port = ntohs(address.sin_port);
+        client.Host = c.host;
+        client.NameServer = silentNames.address();
+        client.Port = listener.port();
         client.ConnectTimeout = 5000;
         client.SetStopToken(stop.get_token());
-        std::atomic<bool> connecting{false};
-        client.OnStatus = [&](TObject*, TIdStatus status, const String&) { connecting = status == hsConnecting; };
-        if (c.stopFirst) stop.request_stop();
-        std::thread stopper([&] {
-            while (!connecting) std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::atomic<bool> reached{false};
+        client.OnStatus = [&](TObject*, TIdStatus status, const String&) { reached = reached || status == c.stopAt; };
+        std::thread stopper;
+        if (c.stopFirst) {
             stop.request_stop();
-        });
+        } else {
+            stopper = std::thread([&] {
+                while (!reached) std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                stop.request_stop();
+            });
+        }
+        // Neither the connect's time-out (on a clock that stands still) nor the resolver's (which
+        // ends in "Host not found") comes first.
         EXPECT_THROW(client.Connect(), EIdConnectAborted) << c.what;
-        stopper.join();
+        if (stopper.joinable()) stopper.join();
         EXPECT_FALSE(client.Connected()) << c.what;
     }
-    for (int fd : queued) ::close(fd);
-    ::close(listener);
 
     // A read waiting for a line that does not come ends as on its time-out.
     ScriptedPeer peer("", false);
