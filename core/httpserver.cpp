@@ -13,7 +13,10 @@ namespace {
 
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
-constexpr int httpMaxConnections = 500;
+// A connection costs the server a descriptor and no thread while it is idle: room for many idle
+// viewers, so that a crowd of them (or of idle connections from a few dozen addresses, each held
+// to its share below) still leaves room for the next one.
+constexpr int httpMaxConnections = 4000;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
