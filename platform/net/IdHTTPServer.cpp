@@ -15,6 +15,7 @@
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -122,7 +123,7 @@ public:
         return true;
     }
     void run(std::function<void()> job) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         jobs_.push_back(std::move(job));
         if (jobs_.size() <= idle_) {
             changed_.notify_one();
@@ -131,7 +132,21 @@ public:
         reapFinished();
         workers_.emplace_back();
         Worker& worker = workers_.back();
-        worker.thread = std::thread([this, &worker] { work(worker); });
+        try {
+            worker.thread = std::thread([this, &worker] { work(worker); });
+        } catch (const std::system_error&) {
+            // No thread to be had: a thread of the pool takes the job when it is free, and without
+            // one the caller runs it, late rather than never.
+            workers_.pop_back();
+            if (!workers_.empty()) return;
+            std::function<void()> late = std::move(jobs_.back());
+            jobs_.pop_back();
+            lock.unlock();
+            late();
+            lock.lock();
+            --booked_;
+            changed_.notify_all();
+        }
     }
     // Admits no more jobs and waits until every booked one has run.
     void drain() {
