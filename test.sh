@@ -14,5 +14,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every suite runs on the headless window system; the X11 tests start their own X servers.
 export QUAYMOR_BACKEND=headless
-cd build/asan
-ctest --output-on-failure -j"$jobs" --timeout 300
+(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300)
+
+# The station's threaded suites once more under ThreadSanitizer, in a build of their own that makes
+# only these programs and what they link.
+tsan_suites=(test_net test_core_inputs test_core_road test_core_kml test_core_mainwindow)
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF
+cmake --build build/tsan -j"$jobs" --target "${tsan_suites[@]}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+(cd build/tsan && ctest --output-on-failure -j"$jobs" --timeout 600 -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$")

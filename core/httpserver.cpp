@@ -13,7 +13,10 @@ namespace {
 
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
-constexpr int httpMaxConnections = 500;
+// A connection costs the server a descriptor and no thread while it is idle: room for many idle
+// viewers, so that a crowd of them (or of idle connections from a few dozen addresses, each held
+// to its share below) still leaves room for the next one.
+constexpr int httpMaxConnections = 4000;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
@@ -167,7 +170,7 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             bool packed = false;
             {
                 TKmlBuilderLock builder(kmlBuilderMutex);
-                packed = buildKml(false, host);
+                packed = buildKml(false, host).packed;
                 content->WriteBuffer(kmlStream.str().data(), static_cast<std::int64_t>(kmlStream.size()));
             }
             // The type follows what was built: after a failed packing the KML text goes out as such.

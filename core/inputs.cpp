@@ -70,16 +70,19 @@ void TfrmMain::setFirstTrayHint(const String& hint) {
 
 // ---- TCP, client and server
 
-void TfrmMain::readTcpLines(TIdTCPConnection& connection, std::time_t lastActivity) {
+void TfrmMain::readTcpLines(TIdTCPConnection& connection, std::uint64_t lastActivity) {
+    // Silence is measured on the monotonic clock: setting the wall clock does not end a
+    // connection, nor keep a silent one open.
+    const std::uint64_t idleLimit = std::uint64_t{idleTimeout} * 1000;
     while (!receiveThread->Stopped() && connection.Connected()) {
         String line = connection.IOHandler->ReadLn(IdEOL, tcpLineWait, tcpMaxLineLength);
         // Empty lines do not count as activity: a peer that sends only those is silent.
         if (!line.empty()) {
             cutBeforeSentenceStart(line);
-            lastActivity = UnixTime();
+            lastActivity = GetTickCount64();
             dispatchLine(line);
         }
-        if (UnixTime() - lastActivity > static_cast<std::time_t>(idleTimeout))
+        if (GetTickCount64() - lastActivity > idleLimit)
             connection.Disconnect();
     }
 }
@@ -95,6 +98,8 @@ void TfrmMain::runTcpClient() {
     tcpClient->Host = input_.host;
     tcpClient->Port = static_cast<TIdPort>(input_.port);
     tcpClient->ReadTimeout = tcpClientReadTimeout;
+    // Stop ends a connect or a read under way at once, as it ends the pause.
+    tcpClient->SetStopToken(receiveThread->StopToken());
 
     while (!tcpClient->Connected() && !receiveThread->Stopped()) {
         // The whole conversation runs inside Connect (tcpClientConnected); a refusal, a time-out
@@ -104,13 +109,12 @@ void TfrmMain::runTcpClient() {
         } catch (const std::exception& error) {
             showInputStatus(error.what());
         }
-        if (!receiveThread->Stopped())
-            Sleep(reconnectDelay * 1000u);
+        receiveThread->WaitForStop(reconnectDelay * 1000u);
     }
 }
 
 void TfrmMain::tcpClientConnected(TObject*) {
-    readTcpLines(*tcpClient, UnixTime());
+    readTcpLines(*tcpClient, GetTickCount64());
     // A connection that the peer closed is closed on this side too (a no-op after the idle
     // time-out's Disconnect): its socket goes now, and the status tells that it ended.
     if (!receiveThread->Stopped())
@@ -141,7 +145,7 @@ void TfrmMain::runTcpServer() {
 
 void TfrmMain::tcpServerExecute(TIdContext* Context) {
     TIdTCPConnection& connection = *Context->Connection;
-    const std::time_t connectedAt = UnixTime();
+    const std::uint64_t connectedAt = GetTickCount64();
     {
         std::lock_guard lock(inputStatusMutex_);
         // Once Stop is pressed the mode ends: the connection is closed without a word, as the

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 std::string xmlEscape(const std::string& text) {
     std::string escaped;
@@ -165,6 +167,12 @@ constexpr std::string_view tableStart =
     "<description><![CDATA[<table cellpadding=\"0\" cellspacing=\"1\" width=\"350\">";
 constexpr std::string_view tableEnd = "</table>]]></description>";
 
+// Removes an export file's unfinished copy; one that is already gone is no matter.
+void discardPartFile(const std::string& partPath) {
+    std::error_code ignored;
+    std::filesystem::remove(partPath, ignored);
+}
+
 // Holds an archive until it is closed, also on the early returns of a failed packing.
 struct ZipCloser {
     void operator()(TZipHandle* handle) const { zip_close(handle); }
@@ -176,13 +184,15 @@ String TfrmMain::exportFolder() const {
     return programFolder + kmlExportFolderName + PathDelim;
 }
 
-bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
+TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
+    // One snapshot for the whole document, whatever loads come meanwhile.
+    const std::shared_ptr<const TStationSettings> current = settings();
     TKmlStream& out = kmlStream;
     out.clear();
     const std::string now = timeText(UnixTime());
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
-        << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
+        << "<Data name=\"AisQuaymor\"><StationName>" << current->siteName << "</StationName><TimeStamp>" << now
         << "</TimeStamp>";
     out << "<InputStatistics vdm='" << lblVDMcount->value() << "' other='" << lblOtherCount->value() << "' crcerr='"
         << lblCRCCount->value() << "' dup='" << lblDup->value() << "' chA='" << lblChannelACount->value() << "' chB='"
@@ -193,7 +203,7 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
     out << "' />" << "</Data>";
 
     if (fileMode) {
-        if (vesselNames) {
+        if (current->vesselNames) {
             out << "<Style id=\"IConFile\"><LabelStyle><scale>1</scale></LabelStyle>" << paletteIcon << "</Style>";
         } else {
             // Names show only while the pointer is over a vessel.
@@ -202,7 +212,7 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
                 << "<LabelStyle><scale>1</scale></LabelStyle>" << paletteIcon << "</Style></Pair></StyleMap>";
         }
     } else {
-        const char labelScale = vesselNames ? '1' : '0';
+        const char labelScale = current->vesselNames ? '1' : '0';
         char iconName[8];
         for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
             for (int direction = 0; direction < iconRoundSlot; ++direction) {
@@ -217,20 +227,21 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
         }
     }
 
-    if (stationPositionKnown) {
+    if (current->stationPositionKnown) {
         out << "<Style id=\"StationStyle\"><LabelStyle><scale>0.8</scale></LabelStyle><IconStyle><Icon>"
             << "<href>root://icons/palette-4.png</href><x>96</x><y>32</y><w>32</w><h>32</h></Icon></IconStyle>"
             << "</Style>";
     }
 
-    out << "<name>" << siteName << "</name><description>Vessels cached by Google at " << now << "</description>";
+    out << "<name>" << current->siteName << "</name><description>Vessels cached by Google at " << now << "</description>";
 
-    if (stationPositionKnown) {
-        out << "<Placemark>" << tableStart << rowHeads[nameRow] << siteName << rowEnd << rowHeads[positionRow];
-        writePosition(out, stationLatitude, stationLongitude);
-        out << rowEnd << tableEnd << "<name>" << siteName << "</name><styleUrl>#StationStyle</styleUrl>"
+    if (current->stationPositionKnown) {
+        out << "<Placemark>" << tableStart << rowHeads[nameRow] << current->siteName << rowEnd
+            << rowHeads[positionRow];
+        writePosition(out, current->stationLatitude, current->stationLongitude);
+        out << rowEnd << tableEnd << "<name>" << current->siteName << "</name><styleUrl>#StationStyle</styleUrl>"
             << "<visibility>1</visibility><Point><altitudeMode>absolute</altitudeMode>";
-        writeCoordinates(out, stationLatitude, stationLongitude);
+        writeCoordinates(out, current->stationLatitude, current->stationLongitude);
         out << "</Point></Placemark>";
     }
 
@@ -271,7 +282,7 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
             out << rowHeads[widthRow] << vessel.toPort + vessel.toStarboard << metreRowEnd;
             out << rowHeads[draughtRow];
             out.fixed(vessel.draught * 0.1, 2) << metreRowEnd;
-            if (stationPositionKnown) {
+            if (current->stationPositionKnown) {
                 out << rowHeads[bearingRow] << std::uint32_t{vessel.bearing} << degreeRowEnd;
                 out << rowHeads[distanceRow];
                 out.fixed(vessel.distance, 2) << " nm</td></tr>";
@@ -293,16 +304,16 @@ bool TfrmMain::buildKml(bool fileMode, const std::string& host) {
     }
     out << "</Document></kml>";
 
-    bool packed = false;
-    if (useKmz) {
-        packed = packKmz();
-        if (!packed)
-            return false;
+    TKmlBuild result;
+    if (current->useKmz) {
+        result.packed = packKmz();
+        if (!result.packed)
+            return result;
     }
 
     if (fileMode)
-        writeExportFile();
-    return packed;
+        result.exported = writeExportFile(current->useKmz);
+    return result;
 }
 
 bool TfrmMain::packKmz() {
@@ -324,20 +335,35 @@ bool TfrmMain::packKmz() {
     return true;
 }
 
-void TfrmMain::writeExportFile() {
+bool TfrmMain::writeExportFile(bool kmz) {
     const String folder = programFolder + kmlExportFolderName;
     if (!DirectoryExists(folder) && !CreateDir(folder)) {
         showBalloon("Can't create directory: " + folder, kmlBalloonTitle);
-        return;
+        return false;
     }
-    const String path = exportFolder() + (useKmz ? kmlSnapshotKmz : kmlSnapshotKml);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const String path = exportFolder() + (kmz ? kmlSnapshotKmz : kmlSnapshotKml);
+    // Written beside the export file and renamed over it once whole: a reader of the folder (and
+    // the upload) sees the previous document or this one, never a part of one.
+    const String partPath = path + kmlPartSuffix;
+    std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
     if (!file) {
         showBalloon("Can't open file " + path + " for writing!", kmlBalloonTitle);
-        return;
+        return false;
     }
     file.write(kmlStream.str().data(), static_cast<std::streamsize>(kmlStream.size()));
     file.close();
-    if (!file)
+    if (!file) {
+        discardPartFile(partPath);
         showBalloon("Can't write file " + path + "!", kmlBalloonTitle);
+        return false;
+    }
+    std::error_code replaceError;
+    std::filesystem::rename(partPath, path, replaceError);
+    if (replaceError) {
+        // What stands at the path cannot be replaced (a folder of that name): left as it is.
+        discardPartFile(partPath);
+        showBalloon("Can't open file " + path + " for writing!", kmlBalloonTitle);
+        return false;
+    }
+    return true;
 }

@@ -23,6 +23,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 inline constexpr const char* kmlExportFolderName = "kml_export";
 inline constexpr const char* kmlSnapshotKml = "aisQuaymorSnapshot.kml";
 inline constexpr const char* kmlSnapshotKmz = "aisQuaymorSnapshot.kmz";
+// Added to the export file's name while it is being written.
+inline constexpr const char* kmlPartSuffix = ".part";
 // The single entry of a KMZ archive.
 inline constexpr const char* kmzEntryName = "aisQuaymorSnapshot.kml";
 inline constexpr const char* kmlBalloonTitle = "AIS Quaymor info";
@@ -30,6 +32,14 @@ inline constexpr const char* kmlContentType = "application/vnd.google-earth.kml+
 inline constexpr const char* kmzContentType = "application/vnd.google-earth.kmz";
 // The host text the snapshot thread passes; file mode does not use it.
 inline constexpr const char* kmlLocalHost = "localhost";
+
+// What a build gives besides the document in the stream.
+struct TKmlBuild {
+    // The stream holds a KMZ archive (USE_KMZ set and the packing succeeded), not the KML text.
+    bool packed = false;
+    // File mode: the export file was written whole.
+    bool exported = false;
+};
 
 // The main window's text stream of the document: bytes appended one piece after another, numbers
 // written in the "C" locale. Real numbers are written with `precision` significant digits in the

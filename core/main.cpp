@@ -224,6 +224,7 @@ void TfrmMain::FormCreate() {
     parser = std::make_unique<AISParser>();
     parser->reset();
     forwarder = std::make_unique<Quaymor>(paramsPath);
+    publishSettings();
 }
 
 void TfrmMain::FormActivate(TObject* Sender) {
@@ -232,24 +233,53 @@ void TfrmMain::FormActivate(TObject* Sender) {
     btnClearStatisticsClick(Sender);
 }
 
+std::shared_ptr<const TStationSettings> TfrmMain::settings() const {
+    if (TThread::CurrentThreadIsMain())
+        return std::shared_ptr<const TStationSettings>(std::shared_ptr<const TStationSettings>(), this);
+    return publishedSettings();
+}
+
+std::shared_ptr<const TStationSettings> TfrmMain::publishedSettings() const {
+    std::lock_guard lock(settingsMutex_);
+    return publishedSettings_;
+}
+
+void TfrmMain::publishSettings() {
+    auto snapshot = std::make_shared<const TStationSettings>(static_cast<const TStationSettings&>(*this));
+    std::lock_guard lock(settingsMutex_);
+    publishedSettings_ = std::move(snapshot);
+}
+
 void TfrmMain::loadSettings() {
+    readSettingsFile();
+    publishSettings();
+}
+
+void TfrmMain::readSettingsFile() {
     grpSoundDebug->SetVisible(false);
     SetHeight(normalHeight);
 
-    const bool existed = FileExists(paramsPath);
+    // An empty file is what an interrupted first start leaves (the file is made before its
+    // tables are written): it holds nothing to lose and becomes a new settings file.
+    const bool isNew = !FileExists(paramsPath) || FileSize(paramsPath) == 0;
     Database database(paramsPath, nullptr);
     Query query(database);
-    const bool connected = database.is_connected();
-    if (connected) {
-        configurationWarningShown_ = false;
-    } else if (!configurationWarningShown_) {
-        configurationWarningShown_ = true;
-        ShowMessage("Configuration file <params.db> not accessible");
+    if (!database.is_connected()) {
+        // A file that cannot be opened (or a folder where none can be made) tells nothing: the
+        // settings stay as they are, as with a damaged file.
+        if (!configurationWarningShown_) {
+            configurationWarningShown_ = true;
+            ShowMessage("Configuration file <params.db> not accessible");
+        }
+        return;
     }
+    configurationWarningShown_ = false;
 
-    if (!existed) {
-        // A new file gets the three empty tables; the station runs on its defaults until the
-        // settings dialog writes rows.
+    if (isNew) {
+        // A new file gets the three empty tables, all or none, so that an interruption leaves an
+        // empty file again; the station runs on its defaults until the settings dialog writes rows.
+        statementText = "begin";
+        query.execute(statementText);
         for (const char* statement :
              {"CREATE TABLE [users] ([USERIP] VARCHAR(200)  NOT NULL,[UDPPORT] INTEGER  NOT NULL,"
               "[LAT1] INTEGER DEFAULT '0' NOT NULL,[LON1] INTEGER DEFAULT '0' NOT NULL,"
@@ -263,19 +293,19 @@ void TfrmMain::loadSettings() {
             statementText = statement;
             query.execute(statementText);
         }
+        statementText = "commit";
+        query.execute(statementText);
         return;
     }
 
     // A file that is not a settings database (another kind of file, a damaged one, one without
     // the tables, one locked beyond the busy time-out) would read as missing rows and silently
     // switch the input off: the operator is told, and the settings stay as they are.
-    if (connected) {
-        const String problem = settingsFileProblem(query);
-        if (!problem.empty()) {
-            reportSettingsProblems("Configuration file <" + paramsPath + "> not usable: " + problem +
-                                   ". The station keeps its current settings.");
-            return;
-        }
+    const String problem = settingsFileProblem(query);
+    if (!problem.empty()) {
+        reportSettingsProblems("Configuration file <" + paramsPath + "> not usable: " + problem +
+                               ". The station keeps its current settings.");
+        return;
     }
 
     TSettingsReader settings(query, statementText);

@@ -4,9 +4,10 @@
 // counters and statistics, and runs the road of every received line.
 //
 // Threads:
-// - Created, loaded and destroyed on the user-interface thread. After Start the input threads and
-//   the snapshot thread read the settings; the settings change only by a load, and the settings
-//   dialog (the only writer of params.db) opens only while stopped.
+// - Created, loaded and destroyed on the user-interface thread. The settings (TStationSettings)
+//   are read and written in place on that thread only; the input threads, the snapshot thread and
+//   the HTTP server's threads read the published snapshot (settings() gives it there), which a load
+//   replaces as a whole and never changes.
 // - The road (dispatchLine and what it calls) runs on the thread of the active input, one at a
 //   time; the parser and the message text belong to that thread.
 // - `stationMutex` (the vessel list's mutex) guards what the input's thread shares with the
@@ -50,7 +51,6 @@
 #include "serial/CPort.h"
 
 #include <array>
-#include <condition_variable>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -83,12 +83,52 @@ void Initialize();
 void Finalize();
 } // namespace Main
 
+// The station's settings as params.db gives them, with the defaults of a new station where it
+// gives none (TfrmMain::FormCreate sets them again). The main window holds them and only its
+// user-interface thread reads and writes them in place (loading; tests set them directly); every
+// other thread reads a published copy (TfrmMain::settings).
+struct TStationSettings {
+    std::uint16_t inputMode = 1;      // 1 TCP client, 2 UDP, 3 serial, 4 TCP server, 5 sound card
+    std::uint16_t soundChannel = 0;   // 0 stereo, 1 mono, 2 left, 3 right
+    // Port of the selected mode; the sound device index (0xFFFFFFFF: the default device) in
+    // sound mode.
+    std::uint32_t port = 4001;
+    String host;                      // host, address, port name or device name of the mode
+    std::int32_t baudRate = 0;
+    bool soundLevelsShown = false;
+    bool mayClose = true;
+    bool autoConnect = false;
+    bool startMinimised = false;
+    bool showHint = false;
+    bool vdmOnly = true;
+    bool channelC = true;
+    bool httpOnlyLocalhost = false;
+    bool httpEnabled = false;
+    std::uint32_t vesselExpiry = 60;  // seconds
+    String httpAddress = "0.0.0.0";
+    std::uint16_t httpPort = 7080;
+    std::int32_t stationLatitude = 54000000;   // 1/10000 minute; this value: not set
+    std::int32_t stationLongitude = 108000000;
+    bool exportEnabled = false;
+    bool ftpEnabled = false;
+    bool stationPositionKnown = false;
+    String ftpHost;
+    String ftpUser;
+    String ftpPassword;
+    String ftpRemoteFolder;
+    std::uint16_t ftpPort = 0;
+    std::uint32_t exportInterval = 300; // seconds
+    bool useKmz = false;
+    bool vesselNames = false;
+    String siteName;                    // kept XML-escaped, as the document needs it
+};
+
 class TfrmMain;
 // The main window's form variable: set by the program's creation of the form (the first one it
 // creates, Application->CreateForm), null again once the window is freed.
 extern TfrmMain* frmMain;
 
-class TfrmMain : public TForm {
+class TfrmMain : public TForm, public TStationSettings {
 public:
     // The longest host text held; a longer one from the file is cut at a character boundary.
     static constexpr std::size_t hostTextLimit = 299;
@@ -121,7 +161,8 @@ public:
 
     // Defaults, the path of params.db, the parser and the forwarder.
     void FormCreate();
-    // Creates params.db when it is missing, otherwise reads the station's settings from it.
+    // Creates params.db when it is missing (or empty), otherwise reads the station's settings
+    // from it; then publishes them to the other threads.
     void loadSettings();
     // Every activation of the window (the first showing, the return from a dialog): reloads the
     // settings, arms the start options and clears the statistics.
@@ -195,56 +236,24 @@ public:
     void repaintStatistics();
     static constexpr unsigned statisticsRepaintInterval = 500; // milliseconds
 
-    // --- Station state, in the order the window keeps it ---
-    std::uint16_t inputMode = modeTcpClient;
+    // --- Station state, in the order the window keeps it (the settings are TStationSettings) ---
     std::uint16_t connectTimeout = 5; // seconds; fixed
     std::uint16_t idleTimeout = 300;  // seconds; fixed
     std::uint16_t reconnectDelay = 5; // seconds; fixed
-    std::uint16_t soundChannel = 0;   // 0 stereo, 1 mono, 2 left, 3 right
-    // Port of the selected mode; the sound device index (0xFFFFFFFF: the default device) in
-    // sound mode.
-    std::uint32_t port = 4001;
-    String host;                      // host, address, port name or device name of the mode
-    std::int32_t baudRate = 0;
-    bool soundLevelsShown = false;
     VesselList vessels;
     bool hiddenInTray = false;
-    bool mayClose = true;
     bool trayToggleEnabled = true;
-    bool autoConnect = false;
-    bool startMinimised = false;
-    bool showHint = false;
     std::atomic<bool> dumpCollapsed = true; // the monitor is hidden; the input's thread reads it
-    bool vdmOnly = true;
-    bool channelC = true;
-    bool httpOnlyLocalhost = false;
-    bool httpEnabled = false;
-    std::uint32_t vesselExpiry = 60;  // seconds
-    String httpAddress = "0.0.0.0";
-    std::uint16_t httpPort = 7080;
     bool iconsDrawn = false;
     std::int16_t startState = 0;      // 0 not yet activated, 1 start options armed, -1 done
     std::time_t startTime = 0;
     std::uint64_t inputByteTotal = 0;
-    std::int32_t stationLatitude = 54000000;   // 1/10000 minute; this value: not set
-    std::int32_t stationLongitude = 108000000;
     std::uint8_t balloonTicks = 0;
-    bool exportEnabled = false;
-    bool ftpEnabled = false;
-    bool stationPositionKnown = false;
-    String ftpHost;
-    String ftpUser;
-    String ftpPassword;
-    String ftpRemoteFolder;
-    std::uint16_t ftpPort = 0;
     bool builderFree = true;
-    std::uint32_t exportInterval = 300; // seconds
-    bool useKmz = false;
-    bool vesselNames = false;
     double maxDistance = 0.0;           // nautical miles
-    String siteName;                    // kept XML-escaped, as the document needs it
     std::int32_t soundStopFlag = 0;
-    std::uint32_t watchdogTicks = 0;
+    // Reset by the road on the input's thread, counted by the watchdog on the user-interface thread.
+    std::atomic<std::uint32_t> watchdogTicks = 0;
     String messageText;
     String statementText;               // the SQL being executed while loading
     String lineBuffer;
@@ -252,6 +261,16 @@ public:
     std::unique_ptr<Quaymor> forwarder;
     String programFolder;               // with its final separator
     String paramsPath;                  // programFolder + "params.db"
+
+    // The settings as the calling thread may read them: on the user-interface thread, which alone
+    // writes them, the window's own; on any other, the snapshot published last, which stays whole
+    // for as long as the reader holds it whatever loads come meanwhile. For the work at hand only:
+    // what goes to another thread is publishedSettings().
+    std::shared_ptr<const TStationSettings> settings() const;
+    std::shared_ptr<const TStationSettings> publishedSettings() const;
+    // Publishes the settings as they stand now. User-interface thread: each load publishes at its
+    // end, and Start before it starts the threads.
+    void publishSettings();
 
     // The one station mutex: the vessel list's, which also guards the duplicate filter, the
     // forwarder and the byte statistics.
@@ -332,12 +351,11 @@ public:
     // kmlBuilderMutex (TKmlBuilderLock); the components are started and stopped on the
     // user-interface thread. ---
     // Writes the document into kmlStream: HTTP mode names the icons through `host` (the request's
-    // Host header, XML-escaped); file mode also writes the export file. Gives whether the stream
-    // holds a KMZ archive (USE_KMZ set and the packing succeeded) rather than the KML text.
-    bool buildKml(bool fileMode, const std::string& host);
+    // Host header, XML-escaped); file mode also writes the export file.
+    TKmlBuild buildKml(bool fileMode, const std::string& host);
     TKmlStream kmlStream{11};
     std::mutex kmlBuilderMutex;
-    std::uint32_t kmzCapacity = 10000000; // bytes of the in-memory archive
+    std::atomic<std::uint32_t> kmzCapacity = 10000000; // bytes of the in-memory archive
     // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
     // balloon and leaves the text.
     bool packKmz();
@@ -346,8 +364,9 @@ public:
     // "kml_export/" in the program folder.
     String exportFolder() const;
     // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
-    // with KMZ, else ".kml"; failures are shown as balloons.
-    void writeExportFile();
+    // when `kmz`, else ".kml", replacing the previous file only once the new one is whole;
+    // failures are shown as balloons. Gives whether the file was written.
+    bool writeExportFile(bool kmz);
 
     // Start: draws the icons once per run of the program and opens the HTTP server, when HTTP is
     // enabled. A server that cannot open (its port in use) gives the text that tells the operator
@@ -365,11 +384,11 @@ public:
     void updateMaxDistance();
     // The FTP client's settings, taken at each start of the snapshot thread.
     void configureFtpClient();
-    // Builds the file-mode document, writes it and uploads it when FTP is enabled, holding the
-    // builder throughout.
+    // Builds the file-mode document, writes it and, when it was written whole and FTP is enabled,
+    // uploads it, holding the builder throughout.
     void exportSnapshot();
-    // Sends the export file to FTP_RDIR; each failure is shown as a balloon.
-    void uploadSnapshot();
+    // Sends the export file `name` to FTP_RDIR; each failure is shown as a balloon.
+    void uploadSnapshot(const String& name);
 
     // The components as placed on the window; the destructor stops the thread and the server
     // before any state they use goes.
@@ -387,6 +406,8 @@ private:
     void showReceptionState(bool running);
     // The threads, the timers and the HTTP server stopped; safe to repeat.
     void stopStation();
+    // The settings from params.db into this window's settings (loadSettings without publishing).
+    void readSettingsFile();
     void readSelectedInput(TSettingsReader& settings);
     // Shows a report of settings that could not be used, once until a load finds none.
     void reportSettingsProblems(const String& report);
@@ -402,6 +423,8 @@ private:
     // The device index of the sound input called `name`; -1 for the system's default device.
     std::int32_t findSoundDevice(const String& name);
 
+    mutable std::mutex settingsMutex_;
+    std::shared_ptr<const TStationSettings> publishedSettings_ = std::make_shared<const TStationSettings>();
     // Set once the "not accessible" message was shown, cleared by a load that opens the file: the
     // message box's closing re-activates the window, whose load must not show it again.
     bool configurationWarningShown_ = false;
@@ -503,18 +526,17 @@ private:
     // The first tray hint of a mode, set as it is (not from the labels).
     void setFirstTrayHint(const String& hint);
     // The line loop of a TCP connection (client or server) until Stop, disconnection or the idle
-    // time-out, counted from `lastActivity` (seconds) until a line arrives.
-    void readTcpLines(TIdTCPConnection& connection, std::time_t lastActivity);
-    // Blocks the receive thread until Stop.
-    void waitForStop();
-    // Asks the receive thread to stop (the sound input's flag too) and waits for it.
+    // time-out, counted from `lastActivity` (platform clock ticks) until a line arrives.
+    void readTcpLines(TIdTCPConnection& connection, std::uint64_t lastActivity);
+    // Asks the receive thread to stop (the sound input's flag too), which ends each of its waits,
+    // and waits for it.
     void stopReceiveThread();
     // The serial input's watchdog, started on the user-interface thread unless Stop came first.
     void startWatchdog();
 
     TInputSettings input_;
+    // Orders a Stop against the sound input's start (the sound stop flag).
     std::mutex stopMutex_;
-    std::condition_variable stopRequested_;
     // Makes each status change of the inputs and the tray hint that reads it one step, so that
     // the hints reach the tray in the order of the changes, whichever thread makes them (the
     // receive thread and the TCP server's connection thread). Recursive: a handler may hold it

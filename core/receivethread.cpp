@@ -3,6 +3,7 @@
 
 #include "core/main.h"
 
+#include "platform/rtl/Clock.h"
 #include "platform/vcl/Dialogs.h"
 
 std::unique_ptr<TIdThreadComponent> TfrmMain::createReceiveThread() {
@@ -20,6 +21,8 @@ void TfrmMain::btnConnectClick(TObject*) {
     // A closed window has no parser and forwarder left to receive with.
     if (!parser || !forwarder)
         return;
+    // The threads about to start, and the HTTP server's, read the settings as they stand now.
+    publishSettings();
     const String httpProblem = startHttpOutput();
     startState = -1;
     // A second Start (the start actions re-armed by an activation) leaves the running input be.
@@ -78,15 +81,9 @@ void TfrmMain::stopReceiveThread() {
             std::atomic_ref<std::int32_t>(soundStopFlag).store(1);
         receiveThread->Stop();
     }
-    stopRequested_.notify_all();
     // Serves the input's hand-overs to this thread meanwhile (serial events, UDP datagrams, the
     // watchdog's start), so that the tear-down can finish.
     receiveThread->WaitFor();
-}
-
-void TfrmMain::waitForStop() {
-    std::unique_lock lock(stopMutex_);
-    stopRequested_.wait(lock, [this] { return receiveThread->Stopped(); });
 }
 
 void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
@@ -112,7 +109,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         setFirstTrayHint("Mode: " + modeText);
         runUdpServer();
         refreshTrayHint();
-        waitForStop();
+        receiveThread->WaitForStop(INFINITE);
         showInputStatus("Not listening");
         try {
             if (udpServer->Active())
@@ -129,7 +126,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         setFirstTrayHint("Mode: " + modeText);
         openSerialPort();
         refreshTrayHint();
-        waitForStop();
+        receiveThread->WaitForStop(INFINITE);
         showInputStatus("Closed");
         try {
             myComPort->Close();
@@ -147,7 +144,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         setFirstTrayHint("Mode: " + modeText);
         runTcpServer();
         refreshTrayHint();
-        waitForStop();
+        receiveThread->WaitForStop(INFINITE);
         showInputStatus("Not listening");
         try {
             if (tcpServer->Active())
@@ -164,7 +161,7 @@ void TfrmMain::receiveThreadRun(TIdThreadComponent*) {
         setFirstTrayHint("Mode: " + modeText);
         runSoundInput();
         // A decoder that could not open leaves the mode waiting here until Stop.
-        waitForStop();
+        receiveThread->WaitForStop(INFINITE);
         showInputStatus("Closed");
         break;
     }

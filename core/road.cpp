@@ -74,6 +74,7 @@ void TfrmMain::handleVdmSentence(const char* line) {
 }
 
 void TfrmMain::handleCompleteMessage() {
+    const std::shared_ptr<const TStationSettings> current = settings();
     const std::uint8_t type = parser->decode();
     if (!isNewMessage(parser->crc(), parser->payload(), parser->totalBits())) {
         addToCounter(1, *lblDup);
@@ -90,7 +91,7 @@ void TfrmMain::handleCompleteMessage() {
     case 'C':
         addToCounter(1, *lblChannelCCount);
         // Channel C is counted but otherwise ignored when the station is told so.
-        if (channelC)
+        if (current->channelC)
             return;
         break;
     default:
@@ -149,8 +150,8 @@ void TfrmMain::handleCompleteMessage() {
         addToCounter(1, *lblM[type - 1]);
     bool distanceComputed = false;
     double distance = 0.0;
-    if (stationPositionKnown && isPositionReport(type)) {
-        distance = greatCircleDistance(stationLatitude, stationLongitude, latitude, longitude);
+    if (current->stationPositionKnown && isPositionReport(type)) {
+        distance = greatCircleDistance(current->stationLatitude, current->stationLongitude, latitude, longitude);
         distanceComputed = true;
     }
     forwarder->forward(type, mmsi, latitude, longitude, messageText.c_str(), partNumber);
@@ -158,7 +159,7 @@ void TfrmMain::handleCompleteMessage() {
         appendDump("MSG" + std::to_string(type));
 
     showOutputStatistics(UnixTime());
-    if (stationPositionKnown) {
+    if (current->stationPositionKnown) {
         if (distanceComputed)
             maxDistance = std::max(maxDistance, distance);
         lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
@@ -170,7 +171,7 @@ void TfrmMain::handleOtherSentence(const String& sentence) {
     addInputBytes(*lblInBytesCount, static_cast<std::uint32_t>(sentence.size()));
     const std::time_t now = UnixTime();
     showInputBandwidth(now);
-    if (!vdmOnly) {
+    if (!settings()->vdmOnly) {
         forwarder->forwardOther(sentence.c_str());
         showOutputStatistics(now);
     }
@@ -221,7 +222,8 @@ void TfrmMain::btnClearStatisticsClick(TObject*) {
 }
 
 void TfrmMain::updateVessel(std::uint8_t type) {
-    const StationPosition station{stationPositionKnown, stationLatitude, stationLongitude};
+    const std::shared_ptr<const TStationSettings> current = settings();
+    const StationPosition station{current->stationPositionKnown, current->stationLatitude, current->stationLongitude};
     if (vessels.updateVessel(*parser, type, station))
         lblSnapshot->SetCaption(std::to_string(vessels.count()));
 }
@@ -230,7 +232,7 @@ TVesselsList::iterator TfrmMain::findVessel(std::uint32_t mmsi) { return vessels
 
 void TfrmMain::purgeVessels() {
     std::lock_guard lock(stationMutex);
-    vessels.purgeVessels(vesselExpiry);
+    vessels.purgeVessels(settings()->vesselExpiry);
 }
 
 void TfrmMain::repaintStatistics() {

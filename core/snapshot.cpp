@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::time_t purgeInterval = 60; // seconds
+constexpr std::uint64_t purgeInterval = 60 * 1000; // milliseconds
+constexpr std::uint32_t passInterval = 1000;       // milliseconds
 constexpr const char* ftpBalloonTitle = "AIS Quaymor FTP info";
 // FTP_PORT missing from the settings reads as 0.
 constexpr TIdPort ftpDefaultPort = 21;
@@ -36,39 +37,42 @@ std::unique_ptr<TIdThreadComponent> TfrmMain::createSnapshotThread() {
 }
 
 void TfrmMain::configureFtpClient() {
+    const std::shared_ptr<const TStationSettings> current = settings();
     ftpClient->ConnectTimeout = 10000;
     ftpClient->ReadTimeout = 10000;
     ftpClient->TransferTimeout = 120000;
-    ftpClient->Host = ftpHost;
-    ftpClient->Port = ftpPort != 0 ? ftpPort : ftpDefaultPort;
-    ftpClient->Username = ftpUser;
-    ftpClient->Password = ftpPassword;
+    ftpClient->Host = current->ftpHost;
+    ftpClient->Port = current->ftpPort != 0 ? current->ftpPort : ftpDefaultPort;
+    ftpClient->Username = current->ftpUser;
+    ftpClient->Password = current->ftpPassword;
 }
 
 void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
-    std::time_t lastPurge = UnixTime();
-    std::time_t lastExport = lastPurge;
+    // Elapsed times come from the monotonic clock: setting the wall clock back or forth neither
+    // holds the purge and the export up nor brings them on early.
+    std::uint64_t lastPurge = GetTickCount64();
+    std::uint64_t lastExport = lastPurge;
     // Settings changed later take effect at the next Start.
     configureFtpClient();
 
     while (!thread->Stopped()) {
-        const std::time_t now = UnixTime();
+        const std::shared_ptr<const TStationSettings> current = settings();
+        const std::uint64_t now = GetTickCount64();
         if (now - lastPurge >= purgeInterval) {
             lastPurge = now;
             purgeVessels();
             updateMaxDistance();
         }
-        // Unsigned, as the interval is: a clock set back does not hold the export up for good.
-        if (exportEnabled && static_cast<std::uint32_t>(now - lastExport) >= exportInterval) {
+        if (current->exportEnabled && now - lastExport >= std::uint64_t{current->exportInterval} * 1000) {
             lastExport = now;
             exportSnapshot();
         }
-        Sleep(1000);
+        thread->WaitForStop(passInterval);
     }
 }
 
 void TfrmMain::updateMaxDistance() {
-    if (!stationPositionKnown)
+    if (!settings()->stationPositionKnown)
         return;
     std::lock_guard lock(stationMutex);
     for (const TVessel& vessel : vessels.vessels())
@@ -79,15 +83,16 @@ void TfrmMain::updateMaxDistance() {
 void TfrmMain::exportSnapshot() {
     // The builder stays taken through the upload, so that a document request waits for it too.
     TKmlBuilderLock builder(kmlBuilderMutex);
-    buildKml(true, kmlLocalHost);
-    if (ftpEnabled)
-        uploadSnapshot();
+    const TKmlBuild build = buildKml(true, kmlLocalHost);
+    // Only a file written whole goes out: after a failed export the server keeps what it had.
+    if (build.exported && settings()->ftpEnabled)
+        uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
 }
 
-void TfrmMain::uploadSnapshot() {
-    const String name = useKmz ? kmlSnapshotKmz : kmlSnapshotKml;
-    auto fail = [this](const char* prefix, const std::exception& error) {
-        showBalloon(prefix + ftpHost + " " + error.what(), ftpBalloonTitle);
+void TfrmMain::uploadSnapshot(const String& name) {
+    const std::shared_ptr<const TStationSettings> current = settings();
+    auto fail = [&](const char* prefix, const std::exception& error) {
+        showBalloon(prefix + current->ftpHost + " " + error.what(), ftpBalloonTitle);
     };
 
     try {
@@ -109,7 +114,7 @@ void TfrmMain::uploadSnapshot() {
     }
 
     try {
-        ftpClient->Put(file.get(), ftpRemoteFolder + "/" + name, false);
+        ftpClient->Put(file.get(), current->ftpRemoteFolder + "/" + name, false);
     } catch (const std::exception& error) {
         fail("FTP transfer to ", error);
     }

@@ -43,6 +43,12 @@ public:
     EIdConnectTimeout() : EIdException("Connect timed out.") {}
 };
 
+// A connect in progress was ended by a stop request.
+class EIdConnectAborted : public EIdException {
+public:
+    EIdConnectAborted() : EIdException("Connect aborted.") {}
+};
+
 class EIdCouldNotBindSocket : public EIdException {
 public:
     explicit EIdCouldNotBindSocket(const std::string& message, bool addressInUse = false)

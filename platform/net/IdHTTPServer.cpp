@@ -7,9 +7,16 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <list>
+#include <mutex>
 #include <netinet/in.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -75,6 +82,129 @@ String TIdHTTPResponseInfo::ContentTypeHeader() const {
 
 namespace idnet {
 
+namespace {
+
+// Threads of the engine's event loop: each watches its share of the connections, so that an idle
+// connection costs no thread of its own.
+constexpr unsigned engineThreads = 2;
+// Descriptors the rest of the program keeps for itself beside the server's connections.
+constexpr int descriptorReserve = 64;
+// Handler threads kept waiting for the next request once their own has been answered.
+constexpr std::size_t idleHandlersKept = 2;
+
+} // namespace
+
+// Runs the request handlers away from the engine's threads: a handler may wait (for a resource
+// another thread holds, for the user-interface thread) without holding up the connections that
+// share its engine thread. A thread is made when no idle one is there, and at most a few idle
+// ones are kept.
+class HandlerPool {
+public:
+    explicit HandlerPool(std::size_t idleKept) : idleKept_(idleKept) {}
+    ~HandlerPool() {
+        drain();
+        std::list<Worker> workers;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            workers.swap(workers_);
+        }
+        changed_.notify_all();
+        for (Worker& worker : workers) worker.thread.join();
+    }
+    HandlerPool(const HandlerPool&) = delete;
+    HandlerPool& operator=(const HandlerPool&) = delete;
+
+    // Books a place for one job, unless the pool drains; each booking is followed by run().
+    bool admit() {
+        std::lock_guard lock(mutex_);
+        if (draining_) return false;
+        ++booked_;
+        return true;
+    }
+    void run(std::function<void()> job) {
+        std::unique_lock lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() <= idle_) {
+            changed_.notify_one();
+            return;
+        }
+        reapFinished();
+        workers_.emplace_back();
+        Worker& worker = workers_.back();
+        try {
+            worker.thread = std::thread([this, &worker] { work(worker); });
+        } catch (const std::system_error&) {
+            // No thread to be had: a thread of the pool takes the job when it is free, and without
+            // one the caller runs it, late rather than never.
+            workers_.pop_back();
+            if (!workers_.empty()) return;
+            std::function<void()> late = std::move(jobs_.back());
+            jobs_.pop_back();
+            lock.unlock();
+            late();
+            lock.lock();
+            --booked_;
+            changed_.notify_all();
+        }
+    }
+    // Admits no more jobs and waits until every booked one has run.
+    void drain() {
+        std::unique_lock lock(mutex_);
+        draining_ = true;
+        changed_.wait(lock, [this] { return booked_ == 0; });
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        bool finished = false;
+    };
+
+    void work(Worker& self) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            --booked_;
+            changed_.notify_all();
+            if (idle_ >= idleKept_) {
+                self.finished = true;
+                return;
+            }
+        }
+    }
+    // Joins the threads that left; the caller holds the mutex.
+    void reapFinished() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->finished) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    const std::size_t idleKept_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    std::list<Worker> workers_;
+    std::size_t idle_ = 0;
+    std::size_t booked_ = 0;
+    bool draining_ = false;
+    bool stopping_ = false;
+};
+
 struct HttpServerState {
     // One engine instance per binding, each on its own listening socket.
     struct Engine {
@@ -89,10 +219,18 @@ struct HttpServerState {
         TIdSocketHandle binding;
         TIdContext context{nullptr, &binding};
     };
-    // A request being received: the body gathers until the last call.
+    // A request from its headers to its answer. While its handler runs on a handler thread the
+    // connection is suspended; the handler leaves the answer here and resumes the connection,
+    // whose engine thread then sends it.
     struct Request {
         std::string body;
         bool refused = false; // answered 413; what still arrives is dropped
+        bool handling = false;
+        std::atomic<MHD_Response*> reply{nullptr};
+        unsigned status = MHD_HTTP_OK;
+        ~Request() {
+            if (MHD_Response* left = reply.exchange(nullptr)) MHD_destroy_response(left);
+        }
     };
     // Answers 413 for a body beyond the server's limit.
     static MHD_Result refuseBody(MHD_Connection* connection, Request& request);
@@ -107,14 +245,23 @@ struct HttpServerState {
                              void** requestContext);
     static void requestCompleted(void* state, MHD_Connection* connection, void** requestContext,
                                  MHD_RequestTerminationCode code);
-    MHD_Result respond(MHD_Connection* connection, const char* url, const char* method, const char* version,
-                       std::string body);
+    // On the engine's thread: everything the handler may read of the request, which the engine
+    // gives only inside its callbacks.
+    static std::unique_ptr<TIdHTTPRequestInfo> describe(MHD_Connection* connection, const char* url,
+                                                        const char* method, const char* version, std::string body);
+    // On a handler thread: runs the event and leaves its answer in `request`.
+    void respond(TIdHTTPRequestInfo& info, TIdContext* context, Request& request);
 
     TIdHTTPServer& server;
     std::vector<Engine> engines;
+    // Drained before the engines stop; its idle threads are joined after them.
+    HandlerPool handlers{idleHandlersKept};
 };
 
 HttpServerState::~HttpServerState() {
+    // No engine may be stopped with a connection suspended: every handler under way finishes and
+    // hands its connection back first; requests that come meanwhile are turned away.
+    handlers.drain();
     for (Engine& engine : engines) {
         // Quiescing hands the listening socket back, so it is closed here and never leaks.
         MHD_socket listening = MHD_quiesce_daemon(engine.daemon);
@@ -172,7 +319,31 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         *uploadSize = 0;
         return MHD_YES;
     }
-    return self->respond(connection, url, method, version, std::move(request->body));
+    if (request->handling) {
+        // Called again after the handler resumed the connection: its answer goes out.
+        MHD_Response* reply = request->reply.exchange(nullptr);
+        if (!reply) return MHD_NO;
+        const MHD_Result queued = MHD_queue_response(connection, request->status, reply);
+        MHD_destroy_response(reply);
+        return queued;
+    }
+
+    // The whole request is in: its handler runs on a handler thread while the connection waits.
+    std::shared_ptr<TIdHTTPRequestInfo> info = describe(connection, url, method, version, std::move(request->body));
+    const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* served = socketInfo ? static_cast<Connection*>(socketInfo->socket_context) : nullptr;
+    if (served) info->RemoteIP = served->binding.PeerIP;
+    TIdContext* context = served ? &served->context : nullptr;
+    // A stopping server takes no new request: the connection closes.
+    if (!self->handlers.admit()) return MHD_NO;
+    request->handling = true;
+    MHD_suspend_connection(connection);
+    self->handlers.run([self, connection, request, context, info = std::move(info)] {
+        self->respond(*info, context, *request);
+        // From here on the request belongs to the engine again.
+        MHD_resume_connection(connection);
+    });
+    return MHD_YES;
 }
 
 MHD_Result HttpServerState::refuseBody(MHD_Connection* connection, Request& request) {
@@ -195,31 +366,30 @@ void HttpServerState::requestCompleted(void*, MHD_Connection*, void** requestCon
     *requestContext = nullptr;
 }
 
-MHD_Result HttpServerState::respond(MHD_Connection* connection, const char* url, const char* method,
-                                    const char* version, std::string body) {
-    TIdHTTPRequestInfo request;
-    request.Command = method;
-    request.Document = url;
-    request.Version = version;
-    request.PostData = std::move(body);
+std::unique_ptr<TIdHTTPRequestInfo> HttpServerState::describe(MHD_Connection* connection, const char* url,
+                                                              const char* method, const char* version,
+                                                              std::string body) {
+    auto request = std::make_unique<TIdHTTPRequestInfo>();
+    request->Command = method;
+    request->Document = url;
+    request->Version = version;
+    request->PostData = std::move(body);
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
         [](void* headers, MHD_ValueKind, const char* name, const char* value) -> MHD_Result {
             static_cast<TIdHeaderList*>(headers)->Add(name, value ? value : "");
             return MHD_YES;
         },
-        &request.RawHeaders);
+        &request->RawHeaders);
+    return request;
+}
 
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    auto* served = info ? static_cast<Connection*>(info->socket_context) : nullptr;
-    TIdContext* context = served ? &served->context : nullptr;
-    if (served) request.RemoteIP = served->binding.PeerIP;
-
+void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Request& request) {
     TIdHTTPResponseInfo response;
-    const bool common = request.Command == "GET" || request.Command == "HEAD" || request.Command == "POST";
+    const bool common = info.Command == "GET" || info.Command == "HEAD" || info.Command == "POST";
     const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
     try {
-        if (handler) handler(context, &request, &response);
+        if (handler) handler(context, &info, &response);
     } catch (const std::exception& error) {
         // A failing handler answers with a server error carrying its text.
         response.SetContentStream(nullptr);
@@ -232,7 +402,7 @@ MHD_Result HttpServerState::respond(MHD_Connection* connection, const char* url,
 
     std::string content = response.Body();
     MHD_Response* reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
-    if (!reply) return MHD_NO;
+    if (!reply) return;
     String type = response.ContentTypeHeader();
     if (!type.empty()) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
     for (int i = 0; i < response.CustomHeaders.Count(); ++i) {
@@ -240,9 +410,8 @@ MHD_Result HttpServerState::respond(MHD_Connection* connection, const char* url,
                                 response.CustomHeaders.ValueFromIndex(i).c_str());
     }
     if (!server.KeepAlive) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
-    MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.ResponseNo), reply);
-    MHD_destroy_response(reply);
-    return queued;
+    request.status = static_cast<unsigned>(response.ResponseNo);
+    request.reply.store(reply);
 }
 
 } // namespace idnet
@@ -265,19 +434,24 @@ void TIdHTTPServer::SetActive(bool active) {
 void TIdHTTPServer::start() {
     auto state = std::make_unique<idnet::HttpServerState>(*this);
     if (Bindings.Count() == 0) Bindings.Add();
+    // Every connection holds a descriptor (and no thread): the limit is what the process may open.
+    const int wanted = MaxConnections > 0 ? MaxConnections + idnet::descriptorReserve : 0;
+    const int room = idnet::reserveDescriptors(wanted) - idnet::descriptorReserve;
+    const int limit = std::max(1, MaxConnections > 0 ? std::min(MaxConnections, room) : room);
     for (int i = 0; i < Bindings.Count(); ++i) {
         TIdSocketHandle* binding = Bindings[i];
         // The socket is bound here, so that a failure raises with the system's own text.
         idnet::Socket listening =
             idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
         binding->Port = listening.localEndpoint().port;
-        const unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC;
+        const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &idnet::HttpServerState::answer, state.get(),
             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listening.fd()),
+            MHD_OPTION_THREAD_POOL_SIZE, idnet::engineThreads,
             MHD_OPTION_NOTIFY_CONNECTION, &idnet::HttpServerState::notifyConnection, state.get(),
             MHD_OPTION_NOTIFY_COMPLETED, &idnet::HttpServerState::requestCompleted, state.get(),
-            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MaxConnections > 0 ? MaxConnections : 0x7FFFFFFF),
+            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit),
             MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(MaxConnectionsPerAddress, 0)),
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(ConnectionTimeout, 0)),
             MHD_OPTION_END);

@@ -1,14 +1,16 @@
 #pragma once
-// An HTTP server on the system's embedded HTTP engine: every connection has a thread of its own,
-// which calls OnCommandGet for each GET, HEAD or POST request (OnCommandOther for the other
-// methods); the response object the handler fills is sent when it returns. An unfilled response
-// is status 200 with an empty body. Limits per client address, on idle connections and on request
-// bodies keep one client from holding the server.
+// An HTTP server on the system's embedded HTTP engine. A few engine threads watch every
+// connection for traffic, so that an idle connection costs a descriptor and no thread; each
+// request whose headers and body are in is handed to a handler thread, which calls OnCommandGet
+// for a GET, HEAD or POST request (OnCommandOther for the other methods), and the response object
+// the handler fills is sent when it returns. A handler that waits holds up its own request only.
+// An unfilled response is status 200 with an empty body. Limits per client address, on idle
+// connections and on request bodies keep one client from holding the server.
 //
 // Thread safety: the settings and events are set before activation; SetActive and the destructor
 // are called by the owner's thread, and deactivation waits for every running handler (serving
 // Synchronize requests when called on the UI thread). OnCommandGet and OnCommandOther run on
-// connection threads, several at once.
+// handler threads, several at once.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"
@@ -104,7 +106,8 @@ public:
     TIdSocketHandles Bindings;
     TIdPort DefaultPort = 80;
     int ListenQueue = 15;
-    // 0: no limit.
+    // Connections held at once; more are closed as they arrive. 0: as many as the process may
+    // open descriptors (whose limit activation raises as far as the system allows).
     int MaxConnections = 0;
     // Connections at once from one client address; more are closed as they arrive. 0: no limit.
     int MaxConnectionsPerAddress = 0;

@@ -3,6 +3,7 @@
 #include "platform/rtl/Clock.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -50,6 +51,10 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
 
         if (closed_) throw EIdNotConnected();
         if (peerClosed_) throw EIdConnClosedGracefully();
+        if (stopRequested()) {
+            readLnTimedOut_ = true;
+            return "";
+        }
         int waitMs = -1;
         if (timeoutMs >= 0) {
             const rtl::Ticks now = clock.ticks();
@@ -64,7 +69,11 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
 }
 
 bool TIdIOHandler::fillBuffer(int timeoutMs) {
-    if (idnet::waitReadable(socket_.fd(), timeoutMs) != idnet::WaitResult::Ready) return false;
+    // A look without waiting (Connected) takes what is there even after a stop.
+    idnet::Waker* waker = timeoutMs != 0 ? stopWaker_.get() : nullptr;
+    std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop;
+    if (waker) wakeOnStop.emplace(stopToken_, idnet::WakeOnStop{waker});
+    if (idnet::waitReadable(socket_.fd(), timeoutMs, waker) != idnet::WaitResult::Ready) return false;
     char chunk[16384];
     std::size_t count = socket_.receive(chunk, sizeof chunk);
     if (count == 0) {
@@ -73,6 +82,14 @@ bool TIdIOHandler::fillBuffer(int timeoutMs) {
     }
     buffer_.append(chunk, count);
     return true;
+}
+
+void TIdIOHandler::SetStopToken(std::stop_token token) {
+    stopToken_ = std::move(token);
+    if (!stopToken_.stop_possible()) return;
+    // A waker fired by an earlier token's stop would end every wait at once.
+    if (stopWaker_) stopWaker_->reset();
+    else stopWaker_ = std::make_unique<idnet::Waker>();
 }
 
 void TIdIOHandler::Write(const std::string& text) {

@@ -2,15 +2,18 @@
 // The reading and writing side of one TCP connection: a receive buffer cut into lines, writes of
 // text and bytes, and the connection's open/closed state.
 //
-// Thread safety: ReadLn, Write and Connected belong to the thread that serves the connection.
-// Close may be called from any thread; it wakes a ReadLn blocked on that connection, which then
-// raises EIdConnClosedGracefully.
+// Thread safety: ReadLn, Write, Connected and SetStopToken belong to the thread that serves the
+// connection. Close may be called from any thread; it wakes a ReadLn blocked on that connection,
+// which then raises EIdConnClosedGracefully. A stop requested through the token (from any thread)
+// ends a ReadLn's wait at once.
 
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocket.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 class TIdIOHandler {
@@ -49,12 +52,16 @@ public:
 
     // Takes over a connected socket (the previous one, if any, is released).
     void Open(idnet::Socket socket);
+    // Once a stop is requested through `token`, ReadLn stops waiting for data and returns as on a
+    // time-out, now and in every later call.
+    void SetStopToken(std::stop_token token);
     idnet::Endpoint PeerEndpoint() const;
     idnet::Endpoint LocalEndpoint() const;
 
 private:
     // Appends what arrives within `timeoutMs` (negative: no limit); false when nothing came in time.
     bool fillBuffer(int timeoutMs);
+    bool stopRequested() const { return stopToken_.stop_requested(); }
 
     mutable std::mutex socketMutex_;
     idnet::Socket socket_;
@@ -62,4 +69,7 @@ private:
     bool peerClosed_ = false;
     bool readLnTimedOut_ = false;
     std::string buffer_;
+    std::stop_token stopToken_;
+    // Fired by a stop request while a read waits; made with the first token that can stop.
+    std::unique_ptr<idnet::Waker> stopWaker_;
 };

@@ -1,6 +1,7 @@
 #include "platform/net/IdSocket.h"
 
 #include "platform/net/IdGlobal.h"
+#include "platform/rtl/Clock.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
@@ -8,6 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -15,6 +21,7 @@
 #include <poll.h>
 #include <resolv.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,36 +56,71 @@ int newSocket(int type) {
     return fd;
 }
 
+[[noreturn]] void raiseHostNotFound(const std::string& host, int reason) {
+    throw EIdSocketError(reason, "Host not found: " + host + " (" + ::hstrerror(reason) + ")");
+}
+
+// The first IPv4 address in a name server's `answer` to `query`; nothing while the datagram is
+// not that answer. Raises when the answer says the name has none.
+std::optional<std::string> addressInAnswer(const std::string& host, const unsigned char* query,
+                                           const unsigned char* answer, int length) {
+    ns_msg message{};
+    if (length < NS_HFIXEDSZ || answer[0] != query[0] || answer[1] != query[1] ||
+        ::ns_initparse(answer, length, &message) != 0 || !ns_msg_getflag(message, ns_f_qr))
+        return std::nullopt;
+    if (ns_msg_getflag(message, ns_f_rcode) == ns_r_nxdomain) raiseHostNotFound(host, HOST_NOT_FOUND);
+    for (int i = 0; i < ns_msg_count(message, ns_s_an); ++i) {
+        ns_rr record{};
+        if (::ns_parserr(&message, ns_s_an, i, &record) != 0) break;
+        if (ns_rr_type(record) != ns_t_a || ns_rr_rdlen(record) != 4) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, ns_rr_rdata(record), text, sizeof text);
+        return std::string(text);
+    }
+    raiseHostNotFound(host, ns_msg_getflag(message, ns_f_rcode) == ns_r_noerror ? NO_DATA : NO_RECOVERY);
+}
+
 // The first IPv4 address that `nameServer` gives for `host`, asked as the system's resolver asks
-// its own servers (with their time-outs and retries).
-std::string askNameServer(const std::string& host, const std::string& nameServer) {
+// its own servers (its time-out per attempt and number of attempts), waiting on the platform
+// clock; EIdConnectAborted as soon as `waker` fires.
+std::string askNameServer(const std::string& host, const std::string& nameServer, const Waker* waker) {
     const std::size_t colon = nameServer.rfind(':');
     const std::string ip = colon == std::string::npos ? nameServer : nameServer.substr(0, colon);
     const std::uint16_t port =
         colon == std::string::npos ? 53 : static_cast<std::uint16_t>(std::stoul(nameServer.substr(colon + 1)));
     struct __res_state state {};
     if (::res_ninit(&state) != 0) throw EIdSocketError(0, "Host not found: " + host + " (resolver unavailable)");
-    state.nscount = 1;
-    state.nsaddr_list[0] = makeAddress(ip, port);
-    unsigned char answer[4096];
-    const int length = ::res_nquery(&state, host.c_str(), ns_c_in, ns_t_a, answer, sizeof answer);
-    const int reason = state.res_h_errno;
+    unsigned char query[NS_PACKETSZ];
+    const int queryLength =
+        ::res_nmkquery(&state, ns_o_query, host.c_str(), ns_c_in, ns_t_a, nullptr, 0, nullptr, query, sizeof query);
+    const int attempts = std::max(state.retry, 1);
+    const rtl::Ticks attemptMs = static_cast<rtl::Ticks>(std::max(state.retrans, 1)) * 1000;
     ::res_nclose(&state);
-    std::string address;
-    ns_msg message{};
-    if (length > 0 && ::ns_initparse(answer, length, &message) == 0) {
-        for (int i = 0; i < ns_msg_count(message, ns_s_an) && address.empty(); ++i) {
-            ns_rr record{};
-            if (::ns_parserr(&message, ns_s_an, i, &record) != 0) break;
-            if (ns_rr_type(record) != ns_t_a || ns_rr_rdlen(record) != 4) continue;
-            char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, ns_rr_rdata(record), text, sizeof text);
-            address = text;
+    if (queryLength < 0) raiseHostNotFound(host, NO_RECOVERY);
+
+    Socket socket(newSocket(SOCK_DGRAM));
+    const sockaddr_in server = makeAddress(ip, port);
+    // Connected, so that only that server's datagrams arrive and a closed port is told.
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
+        raiseSocketError(errno);
+    rtl::Clock& clock = rtl::Clock::current();
+    pollfd waits[2] = {{socket.fd(), POLLIN, 0}, {waker ? waker->fd() : -1, POLLIN, 0}};
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (::send(socket.fd(), query, static_cast<std::size_t>(queryLength), MSG_NOSIGNAL) < 0) continue;
+        const rtl::Ticks deadline = clock.ticks() + attemptMs;
+        for (rtl::Ticks now = clock.ticks(); now < deadline; now = clock.ticks()) {
+            const int ready = ::poll(waits, waker ? 2 : 1, clock.descriptorWaitSlice(deadline - now));
+            if (waker && (waits[1].revents & POLLIN)) throw EIdConnectAborted();
+            if (ready <= 0) continue;
+            unsigned char answer[NS_PACKETSZ];
+            const ssize_t length = ::recv(socket.fd(), answer, sizeof answer, 0);
+            // A refusal (nothing listens there) ends this attempt.
+            if (length < 0 && errno != EINTR && errno != EAGAIN) break;
+            if (length <= 0) continue;
+            if (const auto address = addressInAnswer(host, query, answer, static_cast<int>(length))) return *address;
         }
     }
-    if (address.empty())
-        throw EIdSocketError(reason, "Host not found: " + host + " (" + ::hstrerror(reason) + ")");
-    return address;
+    raiseHostNotFound(host, TRY_AGAIN);
 }
 
 } // namespace
@@ -90,6 +132,21 @@ std::string socketErrorText(int code) {
     std::string message = text;
     if (!message.empty()) message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
     return "Socket Error # " + std::to_string(code) + "\r\n" + message + ".";
+}
+
+int reserveDescriptors(int wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    const rlim_t needed = static_cast<rlim_t>(std::max(wanted, 0));
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed &&
+        (limit.rlim_max == RLIM_INFINITY || limit.rlim_cur < limit.rlim_max)) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(limit.rlim_cur);
 }
 
 Waker::Waker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -169,7 +226,7 @@ bool Socket::isAddress(const std::string& host) {
 
 std::string Socket::resolve(const std::string& host, const std::string& nameServer) {
     if (isAddress(host)) return host;
-    if (!nameServer.empty()) return askNameServer(host, nameServer);
+    if (!nameServer.empty()) return askNameServer(host, nameServer, nullptr);
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -183,20 +240,64 @@ std::string Socket::resolve(const std::string& host, const std::string& nameServ
     return endpoint.ip;
 }
 
-Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs) {
+std::string Socket::resolve(const std::string& host, const std::string& nameServer, const Waker& waker) {
+    if (isAddress(host)) return host;
+    if (!nameServer.empty()) return askNameServer(host, nameServer, &waker);
+    // The system's resolver cannot be interrupted: it asks on a thread of its own, which may
+    // outlive this call and shares only this with it.
+    struct LookUp {
+        Waker done;
+        std::mutex mutex;
+        std::string address;
+        std::exception_ptr failure;
+    };
+    auto lookUp = std::make_shared<LookUp>();
+    std::thread([lookUp, host, nameServer] {
+        std::string address;
+        std::exception_ptr failure;
+        try {
+            address = resolve(host, nameServer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(lookUp->mutex);
+            lookUp->address = std::move(address);
+            lookUp->failure = failure;
+        }
+        lookUp->done.wake();
+    }).detach();
+    if (waitReadable(lookUp->done.fd(), -1, &waker) == WaitResult::Woken) throw EIdConnectAborted();
+    std::lock_guard lock(lookUp->mutex);
+    if (lookUp->failure) std::rethrow_exception(lookUp->failure);
+    return lookUp->address;
+}
+
+Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs, const Waker* waker) {
     Socket socket(newSocket(SOCK_STREAM));
     sockaddr_in address = makeAddress(ip, port);
     int flags = ::fcntl(socket.fd_, F_GETFL);
     ::fcntl(socket.fd_, F_SETFL, flags | O_NONBLOCK);
     if (::connect(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS) raiseSocketError(errno);
-        pollfd pending{socket.fd_, POLLOUT, 0};
-        int result;
-        do {
-            result = ::poll(&pending, 1, timeoutMs > 0 ? timeoutMs : -1);
-        } while (result < 0 && errno == EINTR);
-        if (result < 0) raiseSocketError(errno);
-        if (result == 0) throw EIdConnectTimeout();
+        rtl::Clock& clock = rtl::Clock::current();
+        const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(timeoutMs, 0));
+        pollfd pending[2] = {{socket.fd_, POLLOUT, 0}, {waker ? waker->fd() : -1, POLLIN, 0}};
+        for (;;) {
+            int sliceMs = -1;
+            if (timeoutMs > 0) {
+                const rtl::Ticks now = clock.ticks();
+                if (now >= deadline) throw EIdConnectTimeout();
+                sliceMs = clock.descriptorWaitSlice(deadline - now);
+            }
+            const int result = ::poll(pending, waker ? 2 : 1, sliceMs);
+            if (result < 0) {
+                if (errno == EINTR) continue;
+                raiseSocketError(errno);
+            }
+            if (waker && (pending[1].revents & POLLIN)) throw EIdConnectAborted();
+            if (result > 0) break;
+        }
         int error = 0;
         socklen_t length = sizeof error;
         ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &length);

@@ -36,6 +36,12 @@ private:
     int fd_ = -1;
 };
 
+// Fires a waker from a stop callback (std::stop_callback<WakeOnStop>).
+struct WakeOnStop {
+    Waker* waker;
+    void operator()() const { waker->wake(); }
+};
+
 enum class WaitResult { Ready, TimedOut, Woken };
 
 // Waits until `fd` is readable, `timeoutMs` passed (negative: no limit) or `waker` fired.
@@ -56,13 +62,19 @@ public:
 
     // IPv4 address of `host` (a dotted address or a name), raising EIdSocketError when unknown.
     // A name is looked up by the system's resolver, or by asking `nameServer` ("address" or
-    // "address:port", port 53 by default) when one is given. Blocks for as long as the look-up.
+    // "address:port", port 53 by default) when one is given, with the resolver's time-outs on the
+    // platform clock. Blocks for as long as the look-up.
     static std::string resolve(const std::string& host, const std::string& nameServer = "");
+    // The same, given up as soon as `waker` fires (raising EIdConnectAborted). A look-up by the
+    // system's resolver, which cannot be interrupted, then ends on a thread of its own.
+    static std::string resolve(const std::string& host, const std::string& nameServer, const Waker& waker);
     // Whether `host` is a dotted IPv4 address.
     static bool isAddress(const std::string& host);
-    // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system. Raises
-    // EIdConnectTimeout or EIdSocketError.
-    static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs);
+    // Connects to host:port; `timeoutMs` <= 0 leaves the limit to the system, otherwise it runs
+    // on the platform clock. Raises EIdConnectTimeout or EIdSocketError, and EIdConnectAborted as
+    // soon as `waker` fires.
+    static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs,
+                             const Waker* waker = nullptr);
     // A listening socket with SO_REUSEADDR (so a port binds again at once after a stop).
     // An empty `ip` means every local address. Raises EIdCouldNotBindSocket.
     static Socket listenTcp(const std::string& ip, std::uint16_t port, int backlog);
@@ -109,6 +121,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Makes room for `wanted` open descriptors in this process, raising its limit as far as the
+// system allows; gives how many the limit allows now.
+int reserveDescriptors(int wanted);
 
 // "Socket Error # <code>" and the system's text for it, on two lines.
 std::string socketErrorText(int code);

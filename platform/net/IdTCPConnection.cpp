@@ -20,6 +20,11 @@ void TIdTCPConnection::OpenSocket(idnet::Socket socket) {
     opened_ = true;
 }
 
+void TIdTCPConnection::SetStopToken(std::stop_token token) {
+    stopToken_ = token;
+    IOHandler->SetStopToken(std::move(token));
+}
+
 void TIdTCPConnection::Disconnect() {
     if (!opened_) return;
     opened_ = false;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 enum TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected, hsStatusText };
 
@@ -37,10 +38,14 @@ public:
 
     bool Connected() { return IOHandler->Connected(); }
     virtual void Disconnect();
+    // Once a stop is requested through `token` (from any thread), a connect in progress raises
+    // EIdConnectAborted and a read's wait ends as on a time-out. Set before connecting.
+    void SetStopToken(std::stop_token token);
 
 protected:
     void DoStatus(TIdStatus status, const String& text);
     // Attaches a freshly connected socket and records both of its addresses.
     void OpenSocket(idnet::Socket socket);
     bool opened_ = false;
+    std::stop_token stopToken_;
 };

@@ -1,11 +1,27 @@
 #include "platform/net/IdThreadComponent.h"
 
+#include "platform/rtl/Clock.h"
+
+#include <condition_variable>
 #include <pthread.h>
 
 class TIdThreadComponent::RunThread : public TThread {
 public:
     explicit RunThread(TIdThreadComponent& component) : TThread(true), component_(component) {}
     using TThread::Terminated;
+
+    void requestStop() {
+        {
+            std::lock_guard lock(stopMutex);
+            Terminate();
+        }
+        stopChanged.notify_all();
+        stopSource.request_stop();
+    }
+
+    std::stop_source stopSource;
+    std::mutex stopMutex;
+    std::condition_variable stopChanged;
 
 protected:
     void Execute() override { component_.run(*this); }
@@ -15,7 +31,7 @@ private:
 };
 
 void TIdThreadComponent::ThreadDeleter::operator()(RunThread* thread) const {
-    thread->Terminate();
+    thread->requestStop();
     thread->WaitFor();
     thread->Free();
 }
@@ -33,7 +49,7 @@ void TIdThreadComponent::Start() {
 }
 
 void TIdThreadComponent::Stop() {
-    if (thread_) thread_->Terminate();
+    if (thread_) thread_->requestStop();
 }
 
 void TIdThreadComponent::TerminateAndWaitFor() {
@@ -47,6 +63,23 @@ void TIdThreadComponent::WaitFor() {
 
 bool TIdThreadComponent::Stopped() const {
     return !thread_ || thread_->Terminated() || thread_->Finished();
+}
+
+std::stop_token TIdThreadComponent::StopToken() const {
+    return thread_ ? thread_->stopSource.get_token() : std::stop_token();
+}
+
+bool TIdThreadComponent::WaitForStop(std::uint32_t milliseconds) {
+    if (!thread_) return true;
+    RunThread& thread = *thread_;
+    const auto stopped = [&thread] { return thread.Terminated(); };
+    std::unique_lock lock(thread.stopMutex);
+    if (milliseconds == INFINITE) {
+        thread.stopChanged.wait(lock, stopped);
+        return true;
+    }
+    rtl::Clock& clock = rtl::Clock::current();
+    return clock.waitUntil(lock, thread.stopChanged, clock.ticks() + milliseconds, stopped);
 }
 
 String TIdThreadComponent::FatalExceptionMessage() const {

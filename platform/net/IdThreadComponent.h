@@ -4,15 +4,17 @@
 //
 // Thread safety: Start, Stop, TerminateAndWaitFor, WaitFor and the destructor are called by the
 // owner's thread; Stopped, Terminated and Active may be polled from any thread, typically by
-// OnRun itself. OnRun and OnException run on the component's thread. A wait on the
-// user-interface thread serves Synchronize/Queue requests, so OnRun may synchronise while the
-// owner stops it.
+// OnRun itself, and StopToken and WaitForStop are called by OnRun. OnRun and OnException run on
+// the component's thread. A wait on the user-interface thread serves Synchronize/Queue requests,
+// so OnRun may synchronise while the owner stops it.
 
 #include "platform/rtl/Classes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 enum TIdThreadStopMode { smTerminate, smSuspend };
 
@@ -39,7 +41,8 @@ public:
 
     // Starts a new run. A run still ending is waited for first; a running one is left alone.
     void Start();
-    // Asks the run to end after the running OnRun; does not wait.
+    // Asks the run to end after the running OnRun, and ends its waits that listen for the stop
+    // (WaitForStop, and those given StopToken); does not wait.
     void Stop();
     void Terminate() { Stop(); }
     // Stop, then wait until OnRun has returned.
@@ -51,6 +54,13 @@ public:
     bool Stopped() const;
     bool Terminated() const { return Stopped(); }
     bool Active() const { return !Stopped(); }
+    // The current run's stop request as a token, for waits of OnRun that take one (a
+    // connection's stop token). Empty before the first Start.
+    std::stop_token StopToken() const;
+    // Waits `milliseconds` on the platform clock (INFINITE: without limit), or until Stop is
+    // called; gives whether the run was asked to stop. Called by OnRun.
+    bool WaitForStop(std::uint32_t milliseconds);
+
     // The text of the last exception that ended a run without an OnException handler.
     String FatalExceptionMessage() const;
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace idnet {
 
 // What is known of each host name. Shared with the look-up threads, which write only `address`,
-// `error`, `errorCode`, `running` and `finished` under the mutex and never touch the clock (a
-// test's clock may be gone when a slow look-up ends).
+// `error`, `errorCode`, `running` and `finished` under the mutex.
 struct NameCache {
     struct Entry {
         std::string address; // dotted IPv4 of the last look-up that found one
@@ -22,23 +22,32 @@ struct NameCache {
         bool finished = false;     // a look-up ended since the caller last looked
         bool failed = false;       // the last look-up found nothing
         std::uint64_t renewAt = 0; // platform clock ticks; 0: at once
+        // The last look-up that asked the client's own name server; joined by the next one or
+        // when the client goes.
+        std::thread asking;
     };
     std::mutex mutex;
     std::map<std::string, Entry> entries;
+    // Fired when the client goes: a look-up asking a name server ends at once.
+    Waker cancel;
 };
 
 namespace {
 
-// Starts a look-up of `host` on a thread of its own; the caller holds the cache's mutex.
+// Starts a look-up of `host` on a thread of its own; the caller holds the cache's mutex. One that
+// asks the client's name server ends with the client; one by the system's resolver, which cannot
+// be interrupted, may outlive it and shares only the cache with it.
 void startLookUp(const std::shared_ptr<NameCache>& cache, NameCache::Entry& entry, const std::string& host,
                  const std::string& nameServer) {
     entry.running = true;
-    std::thread([cache, host, nameServer] {
+    std::thread lookUp([cache, host, nameServer] {
         std::string address;
         std::string error;
         int code = 0;
         try {
-            address = Socket::resolve(host, nameServer);
+            address = nameServer.empty() ? Socket::resolve(host) : Socket::resolve(host, nameServer, cache->cancel);
+        } catch (const EIdConnectAborted&) {
+            return;
         } catch (const EIdSocketError& failure) {
             error = failure.Message();
             code = failure.LastError;
@@ -54,7 +63,13 @@ void startLookUp(const std::shared_ptr<NameCache>& cache, NameCache::Entry& entr
             done.error = error;
             done.errorCode = code;
         }
-    }).detach();
+    });
+    // The previous look-up of this name has ended (it is not running): joined at once.
+    if (entry.asking.joinable()) entry.asking.join();
+    if (nameServer.empty())
+        lookUp.detach();
+    else
+        entry.asking = std::move(lookUp);
 }
 
 } // namespace
@@ -62,7 +77,17 @@ void startLookUp(const std::shared_ptr<NameCache>& cache, NameCache::Entry& entr
 } // namespace idnet
 
 TIdUDPClient::TIdUDPClient() : names_(std::make_shared<idnet::NameCache>()) {}
-TIdUDPClient::~TIdUDPClient() = default;
+
+TIdUDPClient::~TIdUDPClient() {
+    names_->cancel.wake();
+    std::vector<std::thread> asking;
+    {
+        std::lock_guard lock(names_->mutex);
+        for (auto& [host, entry] : names_->entries)
+            if (entry.asking.joinable()) asking.push_back(std::move(entry.asking));
+    }
+    for (std::thread& lookUp : asking) lookUp.join();
+}
 
 void TIdUDPClient::Prepare(const String& host) {
     if (host.empty() || idnet::Socket::isAddress(host))

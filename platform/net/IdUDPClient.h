@@ -8,7 +8,8 @@
 // tried again after a while.
 //
 // Thread safety: one thread at a time (the forwarder's caller serialises its use). The look-up
-// threads share only their own state with the client and may outlive it.
+// threads share only their own state with the client; those that ask the client's NameServer end
+// with it, those of the system's resolver (which cannot be interrupted) may outlive it.
 
 #include "platform/net/IdGlobal.h"
 #include "platform/rtl/SysUtils.h"

@@ -177,6 +177,28 @@ protected:
         window.btnDisconnectClick(nullptr);
     }
 
+    // Stop, as the button presses it, on a clock that nobody moves: gives whether it returned
+    // without waiting for any timer. Were it to wait, a helper moves the clock on after five
+    // seconds of real time, so that the test fails rather than hangs.
+    bool stopsWithoutTimePassing() {
+        const rtl::Ticks before = clock->ticks();
+        std::atomic<bool> stopped{false};
+        std::thread rescue([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!stopped && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (stopped)
+                return;
+            ClockDriver driver(*clock);
+            while (!stopped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        window.btnDisconnectClick(nullptr);
+        stopped = true;
+        rescue.join();
+        return clock->ticks() == before && window.receiveThread->Stopped() && window.snapshotThread->Stopped();
+    }
+
     std::string status() const { return window.lblStatus->Caption(); }
     bool waitForStatus(const std::string& text) {
         return serveUntil([&] { return status() == text; });

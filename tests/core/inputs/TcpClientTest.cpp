@@ -94,28 +94,54 @@ TEST_F(TcpClientInput, SentenceResetsTheIdleTime) {
     EXPECT_FALSE(server.peerClosed(400));
 }
 
-TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopWaitsForThePauseToEnd) {
+TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsThePauseAtOnce) {
     configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", freePort());
     start();
     awaitPause();
     serveFor(20);
     EXPECT_NE(status().find("refused"), std::string::npos) << status();
     EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode->Caption() + "\r\nStatus: " + status());
+    EXPECT_TRUE(stopsWithoutTimePassing());
+}
 
-    // Stop, pressed during the pause, returns once the pause has run its 5 s, not before.
-    std::atomic<bool> stopped{false};
-    std::thread clockHand([&] {
-        clock->advance(4999);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(stopped);
-        ClockDriver driver(*clock);
-        while (!stopped)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    window.btnDisconnectClick(nullptr);
-    stopped = true;
-    clockHand.join();
-    EXPECT_TRUE(window.receiveThread->Stopped());
+TEST_F(TcpClientInput, StopEndsAConnectToAnAddressThatDoesNotAnswer) {
+    nettest::UnansweringListener listener;
+    configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", listener.port());
+    start();
+    ASSERT_TRUE(waitForStatus("Connecting to 127.0.0.1."));
+    serveFor(100);
+    EXPECT_EQ(status(), "Connecting to 127.0.0.1.");
+
+    EXPECT_TRUE(stopsWithoutTimePassing());
+    EXPECT_EQ(status(), "Connect aborted.");
+}
+
+TEST_F(TcpClientInput, StopEndsAReadAtOnce) {
+    connect();
+    server.send(vdm(211000007) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
+    // The client now waits for the next line, which does not come.
+    EXPECT_TRUE(stopsWithoutTimePassing());
+    EXPECT_EQ(status(), "Disconnected.");
+    EXPECT_TRUE(server.peerClosed());
+}
+
+TEST_F(TcpClientInput, SettingTheWallClockDoesNotEndOrKeepASilentConnection) {
+    connect();
+    server.send(vdm(211000008) + "\r\n");
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
+    // A day forward: the connection is not taken for silent.
+    clock->setWallTime(clock->wallTime() + std::chrono::hours(24));
+    clock->advance(1000);
+    EXPECT_FALSE(server.peerClosed(400));
+    // A day back: silence still ends it 300 s after the last line.
+    clock->setWallTime(clock->wallTime() - std::chrono::hours(48));
+    clock->advance(299 * 1000);
+    server.send("\r\n");
+    EXPECT_FALSE(server.peerClosed(400));
+    clock->advance(1000);
+    server.send("\r\n");
+    EXPECT_TRUE(server.peerClosed());
 }
 
 } // namespace

@@ -1,12 +1,22 @@
 #include "KmlTestSupport.h"
+#include "tests/core/settings/TestFiles.h"
+#include "tests/support/ClockDriver.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <iostream>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace kml_test;
 
@@ -160,6 +170,7 @@ TEST_F(HttpServerTest, DocumentPathsGiveTheKmlDocument) {
 TEST_F(HttpServerTest, KmzAnswerHasItsTypeAndLength) {
     addTwoVessels();
     station->useKmz = true;
+    station->publishSettings();
     const HttpAnswer answer = curlGet("/");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.contentType.rfind("application/vnd.google-earth.kmz", 0), 0u) << answer.contentType;
@@ -174,6 +185,7 @@ TEST_F(HttpServerTest, KmzAnswerHasItsTypeAndLength) {
 
 TEST_F(HttpServerTest, FailedPackingSendsTheKmlTextAsKml) {
     station->useKmz = true;
+    station->publishSettings();
     station->kmzCapacity = 100; // too small for any document
     const HttpAnswer answer = curlGet("/");
     EXPECT_EQ(answer.contentType, "application/vnd.google-earth.kml+xml; charset=utf-8");
@@ -352,12 +364,171 @@ TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
     TfrmMain station(folder.path());
     EXPECT_EQ(station.httpServer->DefaultPort, 7080);
     EXPECT_EQ(station.httpServer->ListenQueue, 250);
-    EXPECT_EQ(station.httpServer->MaxConnections, 500);
     EXPECT_EQ(station.httpServer->Bindings.Count(), 0);
     // One client address cannot hold the server: its connections are limited, idle ones closed,
-    // and requests carry no body.
+    // and requests carry no body. Fifty addresses at their limit still leave room for more.
     EXPECT_GT(station.httpServer->MaxConnectionsPerAddress, 0);
-    EXPECT_LT(station.httpServer->MaxConnectionsPerAddress, 500);
+    EXPECT_GT(station.httpServer->MaxConnections, 50 * station.httpServer->MaxConnectionsPerAddress);
     EXPECT_GT(station.httpServer->ConnectionTimeout, 0);
     EXPECT_EQ(station.httpServer->MaxRequestBodySize, 0);
+}
+
+namespace {
+
+// Threads of this process now.
+int threadCount() {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (dirent* entry = ::readdir(tasks))
+        count += entry->d_name[0] != '.';
+    ::closedir(tasks);
+    return count;
+}
+
+// A connection to 127.0.0.1:`port` from the loopback address `source` (all of 127/8 is this
+// computer); -1 when it cannot be made.
+int connectFrom(const std::string& source, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
+    constexpr int addresses = 50;
+    constexpr int perAddress = 20;
+    // Both ends of every connection are descriptors of this process.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * addresses * perAddress + 256)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    const int threadsBefore = threadCount();
+
+    std::vector<int> idle;
+    for (int a = 0; a < addresses; ++a) {
+        const std::string source = "127.0.1." + std::to_string(a + 1);
+        for (int k = 0; k < perAddress; ++k) {
+            const int fd = connectFrom(source, port);
+            ASSERT_GE(fd, 0) << source;
+            idle.push_back(fd);
+        }
+    }
+    // The server closes what passes an address's share and keeps the rest, silent as they are.
+    const int perAddressLimit = station->httpServer->MaxConnectionsPerAddress;
+    const int expectedHeld = addresses * std::min(perAddress, perAddressLimit);
+    int held = 0;
+    const auto settleLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        held = 0;
+        for (int fd : idle) {
+            pollfd polled{fd, POLLIN, 0};
+            held += ::poll(&polled, 1, 0) == 0;
+        }
+    } while (held != expectedHeld && std::chrono::steady_clock::now() < settleLimit &&
+             (std::this_thread::sleep_for(std::chrono::milliseconds(20)), true));
+    EXPECT_EQ(held, expectedHeld);
+    const int threadsWhileIdle = threadCount();
+    EXPECT_EQ(threadsWhileIdle, threadsBefore) << "idle connections took threads";
+
+    // A viewer from yet another address gets the document at once.
+    addTwoVessels();
+    const auto asked = std::chrono::steady_clock::now();
+    std::string code;
+    runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 5 --interface 127.0.2.1 '" + url("/") + "'", &code);
+    const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(code, "200");
+    EXPECT_LT(served, std::chrono::seconds(5));
+    std::cout << "held " << held << " idle connections from " << addresses << " addresses with "
+              << threadsWhileIdle - threadsBefore << " more threads; the viewer was served in " << served.count()
+              << " ms; threads at the server's start and after the viewer: " << threadsBefore << ", " << threadCount()
+              << std::endl;
+    for (int fd : idle)
+        ::close(fd);
+}
+
+namespace {
+
+// The text between the first `open` from `from` on and the `close` after it; "" without one.
+std::string between(const std::string& text, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+    const std::size_t start = text.find(open, from);
+    if (start == std::string::npos)
+        return "";
+    const std::size_t end = text.find(close, start + open.size());
+    return end == std::string::npos ? "" : text.substr(start + open.size(), end - start - open.size());
+}
+
+// The station's name as a document gives it twice: in its data and as its own name.
+std::pair<std::string, std::string> stationNames(const std::string& document) {
+    return {between(document, "<StationName>", "</StationName>"),
+            between(document, "<name>", "</name>", document.find("</Data>"))};
+}
+
+} // namespace
+
+TEST_F(HttpServerTest, SettingsReloadedWhileServingReachEveryDocumentWhole) {
+    // Two settings files that give the station different names, put in place in turn.
+    const std::string north = folder.file("north.db");
+    const std::string south = folder.file("south.db");
+    for (const auto& [file, name] : {std::pair{north, "North Quay"}, std::pair{south, "South Quay & Pier"}})
+        settings_test::runSqliteTool(file, settings_test::allTables() +
+                                               "INSERT INTO misc ([NAME],[DESC]) VALUES ('SITE_NAME','" + name + "');");
+    const std::set<std::string> names = {"North Quay", "South Quay &amp; Pier"};
+    addTwoVessels();
+    station->exportEnabled = true;
+    station->exportInterval = 60;
+    auto load = [&](const std::string& file) {
+        std::filesystem::copy_file(file, station->paramsPath, std::filesystem::copy_options::overwrite_existing);
+        station->loadSettings();
+    };
+    load(north);
+    station->snapshotThread->Start();
+    ASSERT_TRUE(clock->awaitSleepers(1));
+
+    // A viewer asks for the document again and again while the station reloads its settings and
+    // exports every minute of its clock.
+    std::atomic<bool> done{false};
+    std::vector<std::pair<std::string, std::string>> served;
+    std::thread viewer([&] {
+        RawConnection connection("127.0.0.1", port);
+        while (!done) {
+            const HttpAnswer answer = connection.get("/", "station");
+            if (answer.status != 200)
+                break;
+            served.push_back(stationNames(answer.body));
+        }
+    });
+    for (int round = 1; round <= 40; ++round) {
+        load(round % 2 ? south : north);
+        clock->advance(60000);
+    }
+    done = true;
+    {
+        // The last request or export may be waiting for the builder, on the clock.
+        testing_support::ClockDriver driver(*clock);
+        viewer.join();
+        station->snapshotThread->TerminateAndWaitFor();
+    }
+
+    // Each document carries one name, whole, in both places.
+    ASSERT_FALSE(served.empty());
+    for (const auto& [data, name] : served) {
+        EXPECT_EQ(data, name);
+        EXPECT_EQ(names.count(data), 1u) << data;
+    }
+    const auto exported = stationNames(readFile(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+    EXPECT_EQ(exported.first, exported.second);
+    EXPECT_EQ(names.count(exported.first), 1u) << exported.first;
 }

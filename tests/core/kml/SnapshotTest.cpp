@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 using namespace kml_test;
@@ -84,6 +86,15 @@ protected:
         std::lock_guard lock(station->vessels.mutex());
         return station->vessels.count();
     }
+    // Starts the thread on the settings as the test set them, and waits for its first pass.
+    void startThread() {
+        station->publishSettings();
+        station->snapshotThread->Start();
+        ASSERT_TRUE(clock->awaitSleepers(1));
+    }
+    void stopThread() {
+        station->snapshotThread->TerminateAndWaitFor();
+    }
 };
 
 } // namespace
@@ -158,16 +169,68 @@ TEST_F(FtpUploadTest, TransferFailureStillDisconnectsSoTheNextUploadWorks) {
     EXPECT_EQ(readFile(server.file("later/aisQuaymorSnapshot.kmz")), exportFile());
 }
 
-TEST_F(FtpUploadTest, MissingExportFileFailsAtLogin) {
+TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     ASSERT_TRUE(server.started());
-    // The program folder's place is taken by a file, so nothing can be exported.
-    writeFile(folder.file("blocked"), "x");
-    station->programFolder = folder.file("blocked") + "/";
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kmz");
+    const std::string part = exported + ".part";
+    const std::string uploaded = server.file("incoming/aisQuaymorSnapshot.kmz");
     exportNow();
-    const auto shown = balloons();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].first.rfind("Can't create directory: ", 0), 0u);
-    EXPECT_EQ(shown[1].first.rfind("FTP login to 127.0.0.1 ", 0), 0u) << shown[1].first;
+    ASSERT_TRUE(balloons().empty());
+    const std::string lastGood = readFile(exported);
+    ASSERT_EQ(readFile(uploaded), lastGood);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        std::string balloon;
+    };
+    const Case cases[] = {
+        {"packing failed", [&] { station->kmzCapacity = 100; }, [&] { station->kmzCapacity = 10000000; },
+         "Can't add file to zip!"},
+        // The file beside the export file that takes the new document cannot be made.
+        {"file not writable", [&] { std::filesystem::create_directory(part); },
+         [&] { std::filesystem::remove(part); }, "Can't open file " + exported + " for writing!"},
+        // The disk fills up halfway through.
+        {"write cut short", [&] { std::filesystem::create_symlink("/dev/full", part); }, [] {},
+         "Can't write file " + exported + "!"},
+        {"program folder taken by a file",
+         [&] {
+             writeFile(folder.file("blocked"), "x");
+             station->programFolder = folder.file("blocked") + "/";
+         },
+         [&] { station->programFolder = folder.path(); },
+         "Can't create directory: " + folder.file("blocked") + "/kml_export"},
+    };
+    std::uint32_t later = 311000000;
+    for (const Case& c : cases) {
+        // Each failing export has a document of its own to lose: one vessel more each time.
+        addVessel(makeVessel(++later, "LATER"));
+        shell::NotificationArea::current().clearRequests();
+        c.arrange();
+        exportNow();
+        c.undo();
+        const auto shown = balloons();
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0], std::make_pair(String(c.balloon), String("AIS Quaymor info"))) << c.what;
+        // The server keeps the last whole file, and so does the export folder, with nothing
+        // half-written beside it.
+        EXPECT_EQ(readFile(uploaded), lastGood) << c.what;
+        EXPECT_EQ(readFile(exported), lastGood) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part))) << c.what;
+    }
+
+    // The next good export goes out whole: the server's copy unpacks (by unzip) to the document
+    // with every vessel added meanwhile.
+    shell::NotificationArea::current().clearRequests();
+    exportNow();
+    EXPECT_TRUE(balloons().empty());
+    ASSERT_NE(readFile(exported), lastGood);
+    EXPECT_EQ(readFile(uploaded), readFile(exported));
+    std::string unpacked;
+    ASSERT_EQ(runCommand("unzip -p '" + uploaded + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+    EXPECT_EQ(countOf(unpacked, "<name>LATER</name>"), std::size(cases));
+    EXPECT_EQ(unpacked.substr(unpacked.size() - 17), "</Document></kml>");
 }
 
 TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
@@ -210,9 +273,8 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_FALSE(station->snapshotThread->Loop);
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
 
-    station->snapshotThread->Start();
     // The first pass has run once the thread sleeps: nothing is exported at the start.
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    startThread();
     EXPECT_FALSE(std::filesystem::exists(exported));
 
     // The pass at 299 s purges (which shows that it ran) and then sleeps again.
@@ -244,8 +306,7 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     stale.lastSeen = fixedNow - 100;
     addVessel(stale);
     station->lblMaxDistance->SetCaption("? nm");
-    station->snapshotThread->Start();
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    startThread();
     EXPECT_EQ(vesselCount(), 1u);
     clock->advance(120000);
     ASSERT_TRUE(eventually([&] { return vesselCount() == 0; }));
@@ -256,4 +317,53 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("kml_export")));
     // Without a known station position the maximum distance is not shown.
     EXPECT_EQ(station->lblMaxDistance->Caption(), "? nm");
+}
+
+TEST_F(SnapshotThreadTest, SettingTheWallClockNeitherHoldsUpNorHastensPurgeAndExport) {
+    station->exportEnabled = true;
+    station->exportInterval = 300;
+    station->vesselExpiry = 600;
+    station->stationPositionKnown = true;
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
+    struct Case {
+        const char* what;
+        std::time_t jump; // seconds the wall clock is set by, just after the start
+    };
+    for (const Case& c : {Case{"set back a day", -86400}, Case{"set forward a day", 86400}}) {
+        clock->setWallTime(std::chrono::system_clock::from_time_t(fixedNow));
+        startThread();
+        const std::time_t wallNow = fixedNow + c.jump;
+        clock->setWallTime(std::chrono::system_clock::from_time_t(wallNow));
+        // Heard after the clock was set: one long ago, one just now.
+        TVessel stale = makeVessel(1, "STALE");
+        stale.lastSeen = wallNow - 700;
+        stale.distance = 7.5;
+        addVessel(stale);
+        TVessel fresh = makeVessel(2, "FRESH");
+        fresh.lastSeen = wallNow;
+        fresh.distance = 12.5;
+        addVessel(fresh);
+
+        clock->advance(59000);
+        ASSERT_TRUE(clock->awaitSleepers(1));
+        EXPECT_EQ(vesselCount(), 2u) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
+
+        // A minute after the start, by the monotonic clock, the list is purged.
+        clock->advance(1000);
+        ASSERT_TRUE(eventually([&] { return vesselCount() == 1; })) << c.what;
+        EXPECT_TRUE(eventually([&] { return station->lblMaxDistance->Caption() == "12.50 nm"; })) << c.what;
+        ASSERT_TRUE(clock->awaitSleepers(1));
+        EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
+
+        // The export interval after the start, the document is written.
+        clock->advance(240000);
+        EXPECT_TRUE(eventually([&] { return std::filesystem::exists(exported); })) << c.what;
+        stopThread();
+
+        std::filesystem::remove_all(folder.file("kml_export"));
+        std::lock_guard lock(station->vessels.mutex());
+        station->vessels.vessels().clear();
+        station->maxDistance = 0.0;
+    }
 }

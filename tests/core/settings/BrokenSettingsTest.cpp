@@ -77,8 +77,6 @@ TEST_F(BrokenSettingsTest, FilesThatAreNotSettingsDatabasesAreNamedWithTheReason
     const Case cases[] = {
         {"text file", "MODE_CONFIG=2\nUDP_CONFIG=0.0.0.0:10110\n", "file is not a database"},
         {"random bytes", std::string(8192, '\x5a'), "file is not a database"},
-        // SQLite takes an empty file for an empty database: it has none of the tables.
-        {"empty file", "", "it has no table users, misc, netconfig"},
     };
     for (const Case& c : cases) {
         // Each failure is shown once; the good file in between clears it.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,6 +121,62 @@ TEST_F(StationSettingsTest, InaccessibleFileIsReportedOncePerFailure) {
     std::filesystem::remove_all(other.path() + "gone");
     station.loadSettings();
     EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
+}
+
+TEST_F(StationSettingsTest, FileThatCannotBeOpenedIsReportedAndTheSettingsStay) {
+    writeSettings(netconfig("MODE_CONFIG", "", 2) + netconfig("UDP_CONFIG", "0.0.0.0", 10110) +
+                  miscValue("AUTO_CONNECT", 1) + miscText("SITE_NAME", "North Pier") + miscValue("ENABLE_FTP", 1) +
+                  miscText("FTP_HOST", "ftp.example") + miscText("FTP_USER", "station"));
+    frm.loadSettings();
+    ASSERT_EQ(frm.inputMode, TfrmMain::modeUdp);
+
+    // A params.db that SQLite cannot open at all (here a folder of that name, which the sqlite3
+    // tool refuses too).
+    std::filesystem::remove(frm.paramsPath);
+    std::filesystem::create_directory(frm.paramsPath);
+    ASSERT_NE(std::system(("sqlite3 '" + frm.paramsPath + "' 'SELECT 1' 2>/dev/null").c_str()), 0);
+    frm.loadSettings();
+    frm.loadSettings();
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
+    for (const auto* settings : {static_cast<const TStationSettings*>(&frm), frm.publishedSettings().get()}) {
+        EXPECT_EQ(settings->inputMode, TfrmMain::modeUdp);
+        EXPECT_EQ(settings->port, 10110u);
+        EXPECT_EQ(settings->host, "0.0.0.0");
+        EXPECT_TRUE(settings->autoConnect);
+        EXPECT_EQ(settings->siteName, "North Pier");
+        EXPECT_TRUE(settings->ftpEnabled);
+        EXPECT_EQ(settings->ftpHost, "ftp.example");
+        EXPECT_EQ(settings->ftpUser, "station");
+    }
+}
+
+TEST_F(StationSettingsTest, EmptyFileOfAnInterruptedFirstStartIsANewFile) {
+    // The file exists from the first start's opening on; its tables come after.
+    std::ofstream(frm.paramsPath, std::ios::binary).close();
+    ASSERT_EQ(std::filesystem::file_size(frm.paramsPath), 0u);
+    frm.loadSettings();
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(frm.inputMode, TfrmMain::modeTcpClient);
+    EXPECT_EQ(frm.port, 4001u);
+
+    // The sqlite3 tool finds the three tables, empty.
+    std::string tables;
+    if (FILE* pipe = ::popen(("sqlite3 -batch '" + frm.paramsPath +
+                              "' \"SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"
+                              " SELECT count(*) FROM users, misc, netconfig;\"")
+                                 .c_str(),
+                             "r")) {
+        char buffer[256];
+        while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+            tables.append(buffer, read);
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(tables, "users\nmisc\nnetconfig\n0\n");
+
+    // From now on it is read as any settings file, without a report.
+    frm.loadSettings();
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(frm.inputMode, 0);
 }
 
 TEST_F(StationSettingsTest, FileThatIsNotADatabaseIsReportedAndTheSettingsStay) {

@@ -209,10 +209,28 @@ TEST_F(HttpServer, IdleConnectionsAreClosedAfterTheTimeOut) {
     ::close(answered);
 }
 
+// What arrives on `fd` until `text` has come or the connection ends.
+std::string receiveUntil(int fd, const std::string& text) {
+    std::string received;
+    char chunk[4096];
+    while (received.find(text) == std::string::npos) {
+        const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(count));
+    }
+    return received;
+}
+
 TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
     restartWith(server, [](TIdHTTPServer& s) { s.MaxConnectionsPerAddress = 2; });
     const int first = rawConnect(server.Bindings[0]->Port);
     const int second = rawConnect(server.Bindings[0]->Port);
+    // Both are served, and so counted, before the third comes: the engine's threads take new
+    // connections side by side, and the limit falls on whichever is counted last.
+    for (int held : {first, second}) {
+        sendText(held, "GET /doc HTTP/1.1\r\nHost: a\r\n\r\n");
+        EXPECT_NE(receiveUntil(held, "</kml>").find("<kml>a</kml>"), std::string::npos);
+    }
     // The third from 127.0.0.1 is accepted by the system and closed by the server at once.
     const int third = rawConnect(server.Bindings[0]->Port);
     ASSERT_GE(third, 0);
@@ -239,28 +257,37 @@ TEST_F(HttpServer, BodiesBeyondTheLimitAreRefusedBeforeTheHandler) {
     restartWith(server, [&](TIdHTTPServer& s) {
         s.MaxRequestBodySize = 10;
         s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+            std::lock_guard<std::mutex> lock(mutex);
             posted = request->PostData;
             response->ContentText = "taken";
         };
     });
+    // Read after the answer came, which the handler's thread does not tell this thread by itself.
+    auto postedNow = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return posted;
+    };
     EXPECT_EQ(bodyOf(run("curl -s -i --data-binary 0123456789 '" + base + "/post'")), "taken");
-    EXPECT_EQ(posted, "0123456789");
-    posted = "none";
+    EXPECT_EQ(postedNow(), "0123456789");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        posted = "none";
+    }
     const std::string refused = run("curl -s -i --data-binary 0123456789A '" + base + "/post'");
     EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused;
-    EXPECT_EQ(posted, "none");
+    EXPECT_EQ(postedNow(), "none");
     // Chunked: the length shows only as the body arrives, and the connection is cut when it
     // passes the limit.
     const std::string chunked =
         run("curl -s -i -H 'Transfer-Encoding: chunked' --data-binary 0123456789ABCDEF '" + base + "/post'");
     EXPECT_EQ(chunked.find("HTTP/1.1 200"), std::string::npos) << chunked;
-    EXPECT_EQ(posted, "none");
+    EXPECT_EQ(postedNow(), "none");
     // With no body allowed at all, a chunked request is refused before its body.
     restartWith(server, [](TIdHTTPServer& s) { s.MaxRequestBodySize = 0; });
     const std::string none =
         run("curl -s -i -H 'Transfer-Encoding: chunked' --data-binary 0 '" + base + "/post'");
     EXPECT_EQ(none.rfind("HTTP/1.1 413", 0), 0u) << none;
-    EXPECT_EQ(posted, "none");
+    EXPECT_EQ(postedNow(), "none");
 }
 
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {

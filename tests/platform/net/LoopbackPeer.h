@@ -22,6 +22,39 @@ inline sockaddr_in loopback(std::uint16_t port) {
     return address;
 }
 
+// A listening socket on 127.0.0.1 whose queue of connections not yet accepted is full: the system
+// drops every further connection request unanswered, as a host that is down does, so that a
+// connect to it waits for its time-out.
+class UnansweringListener {
+public:
+    UnansweringListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 0) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("listen failed");
+        port_ = ntohs(address.sin_port);
+        // A queue of length 0 holds one connection; the second fills it for certain.
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~UnansweringListener() {
+        for (int filler : fillers_) ::close(filler);
+        ::close(fd_);
+    }
+    UnansweringListener(const UnansweringListener&) = delete;
+    UnansweringListener& operator=(const UnansweringListener&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    int fillers_[2] = {-1, -1};
+};
+
 // A listening socket on 127.0.0.1 at a port the system picks.
 class RawListener {
 public:

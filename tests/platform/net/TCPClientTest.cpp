@@ -1,11 +1,13 @@
 #include "platform/net/IdTCPClient.h"
 
 #include "LoopbackPeer.h"
+#include "NameServerPeer.h"
 #include "tests/support/ReadCountingClock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -157,4 +159,68 @@ TEST(TCPClient, DisconnectFromAnotherThreadEndsABlockedRead) {
     EXPECT_THROW(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), EIdException);
     stopper.join();
     EXPECT_FALSE(client.Connected());
+}
+
+TEST(TCPClient, StopRequestEndsAConnectThatGetsNoAnswerAndAWaitingRead) {
+    // A connect that gets no answer waits for its time-out, which a virtual clock never brings.
+    rtl::ScopedVirtualClock clock;
+    UnansweringListener listener;
+    // A name server that never answers: the system's resolver would wait for it seconds on end.
+    NameServerPeer silentNames;
+    silentNames.swallow(true);
+
+    struct Case {
+        const char* what;
+        const char* host;
+        TIdStatus stopAt; // the step during which the stop comes
+        bool stopFirst;   // the stop comes before Connect is called
+    };
+    for (const Case& c : {Case{"during the connect", "127.0.0.1", hsConnecting, false},
+                          Case{"during the name look-up", "station.example", hsResolving, false},
+                          Case{"before the connect", "127.0.0.1", hsConnecting, true}}) {
+        std::stop_source stop;
+        TIdTCPClient client;
+        client.Host = c.host;
+        client.NameServer = silentNames.address();
+        client.Port = listener.port();
+        client.ConnectTimeout = 5000;
+        client.SetStopToken(stop.get_token());
+        std::atomic<bool> reached{false};
+        client.OnStatus = [&](TObject*, TIdStatus status, const String&) { reached = reached || status == c.stopAt; };
+        std::thread stopper;
+        if (c.stopFirst) {
+            stop.request_stop();
+        } else {
+            stopper = std::thread([&] {
+                while (!reached) std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                stop.request_stop();
+            });
+        }
+        // Neither the connect's time-out (on a clock that stands still) nor the resolver's (which
+        // ends in "Host not found") comes first.
+        EXPECT_THROW(client.Connect(), EIdConnectAborted) << c.what;
+        if (stopper.joinable()) stopper.join();
+        EXPECT_FALSE(client.Connected()) << c.what;
+    }
+
+    // A read waiting for a line that does not come ends as on its time-out.
+    ScriptedPeer peer("", false);
+    std::stop_source stop;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = peer.listener.port();
+    client.SetStopToken(stop.get_token());
+    client.Connect();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    stopper.join();
+    // And so does every later one, at once; the connection itself stays.
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, IdTimeoutInfinite), "");
+    EXPECT_TRUE(client.Connected());
+    client.Disconnect();
 }

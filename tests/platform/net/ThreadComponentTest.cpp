@@ -1,5 +1,7 @@
 #include "platform/net/IdThreadComponent.h"
 
+#include "platform/rtl/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,4 +74,33 @@ TEST(ThreadComponent, AnExceptionEndsTheRunAndReachesOnException) {
     component.Start();
     component.WaitFor();
     EXPECT_EQ(component.FatalExceptionMessage(), "run failed");
+}
+
+TEST(ThreadComponent, WaitForStopEndsAtStopOrWhenItsTimeOnThePlatformClockHasPassed) {
+    rtl::ScopedVirtualClock clock;
+    TIdThreadComponent component;
+    component.Loop = false;
+    std::atomic<int> timedOut{0};
+    std::atomic<bool> stopSeen{false};
+    std::stop_token token;
+    component.OnRun = [&](TIdThreadComponent* sender) {
+        token = sender->StopToken();
+        while (!sender->WaitForStop(1000)) ++timedOut;
+        stopSeen = token.stop_requested();
+    };
+    component.Start();
+    ASSERT_TRUE(clock->awaitSleepers(1));
+    clock->advance(999);
+    clock->advance(1);
+    ASSERT_TRUE(clock->awaitWaitsBegun(2));
+    EXPECT_EQ(timedOut, 1);
+    // Stop ends the next wait without the clock moving; the run's token tells the stop too.
+    component.TerminateAndWaitFor();
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_TRUE(stopSeen);
+    // A new run has a token of its own, not yet stopped.
+    component.OnRun = [&](TIdThreadComponent* sender) { stopSeen = sender->StopToken().stop_requested(); };
+    component.Start();
+    component.WaitFor();
+    EXPECT_FALSE(stopSeen);
 }

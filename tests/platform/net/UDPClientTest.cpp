@@ -108,6 +108,22 @@ TEST_F(UDPClient, ANameServerThatNeverAnswersHoldsUpNoSend) {
     EXPECT_TRUE(receiver.take().empty());
 }
 
+TEST_F(UDPClient, ALookUpStillWaitingForItsNameServerEndsWithItsClient) {
+    // A look-up left behind would hold its socket to the name server for the resolver's whole
+    // time-out, into whatever runs next.
+    names.swallow(true);
+    const int descriptors = openDescriptorCount();
+    {
+        TIdUDPClient going;
+        going.NameServer = names.address();
+        going.Prepare("silent.test");
+        ASSERT_TRUE(within5s([&] { return names.queries("silent.test") >= 1; }));
+        EXPECT_TRUE(going.Resolving("silent.test"));
+        EXPECT_GT(openDescriptorCount(), descriptors);
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
 TEST_F(UDPClient, AFailedNameIsTriedAgainAfterThirtySeconds) {
     client.Host = "late.test";
     client.Port = receiver.port();
