@@ -767,12 +767,14 @@ TModalResult TCustomForm::ShowModal() {
     } catch (...) {
         EnableTaskWindows(disabled);
         formState_ -= fsModal;
+        leaveActiveForms();
         if (Application) Application->ModalFinished();
         throw;
     }
     EnableTaskWindows(disabled);
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     formState_ -= fsModal;
+    leaveActiveForms();
     if (Application) Application->ModalFinished();
     return modalResult_;
 }
@@ -822,6 +824,14 @@ void TCustomForm::setActive(bool active) {
     }
     if (previous) previous->Perform(CM_DEACTIVATE, 0, 0);
     Perform(CM_ACTIVATE, 0, 0);
+}
+
+// A modal form that has closed is no longer the application's active form, also when no other
+// form took the activation from it (a dialog shown on its own): each showing is activated afresh.
+void TCustomForm::leaveActiveForms() {
+    if (!Screen || Screen->ActiveCustomForm() != this) return;
+    Screen->setActiveCustomForm(nullptr);
+    Perform(CM_DEACTIVATE, 0, 0);
 }
 
 void TCustomForm::WMActivate(TMessage& message) {

@@ -270,6 +270,7 @@ private:
     void applyPosition();
     void applyLayering();
     void setActive(bool active);
+    void leaveActiveForms();
     void WMActivate(TMessage& message);
     void WMClose(TMessage& message);
     void WMSysCommand(TMessage& message);

@@ -271,6 +271,38 @@ TEST_F(Forms, ShowModalEndsWithTheModalResultOfTheClickedButton) {
     EXPECT_FALSE(dialog->Visible());
 }
 
+// A dialog shown modally with no other form to take the activation when it closes (a settings
+// dialog opened on its own) is still activated afresh at each showing: it loads its entries there.
+TEST_F(Forms, EachModalShowingOfAFormOnItsOwnActivatesItOnce) {
+    auto* dialog = make<TForm>();
+    dialog->SetBounds(50, 50, 200, 120);
+    auto* ok = new TButton(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(10, 10, 75, 25);
+    ok->SetModalResult(mrOk);
+    std::vector<std::string> events;
+    dialog->OnActivate = [&](TObject*) { events.push_back("activated"); };
+    dialog->OnDeactivate = [&](TObject*) { events.push_back("deactivated"); };
+    bool clicked = false;
+    win::ScopedModalIdleHandler script([&] {
+        if (!clicked) {
+            clicked = true;
+            const TPoint p = ok->ClientToScreen(TPoint(5, 5));
+            win::injectMouseMove(p);
+            win::injectMouseButton(win::MouseButton::Left, true, p);
+            win::injectMouseButton(win::MouseButton::Left, false, p);
+        }
+        return true;
+    });
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        clicked = false;
+        events.clear();
+        EXPECT_EQ(dialog->ShowModal(), mrOk);
+        EXPECT_EQ(events, (std::vector<std::string>{"activated", "deactivated"}));
+    }
+}
+
 TEST_F(Forms, CloseAsksCloseQueryAndHidesBySetDefault) {
     auto* main = make<TCodeForm>();
     Application->SetMainForm(main);
