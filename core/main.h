@@ -18,7 +18,8 @@
 //   and written from any thread; the rest of the controls belong to the user-interface thread.
 // - updateTrayHint, showBalloon, appendDump, showSoundLevel and resetSoundLevels may be called
 //   from any thread: they hand the change of the tray icon, the monitor or the level meters to the
-//   user-interface thread (run at once when called there). TrayIcon, memoNMEA, pbarLeft,
+//   user-interface thread (run at once when called there; resetSoundLevels waits until the bars
+//   show it). TrayIcon, memoNMEA, pbarLeft,
 //   pbarRight, TimerTimer and the timers belong to the user-interface thread.
 // - The window's own operations (the buttons' commands, activation, closing) run on the
 //   user-interface thread.

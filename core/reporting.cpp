@@ -114,11 +114,11 @@ void TfrmMain::resetSoundLevels() {
         std::lock_guard lock(levelsMutex_);
         for (PendingLevel& pending : pendingLevels_)
             pending.percent = 0;
-        if (levelsQueued_)
-            return;
-        levelsQueued_ = true;
     }
-    runOnUserInterfaceThread([this] { applySoundLevels(); });
+    // Waits until the bars show it: the sound input's thread ends with both bars at 0, so that
+    // Stop, which waits for that thread, leaves them there. A hand-over of levels still queued
+    // finds nothing left to apply.
+    TThread::Synchronize(nullptr, [this] { applySoundLevels(); });
 }
 
 void TfrmMain::applySoundLevels() {
