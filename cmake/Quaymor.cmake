@@ -28,7 +28,8 @@ function(quaymor_test target)
     set(ARG_TIMEOUT 600)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${target} ${sources} ${ARG_SOURCES})
+  # Every program also carries the time limit per case, so that a hung case names itself.
+  add_executable(${target} ${sources} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/CaseTimeLimit.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Brief output: only failing cases are printed, with their messages.

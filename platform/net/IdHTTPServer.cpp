@@ -262,12 +262,10 @@ HttpServerState::~HttpServerState() {
     // No engine may be stopped with a connection suspended: every handler under way finishes and
     // hands its connection back first; requests that come meanwhile are turned away.
     handlers.drain();
-    for (Engine& engine : engines) {
-        // Quiescing hands the listening socket back, so it is closed here and never leaks.
-        MHD_socket listening = MHD_quiesce_daemon(engine.daemon);
-        MHD_stop_daemon(engine.daemon);
-        if (listening != MHD_INVALID_SOCKET) Socket closing(listening);
-    }
+    // Stopping closes the listening socket too. It is not quiesced first: with a pool of engine
+    // threads, quiescing races an engine that takes the socket out of its set at the connection
+    // limit, and the library aborts the process when both try.
+    for (Engine& engine : engines) MHD_stop_daemon(engine.daemon);
 }
 
 void HttpServerState::notifyConnection(void*, MHD_Connection* connection, void** socketContext,

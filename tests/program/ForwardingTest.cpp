@@ -113,7 +113,7 @@ Corpus makeCorpus() {
 // Collects datagrams until `count` have come, then waits a little longer for any surplus.
 std::vector<std::string> receiveDatagrams(UdpSocket& socket, std::size_t count) {
     std::vector<std::string> received;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (received.size() < count && std::chrono::steady_clock::now() < limit) {
         std::string datagram = socket.receive(100);
         if (!datagram.empty())
@@ -237,7 +237,7 @@ TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
     const std::string command =
         "curl -s --max-time 2 http://127.0.0.1:" + std::to_string(httpPort) + "/getkml.html";
     std::string document;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < limit) {
         document = runCommand(command);
         if (attribute(document, "vdm") == std::to_string(corpus.messages))

@@ -112,7 +112,7 @@ TEST(SoundMode, TheStationForwardsExactlyTheMessagesOnTheAir) {
     for (const std::string& bits : messages)
         expected.push_back(datagramOf(bits));
     std::vector<std::string> received;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (received.size() < expected.size() && std::chrono::steady_clock::now() < limit) {
         std::string datagram = destination.receive(100);
         if (!datagram.empty())

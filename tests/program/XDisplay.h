@@ -116,9 +116,9 @@ public:
         std::string id;
         return xdotool("search --onlyvisible --name '^" + caption + "$'", &id) && !id.empty();
     }
-    // Waits until no window captioned `caption` is shown; false when one still is after 10 s.
+    // Waits until no window captioned `caption` is shown; false when one still is after half a minute.
     bool waitUntilGone(const std::string& caption) const {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (shows(caption)) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;

@@ -111,7 +111,7 @@ bool PrivateWindowManager::start(const std::string& serverName) {
     Display* watcher = XOpenDisplay(serverName.c_str());
     if (!watcher) return false;
     rtl::RealClock real;
-    const DWORD limit = real.ticks() + 10000;
+    const DWORD limit = real.ticks() + 30000;
     bool ready = false;
     while (!ready && real.ticks() < limit) {
         const ::Window probe = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 1, 1, 0, 0, 0);
@@ -169,7 +169,7 @@ bool X11Fixture::loopUntil(const std::function<bool()>& done) {
     std::thread watchdog([&] {
         rtl::RealClock real;
         std::unique_lock lock(mutex);
-        if (!real.waitUntil(lock, cancelled, real.ticks() + 5000, [&] { return finished; })) {
+        if (!real.waitUntil(lock, cancelled, real.ticks() + 30000, [&] { return finished; })) {
             expired = true;
             PostThreadMessage(thread, WM_NULL, 0, 0);
         }

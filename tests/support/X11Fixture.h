@@ -58,7 +58,7 @@ protected:
     void runWindowManager();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
-    // Runs the message loop until `done` holds; a watchdog wakes the loop after a few seconds of
+    // Runs the message loop until `done` holds; a watchdog wakes the loop after half a minute of
     // real time so that input the server never delivers fails the test instead of hanging it.
     bool loopUntil(const std::function<bool()>& done);
 

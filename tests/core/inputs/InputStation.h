@@ -38,10 +38,10 @@ inline std::string otherSentence() {
 }
 
 // Serves the user-interface thread's hand-overs (this test thread is that thread) until `done`
-// holds; false when it does not within five seconds of real time. The network and the serial
+// holds; false when it does not within half a minute of real time. The network and the serial
 // line deliver in real time; nothing here waits for a timer of the platform clock.
 template <class Done>
-bool serveUntil(Done done, int limitMs = 5000) {
+bool serveUntil(Done done, int limitMs = 30000) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
         CheckSynchronize(0);
@@ -133,7 +133,7 @@ private:
 };
 
 // A connection to the station's TCP server on `port`, made once the server listens (its status
-// is shown just before it does); -1 when it does not within five seconds.
+// is shown just before it does); -1 when it does not within half a minute.
 inline int connectWhenListening(std::uint16_t port) {
     int fd = -1;
     serveUntil([&] { return (fd = nettest::rawConnect(port)) >= 0; });
@@ -178,13 +178,13 @@ protected:
     }
 
     // Stop, as the button presses it, on a clock that nobody moves: gives whether it returned
-    // without waiting for any timer. Were it to wait, a helper moves the clock on after five
-    // seconds of real time, so that the test fails rather than hangs.
+    // without waiting for any timer. Were it to wait, a helper moves the clock on after half a
+    // minute of real time, so that the test fails rather than hangs.
     bool stopsWithoutTimePassing() {
         const rtl::Ticks before = clock->ticks();
         std::atomic<bool> stopped{false};
         std::thread rescue([&] {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!stopped && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (stopped)

@@ -170,9 +170,13 @@ TEST_F(MainWindowControls, LevelMetersFollowTheLevelsHandedFromAnotherThread) {
     EXPECT_EQ(window.pbarRight->Percent(), 64);
     EXPECT_EQ(window.pbarRight->BarColor(), clRed);
 
-    // Back to 0 percent, the colours kept.
-    std::thread([this] { window.resetSoundLevels(); }).join();
-    CheckSynchronize(0);
+    // Back to 0 percent, the colours kept. The reset returns only once the bars show it, so
+    // this thread serves it meanwhile (on a clock that stands still, the wait ends only when
+    // the reset's hand-over comes).
+    std::thread resetter([this] { window.resetSoundLevels(); });
+    while (!CheckSynchronize(10)) {
+    }
+    resetter.join();
     EXPECT_EQ(window.pbarLeft->Percent(), 0);
     EXPECT_EQ(window.pbarRight->Percent(), 0);
     EXPECT_EQ(window.pbarRight->BarColor(), clRed);

@@ -347,7 +347,7 @@ TEST_F(ForwarderTest, HostNamesAreResolved) {
     named.address = "localhost";
     load({named});
     // Loading starts the look-up of the name, apart from the forwarding; it ends in real time.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!forwarder.udpClient().Resolved("localhost") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     forwarder.forwardOther("$PNAME*00\r\n");

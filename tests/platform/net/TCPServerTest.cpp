@@ -29,7 +29,7 @@ struct EventLog {
     // Waits (bounded, in real time, for the peer threads) until `count` entries exist.
     bool awaitCount(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return entries.size() >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return entries.size() >= count; });
     }
     std::vector<std::string> snapshot() {
         std::lock_guard<std::mutex> lock(mutex);

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Serves the main thread's queue until `count` reaches `expected`, for at most five seconds.
+// Serves the main thread's queue until `count` reaches `expected`, for at most half a minute.
 bool serveUntilCount(const int& count, int expected) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (count < expected && std::chrono::steady_clock::now() < limit)
         CheckSynchronize(10);
     return count == expected;

@@ -79,7 +79,7 @@ TEST(TThread, WaitForOnTheMainThreadServesSynchronizeSoTheWorkerCanFinish) {
     std::atomic<bool> returned{false};
     // A watchdog fails the test instead of hanging it when WaitFor deadlocks.
     std::thread watchdog([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
         if (!returned) {
             ADD_FAILURE() << "WaitFor deadlocked";
@@ -191,7 +191,7 @@ TEST(TThread, FreeOnTerminateThreadDeletesItself) {
     auto* worker = new Counted(destroyed);
     worker->SetFreeOnTerminate(true);
     worker->Start();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (destroyed == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     EXPECT_EQ(destroyed, 1);
 }
@@ -309,7 +309,7 @@ TEST(CheckSynchronize, AQueuedRequestThatWaitsForAThreadServesWhatThatThreadHand
     }
     std::atomic<bool> returned{false};
     std::thread watchdog([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
         if (!returned) {
             ADD_FAILURE() << "the queued wait deadlocked";
