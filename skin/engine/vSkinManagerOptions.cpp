@@ -6,10 +6,11 @@
 // frames or mask parts and has none, and a section with fewer than one state, end the load with an
 // error that names them; any other image without frames, and an image whose rectangle does not lie
 // inside its bitmap, is dropped alone. What is kept has its geometry bounded by its picture: no
-// more frames than columns, no more mask parts than rows, no border wider than a frame or taller
-// than a mask part. A chain of parent sections stops at a section met before or after
-// SkinMaxParentDepth steps. The decoded pictures of one skin share a budget; each is measured by its
-// header before it is decoded.
+// more frames than columns, no more mask parts than rows, opposite borders within a frame's width
+// or a mask part's height; the form measures of GLOBALINFO and the glow margins are bounded too.
+// A chain of parent sections stops at a section met before or after SkinMaxParentDepth steps. The
+// decoded pictures of one skin share a budget; each is measured by its header before it is
+// decoded.
 
 #include <algorithm>
 #include <limits>
