@@ -217,8 +217,7 @@ TEST(PackedSkin, HostileFilesFailCleanlyKeepingTheEntriesBefore) {
 TEST(PackedSkin, NegativeEntryCountsAreRefused) {
     // The count's four bytes, little-endian: -1 and the smallest 32-bit number.
     for (const Bytes& count : {Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
-        Bytes file{'V', 'S', 'z', 'f'};
-        file.insert(file.end(), count.begin(), count.end());
+        const Bytes file{'V', 'S', 'z', 'f', count[0], count[1], count[2], count[3]};
         EXPECT_EQ(failureOf([&] { extract(file); }), "Loaded data is not a packed skin file");
         TempFolder out("out");
         writeFile(out / "Negative.vsz", file);
