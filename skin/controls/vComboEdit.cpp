@@ -173,17 +173,9 @@ void TvEditButton::PrepareCache() {
         BmpDisabledKind(cache, DisabledGlyphKind(), Parent(), MakeCacheInfo(editCache, 2, 2), TPoint{Left(), Top()});
 }
 
-void TvEditButton::paintPlainAt(HDC dc, TPoint p) {
-    const int saved = SaveDC(dc);
-    SetViewportOrgEx(dc, p.X, p.Y, nullptr);
-    IntersectClipRect(dc, 0, 0, Width(), Height());
-    Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    RestoreDC(dc, saved);
-}
-
 void TvEditButton::PaintTo(HDC dc, TPoint p) {
     if (!OwnerEdit || !OwnerEdit->SkinData()->Skinned()) {
-        paintPlainAt(dc, p);
+        PaintPlainAt(dc, p);
         return;
     }
     PrepareCache();

@@ -79,9 +79,6 @@ public:
 protected:
     void Paint() override;
 
-private:
-    // The standard look painted through WM_PAINT on the DC, the button's place at P.
-    void paintPlainAt(HDC dc, TPoint p);
 };
 
 class TvCustomComboEdit : public TvMaskEdit {

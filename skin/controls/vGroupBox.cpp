@@ -271,8 +271,7 @@ void TvGroupBox::WndProc(TMessage& message) {
         case SCMD_ISSKINNED: message.Result = 1; return;
         case SCMD_GETBGINFO:
             if (captionSkin_.empty()) break;
-            {
-                auto* info = reinterpret_cast<TvnBGInfo*>(message.LParam);
+            if (auto* info = reinterpret_cast<TvnBGInfo*>(message.LParam)) {
                 info->BgBitmap = skinData_->CacheBitmap;
                 info->SourceX = 0;
                 info->SourceY = 0;

@@ -338,6 +338,7 @@ bool TvPanel::skinCommand(TMessage& message) {
         TvSkinManager* manager = skinData_->GetSkinManager();
         if (!manager || !manager->IsValidSkinIndex(skinData_->SectionIndex)) return false;
         auto* info = reinterpret_cast<TvnBGInfo*>(message.LParam);
+        if (!info) return true;
         InitBGInfo(skinData_, info, 0);
         // A window border moves the client area inside the panel's picture.
         if (ClientWidth() < Width() && info->BgKind == btCache && !info->DrawRequested) {

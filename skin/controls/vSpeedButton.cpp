@@ -589,6 +589,14 @@ void TvSpeedButton::PaintSiblings(HDC dc) {
 
 // ---- Fading ----
 
+void TvSpeedButton::PaintPlainAt(HDC dc, TPoint p) {
+    const int saved = SaveDC(dc);
+    SetViewportOrgEx(dc, p.X, p.Y, nullptr);
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    RestoreDC(dc, saved);
+}
+
 void TvSpeedButton::GraphChangePaint(bool clicked, bool allowAnimation) {
     if (!GlowingAllowed()) return;
     const TvGeneralData* section = skinData_->SectionData();

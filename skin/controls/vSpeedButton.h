@@ -88,6 +88,9 @@ protected:
     // Unskinned painting, with the frame when asked.
     virtual void StdPaint(bool drawFrame = true);
 
+    // The look of the button as it paints itself, drawn on DC with the button's place at P:
+    // for a button whose cache a container paints but that has no skin section of its own.
+    void PaintPlainAt(HDC dc, TPoint p);
     void GraphChangePaint(bool clicked, bool allowAnimation);
     void StartGraphFade(bool clicked);
     void PaintSiblings(HDC dc);

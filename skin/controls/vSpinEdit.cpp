@@ -84,6 +84,12 @@ void TvTimerSpeedButton::Paint() {
 }
 
 void TvTimerSpeedButton::PaintTo(HDC dc, TPoint p) {
+    // A skin without the buttons' section leaves them their own look: rendering a cache would
+    // draw it on a canvas that has no device outside a paint.
+    if (!SkinData()->Skinned()) {
+        PaintPlainAt(dc, p);
+        return;
+    }
     PrepareCache();
     if (TBitmap* cache = SkinData()->CacheBitmap)
         BitBlt(dc, p.X, p.Y, Width(), Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);

@@ -170,7 +170,7 @@ bool CommonMessage(TMessage& message, TvCommonData* data) {
             data->PartlyVisible = true;
             return false;
         case SCMD_GETSKININDEX:
-            reinterpret_cast<TvnSectionInfo*>(message.LParam)->SectionIndex = data->SectionIndex;
+            if (message.LParam) reinterpret_cast<TvnSectionInfo*>(message.LParam)->SectionIndex = data->SectionIndex;
             return true;
         case SCMD_ENDPARENTUPDATE:
             if (data->CacheBitmap) {

@@ -331,7 +331,8 @@ public:
 
     // ---- Lookups: exact, case-sensitive names; -1 for none ----
     int GetSkinIndex(const String& sectionName) const;
-    // The image of the section and key, searching the chain of parent sections.
+    // The image of the section and key, searching the chain of parent sections up to
+    // SkinMaxParentDepth of them.
     int GetMaskIndex(int sectionIndex, const String& sectionName, const String& keyName) const;
     // The image of exactly this section and key, without parents.
     int GetMaskIndex(const String& sectionName, const String& keyName) const;

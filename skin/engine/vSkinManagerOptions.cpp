@@ -6,10 +6,11 @@
 // frames or mask parts and has none, and a section with fewer than one state, end the load with an
 // error that names them; any other image without frames, and an image whose rectangle does not lie
 // inside its bitmap, is dropped alone. What is kept has its geometry bounded by its picture: no
-// more frames than columns, no more mask parts than rows, no border wider than a frame or taller
-// than a mask part. A chain of parent sections stops at a section met before or after
-// SkinMaxParentDepth steps. The decoded pictures of one skin share a budget; each is measured by its
-// header before it is decoded.
+// more frames than columns, no more mask parts than rows, opposite borders within a frame's width
+// or a mask part's height; the form measures of GLOBALINFO and the glow margins are bounded too.
+// A chain of parent sections stops at a section met before or after SkinMaxParentDepth steps. The
+// decoded pictures of one skin share a budget; each is measured by its header before it is
+// decoded.
 
 #include <algorithm>
 #include <limits>
@@ -38,6 +39,10 @@ constexpr std::int64_t kJpegPixelCap = 8192ll * 8192;
 // ten times what a large skin holds (a 2048 x 2048 master bitmap and a few hundred small images
 // come to about 20 MB).
 constexpr std::int64_t kSkinImageBudget = 256ll * 1024 * 1024;
+// The frame, caption and caption-button measures of GLOBALINFO stay within this many pixels
+// either way: far beyond any skin's, and small enough that a form's picture stays of a size the
+// system can make.
+constexpr std::int32_t kMaxFormMeasure = 1024;
 
 // ---- Values
 
@@ -920,32 +925,34 @@ void TvSkinManager::LoadAllGeneralData() {
         const OptionsReader o(*SkinFile);
         TvSkinData& d = *skinData_;
         auto i16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
+        // The frame, caption, caption-button and text-shadow measures.
+        auto measure = [&](std::int32_t v) { return i16(std::clamp(v, -kMaxFormMeasure, kMaxFormMeasure)); };
         d.SkinVersion = o.version();
         d.Author = o.text(kGlobalInfo, "AUTHOR", "");
         d.Description = o.text(kGlobalInfo, "DESCRIPTION", "");
         d.Shadow1Color = o.integer(kGlobalInfo, "SHADOW1COLOR", 0);
-        d.Shadow1Offset = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1OFFSET", "0")));
-        d.Shadow1Blur = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1BLUR", "-1")));
+        d.Shadow1Offset = measure(strictInteger(o.text(kGlobalInfo, "SHADOW1OFFSET", "0")));
+        d.Shadow1Blur = measure(strictInteger(o.text(kGlobalInfo, "SHADOW1BLUR", "-1")));
         d.Shadow1Transparency = i16(strictInteger(o.text(kGlobalInfo, "SHADOW1TRANSPARENCY", "0")));
-        d.BorderWidth = i16(o.integer(kGlobalInfo, "BORDERWIDTH", 4));
-        d.TitleHeight = i16(o.integer(kGlobalInfo, "TITLEHEIGHT", 30));
+        d.BorderWidth = measure(o.integer(kGlobalInfo, "BORDERWIDTH", 4));
+        d.TitleHeight = measure(o.integer(kGlobalInfo, "TITLEHEIGHT", 30));
         if (d.TitleHeight == 0) d.TitleHeight = 30;
-        d.MaxHeight = i16(o.integer(kGlobalInfo, "MAXHEIGHT", 0));
+        d.MaxHeight = measure(o.integer(kGlobalInfo, "MAXHEIGHT", 0));
         if (d.MaxHeight == 0) d.MaxHeight = d.TitleHeight;
-        d.FormOffset = i16(o.integer(kGlobalInfo, "FORMOFFSET", GetSystemMetrics(SM_CXFRAME)));
-        d.AlignOffset = i16(o.integer(kGlobalInfo, "ALIGNOFFSET", 0));
-        d.CenterOffset = i16(o.integer(kGlobalInfo, "CENTEROFFSET", 0));
+        d.FormOffset = measure(o.integer(kGlobalInfo, "FORMOFFSET", GetSystemMetrics(SM_CXFRAME)));
+        d.AlignOffset = measure(o.integer(kGlobalInfo, "ALIGNOFFSET", 0));
+        d.CenterOffset = measure(o.integer(kGlobalInfo, "CENTEROFFSET", 0));
         d.BorderMode = i16(o.integer(kGlobalInfo, "BORDERMODE", 0));
         d.BorderColor = o.integer(kGlobalInfo, "BORDERCOLOR", 0);
-        d.BISpace = i16(o.integer(kGlobalInfo, "BISPACE", 0));
+        d.BISpace = measure(o.integer(kGlobalInfo, "BISPACE", 0));
         d.BIVAlign = i16(o.integer(kGlobalInfo, "BIVALIGN", 0));
-        d.BIRight = i16(o.integer(kGlobalInfo, "BIRIGHT", 0));
-        d.BILeft = i16(o.integer(kGlobalInfo, "BILEFT", 0));
-        d.BITop = i16(o.integer(kGlobalInfo, "BITOP", 0));
+        d.BIRight = measure(o.integer(kGlobalInfo, "BIRIGHT", 0));
+        d.BILeft = measure(o.integer(kGlobalInfo, "BILEFT", 0));
+        d.BITop = measure(o.integer(kGlobalInfo, "BITOP", 0));
         d.BIKeepHue = i16(o.integer(kGlobalInfo, "BIKEEPHUE", 0));
         // The title buttons' glow margins, as the sections' ones, are never negative.
         auto margin = [&](const char* key) {
-            return i16(std::clamp(strictInteger(o.text(kGlobalInfo, key, "0")), 0, 32767));
+            return i16(std::clamp(strictInteger(o.text(kGlobalInfo, key, "0")), 0, kMaxFormMeasure));
         };
         d.BICloseGlow = i16(strictInteger(o.text(kGlobalInfo, "BICONCLOSEGLOW", "0")));
         d.BICloseGlowMargin = margin("BICONCLOSEGLOWMARGIN");

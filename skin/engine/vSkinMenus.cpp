@@ -473,7 +473,9 @@ void TvSkinableMenus::PrepareMenuBG(TMenuItem* firstItem, int width, HWND window
     info.FirstItem = firstItem;
     info.Wnd = window;
     if (!designing()) evaluateExtraLine(firstItem, info.HaveExtraLine);
-    TBitmap* bitmap = CreateBmp32(safe(width), safe(height));
+    // The cache takes the picture only once it is complete; a draw that throws frees it.
+    std::unique_ptr<TBitmap> picture(CreateBmp32(safe(width), safe(height)));
+    TBitmap* bitmap = picture.get();
     CanvasLock lock(bitmap->Canvas());
     IcoLineWidth = Margin + GlyphSize(firstItem, false).cx + Spacing;
     const TRect whole(0, 0, bitmap->Width(), bitmap->Height());
@@ -550,6 +552,7 @@ void TvSkinableMenus::PrepareMenuBG(TMenuItem* firstItem, int width, HWND window
     if (window) DrawWndBorder(window, bitmap);
     info.Bmp = bitmap;
     MenuInfoArray.push_back(info);
+    picture.release();
 }
 
 void TvSkinableMenus::DrawWndBorder(HWND window, TBitmap* bitmap) {

@@ -15,6 +15,9 @@ constexpr const char* kNotPacked = "Loaded data is not a packed skin file";
 constexpr std::int32_t kMaxNameLength = 260;
 // No skin file is this large (a 8192 x 8192 32-bit bitmap).
 constexpr std::int64_t kMaxEntrySize = 256ll * 1024 * 1024;
+// What all entries of one packed skin may take together once unpacked: they are all held while the
+// skin loads.
+constexpr std::int64_t kMaxUnpackedSkinSize = 256ll * 1024 * 1024;
 // Entries up to this size get their room before they are read.
 constexpr std::int32_t kTrustedEntrySize = 32 * 1024 * 1024;
 // Deflate cannot expand data by more than about 1032 to 1.
@@ -193,8 +196,13 @@ void ExtractPackedData(std::unique_ptr<TvnSkinConvertor>& convertor) {
     }
     const std::int32_t count = readEntryCount(packed);
     convertor->ImageCount = count - 1;
+    std::int64_t unpacked = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const EntryHeader header = readEntryHeader(packed);
+        unpacked += header.size;
+        if (unpacked > kMaxUnpackedSkinSize)
+            throw Exception("Packed skin files take more than " + IntToStr(static_cast<int>(kMaxUnpackedSkinSize >> 20)) +
+                            " MB: " + header.name);
         auto data = std::make_unique<TMemoryStream>();
         readEntry(packed, header.size, *data);
         if (isOptionsName(header.name)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/rtl/Clock.h"
 #include "platform/win/Gdi.h"
@@ -96,16 +97,17 @@ HWND ShellTrayWnd() { return FindWindow("Shell_TrayWnd", nullptr); }
 TBitmap* GetFormImage(TvSkinProvider* provider, bool freeCache) {
     TvCommonData* data = provider->SkinData();
     if (!data || !data->CacheBitmap) return nullptr;
-    TBitmap* image = CreateBmp32(data->CacheBitmap->Width(), data->CacheBitmap->Height());
+    // The caller takes the picture once it is painted; a paint that throws frees it.
+    std::unique_ptr<TBitmap> image(CreateBmp32(data->CacheBitmap->Width(), data->CacheBitmap->Height()));
     image->Canvas()->Lock();
-    SkinPaintTo(image, provider->Form, 0, 0, provider);
+    SkinPaintTo(image.get(), provider->Form, 0, 0, provider);
     image->Canvas()->Unlock();
-    if (!provider->BorderForm()) FillAlphaRect(image, TRect{0, 0, image->Width(), image->Height()}, 255);
+    if (!provider->BorderForm()) FillAlphaRect(image.get(), TRect{0, 0, image->Width(), image->Height()}, 255);
     if (freeCache) {
         delete data->CacheBitmap;
         data->CacheBitmap = nullptr;
     }
-    return image;
+    return image.release();
 }
 
 // ---- The minimize and restore flight ----

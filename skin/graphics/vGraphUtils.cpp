@@ -206,9 +206,11 @@ namespace {
 
 // Columns of whole tiles from the area's left while a whole tile fits before its right edge, each
 // column tiles down while a whole tile fits and is closed by one piece to the bottom; the last
-// column reaches the right edge. `piece` draws a tile part at (x, y) of size (w, h).
+// column reaches the right edge. `piece` draws a tile part at (x, y) of size (w, h). A tile
+// without area (a skin image of an empty rectangle) tiles nothing.
 template <class Piece>
 void tileArea(const TRect& area, int w, int h, Piece piece) {
+    if (w <= 0 || h <= 0) return;
     auto column = [&](int x, int width) {
         int y = area.Top;
         while (y < area.Bottom - h) {
@@ -229,6 +231,7 @@ void tileArea(const TRect& area, int w, int h, Piece piece) {
 // the last column is as wide as what remains.
 template <class Piece>
 void tileWhole(const TRect& area, int w, int h, Piece piece) {
+    if (w <= 0 || h <= 0) return;
     auto column = [&](int x, int width) {
         for (int y = area.Top; y < area.Bottom - h; y += h) piece(x, y, width, h);
     };

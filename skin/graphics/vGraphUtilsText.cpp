@@ -348,7 +348,11 @@ void Blur8(TBitmap* bitmap, double radius) {
     for (int k = -n; k <= n; ++k) kept += w[static_cast<std::size_t>(k + 100)];
     for (int k = -n; k <= n; ++k) w[static_cast<std::size_t>(k + 100)] /= kept;
     const int width = bitmap->Width(), height = bitmap->Height();
-    auto pixel = [&](int x, int y) -> std::uint8_t& { return static_cast<std::uint8_t*>(bitmap->ScanLine(y))[x]; };
+    // The rows are looked up once: a glow of a large size convolves every pixel with a hundred
+    // neighbours each way.
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
+    auto pixel = [&](int x, int y) -> std::uint8_t& { return rows[static_cast<std::size_t>(y)][x]; };
     auto convolve = [&](int count, auto&& at) {
         std::vector<std::uint8_t> out(static_cast<std::size_t>(count));
         for (int x = 0; x < count; ++x) {

@@ -280,7 +280,8 @@ TEST_F(ControlAdapting, SpeedButtonsTakeTheirSectionFromTheirLook) {
     second->Detached = true;
     adapter()->AddNewItem(static_cast<TSpeedButton*>(adapter()->FGraphicItems[1]->FControl));
     EXPECT_EQ(adapter()->FGraphicItems[0]->FButtonHandler, first);
-    EXPECT_NE(adapter()->FGraphicItems[1]->FButtonHandler, second);
+    // The new handler may take the freed one's address: it is told by its own state.
+    EXPECT_FALSE(static_cast<TProbeHandler*>(adapter()->FGraphicItems[1]->FButtonHandler)->Detached);
 }
 
 TEST_F(ControlAdapting, AnUnlistedSpeedButtonIsNotSupported) {

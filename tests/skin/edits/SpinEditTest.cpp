@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls/MessageBox.h"
+#include "platform/vcl/Dialogs.h"
 #include "skin/controls/vSpinEdit.h"
 #include "skin/engine/vMessages.h"
 #include "tests/skin/edits/EditSkin.h"
@@ -59,6 +60,21 @@ TEST_F(SpinFixture, ButtonsAreSkinnedSpeedButtonsWithArrowsInTheEditsFontColour)
     EXPECT_EQ(testing_support::windowPixel(buttons, POINT{8, 12}) & 0xFFFFFFu, kEditFont);
     // Unfocused, the edit's cache holds the buttons' picture too, at (2 + 78, 2).
     EXPECT_EQ(pixel(spin, 80 + 8, 2 + 4), kEditFont);
+}
+
+// A skin without the buttons' section: they keep their own look, a button face with the arrow
+// in the button's font colour, which it takes from the edit, painted into the edit's cache
+// without an error.
+TEST_F(SpinFixture, ButtonsWithoutTheirSectionKeepTheirOwnLook) {
+    for (TvGeneralData& section : skin.manager->SkinSections())
+        if (section.SectionName == "SPEEDBUTTON_SMALL") section.SectionName = "SPEEDBUTTON_OTHER";
+    skin.manager->InitConstantIndexes();
+    vcl::takeShownMessages();
+    auto* spin = placeSpin<TvSpinEdit>();
+    EXPECT_FALSE(spin->SpinButton()->UpButton()->SkinData()->Skinned());
+    EXPECT_EQ(pixel(spin, 80 + 8, 2 + 4), static_cast<COLORREF>(kEditFont));
+    EXPECT_EQ(pixel(spin, 80 + 1, 2 + 1), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+    for (const String& text : vcl::takeShownMessages()) ADD_FAILURE() << text;
 }
 
 TEST_F(SpinFixture, ArrowKeysAndButtonsStepTheValue) {

@@ -224,6 +224,26 @@ TEST_F(SkinOptionsTest, SectionsReadFromTheirParents) {
     EXPECT_EQ(flat.Props[1].FontColor, 777);
 }
 
+// Frame, caption, caption-button and text-shadow measures stand within 1024 pixels either way,
+// glow margins between 0 and 1024.
+TEST_F(SkinOptionsTest, FormMeasuresStandWithinAThousandPixels) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "TITLEHEIGHT=30000", "MAXHEIGHT=-40000", "BORDERWIDTH=$7FFF",
+          "FORMOFFSET=-32768", "ALIGNOFFSET=1025", "CENTEROFFSET=-5", "BISPACE=1024", "BIRIGHT=2000", "BILEFT=7",
+          "BITOP=-1025", "SHADOW1OFFSET=99999", "SHADOW1BLUR=-99999", "BICONCLOSEGLOWMARGIN=-7",
+          "BICONMAXGLOWMARGIN=5000", "BICONMINGLOWMARGIN=3", "[BUTTON]", "GLOWMARGIN=-2147483647", "[PANEL]",
+          "GLOWMARGIN=6"});
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    const TvSkinData& d = *manager->SkinData();
+    EXPECT_EQ((std::vector<int>{d.TitleHeight, d.MaxHeight, d.BorderWidth, d.FormOffset, d.AlignOffset, d.CenterOffset}),
+              (std::vector<int>{1024, -1024, 1024, -1024, 1024, -5}));
+    EXPECT_EQ((std::vector<int>{d.BISpace, d.BIRight, d.BILeft, d.BITop, d.Shadow1Offset, d.Shadow1Blur}),
+              (std::vector<int>{1024, 1024, 7, -1024, 1024, -1024}));
+    EXPECT_EQ((std::vector<int>{d.BICloseGlowMargin, d.BIMaxGlowMargin, d.BIMinGlowMargin}),
+              (std::vector<int>{0, 1024, 3}));
+    EXPECT_EQ(section("BUTTON").GlowMargin, 0);
+    EXPECT_EQ(section("PANEL").GlowMargin, 6);
+}
+
 TEST_F(SkinOptionsTest, ParentCyclesEndWithTheDefaults) {
     load({"[GLOBALINFO]", "VERSION=8.10", "[PING]", "PARENTCLASS=PONG", "[PONG]", "PARENTCLASS=PING",
           "[SELF]", "PARENTCLASS=SELF"});

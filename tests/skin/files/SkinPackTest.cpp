@@ -172,6 +172,12 @@ TEST(PackedSkin, HostileFilesFailCleanlyKeepingTheEntriesBefore) {
     const Bytes cut(stream.begin(), stream.begin() + 5);
 
     const RawEntry good = honest("First.bmp", text("kept"));
+    // An entry that says it unpacks to 2 bytes short of 256 MB (268,435,456 bytes), which with the
+    // 4 of the first entry is more than a skin's files may take together. The bytes after it are
+    // enough for a stream of that size (at most 1032 to 1), so only the total refuses it.
+    const std::int32_t nearlyAll = 268435456 - 2;
+    Bytes room = stream;
+    room.resize(room.size() + 262144);
     const struct {
         const char* name;
         Bytes file;
@@ -192,6 +198,8 @@ TEST(PackedSkin, HostileFilesFailCleanlyKeepingTheEntriesBefore) {
         {"stream without its check value", packed({good, RawEntry{5, "a.bmp", 10, Bytes(stream.begin(), stream.end() - 4)}}),
          "zlib: buffer error"},
         {"more entries counted than written", packed({good}, 3), "stream: Stream read error"},
+        {"files larger together than a skin may hold", packed({good, RawEntry{5, "a.bmp", nearlyAll, room}}),
+         "Packed skin files take more than 256 MB: a.bmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +217,7 @@ TEST(PackedSkin, HostileFilesFailCleanlyKeepingTheEntriesBefore) {
 TEST(PackedSkin, NegativeEntryCountsAreRefused) {
     // The count's four bytes, little-endian: -1 and the smallest 32-bit number.
     for (const Bytes& count : {Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
-        Bytes file{'V', 'S', 'z', 'f'};
-        file.insert(file.end(), count.begin(), count.end());
+        const Bytes file{'V', 'S', 'z', 'f', count[0], count[1], count[2], count[3]};
         EXPECT_EQ(failureOf([&] { extract(file); }), "Loaded data is not a packed skin file");
         TempFolder out("out");
         writeFile(out / "Negative.vsz", file);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
 #include "skin/adapters/vnSBUtils.h"
@@ -106,6 +108,36 @@ TEST_F(BorderWindow, WhileTheScreenHoldsTheFormsAlignmentOnceTheBorderWindowWait
         EXPECT_EQ(r.Left, borderLeft) << "level " << c.level;
     }
     EXPECT_EQ(Screen->AlignLevel(), 0);
+}
+
+// The frame and caption measures a skin may set reach 1024 pixels either way (the reader stops
+// larger ones there): a form with every one of them at either end, with and without the border
+// window, shows, follows the mouse over its caption and takes a new size without an error.
+TEST_F(BorderWindow, MeasuresAtTheirBoundsLeaveTheFormWhole) {
+    for (const bool extended : {false, true})
+        for (const std::int16_t v : {std::int16_t{-1024}, std::int16_t{1024}}) {
+            SCOPED_TRACE(std::to_string(extended) + " " + std::to_string(v));
+            skin = std::make_unique<FormsSkin>(extended);
+            TvSkinData& d = *skin->manager->SkinData();
+            d.TitleHeight = d.MaxHeight = d.BorderWidth = d.FormOffset = d.AlignOffset = d.CenterOffset = v;
+            d.BISpace = d.BIRight = d.BILeft = d.BITop = v;
+            form.reset(new TForm(nullptr));
+            form->SetBounds(kLeft, kTop, kWidth, kHeight);
+            form->SetCaption("MMMM");
+            provider = new TvSkinProvider(form.get());
+            provider->SetShowAppIcon(false);
+            vcl::takeShownMessages();
+            form->Show();
+            testing_support::pumpMessages();
+            InputInjector input;
+            input.moveTo(at(150, 10));
+            input.moveTo(at(290, 10));
+            form->SetBounds(kLeft, kTop, 400, 300);
+            testing_support::pumpMessages();
+            EXPECT_TRUE(IsWindowVisible(hwnd()));
+            for (const String& text : vcl::takeShownMessages()) ADD_FAILURE() << text;
+            form.reset();
+        }
 }
 
 TEST_F(BorderWindow, NoBorderWindowWithoutExtendedBorders) {

@@ -20,6 +20,7 @@
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
+#include "skin/forms/vnFormAnimations.h"
 #include "tests/skin/forms/FormFixture.h"
 #include "tests/skin/forms/FormsTestSkin.h"
 #include "tests/support/InputInjector.h"
@@ -311,12 +312,15 @@ TEST_F(ProviderMessages, AClosePressOnAFormThatStaysEndsItsFades) {
     form->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
     InputInjector input;
     input.moveTo(at(288, 11));
-    const TvnSBAnimation* hotFade = provider->BtnClose.FadeTimer;
+    TvnSBAnimation* hotFade = provider->BtnClose.FadeTimer;
     ASSERT_NE(hotFade, nullptr);
+    // Marked, since a new fade may take the address of the freed one.
+    hotFade->SetTag(4242);
     input.click(at(288, 11));
     EXPECT_TRUE(form->Visible());
     // The fade of the press is gone; the button fades out again with a new one.
-    EXPECT_NE(provider->BtnClose.FadeTimer, hotFade);
+    ASSERT_NE(provider->BtnClose.FadeTimer, nullptr);
+    EXPECT_NE(provider->BtnClose.FadeTimer->Tag(), 4242);
     form->OnCloseQuery = nullptr;
 }
 

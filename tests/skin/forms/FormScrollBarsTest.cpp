@@ -160,10 +160,13 @@ TEST_F(FormScrollBars, AFloatedFormGetsItsBarsAgain) {
     show(100, 600);
     TvnScrollWnd* before = provider->FScrollAdapter;
     ASSERT_NE(before, nullptr);
+    // The old adapter is told from a new one by a mark, not by its address, which a new one may
+    // take once the old is freed.
+    before->FWindowText = "the adapter before floating";
     form->Perform(CM_FLOAT, 0, 0);
     testing_support::pumpMessages();
     ASSERT_NE(provider->FScrollAdapter, nullptr);
-    EXPECT_NE(provider->FScrollAdapter, before);
+    EXPECT_NE(provider->FScrollAdapter->FWindowText, "the adapter before floating");
     EXPECT_EQ(Ac_GetScrollWndFromHwnd(hwnd()), provider->FScrollAdapter);
     EXPECT_TRUE(provider->FScrollAdapter->FVertBar->FVisible);
 }

@@ -123,6 +123,20 @@ TEST(Tiling, TiledFillsTheClosingRowDisTiledLeavesIt) {
     EXPECT_EQ(rgb(px(*whole, 5, 12)), 0u);  // a row ending on the bottom edge is not drawn
 }
 
+// A texture of a skin whose rectangle has no width or no height tiles nothing, and returns.
+TEST(Tiling, ATextureWithoutAreaTilesNothing) {
+    Texture texture;
+    for (const TRect source : {TRect(5, 5, 15, 5), TRect(5, 5, 5, 13)}) {
+        texture.entry.SrcRect = source;
+        for (const TvnFillMode mode : {fmTiled, fmDisTiled, fmTiledHorz, fmTiledVert}) {
+            auto b = solid(30, 16, 0);
+            TRect r(0, 0, 30, 16);
+            TileBitmap(b->Canvas(), r, nullptr, texture.entry, mode);
+            EXPECT_EQ(px(*b, 3, 3), 0u) << int(mode);
+        }
+    }
+}
+
 TEST(Tiling, EdgeModesReturnTheRestToFill) {
     Texture texture;
     auto b = solid(120, 60, 0);

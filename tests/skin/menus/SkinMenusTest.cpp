@@ -183,6 +183,22 @@ TEST_F(SkinMenus, SkinBorderWidthComesFromTheMainMenuBorderImage) {
     EXPECT_EQ(menus()->GetSkinBorderWidth(), 0);
 }
 
+// The background is cached only once it is whole: a draw that throws (here the glyph column, wider
+// than any bitmap the system makes) leaves no picture behind, in the cache or in memory.
+TEST_F(SkinMenus, ABackgroundWhoseDrawingThrowsIsNotKept) {
+    auto* menu = new TPopupMenu(form.get());
+    TMenuItem* first = item("First");
+    menu->Items()->Add(first);
+    skin.manager->MenuSupport()->IcoLineSkin = "MENUITEM";
+    menus()->Margin = 40000;
+    EXPECT_THROW(menus()->PrepareMenuBG(first, 100, nullptr, 60), EOutOfMemory);
+    TvnMenuInfo info;
+    menus()->GetMenuInfo(first, 0, info, nullptr, 0);
+    EXPECT_EQ(info.Bmp, nullptr);
+    menus()->Margin = 2;
+    skin.manager->MenuSupport()->IcoLineSkin.clear();
+}
+
 TEST_F(SkinMenus, ItemsAreMeasuredFromTheirTextGlyphAndSpacing) {
     auto* menu = new TPopupMenu(form.get());
     TMenuItem* open = item("&Open");
@@ -360,6 +376,34 @@ TEST_F(SkinnedPopup, PaintsFromTheSkinAndRunsTheChosenItem) {
     // Normal items reach the skinner's OnDrawItem; dividers and caption items do not. The first
     // paint gives the window its skinned region, which redraws it whole once more.
     EXPECT_EQ(drawn, (std::vector<std::string>{"&Open", "Exit", "&Open", "Exit", "Exit*"}));
+}
+
+// A border image whose side borders claim 900 pixels of its 12-pixel frame, as geometry from
+// outside may: the window's shape is read from the frame's own 12 columns at either end (the see-
+// through pixels of row 0 are columns 0, 1, 10 and 11, of row 1 columns 0 and 11), the border
+// itself cannot be laid out and is left undrawn, and the items still paint.
+TEST_F(SkinnedPopup, BordersWiderThanTheirImageShapeThePopupFromTheImageAlone) {
+    TvMaskData& border = skin.manager->SkinImages()[testskin::MenuBorderImage];
+    border.LeftBorder = border.RightBorder = 900;
+    const COLORREF desktop = screenPixel(POINT{kLeft, kTop});
+    std::vector<COLORREF> seen;
+    RECT window{};
+    auto look = [&] {
+        GetWindowRect(WindowFromPoint(client(10, 10)), &window);
+        for (const POINT p : {POINT{kLeft + 10, kTop}, POINT{kLeft + 11, kTop + 1}, POINT{window.Right - 12, kTop},
+                              POINT{window.Right - 1, kTop + 1}, POINT{kLeft + 5, kTop + 1}})
+            seen.push_back(screenPixel(p));
+        seen.push_back(screenPixel(client(2, kOpenTop + 11)));
+    };
+    std::vector<std::function<void()>> steps{look};
+    MenuScript::key(steps, VK_ESCAPE);
+    MenuScript script(std::move(steps));
+    menu->Popup(kLeft, kTop);
+    EXPECT_FALSE(script.overran());
+    ASSERT_EQ(seen.size(), 6u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i], desktop) << "cut " << i;
+    EXPECT_NE(seen[4], desktop) << "inside the shape";
+    EXPECT_EQ(seen[5], testskin::kMenuItemColor) << "the first item";
 }
 
 // A pop-up whose border was not drawn with its items is given it by the manager's main-window
