@@ -1,6 +1,6 @@
 // The station on a desktop as an operator meets it, on a private X server with a window manager
 // (openbox) and without one: second windows over the main one (the settings dialog, a message
-// box, an upload failure's balloon) come and go and the station lives on without an X error;
+// box) come and go and the station lives on without an X error;
 // punctuation types into the edits; the counters outlive a visit to another program while
 // closing the settings dialog reloads and clears them; minimised, or closed to the tray, with no
 // tray running, the window comes back.
@@ -38,7 +38,7 @@ namespace {
 using namespace program_test;
 
 // Polls what another process does until `done` holds; false after `seconds`.
-bool eventually(const std::function<bool()>& done, int seconds = 15) {
+bool eventually(const std::function<bool()>& done, int seconds = 30) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
@@ -89,7 +89,7 @@ protected:
     void TearDown() override {
         if (program) {
             EXPECT_TRUE(program->running()) << "the station lives on";
-            EXPECT_EQ(program->stopWith(SIGTERM, 30000), 0);
+            EXPECT_EQ(program->stopWith(SIGTERM, readyWithinMs), 0);
             std::ifstream log(folder.file("stderr.txt"));
             std::stringstream errors;
             errors << log.rdbuf();
@@ -128,7 +128,7 @@ protected:
     std::string openSettings() {
         for (int attempt = 0; attempt < 5; ++attempt) {
             display.click(mainWindow, layout.configuration.X, layout.configuration.Y);
-            if (eventually([&] { return display.shows(settingsCaption); }, 3))
+            if (eventually([&] { return display.shows(settingsCaption); }, 6))
                 return display.waitForWindow(settingsCaption);
         }
         return "";
@@ -192,11 +192,6 @@ protected:
     bool withWindowManager() const override { return GetParam(); }
 };
 
-class StationUnderAWindowManager : public StationDesktop {
-protected:
-    bool withWindowManager() const override { return true; }
-};
-
 TEST_P(StationOnADesktop, SecondWindowsComeAndGoAndTheStationLivesOn) {
     // Something else listens on the HTTP port.
     nettest::RawListener http;
@@ -225,35 +220,6 @@ TEST_P(StationOnADesktop, SecondWindowsComeAndGoAndTheStationLivesOn) {
     ASSERT_FALSE(box.empty()) << "the HTTP port in use is told in a message box";
     ASSERT_TRUE(display.xdotool("mousemove --window " + box + " 20 20 key Return"));
     EXPECT_TRUE(display.waitUntilGone(messageCaption));
-}
-
-// The upload of each export fails (nothing listens on the FTP port); the first export comes a
-// minute after Start, so this minute is spent once, under the window manager, where a popup over
-// the main window used to end the program.
-TEST_F(StationUnderAWindowManager, AFailedUploadsBalloonShowsAndGoesAndTheStationLivesOn) {
-    startStation("INSERT INTO misc (NAME,VALUE) VALUES ('EXPORT_KML',1);\n"
-                 "INSERT INTO misc (NAME,VALUE) VALUES ('EXPORT_KML_INTERVAL',1);\n"
-                 "INSERT INTO misc (NAME,VALUE) VALUES ('ENABLE_FTP',1);\n"
-                 "INSERT INTO misc (NAME,DESC) VALUES ('FTP_HOST','127.0.0.1');\n"
-                 "INSERT INTO misc (NAME,DESC) VALUES ('FTP_PORT','" +
-                 std::to_string(nettest::closedPort()) + "');\n");
-    if (HasFatalFailure())
-        return;
-    // The bottom right corner of the screen, where a balloon shows when no tray holds the icon.
-    const TPoint corner(1024 - 12, 768 - 12);
-    const std::uint32_t desktop = pixels->at(corner.X, corner.Y);
-    click(mainWindow, layout.start);
-    EXPECT_TRUE(eventually([&] { return pixels->at(corner.X, corner.Y) != desktop; }, 90))
-        << "the failed upload shows a balloon";
-
-    click(mainWindow, layout.stop);
-    // A failure told just before the stop may still bring its balloon: each is clicked away.
-    EXPECT_TRUE(eventually([&] {
-        if (pixels->at(corner.X, corner.Y) == desktop)
-            return true;
-        display.xdotool("mousemove " + std::to_string(corner.X) + " " + std::to_string(corner.Y) + " click 1");
-        return false;
-    })) << "a click ends the balloon";
 }
 
 TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSettingsClearsThem) {

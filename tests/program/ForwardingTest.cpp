@@ -144,13 +144,8 @@ protected:
         // Until the program listens, sentences are lost: send an other sentence, which every
         // destination receives, until it comes out at both.
         const std::string probe = aistest::withChecksum("GPZDA,201530.00,04,07,2002,00,00", '$') + "\r\n";
-        std::string first;
-        for (int attempt = 0; attempt < 100 && first.empty(); ++attempt) {
-            sender_.send(inputPort_, probe);
-            first = unfiltered_.receive(100);
-        }
-        ASSERT_EQ(first, probe);
-        ASSERT_EQ(typeOneOnly_.receive(2000), probe);
+        ASSERT_EQ(sendUntilForwarded(sender_, inputPort_, probe, unfiltered_), probe);
+        ASSERT_EQ(typeOneOnly_.receive(readyWithinMs), probe);
         while (!unfiltered_.receive(300).empty() || !typeOneOnly_.receive(0).empty()) {
         }
         while (!typeOneOnly_.receive(100).empty()) {
@@ -179,7 +174,7 @@ TEST_F(StationOnUdp, EachDestinationReceivesWhatItsRulesLetThrough) {
     EXPECT_EQ(receiveDatagrams(unfiltered_, corpus.toUnfiltered.size()), corpus.toUnfiltered);
     EXPECT_EQ(receiveDatagrams(typeOneOnly_, corpus.toTypeOneOnly.size()), corpus.toTypeOneOnly);
 
-    EXPECT_EQ(program_.stopWith(SIGINT, 5000), 0);
+    EXPECT_EQ(program_.stopWith(SIGINT, readyWithinMs), 0);
 }
 
 std::string runCommand(const std::string& command) {
@@ -270,7 +265,7 @@ TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
     std::ofstream(file) << document;
     EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
 
-    EXPECT_EQ(program_.stopWith(SIGINT, 5000), 0);
+    EXPECT_EQ(program_.stopWith(SIGINT, readyWithinMs), 0);
 }
 
 } // namespace
@@ -296,11 +291,6 @@ TEST(ProgramWithHttpPortTaken, TellsThePortAndForwardsAsUsual) {
     program.start();
     // Until the program listens, sentences are lost: a message is sent until it comes out.
     const std::string message = classAPosition(firstTrack, 1) + "\r\n";
-    std::string forwarded;
-    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
-        sender.send(inputPort, message);
-        forwarded = destination.receive(100);
-    }
-    EXPECT_EQ(forwarded, message);
-    EXPECT_EQ(program.stopWith(SIGINT, 5000), 0);
+    EXPECT_EQ(sendUntilForwarded(sender, inputPort, message, destination), message);
+    EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
 }

@@ -18,11 +18,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace program_test {
+
+// The bound of a wait for the program to be ready (to listen, to forward, to end): far above what
+// a sanitized program needs on a loaded two-core machine. Each such wait ends as soon as the
+// program is ready, so the bound costs nothing when all goes well.
+inline constexpr int readyWithinMs = 60000;
 
 inline std::string withChecksum(const std::string& body) {
     unsigned sum = 0;
@@ -65,17 +71,24 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// Calls `send` every tenth of a second until `destination` receives a datagram, and gives that
+// datagram; "" when none comes within readyWithinMs. Until the program listens, what is sent to
+// it is lost.
+inline std::string sendUntilReceived(const std::function<void()>& send, UdpSocket& destination) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWithinMs);
+    std::string received;
+    while (received.empty() && std::chrono::steady_clock::now() < limit) {
+        send();
+        received = destination.receive(100);
+    }
+    return received;
+}
+
 // What `destination` receives once the program forwards `datagram`, sent to its UDP input on
-// `inputPort` until the first copy comes out (the program needs a moment to listen); "" when
-// nothing comes within ten seconds.
+// `inputPort` until the first copy comes out.
 inline std::string sendUntilForwarded(UdpSocket& sender, std::uint16_t inputPort, const std::string& datagram,
                                       UdpSocket& destination) {
-    std::string forwarded;
-    for (int attempt = 0; attempt < 100 && forwarded.empty(); ++attempt) {
-        sender.send(inputPort, datagram);
-        forwarded = destination.receive(100);
-    }
-    return forwarded;
+    return sendUntilReceived([&] { sender.send(inputPort, datagram); }, destination);
 }
 
 // The program copied into its own folder (params.db lives beside the executable), started with

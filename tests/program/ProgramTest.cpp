@@ -34,7 +34,7 @@ TEST_P(ProgramTest, ForwardsWhatItReceivesAndEndsCleanlyOnTheSignal) {
     const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
     EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
 
-    EXPECT_EQ(program.stopWith(GetParam(), 5000), 0);
+    EXPECT_EQ(program.stopWith(GetParam(), readyWithinMs), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM),

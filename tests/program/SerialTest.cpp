@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,7 @@ TEST(SerialStation, ForwardsWhatArrivesOnTheSerialLine) {
     // Until the program has opened the port, an other sentence (never taken for a duplicate) is
     // written again and again.
     const std::string probe = aistest::withChecksum("GPZDA,201530.00,04,07,2002,00,00", '$') + "\r\n";
-    std::string first;
-    for (int attempt = 0; attempt < 100 && first.empty(); ++attempt) {
-        line.send(probe);
-        first = destination.receive(100);
-    }
-    ASSERT_EQ(first, probe);
+    ASSERT_EQ(sendUntilReceived([&] { line.send(probe); }, destination), probe);
     EXPECT_EQ(line.speed(), speed_t{B38400});
     while (!destination.receive(300).empty()) {
     }
@@ -89,14 +85,15 @@ TEST(SerialStation, ForwardsWhatArrivesOnTheSerialLine) {
     // Both in one write, with stray text before the first: the line splits them.
     line.send("noise" + sentences[0] + sentences[1]);
     std::vector<std::string> received;
-    for (int attempt = 0; attempt < 20 && received.size() < sentences.size(); ++attempt) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWithinMs);
+    while (received.size() < sentences.size() && std::chrono::steady_clock::now() < limit) {
         std::string datagram = destination.receive(100);
         if (!datagram.empty())
             received.push_back(std::move(datagram));
     }
     EXPECT_EQ(received, sentences);
 
-    EXPECT_EQ(program.stopWith(SIGINT, 5000), 0);
+    EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ TEST(SoundMode, TheStationForwardsExactlyTheMessagesOnTheAir) {
     for (std::string surplus = destination.receive(500); !surplus.empty(); surplus = destination.receive(500))
         received.push_back(std::move(surplus));
     EXPECT_EQ(received, expected);
-    EXPECT_EQ(program.stopWith(SIGINT, 5000), 0);
+    EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
         // A generous limit: the program on an X server, with the sanitizers' exit checks, on a
         // machine busy with other tests.
         if (program) {
-            EXPECT_EQ(program->stopWith(SIGTERM, 30000), 0);
+            EXPECT_EQ(program->stopWith(SIGTERM, readyWithinMs), 0);
         }
         program.reset();
         DesktopFixture::TearDown();

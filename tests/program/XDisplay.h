@@ -90,7 +90,8 @@ public:
 
     // Runs xdotool with `arguments`; its first line of output, and whether it succeeded.
     bool xdotool(const std::string& arguments, std::string* output = nullptr) const {
-        const std::string command = "DISPLAY=" + name_ + " timeout 20 xdotool " + arguments + " 2>/dev/null";
+        // The bound of the searches and activations that wait (--sync) for the program's windows.
+        const std::string command = "DISPLAY=" + name_ + " timeout 60 xdotool " + arguments + " 2>/dev/null";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
             return false;

@@ -21,6 +21,8 @@
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
 
+#include "platform/win/backend/x11/X11Errors.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -85,6 +87,8 @@ long windowManagerState(_XDisplay* display, unsigned long window) {
     XFree(data);
     return state;
 }
+
+std::uint64_t unexpectedXErrorCount() { return win::unexpectedErrorCount(); }
 
 bool PrivateWindowManager::installed() { return access(windowManagerPath, X_OK) == 0; }
 

@@ -4,6 +4,7 @@
 // when Xvfb is not installed. No X headers here: tests that talk to the server themselves
 // connect to serverName().
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
 private:
     int pid_ = 0;
 };
+
+// The X protocol errors of this process that no connection expected, so far (the count of
+// X11Errors.h, whose header needs Xlib's).
+std::uint64_t unexpectedXErrorCount();
 
 class X11Fixture : public DesktopFixture {
 protected:

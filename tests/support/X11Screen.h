@@ -1,0 +1,38 @@
+#pragma once
+// The screen of an X server as a person sees it, read over a connection of its own: where a
+// window shows, the state its window manager gives it, and the colour of a pixel. No X headers
+// here: the class library's names and Xlib's clash.
+
+#include <optional>
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+// Xlib's display, named without its header.
+struct _XDisplay;
+
+namespace testing_support {
+
+class X11Screen {
+public:
+    explicit X11Screen(const std::string& serverName);
+    ~X11Screen();
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    int width() const;
+    int height() const;
+    // Where the screen shows `xwindow`, while it is viewable. A window that is gone is no fault
+    // of the program that made it: the error of asking about it is dropped.
+    std::optional<RECT> placeOf(unsigned long xwindow) const;
+    // ICCCM's WM_STATE that the window manager gives `xwindow` (1 normal, 3 iconic); 0 for none.
+    long managerState(unsigned long xwindow) const;
+    // The pixel the screen shows at `point`; CLR_INVALID when it cannot be read.
+    COLORREF pixel(POINT point) const;
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+} // namespace testing_support
