@@ -108,6 +108,9 @@ struct Shown {
     ::Window transientFor = 0;    // the owner's window, as told to the display's window manager
     bool iconic = false;          // minimised, and kept as an icon by the window manager
     bool managerIconic = false;   // the window manager's last word (WM_STATE) was that it is an icon
+    // Our last request to make it an icon: map events the server made before it are no answer.
+    unsigned long iconifySerial = 0;
+    bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
     bool startsIconic = false;    // its hints ask to be mapped as an icon
 };
 
@@ -612,6 +615,8 @@ private:
     }
 
     void iconify(Shown& shown) {
+        shown.iconifySerial = NextRequest(display_);
+        shown.managerUnmapped = false;
         if (shown.mapped) {
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {
@@ -793,7 +798,25 @@ private:
                 // task bar, a key of its own), which the window hears of as a command.
                 if (iconicNow == shown->second.iconic) continue;
                 if (iconicNow) shown->second.iconic = true;
+                else shown->second.managerUnmapped = false;  // the map that follows is told already
                 in.type = iconicNow ? iconifiedEvent : deiconifiedEvent;
+                break;
+            }
+            // WM_STATE is read when its change is handled, by which time a quick restore may have
+            // set it back to normal and both changes read alike. The window manager unmaps its icon
+            // and maps it again to restore it, and those events keep their order.
+            case UnmapNotify: {
+                auto shown = shown_.find(in.hwnd);
+                if (shown != shown_.end() && shown->second.iconic && event.xunmap.serial >= shown->second.iconifySerial)
+                    shown->second.managerUnmapped = true;
+                continue;
+            }
+            case MapNotify: {
+                auto shown = shown_.find(in.hwnd);
+                if (shown == shown_.end() || !shown->second.iconic || !shown->second.managerUnmapped) continue;
+                shown->second.managerUnmapped = false;
+                shown->second.managerIconic = false;
+                in.type = deiconifiedEvent;
                 break;
             }
             case FocusIn:

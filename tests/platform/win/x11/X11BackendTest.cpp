@@ -1,10 +1,13 @@
 // The X11 backend against a private X server: what it shows, read back from the server, and
 // input made by the server's test extension, seen as window messages.
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/rtl/Clock.h"
 #include "platform/win/Screen.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
@@ -518,7 +521,13 @@ TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIco
 
     SendMessage(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     const ::Window ownerWindow = win::x11WindowOf(owner);
-    ASSERT_TRUE(loopUntil([&] { return testing_support::windowManagerState(capture_, ownerWindow) == 3; })) << "iconic";
+    // Iconified and restored before this thread looks at its events again: both changes of the
+    // manager's state are then read after the second, and the restore must still be seen.
+    rtl::RealClock real;
+    const DWORD limit = real.ticks() + 30000;
+    while (testing_support::windowManagerState(capture_, ownerWindow) != 3 && real.ticks() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(testing_support::windowManagerState(capture_, ownerWindow), 3) << "iconic";
     xdotool("windowactivate --sync " + std::to_string(ownerWindow));
     ASSERT_TRUE(loopUntil([&] { return !IsIconic(owner); })) << "the manager's icon brings the window back";
     EXPECT_TRUE(loopUntil([&] { return shownPixel(120, 320) == RGB(0, 0, 255); }));
