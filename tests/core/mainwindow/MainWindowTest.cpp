@@ -341,6 +341,9 @@ TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
 }
 
 TEST_F(MainWindow, ACounterChangedOnAnotherThreadHandsNothingToTheWindow) {
+    // Whatever earlier steps handed over is served first, so that only this count is watched.
+    while (CheckSynchronize(0)) {
+    }
     auto gone = std::make_unique<TfrmMain>(folder.path());
     std::thread([&] { addToCounter(3, *gone->lblDup); }).join();
     EXPECT_EQ(gone->lblDup->value(), 3u);
