@@ -12,11 +12,14 @@ public:
 
     void requestStop() {
         {
+            // Both under the lock that WaitForStop watches with: a run that wakes there on the
+            // stop finds its token stopped as well. Terminated comes first, so that a connect or
+            // read that the token ends sees the component stopped.
             std::lock_guard lock(stopMutex);
             Terminate();
+            stopSource.request_stop();
         }
         stopChanged.notify_all();
-        stopSource.request_stop();
     }
 
     std::stop_source stopSource;
