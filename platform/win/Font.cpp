@@ -113,12 +113,13 @@ constexpr double dialogFaceWidth = 10.0 / 11.0;
 constexpr int dialogFaceBitmapHeight = 13;
 
 StandIn standInFor(const std::string& face, BYTE pitchAndFamily) {
+    static const StandIn dialogFace{"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight};
     static const std::map<std::string, StandIn> map = {
-        {"ms sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
-        {"tahoma", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
-        {"ms shell dlg", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
-        {"ms shell dlg 2", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
-        {"microsoft sans serif", {"Liberation Sans", dialogFaceWidth, dialogFaceBitmapHeight}},
+        {"ms sans serif", dialogFace},
+        {"tahoma", dialogFace},
+        {"ms shell dlg", dialogFace},
+        {"ms shell dlg 2", dialogFace},
+        {"microsoft sans serif", dialogFace},
         {"segoe ui", {"Liberation Sans"}},
         {"system", {"Liberation Sans"}},
         {"arial", {"Liberation Sans"}},

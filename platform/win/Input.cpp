@@ -324,7 +324,8 @@ void injectMouseWheel(int delta, POINT screen) {
 }
 
 void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text) {
-    if (text && scanCode) recordKeyText(scanCode, *text);
+    // What a key typed comes with its press; its release must not wipe it before it is translated.
+    if (down && text && scanCode) recordKeyText(scanCode, *text);
     const bool wasDown = (input().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) != 0;
     setKey(virtualKey, down);
     HWND target = GetFocus();

@@ -306,10 +306,6 @@ void trackCaptionButton(Window* window, LRESULT hitCode) {
     }
 }
 
-} // namespace win
-
-namespace win {
-
 HFONT createCaptionFont(bool toolWindow) {
     NONCLIENTMETRICS metrics;
     SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);

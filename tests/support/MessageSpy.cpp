@@ -98,6 +98,13 @@ int MessageLog::count(UINT message, HWND hwnd) const {
     return n;
 }
 
+std::u32string MessageLog::typedInto(HWND hwnd) const {
+    std::u32string typed;
+    for (const MessageRecord& r : records())
+        if (r.hwnd == hwnd && r.message == WM_CHAR) typed.push_back(static_cast<char32_t>(r.wParam));
+    return typed;
+}
+
 std::string MessageLog::describe() const {
     std::ostringstream out;
     for (const MessageRecord& r : records())

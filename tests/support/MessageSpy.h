@@ -39,6 +39,8 @@ public:
     std::vector<UINT> messages(HWND hwnd = nullptr) const;
     std::vector<UINT> messagesAmong(const std::set<UINT>& wanted, HWND hwnd = nullptr) const;
     int count(UINT message, HWND hwnd = nullptr) const;
+    // The characters that `hwnd` was typed, as its WM_CHAR messages carry them.
+    std::u32string typedInto(HWND hwnd) const;
     std::string describe() const;
 
 private:

@@ -158,14 +158,6 @@ TEST_F(Input, KeysGoToTheFocusWindowAndAreTranslatedIntoCharacters) {
     EXPECT_EQ(GetFocus(), top);
 }
 
-// The characters of the WM_CHAR messages that `child` got since the log was cleared.
-std::u32string typedInto(const MessageLog& log, HWND child) {
-    std::u32string typed;
-    for (const MessageRecord& r : log.records())
-        if (r.hwnd == child && r.message == WM_CHAR) typed.push_back(static_cast<char32_t>(r.wParam));
-    return typed;
-}
-
 // Keys that come without the display's text type as the keys of a US keyboard (their caps).
 TEST_F(Input, PunctuationKeysTypeTheirCharactersWithAndWithoutShift) {
     struct Case {
@@ -187,7 +179,7 @@ TEST_F(Input, PunctuationKeysTypeTheirCharactersWithAndWithoutShift) {
         input.keyDown(VK_SHIFT);
         input.key(c.virtualKey);
         input.keyUp(VK_SHIFT);
-        EXPECT_EQ(typedInto(log, top), (std::u32string{c.plain, c.shifted})) << "virtual key " << c.virtualKey;
+        EXPECT_EQ(log.typedInto(top), (std::u32string{c.plain, c.shifted})) << "virtual key " << c.virtualKey;
     }
 }
 
@@ -215,7 +207,7 @@ TEST_F(Input, KeysTypeWhatTheDisplaysLayoutMadeOfThePress) {
         win::injectKey(c.virtualKey, true, c.scanCode, &c.text);
         win::injectKey(c.virtualKey, false, c.scanCode);
         pumpMessages();
-        EXPECT_EQ(typedInto(log, top), c.typed) << "text \"" << c.text << "\"";
+        EXPECT_EQ(log.typedInto(top), c.typed) << "text \"" << c.text << "\"";
         EXPECT_EQ(log.count(WM_KEYDOWN, top), 1) << "the key itself still arrives";
     }
 }

@@ -281,15 +281,7 @@ TEST_F(X11BackendTest, ShapedWindowsHoleShowsAndPassesClicksToTheWindowBeneath) 
     EXPECT_EQ(log_.count(WM_LBUTTONDOWN, upper), 0);
 }
 
-// What `hwnd` was typed, as its WM_CHAR messages carry it, and the virtual keys of its
-// WM_KEYDOWN messages.
-std::u32string typedInto(const MessageLog& log, HWND hwnd) {
-    std::u32string typed;
-    for (const auto& record : log.records())
-        if (record.hwnd == hwnd && record.message == WM_CHAR) typed.push_back(static_cast<char32_t>(record.wParam));
-    return typed;
-}
-
+// The virtual keys of the WM_KEYDOWN messages of `hwnd`.
 std::vector<WPARAM> keysDown(const MessageLog& log, HWND hwnd) {
     std::vector<WPARAM> keys;
     for (const auto& record : log.records())
@@ -308,8 +300,8 @@ TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndEveryCharacterTheyTyp
     // Without a window manager on the display, keys go to the window under the pointer.
     const std::u32string text = U"127.0.0.1 ab.c-d_e:f/g /dev/ttyUSB0 -12.5";
     xdotool("mousemove 150 150 type '127.0.0.1 ab.c-d_e:f/g /dev/ttyUSB0 -12.5'");
-    ASSERT_TRUE(loopUntil([&] { return typedInto(log_, hwnd).size() >= text.size(); })) << log_.describe();
-    EXPECT_EQ(typedInto(log_, hwnd), text);
+    ASSERT_TRUE(loopUntil([&] { return log_.typedInto(hwnd).size() >= text.size(); })) << log_.describe();
+    EXPECT_EQ(log_.typedInto(hwnd), text);
     // Windows' numbers of the keys of "127.": the digits, then VK_OEM_PERIOD.
     const std::vector<WPARAM> keys = keysDown(log_, hwnd);
     ASSERT_GE(keys.size(), 4u);
@@ -317,8 +309,8 @@ TEST_F(X11BackendTest, KeysTypedOnTheDisplayArriveAsKeysAndEveryCharacterTheyTyp
 
     log_.clear();
     xdotool("key KP_Subtract minus shift+slash");
-    ASSERT_TRUE(loopUntil([&] { return typedInto(log_, hwnd).size() >= 3; })) << log_.describe();
-    EXPECT_EQ(typedInto(log_, hwnd), U"--?");
+    ASSERT_TRUE(loopUntil([&] { return log_.typedInto(hwnd).size() >= 3; })) << log_.describe();
+    EXPECT_EQ(log_.typedInto(hwnd), U"--?");
     // VK_SUBTRACT, VK_OEM_MINUS, then VK_SHIFT and VK_OEM_2.
     EXPECT_EQ(keysDown(log_, hwnd), (std::vector<WPARAM>{0x6D, 0xBD, 0x10, 0xBF}));
 }
@@ -352,8 +344,8 @@ TEST_F(X11BackendTest, ALayoutsOwnLetterTypesItsCharacter) {
     log_.clear();
 
     xdotool("mousemove 150 150 key odoubleacute");
-    ASSERT_TRUE(loopUntil([&] { return !typedInto(log_, hwnd).empty(); })) << log_.describe();
-    EXPECT_EQ(typedInto(log_, hwnd), U"\u0151");
+    ASSERT_TRUE(loopUntil([&] { return !log_.typedInto(hwnd).empty(); })) << log_.describe();
+    EXPECT_EQ(log_.typedInto(hwnd), U"\u0151");
     EXPECT_EQ(keysDown(log_, hwnd), (std::vector<WPARAM>{0xE7})) << "VK_PACKET";
     KeySym none[2] = {NoSymbol, NoSymbol};
     XChangeKeyboardMapping(capture_, freeCode, 2, none, 1);
