@@ -383,8 +383,10 @@ public:
     // With the station's position known, raises the maximum distance to the farthest vessel on
     // the list and shows it in lblMaxDistance.
     void updateMaxDistance();
-    // The FTP client's settings, taken at each start of the snapshot thread.
+    // The FTP client's settings from the settings as they stand; each upload takes them anew,
+    // with the folder it uploads to.
     void configureFtpClient();
+    void configureFtpClient(const TStationSettings& current);
     // Builds the file-mode document, writes it and, when it was written whole and FTP is enabled,
     // uploads it, holding the builder throughout.
     void exportSnapshot();

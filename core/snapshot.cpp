@@ -36,15 +36,16 @@ std::unique_ptr<TIdThreadComponent> TfrmMain::createSnapshotThread() {
     return thread;
 }
 
-void TfrmMain::configureFtpClient() {
-    const std::shared_ptr<const TStationSettings> current = settings();
+void TfrmMain::configureFtpClient() { configureFtpClient(*settings()); }
+
+void TfrmMain::configureFtpClient(const TStationSettings& current) {
     ftpClient->ConnectTimeout = 10000;
     ftpClient->ReadTimeout = 10000;
     ftpClient->TransferTimeout = 120000;
-    ftpClient->Host = current->ftpHost;
-    ftpClient->Port = current->ftpPort != 0 ? current->ftpPort : ftpDefaultPort;
-    ftpClient->Username = current->ftpUser;
-    ftpClient->Password = current->ftpPassword;
+    ftpClient->Host = current.ftpHost;
+    ftpClient->Port = current.ftpPort != 0 ? current.ftpPort : ftpDefaultPort;
+    ftpClient->Username = current.ftpUser;
+    ftpClient->Password = current.ftpPassword;
 }
 
 void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
@@ -52,8 +53,6 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
     // holds the purge and the export up nor brings them on early.
     std::uint64_t lastPurge = GetTickCount64();
     std::uint64_t lastExport = lastPurge;
-    // Settings changed later take effect at the next Start.
-    configureFtpClient();
 
     while (!thread->Stopped()) {
         const std::shared_ptr<const TStationSettings> current = settings();
@@ -90,7 +89,10 @@ void TfrmMain::exportSnapshot() {
 }
 
 void TfrmMain::uploadSnapshot(const String& name) {
+    // One snapshot for the whole upload: the server, the account, the folder and the balloons
+    // all come from the same settings.
     const std::shared_ptr<const TStationSettings> current = settings();
+    configureFtpClient(*current);
     auto fail = [&](const char* prefix, const std::exception& error) {
         showBalloon(prefix + current->ftpHost + " " + error.what(), ftpBalloonTitle);
     };

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
@@ -144,15 +145,14 @@ public:
             lock.unlock();
             late();
             lock.lock();
-            --booked_;
-            changed_.notify_all();
+            finishedOne();
         }
     }
     // Admits no more jobs and waits until every booked one has run.
     void drain() {
         std::unique_lock lock(mutex_);
         draining_ = true;
-        changed_.wait(lock, [this] { return booked_ == 0; });
+        drained_.wait(lock, [this] { return booked_ == 0; });
     }
 
 private:
@@ -160,6 +160,11 @@ private:
         std::thread thread;
         bool finished = false;
     };
+
+    // A booked job ran; the caller holds the mutex.
+    void finishedOne() {
+        if (--booked_ == 0) drained_.notify_all();
+    }
 
     void work(Worker& self) {
         std::unique_lock lock(mutex_);
@@ -174,8 +179,7 @@ private:
             job();
             job = nullptr;
             lock.lock();
-            --booked_;
-            changed_.notify_all();
+            finishedOne();
             if (idle_ >= idleKept_) {
                 self.finished = true;
                 return;
@@ -196,7 +200,10 @@ private:
 
     const std::size_t idleKept_;
     std::mutex mutex_;
+    // Idle workers wait on `changed_` for jobs; a drain waits on `drained_` alone, so that the
+    // wake-up meant for a worker cannot go to it instead.
     std::condition_variable changed_;
+    std::condition_variable drained_;
     std::deque<std::function<void()>> jobs_;
     std::list<Worker> workers_;
     std::size_t idle_ = 0;
@@ -433,7 +440,9 @@ void TIdHTTPServer::start() {
     auto state = std::make_unique<idnet::HttpServerState>(*this);
     if (Bindings.Count() == 0) Bindings.Add();
     // Every connection holds a descriptor (and no thread): the limit is what the process may open.
-    const int wanted = MaxConnections > 0 ? MaxConnections + idnet::descriptorReserve : 0;
+    // Without a limit of its own, the server may take as many as the system allows.
+    const int wanted =
+        MaxConnections > 0 ? MaxConnections + idnet::descriptorReserve : std::numeric_limits<int>::max();
     const int room = idnet::reserveDescriptors(wanted) - idnet::descriptorReserve;
     const int limit = std::max(1, MaxConnections > 0 ? std::min(MaxConnections, room) : room);
     for (int i = 0; i < Bindings.Count(); ++i) {

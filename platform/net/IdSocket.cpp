@@ -69,6 +69,8 @@ std::optional<std::string> addressInAnswer(const std::string& host, const unsign
         ::ns_initparse(answer, length, &message) != 0 || !ns_msg_getflag(message, ns_f_qr))
         return std::nullopt;
     if (ns_msg_getflag(message, ns_f_rcode) == ns_r_nxdomain) raiseHostNotFound(host, HOST_NOT_FOUND);
+    // A server that failed may answer later: a failure for now, as the system's resolver has it.
+    if (ns_msg_getflag(message, ns_f_rcode) == ns_r_servfail) raiseHostNotFound(host, TRY_AGAIN);
     for (int i = 0; i < ns_msg_count(message, ns_s_an); ++i) {
         ns_rr record{};
         if (::ns_parserr(&message, ns_s_an, i, &record) != 0) break;

@@ -519,6 +519,11 @@ TEST_F(HttpServerTest, SettingsReloadedWhileServingReachEveryDocumentWhole) {
         // The last request or export may be waiting for the builder, on the clock.
         testing_support::ClockDriver driver(*clock);
         viewer.join();
+        // The last load (the north file) reaches the next document.
+        const HttpAnswer last = RawConnection("127.0.0.1", port).get("/", "station");
+        const auto lastNames = stationNames(last.body);
+        EXPECT_EQ(lastNames.first, "North Quay");
+        EXPECT_EQ(lastNames.second, "North Quay");
         station->snapshotThread->TerminateAndWaitFor();
     }
 

@@ -91,6 +91,7 @@ TEST(ThreadComponent, WaitForStopEndsAtStopOrWhenItsTimeOnThePlatformClockHasPas
     component.Start();
     ASSERT_TRUE(clock->awaitSleepers(1));
     clock->advance(999);
+    EXPECT_FALSE(clock->awaitWaitsBegun(2, 200)) << "the wait ended before its second";
     clock->advance(1);
     ASSERT_TRUE(clock->awaitWaitsBegun(2));
     EXPECT_EQ(timedOut, 1);
