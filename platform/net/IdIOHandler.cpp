@@ -71,8 +71,6 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
 bool TIdIOHandler::fillBuffer(int timeoutMs) {
     // A look without waiting (Connected) takes what is there even after a stop.
     idnet::Waker* waker = timeoutMs != 0 ? stopWaker_.get() : nullptr;
-    std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop;
-    if (waker) wakeOnStop.emplace(stopToken_, idnet::WakeOnStop{waker});
     if (idnet::waitReadable(socket_.fd(), timeoutMs, waker) != idnet::WaitResult::Ready) return false;
     char chunk[16384];
     std::size_t count = socket_.receive(chunk, sizeof chunk);
@@ -85,11 +83,14 @@ bool TIdIOHandler::fillBuffer(int timeoutMs) {
 }
 
 void TIdIOHandler::SetStopToken(std::stop_token token) {
+    wakeOnStop_.reset();
     stopToken_ = std::move(token);
-    if (!stopToken_.stop_possible()) return;
     // A waker fired by an earlier token's stop would end every wait at once.
     if (stopWaker_) stopWaker_->reset();
-    else stopWaker_ = std::make_unique<idnet::Waker>();
+    if (!stopToken_.stop_possible()) return;
+    if (!stopWaker_) stopWaker_ = std::make_unique<idnet::Waker>();
+    // Fires at once when the token is stopped already.
+    wakeOnStop_.emplace(stopToken_, idnet::WakeOnStop{stopWaker_.get()});
 }
 
 void TIdIOHandler::Write(const std::string& text) {

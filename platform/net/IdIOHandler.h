@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -70,6 +71,8 @@ private:
     bool readLnTimedOut_ = false;
     std::string buffer_;
     std::stop_token stopToken_;
-    // Fired by a stop request while a read waits; made with the first token that can stop.
+    // Fired by a stop request, once for the token, so that every wait after it ends at once; made
+    // with the first token that can stop.
     std::unique_ptr<idnet::Waker> stopWaker_;
+    std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop_;
 };

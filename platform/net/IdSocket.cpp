@@ -106,14 +106,13 @@ std::string askNameServer(const std::string& host, const std::string& nameServer
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
         raiseSocketError(errno);
     rtl::Clock& clock = rtl::Clock::current();
-    pollfd waits[2] = {{socket.fd(), POLLIN, 0}, {waker ? waker->fd() : -1, POLLIN, 0}};
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (::send(socket.fd(), query, static_cast<std::size_t>(queryLength), MSG_NOSIGNAL) < 0) continue;
         const rtl::Ticks deadline = clock.ticks() + attemptMs;
         for (rtl::Ticks now = clock.ticks(); now < deadline; now = clock.ticks()) {
-            const int ready = ::poll(waits, waker ? 2 : 1, clock.descriptorWaitSlice(deadline - now));
-            if (waker && (waits[1].revents & POLLIN)) throw EIdConnectAborted();
-            if (ready <= 0) continue;
+            const WaitResult waited = waitReadable(socket.fd(), clock.descriptorWaitSlice(deadline - now), waker);
+            if (waited == WaitResult::Woken) throw EIdConnectAborted();
+            if (waited == WaitResult::TimedOut) continue;
             unsigned char answer[NS_PACKETSZ];
             const ssize_t length = ::recv(socket.fd(), answer, sizeof answer, 0);
             // A refusal (nothing listens there) ends this attempt.
