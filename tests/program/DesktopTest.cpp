@@ -8,7 +8,7 @@
 // The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
 // pixels and the program's HTTP document tell what it shows.
 
-#include "tests/program/DisplayPixels.h"
+#include "tests/support/X11Screen.h"
 #include "tests/program/ProgramLayout.h"
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
@@ -84,7 +84,7 @@ protected:
         if (withWindowManager()) {
             ASSERT_TRUE(display.startWindowManager()) << "openbox is in the project's dependency list";
         }
-        pixels = std::make_unique<DisplayPixels>(display.name());
+        screen = std::make_unique<testing_support::X11Screen>(display.name());
     }
     void TearDown() override {
         if (program) {
@@ -150,9 +150,9 @@ protected:
             return std::nullopt;
         return Bounds(left, top, width, height);
     }
-    std::uint32_t pixelOf(const std::string& window, TPoint point) {
+    COLORREF pixelOf(const std::string& window, TPoint point) {
         const std::optional<TRect> place = placeOf(window);
-        return place ? pixels->at(place->Left + point.X, place->Top + point.Y) : 0xFFFFFFFF;
+        return place ? screen->pixel(POINT{place->Left + point.X, place->Top + point.Y}) : CLR_INVALID;
     }
 
     // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
@@ -179,7 +179,7 @@ protected:
 
     Layout layout;
     XDisplay display;
-    std::unique_ptr<DisplayPixels> pixels;
+    std::unique_ptr<testing_support::X11Screen> screen;
     settings_test::TemporaryFolder folder;
     UdpSocket destination;
     std::uint16_t inputPort = 0;
@@ -245,7 +245,7 @@ TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSett
         counted = vdmCount(httpPort);
         return counted && *counted > 0 && counted == before;
     }));
-    const std::uint32_t active = pixelOf(mainWindow, layout.caption);
+    const COLORREF active = pixelOf(mainWindow, layout.caption);
 
     OtherProgram other(display.name());
     const std::string otherWindow = display.waitForWindow("xmessage");
