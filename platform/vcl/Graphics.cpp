@@ -1167,8 +1167,6 @@ namespace {
 
 [[noreturn]] void invalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
-// The longest side of a bitmap the window system makes.
-constexpr int maxIconSide = 32767;
 
 template <class T>
 T readAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
@@ -1252,7 +1250,7 @@ void TIcon::LoadFromStream(TStream* stream) {
     if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) invalidIcon();
     // The header comes from the file: an image no bitmap can hold, or a colour table longer than
     // its depth allows, is refused before any size is worked out from them.
-    if (width > maxIconSide || height > maxIconSide) invalidIcon();
+    if (width > maxBitmapSide || height > maxBitmapSide) invalidIcon();
     if (bits <= 8 && h.biClrUsed > (1u << bits)) invalidIcon();
     const int colors = bits <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bits) : 0;
     const std::size_t colorStride = static_cast<std::size_t>(((width * bits + 31) / 32) * 4);

@@ -14,6 +14,9 @@
 #include "platform/win/WinTypes.h"
 
 // ---- Object kinds, stock objects -------------------------------------------------------------
+// The longest side of a bitmap the window system makes, in pixels.
+constexpr int maxBitmapSide = 32767;
+
 constexpr int OBJ_PEN = 1;
 constexpr int OBJ_BRUSH = 2;
 constexpr int OBJ_DC = 3;

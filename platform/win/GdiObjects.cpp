@@ -157,7 +157,7 @@ void BitmapObj::clearWhite() {
 }
 
 std::shared_ptr<BitmapObj> makeBitmap(std::int32_t width, std::int32_t height, int bpp, bool topDown, bool dib) {
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+    if (width <= 0 || height <= 0 || width > maxBitmapSide || height > maxBitmapSide) return nullptr;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
     auto b = std::make_shared<BitmapObj>();
     b->width = width;
