@@ -7,33 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <random>
 
 namespace fuzz {
-
-namespace {
-
-std::vector<std::filesystem::path>& foldersLeftAtExit() {
-    static std::vector<std::filesystem::path> folders;
-    return folders;
-}
-
-void removeFoldersLeft() {
-    for (const std::filesystem::path& folder : foldersLeftAtExit()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-}
-
-void removeAtExit(const std::filesystem::path& folder) {
-    static std::once_flag registered;
-    std::vector<std::filesystem::path>& folders = foldersLeftAtExit();
-    std::call_once(registered, [] { std::atexit(removeFoldersLeft); });
-    folders.push_back(folder);
-}
-
-} // namespace
 
 void prepareWindowSystem() { win::installBackend(std::make_unique<win::Backend>()); }
 
@@ -42,7 +18,6 @@ ScratchFolder::ScratchFolder(const std::string& name) {
     path_ = std::filesystem::temp_directory_path() /
             ("quaymor-fuzz-" + name + "-" + std::to_string(random()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
-    removeAtExit(path_);
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -15,9 +15,9 @@ namespace fuzz {
 // The headless window system, whatever the environment asks for: a harness shows nothing.
 void prepareWindowSystem();
 
-// A fresh folder below the system's temporary folder, removed with its contents at the end: when
-// the object goes, or at the process's exit for the objects that a harness keeps to the end
-// (those are not destroyed at exit, where the window system they stand on may already be gone).
+// A fresh folder below the system's temporary folder, removed with its contents when the object
+// goes. A harness that keeps one to the end deletes it in the handler that
+// closeAtExitAfterWarmUp arranges.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name);

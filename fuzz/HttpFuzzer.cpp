@@ -4,6 +4,7 @@
 // answered twice, with the document as KML and as KMZ, by a station that knows a few vessels.
 
 #include "fuzz/StationSupport.h"
+#include "tests/core/aisparser/AisSentenceWriter.h"
 
 #include <string>
 #include <string_view>
@@ -11,60 +12,22 @@
 
 namespace {
 
-// AIS messages written bit by bit and armoured into sentences.
-class MessageBits {
-public:
-    MessageBits& put(std::uint64_t value, int width) {
-        for (int bit = width - 1; bit >= 0; --bit)
-            bits_ += (value >> bit) & 1 ? '1' : '0';
-        return *this;
-    }
-    // Six-bit text: "@" is 0, "A" to "_" are 1 to 31, " " to "?" are 32 to 63.
-    MessageBits& putText(std::string_view text, int characters) {
-        for (int i = 0; i < characters; ++i) {
-            const char c = i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : '@';
-            put(static_cast<std::uint64_t>(c >= 64 ? c - 64 : c), 6);
-        }
-        return *this;
-    }
-    // One single-fragment sentence on channel A.
-    std::string sentence() const {
-        std::string payload;
-        for (std::size_t at = 0; at < bits_.size(); at += 6) {
-            int value = 0;
-            for (std::size_t bit = at; bit < at + 6; ++bit)
-                value = value * 2 + (bit < bits_.size() && bits_[bit] == '1');
-            payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
-        }
-        const int fill = static_cast<int>((6 - bits_.size() % 6) % 6);
-        const std::string body = "AIVDM,1,1,,A," + payload + "," + std::to_string(fill);
-        unsigned checksum = 0;
-        for (const char c : body)
-            checksum ^= static_cast<unsigned char>(c);
-        static constexpr char hex[] = "0123456789ABCDEF";
-        return "!" + body + "*" + hex[checksum >> 4] + hex[checksum & 15];
-    }
-
-private:
-    std::string bits_;
-};
-
 std::string positionReport(std::uint32_t mmsi, std::int32_t latitude, std::int32_t longitude, int heading) {
-    MessageBits m;
+    aistest::MessageBits m;
     m.put(1, 6).put(0, 2).put(mmsi, 30).put(0, 4).put(0x80, 8).put(123, 10).put(1, 1);
     m.put(static_cast<std::uint32_t>(longitude) & 0xFFFFFFF, 28).put(static_cast<std::uint32_t>(latitude) & 0x7FFFFFF, 27);
     m.put(900, 12).put(static_cast<std::uint32_t>(heading), 9).put(30, 6);
-    return m.sentence();
+    return aistest::toSentence(m.bits());
 }
 
 // Static data whose name, call sign and destination hold the characters that the document
 // escapes.
-std::string staticVoyage(std::uint32_t mmsi, std::string_view name, int shipType) {
-    MessageBits m;
+std::string staticVoyage(std::uint32_t mmsi, const std::string& name, int shipType) {
+    aistest::MessageBits m;
     m.put(5, 6).put(0, 2).put(mmsi, 30).put(0, 2).put(9123456, 30).putText("<C&>", 7).putText(name, 20);
     m.put(static_cast<std::uint64_t>(shipType), 8).put(100, 9).put(20, 9).put(5, 6).put(5, 6).put(1, 4).put(0, 20);
     m.put(80, 8).putText("\"QUAY\' & <1>", 20).put(0, 1).put(0, 1);
-    return m.sentence();
+    return aistest::toSentence(m.bits());
 }
 
 std::vector<std::string> knownVessels() {

@@ -821,8 +821,11 @@ HDC TBitmap::memoryDc() { return Canvas()->Handle(); }
 void TBitmap::recreate(int width, int height, TPixelFormat format, const std::vector<RGBQUAD>* colors) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    // A size the window system cannot make raises before anything changes: the bitmap stays as it
-    // was, never with a size that has no pixels behind it.
+    // A size the window system cannot make, or no memory for moving the old pixels across, raises
+    // before anything changes: the bitmap stays as it was, never with a size that has no pixels
+    // behind it, and no handle is left without an owner.
+    const bool keepPixels = handle_ && width_ > 0 && height_ > 0 && width > 0 && height > 0;
+    std::vector<std::uint32_t> pixels(keepPixels ? static_cast<std::size_t>(width_) * height_ : 0);
     HBITMAP created = nullptr;
     void* bits = nullptr;
     if (width > 0 && height > 0) {
@@ -840,17 +843,14 @@ void TBitmap::recreate(int width, int height, TPixelFormat format, const std::ve
     height_ = height;
     pixelFormat_ = format;
     deleteHandle(palette_);
-    if (handle_) {
-        if (old && oldWidth > 0 && oldHeight > 0) {
-            // The old pixels through 32 bits: kept where the sizes overlap, converted to the new format.
-            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(oldWidth) * oldHeight);
-            BITMAPINFO bi{};
-            bi.bmiHeader.biWidth = oldWidth;
-            bi.bmiHeader.biHeight = -oldHeight;
-            bi.bmiHeader.biBitCount = 32;
-            GetDIBits(nullptr, old, 0, static_cast<UINT>(oldHeight), pixels.data(), &bi, DIB_RGB_COLORS);
-            SetDIBits(nullptr, handle_, 0, static_cast<UINT>(oldHeight), pixels.data(), &bi, DIB_RGB_COLORS);
-        }
+    if (keepPixels) {
+        // The old pixels through 32 bits: kept where the sizes overlap, converted to the new format.
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = oldWidth;
+        bi.bmiHeader.biHeight = -oldHeight;
+        bi.bmiHeader.biBitCount = 32;
+        GetDIBits(nullptr, old, 0, static_cast<UINT>(oldHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+        SetDIBits(nullptr, handle_, 0, static_cast<UINT>(oldHeight), pixels.data(), &bi, DIB_RGB_COLORS);
     }
     if (old) DeleteObject(old);
     Changed();

@@ -49,10 +49,11 @@ struct DecodeOptions {
     bool headerOnly = false;
 };
 
-// A complete file spends at least one bit on each 8 x 8 block of its image (the first scan of the DC
-// values codes every block), so it holds at most 512 pixels per byte. A picture whose header
-// claims more is not decoded: a few bytes could otherwise ask for gigabytes. Its size is still
-// read and told, so that a reader may measure it and leave it out.
+// A complete Huffman-coded file spends at least one bit on each 8 x 8 block of its image (the
+// first scan of the DC values codes every block), so it holds at most 512 pixels per byte. A
+// picture whose header claims more is not decoded: a few bytes could otherwise ask for gigabytes.
+// Its size is still read and told, so that a reader may measure it and leave it out. Arithmetic
+// coding can spend less than a bit on a block, so it is not held to this.
 constexpr std::uint64_t maxPixelsPerByte = 64 * 8;
 
 // The decoded rows: 1 component (grey, or palette indexes when quantised), 3 (B, G, R) or 4 (CMYK).
@@ -77,7 +78,7 @@ void runDecode(DecodeJob& job, const std::vector<std::uint8_t>& data, const Deco
     job.width = static_cast<int>(info.image_width);
     job.height = static_cast<int>(info.image_height);
     if (options.headerOnly) return;
-    if (std::uint64_t{info.image_width} * info.image_height > data.size() * maxPixelsPerByte) {
+    if (!info.arith_code && std::uint64_t{info.image_width} * info.image_height > data.size() * maxPixelsPerByte) {
         job.beyondItsData = true;
         return;
     }

@@ -20,8 +20,6 @@ constexpr std::int64_t kMaxEntrySize = 256ll * 1024 * 1024;
 constexpr std::int64_t kMaxUnpackedSkinSize = 256ll * 1024 * 1024;
 // Entries up to this size get their room before they are read.
 constexpr std::int32_t kTrustedEntrySize = 32 * 1024 * 1024;
-// Deflate cannot expand data by more than about 1032 to 1.
-constexpr std::int64_t kMaxInflateRatio = 1032;
 const char* const kPackedMasks[] = {"*.dat", "*.bmp", "*.png", "*.jpg"};
 
 [[noreturn]] void notPacked() { throw Exception(kNotPacked); }

@@ -16,9 +16,6 @@ constexpr const char* kZLibVersion = "1.2.3";
 constexpr const char* kInvalidOperation = "Invalid ZStream operation!";
 constexpr std::int32_t kPieceSize = 32768;    // the stream routines' input and output pieces
 constexpr std::int32_t kDiscardBlock = 16384; // forward seeks read and discard in these blocks
-// Deflate cannot expand data by more than about 1032 to 1; an output estimate beyond that (read
-// from a length prefix) is only a wish and is not allocated.
-constexpr std::int64_t kMaxInflateRatio = 1032;
 
 // zlib takes 32-bit counts; the buffer routines pass them through unchanged.
 uInt avail(std::int64_t count) { return static_cast<uInt>(count); }

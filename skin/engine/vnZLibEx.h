@@ -15,6 +15,10 @@
 // so zlib allocates through its default functions.
 using TZStreamRec = z_stream;
 
+// Deflate cannot expand data by more than about 1032 to 1: a size read from a file that needs more
+// compressed bytes than the file holds is refused (or, as an output estimate, not allocated).
+inline constexpr std::int64_t kMaxInflateRatio = 1032;
+
 enum TZCompressionLevel {
     zcNone, zcFastest, zcDefault, zcMax,
     zcLevel1, zcLevel2, zcLevel3, zcLevel4, zcLevel5, zcLevel6, zcLevel7, zcLevel8, zcLevel9

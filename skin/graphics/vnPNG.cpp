@@ -6,6 +6,7 @@
 
 #include "skin/engine/vConst.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/engine/vnZLibEx.h"
 #include "skin/graphics/vGraphUtils.h"
 
 const std::uint8_t PNGMagic[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -19,9 +20,6 @@ const String kPNG = "PNG";
     throw EInvalidGraphic("Cannot load image. Invalid or unexpected %s image format.", {kPNG});
 }
 
-// zlib inflates at most 1032 bytes out of one byte of its data.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
-
 // Whether `left` bytes of a file can hold the image data of a `width` x `height` picture of
 // `bitsPerPixel` bits: the rows' pixel bits, without filter bytes, at zlib's best ratio. A header
 // that asks for more is refused before memory is taken for the picture (a few bytes could
@@ -29,7 +27,7 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 bool imageDataFits(std::uint64_t width, std::uint64_t height, std::uint64_t bitsPerPixel, std::int64_t left) {
     const std::uint64_t rowBits = width * bitsPerPixel;
     if (rowBits == 0 || left <= 0) return rowBits == 0;
-    const std::uint64_t maxBits = static_cast<std::uint64_t>(left) * kMaxInflateRatio * 8;
+    const std::uint64_t maxBits = static_cast<std::uint64_t>(left) * static_cast<std::uint64_t>(kMaxInflateRatio) * 8;
     return height <= maxBits / rowBits;
 }
 

@@ -184,7 +184,9 @@ TEST_F(SkinMenus, SkinBorderWidthComesFromTheMainMenuBorderImage) {
 }
 
 // The background is cached only once it is whole: a draw that throws (here the glyph column, wider
-// than any bitmap the system makes) leaves no picture behind, in the cache or in memory.
+// than any bitmap the system makes) leaves no picture behind, in the cache or in memory. The
+// assertion below sees only the cache, which stayed empty even when the half-drawn bitmap leaked;
+// that leak shows only under LeakSanitizer (the sanitized build), as nothing counts live bitmaps.
 TEST_F(SkinMenus, ABackgroundWhoseDrawingThrowsIsNotKept) {
     auto* menu = new TPopupMenu(form.get());
     TMenuItem* first = item("First");
