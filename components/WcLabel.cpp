@@ -26,6 +26,17 @@ TRect moveIn(TRect r, TSides sides, int amount) {
     return r;
 }
 
+// The label's font turned by `tenths` of a degree: the curve turns each character by a fraction
+// of a degree, finer than the whole degrees of CreateRotatedFont.
+HFONT fontWithEscapement(TFont* font, int tenths) {
+    HFONT upright = CreateRotatedFont(font, 0);
+    LOGFONT lf;
+    if (GetObject(upright, sizeof(lf), &lf) != static_cast<int>(sizeof(lf))) return upright;
+    DeleteObject(upright);
+    lf.lfEscapement = tenths;
+    return CreateFontIndirect(&lf);
+}
+
 } // namespace
 
 TWcLabel::TWcLabel(TComponent* owner) : TLabel(owner) {
@@ -305,7 +316,8 @@ void TWcLabel::drawStraightText() {
     const String text = Caption();
     TRect r = ShrinkByBorders(ClientRect()).Inflate(-textMargin_, -textMargin_);
     const UINT flags = drawFlags();
-    const bool rotated = rotation_ == roFlat && angle_ != 0;
+    // Flat rotation places the text at a computed point, also at angle 0.
+    const bool rotated = rotation_ == roFlat;
     const int g = textStyle_ == tsShadow ? shadowDepth_ / 2 : 0;
     int x = width_ / 2, y = height_ / 2;
     if (rotated) {
@@ -315,7 +327,17 @@ void TWcLabel::drawStraightText() {
         const int L = w + g;
         const double e = angle_ * std::numbers::pi / 180 + std::numbers::pi / 2;
         UINT align = TA_CENTER | TA_BASELINE;
+        bool setAlign = true;
         switch (angle_) {
+        case 0:
+            if (Alignment() == taCenter)
+                align = TA_CENTER;
+            else {
+                x = Alignment() == taRightJustify ? r.Right - w - 2 * g : r.Left + g;
+                setAlign = false;
+            }
+            y -= (t + g) / 2;
+            break;
         case 90:
             x -= static_cast<int>(Round(std::cos(e) * q));
             y = Alignment() == taCenter ? r.Bottom - (r.Bottom - L) / 2
@@ -340,7 +362,7 @@ void TWcLabel::drawStraightText() {
             break;
         }
         canvas->Font()->SetHandle(CreateRotatedFont(&font_, angle_));
-        SetTextAlign(canvas->Handle(), align);
+        if (setAlign) SetTextAlign(canvas->Handle(), align);
     }
     auto pass = [&](int dx, int dy, TColor colour) {
         canvas->Font()->SetColor(colour);
@@ -371,12 +393,10 @@ void TWcLabel::drawStraightText() {
         if (!lightTextStyle_) pass(-1, -1, shadowColor_);
         break;
     case tsShadow: {
-        const int depth = rotated ? shadowDepth_ / 2 : shadowDepth_;
+        // Turned text keeps half the depth, which its placement above has made room for.
+        const int depth = rotated ? g : shadowDepth_;
         pass(depth, depth, shadowColor_);
-        if (rotated) {
-            pass(-depth, -depth, currentColor_);
-            return;
-        }
+        if (rotated) break;
         const int dx = Alignment() == taRightJustify ? -shadowDepth_ : 0;
         const int dy = Layout() == tlBottom ? -shadowDepth_ : 0;
         pass(dx, dy, currentColor_);
@@ -420,10 +440,8 @@ void TWcLabel::drawCurvedText() {
     for (char ch : text) {
         const int x = c.X - static_cast<int>(Round((rx - th) * std::sin(theta)));
         const int y = c.Y - static_cast<int>(Round((ry - th) * std::cos(theta)));
-        TFont turned;
-        turned.Assign(&font_);
-        canvas->Font()->SetHandle(
-            CreateRotatedFont(&turned, static_cast<int>(Round(theta * 180 / std::numbers::pi))));
+        const int tenths = static_cast<int>(Round(theta * 1800 / std::numbers::pi));
+        canvas->Font()->SetHandle(fontWithEscapement(&font_, tenths));
         const String one(1, ch);
         auto out = [&](int dx, int dy, TColor colour) {
             canvas->Font()->SetColor(colour);

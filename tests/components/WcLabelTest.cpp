@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "platform/vcl/Forms.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/ScreenCapture.h"
 
 using namespace testing_support;
 
@@ -203,6 +207,137 @@ TEST_F(WcLabelTest, ControllerSettingsWithVisibleFrame) {
     EXPECT_EQ(label->BorderShadow(), DarkerColor(clYellow, 50));
     label.reset();
     EXPECT_FALSE(controller.HasList());
+}
+
+
+// A label on a shown form, read back from the composed screen. The test face's glyphs are solid
+// boxes over columns 1..6 and rows 1..11 of their 8 x 16 cell (rows -11..-1 from the baseline).
+class WcLabelOnScreen : public DesktopFixture {
+protected:
+    void SetUp() override {
+        form = NewObject<TForm>(Application);
+        form->SetBounds(50, 50, 320, 320);
+        label = NewObject<TWcLabel>(form);
+        label->SetParent(form);
+        label->SetAutoSize(false);
+        label->Font()->SetName("QuaymorTestFixed");
+        label->Font()->SetHeight(-16);
+        label->Font()->SetColor(clNavy);
+        label->SetColor(clWhite);
+        label->SetShadowColor(clRed);
+    }
+    void TearDown() override {
+        form->Free();
+        DesktopFixture::TearDown();
+    }
+    // The label's pixels on the screen, row by row.
+    std::vector<COLORREF> shown() {
+        form->Show();
+        label->Invalidate();
+        pumpMessages();
+        const TPoint origin = label->ClientToScreen(TPoint(0, 0));
+        return captureScreen(RECT{origin.X, origin.Y, origin.X + label->Width(), origin.Y + label->Height()});
+    }
+    TForm* form = nullptr;
+    TWcLabel* label = nullptr;
+};
+
+struct Box {
+    int left, top, right, bottom;  // inclusive
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// Positions where the screen differs from text in `main` over its shadow in `shadow` on white.
+std::vector<TPoint> differences(const std::vector<COLORREF>& pixels, int width, Box main, Box shadow) {
+    std::vector<TPoint> wrong;
+    for (int i = 0; i < static_cast<int>(pixels.size()); ++i) {
+        const int x = i % width, y = i / width;
+        const COLORREF expected = main.contains(x, y) ? clNavy : shadow.contains(x, y) ? clRed : clWhite;
+        if (pixels[i] != expected) wrong.push_back(TPoint(x, y));
+    }
+    return wrong;
+}
+
+TEST_F(WcLabelOnScreen, FlatTextAtAngleZeroStandsAtMidHeightWithHalfItsShadowDepth) {
+    // 40 x 30, caption "A" (advance 8), text height 16. Shadow depth 4 gives g = 2; the text's top
+    // is 30 / 2 - (16 + g) / 2 = 6 (7 without a shadow), the shadow copy g further right and down.
+    struct Case {
+        TAlignment alignment;
+        TTextStyle style;
+        int penX, penY;  // top left of the main text's cell
+        bool shadow;
+    } cases[] = {
+        {taLeftJustify, tsNormal, 0, 7, false},
+        {taLeftJustify, tsShadow, 2, 6, true},     // R.Left + g
+        {taCenter, tsShadow, 16, 6, true},         // centred on 40 / 2
+        {taRightJustify, tsShadow, 28, 6, true},   // R.Right - w - 2g = 40 - 8 - 4
+        {taRightJustify, tsNormal, 32, 7, false},  // 40 - 8
+    };
+    label->SetBounds(10, 10, 40, 30);
+    label->SetCaption("A");
+    label->SetShadowDepth(4);
+    label->SetRotation(roFlat);
+    ASSERT_EQ(label->Angle(), 0);
+    for (const Case& c : cases) {
+        label->SetAlignment(c.alignment);
+        label->SetTextStyle(c.style);
+        const Box main{c.penX + 1, c.penY + 1, c.penX + 6, c.penY + 11};
+        const Box shadow = c.shadow ? Box{main.left + 2, main.top + 2, main.right + 2, main.bottom + 2} : Box{-1, -1, -2, -2};
+        const std::vector<TPoint> wrong = differences(shown(), 40, main, shadow);
+        EXPECT_TRUE(wrong.empty()) << "alignment " << c.alignment << " style " << c.style << ": " << wrong.size()
+                                   << " pixels differ, first at " << wrong.front().X << "," << wrong.front().Y;
+    }
+}
+
+TEST_F(WcLabelOnScreen, TurnedShadowLiesHalfItsDepthFromTheText) {
+    // Angle 90, 30 x 40, left aligned, "A" (w = 8), t = 16, q = 4, depth 6 gives g = 3. The pen:
+    // x = 30 / 2 - Round(cos 180deg * 4) = 19, y = R.Bottom - g = 37, on the baseline. The turned
+    // glyph covers columns -11..-1 and rows -7..-2 from its pen.
+    label->SetBounds(10, 10, 30, 40);
+    label->SetCaption("A");
+    label->SetTextStyle(tsShadow);
+    label->SetShadowDepth(6);
+    label->SetAngle(90);
+    ASSERT_EQ(label->Rotation(), roFlat);
+    const Box main{19 - 11, 37 - 7, 19 - 1, 37 - 2};
+    const Box shadow{main.left + 3, main.top + 3, main.right + 3, main.bottom + 3};
+    const std::vector<TPoint> wrong = differences(shown(), 30, main, shadow);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels differ, first at " << wrong.front().X << ","
+                               << wrong.front().Y;
+}
+
+TEST_F(WcLabelOnScreen, CurvedTextTurnsEachCharacterByTenthsOfADegree) {
+    // 260 x 260 around the centre (130, 130): rx = ry = 130, th = 80 (height of "Yy"), "w" 40 wide.
+    // The blank first character stands at 40 degrees; the second at
+    // theta = 40 pi / 180 - 42 / 130 = 0.375055 rad = 21.489 degrees: escapement 215 tenths,
+    // at x = 130 - Round(50 sin theta) = 130 - 18 = 112, y = 130 - Round(50 cos theta) = 130 - 47 = 83.
+    label->SetBounds(10, 10, 260, 260);
+    label->Font()->SetHeight(-80);
+    label->SetCaption(" X");
+    label->SetRotation(roCurve);
+    label->SetAngle(40);
+    TBitmap expected;
+    expected.SetPixelFormat(pf32bit);
+    expected.SetSize(260, 260);
+    TCanvas* canvas = expected.Canvas();
+    canvas->Brush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 260, 260));
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->SetName("QuaymorTestFixed");
+    canvas->Font()->SetHeight(-80);
+    canvas->Font()->SetOrientation(215);
+    canvas->Font()->SetColor(clNavy);
+    SetTextAlign(canvas->Handle(), TA_CENTER | TA_BASELINE);
+    canvas->TextOut(112, 83, "X");
+    const std::vector<COLORREF> pixels = shown();
+    int inked = 0, wrong = 0;
+    for (int i = 0; i < static_cast<int>(pixels.size()); ++i) {
+        const COLORREF want = canvas->Pixel(i % 260, i / 260);
+        inked += want == clNavy;
+        wrong += pixels[i] != want;
+    }
+    EXPECT_GT(inked, 1000) << "the letter is drawn";
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
