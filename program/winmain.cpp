@@ -4,6 +4,7 @@
 #include "core/main.h"
 #include "platform/rtl/Signals.h"
 #include "platform/vcl/Forms.h"
+#include "serial/ComUnits.h"
 #include "skin/engine/vnLibrary.h"
 #include "windows/configuration.h"
 #include "windows/filter.h"
@@ -56,9 +57,10 @@ void freeForms() {
 
 int WinMain() {
     // The skinning library's units start before the first window (its "/vnver" switch among
-    // them) and end after the last; so do the component set's.
+    // them) and end after the last; so do the component set's and the serial library's.
     TSkinLibraryScope skinLibrary;
     ComponentSetUnits units;
+    TComUnitsScope serialUnits;
     try {
         FormsFreed formsFreed;
         initializeApplication();

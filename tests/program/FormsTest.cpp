@@ -7,6 +7,7 @@
 #include "components/WcTableUnits.h"
 #include "core/main.h"
 #include "platform/rtl/SysUtils.h"
+#include "serial/ComUnits.h"
 #include "tests/support/DesktopFixture.h"
 #include "windows/configuration.h"
 #include "windows/filter.h"
@@ -73,12 +74,14 @@ TEST_F(ProgramForms, TheEntryRunsBetweenTheComponentSetsStartUpAndFinish) {
     TThread::ForceQueue(nullptr, [] {
         EXPECT_EQ(WcTableUnitsState().startCount, 1);
         EXPECT_EQ(WcTableUnitsState().finishCount, 0);
+        EXPECT_NE(ComTerminalFont(), nullptr) << "the serial library's units are started too";
         ASSERT_NE(frmMain, nullptr);
         frmMain->Close();
     });
     EXPECT_EQ(program::WinMain(), 0);
     EXPECT_EQ(WcTableUnitsState().startCount, 1);
     EXPECT_EQ(WcTableUnitsState().finishCount, 1);
+    EXPECT_EQ(ComTerminalFont(), nullptr);
     EXPECT_EQ(frmMain, nullptr) << "the forms are freed when the loop ends";
     EXPECT_EQ(frmConfig, nullptr);
     if (!existed)
