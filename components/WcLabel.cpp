@@ -330,12 +330,11 @@ void TWcLabel::drawStraightText() {
         bool setAlign = true;
         switch (angle_) {
         case 0:
-            if (Alignment() == taCenter)
-                align = TA_CENTER;
-            else {
-                x = Alignment() == taRightJustify ? r.Right - w - 2 * g : r.Left + g;
-                setAlign = false;
-            }
+            // Left and right alignment keep the device context's own text alignment.
+            setAlign = Alignment() == taCenter;
+            align = TA_CENTER;
+            if (Alignment() == taLeftJustify) x = r.Left + g;
+            if (Alignment() == taRightJustify) x = r.Right - w - 2 * g;
             y -= (t + g) / 2;
             break;
         case 90:
