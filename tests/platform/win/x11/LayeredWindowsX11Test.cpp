@@ -2,12 +2,13 @@
 // what they show and given their opacity as a property when none does. What the display shows is
 // read from the root window, where the compositor draws.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
+#include <thread>
 
+#include "platform/rtl/Clock.h"
 #include "platform/win/Screen.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
@@ -193,6 +194,42 @@ TEST_P(LayeredWindowsX11, AWindowMadeLayeredWhileShownIsBlendedByItsConstantAlph
     testing_support::pumpMessages();
     expectShown(bodyPoint, backdrop, "at alpha 0");
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
+}
+
+TEST_P(LayeredWindowsX11, WithACompositorTheMouseOnFullyTransparentPixelsReachesTheWindowBeneath) {
+    if (GetParam()) runWindowManager();
+    runCompositor();
+    if (HasFatalFailure()) return;
+    const HWND rings = showRings(255);
+    // Another program's window beneath the rings, which hears its own button presses.
+    Display* other = XOpenDisplay(serverName().c_str());
+    ASSERT_NE(other, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = ButtonPressMask;
+    const ::Window beneath = XCreateWindow(other, DefaultRootWindow(other), 60, 60, 280, 280, 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+    XMapWindow(other, beneath);
+    XWindowChanges below{};
+    below.sibling = win::x11WindowOf(rings);
+    below.stack_mode = Below;
+    XConfigureWindow(other, beneath, CWSibling | CWStackMode, &below);
+    XSync(other, False);
+    log_.clear();
+
+    xdotool("mousemove 110 200 click 1");
+    XEvent event{};
+    bool heard = false;
+    rtl::RealClock real;
+    for (const DWORD limit = real.ticks() + 5000; !heard && real.ticks() < limit;) {
+        heard = XCheckWindowEvent(other, beneath, ButtonPressMask, &event);
+        if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(heard) << "the window beneath heard no click";
+    xdotool("mousemove 200 200 click 1");
+    ASSERT_TRUE(loopUntil([&] { return log_.count(WM_LBUTTONUP, rings) > 0; })) << log_.describe();
+    EXPECT_EQ(log_.count(WM_LBUTTONDOWN, rings), 1) << "only the click on the opaque body";
+    XCloseDisplay(other);
 }
 
 // Without a compositor the display cannot blend: a pixel is shown in its own colour or cut out.
