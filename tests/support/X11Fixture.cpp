@@ -70,6 +70,35 @@ PrivateXServer::~PrivateXServer() {
 
 namespace {
 constexpr const char* windowManagerPath = "/usr/bin/openbox";
+constexpr const char* compositorPath = "/usr/bin/xcompmgr";
+
+// Starts `argv` (its program first) as a client of the X server `serverName`, its output
+// dropped; 0 when it cannot start.
+pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serverName) {
+    const std::string display = "DISPLAY=" + serverName;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(display.c_str()));
+    environment.push_back(nullptr);
+    std::vector<char*> arguments;
+    for (const char* argument : argv) arguments.push_back(const_cast<char*>(argument));
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, arguments.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+void stopClient(int pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
 } // namespace
 
 long windowManagerState(_XDisplay* display, unsigned long window) {
@@ -93,23 +122,8 @@ std::uint64_t unexpectedXErrorCount() { return win::unexpectedErrorCount(); }
 bool PrivateWindowManager::installed() { return access(windowManagerPath, X_OK) == 0; }
 
 bool PrivateWindowManager::start(const std::string& serverName) {
-    const std::string display = "DISPLAY=" + serverName;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(display.c_str()));
-    environment.push_back(nullptr);
-    const char* argv[] = {windowManagerPath, "--sm-disable", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, windowManagerPath, &actions, nullptr, const_cast<char**>(argv), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    pid_ = pid;
+    pid_ = spawnClient({windowManagerPath, "--sm-disable"}, serverName);
+    if (pid_ <= 0) return false;
     // Ready once it manages a window of its own: a window mapped earlier, while it was still
     // starting, could be missed.
     Display* watcher = XOpenDisplay(serverName.c_str());
@@ -132,16 +146,37 @@ bool PrivateWindowManager::start(const std::string& serverName) {
     return ready;
 }
 
-PrivateWindowManager::~PrivateWindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+PrivateWindowManager::~PrivateWindowManager() { stopClient(pid_); }
+
+bool PrivateCompositor::installed() { return access(compositorPath, X_OK) == 0; }
+
+bool PrivateCompositor::start(const std::string& serverName) {
+    pid_ = spawnClient({compositorPath}, serverName);
+    if (pid_ <= 0) return false;
+    Display* watcher = XOpenDisplay(serverName.c_str());
+    if (!watcher) return false;
+    const Atom selection = XInternAtom(watcher, "_NET_WM_CM_S0", False);
+    rtl::RealClock real;
+    const DWORD limit = real.ticks() + 30000;
+    bool ready = false;
+    while (!(ready = XGetSelectionOwner(watcher, selection) != 0) && real.ticks() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(watcher);
+    return ready;
 }
+
+PrivateCompositor::~PrivateCompositor() { stopClient(pid_); }
 
 void X11Fixture::runWindowManager() {
     ASSERT_TRUE(PrivateWindowManager::installed())
         << "openbox is not installed: these tests need the Debian package openbox";
     ASSERT_TRUE(windowManager_.start(serverName())) << "the window manager did not take the display over";
+}
+
+void X11Fixture::runCompositor() {
+    ASSERT_TRUE(PrivateCompositor::installed())
+        << "xcompmgr is not installed: these tests need the Debian package xcompmgr";
+    ASSERT_TRUE(compositor_.start(serverName())) << "the compositor did not take the display over";
 }
 
 void X11Fixture::SetUp() {

@@ -49,6 +49,19 @@ private:
     int pid_ = 0;
 };
 
+// A compositing manager (xcompmgr) on a private server: it draws the windows onto the root,
+// blending those whose visual has alpha and honouring _NET_WM_WINDOW_OPACITY.
+class PrivateCompositor {
+public:
+    static bool installed();
+    // Runs until the compositor has announced itself (_NET_WM_CM_S0 has an owner).
+    bool start(const std::string& serverName);
+    ~PrivateCompositor();
+
+private:
+    int pid_ = 0;
+};
+
 // The X protocol errors of this process that no connection expected, so far (the count of
 // X11Errors.h, whose header needs Xlib's).
 std::uint64_t unexpectedXErrorCount();
@@ -61,6 +74,8 @@ protected:
     const std::string& serverName() const { return server_.name(); }
     // Runs a window manager on the server for the rest of the test; a missing one fails the test.
     void runWindowManager();
+    // Runs a compositing manager on the server for the rest of the test; a missing one fails it.
+    void runCompositor();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
     // Runs the message loop until `done` holds; a watchdog wakes the loop after half a minute of
@@ -72,6 +87,7 @@ private:
     win::ScopedPlatformSettings settings_;
     PrivateXServer server_;
     PrivateWindowManager windowManager_;
+    PrivateCompositor compositor_;  // stopped before the server and the window manager
     std::unique_ptr<win::Backend> previous_;
     bool installed_ = false;
 };

@@ -1,5 +1,13 @@
 #include "tests/support/X11Screen.h"
 
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/Clock.h"
 #include "platform/win/Gdi.h"
 #include "tests/support/X11Fixture.h"
 
@@ -47,6 +55,58 @@ COLORREF X11Screen::pixel(POINT point) const {
     const unsigned long shown = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return RGB((shown >> 16) & 0xFF, (shown >> 8) & 0xFF, shown & 0xFF);
+}
+
+COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) const {
+    auto near = [&](COLORREF shown) {
+        return shown != CLR_INVALID && std::abs(GetRValue(shown) - GetRValue(expected)) <= tolerance &&
+               std::abs(GetGValue(shown) - GetGValue(expected)) <= tolerance &&
+               std::abs(GetBValue(shown) - GetBValue(expected)) <= tolerance;
+    };
+    rtl::RealClock real;
+    const DWORD limit = real.ticks() + 5000;
+    COLORREF shown = pixel(point);
+    while (!near(shown) && real.ticks() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = pixel(point);
+    }
+    return shown;
+}
+
+void X11Screen::showBackdrop(RECT area, COLORREF colour) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    const ::Window backdrop =
+        XCreateWindow(display_, DefaultRootWindow(display_), area.Left, area.Top, static_cast<unsigned>(area.Width()),
+                      static_cast<unsigned>(area.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow(display_, backdrop);
+    XLowerWindow(display_, backdrop);
+    XSync(display_, False);
+}
+
+bool X11Screen::savePng(const std::string& path, RECT area) const {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.Left, area.Top,
+                              static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), AllPlanes,
+                              ZPixmap);
+    if (!image) return false;
+    std::vector<png_byte> rows(static_cast<std::size_t>(area.Width()) * static_cast<std::size_t>(area.Height()) * 3);
+    std::size_t at = 0;
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const unsigned long shown = XGetPixel(image, x, y);
+            rows[at++] = static_cast<png_byte>(shown >> 16);
+            rows[at++] = static_cast<png_byte>(shown >> 8);
+            rows[at++] = static_cast<png_byte>(shown);
+        }
+    XDestroyImage(image);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(area.Width());
+    png.height = static_cast<png_uint_32>(area.Height());
+    png.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png, path.c_str(), 0, rows.data(), 0, nullptr) != 0;
 }
 
 } // namespace testing_support

@@ -30,6 +30,15 @@ public:
     long managerState(unsigned long xwindow) const;
     // The pixel the screen shows at `point`; CLR_INVALID when it cannot be read.
     COLORREF pixel(POINT point) const;
+    // Polls the screen until the pixel at `point` lies within `tolerance` of `expected` in every
+    // channel, for at most a few seconds of real time (a compositor draws when it gets round to
+    // it); returns the last pixel read.
+    COLORREF pixelNear(POINT point, COLORREF expected, int tolerance) const;
+    // A plain window of another program in one colour at `area`, below every other window, for
+    // the rest of this connection: a known background for what is blended over it.
+    void showBackdrop(RECT area, COLORREF colour);
+    // Writes `area` of the screen to `path` as an 8-bit RGB PNG; false when it cannot.
+    bool savePng(const std::string& path, RECT area) const;
 
 private:
     _XDisplay* display_ = nullptr;

@@ -65,6 +65,63 @@ bool overrideRedirect(const Window* window) {
     return (window->style & WS_POPUP) && (window->style & WS_CAPTION) != WS_CAPTION;
 }
 
+// How a top-level window lets what lies beneath show through: nothing (opaque), a constant
+// alpha, per-pixel alpha scaled by the constant one, a colour key.
+struct Look {
+    bool layered = false;
+    bool perPixel = false;
+    unsigned alpha = 255;
+    bool keyed = false;
+    std::uint32_t key = 0;
+
+    bool seeThrough() const { return layered && (perPixel || alpha < 255 || keyed); }
+    bool isKey(std::uint32_t pixel) const { return keyed && (pixel & 0xFFFFFFu) == key; }
+};
+
+Look lookOf(const Window* window) {
+    Look look;
+    // A layered window given neither picture nor attributes is not shown at all (showable).
+    look.layered = ((window->exStyle & WS_EX_LAYERED) || window->keepsLayeredLook) &&
+                   window->layeredMode != Window::LayeredMode();
+    if (!look.layered) return look;
+    look.perPixel = window->layeredPerPixelAlpha;
+    look.alpha = window->layeredUsesAlpha ? window->layeredAlpha : 255;
+    look.keyed = window->layeredUsesColorKey;
+    const COLORREF key = window->layeredColorKey;
+    look.key = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+    return look;
+}
+
+// A composed pixel as a compositor blends it: X Render's premultiplied ARGB, which per-pixel
+// pictures already are; the constant alpha scales all four channels, as it scales the picture's.
+std::uint32_t blendedPixel(const Look& look, std::uint32_t pixel) {
+    if (look.isKey(pixel)) return 0;
+    if (!look.perPixel) pixel |= 0xFF000000u;
+    if (look.alpha == 255) return pixel;
+    std::uint32_t scaled = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        scaled |= ((((pixel >> shift) & 0xFFu) * look.alpha + 127) / 255) << shift;
+    return scaled;
+}
+
+// Without a compositor a pixel is shown or cut: a per-pixel one stays when it is at least half
+// opaque, so that soft shadows and edges go rather than show as black blocks. The constant alpha
+// is left to _NET_WM_WINDOW_OPACITY (honoured should a compositor start later); only 0 hides.
+bool keptOpaque(const Look& look, std::uint32_t pixel) {
+    if (look.isKey(pixel) || look.alpha == 0) return false;
+    return !look.perPixel || (pixel >> 24) >= 128;
+}
+
+// A kept per-pixel pixel in its own colour, not darkened by its premultiplied alpha.
+std::uint32_t opaquePixel(const Look& look, std::uint32_t pixel) {
+    const unsigned alpha = pixel >> 24;
+    if (!look.perPixel || alpha == 0 || alpha == 255) return pixel;
+    std::uint32_t plain = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        plain |= std::min(255u, (((pixel >> shift) & 0xFFu) * 255 + alpha / 2) / alpha) << shift;
+    return plain;
+}
+
 unsigned int fontCursorOf(HCURSOR cursor) {
     switch (reinterpret_cast<std::uintptr_t>(cursor)) {
     case 32513: return XC_xterm;
@@ -101,7 +158,13 @@ struct Shown {
     HRGN shape = nullptr;
     bool shaped = false;
     std::string title;
-    bool keyShaped = false;  // cut by a layered window's colour key
+    // Made with a visual that has alpha, which the display's compositor blends with what lies
+    // beneath; decided when the X window is made, as its visual cannot change afterwards.
+    bool argb = false;
+    bool layered = false;     // WS_EX_LAYERED when last changed
+    bool alphaShaped = false; // cut where a layered window's pixels are transparent
+    std::vector<XRectangle> alphaCut;  // the part kept by that cut
+    long opacity = -1;        // _NET_WM_WINDOW_OPACITY as last set; -1: none
     // Our last move or resize: configure events the server made before it are stale echoes.
     unsigned long configureSerial = 0;
     XIC input = nullptr;          // the input method's context, when the display has a method
@@ -168,6 +231,20 @@ public:
         keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
+        int shapeMajor = 0;
+        int shapeMinor = 0;
+        hasInputShape_ = hasShape_ && XShapeQueryVersion(display_, &shapeMajor, &shapeMinor) &&
+                         (shapeMajor > 1 || (shapeMajor == 1 && shapeMinor >= 1));
+        windowOpacity_ = XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False);
+        const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screen_);
+        compositorSelection_ = XInternAtom(display_, compositorSelection.c_str(), False);
+        // The visual a compositor blends by its alpha: 32 bits, the colour in the low 24.
+        XVisualInfo argb{};
+        if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb) && argb.red_mask == 0xFF0000 &&
+            argb.green_mask == 0xFF00 && argb.blue_mask == 0xFF) {
+            argbVisual_ = argb.visual;
+            argbColormap_ = XCreateColormap(display_, root_, argbVisual_, AllocNone);
+        }
         // A held key repeats as presses alone, as keyboards report it to the window manager.
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
         tray_ = std::make_unique<X11Tray>(display_, mutex_);
@@ -201,6 +278,8 @@ public:
         keyboard_.reset();
         tray_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
+        if (argbGc_) XFreeGC(display_, argbGc_);
+        if (argbColormap_) XFreeColormap(display_, argbColormap_);
         XCloseDisplay(display_);
     }
 
@@ -227,7 +306,16 @@ public:
             }
             return;
         }
-        Shown& shown = found != shown_.end() ? found->second : create(window);
+        Shown* made = found != shown_.end() ? &found->second : &create(window);
+        const bool layered = (window->exStyle & WS_EX_LAYERED) != 0;
+        // A window that becomes layered while a compositor runs needs a visual with alpha, which
+        // only a new X window can have.
+        if (layered && !made->layered && !made->argb && compositing()) {
+            forget(window->handle);
+            made = &create(window);
+        }
+        made->layered = layered;
+        Shown& shown = *made;
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         tellOwner(window, shown);
         // A minimised framed window is the window manager's icon: where the minimised window lies
@@ -264,15 +352,7 @@ public:
 
     void windowDestroyed(Window* window) override {
         std::lock_guard lock(mutex_);
-        dirty_.erase(window->handle);
-        auto found = shown_.find(window->handle);
-        if (found == shown_.end()) return;
-        byXWindow_.erase(found->second.xwindow);
-        std::erase(stacking_, found->second.xwindow);
-        keyboard_->forget(found->second.input);
-        XDestroyWindow(display_, found->second.xwindow);
-        shown_.erase(found);
-        XFlush(display_);
+        if (forget(window->handle)) XFlush(display_);
     }
 
     void surfaceChanged(Window* window) override {
@@ -384,20 +464,38 @@ private:
         return *clipboard_;
     }
 
+    // Whether a compositing manager blends the display's windows: it owns the selection that the
+    // window manager specification gives it. Asked when a layered window gets its X window.
+    bool compositing() { return argbVisual_ && XGetSelectionOwner(display_, compositorSelection_) != 0; }
+
     Shown& create(Window* window) {
         Shown shown;
         shown.rect = window->windowRect;
         shown.overrideRedirect = overrideRedirect(window);
+        shown.layered = (window->exStyle & WS_EX_LAYERED) != 0;
+        shown.argb = shown.layered && compositing();
         XSetWindowAttributes attributes{};
         attributes.override_redirect = shown.overrideRedirect ? True : False;
         attributes.event_mask = eventMask;
         attributes.background_pixel = BlackPixel(display_, screen_);
         attributes.bit_gravity = NorthWestGravity;
+        unsigned long valueMask = CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity;
+        int depth = CopyFromParent;
+        Visual* visual = CopyFromParent;
+        if (shown.argb) {
+            // A visual other than the root's needs its own colour map and border pixel; the
+            // background is transparent until the first picture arrives.
+            depth = 32;
+            visual = argbVisual_;
+            attributes.colormap = argbColormap_;
+            attributes.border_pixel = 0;
+            attributes.background_pixel = 0;
+            valueMask |= CWColormap | CWBorderPixel;
+        }
         const RECT& r = shown.rect;
         shown.xwindow = XCreateWindow(display_, root_, r.Left, r.Top, static_cast<unsigned>(std::max(1, r.Width())),
-                                      static_cast<unsigned>(std::max(1, r.Height())), 0, CopyFromParent, InputOutput,
-                                      CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity,
-                                      &attributes);
+                                      static_cast<unsigned>(std::max(1, r.Height())), 0, depth, InputOutput, visual,
+                                      valueMask, &attributes);
         shown.input = keyboard_->contextFor(shown.xwindow);
         if (const long wanted = keyboard_->eventsWanted(shown.input))
             XSelectInput(display_, shown.xwindow, eventMask | wanted);
@@ -430,6 +528,19 @@ private:
         return shown_.emplace(window->handle, shown).first->second;
     }
 
+    // Destroys the X window showing `hwnd`; false when there is none.
+    bool forget(HWND hwnd) {
+        dirty_.erase(hwnd);
+        auto found = shown_.find(hwnd);
+        if (found == shown_.end()) return false;
+        byXWindow_.erase(found->second.xwindow);
+        std::erase(stacking_, found->second.xwindow);
+        keyboard_->forget(found->second.input);
+        XDestroyWindow(display_, found->second.xwindow);
+        shown_.erase(found);
+        return true;
+    }
+
     // A style change made the window a popup or a framed one: the display's window manager
     // notices override-redirect only when the window is mapped again.
     void rekind(Window* window, Shown& shown) {
@@ -444,7 +555,10 @@ private:
 
     void reshape(Window* window, Shown& shown) {
         shown.shape = window->windowRegion;
-        shown.keyShaped = false;
+        if (!shown.argb) {
+            shown.alphaShaped = false;
+            shown.alphaCut.clear();
+        }
         if (!hasShape_) return;
         auto region = gdi::lookup<gdi::RegionObj>(window->windowRegion);
         if (!region) {
@@ -468,37 +582,99 @@ private:
         return order;
     }
 
-    // Without a compositor a layered window cannot blend, but its colour key can still cut it:
-    // the key's pixels leave the window's shape, so what lies beneath shows through.
-    void cutColorKey(Window* window, Shown& shown, const std::vector<std::uint32_t>& pixels, int width, int height) {
-        const bool keyed = (window->exStyle & WS_EX_LAYERED) && window->layeredUsesColorKey;
-        if (!hasShape_ || (!keyed && !shown.keyShaped)) return;
-        reshape(window, shown);
-        if (!keyed) return;
-        const COLORREF key = window->layeredColorKey;
-        const std::uint32_t keyPixel = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+    // The pixels a layered window shows at all leave the rest out of its shape, so that what lies
+    // beneath shows there and takes the mouse: without a compositor those that keptOpaque keeps
+    // (the colour key's pixels never) from its bounding shape; with one, which blends the rest
+    // away itself, those not fully transparent from the shape that takes input. (A compositor need
+    // not redraw a window whose bounding shape shrinks, while it does redraw new pixels.)
+    void cutTransparent(Window* window, Shown& shown, const Look& look, const std::vector<std::uint32_t>& pixels,
+                        int width, int height) {
+        if (!hasShape_ || (!look.seeThrough() && !shown.alphaShaped)) return;
         std::vector<XRectangle> kept;
-        for (int y = 0; y < height; ++y) {
-            const std::uint32_t* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-            for (int x = 0; x < width;) {
-                if ((row[x] & 0xFFFFFF) == keyPixel) {
-                    ++x;
+        bool whole = true;
+        if (look.seeThrough()) {
+            auto shows = [&](std::uint32_t pixel) {
+                return shown.argb ? (blendedPixel(look, pixel) >> 24) != 0 : keptOpaque(look, pixel);
+            };
+            // Rows of equal runs make one band of taller rectangles.
+            std::vector<std::pair<int, int>> bandRuns;
+            std::vector<std::pair<int, int>> runs;
+            std::size_t bandStart = 0;
+            for (int y = 0; y < height; ++y) {
+                const std::uint32_t* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+                runs.clear();
+                for (int x = 0; x < width;) {
+                    if (!shows(row[x])) {
+                        ++x;
+                        whole = false;
+                        continue;
+                    }
+                    const int start = x;
+                    while (x < width && shows(row[x])) ++x;
+                    runs.emplace_back(start, x - start);
+                }
+                if (y > 0 && runs == bandRuns) {
+                    for (std::size_t i = bandStart; i < kept.size(); ++i) ++kept[i].height;
                     continue;
                 }
-                const int start = x;
-                while (x < width && (row[x] & 0xFFFFFF) != keyPixel) ++x;
-                kept.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
-                                          static_cast<unsigned short>(x - start), 1});
+                bandStart = kept.size();
+                bandRuns = runs;
+                for (const auto& [x, w] : runs)
+                    kept.push_back(XRectangle{static_cast<short>(x), static_cast<short>(y),
+                                              static_cast<unsigned short>(w), 1});
             }
         }
-        if (!shown.shaped) {
-            XRectangle whole{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
-            XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, &whole, 1, ShapeSet, Unsorted);
+        if (whole) {
+            if (shown.alphaShaped) uncut(window, shown);
+            return;
         }
-        XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, kept.data(), static_cast<int>(kept.size()),
-                                ShapeIntersect, YXSorted);
-        shown.shaped = true;
-        shown.keyShaped = true;
+        auto same = [](const XRectangle& a, const XRectangle& b) {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        };
+        if (shown.alphaShaped && std::equal(kept.begin(), kept.end(), shown.alphaCut.begin(), shown.alphaCut.end(), same))
+            return;
+        if (shown.argb) {
+            if (!hasInputShape_) return;
+            XShapeCombineRectangles(display_, shown.xwindow, ShapeInput, 0, 0, kept.data(), static_cast<int>(kept.size()),
+                                    ShapeSet, YXBanded);
+        } else {
+            reshape(window, shown);
+            if (!shown.shaped) {
+                XRectangle all{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+                XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, &all, 1, ShapeSet, Unsorted);
+            }
+            XShapeCombineRectangles(display_, shown.xwindow, ShapeBounding, 0, 0, kept.data(),
+                                    static_cast<int>(kept.size()), ShapeIntersect, YXBanded);
+            shown.shaped = true;
+        }
+        shown.alphaShaped = true;
+        shown.alphaCut = std::move(kept);
+    }
+
+    // The window's shape as if its pixels were all opaque.
+    void uncut(Window* window, Shown& shown) {
+        if (!shown.argb) {
+            reshape(window, shown);
+            return;
+        }
+        XShapeCombineMask(display_, shown.xwindow, ShapeInput, 0, 0, None, ShapeSet);
+        shown.alphaShaped = false;
+        shown.alphaCut.clear();
+    }
+
+    // Without a compositor on our side the window's constant alpha is told to the display, in the
+    // property's range 0 to 0xFFFFFFFF; an opaque window has none.
+    void tellOpacity(Shown& shown, const Look& look) {
+        const long wanted = look.layered && look.alpha < 255 ? static_cast<long>(look.alpha * 0x01010101UL) : -1;
+        if (wanted == shown.opacity) return;
+        if (wanted < 0) {
+            XDeleteProperty(display_, shown.xwindow, windowOpacity_);
+        } else {
+            const unsigned long value = static_cast<unsigned long>(wanted);
+            XChangeProperty(display_, shown.xwindow, windowOpacity_, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&value), 1);
+        }
+        shown.opacity = wanted;
     }
 
     // Whether a window manager runs on the display: it redirects the configuration of the root's
@@ -680,15 +856,26 @@ private:
             if (pixels.empty()) continue;
             std::lock_guard lock(mutex_);
             auto found = shown_.find(hwnd);
-            if (found == shown_.end() || !found->second.mapped) continue;
-            XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
-                                         reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
-                                         static_cast<unsigned>(height), 32, width * 4);
+            Window* window = windowOf(hwnd);
+            if (found == shown_.end() || !found->second.mapped || !window) continue;
+            Shown& shown = found->second;
+            const Look look = lookOf(window);
+            cutTransparent(window, shown, look, pixels, width, height);
+            if (shown.argb) {
+                for (std::uint32_t& pixel : pixels) pixel = blendedPixel(look, pixel);
+            } else {
+                tellOpacity(shown, look);
+                for (std::uint32_t& pixel : pixels) pixel = opaquePixel(look, pixel);
+            }
+            XImage* image = XCreateImage(display_, shown.argb ? argbVisual_ : DefaultVisual(display_, screen_),
+                                         shown.argb ? 32 : 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
+                                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
             if (!image) continue;
-            if (Window* window = windowOf(hwnd)) cutColorKey(window, found->second, pixels, width, height);
             image->byte_order = LSBFirst;
-            GC gc = DefaultGC(display_, screen_);
-            XPutImage(display_, found->second.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            // A GC serves drawables of its own depth only.
+            if (shown.argb && !argbGc_) argbGc_ = XCreateGC(display_, shown.xwindow, 0, nullptr);
+            GC gc = shown.argb ? argbGc_ : DefaultGC(display_, screen_);
+            XPutImage(display_, shown.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
             image->data = nullptr;  // the pixels belong to the vector
             XDestroyImage(image);
@@ -961,7 +1148,13 @@ private:
     Atom windowTypeNormal_ = 0;
     Atom windowTypeDialog_ = 0;
     bool hasShape_ = false;
+    bool hasInputShape_ = false;  // shapes that take input apart from the drawn one (version 1.1)
     int shapeEventBase_ = 0;
+    Atom windowOpacity_ = 0;
+    Atom compositorSelection_ = 0;
+    Visual* argbVisual_ = nullptr;  // none: the display has no visual with alpha
+    Colormap argbColormap_ = 0;
+    GC argbGc_ = nullptr;           // made with the first window of that visual
 
     std::recursive_mutex mutex_;
     std::map<HWND, Shown> shown_;
