@@ -291,6 +291,9 @@ LRESULT Ac_NCMouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPAR
 LRESULT Ac_NCLButtonDown(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_MouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_LButtonUp(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+// A dropped list's adapter (not a simple combo box's, not a library control's): the end of a press
+// on its bar neither releases the mouse nor passes the release on.
+bool Ac_ListKeepsMouse(TvnScrollWnd* scrollWnd);
 LRESULT Ac_Timer(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_ThumbTrackHorz(TvnScrollBar* bar, HWND handle, int x, int y);
 LRESULT Ac_ThumbTrackVert(TvnScrollBar* bar, HWND handle, int x, int y);
