@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kComboBorder = 3;
 
-bool fromManager(const TMessage& message, const TvSkinManager* manager) {
-    return message.LParam == reinterpret_cast<LPARAM>(manager);
-}
-
 TRect windowRectOf(HWND handle) {
     RECT r;
     GetWindowRect(handle, &r);

@@ -57,6 +57,11 @@ extern TGetScrollBarInfoProc Ac_GetScrollBarInfo;
 inline constexpr const char* kAdapterProperty = "ACSBSC";
 
 // ---- The adapter base -------------------------------------------------------------------------
+// A skin command (lParam: the manager it is about) concerns `manager`.
+inline bool fromManager(const TMessage& message, const TvSkinManager* manager) {
+    return message.LParam == reinterpret_cast<LPARAM>(manager);
+}
+
 class TvnMainWnd : public TObject {
 public:
     // Hooks the window at once. Without skin data the adapter makes and owns its own (section
@@ -108,6 +113,8 @@ protected:
     void keepHostStyle();
     // The skin manager is there and active.
     bool managerActive() const;
+    // Calls the previous procedure with the message; its reply becomes the message's result.
+    void passOn(TMessage& message);
 
 private:
     void construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, ThemeRule rule);
