@@ -8,15 +8,13 @@
 // 11-pixel thumb at 8 + (position - min) * (200 - 16 - 11) / (max - min) along it; across, the
 // thumb starts 4 pixels down and is 20 high, the 4-pixel channel centred on it (12 .. 16).
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "platform/controls/ComboBoxEx.h"
 #include "platform/controls/ScrollBar.h"
 #include "platform/controls/TrackBar.h"
-#include "platform/win/ModalLoop.h"
 #include "tests/platform/controls/ControlsFixture.h"
+#include "tests/support/IdleSteps.h"
 
 using namespace testing_support;
 using namespace controls;
@@ -54,24 +52,6 @@ protected:
 };
 
 using Pairs = std::vector<std::pair<WORD, WORD>>;
-
-// Steps run one at a time while a modal loop waits for input (a bar tracks its press inside
-// one), each after the messages of the one before have been handled.
-class IdleSteps {
-public:
-    explicit IdleSteps(std::vector<std::function<void()>> steps)
-        : steps_(std::move(steps)), idle_([this] {
-              if (next_ == steps_.size()) return false;
-              steps_[next_++]();
-              return true;
-          }) {}
-    bool done() const { return next_ == steps_.size(); }
-
-private:
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
-    win::ScopedModalIdleHandler idle_;
-};
 
 TEST_F(Bars, ScrollBarReportsArrowsAndPagesButDoesNotMoveItself) {
     HWND bar = scrollBar();

@@ -7,67 +7,38 @@
 // its thumb is 17 long (SM_CYVTHUMB), so it travels 200 - 2 x 17 - 17 = 149 pixels for 100
 // positions, and a drag of d pixels moves the position by d x 100 / 149, rounded down.
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/win/ModalLoop.h"
 #include "skin/adapters/vnSBWnd.h"
-#include "tests/skin/adapters/AdapterFixture.h"
-#include "tests/support/DesktopFixture.h"
-#include "tests/support/InputInjector.h"
-#include "tests/support/ScreenCapture.h"
+#include "tests/skin/bars/BarsFixture.h"
+#include "tests/support/IdleSteps.h"
 
-namespace testskin {
+namespace barskin {
 namespace {
 
-// Steps run one at a time while the control tracks the press in its loop, each after the
-// messages of the one before have been handled.
-class IdleSteps {
-public:
-    explicit IdleSteps(std::vector<std::function<void()>> steps)
-        : steps_(std::move(steps)), idle_([this] {
-              if (next_ == steps_.size()) return false;
-              steps_[next_++]();
-              return true;
-          }) {}
-    bool done() const { return next_ == steps_.size(); }
+using testing_support::IdleSteps;
 
-private:
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
-    win::ScopedModalIdleHandler idle_;
-};
-
-class ScrollBarControlInput : public testing_support::DesktopFixture {
+class ScrollBarControlInput : public BarsFixture {
 protected:
-    ScrollBarSkin skin;
-    Owned<TForm> form;
     std::unique_ptr<TvCommonData> data;
     TvnSBWnd* adapter = nullptr;
     TScrollBar* bar = nullptr;
-    testing_support::InputInjector input;
 
     void SetUp() override {
-        form.reset(new TForm(nullptr));
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 300, 200);
-        form->SetColor(static_cast<TColor>(0x00FFFFFF));
-        form->Show();
+        makeSkin(BarsSkinOptions{.withArrow = false});
         bar = new TScrollBar(form.get());
         bar->SetKind(sbVertical);
         bar->SetBounds(0, 0, 17, 200);
         bar->SetParent(form.get());
-        testing_support::pumpMessages();
         data = std::make_unique<TvCommonData>(nullptr, true);
         data->HostControl = bar;
         data->HostObject = bar;
-        adapter = new TvnSBWnd(bar->Handle(), data.get(), skin.manager.get(), "PROBE", true);
+        adapter = new TvnSBWnd(bar->Handle(), data.get(), skin->manager.get(), "PROBE", true);
         adapter->FScrollBar = bar;
         bar->SetTabStop(false);
         adapter->InitScrollData();
@@ -79,8 +50,7 @@ protected:
         delete adapter;
         adapter = nullptr;
         data.reset();
-        form.reset();
-        DesktopFixture::TearDown();
+        BarsFixture::TearDown();
     }
 
     // The rows of the bar's middle column that show the skinned thumb, as [first, last + 1).
@@ -172,4 +142,4 @@ TEST_F(ScrollBarControlInput, HeldArrowRepeatsWithTheSkinnedLook) {
 }
 
 }  // namespace
-}  // namespace testskin
+}  // namespace barskin
