@@ -40,6 +40,7 @@ struct ListState {
     HWND combo = nullptr;
     int horizontalExtent = 0;
     bool barHiddenForFit = false;  // the list took its own WS_VSCROLL away while its items fit
+    bool lendingMouse = false;     // a dropped list's scroll bar tracks a press
 };
 
 using State = NativeState<ListState>;
@@ -358,6 +359,24 @@ void typed(HWND hwnd, ListState& s, WPARAM character) {
     if (found != LB_ERR) choose(hwnd, s, static_cast<int>(found), false, false);
 }
 
+// A press of a dropped list (which holds the mouse) at `point`, outside its client area: when it
+// is on the list's own scroll bar, it goes to the non-client handling as the bar's press, while
+// the list lends the mouse to whatever tracks it there; true when it was the bar's.
+bool pressOnOwnScrollBar(HWND hwnd, UINT message, POINT point) {
+    POINT screen = point;
+    ClientToScreen(hwnd, &screen);
+    const LPARAM where = MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y));
+    const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, where);
+    if (hit != HTVSCROLL && hit != HTHSCROLL) return false;
+    if (ListState* s = State::get(hwnd)) s->lendingMouse = true;
+    SendMessage(hwnd, message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), where);
+    ListState* s = IsWindow(hwnd) ? State::get(hwnd) : nullptr;
+    if (!s) return true;
+    s->lendingMouse = false;
+    if (IsWindowVisible(hwnd) && GetCapture() != hwnd) SetCapture(hwnd);
+    return true;
+}
+
 } // namespace
 
 // The list's selection as its combo box reads it.
@@ -418,8 +437,11 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: {
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (s->combo) {
-            // Outside a dropped list: the list closes without a choice.
             if (!clientOf(hwnd).Contains(point)) {
+                // On the list's own scroll bar the press is the bar's: the non-client handling
+                // tracks it, and the list then holds the mouse again. Anywhere else outside a
+                // dropped list: the list closes without a choice.
+                if (pressOnOwnScrollBar(hwnd, message, point)) return 0;
                 comboListFinished(s->combo, false);
                 return 0;
             }
@@ -476,7 +498,7 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CAPTURECHANGED:
         s->tracking = false;
-        if (s->combo && reinterpret_cast<HWND>(lParam) != hwnd) comboListCaptureLost(s->combo);
+        if (s->combo && reinterpret_cast<HWND>(lParam) != hwnd && !s->lendingMouse) comboListCaptureLost(s->combo);
         return 0;
     case WM_KEYDOWN:
         if (style(hwnd) & LBS_WANTKEYBOARDINPUT) {

@@ -1,7 +1,8 @@
 // The "scrollbar" class: a horizontal or vertical bar, or a size grip. Like the window's own
 // bars, the control reports what the user does (WM_HSCROLL or WM_VSCROLL to its parent, with its
 // handle) and moves only when told to (SBM_SETSCROLLINFO, SBM_SETPOS ...). A held arrow or page
-// repeats after 400 ms and then every 100 ms, on the platform clock.
+// repeats after 400 ms and then every 100 ms, on the platform clock. A press is tracked in a
+// loop inside WM_LBUTTONDOWN until the button comes up.
 
 #include "platform/controls/ScrollBar.h"
 
@@ -9,6 +10,7 @@
 
 #include "platform/controls/ControlSupport.h"
 #include "platform/controls/NativeClasses.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/ScrollBars.h"
 
 namespace controls {
@@ -102,6 +104,17 @@ int setInfo(HWND hwnd, ScrollState& s, const SCROLLINFO& given, bool redraw) {
     return info.nPos;
 }
 
+// The press is tracked inside the message that began it, as the system's own bars do: whoever
+// handles WM_LBUTTONDOWN around the bar's procedure (a subclass that holds the bar's painting,
+// say) is still inside it until the button comes up. The moves, repeats and the release arrive
+// through the window procedure as usual.
+void trackUntilReleased(HWND hwnd) {
+    win::runModalLoop(nullptr, [hwnd] {
+        const ScrollState* s = IsWindow(hwnd) ? State::get(hwnd) : nullptr;
+        return !s || s->trackedPart == win::sbpNone || GetCapture() != hwnd;
+    });
+}
+
 // A key as the bar's own scrolling request.
 bool keyDown(HWND hwnd, WPARAM key) {
     WORD code;
@@ -184,6 +197,7 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             report(hwnd, codeOf(part));
             if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, firstRepeat, nullptr);
         }
+        trackUntilReleased(hwnd);
         return 0;
     }
     case WM_MOUSEMOVE: {

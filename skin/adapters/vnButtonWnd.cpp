@@ -141,7 +141,7 @@ void TvnBtnWnd::AC_WMPaint(TMessage& message) {
 
 void TvnBtnWnd::vnWndProc(TMessage& message) {
     auto base = [&] { TvnMainWnd::vnWndProc(message); };
-    auto previous = [&] { message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam); };
+    auto previous = [&] { passOn(message); };
     auto quietly = [&](auto&& step) {
         SendMessage(FHandle, WM_SETREDRAW, 0, 0);
         step();

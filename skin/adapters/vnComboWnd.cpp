@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kComboBorder = 3;
 
-bool fromManager(const TMessage& message, const TvSkinManager* manager) {
-    return message.LParam == reinterpret_cast<LPARAM>(manager);
-}
-
 TRect windowRectOf(HWND handle) {
     RECT r;
     GetWindowRect(handle, &r);
@@ -496,8 +492,12 @@ void TvnComboListWnd::vnWndProc(TMessage& message) {
         const LRESULT hit = Ac_NCHitTest(this, FHandle, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
         message.WParam = static_cast<WPARAM>(hit);
         if (hit == HTNOWHERE || hit == HTCLIENT) {
-            // The engine ends a press of its own; the list then sees the release once.
-            if (ScrollEngine.PressedPart != -1) Ac_LButtonUp(this, FHandle, message.WParam, received);
+            // The engine ends a press of its own; the list then sees the release once, whether
+            // the engine passed it on or kept it from a dropped list.
+            if (ScrollEngine.PressedPart != -1) {
+                message.Result = Ac_LButtonUp(this, FHandle, message.WParam, received);
+                if (!Ac_ListKeepsMouse(this)) return;
+            }
             passOn(message);
             return;
         }

@@ -18,10 +18,6 @@ namespace {
 constexpr UINT kSwallowedMessage = 0x2100;
 constexpr UINT kExitSizeMove = 0x0232;  // WM_EXITSIZEMOVE
 
-bool fromManager(const TMessage& message, const TvSkinManager* manager) {
-    return message.LParam == reinterpret_cast<LPARAM>(manager);
-}
-
 bool clipBoxEmpty(HDC dc) {
     RECT box;
     return dc && GetClipBox(dc, &box) == NULLREGION;
@@ -227,10 +223,6 @@ int TvnEditWnd::hotState() const {
 void TvnEditWnd::borderOntoCache() {
     InitCtrlData(FHandle, FParentHandle, FWindowRect, FParentRect, FWindowSize, FWindowPos);
     UpdateCornerPixels(FSkinData, hotState(), this);
-}
-
-void TvnEditWnd::passOn(TMessage& message) {
-    message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
 }
 
 bool TvnEditWnd::paintingAllowed() const { return IsWindowVisible(FHandle) && !FChangingOwnStyle; }

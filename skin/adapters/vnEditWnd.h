@@ -59,8 +59,6 @@ protected:
     int hotState() const;
     // Lets the parent show through the transparent corners of the section's border image.
     void borderOntoCache();
-    // Calls the previous procedure with the message; its reply becomes the message's result.
-    void passOn(TMessage& message);
     bool paintingAllowed() const;
     // The scroll-bar engine is sending a scroll message itself.
     bool engineScrolling() const { return FSendingScroll; }

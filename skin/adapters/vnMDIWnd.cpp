@@ -107,10 +107,6 @@ void TvnMDIWnd::UpdateGraphControls() {
     }
 }
 
-void TvnMDIWnd::passToPrevious(TMessage& message) {
-    message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
-}
-
 // The base adapter's way, then what the client's own scroll and menu news ask for.
 void TvnMDIWnd::base(TMessage& message) {
     const UINT msg = message.Msg;
@@ -172,7 +168,7 @@ void TvnMDIWnd::vnWndProc(TMessage& message) {
         if (FParentProvider && FParentForm->HandleAllocated())
             RedrawWindow(FParentForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
         break;
-    case WM_STYLECHANGED: passToPrevious(message); return;
+    case WM_STYLECHANGED: passOn(message); return;
     case WM_NCPAINT:
         if (paintingEnabled()) {
             if (!maximizedChild() && !InAnimationProcess) {
@@ -206,12 +202,12 @@ void TvnMDIWnd::vnWndProc(TMessage& message) {
         break;
     }
     case WM_MDICREATE:
-        passToPrevious(message);
+        passOn(message);
         if (message.Result) AddSupportedForm(reinterpret_cast<HWND>(message.Result));
         return;
     case WM_MDITILE:
     case WM_MDICASCADE:
-        passToPrevious(message);
+        passOn(message);
         if (FParentProvider) {
             FParentProvider->SkinData()->BackgroundDirty = true;
             FParentProvider->ResetMenuLineCount();
@@ -225,7 +221,7 @@ void TvnMDIWnd::vnWndProc(TMessage& message) {
         }
         return;
     case WM_MDISETMENU:
-        passToPrevious(message);
+        passOn(message);
         if (MDISkinProvider) {
             MDISkinProvider->SkinData()->BackgroundDirty = true;
             MDISkinProvider->SetMenuLineDirty(true);

@@ -30,7 +30,6 @@ public:
 
 private:
     void base(TMessage& message);
-    void passToPrevious(TMessage& message);
     bool paintingEnabled() const;
     bool maximizedChild() const;
     TRect clientBounds() const;

@@ -55,7 +55,7 @@ void TvnMnuWnd::vnWndProc(TMessage& message) {
     case WM_NCDESTROY: wmDestroy(message); return;
     case WM_TIMER:
         // The menu's own timers only: the scroll-bar engine has no bars here.
-        message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+        passOn(message);
         return;
     default: break;
     }
@@ -144,7 +144,7 @@ void TvnMnuWnd::wmDestroy(TMessage& message) {
         message.Result = DefWindowProc(FHandle, message.Msg, message.WParam, message.LParam);
         return;
     }
-    message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+    passOn(message);
     TvnMainWnd* self = this;
     UninitializeACWnd(FHandle, false, false, self);
     FDestroyed = true;

@@ -116,6 +116,10 @@ void TvnMainWnd::keepHostStyle() {
 
 bool TvnMainWnd::managerActive() const { return FSkinManager && FSkinManager->Active(); }
 
+void TvnMainWnd::passOn(TMessage& message) {
+    message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+}
+
 TvnMainWnd::~TvnMainWnd() {
     if (FSkinData && !FDestroyed) {
         TControl* host = FSkinData->HostControl;
@@ -171,13 +175,12 @@ LRESULT TvnMainWnd::CallPrevWndProc(HWND handle, UINT msg, WPARAM wParam, LPARAM
 }
 
 void TvnMainWnd::vnWndProc(TMessage& message) {
-    auto passOn = [&] { message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam); };
     switch (message.Msg) {
     case WM_DESTROY:
     case WM_NCDESTROY: {
         if (FSkinData && FSkinData->GlowIndex >= 0) FSkinData->HideOwnGlow();
         if (HasPrevProc()) {
-            passOn();
+            passOn(message);
             if (message.Result == 0) {
                 try {
                     TvnMainWnd* self = this;
@@ -197,7 +200,7 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
         if (FSkinData) FSkinData->BackgroundDirty = true;
         break;
     case WM_SETTEXT:
-        passOn();
+        passOn(message);
         FWindowText = GetWndText(FHandle);
         return;
     case WM_CONTEXTMENU: HookHostPopupMenu(FSkinData, FSkinManager); break;
@@ -210,7 +213,7 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
     default: break;
     }
     if (!FSkinData || !managerActive() || message.Msg != SM_SKINCMD || SM_SKINCMD == 0) {
-        passOn();
+        passOn(message);
         return;
     }
     const bool fromOwnManager = message.LParam == reinterpret_cast<LPARAM>(FSkinManager);
@@ -221,15 +224,15 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
             FSkinData->BackgroundDirty = true;
             SkinBroadCastCheck(FSkinData->HostControl, FHandle, message);
         }
-        passOn();
+        passOn(message);
         return;
     case SCMD_REMOVESKIN:
         if (fromOwnManager) RestoreStdParams();
-        passOn();
+        passOn(message);
         return;
     case SCMD_REFRESH:
         if (!fromOwnManager) {
-            passOn();
+            passOn(message);
             return;
         }
         FSkinData->UpdateIndexes();
@@ -240,7 +243,7 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
         return;
     case SCMD_PARENTUPDATED:
         if (!FSkinData->PaintSuspended) {
-            passOn();
+            passOn(message);
             return;
         }
         FSkinData->PaintSuspended = FSkinData->GetUpdating();
@@ -251,19 +254,19 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
     case SCMD_ISWAITING: message.Result = FSkinData->PaintSuspended ? 1 : 0; return;
     case SCMD_SETSECTION:
         if (message.LParam) FSkinData->SetSkinSection(reinterpret_cast<TvnSectionInfo*>(message.LParam)->SectionName);
-        passOn();
+        passOn(message);
         return;
     case SCMD_NEEDSMOVEREPAINT:
         if (FSkinData->HostControl) CommonMessage(message, FSkinData);
-        else passOn();
+        else passOn(message);
         return;
     case SCMD_GETBGCOLOR:
-        passOn();
+        passOn(message);
         if (message.Result == 0) message.Result = static_cast<LRESULT>(GetBGColor(FSkinData, 0, FHandle));
         return;
     case SCMD_PREPARECACHE:
         PrepareCache(FSkinData, FHandle, false);
-        passOn();
+        passOn(message);
         return;
     case SCMD_GETBGINFO: InitBGInfo(FSkinData, reinterpret_cast<TvnBGInfo*>(message.LParam), 0, FHandle); return;
     case SCMD_GETCOMMONDATA: message.Result = reinterpret_cast<LRESULT>(FSkinData); return;
@@ -271,10 +274,10 @@ void TvnMainWnd::vnWndProc(TMessage& message) {
         if (message.LParam) FSkinData->CacheState |= csfPrintMode;
         else FSkinData->CacheState &= static_cast<std::uint16_t>(~csfPrintMode);
         FSkinData->PrintTarget = reinterpret_cast<HDC>(message.LParam);
-        passOn();
+        passOn(message);
         return;
     case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
-    default: passOn(); return;
+    default: passOn(message); return;
     }
 }
 

@@ -57,6 +57,11 @@ extern TGetScrollBarInfoProc Ac_GetScrollBarInfo;
 inline constexpr const char* kAdapterProperty = "ACSBSC";
 
 // ---- The adapter base -------------------------------------------------------------------------
+// A skin command (lParam: the manager it is about) concerns `manager`.
+inline bool fromManager(const TMessage& message, const TvSkinManager* manager) {
+    return message.LParam == reinterpret_cast<LPARAM>(manager);
+}
+
 class TvnMainWnd : public TObject {
 public:
     // Hooks the window at once. Without skin data the adapter makes and owns its own (section
@@ -108,6 +113,8 @@ protected:
     void keepHostStyle();
     // The skin manager is there and active.
     bool managerActive() const;
+    // Calls the previous procedure with the message; its reply becomes the message's result.
+    void passOn(TMessage& message);
 
 private:
     void construct(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section, ThemeRule rule);
@@ -291,6 +298,9 @@ LRESULT Ac_NCMouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPAR
 LRESULT Ac_NCLButtonDown(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_MouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_LButtonUp(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
+// A dropped list's adapter (not a simple combo box's, not a library control's): the end of a press
+// on its bar neither releases the mouse nor passes the release on.
+bool Ac_ListKeepsMouse(TvnScrollWnd* scrollWnd);
 LRESULT Ac_Timer(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam);
 LRESULT Ac_ThumbTrackHorz(TvnScrollBar* bar, HWND handle, int x, int y);
 LRESULT Ac_ThumbTrackVert(TvnScrollBar* bar, HWND handle, int x, int y);

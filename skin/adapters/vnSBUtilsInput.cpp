@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/rtl/Math.h"
+#include "skin/adapters/vnComboWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
@@ -286,9 +287,16 @@ LRESULT Ac_MouseMove(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM
     return 0;
 }
 
+bool Ac_ListKeepsMouse(TvnScrollWnd* scrollWnd) {
+    const auto* list = dynamic_cast<const TvnComboListWnd*>(scrollWnd);
+    return list && !list->FSimpleList && !(list->FSkinData && list->FSkinData->HostControl);
+}
+
 LRESULT Ac_LButtonUp(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM lParam) {
     if (ScrollEngine.PressedPart == -1) return passOn(scrollWnd, handle, WM_LBUTTONUP, wParam, lParam);
-    ReleaseCapture();
+    // A dropped list holds the mouse for itself: its closing on a click elsewhere needs it.
+    const bool listKeepsMouse = Ac_ListKeepsMouse(scrollWnd);
+    if (!listKeepsMouse) ReleaseCapture();
     TvnScrollBar* bar = pressedBarOf(scrollWnd);
     TRect r;
     if (bar) Ac_GetBarRect(scrollWnd, bar->FBarType, handle, r);
@@ -313,11 +321,13 @@ LRESULT Ac_LButtonUp(TvnScrollWnd* scrollWnd, HWND handle, WPARAM wParam, LPARAM
     ScrollEngine.PressedPart = ScrollEngine.ActivePart = ScrollEngine.PressedBar = -1;
     ScrollEngine.RepeatTimerId = 0;
     ScrollEngine.ScrollMsg = 0;
-    // Some image viewers must not see the release of a press that was the bar's.
+    // Some image viewers must not see the release of a press that was the bar's, nor must a
+    // dropped list, which would take it for the end of its own tracking.
     if (TControl* host = scrollWnd->FSkinData ? scrollWnd->FSkinData->HostControl : nullptr) {
         const String name = host->ClassName();
         if (name == "TImageEnView" || name == "TImageEnVect") return 0;
     }
+    if (listKeepsMouse) return 0;
     return passOn(scrollWnd, handle, WM_LBUTTONUP, wParam, lParam);
 }
 

@@ -39,13 +39,12 @@ void TvnScrollWnd::freeBars() {
 }
 
 void TvnScrollWnd::vnWndProc(TMessage& message) {
-    auto passOn = [&] { message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam); };
     const UINT msg = message.Msg;
     switch (msg) {
     case WM_DESTROY:
     case WM_NCDESTROY:
         if (HasPrevProc()) {
-            passOn();
+            passOn(message);
             if (message.Result == 0) {
                 try {
                     TvnScrollWnd* self = this;
@@ -74,12 +73,12 @@ void TvnScrollWnd::vnWndProc(TMessage& message) {
         if (FSkinData && SM_SKINCMD != 0 && msg == SM_SKINCMD && HIWORD(message.WParam) == SCMD_NEWSKIN &&
             message.LParam == reinterpret_cast<LPARAM>(FSkinData->GetSkinManager()))
             FSkinData->UpdateIndexes();
-        passOn();
+        passOn(message);
         return;
     }
     bool passedOn = false;
     auto passOnAndMark = [&] {
-        passOn();
+        passOn(message);
         passedOn = true;
     };
     if (SM_SKINCMD != 0 && msg == SM_SKINCMD) {
@@ -156,7 +155,7 @@ void TvnScrollWnd::vnWndProc(TMessage& message) {
         case WM_NCPAINT: {
             // The window paints its own frame first (standard bars included); the skinned bars are
             // then painted over them, so that they are what the screen shows.
-            passOn();
+            passOn(message);
             if (IsWindowVisible(FHandle)) {
                 FSkinData->PaintSuspended = FSkinData->GetUpdating();
                 if (!FSkinData->PaintSuspended && !FSendingScroll)

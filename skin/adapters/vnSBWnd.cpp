@@ -419,8 +419,12 @@ void TvnSBWnd::WMPaint(TMessage& message) {
 
 void TvnSBWnd::setRedraw(bool on) { SendMessage(FHandle, WM_SETREDRAW, on ? 1 : 0, 0); }
 
+// The window's painting is one switch however many locks are counted: unlocking takes them all
+// away and re-locking puts back as many as there were, so that the switch ends up off again.
+// Each message counts only while it passes the skinned path; a bar that stops being skinned
+// meanwhile ends the loop.
 void TvnSBWnd::unlock() {
-    if (FRedrawLocks > 0) setRedraw(true);
+    for (int left = FRedrawLocks; left > 0 && FRedrawLocks > 0; --left) setRedraw(true);
 }
 
 void TvnSBWnd::refresh() {
@@ -429,7 +433,7 @@ void TvnSBWnd::refresh() {
 }
 
 void TvnSBWnd::relock(int count) {
-    if (FRedrawLocks < count) setRedraw(false);
+    for (int left = count - FRedrawLocks; left > 0 && FRedrawLocks < count; --left) setRedraw(false);
 }
 
 TPoint TvnSBWnd::cursorInClient() {
@@ -462,8 +466,9 @@ void TvnSBWnd::mirror(TMessage& message) {
         if (static_cast<int>(FScrollInfo.nPage) > widest) FScrollInfo.nPage = static_cast<UINT>(std::max(widest, 0));
         if (FScrollInfo.nPos < FScrollInfo.nMin) FScrollInfo.nPos = FScrollInfo.nMin;
         if (FScrollInfo.nPos > FScrollInfo.nMax - pageLess()) FScrollInfo.nPos = FScrollInfo.nMax - pageLess();
-        // A dragged thumb keeps following the cursor, not the control.
-        if (FLastCode != SB_THUMBTRACK) FShownPos = FScrollInfo.nPos;
+        // The control tracks its own thumb, so the position it is given while the thumb is
+        // dragged is where the cursor put it: the skinned thumb follows it.
+        FShownPos = FScrollInfo.nPos;
     }
     passOnPainted(message);
 }

@@ -97,7 +97,7 @@ void TvnStaticWnd::vnWndProc(TMessage& message) {
     case WM_ENABLE:
         if (!visible) break;
         FSkinData->BackgroundDirty = true;
-        message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+        passOn(message);
         RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
         return;
     case WM_SETTEXT:
@@ -144,7 +144,7 @@ void TvnEdgeWnd::AC_WMPaint(TMessage& message) {
 void TvnEdgeWnd::vnWndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_PAINT:
-        message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+        passOn(message);
         AC_WMPaint(message);
         return;
     case WM_ERASEBKGND:
@@ -174,7 +174,7 @@ void TvnLinkWnd::vnWndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_MOVE:
         FSkinData->BackgroundDirty = true;
-        message.Result = CallPrevWndProc(FHandle, message.Msg, message.WParam, message.LParam);
+        passOn(message);
         RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
         return;
     case WM_SETTEXT:

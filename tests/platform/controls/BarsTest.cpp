@@ -14,6 +14,7 @@
 #include "platform/controls/ScrollBar.h"
 #include "platform/controls/TrackBar.h"
 #include "tests/platform/controls/ControlsFixture.h"
+#include "tests/support/IdleSteps.h"
 
 using namespace testing_support;
 using namespace controls;
@@ -54,35 +55,78 @@ using Pairs = std::vector<std::pair<WORD, WORD>>;
 
 TEST_F(Bars, ScrollBarReportsArrowsAndPagesButDoesNotMoveItself) {
     HWND bar = scrollBar();
-    input.click(Point(215, 28));
+    {
+        // The press on the right arrow is tracked until the release comes.
+        IdleSteps steps({[&] { input.release(Point(215, 28)); }});
+        input.press(Point(215, 28));
+        EXPECT_TRUE(steps.done());
+    }
     EXPECT_EQ(scrollsFrom(bar), (Pairs{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
     EXPECT_EQ(SendMessage(bar, SBM_GETPOS, 0, 0), 0);
     log.clear();
     // The thumb covers x 37 .. 52; a press at 150 is on the page after it.
+    IdleSteps steps({
+        [&] {
+            EXPECT_EQ(scrollsFrom(bar), (Pairs{{SB_PAGEDOWN, 0}}));
+            time.advance(399);
+        },
+        [&] {
+            EXPECT_EQ(scrollsFrom(bar).size(), 1u);
+            time.advance(1);
+        },
+        [&] {
+            EXPECT_EQ(scrollsFrom(bar).size(), 2u) << "a held page repeats after 400 ms";
+            time.advance(100);
+        },
+        [&] {
+            EXPECT_EQ(scrollsFrom(bar).size(), 3u) << "then every 100 ms";
+            input.release(Point(150, 28));
+        },
+    });
     input.press(Point(150, 28));
-    EXPECT_EQ(scrollsFrom(bar), (Pairs{{SB_PAGEDOWN, 0}}));
-    time.advance(399);
-    EXPECT_EQ(scrollsFrom(bar).size(), 1u);
-    time.advance(1);
-    EXPECT_EQ(scrollsFrom(bar).size(), 2u) << "a held page repeats after 400 ms";
-    time.advance(100);
-    EXPECT_EQ(scrollsFrom(bar).size(), 3u) << "then every 100 ms";
-    input.release(Point(150, 28));
+    EXPECT_TRUE(steps.done());
     EXPECT_EQ(scrollsFrom(bar).back(), std::make_pair(SB_ENDSCROLL, WORD{0}));
 }
 
 TEST_F(Bars, DraggingTheThumbTracksAndEndsWithThePosition) {
     HWND bar = scrollBar();
-    input.press(Point(45, 28));
     // 83 pixels of the 166 - 16 = 150 the thumb travels: 83 * 90 / 150 = 49.
-    input.moveTo(Point(45 + 83, 28));
-    input.release(Point(45 + 83, 28));
+    IdleSteps steps({[&] { input.moveTo(Point(45 + 83, 28)); }, [&] { input.release(Point(45 + 83, 28)); }});
+    input.press(Point(45, 28));
+    EXPECT_TRUE(steps.done());
     EXPECT_EQ(scrollsFrom(bar), (Pairs{{SB_THUMBTRACK, 49}, {SB_THUMBPOSITION, 49}, {SB_ENDSCROLL, 0}}));
     SCROLLINFO info;
     info.fMask = SIF_TRACKPOS | SIF_POS;
     SendMessage(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.nTrackPos, 49);
     EXPECT_EQ(info.nPos, 0);
+}
+
+// Whoever wraps the bar's procedure is still inside the press while the bar tracks it: every
+// report of the drag, and its end, comes before WM_LBUTTONDOWN returns.
+TEST_F(Bars, ThePressIsTrackedInsideTheButtonDownMessage) {
+    HWND bar = scrollBar();
+    static WNDPROC previous = nullptr;
+    static bool insidePress = false;
+    previous = reinterpret_cast<WNDPROC>(GetWindowLongPtr(bar, GWLP_WNDPROC));
+    SetWindowLongPtr(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_LBUTTONDOWN) return CallWindowProc(previous, hwnd, message, wParam, lParam);
+        insidePress = true;
+        const LRESULT result = CallWindowProc(previous, hwnd, message, wParam, lParam);
+        insidePress = false;
+        return result;
+    }));
+    std::vector<bool> reportedInside;
+    parentClass.setHandler([&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_HSCROLL) reportedInside.push_back(insidePress);
+        return std::nullopt;
+    });
+    IdleSteps steps({[&] { input.moveTo(Point(80, 28)); }, [&] { input.release(Point(80, 28)); }});
+    input.press(Point(45, 28));
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(reportedInside, (std::vector<bool>{true, true, true})) << "track, position and end";
+    EXPECT_EQ(GetCapture(), nullptr);
+    SetWindowLongPtr(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
 }
 
 TEST_F(Bars, DisabledArrowsIgnoreClicksAndShowInTheBarInfo) {

@@ -8,6 +8,7 @@
 
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
+#include "platform/win/ModalLoop.h"
 #include "tests/platform/controls/ControlsFixture.h"
 
 using namespace testing_support;
@@ -235,6 +236,43 @@ TEST_F(Lists, ClickOutsideADroppedListClosesItWithoutAChoice) {
     const std::vector<WORD> codes = commandsFrom(combo);
     EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELENDCANCEL), codes.end());
     EXPECT_EQ(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+}
+
+// A press on a dropped list's own scroll bar is the bar's: the list scrolls and stays open with
+// the mouse, and a click elsewhere still closes it.
+TEST_F(Lists, ADroppedListsScrollBarScrollsItWithoutClosingIt) {
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220),
+                      {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    SendMessage(combo, CB_SETMINVISIBLE, 3, 0);
+    input.click(Point(160, 30));
+    const HWND list = infoOf(combo).hwndList;
+    ASSERT_TRUE(IsWindowVisible(list));
+    RECT shown;
+    GetWindowRect(list, &shown);
+    ASSERT_EQ(shown, Rect(20, 44, 170, 44 + 3 * 16 + 2));
+    ASSERT_TRUE(GetWindowLongPtr(list, GWL_STYLE) & WS_VSCROLL);
+    log.clear();
+    // The bar's lower arrow: the 17 x 17 square inside the list's 1-pixel border, bottom right.
+    const POINT arrow = Point(170 - 1 - 8, 94 - 1 - 8);
+    {
+        // The bar tracks the press in a loop until the button comes up; the release goes to
+        // that loop, not to a pump of the test's own.
+        win::ScopedModalIdleHandler release([&] {
+            win::injectMouseButton(win::MouseButton::Left, false, arrow);
+            return true;
+        });
+        input.press(arrow);
+    }
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(GetCapture(), list) << "the list holds the mouse again";
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+    const std::vector<WORD> codes = commandsFrom(combo);
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), CBN_CLOSEUP), codes.end());
+    input.click(Point(300, 250));
+    EXPECT_FALSE(IsWindowVisible(list));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
 }
 
 TEST_F(Lists, KeysChangeTheSelectionAndOpenAndCloseTheList) {

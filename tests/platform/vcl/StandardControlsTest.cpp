@@ -14,6 +14,7 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/win/ModalLoop.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 
@@ -195,11 +196,17 @@ TEST_F(StandardControls, AScrollBarMovesBySmallAndLargeChangesOfItsArrowsAndPage
     int changes = 0;
     bar->OnChange = [&](TObject*) { ++changes; };
     show();
+    // The bar tracks each press until the button comes up.
+    POINT at{};
+    win::ScopedModalIdleHandler release([&] {
+        input.release(at);
+        return true;
+    });
     // The right arrow is a square of the bar's height at its right end: 200 - 17 / 2 = 192.
-    input.click(bar->ClientToScreen(TPoint(192, 8)));
+    input.press(at = bar->ClientToScreen(TPoint(192, 8)));
     EXPECT_EQ(bar->Position(), 5);
     // Between thumb and right arrow lies the page to the right.
-    input.click(bar->ClientToScreen(TPoint(170, 8)));
+    input.press(at = bar->ClientToScreen(TPoint(170, 8)));
     EXPECT_EQ(bar->Position(), 25);
     EXPECT_EQ(changes, 2);
     SCROLLINFO info{};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/ModalLoop.h"
 #include "skin/adapters/vnSBWnd.h"
 #include "tests/skin/bars/BarsFixture.h"
 
@@ -95,12 +96,18 @@ TEST_F(ScrollBarAdapterFixture, HotAndPressedArrowThenRelease) {
     EXPECT_EQ(adapter->FArrow2State, 1);
     EXPECT_EQ(adapter->FTrack1State, 1);
     EXPECT_EQ(at(8, 190), colorRef(kArrowBottomHot));
-    input.press(arrow);
-    EXPECT_EQ(adapter->FArrow2State, 2);
-    EXPECT_EQ(adapter->FLastCode, SB_LINEDOWN);
-    // The control's own processing scrolled one line.
-    EXPECT_EQ(bar->Position(), 1);
-    input.release(arrow);
+    {
+        // The bar tracks the press until the release; meanwhile the arrow shows pressed.
+        win::ScopedModalIdleHandler held([&] {
+            EXPECT_EQ(adapter->FArrow2State, 2);
+            EXPECT_EQ(adapter->FLastCode, SB_LINEDOWN);
+            // The control's own processing scrolled one line.
+            EXPECT_EQ(bar->Position(), 1);
+            input.release(arrow);
+            return true;
+        });
+        input.press(arrow);
+    }
     EXPECT_EQ(adapter->FArrow2State, 1);
     EXPECT_EQ(adapter->FLastCode, SB_ENDSCROLL);
     // Leaving clears every part.
