@@ -96,6 +96,28 @@ TEST_F(PageControlTest, HoveredTabShowsItsSecondFrameUntilTheMouseLeaves) {
     EXPECT_EQ(events, (std::vector<int>{1, -2, 2, -3}));
 }
 
+TEST_F(PageControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverATabIsLeftAlone) {
+    // The move over a tab runs the queue; the timer that is due fires there and frees the
+    // control, so the move must end without a hot tab or an enter event.
+    std::vector<int> entered;
+    pages->OnTabMouseEnter = [&](TComponent*, int index) { entered.push_back(index); };
+    auto* timer = NewObject<TTimer>(form.get());
+    timer->SetInterval(50);
+    timer->SetOnTimer([&](TObject*) {
+        timer->SetEnabled(false);
+        pages->Free();
+        pages = nullptr;
+    });
+    const POINT overSecondTab = on(pages, 50, 10);
+    time.clock().advance(60);  // due, not yet delivered
+    input.moveTo(overSecondTab);
+    EXPECT_EQ(pages, nullptr);
+    EXPECT_TRUE(entered.empty());
+    // The form goes on working under the mouse.
+    input.moveTo(POINT{200, 250});
+    EXPECT_EQ(pixel(form.get(), 50, 15), colorRef(kFormColor));
+}
+
 TEST_F(PageControlTest, ClickOnATabChangesThePageBehindTheAnimation) {
     skin->manager->AnimEffects()->PageChange()->Active = true;
     // 36 ms in steps of 12 ms: three waits between the four blends.

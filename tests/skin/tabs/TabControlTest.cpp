@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/controls/ComCtl.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vTabControl.h"
 #include "skin/engine/vSkinManager.h"
@@ -106,6 +107,26 @@ TEST_F(TabControlTest, HotTrackingShowsTheSecondFrameOnlyWhenOn) {
         EXPECT_EQ(tabs->HotTab(), -1);
         input.moveTo(on(tabs, 50, 100));
     }
+}
+
+TEST_F(TabControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverTheTabsIsLeftAlone) {
+    // The move over the strip runs the queue; the timer that is due fires there and frees the
+    // control, which the rest of the move must not touch.
+    tabs->SetHotTrack(true);
+    testing_support::pumpMessages();
+    auto* timer = NewObject<TTimer>(form.get());
+    timer->SetInterval(50);
+    timer->SetOnTimer([&](TObject*) {
+        timer->SetEnabled(false);
+        tabs->Free();
+        tabs = nullptr;
+    });
+    const POINT overSecondTab = on(tabs, 50, 10);
+    time.clock().advance(60);  // due, not yet delivered
+    input.moveTo(overSecondTab);
+    EXPECT_EQ(tabs, nullptr);
+    input.moveTo(POINT{200, 250});
+    EXPECT_EQ(pixel(form.get(), 50, 15), colorRef(kFormColor));
 }
 
 TEST_F(TabControlTest, ButtonTabsFollowTheMouseButLookHotOnlyWithHotTracking) {
