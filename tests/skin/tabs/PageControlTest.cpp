@@ -102,16 +102,7 @@ TEST_F(PageControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverATabIsLeftAl
     // control, so the move must end without a hot tab or an enter event.
     std::vector<int> entered;
     pages->OnTabMouseEnter = [&](TComponent*, int index) { entered.push_back(index); };
-    auto* timer = NewObject<TTimer>(form.get());
-    timer->SetInterval(50);
-    timer->SetOnTimer([&](TObject*) {
-        timer->SetEnabled(false);
-        pages->Free();
-        pages = nullptr;
-    });
-    const POINT overSecondTab = on(pages, 50, 10);
-    time.clock().advance(60);  // due, not yet delivered
-    input.moveTo(overSecondTab);
+    moveWhileATimerFrees(pages, on(pages, 50, 10));
     EXPECT_EQ(pages, nullptr);
     EXPECT_TRUE(entered.empty());
     // The form goes on working under the mouse.

@@ -114,16 +114,7 @@ TEST_F(TabControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverTheTabsIsLeft
     // control, which the rest of the move must not touch.
     tabs->SetHotTrack(true);
     testing_support::pumpMessages();
-    auto* timer = NewObject<TTimer>(form.get());
-    timer->SetInterval(50);
-    timer->SetOnTimer([&](TObject*) {
-        timer->SetEnabled(false);
-        tabs->Free();
-        tabs = nullptr;
-    });
-    const POINT overSecondTab = on(tabs, 50, 10);
-    time.clock().advance(60);  // due, not yet delivered
-    input.moveTo(overSecondTab);
+    moveWhileATimerFrees(tabs, on(tabs, 50, 10));
     EXPECT_EQ(tabs, nullptr);
     input.moveTo(POINT{200, 250});
     EXPECT_EQ(pixel(form.get(), 50, 15), colorRef(kFormColor));
