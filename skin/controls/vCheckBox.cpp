@@ -1,6 +1,7 @@
 #include "skin/controls/vCheckBox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/vcl/Forms.h"
@@ -443,6 +444,46 @@ void TvCheckControl<Host>::takeFocusWithoutClick() {
 
 template <class Host>
 void TvCheckControl<Host>::WndProc(TMessage& message) {
+    if (dragStage(message)) return;
+    dispatchMessage(message);
+    const bool press = message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK;
+    if (press && dragMode_ == dmAutomatic && this->Enabled() && !InState(this, csDesigning)) {
+        // The drag waits for the mouse to move; meanwhile the window keeps the mouse (the
+        // platform's button took it already, the skinned press did not).
+        GetCursorPos(&dragFrom_);
+        dragArmed_ = true;
+        if (GetCapture() != this->Handle()) TControl::SetCaptureControl(this);
+    }
+    if (message.Msg == WM_LBUTTONUP) {
+        dragArmed_ = false;
+        if (TControl::CaptureControl() == this) TControl::SetCaptureControl(nullptr);
+    }
+}
+
+template <class Host>
+bool TvCheckControl<Host>::dragStage(TMessage& message) {
+    if (dragArmed_ && message.Msg == WM_MOUSEMOVE && !this->Dragging()) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        if (std::abs(cursor.X - dragFrom_.X) < GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(cursor.Y - dragFrom_.Y) < GetSystemMetrics(SM_CYDRAG))
+            return false;
+        dragArmed_ = false;
+        this->BeginDrag(true);
+        return true;
+    }
+    if (!this->Dragging() || !this->dragMessage(message)) return false;
+    // The drag has the mouse: once it has ended, the press that began it ends without a click.
+    if (!this->Dragging() && pressed_) {
+        pressed_ = false;
+        skinData_->BackgroundDirty = true;
+        this->Repaint();
+    }
+    return true;
+}
+
+template <class Host>
+void TvCheckControl<Host>::dispatchMessage(TMessage& message) {
     // 1. Skin commands (none before the library's start-up set their message number).
     if (skinCommandStage(message)) return;
     // 2. The hot and focused states.

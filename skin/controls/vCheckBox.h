@@ -77,6 +77,11 @@ bool CheckCanAutoSize(const TvCheckView& view, bool autoSize, int& newWidth, int
 // The properties, skin commands, hot and focused states, auto-size rule and skinned input that
 // the check box (Host = TCustomCheckBox) and the radio button (Host = TRadioButton) share. Each
 // control adds its glyphs, its painting and what a check means to it.
+// Whether a left press starts dragging the control by itself (dmAutomatic): the drag begins once
+// the mouse has moved the drag threshold with the button held, so a press released before that
+// is still an ordinary click. With dmManual only the program starts drags (BeginDrag).
+enum TDragMode { dmManual, dmAutomatic };
+
 template <class Host>
 class TvCheckControl : public Host {
 public:
@@ -103,6 +108,8 @@ public:
     TBitmap* GlyphUnChecked() const { return glyphUnChecked_; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode value) { dragMode_ = value; }
     TvnAnimatEvents AnimatEvents{aeGlobalDef};
     TNotifyEvent OnValueChanged;
 
@@ -147,8 +154,15 @@ protected:
     TBitmap* glyphChecked_;
     TBitmap* glyphUnChecked_;
     bool readOnly_ = false;
+    TDragMode dragMode_ = dmManual;
+    // A press of a control that drags itself, waiting for the mouse to move far enough.
+    bool dragArmed_ = false;
+    POINT dragFrom_{};
 
 private:
+    // The messages of a drag the press started; true when the drag took the message.
+    bool dragStage(TMessage& message);
+    void dispatchMessage(TMessage& message);
     bool skinCommandStage(TMessage& message);
     bool unskinnedStage(TMessage& message);
 };

@@ -182,7 +182,8 @@ bool ScanDateStr(const String& format, const String& text, int& day, int& month,
     if (month == 0) ExtractMask(format, text, 'm', 1, month, -1, 0);
     ExtractMask(format, text, 'd', 1, day, -1, 1);
     ExtractMask(format, text, 'y', 1, year, -1, CurrentYear());
-    year = ExpandYear(year);
+    // A blank year (-1) stays invalid: expanded it would read as a year of the past century.
+    if (year >= 0) year = ExpandYear(year);
     if (month > 0 && day > 0 && IsValidDate(year, month, day)) return true;
     int position = 1;
     return ScanDate(text, format, position, day, month, year);

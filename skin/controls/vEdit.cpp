@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "skin/controls/vEditSkinning.h"
 #include "skin/controls/vLabel.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kEditKind = 3;
 constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 int ctl3D(const TWinControl* control) { return control->Ctl3D() ? 1 : 0; }
@@ -275,28 +275,20 @@ void TvEdit::WndProc(TMessage& message) {
         return;
     }
     if (SM_SKINCMD != 0 && message.Msg == SM_SKINCMD) {
-        const bool ownManager = message.LParam == reinterpret_cast<LPARAM>(skinData_->GetSkinManager());
         switch (HIWORD(message.WParam)) {
-        case SCMD_NEWSKIN:
-        case SCMD_REMOVESKIN:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            return;
-        case SCMD_REFRESH:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            if (!InAnimationProcess && HandleAllocated() && Visible())
-                RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
-            return;
-        case SCMD_ISSKINNED: message.Result = 1; return;
         case SCMD_NEEDSMOVEREPAINT: message.LParam = 0; return;
         case SCMD_GETBGCOLOR:
             if (skinData_->Skinned()) break;
             message.Result = static_cast<LRESULT>(ColorToRGB(Color()));
             return;
-        case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
         default: break;
         }
+        TvEditSkinSteps steps;
+        steps.AfterRefresh = [this] {
+            if (!InAnimationProcess && HandleAllocated() && Visible())
+                RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
+        };
+        if (EditSkinCommand(message, skinData_, steps)) return;
     }
     if (ControlIsReady(this) && skinData_->Skinned()) {
         if (skinnedStage(message)) return;

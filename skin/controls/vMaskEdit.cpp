@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "skin/controls/vEdit.h"
+#include "skin/controls/vEditSkinning.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kEditKind = 3;
 constexpr int kNcBorder = 2;  // the border copied on WM_NCPAINT
 constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
@@ -231,35 +231,21 @@ void TvMaskEdit::WndProc(TMessage& message) {
         return;
     }
     if (SM_SKINCMD != 0 && message.Msg == SM_SKINCMD) {
-        const bool ownManager = message.LParam == reinterpret_cast<LPARAM>(skinData_->GetSkinManager());
-        switch (HIWORD(message.WParam)) {
-        case SCMD_NEWSKIN:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            return;
-        case SCMD_REMOVESKIN:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            Invalidate();
-            return;
-        case SCMD_REFRESH:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 0, 0);
-            Repaint();
-            return;
-        case SCMD_PARENTUPDATED:
-            if (!skinData_->GetUpdating()) break;
+        if (HIWORD(message.WParam) == SCMD_PARENTUPDATED && skinData_->GetUpdating()) {
             skinData_->SetUpdating(false);
             if (HandleAllocated()) {
                 InvalidateRect(Handle(), nullptr, TRUE);
                 SendMessage(Handle(), WM_NCPAINT, 0, 0);
             }
             return;
-        case SCMD_ISSKINNED: message.Result = 1; return;
-        case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
-        default: break;
         }
+        TvEditSkinSteps steps;
+        steps.AfterRemove = [this] { Invalidate(); };
+        steps.AfterRefresh = [this] {
+            if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 0, 0);
+            Repaint();
+        };
+        if (EditSkinCommand(message, skinData_, steps)) return;
     }
     if (skinData_->Skinned() && ControlIsReady(this)) {
         if (skinnedStage(message)) return;

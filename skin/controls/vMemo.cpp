@@ -3,15 +3,10 @@
 #include "platform/vcl/Forms.h"
 #include "skin/adapters/vnEditWnd.h"
 #include "skin/controls/vEdit.h"
+#include "skin/controls/vEditSkinning.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
-
-namespace {
-
-constexpr int kMemoKind = 7;
-
-}  // namespace
 
 TvMemo::TvMemo(TComponent* owner) : TMemo(owner), skinData_(new TvCtrlSkinData(this, false)), boundLabel_(nullptr) {
     TControlStyle style = ControlStyle();
@@ -76,30 +71,16 @@ void TvMemo::WndProc(TMessage& message) {
     if (message.Msg == CM_FONTCHANGED && Showing() && HandleAllocated())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
     if (SM_SKINCMD != 0 && message.Msg == SM_SKINCMD) {
-        const bool ownManager = message.LParam == reinterpret_cast<LPARAM>(skinData_->GetSkinManager());
-        switch (HIWORD(message.WParam)) {
-        case SCMD_NEWSKIN:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
-            return;
-        case SCMD_REMOVESKIN:
-            if (!ownManager) break;
-            removeAdapter();
-            CommonWndProc(message, skinData_);
-            // The native frame and scroll bars come back with a new window.
-            RecreateWnd();
-            return;
-        case SCMD_REFRESH:
-            if (!ownManager) break;
-            CommonWndProc(message, skinData_);
+        TvEditSkinSteps steps;
+        steps.BeforeRemove = [this] { removeAdapter(); };
+        // The native frame and scroll bars come back with a new window.
+        steps.AfterRemove = [this] { RecreateWnd(); };
+        steps.AfterRefresh = [this] {
             refreshAdapter();
             if (HandleAllocated() && Visible())
                 RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
-            return;
-        case SCMD_ISSKINNED: message.Result = 1; return;
-        case SCMD_GETAPPLICATION: message.Result = reinterpret_cast<LRESULT>(Application); return;
-        default: break;
-        }
+        };
+        if (EditSkinCommand(message, skinData_, steps)) return;
     }
     if (ControlIsReady(this) && skinData_->Skinned()) {
         switch (message.Msg) {

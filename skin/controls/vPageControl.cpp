@@ -437,8 +437,10 @@ bool TvPageControl::mouseMessage(TMessage& message) {
             MSG pending;
             for (int n = 0; n < 100 && PeekMessage(&pending, Handle(), WM_PAINT, WM_PAINT, PM_REMOVE); ++n) {
             }
+            const TvLifeMark::Watch watch = life_.Take();
             Application->ProcessMessages();
-            if (i >= PageCount()) return true;
+            // A message run here may have freed the control or some of its pages.
+            if (!watch.Alive() || i >= PageCount()) return true;
             TvTabSheet* sheet = Pages(i);
             if (showCloseBtns_ && sheet->TabType() == ttTab) {
                 TRect button;

@@ -20,6 +20,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "skin/controls/vLifeMark.h"
 #include "skin/controls/vSpeedButton.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
@@ -261,6 +262,8 @@ private:
     bool showFocus_ = true;
     int tabPadding_ = 0;
     bool showUpDown_ = true;
+    // Messages run inside a mouse move may free the control.
+    TvLifeMark life_;
 };
 
 // A mouse press on a close button is under way (one flag for all page controls).

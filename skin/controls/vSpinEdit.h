@@ -258,7 +258,8 @@ protected:
 
 private:
     void step(int delta);
-    void decodeValue();
+    // The fields read from the text; false, the fields unchanged, when one is not a number.
+    bool decodeValue();
     String formatted() const;
     int sec() const { return showSeconds_ ? secondValue_ : 0; }
     void setHour(int value);

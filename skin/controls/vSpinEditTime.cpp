@@ -39,24 +39,23 @@ String TvTimePicker::formatted() const {
     return text;
 }
 
-void TvTimePicker::decodeValue() {
+bool TvTimePicker::decodeValue() {
     const String text = Text();
-    hourValue_ = static_cast<std::int16_t>(StrToInt(text.substr(0, 2)));
-    minuteValue_ = static_cast<std::int16_t>(StrToInt(text.substr(3, 2)));
-    if (static_cast<int>(text.size()) >= TextLength() && showSeconds_)
-        secondValue_ = static_cast<std::int16_t>(StrToInt(text.substr(6, 2)));
-    else
-        secondValue_ = 0;
+    const bool withSeconds = static_cast<int>(text.size()) >= TextLength() && showSeconds_;
+    int hour = 0, minute = 0, second = 0;
+    if (text.size() < 5 || !TryStrToInt(text.substr(0, 2), hour) || !TryStrToInt(text.substr(3, 2), minute) ||
+        (withSeconds && !TryStrToInt(text.substr(6, 2), second)))
+        return false;
+    hourValue_ = static_cast<std::int16_t>(hour);
+    minuteValue_ = static_cast<std::int16_t>(minute);
+    secondValue_ = static_cast<std::int16_t>(second);
+    return true;
 }
 
 TDateTime TvTimePicker::Value() {
-    if (static_cast<int>(Text().size()) != TextLength()) return 0;
-    try {
-        decodeValue();
-        return EncodeTime(hourValue_, minuteValue_, sec(), 0);
-    } catch (const Exception&) {
-        return 0;
-    }
+    if (static_cast<int>(Text().size()) != TextLength() || !decodeValue()) return 0;
+    TDateTime time = 0;
+    return TryEncodeTime(hourValue_, minuteValue_, sec(), 0, time) ? time : 0;
 }
 
 void TvTimePicker::SetValue(TDateTime value) {
@@ -135,8 +134,8 @@ void TvTimePicker::step(int delta) {
         if (doBeep_) MessageBeep(0);
         return;
     }
-    if (static_cast<int>(Text().size()) != TextLength()) return;
-    decodeValue();
+    // A text that is not a time (pasted, or set by the program) is left for the user to correct.
+    if (static_cast<int>(Text().size()) != TextLength() || !decodeValue()) return;
     switch (portion) {
     case tvHours: setHour(hourValue_ + delta); break;
     case tvMinutes: setMin(minuteValue_ + delta); break;

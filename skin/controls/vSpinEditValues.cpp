@@ -236,10 +236,13 @@ void TvDecimalSpinEdit::WndProc(TMessage& message) {
     case CM_CHANGED: {
         TvBaseSpinEdit::WndProc(message);
         if (InState(this, csLoading) || textUpdating_) return;
+        // A number being typed ("+", ".", "-.") or not yet corrected reads as 0, as an empty
+        // text does; the text stays as typed and is converted again at the next change.
+        double value = 0;
+        if (!TryStrToFloat(Text(), value)) value = 0;
         textEditing_ = true;
         try {
-            const String text = Text();
-            SetValue(text.empty() || text == "-" ? 0 : StrToFloat(text));
+            SetValue(value);
         } catch (...) {
             textEditing_ = false;
             throw;

@@ -568,9 +568,13 @@ bool TvTabControl::skinnedMessage(TMessage& message) {
         HotTrackActive = HotTrack() || Style() != tsTabs;
         if (!HotTrackActive) return false;
         const TPoint p{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
-        const int selected = TabIndex();
         if (TabsRect().Contains(p)) {
+            const TvLifeMark::Watch watch = life_.Take();
             Application->ProcessMessages();
+            // Answered when a message run here freed the control: nothing of it may be touched.
+            if (!watch.Alive()) return true;
+            // The messages run here may have selected another tab.
+            const int selected = TabIndex();
             const int t = GetTabUnderMouse(p);
             if (t == hotTab_) return false;
             if (hotTab_ != -1 && HotTrack()) RepaintTab(hotTab_, 0, nullptr);

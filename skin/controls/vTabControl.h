@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/vcl/ComCtrls.h"
+#include "skin/controls/vLifeMark.h"
 #include "skin/engine/vCommonData.h"
 
 class TvSkinManager;
@@ -111,4 +112,6 @@ private:
     TvCommonData* skinData_;
     TvnSpinWnd* spinAdapter_ = nullptr;
     int hotTab_ = -1;
+    // Messages run inside a mouse move may free the control.
+    TvLifeMark life_;
 };

@@ -233,21 +233,74 @@ void TvToolBar::Loaded() {
     UpdateEvents();
 }
 
+namespace {
+
+// The skinned handlers are of types of their own, so that an event tells whether it holds one
+// of them or a handler of the application.
+struct SkinnedBarDraw {
+    TvToolBar* bar;
+    void (TvToolBar::*draw)(const TRect&, TCustomDrawStage, bool&);
+    void operator()(TToolBar*, const TRect& r, TCustomDrawStage stage, bool& defaultDraw) const {
+        (bar->*draw)(r, stage, defaultDraw);
+    }
+};
+
+struct SkinnedButtonDraw {
+    TvToolBar* bar;
+    void (TvToolBar::*draw)(TToolButton*, TCustomDrawState, TCustomDrawStage, TTBCustomDrawFlags&, bool&);
+    void operator()(TToolBar*, TToolButton* button, TCustomDrawState state, TCustomDrawStage stage,
+                    TTBCustomDrawFlags& flags, bool& defaultDraw) const {
+        (bar->*draw)(button, state, stage, flags, defaultDraw);
+    }
+};
+
+}  // namespace
+
 void TvToolBar::UpdateEvents() {
     const bool designing = InState(this, csDesigning);
+    const bool barSkinned = OnAdvancedCustomDraw.target<SkinnedBarDraw>() != nullptr;
+    const bool buttonsSkinned = OnAdvancedCustomDrawButton.target<SkinnedButtonDraw>() != nullptr;
     if (skinData_->Skinned()) {
-        OnAdvancedCustomDraw = [this](TToolBar* sender, const TRect& r, TCustomDrawStage stage, bool& defaultDraw) {
-            OurAdvancedCustomDraw(sender, r, stage, defaultDraw);
-        };
-        if (!designing)
-            OnAdvancedCustomDrawButton = [this](TToolBar* sender, TToolButton* button, TCustomDrawState state,
-                                                TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw) {
-                OurAdvancedCustomDrawButton(sender, button, state, stage, flags, defaultDraw);
-            };
+        if (!barSkinned) {
+            userBarDraw_ = std::move(OnAdvancedCustomDraw);
+            OnAdvancedCustomDraw = SkinnedBarDraw{this, &TvToolBar::skinnedBarDraw};
+        }
+        if (!designing && !buttonsSkinned) {
+            userButtonDraw_ = std::move(OnAdvancedCustomDrawButton);
+            OnAdvancedCustomDrawButton = SkinnedButtonDraw{this, &TvToolBar::skinnedButtonDraw};
+        }
     } else {
-        OnAdvancedCustomDraw = nullptr;
-        if (!designing) OnAdvancedCustomDrawButton = nullptr;
+        if (barSkinned) OnAdvancedCustomDraw = std::move(userBarDraw_);
+        userBarDraw_ = nullptr;
+        if (!designing) restoreButtonEvent();
     }
+}
+
+bool TvToolBar::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) {
+    // A handler the application put into an event after the skinned one goes behind it.
+    if (!customizing_ && skinData_) UpdateEvents();
+    return TToolBar::IsCustomDrawn(target, stage);
+}
+
+void TvToolBar::restoreButtonEvent() {
+    if (OnAdvancedCustomDrawButton.target<SkinnedButtonDraw>()) OnAdvancedCustomDrawButton = std::move(userButtonDraw_);
+    userButtonDraw_ = nullptr;
+}
+
+void TvToolBar::skinnedBarDraw(const TRect& r, TCustomDrawStage stage, bool& defaultDraw) {
+    OurAdvancedCustomDraw(this, r, stage, defaultDraw);
+    if (!userBarDraw_) return;
+    bool userDefault = defaultDraw;
+    userBarDraw_(this, r, stage, userDefault);
+}
+
+void TvToolBar::skinnedButtonDraw(TToolButton* button, TCustomDrawState state, TCustomDrawStage stage,
+                                  TTBCustomDrawFlags& flags, bool& defaultDraw) {
+    OurAdvancedCustomDrawButton(this, button, state, stage, flags, defaultDraw);
+    if (!userButtonDraw_) return;
+    bool userDefault = defaultDraw;
+    TTBCustomDrawFlags userFlags = flags;
+    userButtonDraw_(this, button, state, stage, userFlags, userDefault);
 }
 
 void TvToolBar::SetBtnDisabledKind(TvDisabledKind value) {
@@ -363,7 +416,7 @@ void TvToolBar::OurAdvancedCustomDrawButton(TToolBar*, TToolButton* button, TCus
 void TvToolBar::RepaintButton(int index) {
     RepaintToolButton(this, index, [this](TToolButton* button, TCustomDrawState state, TTBCustomDrawFlags& flags) {
         bool defaultDraw = false;
-        OurAdvancedCustomDrawButton(this, button, state, cdPrePaint, flags, defaultDraw);
+        skinnedButtonDraw(button, state, cdPrePaint, flags, defaultDraw);
     });
 }
 
@@ -470,7 +523,10 @@ bool TvToolBar::skinnedStage(TMessage& message) {
         return true;
     case WM_LBUTTONDBLCLK:
         // The host's customize dialog draws the buttons its own way.
-        if (Customizable() && !designing) OnAdvancedCustomDrawButton = nullptr;
+        if (Customizable() && !designing) {
+            customizing_ = true;
+            restoreButtonEvent();
+        }
         return false;
     case WM_NCPAINT: {
         skinData_->PaintSuspended = skinData_->GetUpdating();
@@ -566,6 +622,7 @@ void TvToolBar::afterHost(TMessage& message) {
         break;
     }
     case WM_LBUTTONDBLCLK:
+        customizing_ = false;
         if (Customizable()) UpdateEvents();
         break;
     case CM_MOUSELEAVE: {

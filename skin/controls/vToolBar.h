@@ -78,13 +78,16 @@ public:
     int IndexByMouse(TPoint p);
     // Draws button i at once on the window.
     void RepaintButton(int index);
-    // Installs the skinned drawing handlers, or takes them away without a skin.
+    // Installs the skinned drawing handlers, or takes them away without a skin. The handlers the
+    // application put into these events are kept: while skinned they run after the skinned
+    // drawing (to draw over it), without a skin they are the events' handlers again.
     void UpdateEvents();
 
 protected:
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void WndProc(TMessage& message) override;
+    bool IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) override;
 
 private:
     void PrepareCache();
@@ -93,6 +96,14 @@ private:
     void OurAdvancedCustomDraw(TToolBar* sender, const TRect& r, TCustomDrawStage stage, bool& defaultDraw);
     void OurAdvancedCustomDrawButton(TToolBar* sender, TToolButton* button, TCustomDrawState state,
                                      TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw);
+    // The skinned drawing followed by the application's handler, which may draw over it but
+    // does not change what the host draws.
+    void skinnedBarDraw(const TRect& r, TCustomDrawStage stage, bool& defaultDraw);
+    void skinnedButtonDraw(TToolButton* button, TCustomDrawState state, TCustomDrawStage stage,
+                           TTBCustomDrawFlags& flags, bool& defaultDraw);
+    // The application's button handler back in its event (the host's customize dialog draws
+    // the buttons its own way).
+    void restoreButtonEvent();
     // Separators and dividers drawn over the host's paint.
     void DrawDivider(HDC dc, const TRect& r, bool drawImage);
     void DrawDividers(HDC dc);
@@ -107,4 +118,9 @@ private:
     TvDisabledKind btnDisabledKind_ = dkBlended;
     int hotIndex_ = -1;
     TToolButton* droppedButton_ = nullptr;
+    // The application's handlers while the skinned ones are in their events.
+    TTBAdvancedCustomDrawEvent userBarDraw_;
+    TTBAdvancedCustomDrawBtnEvent userButtonDraw_;
+    // The host's customize dialog is drawing the buttons its own way.
+    bool customizing_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TypInfo.h"
@@ -269,9 +270,11 @@ void UpdateData(TvCommonData* data) {
 
 namespace {
 
-// Hosts that decide by themselves whether they keep a cache of their own.
+// Hosts that decide by themselves whether they keep a cache of their own: panels, page controls
+// and scrolling controls (scroll boxes and frames among them).
 bool decidesOwnCache(const TControl* host) {
-    return dynamic_cast<const TFrame*>(host) || dynamic_cast<const TPanel*>(host);
+    return dynamic_cast<const TScrollingWinControl*>(host) || dynamic_cast<const TPanel*>(host) ||
+           dynamic_cast<const TPageControl*>(host);
 }
 
 }  // namespace

@@ -218,13 +218,26 @@ int stateCount(const TvCommonData* data) {
     return section ? section->StateCount : 0;
 }
 
-void mouseEnter(TvCommonData* data) {
+// A speed button (kind 92) whose skin data still counts the mouse as inside.
+bool hotSpeedButton(TControl* control) {
+    const auto* data =
+        reinterpret_cast<const TvCommonData*>(control->Perform(SM_SKINCMD, SkinCommand(SCMD_GETCOMMONDATA), 0));
+    return data && data->CtrlKind == 92 && data->MouseInside;
+}
+
+void mouseEnter(TvCommonData* data, LPARAM entered) {
     TControl* host = data->HostControl;
     if (!host || InState(host, csDesigning) || !data->Skinned()) return;
     auto* windowed = dynamic_cast<TWinControl*>(host);
     if (!windowed || !DefaultManager) {
         if (!vForbidMouse.Contains(data->CtrlKind)) data->MouseInside = true;
         return;
+    }
+    // The mouse is in the container now: a child speed button it left unnoticed is hot no more.
+    for (int i = 0; i < windowed->ControlCount(); ++i) {
+        TControl* child = windowed->Controls(i);
+        if (child != host && reinterpret_cast<LPARAM>(child) != entered && hotSpeedButton(child))
+            child->Perform(CM_MOUSELEAVE, 0, 0);
     }
     if (!vForbidMouse.Contains(data->CtrlKind)) data->MouseInside = true;
     DefaultManager->SetActiveControl(windowed->Handle());
@@ -317,7 +330,7 @@ bool CommonWndProc(TMessage& message, TvCommonData* data) {
             data->BackgroundDirty = true;
             break;
         case CM_MOUSEENTER:
-            mouseEnter(data);
+            mouseEnter(data, message.LParam);
             break;
         case CM_MOUSELEAVE:
             mouseLeave(data);

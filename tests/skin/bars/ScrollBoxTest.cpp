@@ -10,6 +10,7 @@
 #include "skin/controls/vPanel.h"
 #include "skin/controls/vScrollBox.h"
 #include "skin/engine/vMessages.h"
+#include "skin/engine/vVclUtils.h"
 #include "tests/skin/bars/BarsFixture.h"
 #include "tests/support/MessageSpy.h"
 
@@ -41,6 +42,27 @@ protected:
         return box;
     }
 };
+
+TEST_F(ScrollBoxFixture, BoxDecidesFromItsSectionWhetherItKeepsACacheAndATransparentChildFollows) {
+    // Asked for its cache state, the box works it out from its section: a plain colour needs no
+    // cache of its own (1), a gradient does (0). A fully transparent panel in it answers as the
+    // box does. Neither is left undecided (2).
+    struct Case {
+        const char* section;
+        LRESULT state;
+    };
+    for (const Case c : {Case{"PROBE", 1}, Case{"CONTAINER", 0}}) {
+        makeBox(bsNone, c.section);
+        auto* clear = NewObject<TvPanel>(form.get());
+        clear->SkinData()->SetSkinSection("CLEAR");
+        clear->SetBounds(120, 10, 40, 40);
+        clear->SetParent(box);
+        testing_support::pumpMessages();
+        EXPECT_EQ(SendAMessage(clear, SCMD_CACHESTATE) & 3, c.state) << c.section;
+        EXPECT_EQ(SendAMessage(box, SCMD_CACHESTATE) & 3, c.state) << c.section;
+        box->Free();
+    }
+}
 
 TEST_F(ScrollBoxFixture, ThumbDragScrollsTheContentThroughTheSkinnedBar) {
     makeBox(bsNone);

@@ -216,6 +216,55 @@ TEST_F(ToolBarFixture, RemovingTheSkinGivesTheHostDrawingBack) {
     EXPECT_NE(at(200, 10), colorRef(kToolBarColor));
 }
 
+TEST_F(ToolBarFixture, ApplicationsOwnDrawingStaysOverTheSkinAndComesBackWithoutIt) {
+    // The application marks the bar and each button in the pre-paint stage. Skinned, the marks
+    // lie over the skinned background and buttons, also when a button is drawn hot under the
+    // mouse (by the host on a flat bar, by the bar itself otherwise); with the skin removed the
+    // application's handlers are the bar's again.
+    constexpr COLORREF barMark = 0x00123456, buttonMark = 0x00654321;
+    auto mark = [](TCanvas* canvas, COLORREF colour, const TRect& r) {
+        canvas->Brush()->SetColor(static_cast<TColor>(colour));
+        canvas->FillRect(r);
+    };
+    for (bool flat : {true, false}) {
+        makeSkin();
+        makeBar(flat, {tbsButton, tbsButton});
+        bar->OnAdvancedCustomDraw = [&](TToolBar* sender, const TRect&, TCustomDrawStage stage, bool&) {
+            if (stage == cdPrePaint) mark(sender->Canvas(), barMark, TRect{250, 4, 256, 10});
+        };
+        bar->OnAdvancedCustomDrawButton = [&](TToolBar* sender, TToolButton* button, TCustomDrawState,
+                                              TCustomDrawStage stage, TTBCustomDrawFlags&, bool&) {
+            // After the host's own drawing too, which would cover the mark without a skin.
+            if (stage != cdPrePaint && stage != cdPostPaint) return;
+            const TRect b = button->BoundsRect();
+            mark(sender->Canvas(), buttonMark, TRect{b.Left + 8, b.Top + 8, b.Left + 12, b.Top + 12});
+        };
+        bar->Invalidate();
+        testing_support::pumpMessages();
+        EXPECT_EQ(at(252, 6), barMark) << flat;
+        EXPECT_EQ(at(200, 10), colorRef(kToolBarColor)) << flat;
+        // Buttons at x 0..23 and 23..46.
+        for (int left : {0, 23}) {
+            EXPECT_EQ(at(left + 9, 9), buttonMark) << flat << left;
+            EXPECT_EQ(at(left + 1, 10), colorRef(kButtonFrame[0])) << flat << left;
+            EXPECT_EQ(at(left + 16, 16), colorRef(kButtonColor)) << flat << left;
+        }
+        input.moveTo(POINT{35, 16});
+        EXPECT_EQ(at(24, 10), colorRef(kButtonFrame[1])) << flat;
+        EXPECT_EQ(at(23 + 9, 9), buttonMark) << flat;
+        input.moveTo(POINT{250, 150});
+
+        skin->manager->SendRemoveSkin();
+        testing_support::pumpMessages();
+        bar->Invalidate();
+        testing_support::pumpMessages();
+        EXPECT_EQ(at(252, 6), barMark) << flat;
+        EXPECT_NE(at(200, 10), colorRef(kToolBarColor)) << flat;
+        EXPECT_EQ(at(9, 9), buttonMark) << flat;
+        EXPECT_NE(at(1, 10), colorRef(kButtonFrame[0])) << flat;
+    }
+}
+
 TEST_F(ToolBarFixture, ListCaptionStartsBesideTheImage) {
     // A list bar with 16-wide images: a button with an image writes its caption in (16 + 6, 2,
     // content width - 2, ..), so none of it lies left of x 22 (the image is drawn in a colour of

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Menus.h"
 #include "platform/win/Metrics.h"
+#include "skin/controls/vGroupBox.h"
 #include "skin/controls/vSpeedButton.h"
 #include "skin/engine/vFade.h"
 #include "skin/engine/vSkinManager.h"
@@ -97,6 +98,26 @@ TEST_F(SpeedButtonTest, MouseEventsFollowTheHotState) {
     EXPECT_EQ(manager->ActiveGraphControl, button);
     EXPECT_TRUE(button->SkinData()->MouseInside);
     settle();
+}
+
+TEST_F(SpeedButtonTest, MouseMovingFromTheButtonIntoItsContainerLeavesItNormal) {
+    // A speed button in a group box at (100, 20): the button at (20, 30) in the box, (120, 50) on
+    // the screen; its top-left border corner (2, 3) at (122, 53).
+    auto* group = place<TvGroupBox>(TRect{100, 20, 280, 160});
+    auto* inner = NewObject<TvSpeedButton>(form.get());
+    inner->SetBounds(20, 30, 40, 24);
+    inner->SetParent(group);
+    testing_support::pumpMessages();
+    constexpr POINT innerCorner{122, 53};
+    ASSERT_EQ(frameAt(innerCorner), kFrameColor[0]);
+    input.moveTo(POINT{140, 62});
+    settle();
+    ASSERT_EQ(frameAt(innerCorner), kFrameColor[1]);
+    // Into the box beside the button.
+    input.moveTo(POINT{240, 130});
+    settle();
+    EXPECT_EQ(frameAt(innerCorner), kFrameColor[0]);
+    EXPECT_FALSE(inner->SkinData()->MouseInside);
 }
 
 TEST_F(SpeedButtonTest, PressShowsThePressedFrameAndReleaseClicks) {

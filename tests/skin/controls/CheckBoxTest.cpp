@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "skin/controls/vCheckBox.h"
 #include "skin/engine/vFade.h"
@@ -174,6 +175,43 @@ TEST_F(CheckBoxTest, ImageListFramesFollowTheStateWhenThreeTimesAsWide) {
         input.release(away);
         time.advance(60, 10);
         ASSERT_FALSE(box->Checked()) << c.what;
+    }
+}
+
+TEST_F(CheckBoxTest, AutomaticDragKeepsTheClickAndDragsOnceTheMouseMoves) {
+    // A box that drags itself: a press released where it was is still a click that toggles it,
+    // skinned or not; a press moved past the drag threshold drags the box onto a panel that takes
+    // it, and the release there toggles nothing.
+    auto* target = new TPanel(form.get());
+    target->SetBounds(100, 100, 80, 60);
+    target->SetParent(form.get());
+    int drops = 0;
+    target->OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) { accept = source == box; };
+    target->OnDragDrop = [&](TObject*, TObject*, int, int) { ++drops; };
+    box->SetDragMode(dmAutomatic);
+    for (bool skinned : {true, false}) {
+        skin.manager->SkinData()->SkinActive = skinned;
+        box->SetChecked(false);
+        box->Invalidate();
+        testing_support::pumpMessages();
+        clicks = 0;
+        input.click(kGlyphOnScreen);
+        EXPECT_TRUE(box->Checked()) << skinned;
+        EXPECT_EQ(clicks, 1) << skinned;
+        EXPECT_FALSE(box->Dragging()) << skinned;
+
+        input.press(kGlyphOnScreen);
+        input.moveTo(POINT{kGlyphOnScreen.X + 10, kGlyphOnScreen.Y + 10});
+        input.moveTo(POINT{140, 130});
+        input.release(POINT{140, 130});
+        EXPECT_EQ(drops, 1) << skinned;
+        EXPECT_TRUE(box->Checked()) << skinned;
+        EXPECT_EQ(clicks, 1) << skinned;
+        EXPECT_FALSE(box->Dragging()) << skinned;
+        EXPECT_FALSE(box->Pressed()) << skinned;
+        EXPECT_EQ(TControl::CaptureControl(), nullptr) << skinned;
+        drops = 0;
+        input.moveTo(POINT{250, 150});
     }
 }
 

@@ -122,6 +122,12 @@ TEST_F(DateRoutines, TextToDateTable) {
         {"DD/MM/YYYY", "12345/1/2024", false, 0, 0, 0},
         {"DD/MM/YYYY", "no date", false, 0, 0, 0},
         {"DD/MM/YYYY", "1/1/2024x", false, 0, 0, 0},
+        // A blank year (as a masked edit shows it) is no year: no date, not one of the 1900s.
+        {"DD/MM/YYYY", "05/12/    ", false, 0, 0, 0},
+        {"MM/DD/YYYY", "12/05/    ", false, 0, 0, 0},
+        {"DD/MM/YY", "05/12/  ", false, 0, 0, 0},
+        // A format without a year takes the current one.
+        {"DD/MM", "05/12", true, 2026, 12, 5},
     };
     for (const Case& c : cases) {
         TDateTime date = -1;

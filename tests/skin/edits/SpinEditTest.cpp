@@ -256,6 +256,30 @@ TEST_F(SpinFixture, DecimalTextKeepsWhatIsTypedUntilTheEditIsLeft) {
     EXPECT_EQ(spin->Text(), "2.50");
 }
 
+TEST_F(SpinFixture, DecimalNumberBeingTypedRaisesNothingAndReadsAsZeroUntilItIsWhole) {
+    // A separator or a plus typed into the empty edit begins a number: no error reaches the user,
+    // the text keeps what was typed and the value reads 0 until a digit completes it.
+    controls::ScopedMessageBoxes boxes(controls::MessageBoxMode::Recorded);
+    auto* spin = placeSpin<TvDecimalSpinEdit>();
+    struct Case {
+        int key;
+        const char *begun, *whole;
+        double value;
+    };
+    for (const Case c : {Case{VK_DECIMAL, ".", ".5", 0.5}, Case{VK_ADD, "+", "+5", 5.0}}) {
+        spin->SetFocus();
+        spin->SetTextProperty("");
+        controls::takeShownMessageBoxes();
+        input.key(c.key);
+        EXPECT_EQ(spin->Text(), c.begun);
+        EXPECT_DOUBLE_EQ(spin->Value(), 0) << c.begun;
+        input.key('5');
+        EXPECT_EQ(spin->Text(), c.whole);
+        EXPECT_DOUBLE_EQ(spin->Value(), c.value) << c.whole;
+        EXPECT_TRUE(controls::takeShownMessageBoxes().empty()) << c.begun;
+    }
+}
+
 TEST_F(SpinFixture, DecimalSeparatorNeedsDecimalPlaces) {
     auto* spin = placeSpin<TvDecimalSpinEdit>();
     spin->SetDecimalPlaces(0);

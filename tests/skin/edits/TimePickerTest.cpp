@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/controls/MessageBox.h"
 #include "platform/rtl/DateUtils.h"
 #include "skin/controls/vSpinEdit.h"
 #include "tests/skin/edits/EditSkin.h"
@@ -74,6 +75,27 @@ TEST_F(TimePickerFixture, ArrowsStepTheFieldWithCarries) {
         EXPECT_EQ(picker->SelLength(), 2) << c.text;
         EXPECT_EQ(picker->CaretPos(), start + 2) << c.text;
     }
+}
+
+TEST_F(TimePickerFixture, ArrowsLeaveATextThatIsNoTimeAsItIsUntilItIsCorrected) {
+    // A text of the right length whose fields are not numbers (set by the program): the arrows
+    // change nothing and no error reaches the user; corrected, the arrows step it again.
+    controls::ScopedMessageBoxes boxes(controls::MessageBoxMode::Recorded);
+    TvTimePicker* picker = placePicker();
+    for (const char* text : {"ab:cd:ef", "12:3x:00", "12:30:y0"}) {
+        controls::takeShownMessageBoxes();
+        picker->SetTextProperty(text);
+        picker->SetSelStart(3);
+        input.key(VK_UP);
+        input.key(VK_DOWN);
+        EXPECT_EQ(picker->Text(), text);
+        EXPECT_EQ(picker->Value(), 0) << text;
+        EXPECT_TRUE(controls::takeShownMessageBoxes().empty()) << text;
+    }
+    picker->SetTextProperty("12:30:00");
+    picker->SetSelStart(3);
+    input.key(VK_UP);
+    EXPECT_EQ(picker->Text(), "12:31:00");
 }
 
 TEST_F(TimePickerFixture, DigitsAreTypedInPlaceWithinTheFieldsRanges) {

@@ -22,6 +22,7 @@
 
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vPageControl.h"
+#include "skin/controls/vPanel.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vVclUtils.h"
@@ -94,6 +95,41 @@ TEST_F(PageControlTest, HoveredTabShowsItsSecondFrameUntilTheMouseLeaves) {
     EXPECT_EQ(pages->CurItem(), -1);
     // Enter 1; leave 1, enter 2; leave 2 (leaves as -1 - index).
     EXPECT_EQ(events, (std::vector<int>{1, -2, 2, -3}));
+}
+
+TEST_F(PageControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverATabIsLeftAlone) {
+    // The move over a tab runs the queue; the timer that is due fires there and frees the
+    // control, so the move must end without a hot tab or an enter event.
+    std::vector<int> entered;
+    pages->OnTabMouseEnter = [&](TComponent*, int index) { entered.push_back(index); };
+    moveWhileATimerFrees(pages, on(pages, 50, 10));
+    EXPECT_EQ(pages, nullptr);
+    EXPECT_TRUE(entered.empty());
+    // The form goes on working under the mouse.
+    input.moveTo(POINT{200, 250});
+    EXPECT_EQ(pixel(form.get(), 50, 15), colorRef(kFormColor));
+}
+
+TEST_F(PageControlTest, PageControlDecidesFromItsCardWhetherItKeepsACacheAndItsPagesTellTheirChildren) {
+    // Recomputing its state (as its parent asks when its own changed), the control works it out
+    // from the card's section: a plain colour needs no cache of its own (1), a partly transparent
+    // card does (0). A fully transparent panel on the active page answers as the card does.
+    struct Case {
+        int transparency;
+        LRESULT state;
+    };
+    for (const Case c : {Case{0, 1}, Case{30, 0}}) {
+        skin->section("PAGECONTROL").Transparency = c.transparency;
+        rebuild();
+        auto* clear = NewObject<TvPanel>(form.get());
+        clear->SkinData()->SetSkinSection("CLEAR");
+        clear->SetBounds(10, 10, 40, 40);
+        clear->SetParent(sheets[0]);
+        testing_support::pumpMessages();
+        SendAMessage(pages, SCMD_CACHESTATE, 1);
+        EXPECT_EQ(SendAMessage(pages, SCMD_CACHESTATE) & 3, c.state) << c.transparency;
+        EXPECT_EQ(SendAMessage(clear, SCMD_CACHESTATE) & 3, c.state) << c.transparency;
+    }
 }
 
 TEST_F(PageControlTest, ClickOnATabChangesThePageBehindTheAnimation) {

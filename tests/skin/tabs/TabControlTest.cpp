@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/controls/ComCtl.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/controls/vTabControl.h"
 #include "skin/engine/vSkinManager.h"
@@ -106,6 +107,17 @@ TEST_F(TabControlTest, HotTrackingShowsTheSecondFrameOnlyWhenOn) {
         EXPECT_EQ(tabs->HotTab(), -1);
         input.moveTo(on(tabs, 50, 100));
     }
+}
+
+TEST_F(TabControlTest, ControlFreedByATimerDueWhenTheMouseMovesOverTheTabsIsLeftAlone) {
+    // The move over the strip runs the queue; the timer that is due fires there and frees the
+    // control, which the rest of the move must not touch.
+    tabs->SetHotTrack(true);
+    testing_support::pumpMessages();
+    moveWhileATimerFrees(tabs, on(tabs, 50, 10));
+    EXPECT_EQ(tabs, nullptr);
+    input.moveTo(POINT{200, 250});
+    EXPECT_EQ(pixel(form.get(), 50, 15), colorRef(kFormColor));
 }
 
 TEST_F(TabControlTest, ButtonTabsFollowTheMouseButLookHotOnlyWithHotTracking) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
@@ -193,6 +194,20 @@ protected:
     }
     static COLORREF pixel(TWinControl* control, int x, int y) { return pixel(control->Handle(), x, y); }
     static POINT on(TControl* control, int x, int y) { return control->ClientToScreen(TPoint(x, y)); }
+    // Moves the mouse to `at` while a timer that frees `control` (and clears the pointer) is due:
+    // it fires inside the move's handling when the control runs the queue there.
+    template <class T>
+    void moveWhileATimerFrees(T*& control, POINT at) {
+        auto* timer = NewObject<TTimer>(form.get());
+        timer->SetInterval(50);
+        timer->SetOnTimer([&control, timer](TObject*) {
+            timer->SetEnabled(false);
+            control->Free();
+            control = nullptr;
+        });
+        time.clock().advance(60);  // due, not yet delivered
+        input.moveTo(at);
+    }
 };
 
 }  // namespace tabskin
