@@ -1,40 +1,10 @@
 #include "windows/filter.h"
 
+#include "core/messagetypes.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/configuration.h"
 
 namespace {
-
-// The same hints as the main window's message-type counters.
-const char* const messageHints[27] = {
-    "Position report (SOTDMA)",
-    "Position report (SOTDMA)",
-    "Position report (ITDMA)",
-    "Base Station Report",
-    "Ship static and voyage related data",
-    "Addressed Binary Message",
-    "Binary Acknowledge",
-    "Binary Broadcast Message",
-    "Standard SAR Aircraft position report",
-    "UTC and Date inquiry",
-    "UTC and Date response",
-    "Addressed safety related message",
-    "Safety related Acknowledge",
-    "Safety related Broadcast Message",
-    "Interrogation",
-    "Assigned Mode Command ",
-    "GNSS Binary Broadcast Message",
-    "Standard Class B CS Position Report",
-    "Extended Class B Equipment Position Report",
-    "Data Link Management",
-    "Aids-to-navigation Report ",
-    "Channel Management",
-    "Group Assignment Command",
-    "Class B CS Static Data Report",
-    "Single slot binary message",
-    "Multiple slot binary message with Communications State",
-    "Position report for long range applications",
-};
 
 template <class T>
 T* makeControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width, int height) {
@@ -82,7 +52,7 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
         auto* box = makeControl<TCheckBox>(this, grpMsg, "cboxMsg" + IntToStr(n), 10 + 175 * column, 20 + 22 * line,
                                            170, 17);
         box->SetCaption("AIS Message " + IntToStr(n) + " ");
-        box->SetHint(messageHints[n - 1]);
+        box->SetHint(messageTypeHints[n - 1]);
         box->SetShowHint(true);
         cboxMsg[static_cast<std::size_t>(n - 1)] = box;
     }
