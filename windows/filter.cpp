@@ -3,27 +3,7 @@
 #include "core/messagetypes.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/configuration.h"
-
-namespace {
-
-template <class T>
-T* makeControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width, int height) {
-    T* control = NewObject<T>(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TEdit* makeEdit(TComponent* owner, TWinControl* parent, const String& name, const String& label, int left, int top) {
-    auto* caption = NewObject<TLabel>(owner);
-    caption->SetParent(parent);
-    caption->SetCaption(label);
-    caption->SetBounds(left, top, 130, 13);
-    return makeControl<TEdit>(owner, parent, name, left, top + 16, 121, 21);
-}
-
-} // namespace
+#include "windows/dialogcontrols.h"
 
 TfrmFilter* frmFilter = nullptr;
 
@@ -74,10 +54,10 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
 
     grpGeo = makeControl<TGroupBox>(this, this, "grpGeo", 8, 264, 536, 100);
     grpGeo->SetCaption("Polygon filter");
-    edtLatMin = makeEdit(this, grpGeo, "edtLatMin", "Latitude min (deg.)", 10, 20);
-    edtLonMin = makeEdit(this, grpGeo, "edtLonMin", "Longitude min (deg.)", 140, 20);
-    edtLatMax = makeEdit(this, grpGeo, "edtLatMax", "Latitude max (deg.)", 270, 20);
-    edtLonMax = makeEdit(this, grpGeo, "edtLonMax", "Longitude max (deg.)", 400, 20);
+    edtLatMin = makeEdit(this, grpGeo, "edtLatMin", "Latitude min (deg.)", "", 10, 20, 121, 130);
+    edtLonMin = makeEdit(this, grpGeo, "edtLonMin", "Longitude min (deg.)", "", 140, 20, 121, 130);
+    edtLatMax = makeEdit(this, grpGeo, "edtLatMax", "Latitude max (deg.)", "", 270, 20, 121, 130);
+    edtLonMax = makeEdit(this, grpGeo, "edtLonMax", "Longitude max (deg.)", "", 400, 20, 121, 130);
 
     bottomPanel = makeControl<TPanel>(this, this, "bottomPanel", 0, 370, 552, 40);
     bottomPanel->SetCaption("");
