@@ -3,6 +3,7 @@
 
 #include "core/main.h"
 
+#include "core/messagetypes.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/win/Resources.h"
 #include "skin/graphics/vnPNG.h"
@@ -18,37 +19,6 @@ constexpr const char* makerHomePage = "https://www.tolvane.com/";
 // The texts of the links.
 constexpr const char* dataSharingAddressText = "www.nauvex.net";
 constexpr const char* makerText = "Tolvane Software\r\nwww.tolvane.com";
-
-// The hints of the message-type labels, by type.
-constexpr const char* messageTypeHints[27] = {
-    "Position report (SOTDMA)",
-    "Position report (SOTDMA)",
-    "Position report (ITDMA)",
-    "Base Station Report",
-    "Ship static and voyage related data",
-    "Addressed Binary Message",
-    "Binary Acknowledge",
-    "Binary Broadcast Message",
-    "Standard SAR Aircraft position report",
-    "UTC and Date inquiry",
-    "UTC and Date response",
-    "Addressed safety related message",
-    "Safety related Acknowledge",
-    "Safety related Broadcast Message",
-    "Interrogation",
-    "Assigned Mode Command ",
-    "GNSS Binary Broadcast Message",
-    "Standard Class B CS Position Report",
-    "Extended Class B Equipment Position Report",
-    "Data Link Management",
-    "Aids-to-navigation Report ",
-    "Channel Management",
-    "Group Assignment Command",
-    "Class B CS Static Data Report",
-    "Single slot binary message",
-    "Multiple slot binary message with Communications State",
-    "Position report for long range applications",
-};
 
 String twoDigits(int number) {
     String text = std::to_string(number);

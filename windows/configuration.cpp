@@ -4,6 +4,7 @@
 #include "platform/rtl/Registry.h"
 #include "platform/shell/WaveIn.h"
 #include "platform/vcl/Dialogs.h"
+#include "windows/dialogcontrols.h"
 #include "windows/filter.h"
 
 #include <algorithm>
@@ -15,32 +16,6 @@
 #include <optional>
 
 namespace {
-
-template <class T>
-T* makeControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width, int height) {
-    T* control = NewObject<T>(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* makeLabel(TComponent* owner, TWinControl* parent, const String& caption, int left, int top) {
-    auto* label = NewObject<TLabel>(owner);
-    label->SetParent(parent);
-    label->SetCaption(caption);
-    label->SetBounds(left, top, 120, 13);
-    return label;
-}
-
-// A labelled edit: the label above, the edit below it.
-TEdit* makeEdit(TComponent* owner, TWinControl* parent, const String& name, const String& label, const String& text,
-                int left, int top, int width = 121) {
-    makeLabel(owner, parent, label, left, top);
-    auto* edit = makeControl<TEdit>(owner, parent, name, left, top + 16, width, 21);
-    edit->SetTextProperty(text);
-    return edit;
-}
 
 TComboBox* makeList(TComponent* owner, TWinControl* parent, const String& name, const String& label,
                     std::initializer_list<const char*> items, int selected, int left, int top) {

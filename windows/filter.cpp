@@ -1,59 +1,9 @@
 #include "windows/filter.h"
 
+#include "core/messagetypes.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/configuration.h"
-
-namespace {
-
-// The same hints as the main window's message-type counters.
-const char* const messageHints[27] = {
-    "Position report (SOTDMA)",
-    "Position report (SOTDMA)",
-    "Position report (ITDMA)",
-    "Base Station Report",
-    "Ship static and voyage related data",
-    "Addressed Binary Message",
-    "Binary Acknowledge",
-    "Binary Broadcast Message",
-    "Standard SAR Aircraft position report",
-    "UTC and Date inquiry",
-    "UTC and Date response",
-    "Addressed safety related message",
-    "Safety related Acknowledge",
-    "Safety related Broadcast Message",
-    "Interrogation",
-    "Assigned Mode Command ",
-    "GNSS Binary Broadcast Message",
-    "Standard Class B CS Position Report",
-    "Extended Class B Equipment Position Report",
-    "Data Link Management",
-    "Aids-to-navigation Report ",
-    "Channel Management",
-    "Group Assignment Command",
-    "Class B CS Static Data Report",
-    "Single slot binary message",
-    "Multiple slot binary message with Communications State",
-    "Position report for long range applications",
-};
-
-template <class T>
-T* makeControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width, int height) {
-    T* control = NewObject<T>(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TEdit* makeEdit(TComponent* owner, TWinControl* parent, const String& name, const String& label, int left, int top) {
-    auto* caption = NewObject<TLabel>(owner);
-    caption->SetParent(parent);
-    caption->SetCaption(label);
-    caption->SetBounds(left, top, 130, 13);
-    return makeControl<TEdit>(owner, parent, name, left, top + 16, 121, 21);
-}
-
-} // namespace
+#include "windows/dialogcontrols.h"
 
 TfrmFilter* frmFilter = nullptr;
 
@@ -82,7 +32,7 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
         auto* box = makeControl<TCheckBox>(this, grpMsg, "cboxMsg" + IntToStr(n), 10 + 175 * column, 20 + 22 * line,
                                            170, 17);
         box->SetCaption("AIS Message " + IntToStr(n) + " ");
-        box->SetHint(messageHints[n - 1]);
+        box->SetHint(messageTypeHints[n - 1]);
         box->SetShowHint(true);
         cboxMsg[static_cast<std::size_t>(n - 1)] = box;
     }
@@ -104,10 +54,10 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
 
     grpGeo = makeControl<TGroupBox>(this, this, "grpGeo", 8, 264, 536, 100);
     grpGeo->SetCaption("Polygon filter");
-    edtLatMin = makeEdit(this, grpGeo, "edtLatMin", "Latitude min (deg.)", 10, 20);
-    edtLonMin = makeEdit(this, grpGeo, "edtLonMin", "Longitude min (deg.)", 140, 20);
-    edtLatMax = makeEdit(this, grpGeo, "edtLatMax", "Latitude max (deg.)", 270, 20);
-    edtLonMax = makeEdit(this, grpGeo, "edtLonMax", "Longitude max (deg.)", 400, 20);
+    edtLatMin = makeEdit(this, grpGeo, "edtLatMin", "Latitude min (deg.)", "", 10, 20, 121, 130);
+    edtLonMin = makeEdit(this, grpGeo, "edtLonMin", "Longitude min (deg.)", "", 140, 20, 121, 130);
+    edtLatMax = makeEdit(this, grpGeo, "edtLatMax", "Latitude max (deg.)", "", 270, 20, 121, 130);
+    edtLonMax = makeEdit(this, grpGeo, "edtLonMax", "Longitude max (deg.)", "", 400, 20, 121, 130);
 
     bottomPanel = makeControl<TPanel>(this, this, "bottomPanel", 0, 370, 552, 40);
     bottomPanel->SetCaption("");

@@ -9,6 +9,7 @@
 #include "platform/win/WinCtrls.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vFade.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
@@ -22,12 +23,8 @@ namespace {
 constexpr int kCheckBoxKind = 32;
 constexpr int kDefaultGlyphSize = 16;
 
-TvSkinManager* managerOf(const TvCheckView& view) {
-    return view.SkinData ? view.SkinData->GetSkinManager() : nullptr;
-}
-
 const TvMaskData* skinImage(const TvCheckView& view, int index) {
-    TvSkinManager* manager = managerOf(view);
+    TvSkinManager* manager = managerOf(view.SkinData);
     if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
     return &manager->SkinImages()[static_cast<std::size_t>(index)];
 }

@@ -9,6 +9,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/WinUser.h"
 #include "skin/controls/vDialogs.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
@@ -95,10 +96,6 @@ public:
 private:
     TControlCanvas canvas_;
 };
-
-TvSkinManager* managerOf(TvSkinProvider* provider) {
-    return provider && provider->SkinData() ? provider->SkinData()->GetSkinManager() : nullptr;
-}
 
 // The picker's button glyph: cross hairs in a ring.
 std::unique_ptr<TBitmap> pickerGlyph() {

@@ -655,8 +655,7 @@ void TvPageControl::notifyChange(TMessage& message) {
         if (ow) {
             ow->Free();
             ow = nullptr;
-            delete AnimBmp;
-            AnimBmp = nullptr;
+            AnimBmp.reset();
         }
         SendMessage(Handle(), WM_MOUSEMOVE, 0, 0);
         return;

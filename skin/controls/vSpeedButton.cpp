@@ -560,7 +560,7 @@ void TvSpeedButton::GraphRepaint() {
             PaintSiblings(skinData_->CacheBitmap->Canvas()->Handle());
     }
     if (fadeTimer_ && fadeTimer_->FramePicture->Width() == Width())
-        copyToParent(fadeTimer_->FramePicture);
+        copyToParent(fadeTimer_->FramePicture.get());
     else
         copyToParent(skinData_->CacheBitmap);
 }

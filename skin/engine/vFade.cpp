@@ -30,8 +30,8 @@ int fadingIterations(const TvCommonData* data) {
 }
 
 // A 32-bit device-independent copy of the bitmap.
-TBitmap* copy32(TBitmap* source) {
-    TBitmap* copy = CreateBmp32(source ? source->Width() : 0, source ? source->Height() : 0);
+std::unique_ptr<TBitmap> copy32(TBitmap* source) {
+    std::unique_ptr<TBitmap> copy(CreateBmp32(source ? source->Width() : 0, source ? source->Height() : 0));
     if (source && source->Width() > 0 && source->Height() > 0)
         BitBlt(copy->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), source->Canvas()->Handle(), 0, 0,
                SRCCOPY);
@@ -53,10 +53,7 @@ TvFadeTimer::TvFadeTimer(TComponent* owner) : TTimer(owner), OldPicture(CreateBm
     ++vnAnimCount;
 }
 
-TvFadeTimer::~TvFadeTimer() {
-    delete OldPicture;
-    --vnAnimCount;
-}
+TvFadeTimer::~TvFadeTimer() { --vnAnimCount; }
 
 void TvFadeTimer::SetDirection(TFadeDirection value) {
     direction_ = value;
@@ -73,7 +70,6 @@ void TvFadeTimer::SetOwnerData(TvCommonData* data) {
         if (auto* windowed = dynamic_cast<TWinControl*>(host); windowed && windowed->HandleAllocated())
             SendAMessage(windowed->Handle(), SCMD_PREPARECACHE);
     }
-    delete OldPicture;
     OldPicture = copy32(data ? data->CacheBitmap : nullptr);
     SetInterval(kFadeInterval);
     StepCount = fadingIterations(data);
@@ -113,7 +109,7 @@ void TvFadeTimer::Change() {
         std::int32_t& step;
         ~NextStep() { ++step; }
     } next{Step};
-    std::unique_ptr<TBitmap> frame(copy32(OldPicture));
+    std::unique_ptr<TBitmap> frame = copy32(OldPicture.get());
     const int a = Step * 255 / StepCount;
     if (OwnerData->CacheBitmap) SumBitmaps(frame.get(), OwnerData->CacheBitmap, static_cast<std::uint8_t>(255 - a));
     auto* windowed = dynamic_cast<TWinControl*>(host);
@@ -139,11 +135,7 @@ TvAnimTimer::TvAnimTimer(TComponent* owner)
     ++vnAnimCount;
 }
 
-TvAnimTimer::~TvAnimTimer() {
-    delete OldPicture;
-    delete FramePicture;
-    --vnAnimCount;
-}
+TvAnimTimer::~TvAnimTimer() { --vnAnimCount; }
 
 void TvAnimTimer::SetOwnerData(TvCommonData* data) {
     OwnerData = data;
@@ -178,10 +170,9 @@ void TvAnimTimer::DoFade() {
             timer.InStep = false;
         }
     } end{*this};
-    delete FramePicture;
-    FramePicture = copy32(OldPicture);
+    FramePicture = copy32(OldPicture.get());
     if (OwnerData->CacheBitmap)
-        SumBitmaps(FramePicture, OwnerData->CacheBitmap, static_cast<std::uint8_t>(255 - Step * 255 / StepCount));
+        SumBitmaps(FramePicture.get(), OwnerData->CacheBitmap, static_cast<std::uint8_t>(255 - Step * 255 / StepCount));
     Repaint();
     refreshMagnifier();
 }

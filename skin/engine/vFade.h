@@ -7,6 +7,7 @@
 // Threads: the user-interface thread; the timers are window-message timers of that thread.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -35,7 +36,7 @@ public:
     TvCommonData* OwnerData = nullptr;
     std::int32_t StepCount = 0;
     std::int32_t Step = 0;
-    TBitmap* OldPicture;  // owned
+    std::unique_ptr<TBitmap> OldPicture;
 
 protected:
     void Timer() override;
@@ -59,8 +60,8 @@ public:
     TvCommonData* OwnerData = nullptr;
     std::int32_t StepCount = 0;
     std::int32_t Step = 0;
-    TBitmap* OldPicture;    // owned; filled by the user
-    TBitmap* FramePicture;  // owned; the blended frame
+    std::unique_ptr<TBitmap> OldPicture;    // filled by the user
+    std::unique_ptr<TBitmap> FramePicture;  // the blended frame
 
 protected:
     void Timer() override;

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -21,7 +20,12 @@
 #include "platform/win/WinUser.h"
 #include "skin/engine/vConst.h"
 #include "skin/engine/vDefaults.h"
+#include "skin/engine/vSkinIndexCache.h"
+#include "skin/engine/vSkinLoading.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vSkinOptions.h"
+#include "skin/engine/vSkinSettings.h"
+#include "skin/engine/vStoredSkins.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnSkinPack.h"
 #include "skin/graphics/vMaskData.h"
@@ -30,252 +34,6 @@ class TPNGGraphic;
 class TControl;
 class TStrings;
 class TvSkinManager;
-
-// Indexes the painting code reads often, refreshed by InitConstantIndexes; -1 when the section or
-// image is missing from the skin. "Mask" entries are image indexes, the others section indexes.
-struct TvnSkinIndexCache {
-    std::int16_t GlobalInfo = -1;              // section GLOBALINFO
-    std::int16_t ExBorder = -1;                // GLOBALINFO/EXBORDER
-    std::int16_t TabTop = -1, TabBottom = -1, TabLeft = -1, TabRight = -1;
-    std::int16_t MaskTabTop = -1, MaskTabBottom = -1, MaskTabLeft = -1, MaskTabRight = -1;
-    std::int16_t ScrollBtnTop = -1, ScrollBtnBottom = -1, ScrollBtnLeft = -1, ScrollBtnRight = -1;
-    std::int16_t MaskScrollBtnTop = -1, MaskScrollBtnBottom = -1, MaskScrollBtnLeft = -1, MaskScrollBtnRight = -1;
-    std::int16_t PatternScrollBtnTop = -1, PatternScrollBtnBottom = -1, PatternScrollBtnLeft = -1,
-        PatternScrollBtnRight = -1;
-    std::int16_t HotPatternScrollBtnTop = -1, HotPatternScrollBtnBottom = -1, HotPatternScrollBtnLeft = -1,
-        HotPatternScrollBtnRight = -1;
-    // Title-bar icons of GLOBALINFO: BICONCLOSE, BICLOSEALONE, BICONMAX, BICONNORM, BICONMIN,
-    // BICONHELP, then the small ones SICONCLOSE, SICONMAX, SICONNORM, SICONMIN, SICONHELP.
-    std::int16_t MaskCloseBtn = -1, MaskCloseAloneBtn = -1, MaskMaxBtn = -1, MaskNormBtn = -1, MaskMinBtn = -1,
-        MaskHelpBtn = -1;
-    std::int16_t MaskCloseSmall = -1, MaskMaxSmall = -1, MaskNormSmall = -1, MaskMinSmall = -1, MaskHelpSmall = -1;
-    // GLYPHMASK of the four scroll buttons.
-    std::int16_t MaskArrowTop = -1, MaskArrowBottom = -1, MaskArrowLeft = -1, MaskArrowRight = -1;
-    std::int16_t ScrollSliderV = -1, ScrollSliderH = -1;
-    std::int16_t MaskSliderV = -1, MaskSliderH = -1;
-    std::int16_t MaskSliderGlyphV = -1, MaskSliderGlyphH = -1;
-    std::int16_t PatternSliderH = -1, HotPatternSliderH = -1, PatternSliderV = -1, HotPatternSliderV = -1;
-    std::int16_t ScrollBar1H = -1, ScrollBar1V = -1, ScrollBar2H = -1, ScrollBar2V = -1;
-    std::int16_t MaskScrollBar1H = -1, MaskScrollBar1V = -1, MaskScrollBar2H = -1, MaskScrollBar2V = -1;
-    std::int16_t PatternScrollBar1H = -1, PatternScrollBar1V = -1, PatternScrollBar2H = -1, PatternScrollBar2V = -1;
-    std::int16_t HotPatternScrollBar1H = -1, HotPatternScrollBar1V = -1, HotPatternScrollBar2H = -1,
-        HotPatternScrollBar2V = -1;
-    // Check-box and radio-button glyphs of GLOBALINFO.
-    std::int16_t CheckBoxChecked = -1, CheckBoxUnChecked = -1, CheckBoxGrayed = -1;
-    std::int16_t RadioButtonChecked = -1, RadioButtonUnChecked = -1, RadioButtonGrayed = -1;
-    std::int16_t SmallCheckBoxChecked = -1, SmallCheckBoxUnChecked = -1, SmallCheckBoxGrayed = -1;
-    std::int32_t ComboBtn = -1;                // section COMBOBTN
-    std::int32_t MaskComboBtn = -1;            // COMBOBTN/BORDERSMASK, no parent fallback
-    std::int32_t PatternComboBtn = -1, HotPatternComboBtn = -1;  // texture images of COMBOBTN
-    std::int32_t ComboGlyph = -1;              // COMBOBOX/GLYPHMASK, no parent fallback
-    std::int32_t GripRightBottom = -1, GripHorizontal = -1, GripVertical = -1;  // GRIPIMAGE, GRIPHORZ, GRIPVERT
-    std::int32_t WebBtn = -1;                  // section WEBBUTTON
-};
-
-// Glow and blur permissions of a manager.
-class TvnSkinEffects : public TPersistent {
-public:
-    explicit TvnSkinEffects(TvSkinManager* manager) : Manager(manager) {}
-    // The stored value, limited by what the system offers: layered windows (or design time) and
-    // not a 32-bit process on 64-bit Windows without desktop composition.
-    bool GetAllowGlowing() const;
-
-    bool AllowGlowing = true;
-    bool AllowAeroBluring = true;
-    TvSkinManager* Manager;
-};
-
-
-// ---- Settings objects of a manager --------------------------------------------------------------
-
-// Which windows a manager skins.
-enum class TvnSkinningRule { srStdForms, srStdDialogs, srThirdParty };
-using TvnSkinningRules = TSet<TvnSkinningRule>;
-inline constexpr auto srStdForms = TvnSkinningRule::srStdForms;
-inline constexpr auto srStdDialogs = TvnSkinningRule::srStdDialogs;
-inline constexpr auto srThirdParty = TvnSkinningRule::srThirdParty;
-
-// Which skins an enumeration lists: folders, packed files, or both.
-enum TvnSkinTypes { stUnpacked, stPacked, stAllSkins };
-
-// The settings of one window or control animation; a Time of 0 is a valid setting whose meaning
-// each reader states.
-class TvnFormAnimation : public TPersistent {
-public:
-    TvnFormAnimation() = default;
-    std::uint16_t Time = 0;  // milliseconds
-    bool Active = true;
-    TvnAnimType Mode = atAero;
-};
-class TvnFormShow : public TvnFormAnimation {};
-class TvnFormHide : public TvnFormAnimation {};
-class TvnPageChange : public TvnFormAnimation {};
-class TvnDialogShow : public TvnFormAnimation {};
-class TvnMinimizing : public TvnFormAnimation {
-public:
-    TvnMinimizing() { Time = 200; }
-};
-class TvnSkinChanging : public TvnFormAnimation {
-public:
-    TvnSkinChanging() {
-        Time = 100;
-        Mode = atFading;
-    }
-};
-class TvnBlendOnMoving : public TvnFormAnimation {
-public:
-    TvnBlendOnMoving() {
-        Active = false;
-        Time = 1000;
-    }
-    std::uint8_t BlendValue = 170;  // opacity of a window while it is moved
-};
-
-// The mouse events on which skinned buttons animate their state change.
-class TvnBtnEffects : public TPersistent {
-public:
-    TvnBtnEvents Events{beMouseEnter, beMouseLeave, beMouseDown, beMouseUp};
-    TvSkinManager* Manager = nullptr;
-};
-
-// Every animation setting of a manager.
-class TvnAnimEffects : public TPersistent {
-public:
-    TvnAnimEffects();
-    ~TvnAnimEffects() override;
-    TvnBlendOnMoving* BlendOnMoving() const { return blendOnMoving_.get(); }
-    TvnBtnEffects* Buttons() const { return buttons_.get(); }
-    TvnDialogShow* DialogShow() const { return dialogShow_.get(); }
-    TvnFormShow* FormShow() const { return formShow_.get(); }
-    TvnFormHide* FormHide() const { return formHide_.get(); }
-    TvnFormHide* DialogHide() const { return dialogHide_.get(); }
-    TvnMinimizing* Minimizing() const { return minimizing_.get(); }
-    TvnPageChange* PageChange() const { return pageChange_.get(); }
-    TvnSkinChanging* SkinChanging() const { return skinChanging_.get(); }
-    TvSkinManager* Manager = nullptr;
-
-private:
-    std::unique_ptr<TvnBlendOnMoving> blendOnMoving_;
-    std::unique_ptr<TvnBtnEffects> buttons_;
-    std::unique_ptr<TvnDialogShow> dialogShow_;
-    std::unique_ptr<TvnFormShow> formShow_;
-    std::unique_ptr<TvnFormHide> formHide_;
-    std::unique_ptr<TvnFormHide> dialogHide_;
-    std::unique_ptr<TvnMinimizing> minimizing_;
-    std::unique_ptr<TvnPageChange> pageChange_;
-    std::unique_ptr<TvnSkinChanging> skinChanging_;
-};
-
-// The class names of foreign controls the form skinner adapts, one string of lines per kind.
-class ThirdPartyList : public TPersistent {
-public:
-    // An index outside 0..20 reads nothing and writes nothing.
-    String GetString(int kind) const;
-    void SetString(int kind, const String& value);
-
-    // The published names of the strings, each reading and writing its kind.
-    String ThirdEdits() const { return GetString(tpEdit); }
-    void SetThirdEdits(const String& value) { SetString(tpEdit, value); }
-    String ThirdButtons() const { return GetString(tpButton); }
-    void SetThirdButtons(const String& value) { SetString(tpButton, value); }
-    String ThirdBitBtns() const { return GetString(tpBitBtn); }
-    void SetThirdBitBtns(const String& value) { SetString(tpBitBtn, value); }
-    String ThirdCheckBoxes() const { return GetString(tpCheckBox); }
-    void SetThirdCheckBoxes(const String& value) { SetString(tpCheckBox, value); }
-    String ThirdGroupBoxes() const { return GetString(tpGroupBox); }
-    void SetThirdGroupBoxes(const String& value) { SetString(tpGroupBox, value); }
-    String ThirdListViews() const { return GetString(tpListView); }
-    void SetThirdListViews(const String& value) { SetString(tpListView, value); }
-    String ThirdPanels() const { return GetString(tpPanel); }
-    void SetThirdPanels(const String& value) { SetString(tpPanel, value); }
-    String ThirdGrids() const { return GetString(tpGrid); }
-    void SetThirdGrids(const String& value) { SetString(tpGrid, value); }
-    String ThirdTreeViews() const { return GetString(tpTreeView); }
-    void SetThirdTreeViews(const String& value) { SetString(tpTreeView, value); }
-    String ThirdComboBoxes() const { return GetString(tpComboBox); }
-    void SetThirdComboBoxes(const String& value) { SetString(tpComboBox, value); }
-    String ThirdWWEdits() const { return GetString(tpwwEdit); }
-    void SetThirdWWEdits(const String& value) { SetString(tpwwEdit, value); }
-    String ThirdVirtualTrees() const { return GetString(tpVirtualTree); }
-    void SetThirdVirtualTrees(const String& value) { SetString(tpVirtualTree, value); }
-    String ThirdGridEh() const { return GetString(tpGridEh); }
-    void SetThirdGridEh(const String& value) { SetString(tpGridEh, value); }
-    String ThirdPageControl() const { return GetString(tpPageControl); }
-    void SetThirdPageControl(const String& value) { SetString(tpPageControl, value); }
-    String ThirdTabControl() const { return GetString(tpTabControl); }
-    void SetThirdTabControl(const String& value) { SetString(tpTabControl, value); }
-    String ThirdToolBar() const { return GetString(tpToolBar); }
-    void SetThirdToolBar(const String& value) { SetString(tpToolBar, value); }
-    String ThirdStatusBar() const { return GetString(tpStatusBar); }
-    void SetThirdStatusBar(const String& value) { SetString(tpStatusBar, value); }
-    String ThirdSpeedButton() const { return GetString(tpSpeedButton); }
-    void SetThirdSpeedButton(const String& value) { SetString(tpSpeedButton, value); }
-    String ThirdScrollControl() const { return GetString(tpScrollControl); }
-    void SetThirdScrollControl(const String& value) { SetString(tpScrollControl, value); }
-    String ThirdUpDown() const { return GetString(tpUpDownBtn); }
-    void SetThirdUpDown(const String& value) { SetString(tpUpDownBtn, value); }
-    String ThirdScrollBar() const { return GetString(tpScrollBar); }
-    void SetThirdScrollBar(const String& value) { SetString(tpScrollBar, value); }
-
-private:
-    String strings_[vnThirdPartyTypeCount];
-};
-
-// ---- Skins stored inside the program ------------------------------------------------------------
-
-// One stored skin: the bytes of a packed skin (the binary property "Data") and values that describe
-// it to the designer.
-class TvStoredSkin : public TCollectionItem {
-public:
-    explicit TvStoredSkin(TCollection* collection);
-    ~TvStoredSkin() override;
-    // From another stored skin: its packed bytes and every value; no source raises.
-    void Assign(TPersistent* source) override;
-    // The binary property "Data": its reader replaces the packed bytes, its writer writes them all.
-    void ReadData(TStream* stream);
-    void WriteData(TStream* stream);
-    TMemoryStream* PackedData() const { return packedData_.get(); }
-
-protected:
-    // The binary property "Data", written for every item, also an empty one.
-    void DefineProperties(TFiler* filer) override;
-
-public:
-
-    String Name;
-    std::unique_ptr<TBitmap> MasterBitmap;
-    double Version = 0;
-    String Description;
-    String Author;
-    std::int32_t Shadow1Offset = 0;
-    TColor Shadow1Color = 0;
-    std::int32_t Shadow1Blur = -1;
-    std::int32_t Shadow1Transparency = 0;
-    TColor BorderColor = 0xFF00FF;
-
-private:
-    std::unique_ptr<TMemoryStream> packedData_;
-};
-
-// The stored skins of a manager; every change fires the manager's OnSkinListChanged.
-class TvStoredSkins : public TOwnedCollection {
-public:
-    explicit TvStoredSkins(TvSkinManager* manager);
-    ~TvStoredSkins() override;
-    TvStoredSkin* Items(int index) const;
-    void SetItems(int index, TvStoredSkin* item);
-    TvStoredSkin* Add() { return static_cast<TvStoredSkin*>(TCollection::Add()); }
-    // The first skin named exactly `name`; -1 when none.
-    int IndexOf(const String& name) const;
-    // Does nothing: stored skins reach a manager item by item.
-    void Assign(TPersistent* source) override;
-
-protected:
-    void Update(TCollectionItem* item) override;
-
-private:
-    TvSkinManager* manager_;
-};
 
 // Called before a menu item is measured or drawn: the item's font may be changed.
 using TvnGetPopupItemData = std::function<void(TMenuItem* Item, TOwnerDrawState State, TvnMenuItemData& ItemData)>;
@@ -379,7 +137,6 @@ public:
     // SCMD_MOUSEENTER, each with this manager in lParam.
     void SetActiveControl(HWND window);
     void SetActiveGraphControl(TControl* control);
-
 
     // ---- The component (vSkinManagerComponent.cpp) ----
     void AfterConstruction() override;
@@ -546,50 +303,6 @@ extern const char* const vnGlyphsResNames[5];
 // shut-down.
 void vSkinManagerInitialization();
 void vSkinManagerFinalization();
-
-// ---- Skin loading state shared by the unit's readers --------------------------------------------
-
-// Set for good by the first editor data block: a folder wins over a packed file of the same name.
-extern bool UnPackedFirst;
-// A skin's options text, read once: a trimmed line "[name]" opens a section; "name=value" lines
-// (both trimmed; a line without "=" has an empty value) belong to it; blank lines and lines
-// starting with ";" are skipped, as is everything before the first section. Names keep their
-// case; of two equal keys in a section the first counts; a repeated section continues the first.
-class TvSkinOptions {
-public:
-    explicit TvSkinOptions(const TStrings& lines);
-    // In file order.
-    const std::vector<String>& Sections() const { return order_; }
-    // The section's keys in file order, each once; empty for a missing section.
-    const std::vector<String>& Keys(const String& section) const;
-    bool Find(const String& section, const String& key, String& value) const;
-    String ReadString(const String& section, const String& key, const String& defaultValue) const;
-
-private:
-    struct Section {
-        std::vector<String> keys;
-        std::vector<String> values;
-        std::unordered_map<String, std::size_t> index;
-    };
-    const Section* section(const String& name) const;
-    std::vector<String> order_;
-    std::vector<Section> sections_;
-    std::unordered_map<String, std::size_t> index_;
-};
-
-// The options text while a load runs.
-extern std::unique_ptr<TvSkinOptions> SkinFile;
-// The unpacked container of a packed file or stored skin while a load runs.
-extern std::unique_ptr<TvnSkinConvertor> sc;
-// The options text of an editor data block while it is applied.
-extern std::unique_ptr<TStringList> vnMemSkinFile;
-
-// The skin editor's data block: tag 0xA400, name, folder and options text, ANSI.
-constexpr std::uint32_t kSkinEditorDataSize = 30646;
-constexpr std::uint32_t kSkinEditorTag = 0xA400;
-// Applies an editor data block (WM_COPYDATA with wParam 7) to the manager; a block shorter than
-// its layout is ignored.
-void ReceiveData(TMessage& message, TvSkinManager* manager);
 
 // The switch of the framework's common dialogs follows the default manager.
 void UpdateCommonDlgs(TvSkinManager* manager);

@@ -590,6 +590,182 @@ void vSkinMenusFinalization() {
 
 // ---- Drawing of pop-up items ------------------------------------------------------------------------
 
+namespace {
+
+// The pop-up window's area at the origin.
+TRect windowArea(HWND window) {
+    RECT w;
+    GetWindowRect(window, &w);
+    return TRect(0, 0, w.Width(), w.Height());
+}
+
+// The pop-up window's border beside the item, copied from the level's background; an item drawn
+// before its window exists leaves the border to the manager's main-window hook, asked once.
+void paintBorderBeside(TvSkinableMenus& menus, TMenuItem* item, HWND window, TBitmap* background, const TRect& r,
+                       int extra) {
+    if (IsNT && window && background) {
+        HDC dc = GetWindowDC(window);
+        const int bw = menus.BorderWidth;
+        if (firstVisible(item)) {
+            copyRect(dc, 0, 0, background->Width(), bw, background, 0, 0);
+            copyRect(dc, 0, 0, extra + std::max(bw, menus.GetSkinBorderWidth()), background->Height(), background, 0, 0);
+        }
+        if (lastVisible(item))
+            copyRect(dc, 0, background->Height() - bw, background->Width(), bw, background, 0,
+                     background->Height() - bw);
+        copyRect(dc, background->Width() - bw, bw + r.Top, bw, r.Height(), background, background->Width() - bw,
+                 bw + r.Top);
+        ReleaseDC(window, dc);
+    } else if (!window && Application) {
+        MSG waiting;
+        const HWND app = Application->Handle();
+        if (!PeekMessage(&waiting, app, kDrawMenuBorderOfItem, kDrawMenuBorderOfWindow, PM_NOREMOVE))
+            PostMessage(app, kDrawMenuBorderOfItem, 0, reinterpret_cast<LPARAM>(item));
+    }
+}
+
+// The background that no item covers: below the last item of a column and left of a column break.
+// The background lies 3 pixels up and left of the canvas: its border is the window's.
+void paintUncoveredBackground(HDC dc, TMenuItem* item, const TRect& r, TBitmap* background) {
+    const int bgBottom = background->Height() - 6;
+    TMenuItem* parent = item->Parent();
+    const int index = parent ? parent->IndexOf(item) : -1;
+    const bool last = parent && index == parent->Count() - 1;
+    const bool nextBreaks = parent && !last && parent->Items(index + 1)->Break() != mbNone;
+    if (nextBreaks || (last && r.Bottom < bgBottom))
+        copyRect(dc, r.Left, r.Bottom, r.Width(), bgBottom - r.Bottom, background, r.Left + 3, r.Bottom + 3);
+    if (item->Break() != mbNone) copyRect(dc, r.Left - 4, r.Top, 4, bgBottom, background, r.Left - 1, r.Top + 3);
+}
+
+// The symbol-font character of a system-menu command (minimise, maximise, close, restore); empty
+// for any other item.
+String systemMenuSymbol(TMenuItem* item) {
+    TMenu* menu = item->GetParentMenu();
+    if (!menu || menu->Name().rfind("vnSysMenu", 0) != 0) return String();
+    switch (item->Tag()) {
+    case 0xF020: return "0";
+    case 0xF030: return "1";
+    case 0xF060: return "r";
+    case 0xF120: return "2";
+    default: return String();
+    }
+}
+
+// The check mark of a checked item without a picture, the item's image or bitmap in a pressed frame
+// while checked, or the symbol of a system-menu command.
+void paintItemGlyph(TBitmap* image, TMenuItem* item, const TRect& r, TOwnerDrawState state, TvSkinManager* manager,
+                    int margin, int menuItem, bool hot) {
+    const bool enabled = item->Enabled();
+    TCustomImageList* images = item->GetImageList();
+    const bool hasImage = images && item->ImageIndex() >= 0;
+    if (state.Contains(odChecked) && !item->HasBitmap() && !hasImage) {
+        const int global = manager->GetSkinIndex("GLOBALINFO");
+        int check = manager->GetMaskIndex(global, "GLOBALINFO", item->RadioItem() ? "RADIOCHECKED" : "CHECK");
+        if (!manager->IsValidImgIndex(check) && !item->RadioItem())
+            check = manager->GetMaskIndex(global, "GLOBALINFO", "BOXCHECKED");
+        if (const TvMaskData* md = imageOf(manager, check)) {
+            const TPoint at(2 + margin, (r.Height() - HeightOfImage(*md)) / 2);
+            DrawSkinGlyph(image, at, enabled && selected(state) ? 1 : 0, 1, *md, MakeCacheInfo(image));
+        }
+    }
+    auto pressedFrame = [&](const TRect& glyphRect) {
+        const int pressed = manager->GetSkinIndex("SPEEDBUTTON_SMALL");
+        if (state.Contains(odChecked) && manager->IsValidSkinIndex(pressed))
+            PaintItem(pressed, "SPEEDBUTTON_SMALL", MakeCacheInfo(image), true, 2,
+                      TRect(glyphRect.Left - 1, glyphRect.Top - 1, glyphRect.Right + 1, glyphRect.Bottom + 1),
+                      TPoint(0, 0), image, manager);
+    };
+    if (item->HasBitmap()) {
+        TBitmap* bitmap = item->Bitmap();
+        const int top = (image->Height() - bitmap->Height()) / 2;
+        const int left = std::min(top, 3);
+        pressedFrame(TRect(left, top, left + bitmap->Width(), top + bitmap->Height()));
+        if (bitmap->PixelFormat() == pf32bit)
+            CopyByMask(TRect(left, top, left + bitmap->Width(), top + bitmap->Height()),
+                       TRect(0, 0, bitmap->Width(), bitmap->Height()), image, bitmap, EmptyCI, false);
+        else
+            image->Canvas()->Draw(left, top, bitmap);
+        return;
+    }
+    if (hasImage) {
+        const int top = (image->Height() - images->Height()) / 2;
+        const int left = std::min(top, 3);
+        pressedFrame(TRect(left, top, left + images->Width(), top + images->Height()));
+        images->Draw(image->Canvas(), left, top, item->ImageIndex(), true);
+        return;
+    }
+    const String symbol = systemMenuSymbol(item);
+    if (symbol.empty()) return;
+    TCanvas* c = image->Canvas();
+    c->Font()->SetName("Webdings");
+    c->Font()->SetSize(10);
+    c->Font()->SetStyle(TFontStyles());
+    const int th = c->TextHeight(symbol);
+    TRect cr(4, (image->Height() - th) / 2, th + 14, (image->Height() - th) / 2 + th);
+    vnWriteTextEx(c, symbol, true, cr, DT_LEFT, menuItem, hot, manager);
+}
+
+// The caption from `textLeft` on, the shortcut and the text after a tab, in the font already chosen
+// for the item. They are written in the MENUITEM section, or in the font's own colour once the
+// application's OnGetPopupItemData has changed it.
+void paintItemTexts(TvSkinableMenus& menus, TBitmap* image, TMenuItem* item, const TRect& r, TOwnerDrawState state,
+                    const TvnMenuInfo& info, int textLeft, int menuItem, bool hot) {
+    TvSkinManager* manager = menus.Owner();
+    TCanvas* c = image->Canvas();
+    int textSection = menuItem;
+    if (manager->OnGetPopupItemData) {
+        const TColor before = c->Font()->Color();
+        TvnMenuItemData data{c->Font()};
+        manager->OnGetPopupItemData(item, state, data);
+        SelectObject(c->Handle(), c->Font()->Handle());
+        if (c->Font()->Color() != before) textSection = -1;
+    }
+    TRect textRect(textLeft, 1, r.Width(), r.Height());
+    String caption = item->Caption();
+    String tabText;
+    UINT flags;
+    if (const auto tab = caption.find('\t'); tab != String::npos) {
+        tabText = caption.substr(tab + 1);
+        caption.erase(tab);
+        flags = DT_LEFT;
+    } else if (!caption.empty() && caption.front() == '\b') {
+        caption = caption.substr(1) + "      ";
+        flags = DT_RIGHT;
+    } else {
+        flags = alignmentFlag(menus.Alignment());
+    }
+    flags |= DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER | DT_NOCLIP;
+    if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
+    textRect.Top += menus.Margin;
+    textRect.Bottom -= menus.Margin;
+    auto write = [&](const String& text, TRect& where, UINT how) {
+        if (textSection < 0) {
+            SetBkMode(c->Handle(), TRANSPARENT);
+            SetTextColor(c->Handle(), ColorToRGB(c->Font()->Color()));
+            vnDrawText(c->Handle(), text, where, how);
+        } else {
+            vnWriteTextEx(c, text, true, where, how, textSection, hot, manager);
+        }
+    };
+    write(caption, textRect, flags);
+    TRect current = textRect;
+    const String shortcut = shortCutText(item);
+    if (!shortcut.empty()) {
+        const int tw = measure(c, shortcut, 0, DT_CALCRECT | DT_SINGLELINE).Width();
+        TRect sr(r.Right - tw - 8, 0, r.Width() - 8, r.Height());
+        sr = sr.Offset(-menus.ExtraWidth(info), 0);
+        write(shortcut, sr, DT_SINGLELINE | DT_VCENTER);
+        current = sr;
+    }
+    if (!tabText.empty()) {
+        current.Right -= 8;
+        current = current.Offset(-menus.ExtraWidth(info), 0);
+        write(tabText, current, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    }
+}
+
+} // namespace
+
 void TvSkinableMenus::vAdvancedDrawItem(TObject* sender, TCanvas* canvas, TRect r, TOwnerDrawState state) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
     TvSkinManager* manager = owner_;
@@ -601,188 +777,62 @@ void TvSkinableMenus::vAdvancedDrawItem(TObject* sender, TCanvas* canvas, TRect 
     }
     {
         CanvasLock lock(canvas);
-        [&] {
-            const bool notBreaked = !Breaked(item);
-            HWND window = IsNT ? WindowFromDC(canvas->Handle()) : nullptr;
-            TRect menuRect;
-            if (window) {
-                RECT w;
-                GetWindowRect(window, &w);
-                menuRect = TRect(0, 0, w.Width(), w.Height());
-            } else {
-                menuRect = TRect(0, 0, ParentWidth(canvas, item) + 2 * BorderWidth, ParentHeight(canvas, item) + 2 * BorderWidth);
-            }
-            TvnMenuInfo info;
-            GetMenuInfo(item, menuRect.Width(), info, window, menuRect.Height());
-            TBitmap* background = info.Bmp;
-            const int extra = ExtraWidth(info) * (notBreaked ? 1 : 0);
-
-            if (IsNT && window && background) {
-                HDC dc = GetWindowDC(window);
-                const int bw = BorderWidth;
-                if (firstVisible(item)) {
-                    copyRect(dc, 0, 0, background->Width(), bw, background, 0, 0);
-                    copyRect(dc, 0, 0, extra + std::max(bw, GetSkinBorderWidth()), background->Height(), background, 0, 0);
-                }
-                if (lastVisible(item))
-                    copyRect(dc, 0, background->Height() - bw, background->Width(), bw, background, 0,
-                             background->Height() - bw);
-                copyRect(dc, background->Width() - bw, bw + r.Top, bw, r.Height(), background, background->Width() - bw,
-                         bw + r.Top);
-                ReleaseDC(window, dc);
-            } else if (!window && Application) {
-                MSG waiting;
-                const HWND app = Application->Handle();
-                if (!PeekMessage(&waiting, app, kDrawMenuBorderOfItem, kDrawMenuBorderOfWindow, PM_NOREMOVE))
-                    PostMessage(app, kDrawMenuBorderOfItem, 0, reinterpret_cast<LPARAM>(item));
-            }
-
-            if (item->IsLine()) {
-                PaintDivider(canvas, r, info, background, item);
-                return;
-            }
-            if (IsDivText(item)) {
-                GetMenuInfo(item, menuRect.Width(), info, window, menuRect.Height());
-                PaintCaption(canvas, r, info, info.Bmp, item);
-                return;
-            }
-            MenuItemType = smNormal;
-            if (!background) return;
-
-            // The background lies 3 pixels up and left of the canvas: its border is the window's.
-            HDC dc = canvas->Handle();
-            const int bgBottom = background->Height() - 6;
-            TMenuItem* parent = item->Parent();
-            const int index = parent ? parent->IndexOf(item) : -1;
-            const bool last = parent && index == parent->Count() - 1;
-            const bool nextBreaks = parent && !last && parent->Items(index + 1)->Break() != mbNone;
-            if (nextBreaks || (last && r.Bottom < bgBottom))
-                copyRect(dc, r.Left, r.Bottom, r.Width(), bgBottom - r.Bottom, background, r.Left + 3, r.Bottom + 3);
-            if (item->Break() != mbNone) copyRect(dc, r.Left - 4, r.Top, 4, bgBottom, background, r.Left - 1, r.Top + 3);
-
-            std::unique_ptr<TBitmap> image(CreateBmp32(std::max(0, r.Width() - extra), safe(r.Height())));
-            const bool enabled = item->Enabled();
-            const bool hot = enabled && (selected(state) || state.Contains(odHotLight));
-            const int menuItem = manager->GetSkinIndex("MENUITEM");
-            if (manager->IsValidSkinIndex(menuItem))
-                PaintItem(menuItem, "MENUITEM", MakeCacheInfo(background, 3, 3), true, enabled && selected(state) ? 1 : 0,
-                          TRect(0, 0, image->Width(), image->Height()), TPoint(extra + r.Left, r.Top), image.get(), manager);
-
-            TCustomImageList* images = item->GetImageList();
-            const bool hasImage = images && item->ImageIndex() >= 0;
-            const TSize glyph = GlyphSize(item, false);
-            const int global = manager->GetSkinIndex("GLOBALINFO");
-            if (state.Contains(odChecked) && !item->HasBitmap() && !hasImage) {
-                int check = manager->GetMaskIndex(global, "GLOBALINFO", item->RadioItem() ? "RADIOCHECKED" : "CHECK");
-                if (!manager->IsValidImgIndex(check) && !item->RadioItem())
-                    check = manager->GetMaskIndex(global, "GLOBALINFO", "BOXCHECKED");
-                if (const TvMaskData* md = imageOf(manager, check)) {
-                    const TPoint at(2 + Margin, (r.Height() - HeightOfImage(*md)) / 2);
-                    DrawSkinGlyph(image.get(), at, enabled && selected(state) ? 1 : 0, 1, *md, MakeCacheInfo(image.get()));
-                }
-            }
-            auto pressedFrame = [&](const TRect& glyphRect) {
-                const int pressed = manager->GetSkinIndex("SPEEDBUTTON_SMALL");
-                if (state.Contains(odChecked) && manager->IsValidSkinIndex(pressed))
-                    PaintItem(pressed, "SPEEDBUTTON_SMALL", MakeCacheInfo(image.get()), true, 2,
-                              TRect(glyphRect.Left - 1, glyphRect.Top - 1, glyphRect.Right + 1, glyphRect.Bottom + 1),
-                              TPoint(0, 0), image.get(), manager);
-            };
-            if (!item->HasBitmap() && hasImage) {
-                const int top = (image->Height() - images->Height()) / 2;
-                const int left = std::min(top, 3);
-                pressedFrame(TRect(left, top, left + images->Width(), top + images->Height()));
-                images->Draw(image->Canvas(), left, top, item->ImageIndex(), true);
-            } else if (!item->HasBitmap()) {
-                TMenu* menu = item->GetParentMenu();
-                const String tagChar = item->Tag() == 0xF020 ? "0" : item->Tag() == 0xF030 ? "1"
-                                     : item->Tag() == 0xF060 ? "r" : item->Tag() == 0xF120 ? "2" : "";
-                if (menu && menu->Name().rfind("vnSysMenu", 0) == 0 && !tagChar.empty()) {
-                    TCanvas* c = image->Canvas();
-                    c->Font()->SetName("Webdings");
-                    c->Font()->SetSize(10);
-                    c->Font()->SetStyle(TFontStyles());
-                    const int th = c->TextHeight(tagChar);
-                    TRect cr(4, (image->Height() - th) / 2, th + 14, (image->Height() - th) / 2 + th);
-                    vnWriteTextEx(c, tagChar, true, cr, DT_LEFT, menuItem, hot, manager);
-                }
-            } else {
-                TBitmap* bitmap = item->Bitmap();
-                const int top = (image->Height() - bitmap->Height()) / 2;
-                const int left = std::min(top, 3);
-                pressedFrame(TRect(left, top, left + bitmap->Width(), top + bitmap->Height()));
-                if (bitmap->PixelFormat() == pf32bit)
-                    CopyByMask(TRect(left, top, left + bitmap->Width(), top + bitmap->Height()),
-                               TRect(0, 0, bitmap->Width(), bitmap->Height()), image.get(), bitmap, EmptyCI, false);
-                else
-                    image->Canvas()->Draw(left, top, bitmap);
-            }
-
-            TCanvas* c = image->Canvas();
-            chooseFont(c->Font(), item, true, state.Contains(odDefault));
-            int textSection = menuItem;
-            if (manager->OnGetPopupItemData) {
-                const TColor before = c->Font()->Color();
-                TvnMenuItemData data{c->Font()};
-                manager->OnGetPopupItemData(item, state, data);
-                SelectObject(c->Handle(), c->Font()->Handle());
-                if (c->Font()->Color() != before) textSection = -1;
-            }
-            TRect textRect(glyph.cx + 2 * Margin + Spacing, 1, r.Width(), r.Height());
-            String caption = item->Caption();
-            String tabText;
-            UINT flags;
-            if (const auto tab = caption.find('\t'); tab != String::npos) {
-                tabText = caption.substr(tab + 1);
-                caption.erase(tab);
-                flags = DT_LEFT;
-            } else if (!caption.empty() && caption.front() == '\b') {
-                caption = caption.substr(1) + "      ";
-                flags = DT_RIGHT;
-            } else {
-                flags = alignmentFlag(alignment_);
-            }
-            flags |= DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER | DT_NOCLIP;
-            if (state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
-            textRect.Top += Margin;
-            textRect.Bottom -= Margin;
-            auto write = [&](const String& text, TRect& where, UINT how) {
-                if (textSection < 0) {
-                    SetBkMode(c->Handle(), TRANSPARENT);
-                    SetTextColor(c->Handle(), ColorToRGB(c->Font()->Color()));
-                    vnDrawText(c->Handle(), text, where, how);
-                } else {
-                    vnWriteTextEx(c, text, true, where, how, textSection, hot, manager);
-                }
-            };
-            write(caption, textRect, flags);
-            TRect current = textRect;
-            const String shortcut = shortCutText(item);
-            if (!shortcut.empty()) {
-                const int tw = measure(c, shortcut, 0, DT_CALCRECT | DT_SINGLELINE).Width();
-                TRect sr(r.Right - tw - 8, 0, r.Width() - 8, r.Height());
-                sr = sr.Offset(-ExtraWidth(info), 0);
-                write(shortcut, sr, DT_SINGLELINE | DT_VCENTER);
-                current = sr;
-            }
-            if (!tabText.empty()) {
-                current.Right -= 8;
-                current = current.Offset(-ExtraWidth(info), 0);
-                write(tabText, current, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
-            }
-            if (OnDrawItem) OnDrawItem(item, c, TRect(0, 0, image->Width(), image->Height()), state, MenuItemType);
-
-            if (!enabled) {
-                TRect source = r;
-                source = source.Offset(extra + BorderWidth, BorderWidth);
-                BlendTransRectangle(image.get(), 0, 0, background, source, 0.4, 0xFF00FF);
-            }
-            copyRect(dc, extra + r.Left, r.Top, image->Width(), image->Height(), image.get(), 0, 0);
-            if (parent && parent->Items(0) == item && ExtraWidth(info) > 0)
-                copyRect(dc, 0, 0, extra, background->Height(), background, 3, 3);
-        }();
+        drawPopupItem(item, canvas, r, state);
     }
+    // The application's own handler comes after the skin's drawing, on every path of it.
     if (item->OnDrawItem) item->OnDrawItem(item, canvas, r, selected(state));
+}
+
+void TvSkinableMenus::drawPopupItem(TMenuItem* item, TCanvas* canvas, const TRect& r, TOwnerDrawState state) {
+    TvSkinManager* manager = owner_;
+    const bool notBreaked = !Breaked(item);
+    HWND window = IsNT ? WindowFromDC(canvas->Handle()) : nullptr;
+    const TRect menuRect = window ? windowArea(window)
+                                  : TRect(0, 0, ParentWidth(canvas, item) + 2 * BorderWidth,
+                                          ParentHeight(canvas, item) + 2 * BorderWidth);
+    TvnMenuInfo info;
+    GetMenuInfo(item, menuRect.Width(), info, window, menuRect.Height());
+    TBitmap* background = info.Bmp;
+    const int extra = ExtraWidth(info) * (notBreaked ? 1 : 0);
+    paintBorderBeside(*this, item, window, background, r, extra);
+
+    if (item->IsLine()) {
+        PaintDivider(canvas, r, info, background, item);
+        return;
+    }
+    if (IsDivText(item)) {
+        GetMenuInfo(item, menuRect.Width(), info, window, menuRect.Height());
+        PaintCaption(canvas, r, info, info.Bmp, item);
+        return;
+    }
+    MenuItemType = smNormal;
+    if (!background) return;
+
+    HDC dc = canvas->Handle();
+    paintUncoveredBackground(dc, item, r, background);
+
+    std::unique_ptr<TBitmap> image(CreateBmp32(std::max(0, r.Width() - extra), safe(r.Height())));
+    const bool enabled = item->Enabled();
+    const bool hot = enabled && (selected(state) || state.Contains(odHotLight));
+    const int menuItem = manager->GetSkinIndex("MENUITEM");
+    if (manager->IsValidSkinIndex(menuItem))
+        PaintItem(menuItem, "MENUITEM", MakeCacheInfo(background, 3, 3), true, enabled && selected(state) ? 1 : 0,
+                  TRect(0, 0, image->Width(), image->Height()), TPoint(extra + r.Left, r.Top), image.get(), manager);
+    const int textLeft = GlyphSize(item, false).cx + 2 * Margin + Spacing;
+    paintItemGlyph(image.get(), item, r, state, manager, Margin, menuItem, hot);
+    chooseFont(image->Canvas()->Font(), item, true, state.Contains(odDefault));
+    paintItemTexts(*this, image.get(), item, r, state, info, textLeft, menuItem, hot);
+    if (OnDrawItem) OnDrawItem(item, image->Canvas(), TRect(0, 0, image->Width(), image->Height()), state, MenuItemType);
+
+    if (!enabled) {
+        TRect source = r;
+        source = source.Offset(extra + BorderWidth, BorderWidth);
+        BlendTransRectangle(image.get(), 0, 0, background, source, 0.4, 0xFF00FF);
+    }
+    copyRect(dc, extra + r.Left, r.Top, image->Width(), image->Height(), image.get(), 0, 0);
+    TMenuItem* parent = item->Parent();
+    if (parent && parent->Items(0) == item && ExtraWidth(info) > 0)
+        copyRect(dc, 0, 0, extra, background->Height(), background, 3, 3);
 }
 
 void TvSkinableMenus::PaintDivider(TCanvas* canvas, const TRect& r, const TvnMenuInfo& info, TBitmap* background,

@@ -146,6 +146,8 @@ private:
     void initComponent(TComponent* component, bool value);
     void evaluateExtraLine(TMenuItem* firstItem, bool& visible);
     void chooseFont(TFont* font, TMenuItem* item, bool withCharset, bool bold) const;
+    // The skin's drawing of one pop-up item, with the canvas locked.
+    void drawPopupItem(TMenuItem* item, TCanvas* canvas, const TRect& r, TOwnerDrawState state);
 
     TAlignment alignment_ = taLeftJustify;
     TFont* captionFont_;

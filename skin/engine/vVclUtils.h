@@ -8,6 +8,7 @@
 // Threads: the user-interface thread.
 
 #include <functional>
+#include <memory>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -134,7 +135,7 @@ class TForm;
 // The output window of a control animation and the screen picture under the control; nil when
 // none.
 extern TOutputWindow* ow;
-extern TBitmap* AnimBmp;
+extern std::unique_ptr<TBitmap> AnimBmp;
 // The one timer of hide animations, owned by the application; nil until the first hide.
 extern TvnHideTimer* vnHideTimer;
 
@@ -184,7 +185,7 @@ public:
 
     TForm* HideWindow = nullptr;       // owned
     TBitmap* SourcePicture = nullptr;  // owned
-    TBitmap* FramePicture = nullptr;   // owned
+    std::unique_ptr<TBitmap> FramePicture;
     int StartAlpha = 255;
     TvnAnimType AnimKind = atFading;
     int StepDelay = 12;

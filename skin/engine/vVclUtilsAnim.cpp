@@ -25,7 +25,7 @@
 #include "skin/graphics/vGraphUtils.h"
 
 TOutputWindow* ow = nullptr;
-TBitmap* AnimBmp = nullptr;
+std::unique_ptr<TBitmap> AnimBmp;
 TvnHideTimer* vnHideTimer = nullptr;
 
 namespace {
@@ -138,15 +138,15 @@ HWND placeAbove(HWND window) {
 bool isTopmost(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // A 32-bit copy of the picture, its alpha kept.
-TBitmap* copyOf(TBitmap* source) {
-    TBitmap* copy = CreateBmp32(source->Width(), source->Height());
+std::unique_ptr<TBitmap> copyOf(TBitmap* source) {
+    std::unique_ptr<TBitmap> copy(CreateBmp32(source->Width(), source->Height()));
     BitBlt(copy->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), source->Canvas()->Handle(), 0, 0, SRCCOPY);
     return copy;
 }
 
-TBitmap* opaqueCopy(TBitmap* source) {
-    TBitmap* copy = copyOf(source);
-    FillAlphaRect(copy, TRect{0, 0, copy->Width(), copy->Height()}, 255);
+std::unique_ptr<TBitmap> opaqueCopy(TBitmap* source) {
+    std::unique_ptr<TBitmap> copy = copyOf(source);
+    FillAlphaRect(copy.get(), TRect{0, 0, copy->Width(), copy->Height()}, 255);
     return copy;
 }
 
@@ -336,7 +336,7 @@ void AnimHideForm(TvSkinProvider* provider) {
     constexpr std::uint32_t kImageHidden = 0x200;
     if (!(provider->Flags & kImageHidden)) provider->PaintAll();
     TForm* window = nullptr;
-    TBitmap* picture = nullptr;
+    std::unique_ptr<TBitmap> picture;
     if (TvnBorderForm* border = provider->BorderForm()) {
         window = takeBorderWindow(border);
         picture = copyOf(data->CacheBitmap);
@@ -346,7 +346,7 @@ void AnimHideForm(TvSkinProvider* provider) {
     }
     TvSkinManager* manager = data->GetSkinManager();
     const TvnFormHide* settings = manager ? manager->AnimEffects()->FormHide() : nullptr;
-    HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
+    HideHelper(window, picture.release(), settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
     // A program that ends keeps no border object behind.
     if (Application && Application->Terminated()) provider->InitExBorders(false);
 }
@@ -383,8 +383,7 @@ void HideHelper(TForm* window, TBitmap* picture, int time, TvnAnimType kind, int
     ShowWindow(hideWindow, SW_SHOWNOACTIVATE);
     SetWindowPos(hideWindow, HWND_TOPMOST, window->Left(), window->Top(), picture->Width(), picture->Height(),
                  SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW);
-    delete t.FramePicture;
-    t.FramePicture = CreateBmp32(picture->Width(), picture->Height());
+    t.FramePicture.reset(CreateBmp32(picture->Width(), picture->Height()));
     t.Anim_Init();
 
     if (Application && Application->Terminated()) {
@@ -415,7 +414,7 @@ TvnHideTimer::TvnHideTimer(TComponent* owner) : TvnThreadedTimer(owner, false) {
 
 TvnHideTimer::~TvnHideTimer() {
     delete SourcePicture;
-    delete FramePicture;
+    FramePicture.reset();
     if (HideWindow) HideWindow->Free();
     if (vnHideTimer == this) vnHideTimer = nullptr;
 }
@@ -437,10 +436,10 @@ void TvnHideTimer::Anim_DoNext() {
     CurrentAlpha = std::max(CurrentAlpha - AlphaStep, 0.0);
     Blend.SourceConstantAlpha = static_cast<BYTE>(std::nearbyint(CurrentAlpha));
     if (AnimKind == atAero)
-        makeFrame(FramePicture, SourcePicture, atAero,
+        makeFrame(FramePicture.get(), SourcePicture, atAero,
                   ZoomRect{FrameRect.Left, FrameRect.Top, FrameRect.Right, FrameRect.Bottom});
     else if (StepIndex == 0)
-        makeFrame(FramePicture, SourcePicture, atFading, ZoomRect{});
+        makeFrame(FramePicture.get(), SourcePicture, atFading, ZoomRect{});
 }
 
 void TvnHideTimer::Anim_GoToNext() {
@@ -456,13 +455,12 @@ void TvnHideTimer::OnTimerProc(TObject*) {
         HideWindow = nullptr;
         delete SourcePicture;
         SourcePicture = nullptr;
-        delete FramePicture;
-        FramePicture = nullptr;
+        FramePicture.reset();
         return;
     }
     if (!HideWindow || !SourcePicture || !FramePicture) return;
     Anim_DoNext();
-    showLayered(HideWindow->Handle(), FramePicture, Blend.SourceConstantAlpha);
+    showLayered(HideWindow->Handle(), FramePicture.get(), Blend.SourceConstantAlpha);
     Anim_GoToNext();
     ++StepIndex;
 }
@@ -473,7 +471,7 @@ void PrepareForAnimation(TWinControl* control) {
     if (!control || !control->HandleAllocated()) return;
     RECT r;
     GetWindowRect(control->Handle(), &r);
-    if (!AnimBmp) AnimBmp = CreateBmp32(control->Width(), control->Height());
+    if (!AnimBmp) AnimBmp.reset(CreateBmp32(control->Width(), control->Height()));
     HDC screen = GetDC(nullptr);
     BitBlt(AnimBmp->Canvas()->Handle(), 0, 0, AnimBmp->Width(), AnimBmp->Height(), screen, r.Left, r.Top, SRCCOPY);
     ReleaseDC(nullptr, screen);
@@ -537,7 +535,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
         TvnBorderForm* border = provider->BorderForm();
         // The picture before the change: the one the provider kept, else its form image as it is.
         std::unique_ptr<TBitmap> old = std::move(provider->KeptPicture);
-        if (border && !old && provider->SkinData()->CacheBitmap) old.reset(copyOf(provider->SkinData()->CacheBitmap));
+        if (border && !old && provider->SkinData()->CacheBitmap) old = copyOf(provider->SkinData()->CacheBitmap);
         provider->PaintAll();
         TBitmap* cache = provider->SkinData()->CacheBitmap;
         if (!cache || cache->Empty()) return;
@@ -582,7 +580,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
         int weight = 255;
         for (int step = 0; step <= n; ++step) {
             TBitmap* output = frame.get();
-            TBitmap* first = AnimBmp;
+            TBitmap* first = AnimBmp.get();
             TBitmap* second = picture.get();
             SumBitmapsByMask(output, first, second, nullptr, static_cast<std::uint16_t>(weight));
             BitBlt(target, 0, 0, frame->Width(), frame->Height(), frame->Canvas()->Handle(), 0, 0, SRCCOPY);
@@ -601,8 +599,7 @@ void AnimShowControl(TWinControl* control, int time, int blendValue, TvnAnimType
     ShowWindow(ow->Handle(), SW_HIDE);
     ow->Free();
     ow = nullptr;
-    delete AnimBmp;
-    AnimBmp = nullptr;
+    AnimBmp.reset();
 }
 
 // ---- Skinned system dialogs ----
@@ -661,7 +658,7 @@ void AnimShowDlg(TvnDialogWnd* dialog, int time, int blendValue, TvnAnimType kin
             return;
         }
         // The dialog's image with its child windows printed at the client origin.
-        std::unique_ptr<TBitmap> picture(copyOf(cache));
+        std::unique_ptr<TBitmap> picture = copyOf(cache);
         PrintDlgClient(dialog, picture.get(), false);
 
         const int n = time / kStepTime;
@@ -689,7 +686,7 @@ void AnimHideDlg(TvnDialogWnd* dialog) {
     ClearGlows(false);
     TvnBorderForm* border = dialog->FExBorderWnd;
     TForm* window = nullptr;
-    TBitmap* picture = nullptr;
+    std::unique_ptr<TBitmap> picture;
     if (border) {
         window = takeBorderWindow(border);
         // The whole picture fades, where the client was too.
@@ -702,7 +699,7 @@ void AnimHideDlg(TvnDialogWnd* dialog) {
     }
     TvSkinManager* manager = dialog->FSkinData->GetSkinManager();
     const TvnFormHide* settings = manager ? manager->AnimEffects()->DialogHide() : nullptr;
-    HideHelper(window, picture, settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
+    HideHelper(window, picture.release(), settings ? settings->Time : 0, settings ? settings->Mode : atFading, 255);
     // The border object, without a window now, goes.
     if (border) dialog->InitExBorders(false);
 }

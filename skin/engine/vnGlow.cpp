@@ -25,8 +25,7 @@ int initCount = 0;
 // ---- TvnGlowEffect ----
 
 TvnGlowEffect::~TvnGlowEffect() {
-    delete Picture;
-    Picture = nullptr;
+    Picture.reset();
     if (!GlowWindow) return;
     // While the manager goes or the program ends the window goes at once; otherwise it is released,
     // since the glow may be freed from inside one of the window's own messages.
@@ -49,11 +48,10 @@ void TvnGlowEffect::FreeWindow() {
 }
 
 void TvnGlowEffect::CreateAlphaBmp(int width, int height) {
-    delete Picture;
-    Picture = CreateBmp32(width, height);
+    Picture.reset(CreateBmp32(width, height));
     for (int y = 0; y < height; ++y) FillLongword(Picture->ScanLine(y), width, 0);
     if (Manager && Manager->IsValidImgIndex(ImageIndex))
-        DrawSkinRect(Picture, TRect{0, 0, width, height}, true, EmptyCI,
+        DrawSkinRect(Picture.get(), TRect{0, 0, width, height}, true, EmptyCI,
                      Manager->SkinImages()[static_cast<std::size_t>(ImageIndex)], 0, false, Manager);
 }
 
@@ -106,15 +104,13 @@ void TvnGlowEffect::Show(const TRect& r, const TRect& visible, HWND ownerWnd) {
         h -= cutTop + cutBottom;
         // Nothing of the glow is left around what shows.
         if (w <= 0 || h <= 0) {
-            delete Picture;
-            Picture = nullptr;
+            Picture.reset();
             return;
         }
         if (cutLeft != 0 || cutTop != 0) {
             std::unique_ptr<TBitmap> part(CreateBmp32(w, h));
             BitBlt(part->Canvas()->Handle(), 0, 0, w, h, Picture->Canvas()->Handle(), cutLeft, cutTop, SRCCOPY);
-            delete Picture;
-            Picture = part.release();
+            Picture = std::move(part);
         }
     }
 
@@ -143,8 +139,7 @@ void TvnGlowEffect::Show(const TRect& r, const TRect& visible, HWND ownerWnd) {
     UpdateLayeredWindow(glow, screen, nullptr, &size, Picture->Canvas()->Handle(), &source, 0, &vnGlowBlend, ULW_ALPHA);
     ReleaseDC(nullptr, screen);
     ShowWindow(glow, SW_SHOWNOACTIVATE);
-    delete Picture;
-    Picture = nullptr;
+    Picture.reset();
 }
 
 // ---- The glow list ----

@@ -6,6 +6,7 @@
 // Threads: the user-interface thread.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -36,7 +37,7 @@ public:
     TvSkinManager* Manager = nullptr;
     std::int32_t ImageIndex = -1;
     std::int32_t Inset = 0;
-    TBitmap* Picture = nullptr;
+    std::unique_ptr<TBitmap> Picture;
 
 private:
     // Lets the mouse through (HTTRANSPARENT); everything else goes to the window's own procedure.

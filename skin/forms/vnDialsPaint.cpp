@@ -9,6 +9,7 @@
 #include "platform/win/Resources.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnGlow.h"
@@ -20,10 +21,6 @@
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
-
-TvSkinManager* managerOf(const TvnMainWnd* adapter) {
-    return adapter->FSkinData ? adapter->FSkinData->GetSkinManager() : nullptr;
-}
 
 const TvMaskData* maskOf(TvSkinManager* manager, int index) {
     return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;

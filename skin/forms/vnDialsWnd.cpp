@@ -7,6 +7,7 @@
 #include "platform/win/Metrics.h"
 #include "platform/win/WinCtrls.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
@@ -28,10 +29,6 @@ constexpr int kDefaultButtonSize = 21;
 // Re-walk of the child windows asked for by the system (a dialog page was added).
 constexpr UINT kChildrenChanged = 0x052E;
 constexpr WORD kWalkChildrenCommand = 28;
-
-TvSkinManager* managerOf(const TvnMainWnd* adapter) {
-    return adapter->FSkinData ? adapter->FSkinData->GetSkinManager() : nullptr;
-}
 
 const TvMaskData* maskOf(TvSkinManager* manager, int index) {
     return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;

@@ -11,6 +11,7 @@
 #include "platform/win/Screen.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vConst.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
@@ -33,10 +34,6 @@ struct FreeForm {
 
 // Nearest integer, halves to even.
 int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-TvSkinManager* managerOf(TvSkinProvider* provider) {
-    return provider && provider->SkinData() ? provider->SkinData()->GetSkinManager() : nullptr;
-}
 
 // The window the taskbar shows for the form: the application's when the main form is not on it.
 HWND taskbarWindowOf(TvSkinProvider* provider) {

@@ -5,6 +5,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Screen.h"
 #include "skin/engine/vCommonData.h"
+#include "skin/engine/vManagerOf.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vStyleSimply.h"
 #include "skin/engine/vnUtils.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr UINT kFadeInterval = 12;
 
 bool glowingButton(int hitTest) { return hitTest == HTMINBUTTON || hitTest == HTMAXBUTTON || hitTest == HTCLOSE; }
-
-TvSkinManager* managerOf(TvCommonData* data) { return data ? data->GetSkinManager() : nullptr; }
 
 }  // namespace
 

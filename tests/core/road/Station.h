@@ -6,13 +6,9 @@
 #include "platform/rtl/Clock.h"
 #include "tests/core/aisparser/AisSentenceWriter.h"
 #include "tests/core/settings/TestFiles.h"
+#include "tests/support/UdpReceiver.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -23,42 +19,7 @@ namespace road_test {
 
 using aistest::MessageBits;
 
-// A UDP socket on a free loopback port that collects what the forwarder sends.
-class UdpReceiver {
-public:
-    UdpReceiver() {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~UdpReceiver() { ::close(socket_); }
-    UdpReceiver(const UdpReceiver&) = delete;
-    UdpReceiver& operator=(const UdpReceiver&) = delete;
-
-    std::uint16_t port() const { return port_; }
-
-    // Every datagram waiting now; loopback delivery is complete when the send returns.
-    std::vector<std::string> take() {
-        std::vector<std::string> datagrams;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t size = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (size < 0)
-                break;
-            datagrams.emplace_back(buffer, static_cast<std::size_t>(size));
-        }
-        return datagrams;
-    }
-
-private:
-    int socket_ = -1;
-    std::uint16_t port_ = 0;
-};
+using testing_support::UdpReceiver;
 
 // Type 1 position report with the given identity and position (1/10000 minute), 168 bits.
 inline std::string positionReport(std::uint32_t mmsi, std::int32_t latitude = 3000000,
