@@ -1633,11 +1633,8 @@ void TvSkinProvider::wmNCHitTest(TMessage& message) {
         callPrevious(message);
         return;
     }
-    if (exBorderWnd_ && exBorderWnd_->BorderWindow) {
-        // The frame is the border window's: the form's own window shows the client and menu line.
-        callPrevious(message);
-        return;
-    }
+    // With a border window the form's own window still shows the grip and the menu line, whose
+    // maximized child's buttons only this procedure knows.
     const int code = HTProcess(message);
     message.Result = code;
     // A child's buttons are drawn only while its system menu stays taken.
@@ -1658,7 +1655,7 @@ void TvSkinProvider::wmNCHitTest(TMessage& message) {
         TvSkinManager* m = manager();
         if (IsGripVisible(this) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
             const TPoint p = CursorToPoint(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
-            const TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
+            const TPoint corner = gripCornerInWindow(m->ConstData.GripRightBottom);
             if (p.X > corner.X && p.Y > corner.Y) {
                 message.Result = HTBOTTOMRIGHT;
                 return;

@@ -498,6 +498,9 @@ private:
     int state() const;
     int captionItemAt(TPoint p);
     bool inScrollCorner(TPoint p);
+    // The grip's top-left corner in the form's own window (the image's corner without the border
+    // window's margins).
+    TPoint gripCornerInWindow(int gripImage);
     TvCaptionButton* buttonOf(int code);
 
     TWndMethod prevWndProc_;

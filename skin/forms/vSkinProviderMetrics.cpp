@@ -487,11 +487,7 @@ int TvSkinProvider::HTProcess(TMessage& message) {
     if (p.Y > c + GetLinesCount() * MenuHeight()) {
         TvSkinManager* m = manager();
         if ((IsGripVisible(this) || inScrollCorner(p)) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
-            // The grip's corner in the image, moved to the form's own window.
-            const TRect shadow = ShadowSize();
-            TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
-            corner.X -= DiffBorder(BorderForm()) + shadow.Left;
-            corner.Y -= DiffTitle(BorderForm()) + shadow.Top;
+            const TPoint corner = gripCornerInWindow(m->ConstData.GripRightBottom);
             if (p.X > corner.X && p.Y > corner.Y) return HTBOTTOMRIGHT;
         }
         return HTCLIENT;
@@ -505,6 +501,12 @@ int TvSkinProvider::HTProcess(TMessage& message) {
         if (MDIBtnMin.BtnRect.Contains(q)) return HTMDIMIN;
     }
     return HTMENU;
+}
+
+TPoint TvSkinProvider::gripCornerInWindow(int gripImage) {
+    const TRect shadow = ShadowSize();
+    const TPoint corner = RBGripPoint(gripImage);
+    return TPoint{corner.X - DiffBorder(BorderForm()) - shadow.Left, corner.Y - DiffTitle(BorderForm()) - shadow.Top};
 }
 
 // The box between two shown skinned bars (window coordinates): the grip's place then.
