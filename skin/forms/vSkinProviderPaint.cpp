@@ -1235,12 +1235,13 @@ void TvSkinProvider::SaveBGForBtns(bool full) {
                        SysBorderWidth(window, BorderForm(), false) + MenuHeight() + shadow.Top;
     buttonsBG_->SetSize(width, height);
     const int rows = full ? height : SysBorderHeight(window, BorderForm(), true) + CaptionHeight(true);
-    BitBlt(dcOf(buttonsBG_.get()), 0, 0, width, rows, dcOf(image), CaptionWidth() - width - 1, 0, SRCCOPY);
+    // The caption's right end, up to the image's edge: a single button's repaint reads it back there.
+    BitBlt(dcOf(buttonsBG_.get()), 0, 0, width, rows, dcOf(image), CaptionWidth() - width, 0, SRCCOPY);
 }
 
 void TvSkinProvider::RestoreBtnsBG() {
     TBitmap* image = skinData_->CacheBitmap;
     if (!image || !buttonsBG_ || buttonsBG_->Empty()) return;
-    BitBlt(dcOf(image), CaptionWidth() - buttonsBG_->Width() - 1, 0, buttonsBG_->Width(), buttonsBG_->Height(),
+    BitBlt(dcOf(image), CaptionWidth() - buttonsBG_->Width(), 0, buttonsBG_->Width(), buttonsBG_->Height(),
            dcOf(buttonsBG_.get()), 0, 0, SRCCOPY);
 }
