@@ -15,16 +15,12 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
 
 LONG styleOf(HWND window) { return window ? GetWindowLongW(window, GWL_STYLE) : 0; }
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
-    return &manager->SkinImages()[static_cast<std::size_t>(index)];
-}
 
 bool isToolWindow(const TCustomForm* form) {
     return form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin;

@@ -21,20 +21,14 @@
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vBorders.h"
 
 namespace {
 
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
-    return &manager->SkinImages()[static_cast<std::size_t>(index)];
-}
-
 // The caption text: end ellipsis, no prefix, one centred line.
 constexpr UINT kCaptionFlags = 0x8824;
-
-HDC dcOf(TBitmap* bitmap) { return bitmap->Canvas()->Handle(); }
 
 }  // namespace
 

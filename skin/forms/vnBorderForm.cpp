@@ -18,17 +18,12 @@
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
 
 constexpr UINT kBehindOwner = 0x613;  // SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING
-
-TRect windowRect(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 

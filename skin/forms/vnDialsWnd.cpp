@@ -17,6 +17,7 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 
 bool DlgBtnPressed = false;
@@ -31,10 +32,6 @@ constexpr WORD kWalkChildrenCommand = 28;
 
 TvSkinManager* managerOf(const TvnMainWnd* adapter) {
     return adapter->FSkinData ? adapter->FSkinData->GetSkinManager() : nullptr;
-}
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;
 }
 
 // Counts the adapters of dialogs running their own handlers: those are not freed under them.

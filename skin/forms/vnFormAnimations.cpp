@@ -16,16 +16,11 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
-
-TRect windowRect(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 struct FreeForm {
     void operator()(TForm* form) const { form->Free(); }
