@@ -392,8 +392,8 @@ void TvSkinProvider::KillAnimations() {
 }
 
 void TvSkinProvider::RefreshScrollAdapter() {
-    if (InState(this, csDestroying) || !Form->HandleAllocated() || !Form->AutoScroll() || (Flags & 0x20000)) return;
-    Flags |= 0x20000;
+    if (InState(this, csDestroying) || !Form->HandleAllocated() || !Form->AutoScroll() || (Flags & kRefreshingScrolls)) return;
+    Flags |= kRefreshingScrolls;
     if (skinData_->Skinned()) {
         if (Ac_UninitializeFlatSB) Ac_UninitializeFlatSB(Form->Handle());
         // An adapter the window let go of (its window was destroyed) makes way for a new one.
@@ -403,7 +403,7 @@ void TvSkinProvider::RefreshScrollAdapter() {
         freeScrollAdapter();
         if (Ac_InitializeFlatSB) Ac_InitializeFlatSB(Form->Handle());
     }
-    Flags &= ~0x20000u;
+    Flags &= ~kRefreshingScrolls;
 }
 
 // The adapter sits in front of this provider's procedure: freeing it gives the form that back.

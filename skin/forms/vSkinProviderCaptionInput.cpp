@@ -379,7 +379,7 @@ void TvSkinProvider::ncRButtonUp(TMessage& message) {
 void TvSkinProvider::afterMinimize() {
     TvSkinManager* m = manager();
     if (m && m->AnimEffects()->Minimizing()->Active) ShowAnimating = false;
-    if (!(Flags & 0x100)) dropBorderWindow();
+    if (!(Flags & kMinimizing)) dropBorderWindow();
 }
 
 void TvSkinProvider::sysCommandOf(WPARAM command) { SendMessage(Form->Handle(), WM_SYSCOMMAND, command, 0); }
@@ -420,9 +420,9 @@ void TvSkinProvider::sysCommand(TMessage& message) {
             return;
         }
         if (command == SC_RESTORE) {
-            if (Flags & 0x200) {
+            if (Flags & kImageFrozen) {
                 // The picture frozen for an animation is let go.
-                Flags &= ~0x200u;
+                Flags &= ~kImageFrozen;
                 if (exBorderWnd_) exBorderWnd_->InUpdate = false;
                 withoutSystemAnimation(nullptr);
                 return;

@@ -670,10 +670,10 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
         return;
     }
     if (!skinSysMenu_) PrepareForm();
-    Flags |= 0x8000;
+    Flags |= kInNCActivate;
     const bool active = message.WParam != 0;
     // A form dragged with blend on moving keeps its look.
-    if (!(Flags & 0x80)) FormActive = active;
+    if (!(Flags & kBlendOnMoving)) FormActive = active;
     const TvGeneralData* section = skinData_->SectionData();
     const TvSkinManager* m = manager();
     const bool looksDiffer = !section || !IsBorderUnchanged(skinData_->BorderImageIndex, const_cast<TvSkinManager*>(m)) ||
@@ -737,10 +737,10 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
     // A layered form is not painted by the system at all: its frame is drawn again at once.
     if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) && !AnimTimer) ProcessMessage(WM_NCPAINT, 0, 0);
     if (Form->ControlState().Contains(csCreating)) {
-        Flags &= ~0x8000u;
+        Flags &= ~kInNCActivate;
         return;
     }
-    if (haveBorder() && !(Flags & 0x80)) {
+    if (haveBorder() && !(Flags & kBlendOnMoving)) {
         if (!MDIButtonsNeeded()) {
             if (active != FormActive) {
                 FormActive = active;
@@ -756,7 +756,7 @@ void TvSkinProvider::wmNCActivate(TMessage& message) {
             }
         }
     }
-    Flags &= ~0x8000u;
+    Flags &= ~kInNCActivate;
     if (!(AnimTimer && AnimTimer->Enabled())) {
         // The system painted its own caption while passing on: the skinned one goes back over it.
         ProcessMessage(WM_NCPAINT, 0, 0);
@@ -779,7 +779,7 @@ void TvSkinProvider::wmNCPaint(TMessage& message) {
     if (!skinSysMenu_) PrepareForm();
     // A menu line the form shows before its menu knows the window is not drawn yet.
     const bool menuWithoutWindow = MenuPresent() && Form->Menu() && !Form->Menu()->WindowHandle();
-    if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || menuWithoutWindow || (Flags & 0x200))) return;
+    if (drawNonClientArea_ && ((skinData_->CacheState & (csfInUpdate | 0x400)) || menuWithoutWindow || (Flags & kImageFrozen))) return;
     if (deferredInit_) {
         deferredInit_ = false;
         LoadInit();
@@ -813,7 +813,7 @@ void TvSkinProvider::wmSize(TMessage& message) {
     FreeCaptionGlows();
     menuLineCount_ = -1;
     // A size change ends a drag that blends the form.
-    if (Flags & 0x80) FinishBlendOnMoving(this);
+    if (Flags & kBlendOnMoving) FinishBlendOnMoving(this);
     // The form's own sizing must not paint a client whose image is not rebuilt yet.
     const bool quiet = !Form->Parent() && DrawClientArea;
     if (quiet) skinData_->PaintSuspended = true;
@@ -985,7 +985,7 @@ void TvSkinProvider::wmPrint(TMessage& message) {
         if (Form->ClientHandle()) SendMessage(Form->ClientHandle(), WM_PRINT, message.WParam, message.LParam);
     } else if (!controlsDrawn) {
         const int saved = SaveDC(dc);
-        PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & 0x200));
+        PaintControls(dc, Form, true, TPoint{0, 0}, nullptr, !(Flags & kImageFrozen));
         RestoreDC(dc, saved);
     }
     skinData_->PrintTarget = nullptr;
@@ -1007,7 +1007,7 @@ void TvSkinProvider::wmShowWindow(TMessage& message) {
             if (exBorderWnd_) exBorderWnd_->InUpdate = false;
             // A form shown again keeps only a restore flight running; whatever moved, blended or
             // froze its picture is over. The skin change's own marks stay.
-            Flags &= 0x400u | 0x1000u | 0x10000u;
+            Flags &= kRestoring | 0x1000u | 0x10000u;
             if (AeroIsEnabled() && !InAnimationProcess && !(GetWindowLongW(Form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED))
                 RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
         }
@@ -1040,7 +1040,7 @@ void TvSkinProvider::wmShowWindow(TMessage& message) {
 // flight picture to fly back from is restored at once.
 void TvSkinProvider::wmActivateApp(TMessage& message) {
     TvSkinManager* m = manager();
-    if (message.WParam != 1 || !m || !m->AnimEffects()->Minimizing()->Active || (Flags & 0x100)) return;
+    if (message.WParam != 1 || !m || !m->AnimEffects()->Minimizing()->Active || (Flags & kMinimizing)) return;
     if (exBorderWnd_) {
         exBorderWnd_->UpdateExBordersPos(false, 255);
         return;

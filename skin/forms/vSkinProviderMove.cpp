@@ -229,11 +229,11 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
             snapToEdge(pos->x, r.Left, SnapBuffer, -l);
             snapToEdge(pos->y, r.Top, SnapBuffer, -t);
         }
-        if (Flags & (0x2000u | 0x4000u)) {
+        if (Flags & (kStretchedHeight | kStretchedWidth)) {
             // The first change after a stretch by the border window undoes its vertical part: a
             // change that keeps the top goes back to the saved top and keeps the bottom edge; any
             // other takes the saved height back.
-            if (Flags & 0x2000u) {
+            if (Flags & kStretchedHeight) {
                 if (pos->y == Form->Top()) {
                     pos->cy -= StretchUndo.Top - Form->Top();
                     pos->y = StretchUndo.Top;
@@ -243,7 +243,7 @@ void TvSkinProvider::windowPosChanging(TMessage& message) {
                 // A move that asked for no new size still takes the height back.
                 pos->flags &= ~static_cast<UINT>(SWP_NOSIZE);
             }
-            Flags &= ~(0x2000u | 0x4000u);
+            Flags &= ~(kStretchedHeight | kStretchedWidth);
             message.Result = 0;
             return;
         }

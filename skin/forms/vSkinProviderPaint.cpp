@@ -51,7 +51,7 @@ TColor TvSkinProvider::FormColor() {
 void TvSkinProvider::PaintAll() {
     // While the form is dragged with blend on moving, or its image waits for an animation, the
     // image is what is shown: the client copied into it by the border window must stay.
-    if (Form->ControlState().Contains(csCreating) || (Flags & (0x80 | 0x200)) || skinData_->SectionIndex < 0) return;
+    if (Form->ControlState().Contains(csCreating) || (Flags & (kBlendOnMoving | kImageFrozen)) || skinData_->SectionIndex < 0) return;
     TvSkinManager* m = manager();
     if (!m) return;
     const HWND window = Form->Handle();
