@@ -925,8 +925,8 @@ void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TR
     if (lineImage) BitBlt(image->Canvas()->Handle(), 0, 0, w, h, lineImage->Canvas()->Handle(), x, y, SRCCOPY);
     const bool hot = item->Enabled() && (state.Contains(odSelected) || state.Contains(odHotLight));
     const int itemSection = owner_->GetSkinIndex("MENUITEM");
-    if (hot && itemSection >= 0)
-        PaintItem(itemSection, "MENUITEM", MakeCacheInfo(lineImage ? lineImage : image.get(), x, y), true, 1, TRect{0, 0, w, h},
+    if (itemSection >= 0)
+        PaintItem(itemSection, "MENUITEM", MakeCacheInfo(lineImage ? lineImage : image.get(), x, y), true, hot ? 1 : 0, TRect{0, 0, w, h},
                   TPoint{0, 0}, image.get(), owner_);
     int glyphWidth = 0;
     TMenu* menu = item->GetParentMenu();

@@ -199,17 +199,44 @@ public:
     // ---- What the engine reads and writes ----
     // The form the provider skins.
     TCustomForm* Form = nullptr;
-    // 0x200 the form image is frozen for an animation; 0x1000 a picture was taken for a skin-change
-    // animation; 0x10000 locked by LockForms; 0x8000 inside WM_NCACTIVATE; 0x20000 the scroll
-    // adapter is being refreshed.
+    // The animation and painting state, of the bits below; besides them 0x1 the form is placed
+    // without its border window following, 0x800 a taskbar picture is being taken, 0x1000 a
+    // picture was taken for a skin-change animation, 0x10000 locked by LockForms.
     std::uint32_t Flags = 0;
-    // The form's painting waits: its show animation is prepared or runs (the animation clears it
-    // when the form takes the overlay's place), or a skin change holds the form.
+    // The form is dragged with blend on moving: set by StartBlendOnMoving for the whole drag,
+    // cleared by FinishBlendOnMoving. The form image is not rebuilt meanwhile.
+    static constexpr std::uint32_t kBlendOnMoving = 0x80;
+    // The minimize flight runs: set by StartMinimizing, cleared by StartRestoring and when the
+    // flight reaches the taskbar.
+    static constexpr std::uint32_t kMinimizing = 0x100;
+    // The form image is frozen for an animation (the hide animation, or a form or main form being
+    // hidden with its picture on the border window): set where that picture is taken, cleared
+    // when the form is shown or restored again or the skin-change animation ends.
+    static constexpr std::uint32_t kImageFrozen = 0x200;
+    // The restore flight runs: set by StartRestoring, cleared by StartMinimizing and when the
+    // flight back ends.
+    static constexpr std::uint32_t kRestoring = 0x400;
+    // The border window stretched the form to the work area's height (or width) on a double click
+    // on its top or bottom (left or right) edge: set by that double click, cleared by the next
+    // one, which undoes it, or by the next change of the form's place, which takes it back.
+    static constexpr std::uint32_t kStretchedHeight = 0x2000, kStretchedWidth = 0x4000;
+    // Inside the form's WM_NCACTIVATE: set on entry, cleared on the way out.
+    static constexpr std::uint32_t kInNCActivate = 0x8000;
+    // The scroll adapter is being refreshed: set and cleared around RefreshScrollAdapter.
+    static constexpr std::uint32_t kRefreshingScrolls = 0x20000;
+    // The form's painting waits while the skin engine holds the forms for a changing skin: set
+    // when the engine locks the forms for the change, cleared when it unlocks them, and by the
+    // form's show animation once the form takes the overlay's place (or has no picture to show).
     bool PaintingLocked = false;
-    // A show or hide animation of the form runs.
+    // The skin manager runs an animation of the application on this main form: set by the manager
+    // around the minimize flight when the application minimizes, and for the hide of the main
+    // form as the application ends.
     bool Animating = false;
-    // The minimize or restore flight runs; a hide animation runs.
+    // The minimize or restore flight runs: set by StartMinimizing and StartRestoring, cleared
+    // when the flight ends and after a minimize command with the flight switched on.
     bool ShowAnimating = false;
+    // The form is being minimized by the main form's minimize button or by the system menu's
+    // Minimize: set around that command, cleared after it and when the restore flight starts.
     bool HideAnimating = false;
     // The running form animation (the minimize flight or the blend of a drag), owned.
     TvnThreadedTimer* AnimTimer = nullptr;
@@ -498,6 +525,9 @@ private:
     int state() const;
     int captionItemAt(TPoint p);
     bool inScrollCorner(TPoint p);
+    // The grip's top-left corner in the form's own window (the image's corner without the border
+    // window's margins).
+    TPoint gripCornerInWindow(int gripImage);
     TvCaptionButton* buttonOf(int code);
 
     TWndMethod prevWndProc_;

@@ -23,6 +23,7 @@
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 TvSkinProvider* MaximizedChildProvider = nullptr;
@@ -41,11 +42,6 @@ TCustomForm* maximizedActiveChild(TvSkinProvider* parent) {
 
 bool alive(TvSkinProvider* provider) {
     return provider && !InState(provider, csDestroying) && provider->Form && !InState(provider->Form, csDestroying);
-}
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
-    return &manager->SkinImages()[static_cast<std::size_t>(index)];
 }
 
 void sendSysCommand(TCustomForm* form, WPARAM command) {

@@ -15,16 +15,12 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vSysMenu.h"
 #include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
 
 LONG styleOf(HWND window) { return window ? GetWindowLongW(window, GWL_STYLE) : 0; }
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    if (!manager || !manager->IsValidImgIndex(index)) return nullptr;
-    return &manager->SkinImages()[static_cast<std::size_t>(index)];
-}
 
 bool isToolWindow(const TCustomForm* form) {
     return form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin;
@@ -487,11 +483,7 @@ int TvSkinProvider::HTProcess(TMessage& message) {
     if (p.Y > c + GetLinesCount() * MenuHeight()) {
         TvSkinManager* m = manager();
         if ((IsGripVisible(this) || inScrollCorner(p)) && m && m->IsValidImgIndex(m->ConstData.GripRightBottom)) {
-            // The grip's corner in the image, moved to the form's own window.
-            const TRect shadow = ShadowSize();
-            TPoint corner = RBGripPoint(m->ConstData.GripRightBottom);
-            corner.X -= DiffBorder(BorderForm()) + shadow.Left;
-            corner.Y -= DiffTitle(BorderForm()) + shadow.Top;
+            const TPoint corner = gripCornerInWindow(m->ConstData.GripRightBottom);
             if (p.X > corner.X && p.Y > corner.Y) return HTBOTTOMRIGHT;
         }
         return HTCLIENT;
@@ -505,6 +497,12 @@ int TvSkinProvider::HTProcess(TMessage& message) {
         if (MDIBtnMin.BtnRect.Contains(q)) return HTMDIMIN;
     }
     return HTMENU;
+}
+
+TPoint TvSkinProvider::gripCornerInWindow(int gripImage) {
+    const TRect shadow = ShadowSize();
+    const TPoint corner = RBGripPoint(gripImage);
+    return TPoint{corner.X - DiffBorder(BorderForm()) - shadow.Left, corner.Y - DiffTitle(BorderForm()) - shadow.Top};
 }
 
 // The box between two shown skinned bars (window coordinates): the grip's place then.

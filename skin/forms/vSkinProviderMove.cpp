@@ -1,14 +1,20 @@
-// The outline mode of moving and sizing (ResizeMode rmBorder): while the mouse button is held the
-// form stays where it is and an inverted outline on the desktop shows where it will go; the form
-// is placed once, when the button is released.
+// Moving and sizing a skinned form. The outline mode (ResizeMode rmBorder): while the mouse
+// button is held the form stays where it is and an inverted outline on the desktop shows where it
+// will go; the form is placed once, when the button is released. The system's own move and size
+// loops do not run in this mode: the commands that start them only take the mouse capture here, so
+// that the outline loop alone follows the mouse.
 //
-// The system's own move and size loops do not run in this mode: the commands that start them
-// only take the mouse capture here, so that the outline loop alone follows the mouse.
+// Then the form's sizes and positions as the window procedure sees them change: the limits of its
+// size, the snap to the work area's edges and the border window following the form.
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "skin/engine/vCommonData.h"
+#include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vVclUtils.h"
+#include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
 
@@ -151,4 +157,100 @@ bool TvSkinProvider::outlineLoop(TMessage& message) {
         return false;
     default: return false;
     }
+}
+
+// ---- Sizes and positions ----
+
+// A form made smaller without activation (a size set by the program): the border window covers
+// it, its hole already at the new size, until the form has painted at that size.
+void TvSkinProvider::shrinkUnderBorder(const WINDOWPOS& pos) {
+    TvSkinManager* m = manager();
+    TForm* border = exBorderWnd_ ? exBorderWnd_->BorderWindow : nullptr;
+    if (!m || !vnLayered() || !drawNonClientArea_ || HideAnimating || !border) return;
+    if (pos.cx == 0 || pos.cy == 0 || !(pos.flags & SWP_NOACTIVATE) || (pos.flags & (SWP_NOMOVE | SWP_NOSIZE))) return;
+    if (pos.cx >= prevClientRect_.Right && pos.cy >= prevClientRect_.Bottom) return;
+    if (skinnedBarShown() || !border->HandleAllocated()) return;
+    Flags |= 0x1;
+    SetWindowRgn(border->Handle(), exBorderWnd_->MakeRgn(pos.cx, pos.cy), FALSE);
+    SetWindowPos(Form->Handle(), border->Handle(), 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    Flags &= ~0x1u;
+}
+
+void TvSkinProvider::getMinMaxInfo(TMessage& message) {
+    if (drawNonClientArea_ && Form->BorderStyle() != bsNone && Form->FormStyle() != fsMDIChild && !Form->Parent()) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+        TRect r;
+        vnWorkRect(Form, r);
+        const int b = SysBorderWidth(Form->Handle(), nullptr, false);
+        // With a border window a skin title taller than the system caption keeps its extra
+        // height inside the work area.
+        int e = 0;
+        if (exBorderWnd_ && (GetWindowLongW(Form->Handle(), GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+            updateTallTitle();
+            e = ExtraTitleHeight();
+        }
+        // The frame lies just outside the work area: the skinned form fills it exactly.
+        info->ptMaxPosition = POINT{-b, e - b};
+        info->ptMaxSize = POINT{r.Width() + 2 * b, r.Height() + 2 * b - e};
+        message.Result = 0;
+    }
+    callPrevious(message);
+}
+
+namespace {
+void snapToEdge(int& pos, int edge, int buffer, int offset) {
+    if (std::abs(pos + offset - edge) < buffer) pos = edge - offset;
+}
+}  // namespace
+
+void TvSkinProvider::windowPosChanging(TMessage& message) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
+    if (!regionBusy_ && !InState(Form, csLoading) && pos && !IsZoomed(Form->Handle()) && !(pos->flags & SWP_NOMOVE) &&
+        (pos->x != 0 || pos->y != 0)) {
+        // A form back from maximized gets the border window it went without.
+        if (vn_NoExtBordersIfMax && !IsIconic(Form->Handle()) &&
+            !(exBorderWnd_ && exBorderWnd_->BorderWindow && IsWindowVisible(exBorderWnd_->BorderWindow->Handle())) &&
+            ExtBordersNeeded())
+            InitExBorders(true);
+        if (ScreenSnap && Form->Showing()) {
+            TRect r;
+            vnWorkRect(Form, r);
+            // With a border window the visible frame reaches beyond the form by its extra border
+            // and the skin's shadow inset: that edge snaps.
+            int l = 0, t = 0;
+            if (exBorderWnd_) {
+                const int inset = manager() ? manager()->SkinData()->FormOffset : 0;
+                l = DiffBorder(exBorderWnd_.get()) + inset;
+                t = DiffTitle(exBorderWnd_.get()) + inset;
+            }
+            snapToEdge(pos->x, r.Right, SnapBuffer, Form->Width() + l);
+            snapToEdge(pos->y, r.Bottom, SnapBuffer, Form->Height() + l);
+            snapToEdge(pos->x, r.Left, SnapBuffer, -l);
+            snapToEdge(pos->y, r.Top, SnapBuffer, -t);
+        }
+        if (Flags & (kStretchedHeight | kStretchedWidth)) {
+            // The first change after a stretch by the border window undoes its vertical part: a
+            // change that keeps the top goes back to the saved top and keeps the bottom edge; any
+            // other takes the saved height back.
+            if (Flags & kStretchedHeight) {
+                if (pos->y == Form->Top()) {
+                    pos->cy -= StretchUndo.Top - Form->Top();
+                    pos->y = StretchUndo.Top;
+                } else {
+                    pos->cy = StretchUndo.Height;
+                }
+                // A move that asked for no new size still takes the height back.
+                pos->flags &= ~static_cast<UINT>(SWP_NOSIZE);
+            }
+            Flags &= ~(kStretchedHeight | kStretchedWidth);
+            message.Result = 0;
+            return;
+        }
+    }
+    if (!regionBusy_ && !InState(Form, csLoading) && pos) {
+        if ((pos->flags & SWP_HIDEWINDOW) && skinData_->CacheBitmap) prepareHide(pos);
+        else shrinkUnderBorder(*pos);
+    }
+    callPrevious(message);
 }

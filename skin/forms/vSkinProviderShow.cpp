@@ -20,7 +20,6 @@ namespace {
 // Library windows carry this tag: no hook skins them.
 constexpr std::intptr_t kLibraryWindowTag = -98;
 // The form image is frozen for an animation; blend on moving runs.
-constexpr std::uint32_t kImageFrozen = 0x200, kBlendOnMoving = 0x80;
 
 }  // namespace
 

@@ -18,17 +18,12 @@
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
 #include "skin/forms/vnTitleBar.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 
 namespace {
 
 constexpr UINT kBehindOwner = 0x613;  // SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING
-
-TRect windowRect(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -159,7 +154,7 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
             provider->InitExBorders(false);
             return;
         }
-        if (!IsWindowVisible(owner) && (provider->Flags == 0 || provider->Flags == 0x8000)) {
+        if (!IsWindowVisible(owner) && (provider->Flags == 0 || provider->Flags == TvSkinProvider::kInNCActivate)) {
             FreeWindow();
             SkinData->BackgroundDirty = true;
             return;
@@ -185,7 +180,7 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
         }
     }
     const std::uint32_t flags = FormState();
-    if ((flags & 0x80) || (flags & 0x100) || aSkinChanging) {
+    if ((flags & TvSkinProvider::kBlendOnMoving) || (flags & TvSkinProvider::kMinimizing) || aSkinChanging) {
         if (SkinData->BackgroundDirty) PaintAll();
         redraw = true;
         TRect work;
@@ -238,14 +233,14 @@ void TvnBorderForm::UpdateExBordersPos(bool redraw, int blend) {
         if (current.Width() != bw || current.Height() != bh) BorderWindow->SetBounds(p.X, p.Y, bw, bh);
         if (provider && provider->Form->WindowState() == wsMaximized) BorderWindow->SetHeight(bh);
         blurBehind(window);
-        if (flags & 0x80) SetWindowRgn(window, MakeRgn(0, 0), FALSE);
+        if (flags & TvSkinProvider::kBlendOnMoving) SetWindowRgn(window, MakeRgn(0, 0), FALSE);
         const HDC screen = GetDC(nullptr);
         SIZE size{bw, bh};
         POINT source{0, 0};
         BLENDFUNCTION blendFunction{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), AC_SRC_ALPHA};
         UpdateLayeredWindow(window, screen, &p, &size, image->Canvas()->Handle(), &source, 0x1FFFFFFF, &blendFunction, ULW_ALPHA);
         ReleaseDC(nullptr, screen);
-        if (!((flags & 0x80) && !(flags & 0x100))) SetWindowRgn(window, MakeRgn(0, 0), FALSE);
+        if (!((flags & TvSkinProvider::kBlendOnMoving) && !(flags & TvSkinProvider::kMinimizing))) SetWindowRgn(window, MakeRgn(0, 0), FALSE);
         if (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) {
             SetWindowPos(window, anchor, 0, 0, 0, 0, swp | SWP_NOSIZE | SWP_NOMOVE);
         } else {
@@ -274,7 +269,7 @@ HRGN TvnBorderForm::MakeRgn(int newWidth, int newHeight) {
         region = CreateRectRgn(margins.Left + s + d, margins.Top + 4, w - s - d - margins.Right, h - s - d - margins.Bottom);
     }
     const std::uint32_t flags = FormState();
-    if (flags & (0x80 | 0x100 | 0x200)) return region;
+    if (flags & (TvSkinProvider::kBlendOnMoving | TvSkinProvider::kMinimizing | TvSkinProvider::kImageFrozen)) return region;
     if (!region) region = CreateRectRgn(0, 0, w, h);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (TvSkinProvider* provider = SkinProvider) {
@@ -300,7 +295,7 @@ HRGN TvnBorderForm::MakeRgn(int newWidth, int newHeight) {
             else y1 = ch + y0;
         }
         // The form's own menu bar shows through.
-        if (provider->GetLinesCount() > 0 && !(flags & 0x8000)) y0 -= provider->GetLinesCount() * provider->MenuHeight();
+        if (provider->GetLinesCount() > 0 && !(flags & TvSkinProvider::kInNCActivate)) y0 -= provider->GetLinesCount() * provider->MenuHeight();
     } else if (Dialog) {
         const TRect hole = dialogHole(flags, newWidth, newHeight);
         x0 = hole.Left, y0 = hole.Top, x1 = hole.Right, y1 = hole.Bottom;
@@ -712,28 +707,28 @@ void TvnBorderForm::ncLButtonDblClk(TMessage& message) {
     case HTLEFT:
     case HTRIGHT:
         if (form->BorderStyle() != bsSizeable) return;
-        if (provider->Flags & 0x4000) {
+        if (provider->Flags & TvSkinProvider::kStretchedWidth) {
             form->SetBounds(provider->StretchUndo.Left, form->Top(), provider->StretchUndo.Width, form->Height());
-            provider->Flags &= ~0x4000u;
+            provider->Flags &= ~TvSkinProvider::kStretchedWidth;
         } else {
             provider->StretchUndo.Left = form->Left();
             provider->StretchUndo.Width = form->Width();
             form->SetBounds(work.Left + d, form->Top(), work.Width() - 2 * d, form->Height());
-            provider->Flags |= 0x4000u;
+            provider->Flags |= TvSkinProvider::kStretchedWidth;
         }
         return;
     case HTTOP:
     case HTBOTTOM: {
         if (form->BorderStyle() != bsSizeable) return;
-        if (provider->Flags & 0x2000) {
+        if (provider->Flags & TvSkinProvider::kStretchedHeight) {
             form->SetBounds(form->Left(), provider->StretchUndo.Top, form->Width(), provider->StretchUndo.Height);
-            provider->Flags &= ~0x2000u;
+            provider->Flags &= ~TvSkinProvider::kStretchedHeight;
         } else {
             const int t = DiffTitle(this);
             provider->StretchUndo.Top = form->Top();
             provider->StretchUndo.Height = form->Height();
             form->SetBounds(form->Left(), work.Top + t, form->Width(), work.Height() - t - d);
-            provider->Flags |= 0x2000u;
+            provider->Flags |= TvSkinProvider::kStretchedHeight;
         }
         return;
     }
@@ -755,15 +750,15 @@ void TvnBorderForm::showWindowMessage(TMessage& message) {
     if (vnLayered() && provider && !InAnimationProcess && Application && Application->MainFormOnTaskBar() &&
         provider->DrawNonClientArea() && mainForm) {
         const bool hiding = message.WParam == 0 && (message.LParam == 0 || message.LParam == SW_PARENTCLOSING);
-        if (hiding && (provider->Flags & 0x100)) {
+        if (hiding && (provider->Flags & TvSkinProvider::kMinimizing)) {
             message.Result = 0;
             return;
         }
-        if (hiding && !(provider->Flags & 0x200)) {
+        if (hiding && !(provider->Flags & TvSkinProvider::kImageFrozen)) {
             TvSkinManager* m = manager();
             TvnFormHide* hide = m ? m->AnimEffects()->FormHide() : nullptr;
             if (provider->AllowAnimation && hide && hide->Active && hide->Time != 0 && m->ShowState != 2) {
-                provider->Flags |= 0x200u;
+                provider->Flags |= TvSkinProvider::kImageFrozen;
                 TBitmap* image = GetFormImage(provider, true);
                 delete SkinData->CacheBitmap;
                 SkinData->CacheBitmap = image;
@@ -785,7 +780,7 @@ void TvnBorderForm::showWindowMessage(TMessage& message) {
 void TvnBorderForm::windowPosChanging(TMessage& message) {
     TvSkinProvider* provider = SkinProvider;
     auto* pos = reinterpret_cast<WINDOWPOS*>(message.LParam);
-    if (provider && pos && (provider->Flags & 0x80) && provider->ScreenSnap && !IsZoomed(OwnerHandle()) && (pos->x != 0 || pos->y != 0)) {
+    if (provider && pos && (provider->Flags & TvSkinProvider::kBlendOnMoving) && provider->ScreenSnap && !IsZoomed(OwnerHandle()) && (pos->x != 0 || pos->y != 0)) {
         TRect work;
         vnWorkRect(provider->Form, work);
         const TRect wr = windowRect(BorderWindow->Handle());

@@ -17,16 +17,11 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;
-}
-
-HDC dcOf(TBitmap* bitmap) { return bitmap->Canvas()->Handle(); }
 
 // The caption text: one centred line, no prefix, end ellipsis.
 constexpr UINT kCaptionFlags = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;

@@ -18,6 +18,7 @@
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 
 bool DlgBtnPressed = false;
@@ -29,10 +30,6 @@ constexpr int kDefaultButtonSize = 21;
 // Re-walk of the child windows asked for by the system (a dialog page was added).
 constexpr UINT kChildrenChanged = 0x052E;
 constexpr WORD kWalkChildrenCommand = 28;
-
-const TvMaskData* maskOf(TvSkinManager* manager, int index) {
-    return manager && manager->IsValidImgIndex(index) ? &manager->SkinImages()[static_cast<std::size_t>(index)] : nullptr;
-}
 
 // Counts the adapters of dialogs running their own handlers: those are not freed under them.
 struct HandlerScope {

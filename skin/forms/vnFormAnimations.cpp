@@ -17,16 +17,11 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnBorderForm.h"
+#include "skin/forms/vnFormsUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
-
-TRect windowRect(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 struct FreeForm {
     void operator()(TForm* form) const { form->Free(); }
@@ -219,8 +214,8 @@ void TvnMinTimer::TimeHandler() {
     if (inHandler_) return;
     inHandler_ = true;
     TvSkinProvider* provider = Provider;
-    if (AtTaskbar && provider && (provider->Flags & 0x100)) AtTaskbar = false;
-    else if (!AtTaskbar && provider && (provider->Flags & 0x400)) AtTaskbar = true;
+    if (AtTaskbar && provider && (provider->Flags & TvSkinProvider::kMinimizing)) AtTaskbar = false;
+    else if (!AtTaskbar && provider && (provider->Flags & TvSkinProvider::kRestoring)) AtTaskbar = true;
     if (!FlyForm || !FlyForm->HandleAllocated()) {
         SetEnabled(false);
         inHandler_ = false;
@@ -240,7 +235,7 @@ void TvnMinTimer::TimeHandler() {
             if (provider) {
                 provider->ShowAnimating = false;
                 provider->SetHotHT(0, true);
-                provider->Flags &= ~0x100u;
+                provider->Flags &= ~TvSkinProvider::kMinimizing;
                 SetWindowLongW(FormWnd, GWL_EXSTYLE, GetWindowLongW(FormWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
             }
             if (ExBorder) {
@@ -282,7 +277,7 @@ void TvnMinTimer::TimeHandler() {
                 SetWindowLongW(FormWnd, GWL_EXSTYLE, GetWindowLongW(FormWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
             if (provider) {
                 provider->ShowAnimating = false;
-                provider->Flags &= ~0x400u;
+                provider->Flags &= ~TvSkinProvider::kRestoring;
             }
             if (ExBorder) ExBorder->InUpdate = false;
             if (provider && provider->Form->Menu() && !ExBorder && AeroIsEnabled()) provider->SkinData()->BackgroundDirty = true;
@@ -314,8 +309,8 @@ void StartMinimizing(TvSkinProvider* provider) {
     const HWND formWnd = provider->Form->Handle();
     if (m->AnimEffects()->Minimizing()->Active) {
         provider->KillAnimations();
-        if (provider->Flags & 0x100) return;
-        provider->Flags |= 0x100u;
+        if (provider->Flags & TvSkinProvider::kMinimizing) return;
+        provider->Flags |= TvSkinProvider::kMinimizing;
         provider->ShowAnimating = true;
         auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
         if (provider->AnimTimer && !timer) {
@@ -326,10 +321,10 @@ void StartMinimizing(TvSkinProvider* provider) {
         if (!timer) {
             timer = new TvnMinTimer(provider, true);
             provider->AnimTimer = timer;
-        } else if (!(provider->Flags & 0x400)) {
+        } else if (!(provider->Flags & TvSkinProvider::kRestoring)) {
             timer->InitData();
         }
-        provider->Flags &= ~0x400u;
+        provider->Flags &= ~TvSkinProvider::kRestoring;
         if (timer->Alpha >= timer->HighAlpha) {
             if (TvnBorderForm* border = provider->BorderForm()) {
                 border->UpdateExBordersPos(false, 255);
@@ -359,9 +354,9 @@ void StartMinimizing(TvSkinProvider* provider) {
 bool StartRestoring(TvSkinProvider* provider) {
     TvSkinManager* m = managerOf(provider);
     auto* timer = dynamic_cast<TvnMinTimer*>(provider->AnimTimer);
-    if (!timer || !m || !m->AnimEffects()->Minimizing()->Active || (provider->Flags & 0x400)) return true;
-    provider->Flags &= ~0x100u;
-    provider->Flags |= 0x400u;
+    if (!timer || !m || !m->AnimEffects()->Minimizing()->Active || (provider->Flags & TvSkinProvider::kRestoring)) return true;
+    provider->Flags &= ~TvSkinProvider::kMinimizing;
+    provider->Flags |= TvSkinProvider::kRestoring;
     provider->ShowAnimating = true;
     const HWND formWnd = provider->Form->Handle();
     auto hideForm = [&] {
@@ -407,10 +402,10 @@ void TvnMoveTimer::TimeHandler() {
 
 void StartBlendOnMoving(TvSkinProvider* provider) {
     TvSkinManager* m = managerOf(provider);
-    if (!m || (provider->Flags & 0x80)) return;
+    if (!m || (provider->Flags & TvSkinProvider::kBlendOnMoving)) return;
     TvnBlendOnMoving* effect = m->AnimEffects()->BlendOnMoving();
     if (!effect->Active) return;
-    provider->Flags |= 0x80u;
+    provider->Flags |= TvSkinProvider::kBlendOnMoving;
     if (TvnThreadedTimer* old = provider->AnimTimer) {
         provider->AnimTimer = nullptr;
         old->Free();
@@ -470,7 +465,7 @@ void FinishBlendOnMoving(TvSkinProvider* provider) {
         const int dx = SkinBorderWidth(border) + shadow.Left - frame;
         const TRect r = windowRect(window);
         SetWindowPos(formWnd, nullptr, r.Left + dx, r.Top + dy, 0, 0, 0x61D);
-        provider->Flags &= ~0x80u;
+        provider->Flags &= ~TvSkinProvider::kBlendOnMoving;
         if (form->AlphaBlend()) {
             border->InUpdate = false;
             border->UpdateExBordersPos(true, 255);
@@ -495,7 +490,7 @@ void FinishBlendOnMoving(TvSkinProvider* provider) {
             if (provider->AnimTimer) provider->AnimTimer->SetEnabled(false);
             RedrawWindow(formWnd, nullptr, nullptr, 0x585);
         }
-        provider->Flags &= ~0x80u;
+        provider->Flags &= ~TvSkinProvider::kBlendOnMoving;
     }
     if (TvnThreadedTimer* timer = provider->AnimTimer) {
         if (auto* move = dynamic_cast<TvnMoveTimer*>(timer)) move->CurAlpha = 255;

@@ -181,6 +181,54 @@ TEST_F(BlendWithBorder, WithoutPermissionTheBorderWindowMovesUnfaded) {
     expectSettled("dropped");
 }
 
+TEST_F(BlendWithBorder, WhileDraggedTheBorderWindowKeepsTheFormsPictureThoughTheFrameIsAskedToRepaint) {
+    showForms(true);
+    ASSERT_EQ(WindowFromPoint(caption), borderWindow());
+    // Full opacity throughout, so that the screen shows the border window's picture as it is.
+    provider->AllowBlendOnMoving = false;
+    // A mark of the form's own in its client (which starts at (104, 123)): the border window
+    // takes the client into its picture when the drag starts, since the form itself turns
+    // invisible.
+    constexpr COLORREF kMark = RGB(10, 200, 30);
+    const POINT spot = at(150, 100);
+    {
+        const HDC dc = GetDC(hwnd());
+        const HBRUSH brush = CreateSolidBrush(kMark);
+        const RECT r{spot.X - 104 - 5, spot.Y - 123 - 5, spot.X - 104 + 5, spot.Y - 123 + 5};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(hwnd(), dc);
+    }
+    ASSERT_EQ(screenPixel(spot), kMark);
+    COLORREF before = 0, after = 0;
+    int k = 0;
+    win::ScopedModalIdleHandler drag([&] {
+        if (k == 0) {
+            time.clock().advance(12);
+        } else if (k == 1) {
+            before = screenPixel(spot);
+            // The system's settings change, and the system asks for the form's frame anew.
+            SendMessage(hwnd(), WM_SETTINGCHANGE, 0, 0);
+            RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+            time.clock().advance(12);
+        } else if (k == 2) {
+            after = screenPixel(spot);
+            win::injectMouseMove(POINT{caption.X + 30, caption.Y + 10});
+        } else {
+            win::injectMouseButton(win::MouseButton::Left, false, POINT{caption.X + 30, caption.Y + 10});
+        }
+        ++k;
+        return true;
+    });
+    testing_support::ClockDriver driver(time.clock(), 20);
+    InputInjector input;
+    input.press(caption);
+    EXPECT_EQ(before, kMark);
+    EXPECT_EQ(after, kMark);
+    EXPECT_EQ(form->Left(), kLeft + 30);
+    expectSettled("dropped");
+}
+
 TEST_F(BlendWithBorder, AFormDroppedAboveTheScreenStaysThereFromVersionSixOn) {
     struct Case {
         DWORD major;

@@ -99,6 +99,42 @@ TEST_F(BorderWindowInput, TheShadowOfAModalFormKeepsTheMouse) {
     EXPECT_NE(WindowFromPoint(shadow), borderWindow());
 }
 
+// The grip lies in the client's corner, in the form's own window in front of the border window:
+// that window answers for it, and a drag on it sizes the form.
+TEST_F(BorderWindowInput, TheGripBesideTheBorderWindowSizesTheForm) {
+    makeForm();
+    provider->GripMode = gmRightBottom;
+    form->Show();
+    testing_support::pumpMessages();
+    ASSERT_NE(borderWindow(), nullptr);
+    // The grip (8 x 8) in the 320 x 219 image at (320 - 8 - 6 - 8 - 1, 219 - 8 - 6 - 8 - 1) =
+    // (297, 196); the image starts 10 left of and 9 above the form: in the form's window at
+    // (287, 187), on the screen at (387, 287).
+    const POINT grip{392, 292};
+    EXPECT_EQ(screenPixel(POINT{388, 288}), colorRef(gripPixel(1, 1)));
+    EXPECT_EQ(screenPixel(POINT{394, 294}), colorRef(gripPixel(7, 7)));
+    // The mouse finds the form's window there: below and right of the grip's corner the corner
+    // to size, on the corner's column client area.
+    LRESULT onGrip = 0, beside = 0;
+    EXPECT_EQ(win::routeTarget(grip, &onGrip), hwnd());
+    EXPECT_EQ(onGrip, HTBOTTOMRIGHT);
+    EXPECT_EQ(win::routeTarget(POINT{387, 292}, &beside), hwnd());
+    EXPECT_EQ(beside, HTCLIENT);
+    int step = 0;
+    win::ScopedModalIdleHandler drag([&] {
+        if (step++ == 0) win::injectMouseMove(POINT{grip.X + 40, grip.Y + 30});
+        else win::injectMouseButton(win::MouseButton::Left, false, POINT{grip.X + 40, grip.Y + 30});
+        return true;
+    });
+    InputInjector input;
+    input.press(grip);
+    testing_support::pumpMessages();
+    EXPECT_EQ(form->Left(), kLeft);
+    EXPECT_EQ(form->Top(), kTop);
+    EXPECT_EQ(form->Width(), kWidth + 40);
+    EXPECT_EQ(form->Height(), kHeight + 30);
+}
+
 TEST_F(BorderWindowInput, OnlyCaptionButtonsAndTitleCodesUpToItemHundredTurnHot) {
     makeForm();
     form->Show();

@@ -108,6 +108,52 @@ TEST_F(FormSkinning, CloseButtonShowsItsImageAndTurnsHotUnderTheMouse) {
     EXPECT_LT(provider->HotHitCode, 1);
 }
 
+// The frame skin with a caption band whose colour changes from column to column (black at the
+// left to white at the right) and a close button whose first two columns are the transparent key.
+std::unique_ptr<FrameSkin> stripedCaptionSkin() {
+    auto striped = std::make_unique<FrameSkin>();
+    TvSkinManager& m = *striped->manager;
+    for (TvGeneralData& title : m.SkinSections()) {
+        if (title.SectionName != "FORMTITLE") continue;
+        title.GradientPercent = title.HotGradientPercent = title.Props[0].GradientPercent = title.Props[1].GradientPercent = 100;
+        title.GradientData = title.Props[0].GradientData = title.Props[1].GradientData =
+            IntToStr(0x000000) + ";" + IntToStr(0xFFFFFF) + ";100;" + IntToStr(gtLeftRight) + ";0";
+        PrepareGradArray(title.GradientData, title.GradientArray);
+        title.Props[0].GradientArray = title.Props[1].GradientArray = title.GradientArray;
+    }
+    TBitmap* close = m.SkinImages()[static_cast<std::size_t>(m.GetMaskIndex("GLOBALINFO", "BICONCLOSE"))].ImageBitmap;
+    for (int f = 0; f < 3; ++f)
+        for (int y = 0; y < kButtonHeight; ++y)
+            for (int x = 0; x < 2; ++x) bmptest::px(*close, f * kButtonWidth + x, y) = 0x00FF00FFu;
+    return striped;
+}
+
+TEST_F(FormSkinning, AButtonTurningHotKeepsTheCaptionBehindItInPlace) {
+    showWith(stripedCaptionSkin());
+    // Without glowing effects the hot look is drawn into the frame itself, with no fade window.
+    skin->manager->Effects()->AllowGlowing = false;
+    // The close button at (280, 4), 16 x 14: its first two columns (280 and 281) show the caption.
+    // Three neighbouring columns of the band are never all alike (255 steps over less than 300
+    // columns), so a background put back one column off shows as another picture.
+    auto behindTheButton = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 4; y < 18; ++y)
+            for (int x = 280; x < 282; ++x) pixels.push_back(windowPixel(hwnd(), POINT{x, y}));
+        return pixels;
+    };
+    const std::vector<COLORREF> atRest = behindTheButton();
+    ASSERT_NE(atRest.front(), atRest.back());
+    EXPECT_EQ(windowPixel(hwnd(), POINT{283, 5}), colorRef(buttonPixel(CloseButton, 0, 3, 1)));
+    InputInjector input;
+    input.moveTo(at(288, 11));
+    ASSERT_EQ(provider->HotHitCode, HTCLOSE);
+    EXPECT_EQ(windowPixel(hwnd(), POINT{283, 5}), colorRef(buttonPixel(CloseButton, 1, 3, 1)));
+    EXPECT_EQ(behindTheButton(), atRest);
+    input.moveTo(at(150, 100));
+    EXPECT_EQ(windowPixel(hwnd(), POINT{283, 5}), colorRef(buttonPixel(CloseButton, 0, 3, 1)));
+    EXPECT_EQ(behindTheButton(), atRest);
+}
+
 TEST_F(FormSkinning, HitTestNamesTheButtonsCaptionAndFrame) {
     show();
     struct Case {

@@ -73,11 +73,14 @@ TEST_F(MenuLine, TheLineAndItsItemsAreDrawnFromTheSkin) {
     ASSERT_TRUE(provider->MenuLineSkinned());
     const RECT first = itemRect(0), second = itemRect(1);
     ASSERT_GT(first.Right, first.Left);
-    // Right of the last item the line shows its own section's colour; the items carry their
-    // captions in the line's font colour (black) over it.
+    // Right of the last item the line shows its own section's colour. An item at rest is the
+    // menu item section in its normal state, the skin's first colour of "MENUITEM", all over its
+    // rectangle, with its caption in the line's font colour (black).
     const POINT free{second.Right + 20, (second.Top + second.Bottom) / 2};
     EXPECT_EQ(testing_support::screenPixel(free), colorRef(FormsSkin::kMenuLineColor));
-    EXPECT_GT(countOnScreen(first, colorRef(FormsSkin::kMenuLineColor)), 0);
+    EXPECT_EQ(testing_support::screenPixel(POINT{first.Left + 1, first.Top + 1}), colorRef(testskin::kMenuItemColor));
+    EXPECT_EQ(testing_support::screenPixel(POINT{second.Right - 2, second.Bottom - 2}), colorRef(testskin::kMenuItemColor));
+    EXPECT_EQ(countOnScreen(first, colorRef(FormsSkin::kMenuLineColor)), 0);
     EXPECT_GT(countOnScreen(first, RGB(0, 0, 0)), 0);
     EXPECT_EQ(countOnScreen(first, colorRef(testskin::kMenuItemHotColor)), 0);
     // The picture of the line is kept for the items' background.

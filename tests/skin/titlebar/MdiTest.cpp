@@ -12,8 +12,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
 #include "platform/win/Mdi.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/ModalLoop.h"
 #include "skin/adapters/vnMDIWnd.h"
 #include "skin/adapters/vnSBUtils.h"
 #include "skin/engine/vMessages.h"
@@ -43,7 +45,7 @@ class SkinnedMdi : public testing_support::DesktopFixture {
 protected:
     void SetUp() override {
         settings->menuFontFace = "QuaymorTestFixed";
-        skin = std::make_unique<TitleBarSkin>();
+        skin = std::make_unique<TitleBarSkin>(extendedBorders);
         frame = new TForm(nullptr);
         frame->SetCaption("Frame");
         frame->SetFormStyle(fsMDIForm);
@@ -124,6 +126,7 @@ protected:
         return SendMessage(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(kFrameLeft + x), static_cast<WORD>(kFrameTop + y)));
     }
 
+    bool extendedBorders = false;
     win::ScopedPlatformSettings settings;
     std::unique_ptr<TitleBarSkin> skin;
     TForm* frame = nullptr;
@@ -172,6 +175,62 @@ TEST_F(SkinnedMdi, AMaximizedChildsButtonsSitOnTheMenuLineAndItsRestoreButtonRes
     EXPECT_EQ(document->WindowState(), wsNormal);
     EXPECT_FALSE(provider->MDIButtonsNeeded());
     EXPECT_FALSE(CaptionBtnDown);
+}
+
+// With extended borders the frame lies in the border window, but the menu line stays in the
+// parent's own window: the maximized child's buttons there answer the mouse and do their work.
+class SkinnedMdiWithBorders : public SkinnedMdi {
+protected:
+    SkinnedMdiWithBorders() { extendedBorders = true; }
+};
+
+TEST_F(SkinnedMdiWithBorders, TheMaximizedChildsButtonsOnTheMenuLineCloseRestoreAndMinimizeIt) {
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    struct Case {
+        const char* what;
+        TvCaptionButton TvSkinProvider::*button;
+        std::function<bool(TForm*)> done;
+    };
+    const Case cases[] = {
+        {"close", &TvSkinProvider::MDIBtnClose, [](TForm* f) { return !f->Visible(); }},
+        {"restore", &TvSkinProvider::MDIBtnMax, [](TForm* f) { return f->WindowState() == wsNormal && f->Visible(); }},
+        {"minimize", &TvSkinProvider::MDIBtnMin, [](TForm* f) { return IsIconic(f->Handle()) != 0; }},
+    };
+    // A press that opened the menu instead would start a menu loop: it is ended and counted.
+    int modalSteps = 0;
+    win::ScopedModalIdleHandler guard([&] {
+        ++modalSteps;
+        win::injectKey(VK_ESCAPE, true);
+        win::injectKey(VK_ESCAPE, false);
+        return true;
+    });
+    for (const Case& c : cases) {
+        int closes = 0;
+        TForm* document = child(c.what, [&closes](TForm* form) {
+            form->OnClose = [&closes](TObject*, TCloseAction& action) {
+                ++closes;
+                action = caHide;
+            };
+        });
+        SendMessage(document->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        testing_support::pumpMessages();
+        ASSERT_TRUE(provider->MDIButtonsNeeded()) << c.what;
+        // The buttons' rectangles are in the form image, which starts 2 + 8 = 10 left of and
+        // 1 + 8 = 9 above the parent's window (the skin's border and title beyond the system's,
+        // and the shadow).
+        const TRect r = ((*provider).*(c.button)).BtnRect;
+        ASSERT_GT(r.Width(), 0) << c.what;
+        const POINT centre{kFrameLeft + (r.Left + r.Right) / 2 - 10, kFrameTop + (r.Top + r.Bottom) / 2 - 9};
+        ASSERT_EQ(WindowFromPoint(centre), hwnd()) << c.what;
+        modalSteps = 0;
+        InputInjector input;
+        input.click(centre);
+        testing_support::pumpMessages();
+        EXPECT_EQ(modalSteps, 0) << c.what;
+        EXPECT_TRUE(c.done(document)) << c.what;
+        EXPECT_EQ(closes, c.button == &TvSkinProvider::MDIBtnClose ? 1 : 0) << c.what;
+        EXPECT_FALSE(CaptionBtnDown) << c.what;
+    }
 }
 
 TEST_F(SkinnedMdi, TheMinimizeButtonOfAChildThatCannotMinimizeDoesNothing) {
