@@ -40,6 +40,24 @@ function(quaymor_unity target size)
   endforeach()
 endfunction()
 
+# Precompiled headers (-DQUAYMOR_PCH=ON, as test.sh builds): the standard library headers that
+# most sources include, and GoogleTest for the test programs, are parsed once for all libraries and
+# once for all test programs (the holders quaymor_pch_library and quaymor_pch_program in the top
+# CMakeLists.txt) instead of once per unit. Off by default because ccache caches a unit built with a
+# precompiled header only under CCACHE_SLOPPINESS=pch_defines,time_macros (test.sh sets it).
+option(QUAYMOR_PCH "Precompile the standard library and GoogleTest headers" OFF)
+set(QUAYMOR_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream>
+  <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+
+# quaymor_pch(<target> library|program): the target uses the precompiled headers of its kind.
+function(quaymor_pch target kind)
+  if(QUAYMOR_PCH AND TARGET quaymor_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM quaymor_pch_${kind})
+  endif()
+endfunction()
+
 # quaymor_library(<target> [DEPS <targets or libraries>...] [SOURCES <extra sources>...]
 #                  [UNITY <group size>])
 # One static library per folder, built from every .cpp in the folder.
@@ -56,6 +74,7 @@ function(quaymor_library target)
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  quaymor_pch(${target} library)
   if(ARG_UNITY)
     quaymor_unity(${target} ${ARG_UNITY})
   endif()
@@ -78,6 +97,7 @@ function(quaymor_test target)
   # object is compiled once for all programs.
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} quaymor_case_time_limit GTest::gtest GTest::gtest_main
                         GTest::gmock)
+  quaymor_pch(${target} program)
   if(ARG_UNITY)
     quaymor_unity(${target} ${ARG_UNITY})
   endif()
