@@ -24,6 +24,11 @@ function(quaymor_unity target size)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes the sources a unity unit includes for headers and warns of each class there that
+  # uses a type of the anonymous namespace, which is sound in a source of its own.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   set(skipped ${QUAYMOR_UNITY_SKIP})
   get_target_property(sources ${target} SOURCES)
   set(index 0)
