@@ -1,25 +1,70 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the tests. Exits non-zero on any failure.
+# and runs the tests. Exits non-zero on any failure. Prints the time of each step ("[step] ...",
+# read by scripts/ci-time.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+step_started=0
+step_begin() { step_started=$(date +%s); echo "[step] $1 ..."; }
+step_end() { awk -v n="$1" -v s="$(($(date +%s) - step_started))" 'BEGIN { printf "[step] %s: %.1f min\n", n, s / 60 }'; }
+
+step_begin deps
 scripts/install-deps.sh
+step_end deps
+
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_COMPILERCHECK=content
 export CCACHE_NOHASHDIR=true
+# ccache takes units built with a precompiled header only when told to.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON
-cmake --build build/asan -j"$jobs"
+# One compile more than cores keeps them busy while a job waits on the disk or a link.
+build_jobs=$((jobs + 1))
+# Line tables are all a sanitizer's report needs; full debug information costs build time.
+step_begin build
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON -DQUAYMOR_PCH=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+cmake --build build/asan -j"$build_jobs"
+step_end build
+
+# The station's threaded suites run once more under ThreadSanitizer, in a build of their own that
+# makes only these programs and what they link. That build runs at the lowest priority beside the
+# tests below, so it takes only the time they leave the cores idle (waiting on X servers, sockets,
+# child processes) until they end; its output goes to build/tsan-build.log.
+tsan_suites=(test_net test_core_inputs test_core_road test_core_kml test_core_mainwindow)
+tsan_log=build/tsan-build.log
+(
+  started=$(date +%s)
+  nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON
+  nice -n 19 cmake --build build/tsan -j"$build_jobs" --target "${tsan_suites[@]}"
+  awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "[step] tsan-build (beside the tests): %.1f min\n", s / 60 }'
+) >"$tsan_log" 2>&1 &
+tsan_build=$!
+trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every suite runs on the headless window system; the X11 tests start their own X servers.
 export QUAYMOR_BACKEND=headless
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300)
+step_begin test
+(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300 -E '_replay$')
+step_end test
 
-# The station's threaded suites once more under ThreadSanitizer, in a build of their own that makes
-# only these programs and what they link.
-tsan_suites=(test_net test_core_inputs test_core_road test_core_kml test_core_mainwindow)
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF
-cmake --build build/tsan -j"$jobs" --target "${tsan_suites[@]}"
+# The fuzzing harnesses replay their corpora: every input that once found a fault is tried again.
+step_begin fuzz-corpus
+(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300 -R '_replay$')
+step_end fuzz-corpus
+
+step_begin tsan-build-rest
+if ! wait "$tsan_build"; then
+  cat "$tsan_log"
+  exit 1
+fi
+trap - EXIT
+tail -n 2 "$tsan_log"
+step_end tsan-build-rest
+step_begin tsan-test
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 (cd build/tsan && ctest --output-on-failure -j"$jobs" --timeout 600 -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$")
+step_end tsan-test

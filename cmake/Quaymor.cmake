@@ -1,9 +1,73 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# quaymor_library(<target> [DEPS <targets or libraries>...] [SOURCES <extra sources>...])
+# Unity builds: a target that opts in with UNITY <n> is compiled in groups of <n> of its sources
+# joined into one unit, which parses the shared headers (the standard library, GoogleTest, the
+# platform layer) once per group instead of once per file and instantiates their templates once.
+# Sources joined in one unit share one translation unit: two files that define the same name in an
+# anonymous namespace (or as a static function), or one whose macros or system headers upset the
+# next, collide. Such a file is left out by adding its path (from the top folder) to
+# cmake/UnitySkip.txt, and is then compiled on its own. The groups are cut by position in the
+# sorted file list, counting the files left out, so leaving one out moves no other file to another
+# group.
+# -DQUAYMOR_UNITY=OFF builds every file on its own, as a check that each stands alone.
+option(QUAYMOR_UNITY "Join the sources of the targets that opt in into unity groups" ON)
+
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt QUAYMOR_UNITY_SKIP REGEX "^[^#]")
+list(TRANSFORM QUAYMOR_UNITY_SKIP STRIP)
+list(TRANSFORM QUAYMOR_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
+
+# quaymor_unity(<target> <group size>)
+function(quaymor_unity target size)
+  if(NOT QUAYMOR_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes the sources a unity unit includes for headers and warns of each class there that
+  # uses a type of the anonymous namespace, which is sound in a source of its own.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(skipped ${QUAYMOR_UNITY_SKIP})
+  get_target_property(sources ${target} SOURCES)
+  set(index 0)
+  foreach(file IN LISTS sources)
+    if(NOT file MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT file IN_LIST skipped)
+      math(EXPR group "${index} / ${size}")
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
+# Precompiled headers (-DQUAYMOR_PCH=ON, as test.sh builds): the standard library headers that
+# most sources include, and GoogleTest for the test programs, are parsed once for all libraries and
+# once for all test programs (the holders quaymor_pch_library and quaymor_pch_program in the top
+# CMakeLists.txt) instead of once per unit. Off by default because ccache caches a unit built with a
+# precompiled header only under CCACHE_SLOPPINESS=pch_defines,time_macros (test.sh sets it).
+option(QUAYMOR_PCH "Precompile the standard library and GoogleTest headers" OFF)
+set(QUAYMOR_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream>
+  <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+
+# quaymor_pch(<target> library|program): the target uses the precompiled headers of its kind.
+function(quaymor_pch target kind)
+  if(QUAYMOR_PCH AND TARGET quaymor_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM quaymor_pch_${kind})
+  endif()
+endfunction()
+
+# quaymor_library(<target> [DEPS <targets or libraries>...] [SOURCES <extra sources>...]
+#                  [UNITY <group size>])
 # One static library per folder, built from every .cpp in the folder.
 function(quaymor_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources AND NOT ARG_SOURCES)
     # A folder with headers only so far.
@@ -15,23 +79,33 @@ function(quaymor_library target)
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  quaymor_pch(${target} library)
+  if(ARG_UNITY)
+    quaymor_unity(${target} ${ARG_UNITY})
+  endif()
 endfunction()
 
-# quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds])
+# quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds] [UNITY <group size>])
 # One test program per test folder, built from every .cpp in the folder, and one CTest entry that
 # runs the whole program in one process: starting a sanitized process per test case cost more than
 # the cases themselves. Every test must therefore leave the process as it found it. Run a single
 # case with `<program> --gtest_filter=Suite.Case`.
 function(quaymor_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY" "DEPS;SOURCES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  # Every program also carries the time limit per case, so that a hung case names itself.
-  add_executable(${target} ${sources} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/CaseTimeLimit.cpp)
+  add_executable(${target} ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every program also carries the time limit per case, so that a hung case names itself; its
+  # object is compiled once for all programs.
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} quaymor_case_time_limit GTest::gtest GTest::gtest_main
+                        GTest::gmock)
+  quaymor_pch(${target} program)
+  if(ARG_UNITY)
+    quaymor_unity(${target} ${ARG_UNITY})
+  endif()
   # Brief output: only failing cases are printed, with their messages.
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
