@@ -159,9 +159,8 @@ void hideMainFormAnimated(TvSkinManager* manager, const TMessage& message) {
     if (!mainForm || !mainForm->HandleAllocated() || !IsWindowVisible(mainForm->Handle())) return;
     auto* provider = reinterpret_cast<TvSkinProvider*>(SendAMessage(mainForm->Handle(), SCMD_GETPROVIDER));
     if (!provider || !provider->DrawNonClientArea() || !provider->AllowAnimation || provider->Animating) return;
-    constexpr std::uint32_t kImageHidden = 0x200;
     provider->Animating = true;
-    provider->Flags |= kImageHidden;
+    provider->Flags |= TvSkinProvider::kImageFrozen;
     // The border window keeps the frozen picture's shape; the form itself goes see-through while
     // the hide window takes its place.
     if (TvnBorderForm* border = provider->BorderForm(); border && border->BorderWindow)
@@ -220,8 +219,8 @@ bool restoreMainForm(TvSkinManager*, TMessage&) {
     if (!form || !provider) return false;
     TvSkinManager* own = provider->SkinData() ? provider->SkinData()->GetSkinManager() : nullptr;
     const HWND window = form->Handle();
-    if (provider->Flags & 0x200) {
-        provider->Flags &= ~0x200u;
+    if (provider->Flags & TvSkinProvider::kImageFrozen) {
+        provider->Flags &= ~TvSkinProvider::kImageFrozen;
         if (own && own->GetExtendedBorders() && provider->AllowExtBorders() && !provider->BorderForm()) {
             delete provider->SkinData()->CacheBitmap;
             provider->SkinData()->CacheBitmap = nullptr;

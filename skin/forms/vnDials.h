@@ -209,6 +209,9 @@ public:
     TRect FPrevClientRect;
     HICON FTitleIcon = nullptr;  // not owned
     std::uint32_t FAnimFlags = 0;
+    // The dialog is dragged with blend on moving: set when the blended drag starts, cleared when
+    // it ends or is given up. Its picture is not rebuilt meanwhile (as for forms).
+    static constexpr std::uint32_t kBlendOnMoving = 0x80;
     DWORD FSavedStyle = 0;
     DWORD FSavedExStyle = 0;
     bool FRegionDirty = true;

@@ -36,11 +36,11 @@ void setLayered(HWND window, bool layered) {
 }  // namespace
 
 void StartBlendOnMovingDlg(TvnDialogWnd* dialog) {
-    if (!dialog || !dialog->FSkinData || (dialog->FAnimFlags & 0x80)) return;
+    if (!dialog || !dialog->FSkinData || (dialog->FAnimFlags & TvnDialogWnd::kBlendOnMoving)) return;
     TvSkinManager* m = dialog->FSkinData->GetSkinManager();
     const TvnBlendOnMoving* effect = m ? m->AnimEffects()->BlendOnMoving() : nullptr;
     if (!effect || !effect->Active) return;
-    dialog->FAnimFlags |= 0x80u;
+    dialog->FAnimFlags |= TvnDialogWnd::kBlendOnMoving;
     if (TvnMoveTimer* old = dialog->FMoveTimer) {
         dialog->FMoveTimer = nullptr;
         old->Free();
@@ -92,7 +92,7 @@ void FinishBlendOnMovingDlg(TvnDialogWnd* dialog) {
         GetWindowRect(borderWindow, &r);
         SetWindowPos(window, nullptr, r.Left + dx, r.Top + dy, 0, 0, kMoveOnly);
         SetWindowPos(borderWindow, HWND_TOP, 0, 0, 0, 0, kRestackQuietly);
-        dialog->FAnimFlags &= ~0x80u;
+        dialog->FAnimFlags &= ~TvnDialogWnd::kBlendOnMoving;
         setLayered(window, false);
         SetFocus(window);
         RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
@@ -106,9 +106,9 @@ void FinishBlendOnMovingDlg(TvnDialogWnd* dialog) {
         SetFocus(window);
         RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
         cover.reset();
-        dialog->FAnimFlags &= ~0x80u;
+        dialog->FAnimFlags &= ~TvnDialogWnd::kBlendOnMoving;
     } else {
-        dialog->FAnimFlags &= ~0x80u;
+        dialog->FAnimFlags &= ~TvnDialogWnd::kBlendOnMoving;
     }
     if (TvnMoveTimer* timer = dialog->FMoveTimer) {
         timer->CurAlpha = 255;

@@ -45,7 +45,7 @@ void hideGlow(TvCaptionButton& button) {
 // ---- The image ----
 
 void TvnDialogWnd::PaintAll() {
-    if (FAnimFlags & 0x80) return;
+    if (FAnimFlags & kBlendOnMoving) return;
     TvSkinManager* m = managerOf(this);
     if (!m) return;
     refreshGeometry();

@@ -551,7 +551,7 @@ void TvnDialogWnd::vnWndProc(TMessage& message) {
         return;
     case WM_SIZING:
         inherited(message);
-        if (visibleWithBorder() && !(FAnimFlags & 0x80)) FExBorderWnd->UpdateExBordersPos(false, 255);
+        if (visibleWithBorder() && !(FAnimFlags & kBlendOnMoving)) FExBorderWnd->UpdateExBordersPos(false, 255);
         return;
     default: break;
     }
@@ -891,7 +891,7 @@ void TvnDialogWnd::wmWindowPosChanged(TMessage& message) {
         return;
     }
     passOn(message);
-    if (visibleWithBorder() && !(FAnimFlags & 0x80)) FExBorderWnd->UpdateExBordersPos(false, 255);
+    if (visibleWithBorder() && !(FAnimFlags & kBlendOnMoving)) FExBorderWnd->UpdateExBordersPos(false, 255);
 }
 
 void TvnDialogWnd::wmCommand(TMessage& message) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/platform/comctl/ComCtlFixture.h"
@@ -69,8 +70,9 @@ protected:
         return hwnd;
     }
     static RECT textRect(HWND hwnd, HTREEITEM item) {
-        RECT r;
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        // The message reads the item from the rectangle's first bytes.
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);
         if (!SendMessage(hwnd, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) return RECT();
         return r;
     }
