@@ -72,7 +72,7 @@ protected:
     static RECT textRect(HWND hwnd, HTREEITEM item) {
         // The message reads the item from the rectangle's first bytes.
         RECT r{};
-        std::memcpy(&r, &item, sizeof item);
+        std::memcpy(static_cast<void*>(&r), &item, sizeof item);
         if (!SendMessage(hwnd, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) return RECT();
         return r;
     }
