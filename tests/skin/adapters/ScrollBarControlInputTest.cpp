@@ -23,34 +23,12 @@ namespace {
 
 using testing_support::IdleSteps;
 
-class ScrollBarControlInput : public BarsFixture {
+// The adapted bar of the adapter's own tests, range 0..100 without a page.
+class ScrollBarControlInput : public ScrollBarAdapterFixture {
 protected:
-    std::unique_ptr<TvCommonData> data;
-    TvnSBWnd* adapter = nullptr;
-    TScrollBar* bar = nullptr;
-
     void SetUp() override {
-        makeSkin(BarsSkinOptions{.withArrow = false});
-        bar = new TScrollBar(form.get());
-        bar->SetKind(sbVertical);
-        bar->SetBounds(0, 0, 17, 200);
-        bar->SetParent(form.get());
-        data = std::make_unique<TvCommonData>(nullptr, true);
-        data->HostControl = bar;
-        data->HostObject = bar;
-        adapter = new TvnSBWnd(bar->Handle(), data.get(), skin->manager.get(), "PROBE", true);
-        adapter->FScrollBar = bar;
-        bar->SetTabStop(false);
-        adapter->InitScrollData();
-        bar->SetParams(0, 0, 100);
-        bar->Invalidate();
-        testing_support::pumpMessages();
-    }
-    void TearDown() override {
-        delete adapter;
-        adapter = nullptr;
-        data.reset();
-        BarsFixture::TearDown();
+        ScrollBarAdapterFixture::SetUp();
+        makeBar();
     }
 
     // The rows of the bar's middle column that show the skinned thumb, as [first, last + 1).

@@ -7,6 +7,9 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "skin/adapters/vnSBWnd.h"
+#include "skin/engine/vCommonData.h"
 #include "tests/skin/adapters/AdapterFixture.h"
 #include "tests/skin/bars/BarsSkin.h"
 #include "tests/support/DesktopFixture.h"
@@ -70,6 +73,43 @@ protected:
                 if ((testing_support::windowPixel(control->Handle(), POINT{x, y}) & 0x00FFFFFFu) == colour) ++n;
         return n;
     }
+};
+
+// A plain vertical TScrollBar of 17 x 200 at the form's origin under the scroll-bar control adapter,
+// on the bars skin without arrow glyphs.
+class ScrollBarAdapterFixture : public BarsFixture {
+protected:
+    std::unique_ptr<TvCommonData> data;
+    TvnSBWnd* adapter = nullptr;
+    TScrollBar* bar = nullptr;
+
+    void SetUp() override { makeSkin(BarsSkinOptions{.withArrow = false}); }
+    void TearDown() override {
+        delete adapter;
+        adapter = nullptr;
+        data.reset();
+        BarsFixture::TearDown();
+    }
+    void makeBar(int maximum = 100, int page = 0, int position = 0) {
+        bar = new TScrollBar(form.get());
+        bar->SetKind(sbVertical);
+        bar->SetBounds(0, 0, 17, 200);
+        bar->SetParent(form.get());
+        testing_support::pumpMessages();
+        data = std::make_unique<TvCommonData>(nullptr, true);
+        data->HostControl = bar;
+        data->HostObject = bar;
+        adapter = new TvnSBWnd(bar->Handle(), data.get(), skin->manager.get(), "PROBE", true);
+        adapter->FScrollBar = bar;
+        bar->SetTabStop(false);
+        adapter->InitScrollData();
+        bar->SetParams(0, 0, maximum);
+        bar->SetPageSize(page);
+        bar->SetPosition(position);
+        bar->Invalidate();
+        testing_support::pumpMessages();
+    }
+    COLORREF at(int x, int y) { return pixel(bar, x, y); }
 };
 
 }  // namespace barskin

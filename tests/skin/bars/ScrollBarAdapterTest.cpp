@@ -14,41 +14,6 @@
 namespace barskin {
 namespace {
 
-class ScrollBarAdapterFixture : public BarsFixture {
-protected:
-    std::unique_ptr<TvCommonData> data;
-    TvnSBWnd* adapter = nullptr;
-    TScrollBar* bar = nullptr;
-
-    void SetUp() override { makeSkin(BarsSkinOptions{.withArrow = false}); }
-    void TearDown() override {
-        delete adapter;
-        adapter = nullptr;
-        data.reset();
-        BarsFixture::TearDown();
-    }
-    void makeBar(int maximum = 100, int page = 0, int position = 0) {
-        bar = new TScrollBar(form.get());
-        bar->SetKind(sbVertical);
-        bar->SetBounds(0, 0, 17, 200);
-        bar->SetParent(form.get());
-        testing_support::pumpMessages();
-        data = std::make_unique<TvCommonData>(nullptr, true);
-        data->HostControl = bar;
-        data->HostObject = bar;
-        adapter = new TvnSBWnd(bar->Handle(), data.get(), skin->manager.get(), "PROBE", true);
-        adapter->FScrollBar = bar;
-        bar->SetTabStop(false);
-        adapter->InitScrollData();
-        bar->SetParams(0, 0, maximum);
-        bar->SetPageSize(page);
-        bar->SetPosition(position);
-        bar->Invalidate();
-        testing_support::pumpMessages();
-    }
-    COLORREF at(int x, int y) { return pixel(bar, x, y); }
-};
-
 TEST_F(ScrollBarAdapterFixture, ThumbGeometryFollowsTheMirror) {
     // Arrows 17 long (the system metric); work size 200 - 34 = 166; m = page - 1 (0 without page).
     struct Case {
