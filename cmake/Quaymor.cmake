@@ -56,6 +56,14 @@ set(QUAYMOR_PCH_HEADERS
   <cstring> <deque> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream>
   <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 
+# In a sanitizer build the test programs' own code is compiled without optimisation: it is run to
+# be checked, not timed, and compiles in less than half the time. The libraries under test, and
+# the test support library, keep the sanitizer build's -O1.
+set(QUAYMOR_TEST_COMPILE_OPTIONS)
+if(QUAYMOR_SANITIZE OR QUAYMOR_TSAN)
+  set(QUAYMOR_TEST_COMPILE_OPTIONS -O0)
+endif()
+
 # quaymor_pch(<target> library|program): the target uses the precompiled headers of its kind.
 function(quaymor_pch target kind)
   if(QUAYMOR_PCH AND TARGET quaymor_pch_${kind})
@@ -102,6 +110,7 @@ function(quaymor_test target)
   # object is compiled once for all programs.
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} quaymor_case_time_limit GTest::gtest GTest::gtest_main
                         GTest::gmock)
+  target_compile_options(${target} PRIVATE ${QUAYMOR_TEST_COMPILE_OPTIONS})
   quaymor_pch(${target} program)
   if(ARG_UNITY)
     quaymor_unity(${target} ${ARG_UNITY})
