@@ -4,6 +4,7 @@
 #include "platform/win/Screen.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/win/GdiDevice.h"
@@ -124,8 +125,8 @@ void composeTopLevel(Window* window, Canvas& screen, const gdi::Region& screenAr
     own.height = bounds.Height();
     if (own.width <= 0 || own.height <= 0) return;
     own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0);
-    composeOwn(window, own, gdi::Region(bounds));
     gdi::Region area = screenArea & gdi::Region(bounds);
+    composeOwn(window, own, area);
     if (window->windowRegion) {
         gdi::Region shape = regionOfHandle(window->windowRegion);
         shape.offset(bounds.Left, bounds.Top);
@@ -163,63 +164,64 @@ Overlay& overlay() {
     return instance;
 }
 
-std::vector<std::uint32_t> readPixels(HBITMAP bitmap) {
-    gdi::SurfacePixels surface;
-    std::vector<std::uint32_t> out;
-    if (!gdi::GetSurfacePixels(bitmap, &surface) || surface.bitsPerPixel != 32) return out;
-    out.resize(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height));
-    for (int y = 0; y < surface.height; ++y)
-        for (int x = 0; x < surface.width; ++x)
-            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.width) + static_cast<std::size_t>(x)] =
-                pixelOf(surface, x, y);
-    return out;
+// Screen-sized buffers outlive the screen DC that used them: an animation takes the screen DC
+// once a frame, and touching fresh memory of that size cost more than composing into it.
+struct SpareBuffers {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint32_t>> pixels;
+    HBITMAP picture = nullptr;
+};
+
+SpareBuffers& spares() {
+    static SpareBuffers instance;
+    return instance;
 }
 
-void composeInto(HBITMAP bitmap);
-
-} // namespace
-
-HBITMAP beginScreenDrawing(std::vector<std::uint32_t>* before) {
-    const RECT screen = virtualScreenRect();
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
-    composeInto(bitmap);
-    if (before) *before = readPixels(bitmap);
-    return bitmap;
+std::vector<std::uint32_t> takePixelBuffer() {
+    SpareBuffers& pool = spares();
+    std::lock_guard lock(pool.mutex);
+    if (pool.pixels.empty()) return {};
+    std::vector<std::uint32_t> buffer = std::move(pool.pixels.back());
+    pool.pixels.pop_back();
+    return buffer;
 }
 
-void endScreenDrawing(HBITMAP drawn, const std::vector<std::uint32_t>& before) {
-    const std::vector<std::uint32_t> after = readPixels(drawn);
-    DeleteObject(drawn);
-    if (after.size() != before.size()) return;
-    Overlay& layer = overlay();
-    const RECT screen = virtualScreenRect();
-    if (layer.area != screen || layer.pixels.size() != after.size()) {
-        layer.area = screen;
-        layer.pixels.assign(after.size(), 0);
-    }
-    for (std::size_t i = 0; i < after.size(); ++i) layer.pixels[i] ^= (before[i] ^ after[i]) & 0xFFFFFFu;
+void givePixelBuffer(std::vector<std::uint32_t>&& buffer) {
+    constexpr std::size_t kKept = 2;
+    SpareBuffers& pool = spares();
+    std::lock_guard lock(pool.mutex);
+    if (pool.pixels.size() < kKept) pool.pixels.push_back(std::move(buffer));
 }
 
-HBITMAP screenSurface() {
-    const RECT screen = virtualScreenRect();
-    HBITMAP& bitmap = screenBitmap();
+bool hasSize(HBITMAP bitmap, const RECT& area) {
     BITMAP info;
-    if (!bitmap || !GetObject(bitmap, sizeof info, &info) || info.bmWidth != screen.Width() || info.bmHeight != screen.Height()) {
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
-    }
-    composeInto(bitmap);
-    return bitmap;
+    return bitmap && GetObject(bitmap, sizeof info, &info) && info.bmWidth == area.Width() && info.bmHeight == area.Height();
 }
 
-namespace {
+// A picture the size of the screen for a screen DC to draw on; its pixels are all overwritten.
+HBITMAP takeScreenPicture(const RECT& screen) {
+    HBITMAP spare = nullptr;
+    {
+        SpareBuffers& pool = spares();
+        std::lock_guard lock(pool.mutex);
+        std::swap(spare, pool.picture);
+    }
+    if (hasSize(spare, screen)) return spare;
+    if (spare) DeleteObject(spare);
+    return CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
+}
 
-void composeInto(HBITMAP bitmap) {
-    const RECT screen = virtualScreenRect();
-    Canvas canvas;
-    canvas.origin = screen.TopLeft();
-    canvas.width = screen.Width();
-    canvas.height = screen.Height();
+void giveScreenPicture(HBITMAP picture) {
+    SpareBuffers& pool = spares();
+    std::unique_lock lock(pool.mutex);
+    std::swap(picture, pool.picture);
+    lock.unlock();
+    if (picture) DeleteObject(picture);
+}
+
+// Composes the windows and the screen DC's drawing within the canvas's own rectangle.
+void composeArea(Canvas& canvas) {
+    const RECT area = Bounds(canvas.origin.X, canvas.origin.Y, canvas.width, canvas.height);
     canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height),
                          0xFF000000u | colorRefToPixel(GetSysColor(COLOR_DESKTOP)));
     std::vector<Window*> tops;
@@ -227,32 +229,96 @@ void composeInto(HBITMAP bitmap) {
         std::lock_guard lock(Desktop::instance().mutex());
         tops = Desktop::instance().desktopWindow()->children;
     }
-    const gdi::Region all{screen};
+    const gdi::Region all{area};
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) composeTopLevel(*it, canvas, all);
     const Overlay& layer = overlay();
-    if (layer.area == screen && layer.pixels.size() == canvas.pixels.size())
-        for (std::size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] ^= layer.pixels[i];
+    const RECT screen = virtualScreenRect();
+    if (layer.area != screen || layer.pixels.size() != static_cast<std::size_t>(screen.Width()) * static_cast<std::size_t>(screen.Height()))
+        return;
+    const auto layerWidth = static_cast<std::size_t>(layer.area.Width());
+    for (int y = 0; y < canvas.height; ++y) {
+        const std::uint32_t* from = &layer.pixels[static_cast<std::size_t>(area.Top + y - layer.area.Top) * layerWidth +
+                                                  static_cast<std::size_t>(area.Left - layer.area.Left)];
+        std::uint32_t* to = canvas.at(area.Left, area.Top + y);
+        for (int x = 0; x < canvas.width; ++x) to[x] ^= from[x];
+    }
+}
 
+// Composes the whole screen into the bitmap; the composed pixels are handed to `composed` when
+// given.
+void composeInto(HBITMAP bitmap, std::vector<std::uint32_t>* composed = nullptr) {
+    const RECT screen = virtualScreenRect();
+    Canvas canvas;
+    canvas.origin = screen.TopLeft();
+    canvas.width = screen.Width();
+    canvas.height = screen.Height();
+    canvas.pixels = takePixelBuffer();
+    composeArea(canvas);
     gdi::SurfacePixels surface;
-    if (gdi::GetSurfacePixels(bitmap, &surface)) {
+    if (gdi::GetSurfacePixels(bitmap, &surface) && surface.bitsPerPixel == 32) {
         for (int y = 0; y < canvas.height && y < surface.height; ++y) {
             const int row = surface.topDown ? y : surface.height - 1 - y;
             auto* out = reinterpret_cast<std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride);
-            std::copy_n(&canvas.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width)],
-                        std::min(canvas.width, surface.width), out);
+            std::copy_n(canvas.at(screen.Left, screen.Top + y), std::min(canvas.width, surface.width), out);
         }
     }
+    if (composed) *composed = std::move(canvas.pixels);
+    else givePixelBuffer(std::move(canvas.pixels));
 }
 
 } // namespace
 
+HBITMAP beginScreenDrawing(std::vector<std::uint32_t>* before) {
+    const RECT screen = virtualScreenRect();
+    HBITMAP bitmap = takeScreenPicture(screen);
+    composeInto(bitmap, before);
+    return bitmap;
+}
+
+void endScreenDrawing(HBITMAP drawn, std::vector<std::uint32_t>&& before) {
+    const RECT screen = virtualScreenRect();
+    gdi::SurfacePixels surface;
+    const bool readable = gdi::GetSurfacePixels(drawn, &surface) && surface.bitsPerPixel == 32 &&
+                          surface.width == screen.Width() && surface.height == screen.Height() &&
+                          before.size() == static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height);
+    if (readable) {
+        Overlay& layer = overlay();
+        if (layer.area != screen || layer.pixels.size() != before.size()) {
+            layer.area = screen;
+            layer.pixels.assign(before.size(), 0);
+        }
+        const auto width = static_cast<std::size_t>(surface.width);
+        for (int y = 0; y < surface.height; ++y) {
+            const int row = surface.topDown ? y : surface.height - 1 - y;
+            const auto* after = reinterpret_cast<const std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride);
+            const std::size_t start = static_cast<std::size_t>(y) * width;
+            for (std::size_t x = 0; x < width; ++x) layer.pixels[start + x] ^= (before[start + x] ^ after[x]) & 0xFFFFFFu;
+        }
+    }
+    giveScreenPicture(drawn);
+    givePixelBuffer(std::move(before));
+}
+
+HBITMAP screenSurface() {
+    const RECT screen = virtualScreenRect();
+    HBITMAP& bitmap = screenBitmap();
+    if (!hasSize(bitmap, screen)) {
+        if (bitmap) DeleteObject(bitmap);
+        bitmap = CreateCompatibleBitmap(nullptr, screen.Width(), screen.Height());
+    }
+    composeInto(bitmap);
+    return bitmap;
+}
+
 COLORREF screenPixel(POINT point) {
     const RECT screen = virtualScreenRect();
     if (!screen.Contains(point)) return CLR_INVALID;
-    HBITMAP bitmap = screenSurface();
-    gdi::SurfacePixels surface;
-    if (!gdi::GetSurfacePixels(bitmap, &surface)) return CLR_INVALID;
-    const std::uint32_t px = pixelOf(surface, point.X - screen.Left, point.Y - screen.Top);
+    Canvas one;
+    one.origin = point;
+    one.width = 1;
+    one.height = 1;
+    composeArea(one);
+    const std::uint32_t px = one.pixels.front();
     return RGB(static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px));
 }
 

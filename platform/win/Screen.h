@@ -33,7 +33,7 @@ HBITMAP screenSurface();
 // what it changed stays on the screen, as the difference (exclusive or) from what lay beneath.
 // Drawing the same inverted outline again therefore takes it away.
 HBITMAP beginScreenDrawing(std::vector<std::uint32_t>* before);
-void endScreenDrawing(HBITMAP drawn, const std::vector<std::uint32_t>& before);
+void endScreenDrawing(HBITMAP drawn, std::vector<std::uint32_t>&& before);
 // One pixel of the composed screen as COLORREF (0x00BBGGRR); CLR_INVALID outside.
 COLORREF screenPixel(POINT point);
 // A top-level window and its children alone, as rows of 0xAARRGGBB pixels the size of its

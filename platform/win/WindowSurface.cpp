@@ -120,17 +120,24 @@ HDC acquireWindowDC(Window* window, bool wholeWindow, const RECT* clip, HRGN scr
 }
 
 void releaseWindowDC(HDC dc) {
-    const OpenDC open = openDC(dc);
-    if (open.window && !open.screen) backend().surfaceChanged(open.window);
-    bool known = false;
+    // Only the window's entry is read here: a screen DC's entry holds a picture of the screen.
+    Window* drawnOn = nullptr;
     {
         std::lock_guard lock(dcs().mutex);
-        known = dcs().open.erase(dc) > 0;
+        auto found = dcs().open.find(dc);
+        if (found != dcs().open.end() && !found->second.screen) drawnOn = found->second.window;
     }
-    if (!known) return;
+    if (drawnOn) backend().surfaceChanged(drawnOn);
+    std::map<HDC, OpenDC>::node_type entry;
+    {
+        std::lock_guard lock(dcs().mutex);
+        entry = dcs().open.extract(dc);
+    }
+    if (!entry) return;
     DeleteDC(dc);
-    if (open.screenPicture) endScreenDrawing(open.screenPicture, open.before);
-    if (open.extra) DeleteObject(open.extra);
+    OpenDC& closed = entry.mapped();
+    if (closed.screenPicture) endScreenDrawing(closed.screenPicture, std::move(closed.before));
+    if (closed.extra) DeleteObject(closed.extra);
 }
 
 Window* windowOfDC(HDC dc) {
