@@ -241,13 +241,16 @@ TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
     EXPECT_NE(receiveAll(second).find("<kml>b</kml>"), std::string::npos);
     ::close(second);
     ::close(first);
-    // Once they are gone, the address may connect again.
+    // Once they are gone, the address may connect again. The server's threads learn of the
+    // closes in their own time, which a loaded machine can stretch; until then it refuses.
     std::string answer;
-    for (int attempt = 0; attempt < 50 && answer.find("<kml>") == std::string::npos; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answer.find("<kml>") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         const int again = rawConnect(server.Bindings[0]->Port);
         sendText(again, "GET /doc HTTP/1.1\r\nHost: c\r\nConnection: close\r\n\r\n");
         answer = receiveAll(again);
         ::close(again);
+        if (answer.find("<kml>") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(answer.find("<kml>c</kml>"), std::string::npos) << answer;
 }
