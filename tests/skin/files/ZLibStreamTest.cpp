@@ -68,8 +68,7 @@ TEST(ZLibBuffers, RoundTripsThroughZlibInBothDirections) {
 
 TEST(ZLibBuffers, DamagedInputRaisesWithZlibsResultText) {
     const Bytes good = zlibCompress(text("a line of the options file"));
-    Bytes cut = good;
-    cut.pop_back();
+    const Bytes cut(good.begin(), good.end() - 1);
     Bytes badHeader = good;
     badHeader[0] = 0x79;  // not a multiple of 31 any more
     Bytes badCheck = good;
