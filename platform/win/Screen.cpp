@@ -4,6 +4,7 @@
 #include "platform/win/Screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -31,14 +32,21 @@ struct Canvas {
     }
 };
 
-std::uint32_t pixelOf(const gdi::SurfacePixels& surface, int x, int y) {
-    const int row = surface.topDown ? y : surface.height - 1 - y;
-    return reinterpret_cast<const std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride)[x];
-}
-
 gdi::Region regionOfHandle(HRGN handle) {
     auto object = std::dynamic_pointer_cast<gdi::RegionObj>(gdi::lookupObject(handle));
     return object ? object->rgn : gdi::Region();
+}
+
+// Copies the picture, its top-left pixel at `at` on the screen, into the canvas within `area`
+// (screen), row by row.
+void copyPicture(const gdi::SurfacePixels& picture, POINT at, const gdi::Region& area, Canvas& canvas) {
+    const gdi::Region covered = area & gdi::Region(Bounds(at.X, at.Y, picture.width, picture.height));
+    for (const TRect& r : covered.rects())
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            const int row = picture.topDown ? y - at.Y : picture.height - 1 - (y - at.Y);
+            const auto* from = reinterpret_cast<const std::uint32_t*>(picture.bits + static_cast<std::ptrdiff_t>(row) * picture.stride);
+            std::copy_n(from + (r.Left - at.X), r.Width(), canvas.at(r.Left, y));
+        }
 }
 
 // Copies a window and its children, back to front, into the canvas within `clip` (screen).
@@ -53,19 +61,8 @@ void composeTree(Window* window, Canvas& canvas, const gdi::Region& clip) {
     }
     if (area.empty()) return;
     gdi::SurfacePixels surface;
-    if (window->backingStore && gdi::GetSurfacePixels(window->backingStore, &surface) && surface.bitsPerPixel == 32) {
-        for (const TRect& r : area.rects()) {
-            for (int y = r.Top; y < r.Bottom; ++y) {
-                const int sy = y - bounds.Top;
-                if (sy < 0 || sy >= surface.height) continue;
-                for (int x = r.Left; x < r.Right; ++x) {
-                    const int sx = x - bounds.Left;
-                    if (sx < 0 || sx >= surface.width) continue;
-                    *canvas.at(x, y) = pixelOf(surface, sx, sy);
-                }
-            }
-        }
-    }
+    if (window->backingStore && gdi::GetSurfacePixels(window->backingStore, &surface) && surface.bitsPerPixel == 32)
+        copyPicture(surface, bounds.TopLeft(), area, canvas);
     const gdi::Region childClip = area & gdi::Region(clientRectOnScreen(window));
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) composeTree(*it, canvas, childClip);
 }
@@ -81,10 +78,7 @@ void composeOwn(Window* window, Canvas& canvas, const gdi::Region& clip) {
     if (!window->layeredPicture || !gdi::GetSurfacePixels(window->layeredPicture, &picture) || picture.bitsPerPixel != 32)
         return;
     const RECT bounds = windowRectOnScreen(window);
-    for (const TRect& r : (clip & gdi::Region(bounds)).rects())
-        for (int y = r.Top; y < r.Bottom && y - bounds.Top < picture.height; ++y)
-            for (int x = r.Left; x < r.Right && x - bounds.Left < picture.width; ++x)
-                *canvas.at(x, y) = pixelOf(picture, x - bounds.Left, y - bounds.Top);
+    copyPicture(picture, bounds.TopLeft(), clip & gdi::Region(bounds), canvas);
 }
 
 std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
@@ -153,7 +147,7 @@ HBITMAP& screenBitmap() {
 }
 
 // What was drawn on the screen DC, as exclusive-or values over the windows' composition (RGB,
-// one per screen pixel; empty while nothing was drawn).
+// one per screen pixel; empty while nothing drawn is on the screen).
 struct Overlay {
     RECT area;
     std::vector<std::uint32_t> pixels;
@@ -285,15 +279,28 @@ void endScreenDrawing(HBITMAP drawn, std::vector<std::uint32_t>&& before) {
         Overlay& layer = overlay();
         if (layer.area != screen || layer.pixels.size() != before.size()) {
             layer.area = screen;
-            layer.pixels.assign(before.size(), 0);
+            layer.pixels.clear();
         }
+        // The overlay exists only while something drawn is on the screen: a screen DC that only
+        // read, or drawing that took itself away again, leaves none to compose.
         const auto width = static_cast<std::size_t>(surface.width);
+        bool anyLeft = false;
         for (int y = 0; y < surface.height; ++y) {
             const int row = surface.topDown ? y : surface.height - 1 - y;
             const auto* after = reinterpret_cast<const std::uint32_t*>(surface.bits + static_cast<std::ptrdiff_t>(row) * surface.stride);
-            const std::size_t start = static_cast<std::size_t>(y) * width;
-            for (std::size_t x = 0; x < width; ++x) layer.pixels[start + x] ^= (before[start + x] ^ after[x]) & 0xFFFFFFu;
+            const std::uint32_t* was = &before[static_cast<std::size_t>(y) * width];
+            const bool rowChanged = std::memcmp(was, after, width * sizeof(std::uint32_t)) != 0;
+            if (rowChanged && layer.pixels.empty()) layer.pixels.assign(before.size(), 0);
+            if (layer.pixels.empty()) continue;
+            std::uint32_t* kept = &layer.pixels[static_cast<std::size_t>(y) * width];
+            std::uint32_t left = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                if (rowChanged) kept[x] ^= (was[x] ^ after[x]) & 0xFFFFFFu;
+                left |= kept[x];
+            }
+            anyLeft = anyLeft || left != 0;
         }
+        if (!anyLeft) layer.pixels.clear();
     }
     giveScreenPicture(drawn);
     givePixelBuffer(std::move(before));
