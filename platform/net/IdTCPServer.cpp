@@ -55,6 +55,8 @@ struct TIdTCPServer::Served {
     ServerConnection connection;
     TIdContext context;
     std::unique_ptr<ConnectionThread, ThreadDeleter> thread;
+    // Set when the connection has ended and OnDisconnect is about to run.
+    std::atomic<bool> ending{false};
     // Set once OnDisconnect has returned; the slot then counts as free.
     std::atomic<bool> finished{false};
 };
@@ -100,7 +102,11 @@ void TIdTCPServer::start() {
 }
 
 void TIdTCPServer::stop() {
-    state_->stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_->stopping = true;
+    }
+    slotFreed_.notify_all();
     state_->waker.wake();
     state_->acceptThread.join();
     state_->listeners.clear();
@@ -153,7 +159,7 @@ void TIdTCPServer::acceptLoop() {
         idnet::Socket socket = listener.socket.accept(nullptr);
         if (!socket.valid()) continue;
         // A peer beyond the limit is closed at once, before any event sees it.
-        if (MaxConnections > 0 && ContextCount() >= MaxConnections) continue;
+        if (MaxConnections > 0 && !waitForFreeSlot()) continue;
         auto served = std::make_unique<Served>();
         served->connection.OpenSocket(std::move(socket));
         Served* raw = served.get();
@@ -162,6 +168,20 @@ void TIdTCPServer::acceptLoop() {
         served_.push_back(std::move(served));
         raw->thread->Start();
     }
+}
+
+bool TIdTCPServer::waitForFreeSlot() {
+    auto count = [this](bool withEnding) {
+        int held = 0;
+        for (const auto& served : served_) held += served->finished || (!withEnding && served->ending) ? 0 : 1;
+        return held;
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Waits only while some connection that holds a slot has ended: its slot comes free.
+    slotFreed_.wait(lock, [&] {
+        return state_->stopping || count(true) < MaxConnections || count(false) >= MaxConnections;
+    });
+    return !state_->stopping && count(true) < MaxConnections;
 }
 
 void TIdTCPServer::serve(Served* served) {
@@ -179,10 +199,15 @@ void TIdTCPServer::serve(Served* served) {
         report(wrapped);
     }
     served->connection.IOHandler->Close();
+    served->ending = true;
     try {
         if (OnDisconnect) OnDisconnect(context);
     } catch (Exception& error) {
         report(error);
     }
-    served->finished = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        served->finished = true;
+    }
+    slotFreed_.notify_all();
 }

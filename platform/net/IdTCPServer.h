@@ -13,6 +13,7 @@
 #include "platform/net/IdTCPConnection.h"
 #include "platform/rtl/Classes.h"
 
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -36,7 +37,9 @@ public:
     // A binding's Port 0 means DefaultPort; after activation each Port holds the bound port.
     TIdSocketHandles Bindings;
     TIdPort DefaultPort = 0;
-    // 0: no limit. A peer beyond the limit is accepted and closed at once.
+    // 0: no limit. A peer beyond the limit is accepted and closed at once; but while a connection
+    // that ended is still in its OnDisconnect (which may already tell that a slot is free), a
+    // new peer waits for that slot instead.
     int MaxConnections = 0;
     int ListenQueue = 15;
 
@@ -59,9 +62,11 @@ private:
     void acceptLoop();
     void serve(Served* served);
     void reapFinished();
+    bool waitForFreeSlot();
 
     bool active_ = false;
     std::unique_ptr<idnet::TcpServerState> state_;
     mutable std::mutex mutex_;
+    std::condition_variable slotFreed_;
     std::list<std::unique_ptr<Served>> served_;
 };

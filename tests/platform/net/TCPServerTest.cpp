@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -128,6 +131,52 @@ TEST_F(LineServer, MaxConnectionsClosesTheExtraPeerAtOnce) {
     ::close(third);
     server.SetActive(false);
     EXPECT_EQ(log.snapshot().back().rfind("disconnect", 0), 0u);
+}
+
+TEST_F(LineServer, APeerArrivingWhileTheLastOneIsInOnDisconnectTakesItsSlot) {
+    // OnDisconnect is held open, as a handler that tells that the server listens again may
+    // still be running when a peer reconnects.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    server.OnDisconnect = [&](TIdContext*) {
+        log.add("disconnect");
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [&] { return open; });
+    };
+    auto openGate = [&] {
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            open = true;
+        }
+        opened.notify_all();
+    };
+    struct OpensOnExit {
+        std::function<void()> openGate;
+        ~OpensOnExit() { openGate(); }
+    } guard{openGate};
+
+    server.MaxConnections = 1;
+    server.SetActive(true);
+    int first = rawConnect(port());
+    sendText(first, "hello\r\n");
+    ASSERT_TRUE(log.awaitCount(2));
+    ::close(first);
+    ASSERT_TRUE(log.awaitCount(3));
+    EXPECT_EQ(log.snapshot()[2], "disconnect");
+
+    int second = rawConnect(port());
+    ASSERT_GE(second, 0);
+    sendText(second, "waited\r\n");
+    // Not turned away: nothing arrives on it, not even its end, while the slot is still held.
+    pollfd polled{second, POLLIN, 0};
+    EXPECT_EQ(::poll(&polled, 1, 300), 0);
+    openGate();
+    ASSERT_TRUE(log.awaitCount(5));
+    EXPECT_EQ(log.snapshot()[3], "connect 127.0.0.1");
+    EXPECT_EQ(log.snapshot()[4], "line waited");
+    ::close(second);
+    server.SetActive(false);
 }
 
 TEST_F(LineServer, DeactivationEndsServedConnections) {
