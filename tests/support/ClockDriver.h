@@ -41,8 +41,10 @@ private:
 inline void sampleEachSleep(rtl::VirtualClock& clock, rtl::Ticks step, const std::function<void()>& sample,
                             const std::function<void()>& action) {
     std::atomic<bool> done{false};
+    // Counted before the helper starts: the action may begin its first sleep before the helper
+    // runs, and a helper counting from there would wait for a sleep that never comes.
+    std::uint64_t next = clock.waitsBegun() + 1;
     std::thread helper([&] {
-        std::uint64_t next = clock.waitsBegun() + 1;
         while (!done) {
             if (!clock.awaitWaitsBegun(next, 50)) continue;
             sample();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
@@ -15,6 +13,7 @@
 #include "skin/forms/vSkinProvider.h"
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/controls/CheckControlsFixture.h"
+#include "tests/support/ClockDriver.h"
 
 namespace checkskin {
 namespace {
@@ -60,21 +59,9 @@ TEST_F(VclUtilsAnimTest, ShowFormRaisesTheOverlayInElevenSteps) {
 
     // Each step sleeps 12 ms on the virtual clock: a helper samples the screen while the step
     // sleeps and then moves the clock on.
-    std::atomic<bool> done{false};
     std::vector<int> reds;
-    std::thread helper([&] {
-        rtl::VirtualClock& clock = time.clock();
-        std::uint64_t next = clock.waitsBegun() + 1;
-        while (!done) {
-            if (!clock.awaitWaitsBegun(next, 50)) continue;
-            reds.push_back(GetRValue(testing_support::screenPixel(probe)));
-            ++next;
-            clock.advance(12);
-        }
-    });
-    AnimShowForm(provider, 120, 255, atFading);
-    done = true;
-    helper.join();
+    testing_support::sampleEachSleep(time.clock(), 12, [&] { reds.push_back(GetRValue(testing_support::screenPixel(probe))); },
+                                     [&] { AnimShowForm(provider, 120, 255, atFading); });
 
     // n = 120 div 12 = 10; the opacity rises by 255 / 10 = 25.5 a step, capped at 255, rounded
     // half to even: 26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255.
@@ -168,21 +155,10 @@ TEST_F(VclUtilsAnimTest, ShowControlBlendsFromTheOldScreenInItsOutputWindow) {
     SendMessage(box->Handle(), WM_SETREDRAW, 0, 0);
     box->SetChecked(true);
     ASSERT_EQ(testing_support::screenPixel(POINT{18, 20}) & 0xFFFFFFu, 0x00903020u);
-    std::atomic<bool> done{false};
     std::vector<COLORREF> seen;
-    std::thread helper([&] {
-        rtl::VirtualClock& clock = time.clock();
-        std::uint64_t next = clock.waitsBegun() + 1;
-        while (!done) {
-            if (!clock.awaitWaitsBegun(next, 50)) continue;
-            seen.push_back(testing_support::windowPixel(ow->Handle(), POINT{8, 10}) & 0xFFFFFFu);
-            ++next;
-            clock.advance(12);
-        }
-    });
-    AnimShowControl(box, 36, 255, atFading);
-    done = true;
-    helper.join();
+    testing_support::sampleEachSleep(
+        time.clock(), 12, [&] { seen.push_back(testing_support::windowPixel(ow->Handle(), POINT{8, 10}) & 0xFFFFFFu); },
+        [&] { AnimShowControl(box, 36, 255, atFading); });
     // n = 36 div 12 = 3; the old screen's weight falls 255, 170, 85, 0 (255 div 3 = 85), a wait
     // after each step but the last. Only green differs: BOXUNCHECKED frame 0 has 0x30 = 48,
     // BOXCHECKED frame 0 has 0x60 = 96; per step (48 x w + 96 x (256 - w)) div 256:

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "platform/win/Screen.h"
 #include "skin/engine/vVclUtils.h"
 #include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/support/ClockDriver.h"
 
 namespace {
 
@@ -49,21 +48,8 @@ protected:
     }
     // Samples `probe` on the screen each time the animation sleeps, then moves the clock on.
     std::vector<COLORREF> sampleWhile(POINT probe, const std::function<void()>& animation) {
-        std::atomic<bool> done{false};
         std::vector<COLORREF> samples;
-        std::thread helper([&] {
-            rtl::VirtualClock& clock = time.clock();
-            std::uint64_t next = clock.waitsBegun() + 1;
-            while (!done) {
-                if (!clock.awaitWaitsBegun(next, 50)) continue;
-                samples.push_back(screenPixel(probe));
-                ++next;
-                clock.advance(12);
-            }
-        });
-        animation();
-        done = true;
-        helper.join();
+        testing_support::sampleEachSleep(time.clock(), 12, [&] { samples.push_back(screenPixel(probe)); }, animation);
         return samples;
     }
 };
