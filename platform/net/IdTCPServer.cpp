@@ -126,9 +126,13 @@ void TIdTCPServer::stop() {
 
 int TIdTCPServer::ContextCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    int count = 0;
-    for (const auto& served : served_) count += served->finished ? 0 : 1;
-    return count;
+    return slotsHeld(true);
+}
+
+int TIdTCPServer::slotsHeld(bool countEnding) const {
+    int held = 0;
+    for (const auto& served : served_) held += served->finished || (!countEnding && served->ending) ? 0 : 1;
+    return held;
 }
 
 void TIdTCPServer::reapFinished() {
@@ -171,17 +175,12 @@ void TIdTCPServer::acceptLoop() {
 }
 
 bool TIdTCPServer::waitForFreeSlot() {
-    auto count = [this](bool withEnding) {
-        int held = 0;
-        for (const auto& served : served_) held += served->finished || (!withEnding && served->ending) ? 0 : 1;
-        return held;
-    };
     std::unique_lock<std::mutex> lock(mutex_);
     // Waits only while some connection that holds a slot has ended: its slot comes free.
     slotFreed_.wait(lock, [&] {
-        return state_->stopping || count(true) < MaxConnections || count(false) >= MaxConnections;
+        return state_->stopping || slotsHeld(true) < MaxConnections || slotsHeld(false) >= MaxConnections;
     });
-    return !state_->stopping && count(true) < MaxConnections;
+    return !state_->stopping && slotsHeld(true) < MaxConnections;
 }
 
 void TIdTCPServer::serve(Served* served) {

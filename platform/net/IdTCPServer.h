@@ -63,6 +63,9 @@ private:
     void serve(Served* served);
     void reapFinished();
     bool waitForFreeSlot();
+    // Slots of connections not yet finished; with countEnding false, without those whose
+    // connection has ended and whose OnDisconnect runs. Called with mutex_ held.
+    int slotsHeld(bool countEnding) const;
 
     bool active_ = false;
     std::unique_ptr<idnet::TcpServerState> state_;
