@@ -1,0 +1,188 @@
+#pragma once
+// The station on a private X server, as an operator meets it, with a window manager (openbox) or
+// without one: the program runs as it is shipped; xdotool clicks and types into its windows, the
+// screen's pixels and the program's HTTP document tell what it shows.
+
+#include "tests/support/X11Screen.h"
+#include "tests/program/ProgramLayout.h"
+#include "tests/program/ProgramSupport.h"
+#include "tests/program/XDisplay.h"
+
+#include "tests/support/DesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace program_test {
+
+// Polls what another process does until `done` holds; false after `seconds`.
+inline bool eventually(const std::function<bool()>& done, int seconds = 30) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Another program on the display: xmessage, until the end of the test.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& displayName) {
+        const std::string display = "DISPLAY=" + displayName;
+        char* environment[] = {const_cast<char*>(display.c_str()), nullptr};
+        const char* argv[] = {"/usr/bin/xmessage", "-geometry", "+40+40", "Another program", nullptr};
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environment) != 0)
+            pid_ = 0;
+    }
+    ~OtherProgram() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+
+// The station's desktop: with a window manager (openbox) or without one.
+class StationDesktop : public testing_support::DesktopFixture {
+protected:
+    virtual bool withWindowManager() const = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(XDisplay::available())
+            << "Xvfb or xdotool is not installed: the project's dependency list carries both";
+        layout = programLayout();
+        ASSERT_TRUE(display.start()) << "the private X server did not start";
+        if (withWindowManager()) {
+            ASSERT_TRUE(display.startWindowManager()) << "openbox is in the project's dependency list";
+        }
+        screen = std::make_unique<testing_support::X11Screen>(display.name());
+    }
+    void TearDown() override {
+        if (program) {
+            EXPECT_TRUE(program->running()) << "the station lives on";
+            EXPECT_EQ(program->stopWith(SIGTERM, readyWithinMs), 0);
+            std::ifstream log(folder.file("stderr.txt"));
+            std::stringstream errors;
+            errors << log.rdbuf();
+            EXPECT_EQ(errors.str().find("X Error"), std::string::npos) << errors.str();
+            EXPECT_EQ(errors.str().find("X protocol error"), std::string::npos) << errors.str();
+        }
+        program.reset();
+        DesktopFixture::TearDown();
+    }
+
+    // The station in UDP mode, forwarding to `destination`, with `moreSql` in its params.db.
+    void startStation(const std::string& moreSql) {
+        inputPort = nettest::closedPort();
+        settings_test::runSqliteTool(
+            folder.file("params.db"),
+            settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
+                "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
+                ",'UDP_CONFIG');\n" + "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+                std::to_string(destination.port()) + ",1,'local',0);\n" + moreSql);
+        program = std::make_unique<Program>(folder);
+        program->start(display.name(), folder.file("stderr.txt"));
+        mainWindow = display.waitForWindow(mainCaption);
+        ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
+    }
+    static std::string httpOn(std::uint16_t port) {
+        return "INSERT INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
+               "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+               std::to_string(port) + ",'HTTP_CONFIG');\n";
+    }
+
+    void click(const std::string& window, TPoint point) {
+        ASSERT_TRUE(display.click(window, point.X, point.Y));
+    }
+    // The settings dialog, opened by the Configuration button; "" when none shows. A click that
+    // comes while the window is still coming back from its icon is given again, as a person would.
+    std::string openSettings() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            display.click(mainWindow, layout.configuration.X, layout.configuration.Y);
+            if (eventually([&] { return display.shows(settingsCaption); }, 6))
+                return display.waitForWindow(settingsCaption);
+        }
+        return "";
+    }
+    void closeSettings() {
+        ASSERT_TRUE(display.key("Escape"));
+        ASSERT_TRUE(display.waitUntilGone(settingsCaption));
+    }
+
+    // Where the display shows the window: its left, top, width and height.
+    std::optional<TRect> placeOf(const std::string& window) {
+        const std::string geometry = display.output("xdotool getwindowgeometry " + window);
+        const std::size_t position = geometry.find("Position: ");
+        const std::size_t size = geometry.find("Geometry: ");
+        int left = 0, top = 0, width = 0, height = 0;
+        if (position == std::string::npos || size == std::string::npos ||
+            std::sscanf(geometry.c_str() + position, "Position: %d,%d", &left, &top) != 2 ||
+            std::sscanf(geometry.c_str() + size, "Geometry: %dx%d", &width, &height) != 2)
+            return std::nullopt;
+        return Bounds(left, top, width, height);
+    }
+    COLORREF pixelOf(const std::string& window, TPoint point) {
+        const std::optional<TRect> place = placeOf(window);
+        return place ? screen->pixel(POINT{place->Left + point.X, place->Top + point.Y}) : CLR_INVALID;
+    }
+
+    // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
+    std::optional<std::uint64_t> vdmCount(std::uint16_t port) {
+        FILE* pipe = ::popen(("curl -s -m 5 http://127.0.0.1:" + std::to_string(port) + "/").c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        std::string document;
+        char chunk[4096];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            document += chunk;
+        ::pclose(pipe);
+        const std::string counter = "<InputStatistics vdm='";
+        const std::size_t at = document.find(counter);
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::strtoull(document.c_str() + at + counter.size(), nullptr, 10);
+    }
+
+    static constexpr const char* mainCaption = "AIS Quaymor 1.5.1";
+    static constexpr const char* settingsCaption = "AIS Quaymor Configuration";
+    // Message boxes carry the application's title.
+    static constexpr const char* messageCaption = "AIS Quaymor 1.4";
+
+    Layout layout;
+    XDisplay display;
+    std::unique_ptr<testing_support::X11Screen> screen;
+    settings_test::TemporaryFolder folder;
+    UdpSocket destination;
+    std::uint16_t inputPort = 0;
+    std::unique_ptr<Program> program;
+    std::string mainWindow;
+};
+
+class StationOnADesktop : public StationDesktop, public ::testing::WithParamInterface<bool> {
+protected:
+    bool withWindowManager() const override { return GetParam(); }
+};
+
+} // namespace program_test
