@@ -84,7 +84,10 @@ LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParamOfCommand) {
         return 0;
     }
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+    case SC_MAXIMIZE:
+        // What the greyed item of the system menu would do: nothing.
+        if (canMaximize(window)) ShowWindow(hwnd, SW_MAXIMIZE);
+        return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_CLOSE:
         if (!(window->windowClass->style & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
@@ -141,7 +144,8 @@ LRESULT onNonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam) {
     case HTMINBUTTON:
     case HTMAXBUTTON:
     case HTHELP:
-        trackCaptionButton(window, static_cast<LRESULT>(hit));
+        // A greyed button takes no press.
+        if (captionButtonEnabled(window, static_cast<LRESULT>(hit))) trackCaptionButton(window, static_cast<LRESULT>(hit));
         return 0;
     case HTMENU:
     case HTSYSMENU:
@@ -305,7 +309,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // A minimised window comes back whether or not it could be maximised.
         if (wParam == HTCAPTION && (window->style & WS_MINIMIZE))
             SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
-        else if (wParam == HTCAPTION && (window->style & WS_MAXIMIZEBOX))
+        else if (wParam == HTCAPTION && canMaximize(window))
             SendMessage(hwnd, WM_SYSCOMMAND, (window->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         else if (wParam == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);

@@ -267,6 +267,19 @@ void runMoveSizeLoop(Window* window, WPARAM command, LRESULT hitCode, POINT star
     if (IsWindow(hwnd)) SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
+bool canMaximize(const Window* window) { return (window->style & WS_MAXIMIZEBOX) != 0; }
+
+// A box that the style leaves out shows beside the other one, greyed; a minimised or maximised
+// window can always be restored from it.
+bool captionButtonEnabled(const Window* window, LRESULT hitCode) {
+    switch (hitCode) {
+    case HTCLOSE: return !(window->windowClass->style & CS_NOCLOSE);
+    case HTMAXBUTTON: return canMaximize(window) || (window->style & WS_MAXIMIZE);
+    case HTMINBUTTON: return (window->style & (WS_MINIMIZEBOX | WS_MINIMIZE)) != 0;
+    default: return true;
+    }
+}
+
 // A caption button acts when the button is released over it.
 void trackCaptionButton(Window* window, LRESULT hitCode) {
     const HWND hwnd = window->handle;

@@ -235,6 +235,10 @@ NonClientLayout layoutOf(const Window* window);  // in screen coordinates
 // The height of the window's menu bar for a window rectangle (0 without a menu bar).
 int menuBarHeightOf(const Window* window, const RECT& windowRect);
 void trackCaptionButton(Window* window, LRESULT hitCode);
+// Whether the caption button of `hitCode` acts; a button that does not is drawn greyed.
+bool captionButtonEnabled(const Window* window, LRESULT hitCode);
+// Whether the window may be maximised by its caption, its system menu or the window manager.
+bool canMaximize(const Window* window);
 // Whether a point relative to the window's top-left corner lies inside its window region.
 bool windowRegionContains(const Window* window, POINT windowRelative);
 // Runs the move or size loop of DefWindowProc; `hitCode` chooses the edges.

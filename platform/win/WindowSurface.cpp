@@ -245,20 +245,17 @@ void drawCaption(Window* window, HDC dc, const NonClientLayout& layout, bool act
     DrawText(dc, window->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
     SelectObject(dc, oldFont);
     DeleteObject(font);
-    auto button = [&](const RECT& cell, UINT kind) {
+    auto button = [&](const RECT& cell, UINT kind, LRESULT hitCode) {
         if (cell.IsEmpty()) return;
         // Classic buttons sit inside their cell with a margin of two pixels.
         RECT face = Rect(cell.Left + 2, cell.Top + 2, cell.Right - 2, cell.Bottom - 2);
-        UINT state = kind;
-        if (kind == DFCS_CAPTIONCLOSE && (window->windowClass->style & CS_NOCLOSE)) state |= DFCS_INACTIVE;
-        if (kind == DFCS_CAPTIONMAX && !(window->style & WS_MAXIMIZEBOX)) state |= DFCS_INACTIVE;
-        if (kind == DFCS_CAPTIONMIN && !(window->style & WS_MINIMIZEBOX)) state |= DFCS_INACTIVE;
+        const UINT state = kind | (captionButtonEnabled(window, hitCode) ? 0 : DFCS_INACTIVE);
         DrawFrameControl(dc, &face, DFC_CAPTION, state);
     };
-    button(layout.closeButton, DFCS_CAPTIONCLOSE);
-    button(layout.maxButton, (window->style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
-    button(layout.minButton, (window->style & WS_MINIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN);
-    button(layout.helpButton, DFCS_CAPTIONHELP);
+    button(layout.closeButton, DFCS_CAPTIONCLOSE, HTCLOSE);
+    button(layout.maxButton, (window->style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX, HTMAXBUTTON);
+    button(layout.minButton, (window->style & WS_MINIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN, HTMINBUTTON);
+    button(layout.helpButton, DFCS_CAPTIONHELP, HTHELP);
 }
 
 } // namespace

@@ -165,7 +165,12 @@ bool PrivateCompositor::start(const std::string& serverName) {
     return ready;
 }
 
-PrivateCompositor::~PrivateCompositor() { stopClient(pid_); }
+void PrivateCompositor::stop() {
+    stopClient(pid_);
+    pid_ = 0;
+}
+
+PrivateCompositor::~PrivateCompositor() { stop(); }
 
 void X11Fixture::runWindowManager() {
     ASSERT_TRUE(PrivateWindowManager::installed())
@@ -178,6 +183,8 @@ void X11Fixture::runCompositor() {
         << "xcompmgr is not installed: these tests need the Debian package xcompmgr";
     ASSERT_TRUE(compositor_.start(serverName())) << "the compositor did not take the display over";
 }
+
+void X11Fixture::stopCompositor() { compositor_.stop(); }
 
 void X11Fixture::SetUp() {
     // The scripts install Xvfb (Debian package xvfb): a missing server is a failure, not a pass.

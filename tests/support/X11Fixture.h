@@ -56,6 +56,8 @@ public:
     static bool installed();
     // Runs until the compositor has announced itself (_NET_WM_CM_S0 has an owner).
     bool start(const std::string& serverName);
+    // Ends it, as when a person stops it; it may be started again.
+    void stop();
     ~PrivateCompositor();
 
 private:
@@ -76,6 +78,8 @@ protected:
     void runWindowManager();
     // Runs a compositing manager on the server for the rest of the test; a missing one fails it.
     void runCompositor();
+    // Ends the compositing manager that runCompositor started.
+    void stopCompositor();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
     // Runs the message loop until `done` holds; a watchdog wakes the loop after half a minute of

@@ -12,6 +12,7 @@
 #include "tests/support/X11Fixture.h"
 
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -71,6 +72,44 @@ COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) con
         shown = pixel(point);
     }
     return shown;
+}
+
+void X11Screen::requestState(unsigned long xwindow, bool add, const std::string& first, const std::string& second) const {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xwindow;
+    request.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = add ? 1 : 0;
+    request.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, first.c_str(), False));
+    request.xclient.data.l[2] = second.empty() ? 0 : static_cast<long>(XInternAtom(display_, second.c_str(), False));
+    request.xclient.data.l[3] = 2;  // from a pager: the user's own wish
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XSync(display_, False);
+}
+
+std::vector<std::string> X11Screen::atomsOf(unsigned long xwindow, const std::string& name) const {
+    win::ErrorsIgnored ignored(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> names;
+    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 256, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) != Success)
+        return names;
+    if (data && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char* atomName = XGetAtomName(display_, atoms[i]);
+            if (atomName) names.emplace_back(atomName);
+            if (atomName) XFree(atomName);
+        }
+    }
+    if (data) XFree(data);
+    return names;
 }
 
 void X11Screen::showBackdrop(RECT area, COLORREF colour) {

@@ -8,6 +8,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 #include "tests/support/MessageSpy.h"
+#include "tests/support/ScreenCapture.h"
 
 using namespace testing_support;
 
@@ -236,6 +237,89 @@ TEST_F(NonClient, MaximiseUsesTheWorkAreaAndRestoreReturnsToTheNormalRectangle) 
     WINDOWPLACEMENT placement;
     GetWindowPlacement(hwnd, &placement);
     EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+}
+
+// A click as a person makes it: the release comes while whatever loop the press started runs.
+void clickThroughLoops(POINT point) {
+    bool released = false;
+    win::ScopedModalIdleHandler script([&] {
+        if (released) return false;
+        released = true;
+        win::injectMouseButton(win::MouseButton::Left, false, point);
+        return true;
+    });
+    InputInjector input;
+    input.press(point);
+    if (!released) input.release(point);
+}
+
+// Counts the pixels of a rectangle of the composed screen that have `color`.
+int pixelsOf(const RECT& area, COLORREF color) {
+    int count = 0;
+    for (COLORREF pixel : captureScreen(area)) count += pixel == color;
+    return count;
+}
+
+// A window that cannot be sized, as a single border with a minimise box and no maximise box
+// makes it (the station's main window): the maximise box shows beside the minimise box, greyed,
+// and neither it, a double click on the caption nor the system command maximises the window.
+// Geometry by the classic metrics: a 3-pixel dialog frame, a 19-pixel caption whose last row is
+// a line, and 18-pixel caption buttons from the right (close, maximise, minimise), each face 2
+// pixels inside its cell with a 2-pixel raised edge; a glyph is drawn in the button text colour,
+// or greyed as the 3-D shadow colour embossed on the highlight.
+TEST_F(NonClient, AWindowWithoutSizingBorderOrMaximiseBoxIsNeverMaximised) {
+    const RECT placed = Rect(100, 100, 400, 300);
+    HWND hwnd = spyClass.create(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, placed);
+    pumpMessages();
+    const int row = 103 + 19 / 2;
+    const POINT maxButton{370, row}, minButton{352, row}, caption{200, row};
+    // Glyph areas: the cells [361, 379) and [343, 361), 103 to 121 high, less 4 pixels a side.
+    const RECT maxGlyph = Rect(365, 107, 375, 117), minGlyph = Rect(347, 107, 357, 117);
+    EXPECT_EQ(pixelsOf(maxGlyph, GetSysColor(COLOR_BTNTEXT)), 0) << "the maximise glyph is greyed";
+    EXPECT_GT(pixelsOf(maxGlyph, GetSysColor(COLOR_3DSHADOW)), 0) << "the maximise glyph shows";
+    EXPECT_GT(pixelsOf(minGlyph, GetSysColor(COLOR_BTNTEXT)), 0) << "the minimise glyph is not greyed";
+
+    auto expectPlaced = [&](const char* what) {
+        RECT where{};
+        GetWindowRect(hwnd, &where);
+        EXPECT_EQ(where, placed) << what;
+        EXPECT_FALSE(IsZoomed(hwnd)) << what;
+    };
+    log.clear();
+    clickThroughLoops(maxButton);
+    expectPlaced("after a click on the maximise button");
+    EXPECT_EQ(log.count(WM_SYSCOMMAND, hwnd), 0) << "a greyed button gives no command";
+    clickThroughLoops(caption);
+    clickThroughLoops(caption);
+    EXPECT_GE(log.count(WM_NCLBUTTONDBLCLK, hwnd), 1);
+    expectPlaced("after a double click on the caption");
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    expectPlaced("after SC_MAXIMIZE");
+    EXPECT_EQ(pixelsOf(maxGlyph, GetSysColor(COLOR_BTNTEXT)), 0) << "still greyed";
+
+    // The minimise box works, and the window comes back from it as it was.
+    clickThroughLoops(minButton);
+    EXPECT_TRUE(IsIconic(hwnd));
+    ShowWindow(hwnd, SW_RESTORE);
+    expectPlaced("restored");
+}
+
+// The same clicks maximise and restore a window with a sizing border and a maximise box.
+TEST_F(NonClient, TheMaximiseButtonAndACaptionDoubleClickMaximiseAndRestoreASizeableWindow) {
+    HWND hwnd = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(100, 100, 400, 300));
+    pumpMessages();
+    // A 4-pixel sizing frame: the maximise cell is [360, 378), the caption 104 to 123 high.
+    clickThroughLoops(POINT{369, 113});
+    EXPECT_TRUE(IsZoomed(hwnd));
+    RECT where{};
+    GetWindowRect(hwnd, &where);
+    // Maximised, the frame lies beyond the screen: the caption starts at the top, 0 to 19.
+    const POINT caption{200, 9};
+    clickThroughLoops(caption);
+    clickThroughLoops(caption);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    GetWindowRect(hwnd, &where);
+    EXPECT_EQ(where, Rect(100, 100, 400, 300));
 }
 
 } // namespace

@@ -42,6 +42,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
@@ -144,6 +145,27 @@ constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
 constexpr int iconifiedEvent = LASTEvent + 3;
 constexpr int deiconifiedEvent = LASTEvent + 4;
+// A compositing manager came or went; the window manager changed a window's _NET_WM_STATE.
+constexpr int compositorChangedEvent = LASTEvent + 5;
+constexpr int managerStateEvent = LASTEvent + 6;
+
+// _MOTIF_WM_HINTS: which of its fields count, and the window manager's functions on a window.
+constexpr long motifFunctionsField = 1;
+constexpr long motifDecorationsField = 2;
+constexpr long motifResize = 2;
+constexpr long motifMove = 4;
+constexpr long motifMinimize = 8;
+constexpr long motifMaximize = 16;
+constexpr long motifClose = 32;
+
+// What the window manager is told a framed window allows: a size that cannot change (0 when it
+// can), and its functions of _MOTIF_WM_HINTS.
+struct FrameLimits {
+    int fixedWidth = -1;
+    int fixedHeight = -1;
+    long functions = -1;
+    bool maximizes() const { return (functions & motifMaximize) != 0; }
+};
 
 // The states of WM_STATE that the window managers of the display set (ICCCM).
 constexpr long normalState = 1;
@@ -175,6 +197,7 @@ struct Shown {
     unsigned long iconifySerial = 0;
     bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
     bool startsIconic = false;    // its hints ask to be mapped as an icon
+    FrameLimits limits;           // as last told to the window manager
 };
 
 // One X event reduced to what the window manager needs, taken out under the lock and handled
@@ -228,6 +251,9 @@ public:
         windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
         windowTypeNormal_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
         windowTypeDialog_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        netWmState_ = XInternAtom(display_, "_NET_WM_STATE", False);
+        netWmStateMaximizedVert_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        netWmStateMaximizedHorz_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
         keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
@@ -238,6 +264,13 @@ public:
         windowOpacity_ = XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False);
         const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screen_);
         compositorSelection_ = XInternAtom(display_, compositorSelection.c_str(), False);
+        // A compositor that comes or goes is told by its selection changing hands.
+        int fixesErrorBase = 0;
+        hasFixes_ = XFixesQueryExtension(display_, &fixesEventBase_, &fixesErrorBase);
+        if (hasFixes_)
+            XFixesSelectSelectionInput(display_, root_, compositorSelection_,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
         // The visual a compositor blends by its alpha: 32 bits, the colour in the low 24.
         XVisualInfo argb{};
         if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb) && argb.red_mask == 0xFF0000 &&
@@ -328,6 +361,8 @@ public:
         const bool deiconify = shown.iconic;
         shown.iconic = false;
         const RECT rect = window->windowRect;
+        // Before the move: the window manager holds a window to the size its hints allow.
+        tellFrameLimits(window, shown);
         if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
             shown.configureSerial = NextRequest(display_);
             XMoveResizeWindow(display_, shown.xwindow, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
@@ -465,8 +500,27 @@ private:
     }
 
     // Whether a compositing manager blends the display's windows: it owns the selection that the
-    // window manager specification gives it. Asked when a layered window gets its X window.
+    // window manager specification gives it. Asked when a layered window gets its X window, and
+    // again whenever that selection changes hands.
     bool compositing() { return argbVisual_ && XGetSelectionOwner(display_, compositorSelection_) != 0; }
+
+    // A layered window's visual and shape follow from whether a compositor blends it: when one
+    // comes or goes, the layered windows made for the other case are made again (a visual cannot
+    // change), so that they blend again, or are cut to their opaque pixels instead of showing
+    // their transparent ones black.
+    void followCompositor() {
+        std::vector<HWND> stale;
+        {
+            std::lock_guard lock(mutex_);
+            const bool now = compositing();
+            for (const auto& [hwnd, shown] : shown_)
+                if (shown.layered && shown.argb != now) stale.push_back(hwnd);
+            for (HWND hwnd : stale) forget(hwnd);
+        }
+        // Outside our lock: remaking takes the window tree's lock first.
+        for (HWND hwnd : stale)
+            if (Window* window = windowOf(hwnd)) windowChanged(window);
+    }
 
     Shown& create(Window* window) {
         Shown shown;
@@ -506,17 +560,7 @@ private:
             const Atom type = window->owner ? windowTypeDialog_ : windowTypeNormal_;
             XChangeProperty(display_, shown.xwindow, windowType_, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&type), 1);
-            // Our frames are drawn by the window manager of this system, not by the display's.
-            const long hints[5] = {2, 0, 0, 0, 0};
-            XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(hints), 5);
-            XSizeHints size{};
-            size.flags = USPosition | USSize;
-            size.x = r.Left;
-            size.y = r.Top;
-            size.width = r.Width();
-            size.height = r.Height();
-            XSetWMNormalHints(display_, shown.xwindow, &size);
+            tellFrameLimits(window, shown);
             shown.title = window->text;
             XStoreName(display_, shown.xwindow, shown.title.c_str());
         }
@@ -526,6 +570,68 @@ private:
         }
         byXWindow_[shown.xwindow] = window->handle;
         return shown_.emplace(window->handle, shown).first->second;
+    }
+
+    // Our frames are drawn by the window manager of this system, not by the display's; the
+    // display's is told what they allow. A window without a sizing border keeps its size (equal
+    // smallest and largest sizes, no resizing) and one without a maximise box is not maximised,
+    // as our own caption and system menu refuse them. Told before every move, as the manager holds
+    // our own resizing to the sizes the hints allow.
+    void tellFrameLimits(Window* window, Shown& shown) {
+        if (shown.overrideRedirect) return;
+        const bool fixed = !(window->style & WS_THICKFRAME);
+        const RECT& r = window->windowRect;
+        FrameLimits limits;
+        limits.fixedWidth = fixed ? r.Width() : 0;
+        limits.fixedHeight = fixed ? r.Height() : 0;
+        // Moving, minimising and closing stay the window manager's to offer.
+        limits.functions = motifMove | motifMinimize | motifClose |
+                           (fixed ? 0 : motifResize | (canMaximize(window) ? motifMaximize : 0));
+        if (limits.functions != shown.limits.functions) {
+            const long hints[5] = {motifFunctionsField | motifDecorationsField, limits.functions, 0, 0, 0};
+            XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+        }
+        const bool sameSize = limits.fixedWidth == shown.limits.fixedWidth && limits.fixedHeight == shown.limits.fixedHeight;
+        shown.limits = limits;
+        if (sameSize) return;
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = r.Left;
+        size.y = r.Top;
+        size.width = r.Width();
+        size.height = r.Height();
+        if (fixed) {
+            size.flags |= PMinSize | PMaxSize;
+            size.min_width = size.max_width = std::max(1, r.Width());
+            size.min_height = size.max_height = std::max(1, r.Height());
+        }
+        XSetWMNormalHints(display_, shown.xwindow, &size);
+    }
+
+    // The window manager maximised a window that cannot be (a request of its own or of another
+    // program): it is asked to take the state back, which returns the window to its place.
+    void refuseMaximized(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        auto found = shown_.find(hwnd);
+        if (found == shown_.end() || found->second.overrideRedirect || found->second.limits.maximizes()) return;
+        const std::vector<long> states = property(found->second.xwindow, netWmState_, XA_ATOM, 64);
+        const bool maximized = std::any_of(states.begin(), states.end(), [&](long state) {
+            return static_cast<Atom>(state) == netWmStateMaximizedVert_ ||
+                   static_cast<Atom>(state) == netWmStateMaximizedHorz_;
+        });
+        if (!maximized) return;
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = found->second.xwindow;
+        request.xclient.message_type = netWmState_;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 0;  // remove
+        request.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
+        request.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
+        request.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(display_);
     }
 
     // Destroys the X window showing `hwnd`; false when there is none.
@@ -903,6 +1009,14 @@ private:
                 XRefreshKeyboardMapping(&event.xmapping);
                 continue;
             }
+            if (hasFixes_ && event.type == fixesEventBase_ + XFixesSelectionNotify) {
+                if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == compositorSelection_) {
+                    Incoming in;
+                    in.type = compositorChangedEvent;
+                    events.push_back(in);
+                }
+                continue;
+            }
             if (takeTrayEvent(event, events)) continue;
             auto found = byXWindow_.find(event.xany.window);
             if (found == byXWindow_.end()) continue;
@@ -973,6 +1087,10 @@ private:
                 in.deleteRequest = true;
                 break;
             case PropertyNotify: {
+                if (event.xproperty.atom == netWmState_) {
+                    in.type = managerStateEvent;
+                    break;
+                }
                 if (event.xproperty.atom != wmState_) continue;
                 auto shown = shown_.find(in.hwnd);
                 if (shown == shown_.end()) continue;
@@ -1065,6 +1183,10 @@ private:
             notifyAreaAppeared();
             return;
         }
+        if (event.type == compositorChangedEvent) {
+            followCompositor();
+            return;
+        }
         if (!IsWindow(event.hwnd)) return;
         switch (event.type) {
         case MotionNotify: injectMouseMove(event.point); break;
@@ -1083,10 +1205,18 @@ private:
         }
         case KeyPress:
         case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text); break;
-        case ConfigureNotify:
+        case ConfigureNotify: {
+            // A window without a sizing border takes the window manager's place but not its size
+            // (a manager that ignores the size hints); the X window is given its size back.
+            Window* window = windowOf(event.hwnd);
+            const bool keepsSize = window && !(window->style & WS_THICKFRAME) &&
+                                   (event.rect.Width() != window->windowRect.Width() ||
+                                    event.rect.Height() != window->windowRect.Height());
             SetWindowPos(event.hwnd, nullptr, event.rect.Left, event.rect.Top, event.rect.Width(), event.rect.Height(),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+                         SWP_NOZORDER | SWP_NOACTIVATE | (keepsSize ? SWP_NOSIZE : 0));
             break;
+        }
+        case managerStateEvent: refuseMaximized(event.hwnd); break;
         case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
         case FocusIn: {
             if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
@@ -1147,6 +1277,11 @@ private:
     Atom windowType_ = 0;
     Atom windowTypeNormal_ = 0;
     Atom windowTypeDialog_ = 0;
+    Atom netWmState_ = 0;
+    Atom netWmStateMaximizedVert_ = 0;
+    Atom netWmStateMaximizedHorz_ = 0;
+    bool hasFixes_ = false;
+    int fixesEventBase_ = 0;
     bool hasShape_ = false;
     bool hasInputShape_ = false;  // shapes that take input apart from the drawn one (version 1.1)
     int shapeEventBase_ = 0;

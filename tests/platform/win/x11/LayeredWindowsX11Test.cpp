@@ -3,6 +3,7 @@
 // read from the root window, where the compositor draws.
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -230,6 +231,42 @@ TEST_P(LayeredWindowsX11, WithACompositorTheMouseOnFullyTransparentPixelsReaches
     ASSERT_TRUE(loopUntil([&] { return log_.count(WM_LBUTTONUP, rings) > 0; })) << log_.describe();
     EXPECT_EQ(log_.count(WM_LBUTTONDOWN, rings), 1) << "only the click on the opaque body";
     XCloseDisplay(other);
+}
+
+// A compositor that goes leaves the display unable to blend: the rings are then shown as without
+// one (cut to their opaque pixels, not black where they are transparent), and blended again when
+// a compositor comes back. The change reaches the program as an X event, so the message loop runs
+// until the screen shows it.
+TEST_P(LayeredWindowsX11, LayeredWindowsFollowTheCompositorGoingAndComingBack) {
+    if (GetParam()) runWindowManager();
+    runCompositor();
+    if (HasFatalFailure()) return;
+    showRings(255);
+    expectShown(shadowPoint, RGB(0, 0, 125), "blended while the compositor runs");
+
+    auto near = [&](POINT point, COLORREF expected) {
+        const COLORREF shown = screen_->pixel(point);
+        return std::abs(GetRValue(shown) - GetRValue(expected)) <= 3 &&
+               std::abs(GetGValue(shown) - GetGValue(expected)) <= 3 &&
+               std::abs(GetBValue(shown) - GetBValue(expected)) <= 3;
+    };
+    stopCompositor();
+    EXPECT_TRUE(loopUntil([&] {
+        return near(clearPoint, backdrop) && near(shadowPoint, backdrop) && near(edgePoint, RGB(255, 255, 255)) &&
+               near(bodyPoint, RGB(255, 0, 0));
+    })) << "shown as without a compositor";
+    expectShown(clearPoint, backdrop, "fully transparent after the compositor went");
+    expectShown(shadowPoint, backdrop, "less than half opaque after the compositor went");
+    expectShown(edgePoint, RGB(255, 255, 255), "more than half opaque after the compositor went");
+
+    runCompositor();
+    if (HasFatalFailure()) return;
+    // The same blends as before it went (see the first test).
+    EXPECT_TRUE(loopUntil([&] { return near(shadowPoint, RGB(0, 0, 125)) && near(edgePoint, RGB(192, 192, 241)); }))
+        << "blended again";
+    expectShown(clearPoint, backdrop, "fully transparent with the compositor back");
+    expectShown(bodyPoint, RGB(255, 0, 0), "opaque with the compositor back");
+    EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
 }
 
 // Without a compositor the display cannot blend: a pixel is shown in its own colour or cut out.
