@@ -28,7 +28,7 @@ FramePoints framePoints() {
     return {captionPoint(&main, HTMAXBUTTON), middleInWindow(main.btnMonitor, &main)};
 }
 
-bool holdsAtom(const std::vector<std::string>& names, const std::string& name) {
+bool listsAtom(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -58,20 +58,14 @@ TEST_P(StationFrame, TheMainWindowIsNeverMaximisedAndStillWidensForTheMonitor) {
     if (display.hasWindowManager()) {
         const unsigned long xwindow = std::stoul(mainWindow);
         const std::vector<std::string> allowed = screen->atomsOf(xwindow, "_NET_WM_ALLOWED_ACTIONS");
-        EXPECT_TRUE(holdsAtom(allowed, "_NET_WM_ACTION_MOVE"));
-        EXPECT_TRUE(holdsAtom(allowed, "_NET_WM_ACTION_MINIMIZE"));
-        EXPECT_FALSE(holdsAtom(allowed, "_NET_WM_ACTION_RESIZE"));
-        EXPECT_FALSE(holdsAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
-        EXPECT_FALSE(holdsAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
-        // A task bar asks for the maximise; the manager handles requests in order, so once it has
-        // put the window above the others it has handled the maximise too.
-        screen->requestState(xwindow, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-        screen->requestState(xwindow, true, "_NET_WM_STATE_ABOVE");
-        EXPECT_TRUE(eventually([&] {
-            const std::vector<std::string> states = screen->atomsOf(xwindow, "_NET_WM_STATE");
-            return holdsAtom(states, "_NET_WM_STATE_ABOVE") && !holdsAtom(states, "_NET_WM_STATE_MAXIMIZED_VERT") &&
-                   !holdsAtom(states, "_NET_WM_STATE_MAXIMIZED_HORZ");
-        })) << "not left maximised";
+        EXPECT_TRUE(listsAtom(allowed, "_NET_WM_ACTION_MOVE"));
+        EXPECT_TRUE(listsAtom(allowed, "_NET_WM_ACTION_MINIMIZE"));
+        EXPECT_FALSE(listsAtom(allowed, "_NET_WM_ACTION_RESIZE"));
+        EXPECT_FALSE(listsAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+        EXPECT_FALSE(listsAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+        // As a task bar asks it.
+        screen->requestMaximize(xwindow);
+        EXPECT_TRUE(eventually([&] { return screen->maximizeRefused(xwindow); })) << "not left maximised";
     }
     EXPECT_TRUE(eventually([&] { return placeOf(mainWindow) == shown; })) << "the same size at the same place";
 

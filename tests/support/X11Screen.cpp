@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -74,19 +75,36 @@ COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) con
     return shown;
 }
 
-void X11Screen::requestState(unsigned long xwindow, bool add, const std::string& first, const std::string& second) const {
+namespace {
+
+// Asks the window manager to add the states of _NET_WM_STATE named `first` and `second` to
+// `xwindow`, as a pager does for the user.
+void requestStates(Display* display, unsigned long xwindow, const char* first, const char* second) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = xwindow;
-    request.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    request.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     request.xclient.format = 32;
-    request.xclient.data.l[0] = add ? 1 : 0;
-    request.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, first.c_str(), False));
-    request.xclient.data.l[2] = second.empty() ? 0 : static_cast<long>(XInternAtom(display_, second.c_str(), False));
+    request.xclient.data.l[0] = 1;  // add
+    request.xclient.data.l[1] = static_cast<long>(XInternAtom(display, first, False));
+    request.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(display, second, False)) : 0;
     request.xclient.data.l[3] = 2;  // from a pager: the user's own wish
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+}
+
+} // namespace
+
+void X11Screen::requestMaximize(unsigned long xwindow) const {
+    requestStates(display_, xwindow, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    requestStates(display_, xwindow, "_NET_WM_STATE_ABOVE", nullptr);
     XSync(display_, False);
+}
+
+bool X11Screen::maximizeRefused(unsigned long xwindow) const {
+    const std::vector<std::string> states = atomsOf(xwindow, "_NET_WM_STATE");
+    auto holds = [&](const char* state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+    return holds("_NET_WM_STATE_ABOVE") && !holds("_NET_WM_STATE_MAXIMIZED_VERT") &&
+           !holds("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 std::vector<std::string> X11Screen::atomsOf(unsigned long xwindow, const std::string& name) const {

@@ -38,10 +38,12 @@ public:
     // A plain window of another program in one colour at `area`, below every other window, for
     // the rest of this connection: a known background for what is blended over it.
     void showBackdrop(RECT area, COLORREF colour);
-    // Asks the window manager, as a pager or a task bar does, to add (or remove) the states of
-    // _NET_WM_STATE named `first` and `second` (such as "_NET_WM_STATE_MAXIMIZED_VERT") on
-    // `xwindow`; the request is on its way when the call returns.
-    void requestState(unsigned long xwindow, bool add, const std::string& first, const std::string& second = "") const;
+    // Asks the window manager, as a task bar does, to maximise `xwindow`, and then to keep it
+    // above the others: the manager handles requests in order, so once the window is above, the
+    // maximise has been handled too (see maximizeRefused).
+    void requestMaximize(unsigned long xwindow) const;
+    // Whether the window manager has handled requestMaximize and the window is not maximised.
+    bool maximizeRefused(unsigned long xwindow) const;
     // The atoms' names in the ATOM property `name` of `xwindow`; none when it has no such property.
     std::vector<std::string> atomsOf(unsigned long xwindow, const std::string& name) const;
     // Writes `area` of the screen to `path` as an 8-bit RGB PNG; false when it cannot.

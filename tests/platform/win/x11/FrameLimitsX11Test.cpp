@@ -25,7 +25,7 @@ using testing_support::SpyWindowClass;
 
 constexpr DWORD fixedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-bool holds(const std::vector<std::string>& names, const std::string& name) {
+bool listsAction(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -104,12 +104,12 @@ TEST_F(FrameLimitsX11, TheWindowManagerAllowsWhatTheFrameAllows) {
         const HWND hwnd = show(c.style, Bounds(100, 100, 300, 200));
         ASSERT_TRUE(settlesAt(hwnd, Bounds(100, 100, 300, 200)));
         const std::vector<std::string> allowed = screen_->atomsOf(win::x11WindowOf(hwnd), "_NET_WM_ALLOWED_ACTIONS");
-        EXPECT_TRUE(holds(allowed, "_NET_WM_ACTION_MOVE")) << std::hex << c.style;
-        EXPECT_TRUE(holds(allowed, "_NET_WM_ACTION_MINIMIZE")) << std::hex << c.style;
-        EXPECT_TRUE(holds(allowed, "_NET_WM_ACTION_CLOSE")) << std::hex << c.style;
-        EXPECT_EQ(holds(allowed, "_NET_WM_ACTION_RESIZE"), c.resizes) << std::hex << c.style;
-        EXPECT_EQ(holds(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"), c.maximizes) << std::hex << c.style;
-        EXPECT_EQ(holds(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximizes) << std::hex << c.style;
+        EXPECT_TRUE(listsAction(allowed, "_NET_WM_ACTION_MOVE")) << std::hex << c.style;
+        EXPECT_TRUE(listsAction(allowed, "_NET_WM_ACTION_MINIMIZE")) << std::hex << c.style;
+        EXPECT_TRUE(listsAction(allowed, "_NET_WM_ACTION_CLOSE")) << std::hex << c.style;
+        EXPECT_EQ(listsAction(allowed, "_NET_WM_ACTION_RESIZE"), c.resizes) << std::hex << c.style;
+        EXPECT_EQ(listsAction(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"), c.maximizes) << std::hex << c.style;
+        EXPECT_EQ(listsAction(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximizes) << std::hex << c.style;
         if (!c.resizes) {
             EXPECT_EQ(sizeLimitsOf(hwnd), (std::vector<int>{300, 200, 300, 200})) << std::hex << c.style;
         }
@@ -129,15 +129,9 @@ TEST_F(FrameLimitsX11, TheWindowManagersMaximiseLeavesAWindowWithoutMaximiseAsIt
         const HWND hwnd = show(style, placed);
         ASSERT_TRUE(settlesAt(hwnd, placed));
         const unsigned long xwindow = win::x11WindowOf(hwnd);
-        screen_->requestState(xwindow, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-        // The manager handles requests in order: once it has put the window above the others, it
-        // has handled the maximise too.
-        screen_->requestState(xwindow, true, "_NET_WM_STATE_ABOVE");
-        EXPECT_TRUE(loopUntil([&] {
-            const std::vector<std::string> states = screen_->atomsOf(xwindow, "_NET_WM_STATE");
-            return holds(states, "_NET_WM_STATE_ABOVE") && !holds(states, "_NET_WM_STATE_MAXIMIZED_VERT") &&
-                   !holds(states, "_NET_WM_STATE_MAXIMIZED_HORZ");
-        })) << "not left maximised, style " << std::hex << style;
+        screen_->requestMaximize(xwindow);
+        EXPECT_TRUE(loopUntil([&] { return screen_->maximizeRefused(xwindow); }))
+            << "not left maximised, style " << std::hex << style;
         EXPECT_TRUE(settlesAt(hwnd, placed)) << "its size and place kept, style " << std::hex << style;
         EXPECT_FALSE(IsZoomed(hwnd));
 
