@@ -237,7 +237,7 @@ int menuBarHeightOf(const Window* window, const RECT& windowRect);
 void trackCaptionButton(Window* window, LRESULT hitCode);
 // Whether the caption button of `hitCode` acts; a button that does not is drawn greyed.
 bool captionButtonEnabled(const Window* window, LRESULT hitCode);
-// Whether the window may be maximised by its caption, its system menu or the window manager.
+// Whether the window may be maximised from its caption or its system menu.
 bool canMaximize(const Window* window);
 // Whether a point relative to the window's top-left corner lies inside its window region.
 bool windowRegionContains(const Window* window, POINT windowRelative);
