@@ -142,6 +142,7 @@ unsigned int fontCursorOf(HCURSOR cursor) {
 // tray that appeared, and a window that the display's window manager iconified or brought back.
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
+constexpr int trayGoneEvent = LASTEvent + 3;
 constexpr int iconifiedEvent = LASTEvent + 3;
 constexpr int deiconifiedEvent = LASTEvent + 4;
 
@@ -1034,11 +1035,13 @@ private:
     // The tray's events, and the mouse on its icons as input of our own for handle().
     bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events) {
         std::optional<X11Tray::Mouse> mouse;
-        switch (tray_->takeEvent(event, mouse)) {
+        const X11Tray::Event taken = tray_->takeEvent(event, mouse);
+        switch (taken) {
         case X11Tray::Event::Other: return false;
-        case X11Tray::Event::TrayAppeared: {
+        case X11Tray::Event::TrayAppeared:
+        case X11Tray::Event::TrayGone: {
             Incoming in;
-            in.type = trayAppearedEvent;
+            in.type = taken == X11Tray::Event::TrayAppeared ? trayAppearedEvent : trayGoneEvent;
             events.push_back(in);
             return true;
         }
@@ -1063,6 +1066,10 @@ private:
     void handle(const Incoming& event) {
         if (event.type == trayAppearedEvent) {
             notifyAreaAppeared();
+            return;
+        }
+        if (event.type == trayGoneEvent) {
+            notifyAreaGone();
             return;
         }
         if (!IsWindow(event.hwnd)) return;
