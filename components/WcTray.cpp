@@ -239,6 +239,7 @@ void TWcTrayIcon::TrayWindowProc(TMessage& message) {
         case NIN_BALLOONUSERCLICK:
             if (OnBalloonHintClick) OnBalloonHintClick(this);
             break;
+        case NIN_AREAGONE: NotificationAreaGone(); break;
         default: break;
         }
         break;
@@ -305,10 +306,21 @@ void TWcTrayIcon::HideMainWindow() {
         Application->Minimize();
         return;
     }
-    if (Application->MainFormOnTaskBar() && Application->MainForm())
-        ShowWindow(Application->MainForm()->Handle(), SW_HIDE);
-    else
-        ShowWindow(Application->Handle(), SW_HIDE);
+    ShowWindow(mainWindowHandle(), SW_HIDE);
+}
+
+HWND TWcTrayIcon::mainWindowHandle() const {
+    if (!Application) return nullptr;
+    if (Application->MainFormOnTaskBar() && Application->MainForm()) return Application->MainForm()->Handle();
+    return Application->Handle();
+}
+
+// A window minimised into the area that went away has no way back but the desktop's own: it comes
+// back minimised, without taking the activation from whatever the operator is doing.
+void TWcTrayIcon::NotificationAreaGone() {
+    HWND hidden = HideOnMinimize ? mainWindowHandle() : nullptr;
+    if (hidden && IsIconic(hidden) && !IsWindowVisible(hidden)) ShowWindow(hidden, SW_SHOWMINNOACTIVE);
+    if (OnNotificationAreaGone) OnNotificationAreaGone(this);
 }
 
 void TWcTrayIcon::ShowMainWindow() {

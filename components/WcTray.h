@@ -5,7 +5,10 @@
 // notification area only.
 //
 // A hidden window receives the shell's callbacks (clicks, balloon events), the session messages
-// and the shell's "TaskbarCreated" broadcast, on which the icon is added again.
+// and the shell's "TaskbarCreated" broadcast, on which the icon is added again. When the
+// notification area goes away (the desktop's tray program ended), a main window hidden there on
+// minimise comes back minimised and OnNotificationAreaGone tells the owner, so that it can bring
+// back what it hid itself.
 //
 // Threads: the user-interface thread only (the component keeps no lock). Other threads reach it
 // through the main window, which hands their requests to that thread.
@@ -101,6 +104,7 @@ public:
     TNotifyEvent OnBalloonHintHide;
     TNotifyEvent OnBalloonHintClose;
     TNotifyEvent OnBalloonHintClick;
+    TNotifyEvent OnNotificationAreaGone;
     TWcQueryEndSessionEvent OnQueryEndSession;
     TNotifyEvent OnEndSession;
 
@@ -122,6 +126,9 @@ private:
     void restoreHook(TObject* sender);
     void HideMainWindow();
     void ShowMainWindow();
+    // The window that HideMainWindow hides.
+    HWND mainWindowHandle() const;
+    void NotificationAreaGone();
     void AnimationTimer(TObject* sender);
     void iconsChanged(TObject* sender);
     // The application's icon into the icon shown.

@@ -171,7 +171,8 @@ public:
     // The application's activation: applies the armed start options (START_DOWN minimises the
     // application, AUTO_CONNECT presses Start) and disarms them, armed or not.
     void applicationActivate(TObject* Sender);
-    // Closing is allowed only when mayClose; otherwise the window hides in the tray.
+    // Closing is allowed when mayClose, or when no tray shows the icon (nothing could bring the
+    // window back from there); otherwise the window hides in the tray.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // The shut-down: timers, threads and servers stopped, then the parser and the forwarder freed.
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -186,10 +187,12 @@ public:
     // Widens the window to show the monitor (centred again), or narrows it back in place.
     void btnMonitorClick(TObject* Sender);
     // The tray icon: the application minimised hides the window in the tray; a double click shows
-    // or hides it (not while the settings are being edited); a click on a balloon brings it back.
+    // or hides it (not while the settings are being edited); a click on a balloon brings it back;
+    // the tray going away brings it back minimised.
     void TrayIconMinimizeApp(TObject* Sender);
     void TrayIconLButtonDblClick(TObject* Sender);
     void TrayIconBalloonHintClick(TObject* Sender);
+    void TrayIconNotificationAreaGone(TObject* Sender);
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error

@@ -224,6 +224,7 @@ void TfrmMain::createControls() {
     TrayIcon->OnBalloonHintClick = [this](TObject* sender) { TrayIconBalloonHintClick(sender); };
     TrayIcon->OnMinimizeApp = [this](TObject* sender) { TrayIconMinimizeApp(sender); };
     TrayIcon->OnLButtonDblClick = [this](TObject* sender) { TrayIconLButtonDblClick(sender); };
+    TrayIcon->OnNotificationAreaGone = [this](TObject* sender) { TrayIconNotificationAreaGone(sender); };
 
     Timer = new TTimer(this);
     Timer->SetName("Timer");
@@ -311,6 +312,21 @@ void TfrmMain::TrayIconBalloonHintClick(TObject*) {
     hiddenInTray = false;
 }
 
+// The tray went away with the window in it: the window comes back as it stays without a tray,
+// the application minimised, where the window manager lists it and from where it is restored. It
+// takes no activation, which would reload the settings and clear the counters under the
+// operator's feet.
+void TfrmMain::TrayIconNotificationAreaGone(TObject*) {
+    if (!hiddenInTray)
+        return;
+    hiddenInTray = false;
+    if (Application)
+        Application->Minimize();
+    if (!IsIconic(Handle()))
+        ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+    SetVisible(true);
+}
+
 void TfrmMain::btnMonitorClick(TObject*) {
     if (dumpCollapsed) {
         SetWidth(expandedWidth);
@@ -349,15 +365,11 @@ void TfrmMain::popExitClick(TObject*) {
 }
 
 void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
-    CanClose = mayClose;
+    // Where no tray shows the icon, a window hidden there could never come back, and its tray menu
+    // (the only Exit) could not be reached: closing ends the program, as without CLOSE_TO_TRAY.
+    CanClose = mayClose || !TrayIcon->InNotificationArea();
     if (CanClose)
         return;
-    if (!TrayIcon->InNotificationArea()) {
-        // Without a tray to come back from, closing to the tray minimises.
-        if (Application)
-            Application->Minimize();
-        return;
-    }
     hiddenInTray = true;
     Hide();
 }

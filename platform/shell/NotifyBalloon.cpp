@@ -26,7 +26,8 @@ constexpr int pictureSize = 16;
 constexpr int pictureGap = 6;
 constexpr int titleGap = 6;
 constexpr int widestText = 320;
-// Room between the balloon and its icon, or the corner of the work area.
+// Room between the balloon and its icon, and between the balloon and the edges of the screen (or
+// of the work area, without a tray).
 constexpr int placeGap = 4;
 
 constexpr UINT titleFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
@@ -229,11 +230,12 @@ POINT balloonPosition(SIZE size, const RECT* iconPlace) {
     const RECT& screen = monitor.rcMonitor;
     const int middleX = iconPlace->Left + iconPlace->Width() / 2;
     const int middleY = iconPlace->Top + iconPlace->Height() / 2;
-    const int x = std::max(static_cast<int>(screen.Left),
-                           std::min(middleX - size.cx / 2, static_cast<int>(screen.Right) - size.cx));
+    // Within the screen and clear of its edges, as far as the balloon's size allows.
+    const auto within = [](int at, int first, int last) { return std::max(first, std::min(at, last)); };
+    const int x = within(middleX - size.cx / 2, screen.Left + placeGap, screen.Right - placeGap - size.cx);
     const bool above = middleY >= screen.Top + screen.Height() / 2;
     const int y = above ? iconPlace->Top - placeGap - size.cy : iconPlace->Bottom + placeGap;
-    return POINT{x, std::max(static_cast<int>(screen.Top), std::min(y, static_cast<int>(screen.Bottom) - size.cy))};
+    return POINT{x, within(y, screen.Top + placeGap, screen.Bottom - placeGap - size.cy)};
 }
 
 UINT balloonTimeout(UINT requested) { return std::clamp(requested, shortestTimeout, longestTimeout); }

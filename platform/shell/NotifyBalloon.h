@@ -35,8 +35,8 @@ struct BalloonLayout {
 BalloonLayout balloonLayout(const BalloonContent& content);
 // Top-left corner of a balloon of `size` beside an icon shown at `iconPlace` (screen
 // coordinates): below it, or above it in the lower half of its monitor, centred on it as far as
-// the monitor allows. Without a place (no tray shows the icon), the bottom right corner of the
-// primary work area.
+// the monitor allows while keeping clear of its edges. Without a place (no tray shows the icon),
+// the bottom right corner of the primary work area.
 POINT balloonPosition(SIZE size, const RECT* iconPlace);
 // How long the balloon stays up: the program's time-out within the shell's bounds.
 UINT balloonTimeout(UINT requested);

@@ -75,6 +75,7 @@ auto findIcon(Icons& icons, HWND window, UINT id) {
 
 NotificationArea::NotificationArea() {
     win::setNotifyAreaAppearedHook([this] { forgetIcons(); });
+    win::setNotifyAreaGoneHook([this] { areaGone(); });
 }
 
 NotificationArea& NotificationArea::current() {
@@ -299,6 +300,17 @@ void NotificationArea::forgetIcons() {
     }
     for (const Key& key : balloons)
         handOverBalloon(key);
+}
+
+void NotificationArea::areaGone() {
+    std::vector<NotifyIconState> told;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Held& held : icons_)
+            told.push_back(held.state);
+    }
+    for (const NotifyIconState& icon : told)
+        notifyOwner(icon.window, icon.id, icon.callbackMessage, NIN_AREAGONE);
 }
 
 HWND NotificationArea::balloonWindow(HWND window, UINT id) const {

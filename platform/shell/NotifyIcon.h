@@ -17,7 +17,9 @@
 // and NIN_BALLOONUSERCLICK when it is clicked; the last two also end the balloon in the icon's
 // state. An icon of no window keeps its balloon in its state only. When a tray appears on the
 // display the area forgets its icons and their balloons, as a restarted shell does, and the
-// top-level windows get the registered "TaskbarCreated" message to add theirs again.
+// top-level windows get the registered "TaskbarCreated" message to add theirs again. When the
+// tray goes away the area keeps its icons for the next one and tells each owner, through the
+// callback message with lParam NIN_AREAGONE, that nobody can see or click its icon now.
 //
 // Thread safety: every function may be called from any thread; the area has its own lock. The
 // balloon windows live on the icons' threads.
@@ -60,6 +62,10 @@ constexpr UINT NIN_BALLOONSHOW = 0x402;
 constexpr UINT NIN_BALLOONHIDE = 0x403;
 constexpr UINT NIN_BALLOONTIMEOUT = 0x404;
 constexpr UINT NIN_BALLOONUSERCLICK = 0x405;
+// The platform's own notice, beyond the shell's: the display's notification area went away with
+// the icon (its tray program ended). A window hidden there has no way back until a new area
+// shows the icon, so its owner brings it back by other means.
+constexpr UINT NIN_AREAGONE = 0x480;
 
 // The size that the shell's record has when it carries the balloon fields; cbSize tells the shell
 // which fields it may read.
@@ -158,6 +164,8 @@ public:
     // Forgets the icons without asking the backend: the display's new tray holds none of them.
     // Their balloons are taken down.
     void forgetIcons();
+    // The display's tray went away: tells the owner of every icon (NIN_AREAGONE).
+    void areaGone();
 
     // The window showing the icon's balloon; null while none is shown.
     HWND balloonWindow(HWND window, UINT id) const;

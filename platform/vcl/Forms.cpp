@@ -679,7 +679,8 @@ void TCustomForm::applyPosition() {
     SetBounds(area.Left + (area.Width() - width_) / 2, area.Top + (area.Height() - height_) / 2, width_, height_);
 }
 
-// Showing a form tells it first (OnShow), then shows the window in its state, which activates it.
+// Showing a form tells it first (OnShow), then shows the window in its state, which activates it
+// unless the state is minimised.
 void TCustomForm::ShowingChanged() {
     if (showing_) {
         applyPosition();
@@ -693,7 +694,7 @@ void TCustomForm::ShowingChanged() {
         formState_ -= fsShowing;
         int command = SW_SHOWNORMAL;
         if (windowState_ == wsMaximized) command = SW_SHOWMAXIMIZED;
-        else if (windowState_ == wsMinimized) command = SW_SHOWMINIMIZED;
+        else if (windowState_ == wsMinimized) command = SW_SHOWMINNOACTIVE;
         ShowWindow(handle_, command);
     } else {
         formState_ += fsShowing;

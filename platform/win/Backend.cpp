@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace win {
 
@@ -28,6 +29,19 @@ std::unique_ptr<Backend>& current() {
 struct AreaHook {
     std::mutex mutex;
     std::function<void()> hook;
+
+    void set(std::function<void()> replacement) {
+        std::lock_guard lock(mutex);
+        hook = std::move(replacement);
+    }
+    void run() {
+        std::function<void()> taken;
+        {
+            std::lock_guard lock(mutex);
+            taken = hook;
+        }
+        if (taken) taken();
+    }
 };
 
 AreaHook& areaHook() {
@@ -35,25 +49,24 @@ AreaHook& areaHook() {
     return instance;
 }
 
-} // namespace
-
-void setNotifyAreaAppearedHook(std::function<void()> hook) {
-    AreaHook& area = areaHook();
-    std::lock_guard lock(area.mutex);
-    area.hook = std::move(hook);
+AreaHook& areaGoneHook() {
+    static AreaHook instance;
+    return instance;
 }
 
+} // namespace
+
+void setNotifyAreaAppearedHook(std::function<void()> hook) { areaHook().set(std::move(hook)); }
+
 void notifyAreaAppeared() {
-    std::function<void()> hook;
-    {
-        AreaHook& area = areaHook();
-        std::lock_guard lock(area.mutex);
-        hook = area.hook;
-    }
-    if (hook) hook();
+    areaHook().run();
     static const UINT taskbarCreated = RegisterWindowMessage("TaskbarCreated");
     PostMessage(HWND_BROADCAST, taskbarCreated, 0, 0);
 }
+
+void setNotifyAreaGoneHook(std::function<void()> hook) { areaGoneHook().set(std::move(hook)); }
+
+void notifyAreaGone() { areaGoneHook().run(); }
 
 Backend& backend() { return *current(); }
 

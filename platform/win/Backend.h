@@ -85,6 +85,11 @@ std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> replacement);
 // again.
 void setNotifyAreaAppearedHook(std::function<void()> hook);
 void notifyAreaAppeared();
+// The shell's hook for the display's notification area going away (its host ended): the shell
+// keeps the icons for the next one and tells their owners that nobody can see them now. The
+// backend runs it on its user-interface thread.
+void setNotifyAreaGoneHook(std::function<void()> hook);
+void notifyAreaGone();
 
 // The X11 backend on `displayName` (nullptr: DISPLAY); null when the display cannot be opened.
 std::unique_ptr<Backend> createX11Backend(const char* displayName);

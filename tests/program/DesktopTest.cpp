@@ -2,8 +2,8 @@
 // (openbox) and without one: second windows over the main one (the settings dialog, a message
 // box) come and go and the station lives on without an X error;
 // punctuation types into the edits; the counters outlive a visit to another program while
-// closing the settings dialog reloads and clears them; minimised, or closed to the tray, with no
-// tray running, the window comes back.
+// closing the settings dialog reloads and clears them; minimised to the tray with no tray
+// running, the window comes back.
 //
 // The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
 // pixels and the program's HTTP document tell what it shows.
@@ -103,14 +103,14 @@ TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSett
     EXPECT_EQ(cleared, std::optional<std::uint64_t>(0));
 }
 
-TEST_P(StationOnADesktop, MinimisedOrClosedToTheTrayWithoutATrayTheWindowComesBack) {
+TEST_P(StationOnADesktop, MinimisedToTheTrayWithoutATrayTheWindowComesBack) {
     startStation("INSERT INTO misc (NAME,VALUE) VALUES ('CLOSE_TO_TRAY',1);\n");
     if (HasFatalFailure())
         return;
     const std::optional<TRect> shown = placeOf(mainWindow);
     ASSERT_TRUE(shown);
-    for (const TPoint button : {layout.minimise, layout.close}) {
-        click(mainWindow, button);
+    {
+        click(mainWindow, layout.minimise);
         if (display.hasWindowManager()) {
             // The window manager keeps it as an icon, from which its task list brings it back.
             EXPECT_TRUE(eventually([&] {

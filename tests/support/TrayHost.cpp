@@ -19,7 +19,7 @@ constexpr const char* trayerPath = "/usr/bin/trayer";
 
 bool TrayHost::installed() { return access(trayerPath, X_OK) == 0; }
 
-bool TrayHost::start(const std::string& display) {
+bool TrayHost::start(const std::string& display, const std::string& align) {
     stop();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
@@ -28,9 +28,9 @@ bool TrayHost::start(const std::string& display) {
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    // A panel at the top left as wide as its icons; no window manager runs to dock it.
-    const char* argv[] = {trayerPath, "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "24",
-                          "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
+    // A panel at the top as wide as its icons; no window manager runs to dock it.
+    const char* argv[] = {trayerPath, "--edge", "top", "--align", align.c_str(), "--widthtype", "request", "--height",
+                          "24", "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -14,8 +14,9 @@ public:
     TrayHost& operator=(const TrayHost&) = delete;
 
     static bool installed();
-    // Starts the host on `display`; it takes the tray selection shortly after.
-    bool start(const std::string& display);
+    // Starts the host on `display`, as a panel at the top of the screen, at its left or right
+    // end (`align` "left" or "right"); it takes the tray selection shortly after.
+    bool start(const std::string& display, const std::string& align = "left");
     void stop();
 
 private:

@@ -1,6 +1,7 @@
 // The tray icon on a display with a system tray (trayer on the test's private X server): a
-// station minimised to the tray is brought back by a double click on its icon, the icon's menu
-// opens at the icon, and the icon comes back when the tray host restarts.
+// station minimised to the tray is brought back by a double click on its icon, or minimised when
+// the tray host ends; the icon's menu opens at the icon, and the icon comes back when the tray
+// host restarts.
 
 #include "components/WcTray.h"
 
@@ -126,6 +127,24 @@ TEST_F(WcTrayX11, MenuOpensAtTheIconThatWasClicked) {
     EXPECT_TRUE(cornerOnIcon) << "menu at (" << shown.Left << ", " << shown.Top << ")-(" << shown.Right << ", "
                               << shown.Bottom << "), icon at (" << icon.Left << ", " << icon.Top << ")-("
                               << icon.Right << ", " << icon.Bottom << ")";
+}
+
+// The tray host ends while the station is minimised into it: the station's window comes back
+// minimised, where the desktop can restore it, and the owner hears of it.
+TEST_F(WcTrayX11, MinimisedStationComesBackMinimisedWhenTheTrayHostEnds) {
+    ASSERT_TRUE(host_.start(serverName()));
+    ASSERT_TRUE(loopUntil([&] { return iconWindow() != 0; }));
+    int told = 0;
+    tray_->OnNotificationAreaGone = [&](TObject*) { ++told; };
+    Application->Minimize();
+    ASSERT_TRUE(loopUntil([&] { return !IsWindowVisible(form_->Handle()); }));
+
+    host_.stop();
+    EXPECT_TRUE(loopUntil([&] { return told == 1; })) << "the owner was not told";
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+    EXPECT_TRUE(IsIconic(form_->Handle()));
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(form_->Handle()));
 }
 
 TEST_F(WcTrayX11, IconComesBackWhenTheTrayHostRestarts) {

@@ -179,14 +179,17 @@ TEST_F(MainWindow, ComingBackFromAnotherProgramKeepsTheCountersWhileADialogClosi
     window.Hide();
 }
 
-// A desktop whose display has no tray: the icon is kept, but nobody sees it.
-class NoTrayBackend : public win::Backend {
+// A desktop whose display has a tray, or none (the icon is kept, but nobody sees it).
+class TrayBackend : public win::Backend {
 public:
-    bool notifyIconShown(HWND, UINT) override { return false; }
+    explicit TrayBackend(bool trayShown) : trayShown(trayShown) {}
+    bool notifyIconShown(HWND, UINT) override { return trayShown; }
+    bool trayShown;
 };
 
-TEST_F(MainWindow, WithoutATrayMinimisingAndClosingToTheTrayLeaveTheWindowMinimisedOnTheDesktop) {
-    std::unique_ptr<win::Backend> earlier = win::installBackend(std::make_unique<NoTrayBackend>());
+TEST_F(MainWindow, WithoutATrayMinimisingLeavesTheWindowMinimisedAndClosingEndsTheStation) {
+    auto tray = std::make_unique<TrayBackend>(false);
+    std::unique_ptr<win::Backend> earlier = win::installBackend(std::move(tray));
     Application->SetMainForm(&window);
     window.Show();
 
@@ -196,17 +199,58 @@ TEST_F(MainWindow, WithoutATrayMinimisingAndClosingToTheTrayLeaveTheWindowMinimi
     EXPECT_FALSE(window.hiddenInTray);
     SendMessage(window.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(IsIconic(window.Handle()));
-
-    window.mayClose = false;  // CLOSE_TO_TRAY
-    SendMessage(window.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(IsIconic(window.Handle()));
-    EXPECT_TRUE(IsWindowVisible(window.Handle()));
-    EXPECT_FALSE(window.hiddenInTray);
-    EXPECT_NE(window.parser, nullptr) << "the station goes on";
-
     Application->Restore();
+    // Closing the main form would end the test's own message loop.
     Application->SetMainForm(nullptr);
+
+    // CLOSE_TO_TRAY, but nothing could bring the window back from a tray nobody sees.
+    window.mayClose = false;
+    SendMessage(window.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(window.hiddenInTray);
+    EXPECT_EQ(window.parser, nullptr) << "closing ended the station";
     window.Hide();
+    win::installBackend(std::move(earlier));
+}
+
+// The tray goes away with the window hidden in it, closed there or minimised there: the window
+// comes back minimised, where the desktop can restore it, without taking the activation from the
+// program the operator works in (an activation reloads the settings and clears the counters).
+TEST_F(MainWindow, TheTrayGoingAwayBringsTheHiddenWindowBackMinimisedAndInactive) {
+    auto owned = std::make_unique<TrayBackend>(true);
+    TrayBackend& tray = *owned;
+    std::unique_ptr<win::Backend> earlier = win::installBackend(std::move(owned));
+    Application->SetMainForm(&window);
+    window.mayClose = false;  // CLOSE_TO_TRAY
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed to the tray" : "minimised to the tray");
+        tray.trayShown = true;
+        window.Show();
+        SetActiveWindow(window.Handle());
+        window.lblVDMcount->SetCaption("7");
+        SendMessage(window.Handle(), WM_SYSCOMMAND, closed ? SC_CLOSE : SC_MINIMIZE, 0);
+        ASSERT_TRUE(window.hiddenInTray);
+        ASSERT_FALSE(IsWindowVisible(window.Handle()));
+        // The operator works in another program meanwhile.
+        win::deactivateApplication();
+
+        tray.trayShown = false;
+        win::notifyAreaGone();
+        EXPECT_TRUE(serveUntil([&] {
+            Application->ProcessMessages();
+            return IsWindowVisible(window.Handle());
+        }));
+        EXPECT_TRUE(IsIconic(window.Handle()));
+        EXPECT_TRUE(window.Visible());
+        EXPECT_FALSE(window.hiddenInTray);
+        EXPECT_EQ(GetActiveWindow(), nullptr) << "the window came back without taking the activation";
+        EXPECT_EQ(window.lblVDMcount->Caption(), "7");
+        // The desktop restores it as any minimised window.
+        SendMessage(window.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_FALSE(IsIconic(window.Handle()));
+        EXPECT_TRUE(IsWindowVisible(window.Handle()));
+        window.Hide();
+    }
+    Application->SetMainForm(nullptr);
     win::installBackend(std::move(earlier));
 }
 

@@ -284,7 +284,8 @@ TEST_F(NotifyBalloon, TitleIsBoldAndTheTextRegular) {
 }
 
 // With a tray, beside the icon: below it in the upper half of the screen and above it in the
-// lower half, centred on it as far as the screen allows (the 171 x 49 balloon of the first test).
+// lower half, centred on it as far as the screen allows, 4 pixels clear of the screen's edges
+// (the 171 x 49 balloon of the first test on the 1280 x 1024 screen).
 TEST_F(NotifyBalloon, SitsBesideTheIconThatATrayShows) {
     const struct {
         RECT icon;
@@ -292,10 +293,12 @@ TEST_F(NotifyBalloon, SitsBesideTheIconThatATrayShows) {
     } cases[] = {
         // Middle (611, 11): left 611 - 85 = 526, top 22 + 4 = 26.
         {Rect(600, 0, 622, 22), POINT{526, 26}},
-        // Middle (1261, 1011): above at 1000 - 4 - 49 = 947; left 1176 is cut to 1280 - 171 = 1109.
-        {Rect(1250, 1000, 1272, 1022), POINT{1109, 947}},
-        // Middle (11, 511), still the upper half: below at 526; left 11 - 85 is cut to 0.
-        {Rect(0, 500, 22, 522), POINT{0, 526}},
+        // Middle (1261, 1011): above at 1000 - 4 - 49 = 947; left 1176 is cut to 1280 - 4 - 171 = 1105.
+        {Rect(1250, 1000, 1272, 1022), POINT{1105, 947}},
+        // A tray at the top right corner: middle (1269, 11), below at 26, left cut to 1105.
+        {Rect(1258, 0, 1280, 22), POINT{1105, 26}},
+        // Middle (11, 511), still the upper half: below at 526; left 11 - 85 is cut to 4.
+        {Rect(0, 500, 22, 522), POINT{4, 526}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.topLeft.X);

@@ -347,6 +347,20 @@ TEST_F(Forms, ApplicationMinimizeAndRestoreFireOnlyOnAChange) {
     EXPECT_EQ(minimized, 2);
 }
 
+// A form made visible in its minimised state stays an icon and leaves the activation where it is,
+// with the program the operator works in.
+TEST_F(Forms, AMinimisedFormMadeVisibleTakesNoActivation) {
+    auto* form = make<TForm>();
+    form->Show();
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    form->Hide();
+    win::deactivateApplication();
+    form->SetVisible(true);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_TRUE(IsIconic(form->Handle()));
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
 TEST_F(Forms, ApplicationActivationFollowsItsWindows) {
     int activations = 0;
     Application->OnActivate = [&](TObject*) { ++activations; };

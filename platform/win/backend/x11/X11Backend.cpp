@@ -140,14 +140,15 @@ unsigned int fontCursorOf(HCURSOR cursor) {
 }
 
 // Event kinds of our own beside the server's: the mouse on a notification-area icon, a system
-// tray that appeared, and a window that the display's window manager iconified or brought back.
+// tray that appeared or went away, and a window that the display's window manager iconified or brought back.
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
-constexpr int iconifiedEvent = LASTEvent + 3;
-constexpr int deiconifiedEvent = LASTEvent + 4;
+constexpr int trayGoneEvent = LASTEvent + 3;
+constexpr int iconifiedEvent = LASTEvent + 4;
+constexpr int deiconifiedEvent = LASTEvent + 5;
 // A compositing manager came or went; the window manager changed a window's _NET_WM_STATE.
-constexpr int compositorChangedEvent = LASTEvent + 5;
-constexpr int managerStateEvent = LASTEvent + 6;
+constexpr int compositorChangedEvent = LASTEvent + 6;
+constexpr int managerStateEvent = LASTEvent + 7;
 
 // _MOTIF_WM_HINTS: which of its fields count, and the window manager's functions on a window.
 constexpr long motifFunctionsField = 1;
@@ -1152,11 +1153,13 @@ private:
     // The tray's events, and the mouse on its icons as input of our own for handle().
     bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events) {
         std::optional<X11Tray::Mouse> mouse;
-        switch (tray_->takeEvent(event, mouse)) {
+        const X11Tray::Event taken = tray_->takeEvent(event, mouse);
+        switch (taken) {
         case X11Tray::Event::Other: return false;
-        case X11Tray::Event::TrayAppeared: {
+        case X11Tray::Event::TrayAppeared:
+        case X11Tray::Event::TrayGone: {
             Incoming in;
-            in.type = trayAppearedEvent;
+            in.type = taken == X11Tray::Event::TrayAppeared ? trayAppearedEvent : trayGoneEvent;
             events.push_back(in);
             return true;
         }
@@ -1185,6 +1188,10 @@ private:
         }
         if (event.type == compositorChangedEvent) {
             followCompositor();
+            return;
+        }
+        if (event.type == trayGoneEvent) {
+            notifyAreaGone();
             return;
         }
         if (!IsWindow(event.hwnd)) return;

@@ -23,9 +23,11 @@ constexpr long iconEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMas
                                StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
 // The size an icon window asks for; the tray gives it its own.
 constexpr int iconSize = 22;
-// Room between a tip's frame and its text, and between the icon and its tip.
+// Room between a tip's frame and its text, between the icon and its tip, and between the tip and
+// the edges of the screen.
 constexpr int tipPadding = 3;
 constexpr int tipGap = 2;
+constexpr int tipMargin = 4;
 // The system-tray opcode that asks for docking, and the XEmbed flag that asks to be mapped.
 constexpr long systemTrayRequestDock = 0;
 constexpr long xembedMapped = 1;
@@ -257,7 +259,7 @@ X11Tray::Event X11Tray::takeEvent(const XEvent& event, std::optional<Mouse>& mou
         // Without a tray the icons are only kept, until one appears.
         tray_ = 0;
         undock();
-        return Event::Taken;
+        return Event::TrayGone;
     }
     auto found = byXWindow_.find(event.xany.window);
     if (found == byXWindow_.end()) return Event::Other;
@@ -392,7 +394,7 @@ void X11Tray::hideTip() {
 }
 
 // Shows the tip of the icon under the pointer below it (above it at the bottom of the screen),
-// or repaints it.
+// clear of the screen's edges, or repaints it.
 void X11Tray::showTip() {
     std::string text;
     int iconX = 0;
@@ -421,9 +423,9 @@ void X11Tray::showTip() {
     std::vector<std::uint32_t> pixels = drawTip(text, width, height);
     std::lock_guard lock(mutex_);
     if (!tipFor_) return;  // the pointer left meanwhile
-    const int x = std::max(0, std::min(iconX, DisplayWidth(display_, screen_) - width));
+    const int x = std::max(tipMargin, std::min(iconX, DisplayWidth(display_, screen_) - tipMargin - width));
     int y = iconY + iconHeight + tipGap;
-    if (y + height > DisplayHeight(display_, screen_)) y = std::max(0, iconY - tipGap - height);
+    if (y + height > DisplayHeight(display_, screen_) - tipMargin) y = std::max(tipMargin, iconY - tipGap - height);
     if (!tipWindow_) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;

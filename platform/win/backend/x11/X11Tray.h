@@ -49,10 +49,11 @@ public:
         UINT callbackMessage = 0;
         UINT message = 0;  // WM_MOUSEMOVE, WM_xBUTTONDOWN, ...UP, ...DBLCLK
     };
-    enum class Event { Other, Taken, TrayAppeared };
+    enum class Event { Other, Taken, TrayAppeared, TrayGone };
     // Takes the events of the tray, of the root window's tray announcements and of our own
     // windows; the mouse on an icon comes out in `mouse`. On TrayAppeared every icon has been
-    // forgotten, as the new tray holds none of them.
+    // forgotten, as the new tray holds none of them; on TrayGone the icons are kept, shown
+    // nowhere, until the next tray.
     Event takeEvent(const _XEvent& event, std::optional<Mouse>& mouse);
     // Whether icons or the tip wait to be painted (under the display lock).
     bool paintWaiting() const;

@@ -106,9 +106,10 @@ protected:
 
     int taskbarCreatedCount() const { return log_.count(taskbarCreated_, owner_); }
 
-    // Starts the tray host and waits for the backend to see it appear ("TaskbarCreated" #n).
-    void startTray(int announcements) {
-        ASSERT_TRUE(tray_.start(serverName()));
+    // Starts the tray host (at the left or right end of the top of the screen) and waits for the
+    // backend to see it appear ("TaskbarCreated" #n).
+    void startTray(int announcements, const std::string& align = "left") {
+        ASSERT_TRUE(tray_.start(serverName(), align));
         ASSERT_TRUE(loopUntil([&] { return taskbarCreatedCount() == announcements; }))
             << "no TaskbarCreated after the tray started";
     }
@@ -245,12 +246,21 @@ TEST_F(NotifyIconX11, RestartedTrayAnnouncesItselfAndTakesTheIconAgain) {
     ASSERT_TRUE(add(red.handle()));
     expectShownInTray(0xC81E28);
 
-    // Without a tray the icon is kept, and no window of ours is left on the screen for it.
+    // Without a tray the icon is kept, and no window of ours is left on the screen for it; the
+    // owner hears that nobody sees its icon now.
     const unsigned long docked = iconWindow();
     tray_.stop();
     EXPECT_TRUE(loopUntil([&] { return !watcher_->exists(docked); })) << "the icon's window outlived its tray";
     EXPECT_EQ(iconWindow(), 0u);
     EXPECT_TRUE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
+    const auto areaGoneNotices = [&] {
+        std::vector<LPARAM> notices;
+        for (const testing_support::MessageRecord& r : log_.records())
+            if (r.hwnd == owner_ && r.message == callbackMessage && r.lParam == NIN_AREAGONE) notices.push_back(r.wParam);
+        return notices;
+    };
+    EXPECT_TRUE(loopUntil([&] { return !areaGoneNotices().empty(); })) << "the owner was not told";
+    EXPECT_EQ(areaGoneNotices(), std::vector<LPARAM>{iconId});
 
     startTray(2);
     EXPECT_FALSE(shell::NotificationArea::current().icon(owner_, iconId).has_value());
@@ -345,6 +355,42 @@ TEST_F(NotifyIconX11, BalloonIsMappedBelowTheTrayIconUntilItEnds) {
         if (r.hwnd == owner_ && r.message == callbackMessage) notices.push_back(r.lParam);
     EXPECT_EQ(notices, (std::vector<LPARAM>{NIN_BALLOONSHOW, NIN_BALLOONUSERCLICK}));
     EXPECT_EQ(shell::NotificationArea::current().balloonWindow(owner_, iconId), nullptr);
+}
+
+// A tray at the top right corner of the 800 x 600 screen: the tip and the balloon of its icon,
+// wider than the icon, stand 4 pixels clear of the screen's right edge instead of touching it.
+TEST_F(NotifyIconX11, TipAndBalloonKeepClearOfTheScreensEdge) {
+    startTray(1, "right");
+    SolidIcon red(RGB(200, 30, 40), 16);
+    ASSERT_TRUE(add(red.handle()));
+    expectShownInTray(0xC81E28);
+    int iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
+    ASSERT_TRUE(watcher_->placeOf(iconWindow(), iconLeft, iconTop, iconWidth, iconHeight));
+    ASSERT_GE(iconLeft + iconWidth, 800 - 4) << "the tray shows the icon at the screen's right edge";
+
+    int x = 0, y = 0;
+    watcher_->middleOf(iconWindow(), x, y);
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; })) << "no tip";
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(watcher_->placeOf(win::x11NotifyIconTipWindow(), left, top, width, height));
+    EXPECT_EQ(left + width, 800 - 4) << "the tip's right edge";
+    xdotool("mousemove 400 400");
+    ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));
+
+    NOTIFYICONDATAW data = record(nullptr, NIF_INFO);
+    CopyToWideField("Export error", data.szInfoTitle, std::size(data.szInfoTitle));
+    CopyToWideField("Cannot write kml_export/ais.kml", data.szInfo, std::size(data.szInfo));
+    data.dwInfoFlags = NIIF_ERROR;
+    data.uTimeout = 10000;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    const auto balloonXWindow = [&] {
+        return win::x11WindowOf(shell::NotificationArea::current().balloonWindow(owner_, iconId));
+    };
+    ASSERT_TRUE(loopUntil([&] { return watcher_->placeOf(balloonXWindow(), left, top, width, height); }))
+        << "no balloon on the screen";
+    EXPECT_EQ(left + width, 800 - 4) << "the balloon's right edge";
+    EXPECT_EQ(top, iconTop + iconHeight + 4);
 }
 
 } // namespace
