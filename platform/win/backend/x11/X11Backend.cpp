@@ -140,7 +140,8 @@ unsigned int fontCursorOf(HCURSOR cursor) {
 }
 
 // Event kinds of our own beside the server's: the mouse on a notification-area icon, a system
-// tray that appeared or went away, and a window that the display's window manager iconified or brought back.
+// tray that appeared or went away, and a window that the display's window manager iconified or
+// brought back.
 constexpr int trayMouseEvent = LASTEvent + 1;
 constexpr int trayAppearedEvent = LASTEvent + 2;
 constexpr int trayGoneEvent = LASTEvent + 3;
