@@ -13,24 +13,6 @@
 
 using namespace nettest;
 
-namespace {
-
-// A peer that accepts one connection, sends `script`, then closes (or waits for `holdOpen`).
-struct ScriptedPeer {
-    explicit ScriptedPeer(std::string script, bool closeAfter = true)
-        : thread([this, script = std::move(script), closeAfter] {
-              int fd = listener.acceptOne();
-              sendText(fd, script);
-              if (!closeAfter) receiveAll(fd);
-              ::close(fd);
-          }) {}
-    ~ScriptedPeer() { thread.join(); }
-    RawListener listener;
-    std::thread thread;
-};
-
-} // namespace
-
 TEST(TCPClient, ReadsLinesInsideConnectThenReportsTheLostConnection) {
     ScriptedPeer peer("$GPGGA,1\r\n!AIVDM,2\r\n\r\npartial");
     TIdTCPClient client;
