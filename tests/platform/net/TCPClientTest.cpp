@@ -55,6 +55,25 @@ TEST(TCPClient, ReadLnGivesEmptyTextOnTimeOutAndKeepsTheConnection) {
     EXPECT_FALSE(client.Connected());
 }
 
+TEST(TCPClient, ReadLnWithoutWaitingGivesALineThatHasArrived) {
+    RawListener listener;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = listener.port();
+    client.Connect();
+    const int peer = listener.acceptOne();
+    // Loopback delivery is done when the send returns: the line waits on the client's socket.
+    sendText(peer, "first\r\nsec");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "first");
+    EXPECT_FALSE(client.IOHandler->ReadLnTimedOut());
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    sendText(peer, "ond\r\n");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "second");
+    client.Disconnect();
+    ::close(peer);
+}
+
 TEST(TCPClient, ReadLnTimeOutRunsOnThePlatformClock) {
     ScriptedPeer peer("whole\r\npart", false);
     testing_support::ReadCountingClock clock;
