@@ -17,10 +17,6 @@ constexpr int tcpClientReadTimeout = 60000;
 // Milliseconds one line read waits, so that the loop sees Stop and the idle time-out.
 constexpr int tcpLineWait = 200;
 constexpr int tcpMaxLineLength = 1500;
-// The longest incomplete line each input keeps: the UDP input drops one of 5000 characters, the
-// serial input one longer than that.
-constexpr std::size_t udpLongestIncomplete = 4999;
-constexpr std::size_t serialLongestIncomplete = 5000;
 // Ticks without a new message after which the watchdog restarts the input.
 constexpr std::uint32_t watchdogLimit = 300;
 

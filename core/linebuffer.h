@@ -8,6 +8,11 @@
 
 #include "platform/rtl/SysUtils.h"
 
+// The longest incomplete line each input keeps in its line buffer: the UDP input drops one of
+// 5000 characters, the serial input one longer than that.
+inline constexpr std::size_t udpLongestIncomplete = 4999;
+inline constexpr std::size_t serialLongestIncomplete = 5000;
+
 // Drops everything before the first "!" or "$"; a text without either stays whole.
 inline void cutBeforeSentenceStart(String& text) {
     const std::size_t start = text.find_first_of("!$");
