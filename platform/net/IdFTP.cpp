@@ -50,9 +50,9 @@ bool startsWithReplyCode(const std::string& line) {
     return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// What a refusal says: the text after the reply's code, or the whole line when it has no code.
+// What a refusal says: the text after the reply's code, or the code when there is none.
 String replyText(const std::string& line) {
-    if (!startsWithReplyCode(line)) return line;
+    if (!startsWithReplyCode(line)) return "The server's greeting is not an FTP reply.";
     return line.size() > 4 ? line.substr(4) : line;
 }
 

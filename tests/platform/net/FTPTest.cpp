@@ -192,7 +192,8 @@ TEST(FtpGreeting, RepliesOfOneOrSeveralLinesEndWhereTheirCodeSaysSo) {
         {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "connected"},
         {"421 Too many users\r\n", "Too many users"},
         {"421-Too many\r\n421 users\r\n", "users"},
-        {"Hello\r\n", "Hello"},
+        {"Hello\r\n", "The server's greeting is not an FTP reply."},
+        {"\r\n", "The server's greeting is not an FTP reply."},
     };
     for (const Case& c : cases) {
         ScriptedPeer peer(c.greeting, false);
