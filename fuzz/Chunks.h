@@ -1,7 +1,8 @@
 #pragma once
 // Inputs that arrive in pieces: the harnesses of the line readers take their input as one byte of
 // options, a byte n, n + 1 chunk sizes and then the stream itself, which is cut into chunks of
-// those sizes in turn, over and over, so that a mutation of one byte moves every split.
+// those sizes in turn, over and over, so that a mutation of one byte moves every split. Past a
+// harness's number of chunks, what is left comes in the largest chunks.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,7 +19,8 @@ struct ChunkedInput {
 
 // A size byte below 192 stands for that many bytes plus one; above, for multiples of 64 up to
 // 4096, cut to `largestChunk`.
-inline ChunkedInput readChunkedInput(const std::uint8_t* data, std::size_t size, std::size_t largestChunk) {
+inline ChunkedInput readChunkedInput(const std::uint8_t* data, std::size_t size, std::size_t largestChunk,
+                                     std::size_t mostChunks) {
     ChunkedInput input;
     if (size < 2)
         return input;
@@ -31,7 +33,7 @@ inline ChunkedInput readChunkedInput(const std::uint8_t* data, std::size_t size,
     }
     const std::string_view stream(reinterpret_cast<const char*>(data) + 2 + count, size - 2 - count);
     for (std::size_t at = 0, next = 0; at < stream.size(); next = (next + 1) % sizes.size()) {
-        input.chunks.push_back(stream.substr(at, sizes[next]));
+        input.chunks.push_back(stream.substr(at, input.chunks.size() < mostChunks ? sizes[next] : largestChunk));
         at += input.chunks.back().size();
     }
     return input;

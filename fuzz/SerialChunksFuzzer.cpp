@@ -1,8 +1,8 @@
 // Received text on the serial line, in pieces of any size: the input's stream (fuzz/Chunks.h; its
 // options byte is not used) is written to a pseudo-terminal that the station's port has open,
-// chunk by chunk, and after each chunk the station's character event runs with the count
-// waiting, as the port's event thread would have it: the station reads it in pieces of its read
-// buffer, and its line buffer hands every line it cuts to the road.
+// and the station's character event runs once per chunk with the chunk's count, as the port's
+// event thread would have it: the station reads the chunk in pieces of its read buffer, and its
+// line buffer hands every line it cuts to the road.
 //
 // The same arrivals also go through the line assembly alone, which records the lines. Whatever
 // the split, every sentence that begins at the start of the stream or after a TAB, CR or LF,
@@ -63,22 +63,22 @@ void awaitArrival(TComPort& port, int count) {
     }
 }
 
-void drain(TComPort& port) {
-    char scratch[4096];
-    for (int waiting = port.InputCount(); waiting > 0; waiting = port.InputCount())
-        port.Read(scratch, std::min<int>(waiting, sizeof scratch));
+// The port on a new line: what the old one still held goes with it.
+void openLine(TComPort& port) {
+    port.Close();
+    line = std::make_unique<PseudoTerminal>();
+    port.SetPort(line->path());
+    port.Open();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Station& station = fuzz::openStation();
-    line = std::make_unique<PseudoTerminal>();
     TComPort& port = *station.window().myComPort;
     // No event thread: the harness raises the character events itself, once per chunk.
     port.SetEvents(TComEvents{});
-    port.SetPort(line->path());
-    port.Open();
+    openLine(port);
     // Options, one chunk size of 20, then a sentence.
     fuzz::closeStationAtExitAfter(std::string("\0\0\x13", 3) + "!AIVDM,1,1,,A,13`l7@0P1sP4Tv0ON:@3Q2lt,0*38\r\n");
     return 0;
@@ -91,11 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TComPort& port = *window.myComPort;
     const std::size_t piece = window.serialReadBuffer.size();
     // Within the port's input queue, and past the read buffer so that a chunk is read in pieces.
-    const fuzz::ChunkedInput input = fuzz::readChunkedInput(data, size, 4000);
+    constexpr std::size_t largestChunk = 4000;
+    // Each chunk costs a few system calls: past 512 of them, the rest comes in the largest.
+    const fuzz::ChunkedInput input = fuzz::readChunkedInput(data, size, largestChunk, 512);
+    std::string stream;
+    for (const std::string_view chunk : input.chunks)
+        stream += chunk;
 
     String assembled;
     std::vector<String> lines;
     bool stationReads = true;
+    // The line is written ahead in writes of up to a largest chunk beyond what the station has
+    // read (a pseudo-terminal takes a while to deliver each write); the port holds it, and each
+    // event reads no more than its chunk.
+    std::size_t written = 0;
+    std::size_t read = 0;
     for (const std::string_view chunk : input.chunks) {
         for (std::size_t at = 0; at < chunk.size(); at += piece) {
             const std::string_view arrival = chunk.substr(at, piece);
@@ -104,25 +114,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!stationReads)
             continue;
-        line->send(std::string(chunk));
+        if (written < read + chunk.size()) {
+            const std::size_t upTo = std::min(stream.size(), read + largestChunk);
+            line->send(stream.substr(written, upTo - written));
+            written = upTo;
+        }
         awaitArrival(port, static_cast<int>(chunk.size()));
         try {
             window.myComPortRxChar(nullptr, static_cast<int>(chunk.size()));
         } catch (const std::exception&) {
             // The port's event thread ends with the error; the watchdog would open the port anew.
             stationReads = false;
-            drain(port);
+            openLine(port);
             continue;
         }
+        read += chunk.size();
         if (window.lineBuffer != assembled)
             fail("the station's line buffer differs from the line assembly's");
     }
-    if (port.InputCount() != 0)
+    if (stationReads && port.InputCount() != 0)
         fail("the station left bytes unread");
 
-    std::string stream;
-    for (const std::string_view chunk : input.chunks)
-        stream += chunk;
     std::size_t found = 0;
     const std::vector<std::string_view> sentences = sentencesOf(stream);
     for (const String& taken : lines)

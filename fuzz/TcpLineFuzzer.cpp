@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Station& station = fuzz::station();
     station.startAfresh();
-    const fuzz::ChunkedInput input = fuzz::readChunkedInput(data, size, 4096);
+    // Each chunk costs a few system calls: a long input in bytes would take a second.
+    const fuzz::ChunkedInput input = fuzz::readChunkedInput(data, size, 4096, 256);
     const std::string terminator = input.options & 1 ? IdEOL : IdLF;
     constexpr int limits[] = {1500, 16, 1, -1};
     const int limit = limits[(input.options >> 1) & 3];

@@ -135,6 +135,11 @@ def sentence_seeds():
     seeds["bad-checksums"] = "!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*00\r\n!AIVDM,1,1,,A,1,0*zz\r\n*1\r\n"
     seeds["fill-bits"] = lines([checksummed("AIVDM,1,1,,A,1,9"), checksummed("AIVDM,1,1,,A,w,6"),
                                 checksummed("AIVDM,2,2,,A,0,7"), checksummed("AIVDM,9,9,9,3,00,0")])
+    # The line buffer's limit: 4999 characters without a line end are kept, the 5000th empties it.
+    seeds["incomplete-line-at-limit"] = ("!" + "A" * 4998 + "\xff" + "A" + "\xff" +
+                                         lines(sentences(position(244000010, 1, 1))))
+    seeds["junk-then-sentences"] = ("!AIVDM,1,1,,A,13" + "#$%&'()*+,-./0123456789" * 173 + "\xff\r\n" +
+                                    lines([sentences(position(244000100 + i, i, i))[0] for i in range(30)]))
     return seeds
 
 
