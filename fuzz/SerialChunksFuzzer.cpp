@@ -53,10 +53,14 @@ std::vector<std::string_view> sentencesOf(std::string_view stream) {
     return sentences;
 }
 
-// Waits until `count` bytes written to the line are ready to be read at the port.
-void awaitArrival(TComPort& port, int count) {
+// Waits until at least `count` bytes written to the line are ready to be read at the port; gives
+// how many are.
+std::size_t awaitArrival(TComPort& port, std::size_t count) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (port.InputCount() < count) {
+    for (;;) {
+        const auto ready = static_cast<std::size_t>(port.InputCount());
+        if (ready >= count)
+            return ready;
         if (std::chrono::steady_clock::now() > limit)
             fail("the line did not deliver what was written to it");
         std::this_thread::yield();
@@ -106,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // event reads no more than its chunk.
     std::size_t written = 0;
     std::size_t read = 0;
+    std::size_t ready = 0;
     for (const std::string_view chunk : input.chunks) {
         for (std::size_t at = 0; at < chunk.size(); at += piece) {
             const std::string_view arrival = chunk.substr(at, piece);
@@ -119,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             line->send(stream.substr(written, upTo - written));
             written = upTo;
         }
-        awaitArrival(port, static_cast<int>(chunk.size()));
+        if (ready < chunk.size())
+            ready = awaitArrival(port, chunk.size());
         try {
             window.myComPortRxChar(nullptr, static_cast<int>(chunk.size()));
         } catch (const std::exception&) {
@@ -129,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         read += chunk.size();
+        ready -= chunk.size();
         if (window.lineBuffer != assembled)
             fail("the station's line buffer differs from the line assembly's");
     }
