@@ -17,10 +17,6 @@ constexpr int tcpClientReadTimeout = 60000;
 // Milliseconds one line read waits, so that the loop sees Stop and the idle time-out.
 constexpr int tcpLineWait = 200;
 constexpr int tcpMaxLineLength = 1500;
-// An incomplete UDP line of this length or more is discarded.
-constexpr std::size_t udpIncompleteLimit = 5000;
-// A serial line buffer longer than this is emptied.
-constexpr std::size_t serialIncompleteLimit = 5000;
 // Ticks without a new message after which the watchdog restarts the input.
 constexpr std::uint32_t watchdogLimit = 300;
 
@@ -199,10 +195,7 @@ void TfrmMain::udpServerRead(TIdUDPListenerThread*, const TIdBytes& Data, TIdSoc
     if (std::memchr(lineBuffer.data() + before, '\0', Data.size()) != nullptr)
         lineBuffer.erase(std::remove(lineBuffer.begin() + static_cast<std::ptrdiff_t>(before), lineBuffer.end(), '\0'),
                          lineBuffer.end());
-    cutBeforeSentenceStart(lineBuffer);
-    takeLines(lineBuffer, [this](const String& line) { dispatchLine(line); });
-    if (lineBuffer.size() >= udpIncompleteLimit)
-        lineBuffer.clear();
+    takeArrival(lineBuffer, udpLongestIncomplete, [this](const String& line) { dispatchLine(line); });
 }
 
 // ---- Serial
@@ -263,10 +256,7 @@ void TfrmMain::myComPortRxChar(TObject*, int Count) {
             return;
         Count -= read;
         lineBuffer.append(serialReadBuffer.data(), static_cast<std::size_t>(read));
-        cutBeforeSentenceStart(lineBuffer);
-        if (lineBuffer.size() > serialIncompleteLimit)
-            lineBuffer.clear();
-        takeLines(lineBuffer, [this](const String& line) { dispatchLine(line); });
+        takeArrival(lineBuffer, serialLongestIncomplete, [this](const String& line) { dispatchLine(line); });
     }
 }
 

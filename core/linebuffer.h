@@ -1,11 +1,17 @@
 #pragma once
 // Cutting received text into sentence lines, shared by the inputs: the TCP inputs drop what
 // comes before a line's first "!" or "$"; the UDP and serial inputs keep one line buffer, drop
-// what precedes its first "!" or "$" once per arrival, and cut it into lines at TAB, CR and LF.
+// what precedes its first "!" or "$" once per arrival, cut it into lines at TAB, CR and LF, and
+// drop an incomplete line that grows past their limit.
 //
 // Threads: the caller's; a buffer belongs to the thread of the input that fills it.
 
 #include "platform/rtl/SysUtils.h"
+
+// The longest incomplete line each input keeps in its line buffer: the UDP input drops one of
+// 5000 characters, the serial input one longer than that.
+inline constexpr std::size_t udpLongestIncomplete = 4999;
+inline constexpr std::size_t serialLongestIncomplete = 5000;
 
 // Drops everything before the first "!" or "$"; a text without either stays whole.
 inline void cutBeforeSentenceStart(String& text) {
@@ -37,4 +43,17 @@ void takeLines(String& buffer, Dispatch&& dispatch) {
         taken.size = next == String::npos ? buffer.size() : next;
         dispatch(line);
     }
+}
+
+// One arrival of the UDP or serial input, already appended to `buffer`: cuts before the first
+// sentence start, hands each complete line to `dispatch` (takeLines), then empties what is left,
+// an incomplete line, when it is longer than `longestIncomplete`. The limit is tested after the
+// lines are out, so that junk without a line end costs only itself and the line it ends in:
+// complete lines that arrive with it, in the same arrival, are kept.
+template <class Dispatch>
+void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispatch) {
+    cutBeforeSentenceStart(buffer);
+    takeLines(buffer, dispatch);
+    if (buffer.size() > longestIncomplete)
+        buffer.clear();
 }

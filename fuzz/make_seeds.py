@@ -135,6 +135,11 @@ def sentence_seeds():
     seeds["bad-checksums"] = "!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*00\r\n!AIVDM,1,1,,A,1,0*zz\r\n*1\r\n"
     seeds["fill-bits"] = lines([checksummed("AIVDM,1,1,,A,1,9"), checksummed("AIVDM,1,1,,A,w,6"),
                                 checksummed("AIVDM,2,2,,A,0,7"), checksummed("AIVDM,9,9,9,3,00,0")])
+    # The line buffer's limit: 4999 characters without a line end are kept, the 5000th empties it.
+    seeds["incomplete-line-at-limit"] = ("!" + "A" * 4998 + "\xff" + "A" + "\xff" +
+                                         lines(sentences(position(244000010, 1, 1))))
+    seeds["junk-then-sentences"] = ("!AIVDM,1,1,,A,13" + "#$%&'()*+,-./0123456789" * 173 + "\xff\r\n" +
+                                    lines([sentences(position(244000100 + i, i, i))[0] for i in range(30)]))
     return seeds
 
 
@@ -516,6 +521,68 @@ def skin_pack_seeds():
     }
 
 
+# ---- Line readers and FTP replies ----
+
+def chunked(options, sizes, stream):
+    """The layout of fuzz/Chunks.h: options, a count, chunk sizes (below 192: the byte plus one;
+    above: multiples of 64), then the stream."""
+    if isinstance(stream, str):
+        stream = stream.encode("latin-1")
+    return bytes([options, len(sizes) - 1] + sizes) + stream
+
+
+def numbered_sentences(count, first_mmsi):
+    return [sentences(position(first_mmsi + i, 33000000 + i, 600000 - i))[0] for i in range(count)]
+
+
+def tcp_line_seeds():
+    lines = numbered_sentences(4, 244000100)
+    crlf = "\r\n".join(lines) + "\r\n"
+    return {
+        "station-lines": chunked(1, [8, 120], "xx" + crlf + "\r\n" + "$GPGGA,1*00\r\npartial"),
+        "lf-lines": chunked(0, [0, 63], "\n".join(lines) + "\r\n\r\r\nlast\r"),
+        "line-too-long": chunked(1, [255], crlf + "!" + "A" * 1600 + "\r\n" + crlf),
+        "limit-16": chunked(3, [14, 15, 16], "fifteen chars..\r\nsixteen chars...\r\nseventeen chars..\r\n"),
+        "limit-1": chunked(5, [0], "a\r\n\r\nbc\r\n"),
+        "default-limit": chunked(7, [255, 255, 255], "x" * 10000 + "\r\n" + crlf + "y" * 5000 + "\r"),
+    }
+
+
+def serial_chunk_seeds():
+    lines = numbered_sentences(30, 211000100)
+    block = "\r\n" + "\r\n".join(lines) + "\r\n"
+    junk = "!AIVDM,1,1,,A,13"
+    while len(junk) < 4000:
+        junk += chr(35 + (len(junk) * 7) % 90)
+    return {
+        # 4,000 characters without a line end, read as an arrival of their own, then 30 sentences.
+        "junk-then-sentences": chunked(0, [255], junk + block),
+        "junk-and-sentences-in-bytes": chunked(0, [190, 0, 5, 255], junk + block),
+        "overflow-then-sentence": chunked(0, [255, 255], "$" + "z" * 6000 + block),
+        "terminators-and-nul": chunked(0, [2, 9], lines[0] + "\t" + lines[1] + "\n\r\x00" + lines[2] + "\r\rxx" +
+                                        lines[3] + "\r\n"),
+        "one-byte-chunks": chunked(0, [0], "\r\n".join(lines[:3]) + "\r\n"),
+        "read-in-pieces": chunked(0, [238], block),
+    }
+
+
+def ftp_reply_seeds():
+    logged_in = "220 Ready\r\n331 Password required\r\n230 Logged in\r\n257 \"/\" is the current folder\r\n"
+    stored = "200 Type set to I\r\n150 Opening data connection\r\n226 Transfer complete\r\n221 Goodbye\r\n"
+    extended = logged_in + "250 Folder changed\r\n229 Entering Extended Passive Mode (|||%E|)\r\n" + stored
+    passive = logged_in + "250 Folder changed\r\n500 EPSV not understood\r\n227 Entering Passive Mode (%P)\r\n" + stored
+    return {
+        "session": "220 Ready\r\n\xff" + logged_in + "\xff" + extended,
+        "session-passive": "220 Ready\r\n\xff" + logged_in + "\xff" + passive,
+        "greeting-of-several-lines": "220-First line\r\nSecond line\r\n  234 A line beginning with numbers\r\n"
+                                     "220 The last line\r\n",
+        "greeting-without-end": "220-\r\n" * 1100,
+        "refused": "421 Too many users\r\n",
+        "login-refused": "220 Ready\r\n\xff220 Ready\r\n331 Password required\r\n530 Login incorrect\r\n",
+        "upload-refused": "220 Ready\r\n\xff" + logged_in + "\xff" + logged_in + "550 No such folder\r\n",
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -524,6 +591,9 @@ def main():
     write_seeds("jpeg", jpeg_seeds())
     write_seeds("skinoptions", skin_options_seeds())
     write_seeds("skinpack", skin_pack_seeds())
+    write_seeds("tcpline", tcp_line_seeds())
+    write_seeds("serialchunks", serial_chunk_seeds())
+    write_seeds("ftpreply", ftp_reply_seeds())
 
 
 if __name__ == "__main__":

@@ -6,12 +6,14 @@
 # non-zero at the end.
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
+#                                              tcpline serialchunks ftpreply
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
+all_harnesses+=(tcpline serialchunks ftpreply)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
@@ -35,7 +37,9 @@ export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan-suppressions.txt
 # and skins of a size that seeds and mutations can fill.
 max_len() {
   case $1 in
-    sentence) echo 4096 ;;
+    sentence) echo 16384 ;; # past the UDP input's limit of 5000 characters
+    tcpline | serialchunks) echo 16384 ;; # past the line limits of 1500 and 5000
+    ftpreply) echo 8192 ;; # past a greeting of 1000 lines
     http) echo 2048 ;;
     skinoptions) echo 16384 ;;
     *) echo 65536 ;;

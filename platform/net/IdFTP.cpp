@@ -1,6 +1,7 @@
 #include "platform/net/IdFTP.h"
 
 #include "platform/net/IdSocket.h"
+#include "platform/rtl/Clock.h"
 
 #include <curl/curl.h>
 
@@ -41,6 +42,20 @@ std::size_t readSource(char* buffer, std::size_t size, std::size_t count, void* 
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
+// Far more than any server's welcome; a greeting past either limit is refused.
+constexpr int greetingLineLimit = 1000;
+constexpr std::size_t greetingByteLimit = 64 * 1024;
+
+bool startsWithReplyCode(const std::string& line) {
+    return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What a refusal says: the text after the reply's code, or the code when there is none.
+String replyText(const std::string& line) {
+    if (!startsWithReplyCode(line)) return "The server's greeting is not an FTP reply.";
+    return line.size() > 4 ? line.substr(4) : line;
+}
+
 } // namespace
 
 struct TIdFTP::Session {
@@ -63,20 +78,50 @@ void TIdFTP::Connect() {
     Disconnect();
     control_.Open(idnet::Socket::connectTcp(idnet::Socket::resolve(Host), Port, ConnectTimeout));
     std::string greeting;
-    do {
-        greeting = control_.ReadLn(IdLF, ReadTimeout > 0 ? ReadTimeout : IdTimeoutInfinite);
-        if (control_.ReadLnTimedOut()) {
-            control_.Close();
-            throw EIdFTPException("Read timed out.");
-        }
-        // A reply of several lines ends with the line whose code is followed by a space.
-    } while (greeting.size() < 4 || greeting[3] == '-');
+    try {
+        greeting = readGreeting();
+    } catch (...) {
+        // A connection whose greeting failed is not one: Connected must not keep it alive, or the
+        // caller would go on to log in on it instead of connecting again.
+        control_.Close();
+        throw;
+    }
     if (greeting.compare(0, 3, "220") != 0) {
         control_.Close();
-        throw EIdFTPException(greeting.size() > 4 ? greeting.substr(4) : greeting);
+        throw EIdFTPException(replyText(greeting));
     }
     session_ = std::make_unique<Session>();
     if (!session_->handle) throw EIdFTPException("The transfer library could not start.");
+}
+
+std::string TIdFTP::readGreeting() {
+    // The greeting is one reply, of one line ("220 text") or of several: the first line's code is
+    // followed by "-", and the reply ends with the line that begins with the same code followed
+    // by a space (or by nothing); the lines between may hold anything. The read time-out and the
+    // limits hold for the whole reply, so that a server that never ends it, however quickly or
+    // slowly it talks, cannot hold the client.
+    rtl::Clock& clock = rtl::Clock::current();
+    const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(ReadTimeout, 0));
+    std::string code;
+    std::size_t bytes = 0;
+    for (int lines = 1;; ++lines) {
+        int timeout = IdTimeoutInfinite;
+        if (ReadTimeout > 0) {
+            const rtl::Ticks now = clock.ticks();
+            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
+        std::string line = control_.ReadLn(IdLF, timeout);
+        if (control_.ReadLnTimedOut()) throw EIdFTPException("Read timed out.");
+        if (lines == 1) {
+            if (!startsWithReplyCode(line) || line.size() == 3 || line[3] != '-') return line;
+            code = line.substr(0, 3);
+        } else if (line.compare(0, 3, code) == 0 && (line.size() == 3 || line[3] == ' ')) {
+            return line;
+        }
+        bytes += line.size() + 1;
+        if (lines >= greetingLineLimit || bytes > greetingByteLimit)
+            throw EIdFTPException("The server's greeting is too long.");
+    }
 }
 
 String TIdFTP::url(const String& path) const {

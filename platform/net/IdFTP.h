@@ -39,12 +39,13 @@ public:
     TIdIPVersion IPVersion = Id_IPv4;
     // Milliseconds; 0 leaves the limit to the system.
     int ConnectTimeout = 0;
-    // Milliseconds to wait for each reply of the server; 0: no limit.
+    // Milliseconds to wait for each reply of the server, all its lines; 0: no limit.
     int ReadTimeout = 0;
     // Milliseconds a transfer may stall without any byte moving; 0: no limit.
     int TransferTimeout = 0;
 
-    // Opens the control connection and reads the greeting (a 220 reply).
+    // Opens the control connection and reads the greeting (a 220 reply). On any failure the
+    // connection is closed again, so that Connected is false.
     void Connect();
     // Logs in with Username and Password; raises EIdFTPException with the server's refusal.
     void Login();
@@ -58,6 +59,9 @@ public:
 
 private:
     struct Session;
+    // The server's greeting, the last line of its reply; raises when it does not end in time or
+    // within the limits.
+    std::string readGreeting();
     String url(const String& path) const;
     void requireConnected() const;
 

@@ -36,6 +36,7 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
     readLnTimedOut_ = false;
 
     std::size_t searchFrom = 0;
+    bool lookedAtDeadline = false;
     for (;;) {
         std::size_t found = buffer_.find(ending, searchFrom);
         if (found != std::string::npos) {
@@ -59,6 +60,13 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
         if (timeoutMs >= 0) {
             const rtl::Ticks now = clock.ticks();
             if (now >= deadline) {
+                // What has arrived by the deadline counts, with a time-out of 0 too: one look
+                // without waiting before giving up.
+                if (!lookedAtDeadline) {
+                    lookedAtDeadline = true;
+                    fillBuffer(0);
+                    continue;
+                }
                 readLnTimedOut_ = true;
                 return "";
             }

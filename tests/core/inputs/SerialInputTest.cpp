@@ -85,6 +85,42 @@ TEST_F(SerialInput, MoreThanFiveThousandCharactersWithoutLineEndAreDiscarded) {
     EXPECT_EQ(window.lblCRCCount->value(), 0u);
 }
 
+TEST_F(SerialInput, JunkWithoutLineEndCostsNoSentenceAfterTheNextLineEnd) {
+    // What a receiver gives after a cut line or at a wrong baud rate: a sentence start, then
+    // 4,000 characters of noise (a "$" among them) and no line end. Whether the sentences follow
+    // after a pause (the noise read as an arrival of its own) or in the same write, the line end
+    // ends the noise and every sentence after it goes on.
+    std::string junk = "!AIVDM,1,1,,A,13";
+    for (std::size_t i = 0; junk.size() < 4000; ++i)
+        junk += static_cast<char>('#' + i * 7 % 90);
+    struct Case {
+        const char* name;
+        bool pause;
+        std::uint32_t firstMmsi;
+    };
+    for (const Case& c : {Case{"after a pause", true, 211000100}, Case{"in one write", false, 211000200}}) {
+        road_test::UdpReceiver receiver;
+        open(4800, destination(receiver.port()));
+        std::string sentences = "\r\n";
+        std::vector<std::string> expected;
+        for (std::uint32_t i = 0; i < 30; ++i) {
+            expected.push_back(vdm(c.firstMmsi + i) + "\r\n");
+            sentences += expected.back();
+        }
+        if (c.pause) {
+            receive(junk);
+            receive(sentences);
+        } else {
+            receive(junk + sentences);
+        }
+        // Forwarding is done when the station has read the bytes: the sends have returned.
+        EXPECT_EQ(receiver.take(), expected) << c.name;
+        EXPECT_EQ(window.lblVDMcount->value(), 30u) << c.name;
+        EXPECT_TRUE(window.lineBuffer.empty()) << c.name;
+        stop();
+    }
+}
+
 TEST_F(SerialInput, SentencesAreForwardedToTheActiveDestinations) {
     road_test::UdpReceiver receiver;
     open(4800, destination(receiver.port()));

@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 PseudoTerminal::PseudoTerminal() {
@@ -18,8 +19,13 @@ PseudoTerminal::~PseudoTerminal() {
 }
 
 void PseudoTerminal::send(const std::string& text) {
-    if (::write(controller_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        throw std::runtime_error("write to the line");
+    // A write may stop short, when a signal comes while it waits for room: the rest follows.
+    for (std::size_t sent = 0; sent < text.size();) {
+        const ssize_t count = ::write(controller_, text.data() + sent, text.size() - sent);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) throw std::runtime_error("write to the line");
+        sent += static_cast<std::size_t>(count);
+    }
 }
 
 std::string PseudoTerminal::receive(std::size_t count) {

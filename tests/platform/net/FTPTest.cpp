@@ -2,9 +2,11 @@
 
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/ReadCountingClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -152,4 +154,116 @@ TEST_F(Ftp, ConnectToAClosedPortRaisesTheSystemText) {
     }
     EXPECT_FALSE(client.Connected());
     EXPECT_THROW(client.Login(), EIdException);
+}
+
+namespace {
+
+// A client for a scripted server on this machine.
+void aimAt(TIdFTP& client, std::uint16_t port, int readTimeout = 5000) {
+    client.Host = "127.0.0.1";
+    client.Port = port;
+    client.ReadTimeout = readTimeout;
+}
+
+// The text Connect raises, or "connected".
+std::string connectOutcome(TIdFTP& client) {
+    try {
+        client.Connect();
+        return "connected";
+    } catch (const EIdException& error) {
+        return error.Message();
+    }
+}
+
+} // namespace
+
+TEST(FtpGreeting, RepliesOfOneOrSeveralLinesEndWhereTheirCodeSaysSo) {
+    struct Case {
+        std::string greeting;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"220 Ready\r\n", "connected"},
+        {"220\r\n", "connected"},
+        {"220-Welcome\n220-to the server\n220 Ready\n", "connected"},
+        // The standard's own example of a reply of several lines, with its code made 220: lines
+        // between the first and the last may begin with anything, digits included.
+        {"220-First line\r\nSecond line\r\n  234 A line beginning with numbers\r\n220 The last line\r\n", "connected"},
+        {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "connected"},
+        {"421 Too many users\r\n", "Too many users"},
+        {"421-Too many\r\n421 users\r\n", "users"},
+        {"Hello\r\n", "The server's greeting is not an FTP reply."},
+        {"\r\n", "The server's greeting is not an FTP reply."},
+    };
+    for (const Case& c : cases) {
+        ScriptedPeer peer(c.greeting, false);
+        TIdFTP client;
+        aimAt(client, peer.listener.port());
+        EXPECT_EQ(connectOutcome(client), c.outcome) << c.greeting;
+        EXPECT_EQ(client.Connected(), c.outcome == "connected") << c.greeting;
+        client.Disconnect();
+    }
+}
+
+TEST(FtpGreeting, GreetingThatDoesNotEndIsRefusedAfterAThousandLines) {
+    // A server that keeps greeting: 100,000 lines of "220-" (1.3 MB), then it closes.
+    std::string endless;
+    for (int i = 0; i < 100000; ++i) endless += "220-Welcome\r\n";
+    ScriptedPeer peer(endless);
+    TIdFTP client;
+    aimAt(client, peer.listener.port());
+    EXPECT_EQ(connectOutcome(client), "The server's greeting is too long.");
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST(FtpGreeting, FailedGreetingLeavesTheClientDisconnectedSoThatItConnectsAgain) {
+    // Each leaves bytes of an unfinished line behind: a line past the library's limit, and a line
+    // cut off by the server's close.
+    for (const std::string& greeting : {"220-" + std::string(20000, 'x'), std::string("220-Hi\r\n220 Rea")}) {
+        TIdFTP client;
+        {
+            ScriptedPeer failing(greeting);
+            aimAt(client, failing.listener.port());
+            EXPECT_NE(connectOutcome(client), "connected");
+            EXPECT_FALSE(client.Connected()) << greeting.substr(0, 10);
+        }
+        ScriptedPeer good("220 Ready\r\n", false);
+        aimAt(client, good.listener.port());
+        const std::string outcome = connectOutcome(client);
+        EXPECT_EQ(outcome, "connected") << greeting.substr(0, 10);
+        client.Disconnect();
+        // A client that did not come leaves the server waiting for it.
+        if (outcome != "connected") ::close(rawConnect(good.listener.port()));
+    }
+}
+
+TEST(FtpGreeting, WholeGreetingMustArriveWithinTheReadTimeOut) {
+    testing_support::ReadCountingClock clock;
+    RawListener listener;
+    TIdFTP client;
+    aimAt(client, listener.port(), 5000);
+    std::atomic<bool> done{false};
+    std::string outcome;
+    std::thread connecting([&] {
+        outcome = connectOutcome(client);
+        done = true;
+    });
+    // The connection waits in the listener's queue; the client, connected, waits for its
+    // greeting and reads the clock in each round of that wait.
+    EXPECT_TRUE(clock.awaitReads(10));
+    const int fd = listener.acceptOne();
+    // A line every three seconds: each comes within the time-out of the one before, but the
+    // greeting as a whole does not.
+    sendText(fd, "220-Welcome\r\n");
+    EXPECT_TRUE(clock.advanceAndAwaitRounds(3000));
+    sendText(fd, "220-Still welcome\r\n");
+    EXPECT_TRUE(clock.awaitReads(clock.reads() + 3));
+    clock.advance(2001);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done) << "still reading the greeting 5 s after it began";
+    ::close(fd);
+    connecting.join();
+    EXPECT_EQ(outcome, "Read timed out.");
+    EXPECT_FALSE(client.Connected());
 }

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace nettest {
 
@@ -102,6 +103,21 @@ inline std::string receiveAll(int fd, std::size_t limit = 1 << 20) {
     }
     return text;
 }
+
+// A peer that accepts one connection, sends `script`, then closes (or, unless `closeAfter`, waits
+// until the client closes).
+struct ScriptedPeer {
+    explicit ScriptedPeer(std::string script, bool closeAfter = true)
+        : thread([this, script = std::move(script), closeAfter] {
+              int fd = listener.acceptOne();
+              sendText(fd, script);
+              if (!closeAfter) receiveAll(fd);
+              ::close(fd);
+          }) {}
+    ~ScriptedPeer() { thread.join(); }
+    RawListener listener;
+    std::thread thread;
+};
 
 // A port that nothing listens on at the moment.
 inline std::uint16_t closedPort() {

@@ -13,24 +13,6 @@
 
 using namespace nettest;
 
-namespace {
-
-// A peer that accepts one connection, sends `script`, then closes (or waits for `holdOpen`).
-struct ScriptedPeer {
-    explicit ScriptedPeer(std::string script, bool closeAfter = true)
-        : thread([this, script = std::move(script), closeAfter] {
-              int fd = listener.acceptOne();
-              sendText(fd, script);
-              if (!closeAfter) receiveAll(fd);
-              ::close(fd);
-          }) {}
-    ~ScriptedPeer() { thread.join(); }
-    RawListener listener;
-    std::thread thread;
-};
-
-} // namespace
-
 TEST(TCPClient, ReadsLinesInsideConnectThenReportsTheLostConnection) {
     ScriptedPeer peer("$GPGGA,1\r\n!AIVDM,2\r\n\r\npartial");
     TIdTCPClient client;
@@ -71,6 +53,25 @@ TEST(TCPClient, ReadLnGivesEmptyTextOnTimeOutAndKeepsTheConnection) {
     client.IOHandler->Write("ond\r\n");
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
+}
+
+TEST(TCPClient, ReadLnWithoutWaitingGivesALineThatHasArrived) {
+    RawListener listener;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = listener.port();
+    client.Connect();
+    const int peer = listener.acceptOne();
+    // Loopback delivery is done when the send returns: the line waits on the client's socket.
+    sendText(peer, "first\r\nsec");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "first");
+    EXPECT_FALSE(client.IOHandler->ReadLnTimedOut());
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "");
+    EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
+    sendText(peer, "ond\r\n");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 0, 1500), "second");
+    client.Disconnect();
+    ::close(peer);
 }
 
 TEST(TCPClient, ReadLnTimeOutRunsOnThePlatformClock) {
