@@ -740,6 +740,21 @@ void TCustomForm::Close() {
 
 void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
+namespace {
+
+// The window a modal form raised now belongs to: the top-level window that was active, unless
+// that is the form itself or a window of its own (no window may own its owner). Null when the
+// program had no active window.
+HWND modalOwnerFor(HWND form, HWND active) {
+    if (!active || !IsWindowVisible(active)) return nullptr;
+    const HWND root = GetAncestor(active, GA_ROOT);
+    for (HWND owner = root; owner; owner = GetWindow(owner, GW_OWNER))
+        if (owner == form) return nullptr;
+    return root;
+}
+
+} // namespace
+
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || formState_.Contains(fsModal) || formStyle_ == fsMDIChild)
         throw EInvalidOperation("Cannot make a visible window modal");
@@ -750,6 +765,15 @@ TModalResult TCustomForm::ShowModal() {
     const HWND previousActive = GetActiveWindow();
     // Every other window of the application waits while the form is modal.
     HandleNeeded();
+    // The form belongs to the window it was raised from, which the display's window manager keeps
+    // it above (a box raised by a dialog stays over the dialog), while it is modal.
+    const HWND raisedFrom =
+        Application && Application->MainForm() == this ? nullptr : modalOwnerFor(handle_, previousActive);
+    const LONG_PTR createdOwner = GetWindowLongPtr(handle_, GWLP_HWNDPARENT);
+    if (raisedFrom) SetWindowLongPtr(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(raisedFrom));
+    auto giveOwnerBack = [&] {
+        if (raisedFrom && HandleAllocated()) SetWindowLongPtr(handle_, GWLP_HWNDPARENT, createdOwner);
+    };
     const TTaskWindowList disabled = DisableTaskWindows(handle_);
     modalResult_ = mrNone;
     try {
@@ -766,12 +790,14 @@ TModalResult TCustomForm::ShowModal() {
         DoClose(action);
         Hide();
     } catch (...) {
+        giveOwnerBack();
         EnableTaskWindows(disabled);
         formState_ -= fsModal;
         leaveActiveForms();
         if (Application) Application->ModalFinished();
         throw;
     }
+    giveOwnerBack();
     EnableTaskWindows(disabled);
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     formState_ -= fsModal;
@@ -816,6 +842,10 @@ bool TCustomForm::previewKey(TMessage& message) {
 void TCustomForm::setActive(bool active) {
     active_ = active;
     if (!active) return;
+    // A form disabled under a modal window is not where the operator works, and none of its
+    // controls can take the focus: its activation (given by the display's window manager, or by
+    // code) belongs to the modal window, and fires nothing here.
+    if (handle_ && !IsWindowEnabled(handle_)) return;
     formState_ += fsActivated;
     if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
     TCustomForm* previous = Screen ? Screen->ActiveCustomForm() : nullptr;
@@ -868,6 +898,14 @@ void TCustomForm::WMSizeForm(TMessage& message) {
 void TCustomForm::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_ACTIVATE: WMActivate(message); return;
+    case WM_ENABLE:
+        TScrollingWinControl::Dispatch(message);
+        // Activated while it waited for a modal window: the activation counts once the form is
+        // where the operator works again.
+        if (message.WParam && active_ && handle_ && GetActiveWindow() == handle_ && Screen &&
+            Screen->ActiveCustomForm() != this)
+            setActive(true);
+        return;
     case WM_CLOSE: WMClose(message); return;
     case WM_SYSCOMMAND: WMSysCommand(message); return;
     case WM_SIZE: WMSizeForm(message); return;

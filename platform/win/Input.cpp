@@ -55,6 +55,17 @@ void setKey(int key, bool down) {
     state = static_cast<BYTE>(down ? (state | 0x80) : (state & ~0x80));
 }
 
+bool isMouseButtonKey(int key) {
+    return key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON;
+}
+
+// Each modifier as the device reports it, whatever the keys seen so far made of it.
+void takeHeldModifiers(const HeldModifiers& held) {
+    setKey(VK_SHIFT, held.shift);
+    setKey(VK_CONTROL, held.control);
+    setKey(VK_MENU, held.alt);
+}
+
 void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
     Window* window = windowOf(hwnd);
     if (!window) return;
@@ -170,6 +181,33 @@ void sendActivateApp(DWORD threadId, bool active, DWORD otherThread) {
         if (IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATEAPP, active ? TRUE : FALSE, static_cast<LPARAM>(otherThread));
 }
 
+// The enabled window that a disabled top-level window's activation goes to: the visible window it
+// owns, or one owned by those in turn (a box raised by a dialog that the main window owns). Null
+// when there is none.
+Window* enabledPopupOf(Window* window, int depth = 0) {
+    if (depth > 16) return nullptr;  // owners chain no deeper; a loop of owners ends here
+    for (Window* other : Desktop::instance().desktopWindow()->children) {
+        if (other->owner != window || !other->visible() || (other->exStyle & WS_EX_NOACTIVATE)) continue;
+        if (!(other->style & WS_DISABLED)) return other;
+        if (Window* deeper = enabledPopupOf(other, depth + 1)) return deeper;
+    }
+    return nullptr;
+}
+
+Window* modalPopupOf(Window* root) {
+    if (!(root->style & WS_DISABLED)) return nullptr;
+    std::lock_guard lock(Desktop::instance().mutex());
+    return enabledPopupOf(root);
+}
+
+// The modal window is what the operator must answer: it comes to the front, and takes the
+// activation unless it has it.
+void bringForward(Window* popup, bool byMouse) {
+    const HWND hwnd = popup->handle;
+    if (GetActiveWindow() != hwnd) activateWindow(popup, byMouse);
+    else SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 void activateWindow(Window* window, bool byMouse) {
@@ -192,6 +230,8 @@ void activateWindow(Window* window, bool byMouse) {
     }
     queue.active = hwnd;
     if (!window) {
+        // The keyboard goes elsewhere with the focus: releases made there never come back here.
+        forgetHeldKeys();
         if (appWasActive) {
             desktop.foreground = nullptr;
             sendActivateApp(queue.threadId, false, 0);
@@ -276,8 +316,13 @@ void injectMouseButton(MouseButton button, bool down, POINT screen) {
     if (!state.capture) {
         SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
         if (!IsWindow(target)) return;
-        // A disabled top-level window (the owner of a modal window) takes no clicks.
-        if (rootOf(window)->style & WS_DISABLED) return;
+        // A disabled top-level window (the owner of a modal window) takes no clicks; a press on
+        // it brings the modal window forward.
+        if (rootOf(window)->style & WS_DISABLED) {
+            if (down)
+                if (Window* popup = modalPopupOf(rootOf(window))) bringForward(popup, true);
+            return;
+        }
     }
     if (down) {
         Window* root = rootOf(window);
@@ -323,9 +368,10 @@ void injectMouseWheel(int delta, POINT screen) {
               packPoint(screen), screen);
 }
 
-void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text) {
+void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text, const HeldModifiers* held) {
     // What a key typed comes with its press; its release must not wipe it before it is translated.
     if (down && text && scanCode) recordKeyText(scanCode, *text);
+    if (held) takeHeldModifiers(*held);
     const bool wasDown = (input().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) != 0;
     setKey(virtualKey, down);
     HWND target = GetFocus();
@@ -349,7 +395,25 @@ void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text
     postInput(target, message, static_cast<WPARAM>(virtualKey), lParam, Desktop::instance().cursor);
 }
 
+void forgetHeldKeys() {
+    auto& keys = input().keys;
+    for (std::size_t key = 0; key < keys.size(); ++key)
+        if (!isMouseButtonKey(static_cast<int>(key))) keys[key] = static_cast<BYTE>(keys[key] & ~0x80);
+}
+
 void deactivateApplication() { activateWindow(nullptr, false); }
+
+HWND activateFromDisplay(HWND hwnd) {
+    Window* window = windowOf(hwnd);
+    if (!window) return nullptr;
+    Window* root = rootOf(window);
+    if (Window* popup = modalPopupOf(root)) {
+        bringForward(popup, false);
+        return popup->handle;
+    }
+    if (GetActiveWindow() != root->handle) activateWindow(root, false);
+    return root->handle;
+}
 
 } // namespace win
 

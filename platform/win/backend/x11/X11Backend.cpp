@@ -212,6 +212,8 @@ struct Incoming {
     int virtualKey = 0;
     UINT scanCode = 0;
     std::string text;  // what a key press typed, in UTF-8
+    HeldModifiers held;  // the modifiers the key event tells held
+    bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
     RECT rect;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
@@ -898,6 +900,15 @@ private:
         shown.transientFor = owner;
     }
 
+    // The display's input focus for the X window of `hwnd`, which the window manager may have
+    // unmapped meanwhile (an error then, which changes nothing).
+    void giveKeyboardTo(HWND hwnd) {
+        auto found = shown_.find(hwnd);
+        if (found == shown_.end() || !found->second.mapped || found->second.iconic) return;
+        ErrorsIgnored ignored(display_);
+        XSetInputFocus(display_, found->second.xwindow, RevertToParent, CurrentTime);
+    }
+
     void iconify(Shown& shown) {
         shown.iconifySerial = NextRequest(display_);
         shown.managerUnmapped = false;
@@ -1046,6 +1057,8 @@ private:
             case KeyPress:
             case KeyRelease: {
                 in.scanCode = event.xkey.keycode & 0xFF;
+                in.held = HeldModifiers{(event.xkey.state & ShiftMask) != 0, (event.xkey.state & ControlMask) != 0,
+                                        (event.xkey.state & Mod1Mask) != 0};
                 int& pressedAs = pressedKeys_[in.scanCode];
                 if (event.type == KeyRelease) {
                     // Released as the key it was pressed as, whatever the modifiers did meanwhile.
@@ -1128,14 +1141,23 @@ private:
             }
             case FocusIn:
             case FocusOut:
-                if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
                 // Focus that only follows the pointer, or moves inside the window, is no activation.
                 if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) continue;
+                if (event.type == FocusOut && event.xfocus.mode == NotifyGrab) {
+                    // Another program (the window manager's switcher or window menu) took the
+                    // keyboard: the keys held now are released there, and their releases that come
+                    // here later belong to no press of ours.
+                    pressedKeys_.fill(0);
+                    in.keyboardGrabbed = true;
+                    break;
+                }
+                if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
                 if (event.type == FocusOut) {
                     ::Window focus = 0;
                     int revert = 0;
                     XGetInputFocus(display_, &focus, &revert);
                     if (byXWindow_.count(focus)) continue;  // moved to another of our windows
+                    pressedKeys_.fill(0);
                 }
                 if (auto shown = shown_.find(in.hwnd); shown != shown_.end() && shown->second.input) {
                     if (event.type == FocusIn)
@@ -1212,7 +1234,9 @@ private:
             break;
         }
         case KeyPress:
-        case KeyRelease: injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text); break;
+        case KeyRelease:
+            injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text, &event.held);
+            break;
         case ConfigureNotify: {
             // A window without a sizing border takes the window manager's place but not its size
             // (a manager that ignores the size hints); the X window is given its size back.
@@ -1227,9 +1251,12 @@ private:
         case managerStateEvent: refuseMaximized(event.hwnd); break;
         case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
         case FocusIn: {
-            if (GetActiveWindow() != event.hwnd) SetActiveWindow(event.hwnd);
-            // The window manager raised a frame, perhaps over our popups.
+            const HWND taker = activateFromDisplay(event.hwnd);
             std::lock_guard lock(mutex_);
+            // A window waiting for its modal window passed the activation on: the keyboard goes
+            // there too.
+            if (taker && taker != event.hwnd) giveKeyboardTo(taker);
+            // The window manager raised a frame, perhaps over our popups.
             raisePopups();
             XFlush(display_);
             break;
@@ -1240,7 +1267,12 @@ private:
         case deiconifiedEvent:
             if (IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
-        case FocusOut: deactivateApplication(); break;
+        case FocusOut:
+            if (event.keyboardGrabbed)
+                forgetHeldKeys();
+            else
+                deactivateApplication();
+            break;
         case trayMouseEvent:
             if (event.trayCallback)
                 PostMessage(event.hwnd, event.trayCallback, event.trayId, static_cast<LPARAM>(event.trayMouse));
