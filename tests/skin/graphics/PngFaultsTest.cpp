@@ -129,6 +129,24 @@ TEST(PngChunks, GreyTransparencyBecomesTheTransparentColourIndexedTransparencyDo
     EXPECT_FALSE(indexed->Transparent());
 }
 
+// A 2-bit grey image may store any 16-bit transparency sample. The level is scaled in 16 bits:
+// 0xFFFF x 15 div 3 = 327675 = 0x4FFFB keeps 0xFFFB; in three channels 0xFFFB + 0xFFFB00 +
+// 0xFFFB0000 = 0x100FBFAFB, of which a colour keeps 32 bits. Level 3, the largest the depth
+// holds, gives 15 in each channel. The file is the 81-byte one kept in the fuzz corpus.
+TEST(PngChunks, GreyTransparencyBeyondItsDepthStaysWithinAColour) {
+    const struct {
+        Bytes sample;
+        TColor colour;
+    } cases[] = {{{0xFF, 0xFF}, 0x00FBFAFB}, {{0x00, 0x03}, 0x0F0F0F}};
+    for (const auto& c : cases) {
+        const Bytes file = concat({signature(), ihdr(1, 1, 2, 0), chunk("tRNS", c.sample), chunk("IDAT", compress({0, 0})),
+                                   chunk("IEND", {})});
+        auto png = load(file);
+        EXPECT_TRUE(png->Transparent());
+        EXPECT_EQ(png->TransparentColor(), c.colour);
+    }
+}
+
 TEST(PngRows, UnknownFilterTypeLeavesTheRowAsStored) {
     auto png = load(greyFile(chunk("IDAT", compress({7, 10, 20, 30, 40, 2, 1, 1, 1, 1}))));
     EXPECT_EQ(greyAt(*png, 0, 0), 10);
