@@ -50,7 +50,7 @@ run_one() {
   local name=$1 corpus=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1
   mkdir -p "$corpus" "$findings"
   build/fuzz/fuzz/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
-    -max_len="$(max_len "$name")" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/" \
+    -max_len="$(max_len "$name")" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_ARGS:-} \
     >build/fuzz/"$name".log 2>&1
 }
 

@@ -10,7 +10,7 @@
 // or a mask part's height; the form measures of GLOBALINFO and the glow margins are bounded too.
 // A chain of parent sections stops at a section met before or after SkinMaxParentDepth steps. The
 // decoded pictures of one skin share a budget; each is measured by its header before it is
-// decoded.
+// decoded, with all that its decoding holds at once.
 
 #include <algorithm>
 #include <limits>
@@ -144,57 +144,108 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// The size a BMP or PNG file's header gives, read without moving the stream; false for any other
-// data.
-bool headerSize(TStream& stream, std::int64_t& width, std::int64_t& height) {
-    std::uint8_t b[26] = {};
+// What a BMP or PNG file's header says of the bitmap it decodes into.
+struct PictureHeader {
+    bool bitmapFile = false;  // a BMP file, read into a copy of its rows first; else a PNG file
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int bits = 32;  // bits a pixel of the decoded bitmap
+};
+
+// The decoded bitmap's bits a pixel by a PNG's colour type and depth: grey and indexed pixels of
+// 2 bits take 4, grey of 16 bits and grey with alpha take 8. What the reader refuses counts as 32.
+int pngBitmapBits(int colourType, int depth) {
+    switch (colourType) {
+        case 0:
+        case 3:
+            if (depth == 2) return 4;
+            if (depth == 16 && colourType == 0) return 8;
+            return depth == 1 || depth == 4 || depth == 8 ? depth : 32;
+        case 2: return 24;
+        case 4: return 8;
+        default: return 32;
+    }
+}
+
+// The header of a BMP or PNG file, read without moving the stream; false for any other data.
+bool readPictureHeader(TStream& stream, PictureHeader& header) {
+    std::uint8_t b[30] = {};
     const std::int64_t start = stream.Position();
     const std::int32_t got = stream.Read(b, sizeof b);
     stream.SetPosition(start);
     if (got < 26) return false;
     if (b[0] == 'B' && b[1] == 'M') {
+        header.bitmapFile = true;
         // The old 12-byte information header holds 16-bit sizes, the others 32-bit signed ones
         // (a negative height means rows top-down).
-        if (littleEndian(b + 14, 4) == 12) {
-            width = littleEndian(b + 18, 2);
-            height = littleEndian(b + 20, 2);
+        const bool core = littleEndian(b + 14, 4) == 12;
+        if (core) {
+            header.width = littleEndian(b + 18, 2);
+            header.height = littleEndian(b + 20, 2);
         } else {
-            width = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 18, 4))));
-            height = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 22, 4))));
+            header.width = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 18, 4))));
+            header.height = std::abs(std::int64_t(static_cast<std::int32_t>(littleEndian(b + 22, 4))));
         }
+        const int at = core ? 24 : 28;
+        const auto bits = static_cast<int>(littleEndian(b + at, 2));
+        if (got >= at + 2 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24)) header.bits = bits;
         return true;
     }
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::equal(png, png + 8, b) && std::equal(b + 12, b + 16, "IHDR")) {
-        width = bigEndian32(b + 16);
-        height = bigEndian32(b + 20);
+        header.width = bigEndian32(b + 16);
+        header.height = bigEndian32(b + 20);
+        header.bits = pngBitmapBits(b[25], b[24]);
         return true;
     }
     return false;
 }
 
+// The most a picture's decoding holds at once, in bytes: the decoded bitmap, beside the file's
+// copy of its rows that a BMP is read into first, or beside the 32-bit skin bitmap it becomes
+// (makeSkinBitmap, where 16-bit pixels go through the system's conversion, which may hold a 32-bit
+// copy of its own).
+std::int64_t decodingPeak(const PictureHeader& header) {
+    const std::int64_t pixels = header.width * header.height;
+    const std::int64_t decoded = (header.width * header.bits + 31) / 32 * 4 * header.height;
+    const std::int64_t converted = header.bits == 32 ? 0 : header.bits == 16 ? 8 * pixels : 4 * pixels;
+    return decoded + std::max(header.bitmapFile ? decoded : 0, converted);
+}
+
 // The pictures one load decodes, counted at 4 bytes a pixel against kSkinImageBudget. A picture
-// that would not fit ends the load with an error naming it, before it is decoded where its header
-// tells its size.
+// whose header tells its size is admitted before it is decoded when everything its decoding holds
+// at once fits beside the pictures already counted; once decoded it counts at its final size. A
+// picture that does not fit ends the load with an error naming it.
 class ImageBudget {
 public:
     explicit ImageBudget(std::int64_t used) : used_(used) {}
 
-    void admit(std::int64_t width, std::int64_t height, const String& name) const {
-        if (width < 0 || height < 0 || (width > 0 && height > (kSkinImageBudget - used_) / 4 / width))
-            throw EConvertError("Skin image " + name + " does not fit in the " +
-                                IntToStr(static_cast<int>(kSkinImageBudget >> 20)) + " MB a skin's pictures may take");
-    }
     void admitHeader(TStream& stream, const String& name) const {
-        std::int64_t width = 0, height = 0;
-        if (headerSize(stream, width, height)) admit(width, height, name);
+        PictureHeader header;
+        if (!readPictureHeader(stream, header)) return;
+        // A side longer than the budget has bytes leaves no room whatever the other side (unless
+        // that is 0, which the decoders refuse); refused before the sums can overflow.
+        if (header.width > 0 && header.height > 0 &&
+            (header.width > kSkinImageBudget || header.height > kSkinImageBudget))
+            refuse(name);
+        admit(decodingPeak(header), name);
     }
     void charge(TGraphic& picture, const String& name) {
-        admit(picture.Width(), picture.Height(), name);
-        used_ += std::int64_t(picture.Width()) * picture.Height() * 4;
+        const std::int64_t bytes = std::int64_t(picture.Width()) * picture.Height() * 4;
+        if (picture.Width() < 0 || picture.Height() < 0) refuse(name);
+        admit(bytes, name);
+        used_ += bytes;
     }
 
 private:
+    void admit(std::int64_t bytes, const String& name) const {
+        if (bytes > kSkinImageBudget - used_) refuse(name);
+    }
+    [[noreturn]] static void refuse(const String& name) {
+        throw EConvertError("Skin image " + name + " does not fit in the " +
+                            IntToStr(static_cast<int>(kSkinImageBudget >> 20)) + " MB a skin's pictures may take");
+    }
+
     std::int64_t used_;
 };
 
@@ -213,29 +264,81 @@ std::int64_t heldPictureBytes(TvSkinManager& manager) {
 
 // ---- Bitmaps
 
-// 32 bits a pixel; pixels converted from another depth become opaque except the key colour.
+// A skin pixel of a colour given as 0x00RRGGBB: opaque, except the key colour, which stays
+// transparent.
+std::uint32_t skinPixel(std::uint32_t rgb) { return rgb == 0xFF00FFu ? rgb : 0xFF000000u | rgb; }
+
+// 32 bits a pixel; pixels converted from another depth become opaque except the key colour. The
+// picture is converted into a new bitmap that then takes its place: it and the old one are all
+// this holds on the way (a change of the bitmap's format would hold more copies), and only the
+// system's conversion of 16-bit pixels may hold one more.
 void makeSkinBitmap(TBitmap* bitmap) {
-    if (bitmap->PixelFormat() == pf32bit) return;
+    const TPixelFormat format = bitmap->PixelFormat();
+    if (format == pf32bit) return;
     const int w = bitmap->Width(), h = bitmap->Height();
-    if (bitmap->PixelFormat() != pf24bit || w == 0 || h == 0) {
+    if (w == 0 || h == 0) {
         bitmap->SetPixelFormat(pf32bit);
-        FillAlphaRect(bitmap, TRect{0, 0, w, h}, 255, true);
         return;
     }
-    // The usual skin picture: 24-bit rows converted in one pass, far quicker than a general
-    // change of format for a master bitmap of a million pixels.
     TBitmap converted;
     converted.SetPixelFormat(pf32bit);
     converted.SetSize(w, h);
-    for (int y = 0; y < h; ++y) {
-        const auto* in = static_cast<const std::uint8_t*>(bitmap->ScanLine(y));
-        auto* out = static_cast<std::uint32_t*>(converted.ScanLine(y));
-        for (int x = 0; x < w; ++x, in += 3) {
-            const std::uint32_t rgb = std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0];
-            out[x] = rgb == 0xFF00FFu ? rgb : 0xFF000000u | rgb;
+    const int bits = format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : 0;
+    RGBQUAD colours[256];
+    const UINT colourCount = bits ? GetDIBColorTable(bitmap->Canvas()->Handle(), 0, 1u << bits, colours) : 0;
+    if (format == pf24bit) {
+        // The usual skin picture.
+        for (int y = 0; y < h; ++y) {
+            const auto* in = static_cast<const std::uint8_t*>(bitmap->ScanLine(y));
+            auto* out = static_cast<std::uint32_t*>(converted.ScanLine(y));
+            for (int x = 0; x < w; ++x, in += 3)
+                out[x] = skinPixel(std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0]);
         }
+    } else if (colourCount > 0) {
+        // Indexes through the colour table; one beyond it takes its last colour.
+        std::uint32_t pixelOf[256];
+        for (UINT i = 0; i < 256; ++i) {
+            const RGBQUAD& q = colours[std::min(i, colourCount - 1)];
+            pixelOf[i] = skinPixel(std::uint32_t(q.rgbRed) << 16 | std::uint32_t(q.rgbGreen) << 8 | q.rgbBlue);
+        }
+        const int perByte = 8 / bits;
+        const unsigned mask = (1u << bits) - 1;
+        for (int y = 0; y < h; ++y) {
+            const auto* in = static_cast<const std::uint8_t*>(bitmap->ScanLine(y));
+            auto* out = static_cast<std::uint32_t*>(converted.ScanLine(y));
+            // The first pixel of a byte in its highest bits.
+            for (int x = 0; x < w; ++x)
+                out[x] = pixelOf[(in[x / perByte] >> ((perByte - 1 - x % perByte) * bits)) & mask];
+        }
+    } else {
+        // The system converts the rows straight into the new bitmap, given them in the order they
+        // lie in its memory.
+        auto* top = static_cast<std::uint8_t*>(converted.ScanLine(0));
+        auto* bottom = static_cast<std::uint8_t*>(converted.ScanLine(h - 1));
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = top <= bottom ? -h : h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HBITMAP old = bitmap->ReleaseHandle();  // out of its canvas, as the system wants it
+        GetDIBits(nullptr, old, 0, static_cast<UINT>(h), std::min(top, bottom), &info, DIB_RGB_COLORS);
+        DeleteObject(old);
+        FillAlphaRect(&converted, TRect{0, 0, w, h}, 255, true);
     }
     bitmap->SetHandle(converted.ReleaseHandle());
+}
+
+// A plain bitmap holding what a copy of `picture` would hold, its pixels taken over rather than
+// copied; `picture` is left empty.
+std::unique_ptr<TBitmap> takePixels(TBitmap& picture) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetAlphaFormat(picture.AlphaFormat());
+    if (picture.TransparentMode() == tmFixed) bitmap->SetTransparentColor(picture.TransparentColor());
+    bitmap->SetTransparent(picture.Transparent());
+    bitmap->SetHandle(picture.ReleaseHandle());
+    return bitmap;
 }
 
 // A file of the skin: the first of the container's items whose upper-cased name is `name` when
@@ -462,8 +565,7 @@ public:
                     png->LoadFromStream(&stream);
                 })) {
                 budget_.charge(*png, file);
-                image = std::make_unique<TBitmap>();
-                image->Assign(png.get());
+                image = takePixels(*png);
                 makeSkinBitmap(image.get());
                 if (version_ <= 7.45) UpdateTransPixels(image.get());
                 else UpdateAlpha(image.get());

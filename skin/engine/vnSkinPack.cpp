@@ -82,6 +82,18 @@ void readEntry(TStream& packed, std::int32_t size, TStream& target) {
     throw EZDecompressionError(Z_BUF_ERROR, String());
 }
 
+// Adds an entry's size to what the skin's entries take together; false once that is more than a
+// skin may take.
+bool addUnpacked(std::int64_t& total, std::int32_t size) {
+    total += size;
+    return total <= kMaxUnpackedSkinSize;
+}
+
+[[noreturn]] void tooLarge(const String& name) {
+    throw Exception("Packed skin files take more than " + IntToStr(static_cast<int>(kMaxUnpackedSkinSize >> 20)) +
+                    " MB: " + name);
+}
+
 // The entry count: a packer never writes a negative one.
 std::int32_t readEntryCount(TStream& stream) {
     const std::int32_t count = readInt32(stream);
@@ -155,9 +167,16 @@ void UnpackSkinFile(const String& fileName, const String& dstPath) {
         return;
     }
     const std::int32_t count = readEntryCount(packed);
+    std::vector<String> written;
+    std::int64_t unpacked = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const EntryHeader header = readEntryHeader(packed);
         if (!isPlainFileName(header.name)) throw Exception("Packed skin entry name leaves its folder: " + header.name);
+        if (!addUnpacked(unpacked, header.size)) {
+            // A skin too large to load is not left half unpacked.
+            for (const String& path : written) DeleteFile(path);
+            tooLarge(header.name);
+        }
         const String path = folder + header.name;
         if (FileExists(path)) DeleteFile(path);
         // A damaged entry leaves no half-written file behind.
@@ -168,6 +187,7 @@ void UnpackSkinFile(const String& fileName, const String& dstPath) {
             DeleteFile(path);
             throw;
         }
+        written.push_back(path);
     }
 }
 
@@ -197,10 +217,7 @@ void ExtractPackedData(std::unique_ptr<TvnSkinConvertor>& convertor) {
     std::int64_t unpacked = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const EntryHeader header = readEntryHeader(packed);
-        unpacked += header.size;
-        if (unpacked > kMaxUnpackedSkinSize)
-            throw Exception("Packed skin files take more than " + IntToStr(static_cast<int>(kMaxUnpackedSkinSize >> 20)) +
-                            " MB: " + header.name);
+        if (!addUnpacked(unpacked, header.size)) tooLarge(header.name);
         auto data = std::make_unique<TMemoryStream>();
         readEntry(packed, header.size, *data);
         if (isOptionsName(header.name)) {

@@ -50,7 +50,9 @@ public:
 void PackDir(const String& srcPath, const String& fileName);
 // Writes every entry into the folder (made one level deep when missing). A file without the
 // magic shows a warning and writes nothing; an entry named with "\", "/", "..", ":" or a control
-// character is refused with an error, as are damaged entries.
+// character is refused with an error, as are damaged entries (the entries before them stay
+// written). Entries that together take more than the loader takes are refused with the loader's
+// error, and the files written for them are removed.
 void UnpackSkinFile(const String& fileName, const String& dstPath);
 // Reads a packed file into `convertor` (created when none, cleared otherwise); nothing when the
 // file does not exist. With `freePacked` the packed bytes are dropped afterwards.

@@ -384,11 +384,13 @@ void TPNGGraphic::LoadFromStream(TStream* stream) {
     cleanup();
 }
 
+// A grey level in 16 bits: a sample beyond what its depth holds (a 2-bit image may store 0xFFFF)
+// wraps there instead of growing.
 TColor TPNGGraphic::sampleToLevel(const std::uint8_t* sample) const {
-    const std::uint32_t value = bigEndian16(sample);
+    const std::uint16_t value = bigEndian16(sample);
     switch (imageProperties_.BitsPerSample) {
-        case 2: return static_cast<TColor>(value * 15 / 3);
-        case 16: return static_cast<TColor>(value * 255 / 65535);
+        case 2: return MulDiv16(value, 15, 3);
+        case 16: return MulDiv16(value, 255, 65535);
         default: return sample[1];
     }
 }
@@ -426,7 +428,8 @@ void TPNGGraphic::loadTransparency() {
     switch (ihdrColourType(imageProperties_)) {
         case 0:
             if (rawBuffer_.size() < 2) invalidFormat();
-            transparentColor_ = sampleToLevel(d) * 0x010101;
+            // The level in all three channels, as a colour's 32 bits (a level above 255 spills over).
+            transparentColor_ = static_cast<TColor>(static_cast<std::uint32_t>(sampleToLevel(d)) * 0x010101u);
             break;
         case 2: {
             if (rawBuffer_.size() < 6) invalidFormat();
@@ -516,11 +519,19 @@ void TPNGGraphic::loadIDAT() {
         SetPalette(palette_);  // the bitmap takes the palette over
         palette_ = nullptr;
     }
+    // The brush fills the first row, which is copied to the others: the same pixels, without the
+    // system matching the colour to a palette once for every pixel of the picture.
     TCanvas* canvas = Canvas();
     canvas->Lock();
     canvas->Brush()->SetColor(backgroundColor_);
-    canvas->FillRect(TRect(0, 0, width, height));
+    canvas->FillRect(TRect(0, 0, width, 1));
     canvas->Unlock();
+    if (height > 1) {
+        const auto* first = static_cast<const std::uint8_t*>(ScanLine(0));
+        const auto* second = static_cast<const std::uint8_t*>(ScanLine(1));
+        const auto rowBytes = static_cast<std::size_t>(second > first ? second - first : first - second);
+        for (int row = 1; row < height; ++row) std::memcpy(ScanLine(row), first, rowBytes);
+    }
     if (transparentColor_ != clNone) {
         SetTransparentColor(transparentColor_);
         SetTransparent(true);

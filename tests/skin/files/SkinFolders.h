@@ -60,6 +60,36 @@ inline Bytes bmp24(int width, int height, const std::function<Rgb(int, int)>& pi
     return out;
 }
 
+// A BMP file of `bits` a pixel (1, 4, 8, or 16 as 5-5-5), its rows given top first as the bytes
+// the file holds for them before the padding, with a colour table of `colours` (which may be
+// shorter than the depth allows) for up to 8 bits.
+inline Bytes bmpPacked(int width, int bits, const std::vector<Bytes>& rows, const std::vector<Rgb>& colours = {}) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width * bits) + 31) / 32 * 4;
+    const auto tableSize = static_cast<std::uint32_t>(colours.size() * 4);
+    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(rows.size());
+    Bytes out = {'B', 'M'};
+    put32(out, 54 + tableSize + imageSize);
+    put32(out, 0);
+    put32(out, 54 + tableSize);
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(rows.size()));
+    put16(out, 1);
+    put16(out, static_cast<std::uint32_t>(bits));
+    put32(out, 0);
+    put32(out, imageSize);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, static_cast<std::uint32_t>(colours.size()));
+    put32(out, 0);
+    for (const Rgb& c : colours) out.insert(out.end(), {c.b, c.g, c.r, 0});
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        out.insert(out.end(), row->begin(), row->end());
+        out.resize(out.size() + (stride - row->size()), 0);
+    }
+    return out;
+}
+
 inline std::string lines(std::initializer_list<const char*> texts) {
     std::string out;
     for (const char* t : texts) out += std::string(t) + "\r\n";

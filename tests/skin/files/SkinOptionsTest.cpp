@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "platform/win/SysColors.h"
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/files/ErrorBoxes.h"
+#include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
 #include "tests/skin/graphics/PngTestFiles.h"
@@ -54,14 +56,23 @@ Bytes withSize(Bytes jpeg, int width, int height) {
     return jpeg;
 }
 
-// The start of a PNG file whose header claims `width` x `height` RGBA pixels, and nothing after:
-// the signature, then the IHDR chunk (length 13, its name, width and height big-endian, depth 8,
-// colour type 6, three zero bytes), its CRC left zero.
-Bytes pngClaiming(std::uint32_t width, std::uint32_t height) {
+// The start of a PNG file whose header claims `width` x `height` pixels (RGBA of 8 bits unless
+// told), and nothing after: the signature, then the IHDR chunk (length 13, its name, width and
+// height big-endian, depth, colour type, three zero bytes), its CRC left zero.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height, std::uint8_t colourType = 6, std::uint8_t depth = 8) {
     Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (const std::uint32_t v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-    out.insert(out.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    out.insert(out.end(), {depth, colourType, 0, 0, 0, 0, 0, 0, 0});
+    return out;
+}
+
+// A BMP file of one row whose header claims `height` rows: the height is the 32-bit value at
+// byte 22.
+Bytes bmpClaiming(int width, int height, int bits) {
+    Bytes out = bmpPacked(width, bits, {Bytes(static_cast<std::size_t>(width * bits + 7) / 8, 0)},
+                          bits <= 8 ? std::vector<Rgb>(2, kGrey) : std::vector<Rgb>{});
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(22 + i)] = static_cast<std::uint8_t>(height >> (8 * i));
     return out;
 }
 
@@ -561,6 +572,166 @@ TEST_F(SkinOptionsTest, HostileValuesFailTheLoadAndKeepThePreviousSkin) {
         EXPECT_EQ(manager->MasterBitmap()->Width(), 100);
         manager->SetSkinDirectory(root.str());
     }
+}
+
+// A picture is admitted when everything its decoding holds at once fits beside what the skin
+// holds already: here the master bitmap's 100 x 60 x 4 = 24,000 bytes leave 268,411,456 of the
+// 256 MB. A row of 4096 pixels takes 4096 bytes decoded as 8-bit grey, 12,288 as 24-bit, 16,384
+// as 32-bit, 512 as 1 bit, and 16,384 more as the 32-bit skin picture unless it is one already; a
+// BMP file is read into a copy of its rows before the bitmap is made. The headers claim the rows
+// and the files hold none: a picture admitted fails in its decoder, one refused in the budget.
+TEST_F(SkinOptionsTest, PicturesAreAdmittedByWhatTheirDecodingHolds) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[GOOD]", "COLOR=123"});
+    ASSERT_EQ(section("GOOD").Color, 123);
+    filetest::takeShownErrors();
+    const struct {
+        const char* kind;
+        const char* file;
+        std::function<Bytes(int height)> claiming;
+        int rows;  // the most that fit
+    } cases[] = {
+        // 20,480 bytes a row: 13,106 rows take 268,410,880, one more 268,431,360.
+        {"8-bit grey PNG", "PIC.PNG", [](int h) { return pngClaiming(4096, h, 0, 8); }, 13106},
+        // 28,672 a row: 268,398,592, then 268,427,264.
+        {"24-bit PNG", "PIC.PNG", [](int h) { return pngClaiming(4096, h, 2, 8); }, 9361},
+        // 16,384 a row: 268,402,688, then 268,419,072.
+        {"32-bit PNG", "PIC.PNG", [](int h) { return pngClaiming(4096, h, 6, 8); }, 16382},
+        // 512 + 16,384 a row: 268,409,856, then 268,426,752.
+        {"1-bit BMP", "PIC.BMP", [](int h) { return bmpClaiming(4096, h, 1); }, 15886},
+        // 16,384 twice a row: 268,402,688, then 268,435,456.
+        {"32-bit BMP", "PIC.BMP", [](int h) { return bmpClaiming(4096, h, 32); }, 8191},
+    };
+    const String refused = "Skin image ";
+    for (const auto& c : cases) {
+        for (const int rows : {c.rows, c.rows + 1}) {
+            SCOPED_TRACE(std::string(c.kind) + ", rows " + std::to_string(rows));
+            writeSkin(root.str(), "Claims",
+                      lines({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[BUTTON]",
+                             (std::string("OWN=!") + c.file + "!1!0!2").c_str()}),
+                      {{"MASTER.BMP", masterBitmap()}, {c.file, c.claiming(rows)}});
+            manager->SetSkinName("Claims");
+            const std::vector<String> shown = filetest::takeShownErrors();
+            ASSERT_EQ(shown.size(), 1u);
+            const String budget = refused + c.file + " does not fit in the 256 MB a skin's pictures may take";
+            if (rows == c.rows) EXPECT_NE(shown[0], budget);
+            else EXPECT_EQ(shown[0], budget);
+            EXPECT_EQ(section("GOOD").Color, 123);
+        }
+    }
+}
+
+namespace {
+
+// `size` zero bytes as one zlib stream, made a megabyte at a time.
+Bytes deflatedZeros(std::size_t size) {
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_COMPRESSION);
+    const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    std::uint8_t buffer[1 << 16];
+    int flush = Z_NO_FLUSH;
+    do {
+        if (zs.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const std::size_t piece = std::min(size, zeros.size());
+            zs.next_in = const_cast<Bytef*>(zeros.data());
+            zs.avail_in = static_cast<uInt>(piece);
+            size -= piece;
+            if (size == 0) flush = Z_FINISH;
+        }
+        zs.next_out = buffer;
+        zs.avail_out = sizeof buffer;
+        deflate(&zs, flush);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
+    } while (flush != Z_FINISH || zs.avail_out == 0);
+    deflateEnd(&zs);
+    return out;
+}
+
+}  // namespace
+
+// The packed skin of a few hundred bytes holding one 8192 x 8000 grey picture: its rows of zeros
+// shrink a thousand times in the PNG and again in the packed file. The picture itself would take
+// 262,144,000 bytes of the 256 MB (268,435,456), but decoding it holds its 65,536,000 bytes of
+// 8-bit rows beside that: it is refused by its header, before any row is decoded.
+TEST_F(SkinOptionsTest, APackedSkinOfAFewHundredBytesDoesNotDecodeAPictureBeyondTheBudget) {
+    load({"[GLOBALINFO]", "VERSION=8.10", "MASTERBITMAP=MASTER.BMP", "[GOOD]", "COLOR=123"});
+    filetest::takeShownErrors();
+    const Bytes png = pngtest::concat({pngtest::signature(), pngtest::ihdr(8192, 8000, 8, 0),
+                                       pngtest::chunk("IDAT", deflatedZeros(std::size_t(8192 + 1) * 8000)),
+                                       pngtest::chunk("IEND", {})});
+    const std::string options = lines({"[GLOBALINFO]", "VERSION=8.10", "[BUTTON]", "OWN=!HUGE.PNG!1!0!2"});
+    const Bytes skin = packtest::packed(
+        std::vector<packtest::Entry>{{"Options.dat", Bytes(options.begin(), options.end())}, {"HUGE.PNG", png}});
+    EXPECT_LT(skin.size(), 1024u);
+    filetest::writeFile(root / "Huge.vsz", skin);
+    manager->SetSkinName("Huge");
+    EXPECT_EQ(filetest::takeShownErrors(),
+              std::vector<String>{"Skin image HUGE.PNG does not fit in the 256 MB a skin's pictures may take"});
+    EXPECT_EQ(manager->SkinName(), "Test");
+    EXPECT_EQ(section("GOOD").Color, 123);
+}
+
+// Pictures of each depth become the same 32-bit skin pixels, whichever way they are converted:
+// each colour opaque, except the key colour (fuchsia), which stays with alpha 0. A skin of
+// VERSION 7.45 leaves PNG colours as they are.
+TEST_F(SkinOptionsTest, PicturesOfEveryDepthBecomeSkinPixels) {
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255}, dark{10, 20, 30};
+    pngtest::Image grey2;  // levels 0 to 3, which stand for 0, 85, 170 and 255
+    grey2.width = 4;
+    grey2.height = 1;
+    grey2.colorType = 0;
+    grey2.bitDepth = 2;
+    grey2.rows = {{0x1B}};
+    pngtest::Image indexed1;
+    indexed1.width = 2;
+    indexed1.height = 1;
+    indexed1.colorType = 3;
+    indexed1.bitDepth = 1;
+    indexed1.palette = {255, 0, 255, 10, 20, 30};
+    indexed1.rows = {{0x40}};
+    // Grey 8 bits with the transparency chunk, which the picture keeps.
+    const Bytes greyKey = pngtest::concat({pngtest::signature(), pngtest::ihdr(2, 1, 8, 0), pngtest::chunk("tRNS", {0, 0x40}),
+                                           pngtest::chunk("IDAT", pngtest::compress({0, 0x40, 0x80})),
+                                           pngtest::chunk("IEND", {})});
+    const struct {
+        const char* file;
+        Bytes bytes;
+        std::vector<std::uint32_t> pixels;
+    } cases[] = {
+        {"MONO.BMP", bmpPacked(3, 1, {{0x40}}, {kGrey, kFuchsia}), {0xFF808080, 0x00FF00FF, 0xFF808080}},
+        // Three colours of sixteen: index 15 takes the last.
+        {"NIBBLE.BMP", bmpPacked(4, 4, {{0x01, 0x2F}}, {red, green, blue}), {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF}},
+        {"BYTE.BMP", bmpPacked(3, 8, {{2, 1, 0}}, {white, kFuchsia, dark}), {0xFF0A141E, 0x00FF00FF, 0xFFFFFFFF}},
+        // 5-5-5: 0x7FFF white, 0x7C1F fuchsia, 0 black.
+        {"WORD.BMP", bmpPacked(3, 16, {{0xFF, 0x7F, 0x1F, 0x7C, 0, 0}}), {0xFFFFFFFF, 0x00FF00FF, 0xFF000000}},
+        {"GREY2.PNG", pngtest::writeWithLibpng(grey2), {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},
+        {"INDEX1.PNG", pngtest::writeWithLibpng(indexed1), {0x00FF00FF, 0xFF0A141E}},
+        {"GREYKEY.PNG", greyKey, {0xFF404040, 0xFF808080}},
+    };
+    std::string text = lines({"[GLOBALINFO]", "VERSION=7.45", "MASTERBITMAP=MASTER.BMP", "[BUTTON]"});
+    std::map<std::string, Bytes> files = {{"MASTER.BMP", masterBitmap()}};
+    for (const auto& c : cases) {
+        text += std::string(c.file) + "=!" + c.file + "!1!0!2\r\n";
+        files.emplace(c.file, c.bytes);
+    }
+    writeSkin(root.str(), "Depths", text, files);
+    manager->SetSkinDirectory(root.str());
+    manager->SetSkinName("Depths");
+    ASSERT_TRUE(filetest::takeShownErrors().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TvMaskData* md = image("BUTTON", c.file);
+        ASSERT_NE(md, nullptr);
+        ASSERT_NE(md->ImageBitmap, nullptr);
+        ASSERT_EQ(md->ImageBitmap->PixelFormat(), pf32bit);
+        ASSERT_EQ(md->ImageBitmap->Width(), static_cast<int>(c.pixels.size()));
+        const auto* row = static_cast<const std::uint32_t*>(md->ImageBitmap->ScanLine(0));
+        EXPECT_EQ(std::vector<std::uint32_t>(row, row + c.pixels.size()), c.pixels);
+    }
+    const TvMaskData* keyed = image("BUTTON", "GREYKEY.PNG");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_TRUE(keyed->ImageBitmap->Transparent());
+    EXPECT_EQ(keyed->ImageBitmap->TransparentColor(), 0x404040);
 }
 
 TEST_F(SkinOptionsTest, JpegTexturesByTheirSize) {

@@ -274,6 +274,26 @@ TEST(UnpackSkinFile, DamagedEntryLeavesNoHalfWrittenFile) {
     }
 }
 
+// Entries that together take more than the loader takes (256 MB, 268,435,456 bytes) are refused
+// with the loader's error before the one that goes beyond is written, and the files written for
+// them go again; a file of that name from before stays. The last entry says it unpacks to
+// 268,435,450 bytes, 2 more than the 8 written before it leave, with enough bytes after it for a
+// stream of that size (at most 1032 to 1), so only the total refuses it.
+TEST(UnpackSkinFile, EntriesLargerTogetherThanASkinAreRefusedAndRemoved) {
+    const Bytes stream = ztest::zlibCompress(text("0123456789"));
+    Bytes room = stream;
+    room.resize(room.size() + 262144);
+    TempFolder out("out");
+    writeFile(out / "target/Big.bmp", "older");
+    writeFile(out / "Large.vsz", packed({honest("Options.dat", text("fine")), honest("Small.bmp", text("tiny")),
+                                         RawEntry{7, "Big.bmp", 268435450, room}}));
+    EXPECT_EQ(failureOf([&] { UnpackSkinFile(out / "Large.vsz", out / "target"); }),
+              "Packed skin files take more than 256 MB: Big.bmp");
+    EXPECT_FALSE(fs::exists(out / "target/Options.dat"));
+    EXPECT_FALSE(fs::exists(out / "target/Small.bmp"));
+    EXPECT_EQ(readFile(out / "target/Big.bmp"), text("older"));
+}
+
 TEST(UnpackSkinFile, EntryNamesThatLeaveTheFolderAreRefused) {
     const char* names[] = {"../evil.bmp", "..\\evil.bmp", "sub/evil.bmp", "sub\\evil.bmp", "C:evil.bmp",
                            "C:\\evil.bmp", "/evil.bmp", "..", "evil\x01.bmp", "a..b.bmp"};

@@ -2,6 +2,7 @@
 // the chunks it skips or checks, the rows it accepts as stored, and its progress notifications.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <vector>
@@ -129,6 +130,24 @@ TEST(PngChunks, GreyTransparencyBecomesTheTransparentColourIndexedTransparencyDo
     EXPECT_FALSE(indexed->Transparent());
 }
 
+// A 2-bit grey image may store any 16-bit transparency sample. The level is scaled in 16 bits:
+// 0xFFFF x 15 div 3 = 327675 = 0x4FFFB keeps 0xFFFB; in three channels 0xFFFB + 0xFFFB00 +
+// 0xFFFB0000 = 0x100FBFAFB, of which a colour keeps 32 bits. Level 3, the largest the depth
+// holds, gives 15 in each channel. The file is the 81-byte one kept in the fuzz corpus.
+TEST(PngChunks, GreyTransparencyBeyondItsDepthStaysWithinAColour) {
+    const struct {
+        Bytes sample;
+        TColor colour;
+    } cases[] = {{{0xFF, 0xFF}, 0x00FBFAFB}, {{0x00, 0x03}, 0x0F0F0F}};
+    for (const auto& c : cases) {
+        const Bytes file = concat({signature(), ihdr(1, 1, 2, 0), chunk("tRNS", c.sample), chunk("IDAT", compress({0, 0})),
+                                   chunk("IEND", {})});
+        auto png = load(file);
+        EXPECT_TRUE(png->Transparent());
+        EXPECT_EQ(png->TransparentColor(), c.colour);
+    }
+}
+
 TEST(PngRows, UnknownFilterTypeLeavesTheRowAsStored) {
     auto png = load(greyFile(chunk("IDAT", compress({7, 10, 20, 30, 40, 2, 1, 1, 1, 1}))));
     EXPECT_EQ(greyAt(*png, 0, 0), 10);
@@ -245,6 +264,57 @@ TEST(PngFaults, APictureLargerThanItsFileCanHoldIsRefused) {
               "Cannot load image. Invalid or unexpected PNG image format.");
     auto png = load(concat({signature(), ihdr(1, 26832, 8, 0), shortData, iend}));
     EXPECT_EQ(png->Height(), 26832);
+}
+
+// A load that fails part way keeps the rows decoded so far, the others in the background colour:
+// the first row's data end a chunk (a zlib sync flush), and the next chunk's CRC is wrong. Grey
+// level 0 is black; red 0x11, green 0x22 and blue 0x33 lie in a 24-bit row as blue, green, red.
+// Three pixels a row leave padding in the bitmap's rows of grey bytes and of 24-bit pixels alike.
+TEST(PngFaults, RowsNotDecodedKeepTheBackgroundColour) {
+    const struct {
+        int colourType;
+        Bytes background;  // the bKGD samples
+        Bytes firstRow;    // filter byte, then the samples
+        Bytes decoded, filled;
+    } cases[] = {
+        {0, {0, 0}, {0, 10, 20, 30}, {10, 20, 30}, {0, 0, 0}},
+        {2, {0, 0x11, 0, 0x22, 0, 0x33}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 2, 1, 6, 5, 4, 9, 8, 7},
+         {0x33, 0x22, 0x11, 0x33, 0x22, 0x11, 0x33, 0x22, 0x11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colourType);
+        z_stream zs{};
+        deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+        Bytes first(64), rest(64);
+        zs.next_in = const_cast<Bytef*>(c.firstRow.data());
+        zs.avail_in = static_cast<uInt>(c.firstRow.size());
+        zs.next_out = first.data();
+        zs.avail_out = static_cast<uInt>(first.size());
+        deflate(&zs, Z_SYNC_FLUSH);
+        first.resize(first.size() - zs.avail_out);
+        const Bytes more(2 * c.firstRow.size(), 0);
+        zs.next_in = const_cast<Bytef*>(more.data());
+        zs.avail_in = static_cast<uInt>(more.size());
+        zs.next_out = rest.data();
+        zs.avail_out = static_cast<uInt>(rest.size());
+        deflate(&zs, Z_FINISH);
+        rest.resize(rest.size() - zs.avail_out);
+        deflateEnd(&zs);
+        Bytes broken = chunk("IDAT", rest);
+        broken[broken.size() - 1] ^= 0xFF;  // its CRC
+        const Bytes file = concat({signature(), ihdr(3, 3, 8, c.colourType), chunk("bKGD", c.background),
+                                   chunk("IDAT", first), broken, chunk("IEND", {})});
+        TMemoryStream stream;
+        stream.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
+        stream.SetPosition(0);
+        TPNGGraphic png;
+        EXPECT_THROW(png.LoadFromStream(&stream), EInvalidGraphic);
+        ASSERT_EQ(png.Height(), 3);
+        for (int y = 0; y < 3; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(png.ScanLine(y));
+            EXPECT_EQ(Bytes(row, row + c.decoded.size()), y == 0 ? c.decoded : c.filled) << "row " << y;
+        }
+    }
 }
 
 TEST(PngChunks, ImageDataAfterTheStreamAreCheckedAndDropped) {
