@@ -583,6 +583,49 @@ def ftp_reply_seeds():
     }
 
 
+# ---- Sound recordings ----
+
+def wav_chunk(kind, data, size=None):
+    pad = b"\0" if len(data) % 2 else b""
+    return kind + struct.pack("<I", len(data) if size is None else size) + data + pad
+
+
+def wav_format(rate, channels, extra=None):
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    return fmt if extra is None else fmt + struct.pack("<H", len(extra)) + extra
+
+
+def wav(chunks, riff_size=None):
+    body = b"WAVE" + b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", len(body) if riff_size is None else riff_size) + body
+
+
+def tone(frames, channels):
+    return b"".join(struct.pack("<h", int(12000 * math.sin(i * 0.7 + c))) for i in range(frames) for c in range(channels))
+
+
+def wav_seeds():
+    mono = tone(300, 1)
+    return {
+        "mono-48k": wav([wav_chunk(b"fmt ", wav_format(48000, 1)), wav_chunk(b"data", mono)]),
+        "stereo-44k": wav([wav_chunk(b"fmt ", wav_format(44100, 2)), wav_chunk(b"data", tone(200, 2))]),
+        "lowest-rate": wav([wav_chunk(b"fmt ", wav_format(20000, 1)), wav_chunk(b"data", mono)]),
+        "highest-rate": wav([wav_chunk(b"fmt ", wav_format(384000, 2)), wav_chunk(b"data", tone(400, 2))]),
+        # A list chunk of odd size with its pad byte, a fact chunk, a format with its extra-size field.
+        "list-fact-format18": wav([wav_chunk(b"LIST", b"INFOINAM\x05\0\0\0buoy\0"),
+                                   wav_chunk(b"fmt ", wav_format(48000, 1, b"")),
+                                   wav_chunk(b"fact", struct.pack("<I", 300)), wav_chunk(b"data", mono)]),
+        # Streamed: sizes unknown to the writer; read to the end.
+        "streamed": wav([wav_chunk(b"fmt ", wav_format(48000, 1)), wav_chunk(b"data", mono, 0xFFFFFFFF)],
+                        0xFFFFFFFF),
+        "streamed-size-zero": wav([wav_chunk(b"fmt ", wav_format(48000, 2)), wav_chunk(b"data", mono, 0)], 0),
+        "cut-short": wav([wav_chunk(b"fmt ", wav_format(48000, 1)), wav_chunk(b"data", mono, 2 * len(mono))]),
+        # Half a frame at the end, no pad byte: odd in length, so read as from a pipe.
+        "half-frame-at-the-end": wav([wav_chunk(b"fmt ", wav_format(48000, 2)),
+                                      b"data" + struct.pack("<I", 603) + tone(150, 2) + b"\x01\x02\x03"]),
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -594,6 +637,7 @@ def main():
     write_seeds("tcpline", tcp_line_seeds())
     write_seeds("serialchunks", serial_chunk_seeds())
     write_seeds("ftpreply", ftp_reply_seeds())
+    write_seeds("wav", wav_seeds())
 
 
 if __name__ == "__main__":

@@ -6,17 +6,19 @@
 # non-zero at the end.
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
-#                                              tcpline serialchunks ftpreply
+#                                              tcpline serialchunks ftpreply wav
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
+#   FUZZ_ARGS="-seed=2 ..." (further libFuzzer flags for every harness)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
-all_harnesses+=(tcpline serialchunks ftpreply)
+all_harnesses+=(tcpline serialchunks ftpreply wav)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
+read -ra extra_args <<<"${FUZZ_ARGS:-}"
 
 scripts/install-deps.sh
 scripts/install-deps.sh deps/fuzz-packages.txt
@@ -42,6 +44,7 @@ max_len() {
     ftpreply) echo 8192 ;; # past a greeting of 1000 lines
     http) echo 2048 ;;
     skinoptions) echo 16384 ;;
+    wav) echo 8192 ;; # a recording's header and a little of its sound
     *) echo 65536 ;;
   esac
 }
@@ -50,7 +53,7 @@ run_one() {
   local name=$1 corpus=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1
   mkdir -p "$corpus" "$findings"
   build/fuzz/fuzz/fuzz_"$name" "$corpus" fuzz/corpus/"$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
-    -max_len="$(max_len "$name")" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_ARGS:-} \
+    -max_len="$(max_len "$name")" -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/" "${extra_args[@]}" \
     >build/fuzz/"$name".log 2>&1
 }
 

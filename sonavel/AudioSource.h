@@ -3,7 +3,9 @@
 // interleaved 16-bit samples. Used by one thread at a time.
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,8 +30,13 @@ public:
     virtual bool ended() const = 0;
 };
 
-// A 16-bit PCM WAV file, mono or stereo. Raises AudioError when it cannot be read as one.
+// A 16-bit PCM WAV file, mono or stereo, of 20 to 384 kHz. Raises AudioError when it cannot be
+// read as one; a header that does not fit the file is refused before anything is read for it.
 std::unique_ptr<AudioSource> openWaveFile(const std::string& path);
+// The same read from `stream`, named `name` in messages; `size` is the stream's length when it is
+// known (a file, not a pipe).
+std::unique_ptr<AudioSource> openWaveStream(std::unique_ptr<std::istream> stream, const std::string& name,
+                                            std::optional<std::uint64_t> size);
 
 // The capture device of `deviceIndex` in the order of captureDeviceNames (-1: the default
 // device), opened for `channels` channels at 48 kHz or the nearest rate the device gives.

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace sonavel {
 
 namespace {
+
+// What capture devices give: below 20 kHz the signal's band does not fit, above 384 kHz no
+// sound card records. Every buffer of a read scales with the rate.
+constexpr std::uint32_t lowestSampleRate = 20000;
+constexpr std::uint32_t highestSampleRate = 384000;
+// A format is 16 bytes, or 18 and the extra bytes its last field counts (a 16-bit number).
+constexpr std::uint32_t shortestFormat = 16;
+constexpr std::uint32_t longestFormat = 18 + 0xFFFF;
 
 std::uint32_t little32(const char* bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -18,44 +28,60 @@ std::uint16_t little16(const char* bytes) {
     return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
+// A chunk's four-character name as it can be shown in a message.
+std::string chunkName(const char* id) {
+    std::string name(id, 4);
+    for (char& c : name)
+        if (c < ' ' || c > '~')
+            c = '?';
+    return '"' + name + '"';
+}
+
 class WaveFile : public AudioSource {
 public:
-    explicit WaveFile(const std::string& path) : file_(path, std::ios::binary) {
-        if (!file_)
-            throw AudioError("Cannot open " + path);
+    // `fileSize` is the stream's length when it is known (a file, not a pipe).
+    WaveFile(std::unique_ptr<std::istream> stream, const std::string& name, std::optional<std::uint64_t> fileSize)
+        : file_(std::move(stream)), path_(name) {
         char header[12];
-        if (!file_.read(header, 12) || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-            throw AudioError(path + " is not a WAV file");
+        if (!file_->read(header, 12) || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+            throw AudioError(name + " is not a WAV file");
+        std::uint64_t position = 12;
         bool haveFormat = false;
         for (;;) {
             char chunk[8];
-            if (!file_.read(chunk, 8))
-                throw AudioError(path + " holds no sound data");
+            if (!file_->read(chunk, 8))
+                throw AudioError(name + " holds no sound data");
+            position += 8;
             const std::uint32_t size = little32(chunk + 4);
+            // Chunks of an odd size are followed by a pad byte. In 64 bits: 0xFFFFFFFF + 1 is no 0.
+            const std::uint64_t span = std::uint64_t{size} + size % 2;
+            const bool data = std::memcmp(chunk, "data", 4) == 0;
+            // The sound data may run past the end: a recording cut short is read up to the cut.
+            const std::uint64_t left = fileSize ? *fileSize - std::min(position, *fileSize) : 0;
+            if (!data && fileSize && size > left)
+                throw AudioError(name + " has a " + chunkName(chunk) + " chunk of " + std::to_string(size) +
+                                 " bytes, more than the " + std::to_string(left) + " bytes left in the file");
             if (std::memcmp(chunk, "fmt ", 4) == 0) {
-                std::vector<char> format(size);
-                if (size < 16 || !file_.read(format.data(), size))
-                    throw AudioError(path + " has a broken format chunk");
-                const std::uint16_t encoding = little16(format.data());
-                channels_ = little16(format.data() + 2);
-                sampleRate_ = little32(format.data() + 4);
-                const std::uint16_t bits = little16(format.data() + 14);
-                if (encoding != 1 || bits != 16 || (channels_ != 1 && channels_ != 2) || sampleRate_ < 20000)
-                    throw AudioError(path + " is not 16-bit PCM, mono or stereo, of at least 20 kHz");
+                if (size < shortestFormat || size > longestFormat)
+                    throw AudioError(name + " has a format chunk of " + std::to_string(size) + " bytes, where a format takes " +
+                                     std::to_string(shortestFormat) + " to " + std::to_string(longestFormat));
+                char format[shortestFormat];
+                if (!file_->read(format, shortestFormat))
+                    throw AudioError(name + " has a broken format chunk");
+                readFormat(format);
                 haveFormat = true;
-                if (size % 2)
-                    file_.ignore(1);
-            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                skip(span - shortestFormat);
+            } else if (data) {
                 if (!haveFormat)
-                    throw AudioError(path + " has no format before its data");
+                    throw AudioError(name + " has no format before its data");
                 // Writers that stream to a pipe cannot know the length: read to the end.
                 unknownLength_ = size == 0 || size >= 0x7FFFF000u;
                 remainingBytes_ = unknownLength_ ? ~std::uint64_t{0} : size;
-                path_ = path;
                 return;
             } else {
-                file_.ignore(size + (size % 2));
+                skip(span);
             }
+            position += span;
         }
     }
 
@@ -73,8 +99,8 @@ public:
         if (wanted == 0)
             remainingBytes_ = 0; // less than a frame is left: the end
         std::vector<char> raw(wanted * frameBytes);
-        file_.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-        const std::size_t count = static_cast<std::size_t>(file_.gcount()) / frameBytes;
+        file_->read(raw.data(), static_cast<std::streamsize>(raw.size()));
+        const std::size_t count = static_cast<std::size_t>(file_->gcount()) / frameBytes;
         remainingBytes_ -= count * frameBytes;
         if (count < wanted) {
             // The frames that came are decoded; the next read reports the failure.
@@ -90,19 +116,52 @@ public:
     }
 
 private:
-    std::ifstream file_;
+    // The fields of a format chunk's first 16 bytes that the reading depends on.
+    void readFormat(const char* format) {
+        const std::uint16_t encoding = little16(format);
+        const std::uint16_t channels = little16(format + 2);
+        const std::uint32_t rate = little32(format + 4);
+        const std::uint16_t bits = little16(format + 14);
+        if (encoding != 1 || bits != 16)
+            throw AudioError(path_ + " is not 16-bit PCM");
+        if (channels != 1 && channels != 2)
+            throw AudioError(path_ + " has " + std::to_string(channels) + " channels, where mono or stereo is read");
+        if (rate < lowestSampleRate || rate > highestSampleRate)
+            throw AudioError(path_ + " has a sample rate of " + std::to_string(rate) + " Hz, where 20 to 384 kHz is read");
+        channels_ = channels;
+        sampleRate_ = rate;
+    }
+
+    // Passes over `count` bytes; a stream that ends on the way is found by the next read.
+    void skip(std::uint64_t count) {
+        constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::streamsize>::max());
+        file_->ignore(static_cast<std::streamsize>(std::min(count, most)));
+    }
+
+    std::unique_ptr<std::istream> file_;
+    std::string path_;
     int channels_ = 0;
     std::uint32_t sampleRate_ = 0;
     std::uint64_t remainingBytes_ = 0;
     bool unknownLength_ = false;
     bool cutShort_ = false;
-    std::string path_;
 };
 
 } // namespace
 
+std::unique_ptr<AudioSource> openWaveStream(std::unique_ptr<std::istream> stream, const std::string& name,
+                                            std::optional<std::uint64_t> size) {
+    return std::make_unique<WaveFile>(std::move(stream), name, size);
+}
+
 std::unique_ptr<AudioSource> openWaveFile(const std::string& path) {
-    return std::make_unique<WaveFile>(path);
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file)
+        throw AudioError("Cannot open " + path);
+    // A pipe, or a device, has no size to check chunks against.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return openWaveStream(std::move(file), path, error ? std::nullopt : std::optional<std::uint64_t>(size));
 }
 
 } // namespace sonavel

@@ -20,6 +20,7 @@
 #include "platform/win/GdiObjects.h"
 #include "platform/win/GdiRaster.h"
 #include "platform/win/GdiSymbols.h"
+#include "platform/win/LeakChecker.h"
 
 namespace gdi {
 
@@ -43,7 +44,15 @@ FT_Library freeType() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-        FcInit();
+        {
+#if defined(QUAYMOR_LEAK_CHECKER)
+            // What fontconfig's start-up keeps until FcFini is reached by no pointer the leak
+            // checker can follow; a check between inputs of a fuzzer would take it for a leak.
+            // Only the start-up is exempt: a pattern a caller forgets is still reported.
+            __lsan::ScopedDisabler startUp;
+#endif
+            FcInit();
+        }
         // Fontconfig keeps caches of its own; releasing them at exit keeps leak checkers quiet.
         std::atexit([] { FcFini(); });
         return lib;

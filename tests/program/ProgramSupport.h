@@ -149,6 +149,8 @@ public:
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
     }
+    // The process, while it runs.
+    pid_t pid() const { return pid_; }
     // The exit status after `signal` (or the status it ended with before), or -1 when the program
     // has not ended within `ms`.
     int stopWith(int signal, int ms) {

@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace program_test;
+using namespace std::string_literals;
 using aistest::MessageBits;
 
 constexpr std::uint32_t shipA = 211000001;  // class A: position, then static data over two slots
@@ -123,6 +128,60 @@ TEST(SoundMode, TheStationForwardsExactlyTheMessagesOnTheAir) {
         received.push_back(std::move(surplus));
     EXPECT_EQ(received, expected);
     EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
+}
+
+// The highest resident size the process has reached, in kilobytes (VmHWM of its status).
+long peakResidentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(SoundMode, AHostileRecordingIsRefusedAtOnceAndTheStationStopsPromptly) {
+    settings_test::TemporaryFolder folder;
+    // 36 bytes written out from the layout: "RIFF", 28 bytes follow, "WAVE", a format chunk that
+    // declares 0xFFFFFFF0 bytes (4 GB) and holds 16: PCM, mono, 48 kHz, 96000 bytes a second, 2
+    // bytes a frame, 16 bits.
+    const std::string recording = folder.file("hostile.wav");
+    std::ofstream(recording, std::ios::binary)
+        << "RIFF\x1c\x00\x00\x00WAVEfmt \xf0\xff\xff\xff\x01\x00\x01\x00\x80\xbb\x00\x00\x00\x77\x01\x00\x02\x00\x10\x00"s;
+    settings_test::runSqliteTool(folder.file("params.db"),
+                                 settings_test::allTables() +
+                                     "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',5,'MODE_CONFIG');\n"
+                                     "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('WAVE_MAPPER',1,'SOUND_CONFIG');\n"
+                                     "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n");
+    // The kernel tells when the decoder opens the recording and when it lets it go.
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, recording.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    const auto next = [watch](int ms) -> std::uint32_t {
+        pollfd polled{watch, POLLIN, 0};
+        if (::poll(&polled, 1, ms) <= 0)
+            return 0;
+        alignas(inotify_event) char buffer[sizeof(inotify_event)];
+        return ::read(watch, buffer, sizeof buffer) == ssize_t(sizeof buffer)
+                   ? reinterpret_cast<const inotify_event*>(buffer)->mask
+                   : 0;
+    };
+
+    ::setenv("SONAVEL_INPUT", recording.c_str(), 1);
+    Program program(folder);
+    program.start();
+    ::unsetenv("SONAVEL_INPUT");
+    ASSERT_EQ(next(readyWithinMs), std::uint32_t{IN_OPEN});
+    const auto opened = std::chrono::steady_clock::now();
+    // Clearing 4 GB for the chunk, as its size asks, would take a minute and more.
+    EXPECT_EQ(next(10000), std::uint32_t{IN_CLOSE_NOWRITE});
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(10));
+    // The whole program under the sanitizers takes about 150 MB.
+    EXPECT_LT(peakResidentKilobytes(program.pid()), 512 * 1024);
+
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    ::close(watch);
 }
 
 } // namespace

@@ -6,20 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sonavel_test;
+using namespace std::string_literals;
 
 namespace {
 
 const std::string positionPayload = "15M67FC000G?ufbE`FepT@3n00Sa";
 const std::string positionSentence = "!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*5F\r\n";
+// The 16 bytes of a format chunk, as worked out from the layout: encoding 1 (PCM), 1 channel,
+// 48000 samples a second (0xBB80), 96000 bytes a second (0x17700), 2 bytes a frame, 16 bits.
+const std::string mono48kFormat = "\x01\x00\x01\x00\x80\xbb\x00\x00\x00\x77\x01\x00\x02\x00\x10\x00"s;
 const std::string staticPayload = "55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E53" "1@0000000000000";
 
 struct Level {
@@ -119,7 +128,8 @@ TEST_P(SoundDecoderRates, DecodesPositionAndStaticReportsToExactSentences) {
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, SoundDecoderRates,
                          ::testing::Values(RecordingCase{48000, 0.0}, RecordingCase{44100, 0.0},
-                                           RecordingCase{22050, 0.0}, RecordingCase{48000, 0.05},
+                                           RecordingCase{22050, 0.0}, RecordingCase{384000, 0.0},
+                                           RecordingCase{48000, 0.05},
                                            RecordingCase{48000, -0.1}),
                          [](const ::testing::TestParamInfo<RecordingCase>& info) {
                              return std::to_string(static_cast<int>(info.param.sampleRate)) + "Hz_dc" +
@@ -353,6 +363,117 @@ TEST_F(SoundDecoderTest, UnreadableRecordingsFailTheOpeningWithAReason) {
     // Running without an open decoder returns at once.
     runSoundDecoder(&stopFlag);
     EXPECT_TRUE(received.empty());
+}
+
+std::string little32(std::uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+TEST_F(SoundDecoderTest, HeadersOfTheShapesWritersUseAreReadUpToTheirSound) {
+    // Each header is written out by hand before the samples of one transmission: "RIFF", the size
+    // of what follows, "WAVE", then chunks of a four-character name, a 32-bit size, the body and
+    // a pad byte after a body of odd size.
+    const DiscriminatorAudio audio = transmit({{positionPayload, 0}});
+    std::string samples;
+    for (const std::int16_t sample : audio.samples())
+        samples += {static_cast<char>(sample), static_cast<char>(static_cast<std::uint16_t>(sample) >> 8)};
+    const std::string format = "fmt \x10\x00\x00\x00"s + mono48kFormat;
+    struct Case {
+        const char* name;
+        std::string chunks; // before the data chunk
+    };
+    const Case cases[] = {
+        {"a list chunk of 17 bytes and its pad byte, the format, a fact chunk",
+         "LIST\x11\x00\x00\x00INFOINAM\x05\x00\x00\x00" "buoy\x00" "\x00"s + format + "fact\x04\x00\x00\x00"s +
+             little32(static_cast<std::uint32_t>(audio.samples().size()))},
+        {"a format of 18 bytes, its extra-size field 0", "fmt \x12\x00\x00\x00"s + mono48kFormat + "\x00\x00"s},
+        {"a format of 17 bytes and its pad byte", "fmt \x11\x00\x00\x00"s + mono48kFormat + "\x00" "\x00"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = "WAVE" + c.chunks + "data" + little32(static_cast<std::uint32_t>(samples.size())) + samples;
+        std::ofstream(path("in.wav"), std::ios::binary) << "RIFF" << little32(static_cast<std::uint32_t>(body.size())) << body;
+        received.clear();
+        decode(path("in.wav"));
+        EXPECT_STREQ(errorSoundDecoder, "");
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], positionSentence);
+        freeSoundDecoder();
+    }
+}
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The processor time of the process: unlike the wall clock, not stretched by a loaded machine.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(SoundDecoderTest, HeadersThatDoNotFitTheirFileAreRefusedAtOnceInLittleMemory) {
+    // Each written out by hand from the layout (see above); each is read from a file, whose size
+    // is known, and from a pipe, whose size is not.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* fileReason;
+        const char* pipeReason;
+    };
+    const Case cases[] = {
+        {"36 bytes: a format chunk declaring 4 GB", "RIFF\x1c\x00\x00\x00WAVEfmt \xf0\xff\xff\xff"s + mono48kFormat,
+         "has a \"fmt \" chunk of 4294967280 bytes, more than the 16 bytes left in the file",
+         "has a format chunk of 4294967280 bytes, where a format takes 16 to 65553"},
+        // With its pad byte, a skip of 0xFFFFFFFF bytes is 0 in 32 bits: what follows in the chunk
+        // would be read as chunks, a good format and data here.
+        {"a list chunk of 0xFFFFFFFF bytes",
+         "RIFF\x30\x00\x00\x00WAVELIST\xff\xff\xff\xff" "fmt \x10\x00\x00\x00"s + mono48kFormat +
+             "data\x04\x00\x00\x00\x10\x00\xf0\xff"s,
+         "has a \"LIST\" chunk of 4294967295 bytes, more than the 36 bytes left in the file", "holds no sound data"},
+        // Bytes a second: the rate times 2, in 32 bits.
+        {"a sample rate of 0xFFFFFFFF Hz",
+         "RIFF\xb4\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\xff\xff\xff\xff\xfe\xff\xff\xff\x02\x00\x10\x00"
+         "data\x90\x01\x00\x00"s + std::string(400, '\0'),
+         "has a sample rate of 4294967295 Hz, where 20 to 384 kHz is read", "has a sample rate of 4294967295 Hz"},
+        // 384001 is 0x5DC01; 768002 bytes a second, 0xBB802.
+        {"a sample rate of 384001 Hz",
+         "RIFF\x28\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x01\xdc\x05\x00\x02\xb8\x0b\x00\x02\x00\x10\x00"
+         "data\x04\x00\x00\x00\x10\x00\xf0\xff"s,
+         "has a sample rate of 384001 Hz", "has a sample rate of 384001 Hz"},
+    };
+    const std::string fifo = path("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        for (const bool throughPipe : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughPipe ? ", through a pipe" : ", from a file"));
+            std::thread writer;
+            if (throughPipe) {
+                // Opening either end of a pipe waits for the other.
+                writer = std::thread([&] { std::ofstream(fifo, std::ios::binary) << c.bytes; });
+                ::setenv("SONAVEL_INPUT", fifo.c_str(), 1);
+            } else {
+                std::ofstream(path("in.wav"), std::ios::binary) << c.bytes;
+                ::setenv("SONAVEL_INPUT", path("in.wav").c_str(), 1);
+            }
+            const long peakBefore = peakResidentKilobytes();
+            const double started = processorSeconds();
+            const std::int32_t opened = initSoundDecoder(1, 0, 0, -1);
+            const double spent = processorSeconds() - started;
+            if (writer.joinable())
+                writer.join();
+            EXPECT_EQ(opened, 0);
+            EXPECT_NE(std::string(errorSoundDecoder).find(throughPipe ? c.pipeReason : c.fileReason), std::string::npos)
+                << errorSoundDecoder;
+            EXPECT_LT(spent, 1.0);
+            EXPECT_LT(peakResidentKilobytes() - peakBefore, 64 * 1024);
+            freeSoundDecoder();
+        }
+    }
 }
 
 TEST_F(SoundDecoderTest, AMissingCaptureDeviceFailsTheOpeningWithAReason) {

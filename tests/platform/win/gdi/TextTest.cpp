@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win/Gdi.h"
+#include "platform/win/LeakChecker.h"
 #include "platform/win/Metrics.h"
 #include "tests/platform/win/gdi/GdiTestSupport.h"
 
@@ -302,6 +303,23 @@ TEST(RealFontText, ExtentsAreConsistentWithCharacterWidthsAndDrawnPixels) {
     EXPECT_EQ(calc, RECT(0, 0, sz.cx, tm.tmHeight));
     SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
+}
+
+TEST(RealFontText, TheFontLibrarysStartUpLeavesNothingForALeakCheckMidway) {
+#if defined(QUAYMOR_LEAK_CHECKER)
+    // A face found through fontconfig and measured starts the library up; a fuzzer then checks
+    // for leaks between inputs, long before the library's blocks are released at exit.
+    Canvas32 c(100, 20);
+    HFONT font = makeFont("Arial", -13);
+    HGDIOBJ old = SelectObject(c.dc(), font);
+    SIZE size;
+    EXPECT_TRUE(GetTextExtentPoint32(c.dc(), "Quay", 4, &size));
+    SelectObject(c.dc(), old);
+    DeleteObject(font);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "built without the leak checker";
+#endif
 }
 
 TEST(RealFontText, RotatedTextRunsUpwardsFromItsReferencePoint) {
