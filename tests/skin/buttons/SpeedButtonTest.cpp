@@ -120,6 +120,38 @@ TEST_F(SpeedButtonTest, MouseMovingFromTheButtonIntoItsContainerLeavesItNormal) 
     EXPECT_FALSE(inner->SkinData()->MouseInside);
 }
 
+// The platform tells a control each time the mouse leaves it, so the button above is released by
+// its own leave. A button can miss its leave all the same (a host whose graphic controls hear of
+// the mouse through their parent's mouse moves misses it when the mouse leaves the form at
+// once): the mouse then comes back into the button's container from outside the form, and the
+// container releases the button that still counts the mouse as inside.
+TEST_F(SpeedButtonTest, MouseEnteringTheContainerFromOutsideTheFormReleasesAButtonThatMissedItsLeave) {
+    auto* group = place<TvGroupBox>(TRect{100, 20, 280, 160});
+    auto* inner = NewObject<TvSpeedButton>(form.get());
+    inner->SetBounds(20, 30, 40, 24);
+    inner->SetParent(group);
+    testing_support::pumpMessages();
+    constexpr POINT innerCorner{122, 53};
+    input.moveTo(POINT{140, 62});
+    settle();
+    ASSERT_EQ(frameAt(innerCorner), kFrameColor[1]);
+    // Out of the form, to the right of it (300 wide), with the button's leave lost on the way.
+    const TWndMethod previous = inner->WindowProc;
+    inner->WindowProc = [&previous](TMessage& message) {
+        if (message.Msg != CM_MOUSELEAVE) previous(message);
+    };
+    input.moveTo(POINT{400, 62});
+    settle();
+    inner->WindowProc = previous;
+    ASSERT_TRUE(inner->SkinData()->MouseInside);
+    ASSERT_EQ(frameAt(innerCorner), kFrameColor[1]) << "still hot with the mouse away";
+    // Straight into the box beside the button.
+    input.moveTo(POINT{240, 130});
+    settle();
+    EXPECT_FALSE(inner->SkinData()->MouseInside);
+    EXPECT_EQ(frameAt(innerCorner), kFrameColor[0]);
+}
+
 TEST_F(SpeedButtonTest, PressShowsThePressedFrameAndReleaseClicks) {
     input.moveTo(kOnButton);
     settle();
