@@ -28,15 +28,8 @@ protected:
     }
     // The PORT of a netconfig row, as the sqlite3 tool reads it.
     std::string storedPort(const std::string& name) const {
-        const std::string command = "sqlite3 -batch '" + folder.file("params.db") +
-                                    "' \"SELECT PORT FROM netconfig WHERE NAME='" + name + "'\"";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string text;
-        char chunk[256];
-        while (pipe && std::fgets(chunk, sizeof chunk, pipe))
-            text += chunk;
-        if (pipe)
-            ::pclose(pipe);
+        std::string text = display.output("sqlite3 -batch '" + folder.file("params.db") +
+                                          "' \"SELECT PORT FROM netconfig WHERE NAME='" + name + "'\"");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return text;
