@@ -38,6 +38,8 @@ struct ComboState {
     int minVisible = 30;
     int droppedWidth = 0;
     int selectionAtDrop = -1;
+    bool changeAnnounced = false;  // the parent heard of a selection made in the dropped list
+    std::string textAtDrop;        // the edit's text when the list dropped
 };
 
 using State = NativeState<ComboState>;
@@ -133,6 +135,7 @@ void changeSelection(HWND hwnd, ComboState& s, int index, bool notify) {
     SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     showSelectionInField(hwnd, s, s.focused);
     if (!notify) return;
+    if (s.dropped) s.changeAnnounced = true;
     notifyParent(hwnd, CBN_SELCHANGE);
     // A change from the keyboard while the list is closed is final at once.
     if (IsWindow(hwnd) && !s.dropped) notifyParent(hwnd, CBN_SELENDOK);
@@ -143,6 +146,8 @@ void dropDown(HWND hwnd, ComboState& s) {
     notifyParent(hwnd, CBN_DROPDOWN);
     if (!IsWindow(hwnd)) return;
     s.selectionAtDrop = selection(s);
+    s.changeAnnounced = false;
+    if (s.edit) s.textAtDrop = GetWindowTextString(s.edit);
     RECT window;
     GetWindowRect(hwnd, &window);
     const int count = std::max(1, std::min(listCount(s), s.minVisible));
@@ -172,7 +177,20 @@ void closeUp(HWND hwnd, ComboState& s, bool accepted) {
     notifyParent(hwnd, CBN_CLOSEUP);
     if (!IsWindow(hwnd)) return;
     if (!accepted) {
-        if (selection(s) != s.selectionAtDrop) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.selectionAtDrop), 0);
+        // The selection goes back to the one the list dropped with. A choice the keys made in
+        // the list showed in the field and was told to the parent: the field shows its text
+        // from before again, and the parent hears of the change back.
+        if (selection(s) != s.selectionAtDrop) {
+            SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.selectionAtDrop), 0);
+            if (s.changeAnnounced) {
+                if (s.edit) {
+                    SetWindowText(s.edit, s.textAtDrop.c_str());
+                    if (s.focused) SendMessage(s.edit, EM_SETSEL, 0, -1);
+                }
+                notifyParent(hwnd, CBN_SELCHANGE);
+                if (!IsWindow(hwnd)) return;
+            }
+        }
         notifyParent(hwnd, CBN_SELENDCANCEL);
         return;
     }

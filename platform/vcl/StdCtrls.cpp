@@ -1062,6 +1062,24 @@ void TCustomComboBox::WndProc(TMessage& message) {
 
 void TCustomComboBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CN_KEYDOWN: {
+        // Return and Escape on a dropped-down list are the list's: they close it (Return taking
+        // the highlighted item), so they press neither the form's default nor its cancel button,
+        // and their characters reach no key-press handler.
+        const WPARAM key = message.WParam;
+        const bool closesList = (key == static_cast<WPARAM>(VK_RETURN) || key == static_cast<WPARAM>(VK_ESCAPE)) && DroppedDown();
+        closingCharacter_ = closesList ? (key == static_cast<WPARAM>(VK_RETURN) ? '\r' : 0x1B) : 0;
+        if (closesList) message.Result = 0;
+        else TWinControl::Dispatch(message);
+        return;
+    }
+    case CN_CHAR: {
+        const bool eaten = closingCharacter_ != 0 && message.WParam == closingCharacter_;
+        closingCharacter_ = 0;
+        if (eaten) message.Result = 1;
+        else TWinControl::Dispatch(message);
+        return;
+    }
     case CN_COMMAND:
         switch (HIWORD(message.WParam)) {
         case CBN_SELCHANGE:

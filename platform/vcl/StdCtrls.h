@@ -529,6 +529,7 @@ private:
     bool autoDropDown_ = false;
     unsigned autoCompleteDelay_ = 500;
     bool pushing_ = false;
+    WPARAM closingCharacter_ = 0;  // the character of the key that just closed the dropped list
     HWND editHandle_ = nullptr;
     HWND listHandle_ = nullptr;
     WNDPROC editProcedure_ = nullptr;

@@ -941,8 +941,8 @@ void TvSkinableMenus::vAdvancedDrawLineItem(TObject* sender, TCanvas* canvas, TR
         glyphWidth = images->Width() + 3;
     }
     TCanvas* c = image->Canvas();
-    c->Font()->Assign(CustomMenuFont ? CustomMenuFont : Screen->MenuFont());
-    if (state.Contains(odDefault)) c->Font()->SetStyle(c->Font()->Style() + TFontStyles{fsBold});
+    // The menu font with the owning form's character set, bold for the default item alone.
+    chooseFont(c->Font(), item, true, state.Contains(odDefault));
     TRect text{2 + glyphWidth, 0, w - 2 * Margin + 2, h};
     UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | alignmentFlag(alignment_);
     if (provider->Form->UseRightToLeftReading()) flags |= DT_RTLREADING;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/controls/Button.h"
+#include "platform/controls/ComboBox.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/Static.h"
 #include "platform/win/ModalLoop.h"
@@ -284,6 +285,31 @@ TEST_F(Dialog, ModalDialogDisablesItsOwnerUntilItEnds) {
     EXPECT_TRUE(ownerDisabledMeanwhile);
     EXPECT_TRUE(IsWindowEnabled(parent));
     EXPECT_EQ(FindWindow(MAKEINTATOM(0x8002), "Settings"), nullptr) << "the dialog is gone";
+}
+
+// A dropped-down list in a dialog keeps Return and Escape: they close the list (Return taking the
+// highlighted item, Escape going back to the one it dropped with) and press no button. With the
+// list closed they are the dialog's again.
+TEST_F(Dialog, ReturnAndEscapeOnADroppedListCloseTheListOnly) {
+    make();
+    HWND combo = CreateWindowEx(0, WC_COMBOBOX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                100, 60, 150, 200, dialog, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(20)), nullptr,
+                                nullptr);
+    for (const char* rate : {"4800", "9600", "19200"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
+    SendMessage(combo, CB_SETCURSEL, 1, 0);
+    SetFocus(combo);
+    pumpDialog();
+    for (int closing : {VK_ESCAPE, VK_RETURN}) {
+        key(VK_F4);
+        ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+        key(VK_DOWN);
+        key(closing);
+        EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+        EXPECT_TRUE(record.commands.empty()) << "no button pressed";
+    }
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2) << "Escape went back to 9600, Return took 19200";
+    key(VK_ESCAPE);
+    EXPECT_EQ(record.commands, std::vector<int>{IDCANCEL});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "skin/adapters/vnComboWnd.h"
 #include "tests/skin/edits/EditSkin.h"
 #include "tests/support/InputInjector.h"
+#include "tests/support/MessageSpy.h"
 
 namespace editskin {
 namespace {
@@ -94,16 +95,23 @@ TEST_F(ComboListScroll, TheListsSkinnedBarScrollsItWithoutClosingIt) {
 }
 
 // Released over the list's rows, a press of its bar reaches the list once and chooses nothing:
-// the list stays open, and a click on a row then chooses that row.
+// the list stays open, and a click on a row then chooses that row. (The list's own window takes
+// a second release as nothing, its tracking being over: the releases that reach it are counted
+// below the adapter.)
 TEST_F(ComboListScroll, ABarPressReleasedOverTheRowsLeavesTheListOpen) {
+    testing_support::MessageLog log;
+    const testing_support::MessageSpy belowTheAdapter(combo->ListHandle(), log);
     const HWND list = drop();
     ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list, combo->ListHandle());
     const RECT r = windowRect(list);
     const int barX = r.Right - 1 - 17 / 2;
     input.press(POINT{barX, r.Bottom - 1 - 17 / 2});
     const POINT row{r.Left + 20, r.Top + 1 + 8};
     input.moveTo(row);
+    log.clear();
     input.release(row);
+    EXPECT_EQ(log.count(WM_LBUTTONUP, list), 1) << "the release reaches the list once";
     EXPECT_TRUE(IsWindowVisible(list));
     EXPECT_EQ(GetCapture(), list);
     EXPECT_EQ(combo->ItemIndex(), 3);
@@ -112,6 +120,38 @@ TEST_F(ComboListScroll, ABarPressReleasedOverTheRowsLeavesTheListOpen) {
     input.click(row);
     EXPECT_FALSE(IsWindowVisible(list));
     EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+// A simple combo box's list is always shown and holds no mouse of its own: its bar's press
+// released over the rows reaches the list once, as the release that ends the bar's tracking.
+TEST_F(ComboListScroll, ASimpleListsBarPressReleasedOverTheRowsReachesTheListOnce) {
+    auto* simple = place<TComboBox>(TRect{170, 40, 290, 61});
+    simple->SetStyle(csSimple);
+    simple->SetHeight(120);
+    for (int i = 0; i < 20; ++i) simple->Items()->Add("item " + std::to_string(i));
+    testing_support::MessageLog log;
+    const HWND list = simple->ListHandle();
+    ASSERT_NE(list, nullptr);
+    const testing_support::MessageSpy belowTheAdapter(list, log);
+    TvCommonData simpleData(simple);
+    simpleData.HostControl = simple;
+    simpleData.SetSkinSection("COMBOBOX");
+    simpleData.UpdateIndexes();
+    std::unique_ptr<TvnComboBoxWnd> simpleAdapter(
+        new TvnComboBoxWnd(simple->Handle(), &simpleData, skin.manager.get(), "COMBOBOX"));
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    testing_support::pumpMessages();
+    ASSERT_NE(simpleAdapter->FListAdapter, nullptr);
+    const RECT r = windowRect(list);
+    const POINT downArrow{r.Right - 1 - 17 / 2, r.Bottom - 1 - 17 / 2};
+    input.press(downArrow);
+    const POINT row{r.Left + 20, r.Top + 1 + 8};
+    input.moveTo(row);
+    log.clear();
+    input.release(row);
+    EXPECT_EQ(log.count(WM_LBUTTONUP, list), 1) << "the release reaches the list once";
+    EXPECT_EQ(topIndex(list), 1) << "the press was the bar's";
+    EXPECT_NE(GetCapture(), list);
 }
 
 }  // namespace

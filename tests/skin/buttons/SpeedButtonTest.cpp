@@ -42,6 +42,23 @@ protected:
     }
     static COLORREF frameAt(POINT p) { return at(p.X, p.Y); }
     void settle() { time.advance(60, 10); }
+
+    // A speed button in a group box at (100, 20): the button at (20, 30) in the box, (120, 50) on
+    // the screen; its top-left border corner (2, 3) at (122, 53). The mouse moves onto it, and it
+    // turns hot.
+    static constexpr POINT kInnerCorner{122, 53};
+    static constexpr POINT kBesideInGroup{240, 130};
+    TvSpeedButton* hotButtonInAGroup() {
+        auto* group = place<TvGroupBox>(TRect{100, 20, 280, 160});
+        auto* inner = NewObject<TvSpeedButton>(form.get());
+        inner->SetBounds(20, 30, 40, 24);
+        inner->SetParent(group);
+        testing_support::pumpMessages();
+        EXPECT_EQ(frameAt(kInnerCorner), kFrameColor[0]);
+        input.moveTo(POINT{140, 62});
+        settle();
+        return inner;
+    }
 };
 
 TEST_F(SpeedButtonTest, NormalButtonShowsFrameZeroAndTheParentAtItsCutCorner) {
@@ -101,23 +118,37 @@ TEST_F(SpeedButtonTest, MouseEventsFollowTheHotState) {
 }
 
 TEST_F(SpeedButtonTest, MouseMovingFromTheButtonIntoItsContainerLeavesItNormal) {
-    // A speed button in a group box at (100, 20): the button at (20, 30) in the box, (120, 50) on
-    // the screen; its top-left border corner (2, 3) at (122, 53).
-    auto* group = place<TvGroupBox>(TRect{100, 20, 280, 160});
-    auto* inner = NewObject<TvSpeedButton>(form.get());
-    inner->SetBounds(20, 30, 40, 24);
-    inner->SetParent(group);
-    testing_support::pumpMessages();
-    constexpr POINT innerCorner{122, 53};
-    ASSERT_EQ(frameAt(innerCorner), kFrameColor[0]);
-    input.moveTo(POINT{140, 62});
+    TvSpeedButton* inner = hotButtonInAGroup();
+    ASSERT_EQ(frameAt(kInnerCorner), kFrameColor[1]);
+    input.moveTo(kBesideInGroup);
     settle();
-    ASSERT_EQ(frameAt(innerCorner), kFrameColor[1]);
-    // Into the box beside the button.
-    input.moveTo(POINT{240, 130});
-    settle();
-    EXPECT_EQ(frameAt(innerCorner), kFrameColor[0]);
+    EXPECT_EQ(frameAt(kInnerCorner), kFrameColor[0]);
     EXPECT_FALSE(inner->SkinData()->MouseInside);
+}
+
+// The platform tells a control each time the mouse leaves it, so the button above is released by
+// its own leave. A button can miss its leave all the same (a host whose graphic controls hear of
+// the mouse through their parent's mouse moves misses it when the mouse leaves the form at
+// once): the mouse then comes back into the button's container from outside the form, and the
+// container releases the button that still counts the mouse as inside.
+TEST_F(SpeedButtonTest, MouseEnteringTheContainerFromOutsideTheFormReleasesAButtonThatMissedItsLeave) {
+    TvSpeedButton* inner = hotButtonInAGroup();
+    ASSERT_EQ(frameAt(kInnerCorner), kFrameColor[1]);
+    // Out of the form, to the right of it (300 wide), with the button's leave lost on the way.
+    const TWndMethod previous = inner->WindowProc;
+    inner->WindowProc = [&previous](TMessage& message) {
+        if (message.Msg != CM_MOUSELEAVE) previous(message);
+    };
+    input.moveTo(POINT{400, 62});
+    settle();
+    inner->WindowProc = previous;
+    ASSERT_TRUE(inner->SkinData()->MouseInside);
+    ASSERT_EQ(frameAt(kInnerCorner), kFrameColor[1]) << "still hot with the mouse away";
+    // Straight into the box beside the button.
+    input.moveTo(kBesideInGroup);
+    settle();
+    EXPECT_FALSE(inner->SkinData()->MouseInside);
+    EXPECT_EQ(frameAt(kInnerCorner), kFrameColor[0]);
 }
 
 TEST_F(SpeedButtonTest, PressShowsThePressedFrameAndReleaseClicks) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "skin/adapters/vnComboWnd.h"
 #include "skin/controls/vComboBox.h"
 #include "skin/engine/vMessages.h"
@@ -143,6 +145,46 @@ TEST_F(ComboBoxFixture, RemovingTheSkinGivesWindowColoursAndTheListItsThinBorder
     EXPECT_EQ(combo->Font()->Color(), clWindowText);
     EXPECT_TRUE(GetWindowLongW(list, GWL_STYLE) & WS_BORDER);
     EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & WS_THICKFRAME);
+}
+
+// Return and Escape on the skinned combo box's dropped list close the list only: the form's
+// default and cancel buttons hear them once the list is closed. The keys go through the
+// application's loop, which offers them to the form's buttons.
+TEST_F(ComboBoxFixture, ReturnAndEscapeOnTheDroppedListPressNoButton) {
+    TvComboBox* combo = placeCombo();
+    combo->SetItemIndex(0);
+    auto* ok = place<TButton>(TRect{10, 150, 85, 175});
+    ok->SetDefault(true);
+    auto* cancel = place<TButton>(TRect{100, 150, 175, 175});
+    cancel->SetCancel(true);
+    int okClicks = 0, cancelClicks = 0;
+    ok->OnClick = [&](TObject*) { ++okClicks; };
+    cancel->OnClick = [&](TObject*) { ++cancelClicks; };
+    testing_support::InputInjector input(false);
+    auto handled = [](const std::function<void()>& event) {
+        event();
+        Application->ProcessMessages();
+    };
+    auto key = [&](int virtualKey) {
+        handled([&] { input.keyDown(virtualKey); });
+        handled([&] { input.keyUp(virtualKey); });
+    };
+    const POINT button{10 + 139, 10 + combo->Height() / 2};
+    for (int closing : {VK_ESCAPE, VK_RETURN}) {
+        handled([&] { input.press(button); });
+        handled([&] { input.release(button); });
+        ASSERT_TRUE(combo->DroppedDown());
+        key(VK_DOWN);
+        key(closing);
+        EXPECT_FALSE(combo->DroppedDown());
+    }
+    EXPECT_EQ(combo->ItemIndex(), 1) << "Escape went back to one, Return took two";
+    EXPECT_EQ(okClicks, 0);
+    EXPECT_EQ(cancelClicks, 0);
+    key(VK_RETURN);
+    key(VK_ESCAPE);
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_EQ(cancelClicks, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/win/Menu.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vSkinProvider.h"
 #include "tests/platform/menus/MenuScript.h"
 #include "tests/skin/forms/FormFixture.h"
@@ -150,6 +151,64 @@ TEST_F(MenuLine, RemovingTheSkinGivesTheLineBackToTheSystem) {
     testing_support::pumpMessages();
     EXPECT_FALSE(static_cast<bool>(file->OnAdvancedDrawItem));
     EXPECT_FALSE(menu->OwnerDraw());
+}
+
+// With a bold menu font the line's items are drawn in it without its bold; only the default item
+// is bold, where its state says it is the default (the menu bar draws it so while tracked). Two
+// items with the same caption, the first the default, are compared by the pixels their captions
+// cover: at rest and while tracked, in a plain and then in a bold menu font.
+TEST_F(MenuLine, OnlyTheDefaultItemIsBoldWhateverTheMenuFont) {
+    // An outline face, whose bold covers more pixels; the menus use it until the test ends.
+    TFont font;
+    font.SetName("Verdana");
+    font.SetHeight(-13);
+    struct MenuFontScope {
+        explicit MenuFontScope(TFont* menuFont) { CustomMenuFont = menuFont; }
+        ~MenuFontScope() { CustomMenuFont = nullptr; }
+    } menuFont(&font);
+    showWithMenu([this] {
+        TMenuItem* second = menu->Items()->Items(1);
+        second->SetCaption("File");
+        auto* close = new TMenuItem(form.get());
+        close->SetCaption("Close");
+        second->Add(close);
+        file->SetDefault(true);
+    });
+    ASSERT_TRUE(provider->MenuLineSkinned());
+    struct Ink {
+        int atRest[2];
+        int tracked[2];
+    };
+    auto inkOf = [this](int index, COLORREF background) {
+        const RECT r = itemRect(index);
+        return (r.Right - r.Left) * (r.Bottom - r.Top) - countOnScreen(r, background);
+    };
+    auto look = [&] {
+        Ink ink{};
+        for (int index : {0, 1}) {
+            ink.atRest[index] = inkOf(index, colorRef(testskin::kMenuItemColor));
+            const RECT r = itemRect(index);
+            MenuScript script({[&] { ink.tracked[index] = inkOf(index, colorRef(testskin::kMenuItemHotColor)); },
+                               [] { EndMenu(); }});
+            InputInjector().click(POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+            EXPECT_FALSE(script.overran());
+        }
+        return ink;
+    };
+    const Ink plain = look();
+    font.SetStyle({fsBold});
+    provider->RepaintMenu();
+    testing_support::pumpMessages();
+    const Ink bold = look();
+
+    ASSERT_GT(plain.atRest[1], 0);
+    ASSERT_GT(plain.tracked[1], 0);
+    EXPECT_EQ(plain.atRest[0], plain.atRest[1]) << "at rest the line's items are drawn without the default state";
+    EXPECT_GT(plain.tracked[0], plain.tracked[1]) << "the tracked default item is bold";
+    EXPECT_EQ(bold.atRest[0], plain.atRest[0]) << "a bold menu font draws no item bold at rest";
+    EXPECT_EQ(bold.atRest[1], plain.atRest[1]);
+    EXPECT_EQ(bold.tracked[0], plain.tracked[0]);
+    EXPECT_EQ(bold.tracked[1], plain.tracked[1]) << "nor a tracked plain item";
 }
 
 }  // namespace
