@@ -6,12 +6,14 @@
 # non-zero at the end.
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
+#                                              kml params httpengine
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
+all_harnesses+=(kml params httpengine)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
@@ -38,6 +40,9 @@ max_len() {
     sentence) echo 4096 ;;
     http) echo 2048 ;;
     skinoptions) echo 16384 ;;
+    kml) echo 1024 ;;
+    params) echo 4096 ;;
+    httpengine) echo 8192 ;;
     *) echo 65536 ;;
   esac
 }
