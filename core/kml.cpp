@@ -287,7 +287,8 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
         }
         for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
             const int length = std::snprintf(iconName, sizeof iconName, "%d%d", iconRoundSlot, colourClass);
-            writeServedStyleMap(out, iconHost, std::string_view(iconName, static_cast<std::size_t>(length)), labelScale);
+            writeServedStyleMap(out, iconHost, std::string_view(iconName, static_cast<std::size_t>(length)),
+                                labelScale);
         }
     }
 
