@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,8 +64,20 @@ std::string converse(std::uint16_t port, const std::vector<std::string_view>& pi
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
-        fault("the server takes no connection");
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        // The fuzzer's once-a-second alarm may interrupt the call; the connection goes on being
+        // made, and its outcome is waited for.
+        int error = errno;
+        if (error == EINTR) {
+            pollfd watch{fd, POLLOUT, 0};
+            while (::poll(&watch, 1, -1) < 0 && errno == EINTR) {
+            }
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        }
+        if (error != 0)
+            fault(std::string("the server takes no connection: ") + std::strerror(error));
+    }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
@@ -100,7 +113,7 @@ std::string converse(std::uint16_t port, const std::vector<std::string_view>& pi
         if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[65536];
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 break;
             if (got > 0) {
                 received.append(buffer, static_cast<std::size_t>(got));
@@ -113,11 +126,15 @@ std::string converse(std::uint16_t port, const std::vector<std::string_view>& pi
             if (put > 0) {
                 sent += static_cast<std::size_t>(put);
                 lastTraffic = Clock::now();
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 piece = pieces.size(); // the server closed: what it sent is still read
             }
         }
     }
+    // Closed with a reset once the server has closed: its end of the connection goes at once rather
+    // than waiting out its time, whose pile-up would use up the loopback's ports in a long run.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(fd);
     return received;
 }
