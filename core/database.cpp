@@ -381,3 +381,20 @@ std::string escapeSqlQuotes(const std::string& text) {
     }
     return escaped;
 }
+
+std::string shownValue(const std::string& text) {
+    std::size_t end = text.size();
+    if (end > shownValueLimit) {
+        end = shownValueLimit;
+        // Not inside a UTF-8 sequence.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    std::string shown = text.substr(0, end);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    if (end < text.size())
+        shown += "...";
+    return shown;
+}

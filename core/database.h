@@ -157,3 +157,10 @@ private:
 
 // Doubles every single quote, for text spliced into SQL between quotes.
 std::string escapeSqlQuotes(const std::string& text);
+
+// Bytes of a value that a message shows; the rest is cut.
+inline constexpr std::size_t shownValueLimit = 64;
+// A value read from the file as a message to the operator shows it: cut after shownValueLimit
+// bytes (not inside a UTF-8 sequence) with "..." after it, and control characters as spaces, so
+// that a long or many-lined value keeps its line of the message short.
+std::string shownValue(const std::string& text);

@@ -6,6 +6,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,64 @@ std::string xmlEscape(const std::string& text) {
         }
     }
     return escaped;
+}
+
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
+// The range of the byte after the lead byte of a UTF-8 sequence, and the sequence's length; the
+// bytes after that one are 0x80 to 0xBF. A length of 0: the byte begins no sequence.
+struct Utf8Lead {
+    std::size_t length;
+    unsigned char secondLow, secondHigh;
+};
+
+Utf8Lead utf8Lead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+    if (lead == 0xE0) return {3, 0xA0, 0xBF};
+    if (lead == 0xED) return {3, 0x80, 0x9F}; // not the surrogates
+    if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+    if (lead == 0xF0) return {4, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+    if (lead == 0xF4) return {4, 0x80, 0x8F}; // up to U+10FFFF
+    return {0, 0, 0};
+}
+
+} // namespace
+
+std::string xmlSafeText(std::string_view text) {
+    std::string safe;
+    safe.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            const bool control = lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r';
+            safe += control ? ' ' : static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        const Utf8Lead sequence = utf8Lead(lead);
+        std::size_t length = sequence.length == 0 ? 0 : 1;
+        while (length > 0 && length < sequence.length && at + length < text.size()) {
+            const auto next = static_cast<unsigned char>(text[at + length]);
+            const bool fits = length == 1 ? next >= sequence.secondLow && next <= sequence.secondHigh
+                                          : next >= 0x80 && next <= 0xBF;
+            if (!fits)
+                break;
+            ++length;
+        }
+        if (length == 0 || length < sequence.length) {
+            // Not a character: the piece read so far stands for one.
+            safe += replacementCharacter;
+            at += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        const std::string_view character = text.substr(at, length);
+        safe += character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF" ? replacementCharacter : character;
+        at += length;
+    }
+    return safe;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -113,10 +172,11 @@ std::string etaText(std::uint32_t eta) {
     return text;
 }
 
-// A text field of a vessel record, which may fill its array without a terminating zero.
+// A text field of a vessel record (which may fill its array without a terminating zero) as the
+// document carries it.
 template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
+std::string vesselText(const char (&field)[N]) {
+    return xmlEscape(xmlSafeText(std::string_view(field, strnlen(field, N))));
 }
 
 // The position as "53.500000 &#xb0;N / 004.500000 &#xb0;W"; exactly 0 counts as south and west.
@@ -190,9 +250,13 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     TKmlStream& out = kmlStream;
     out.clear();
     const std::string now = timeText(UnixTime());
+    // Texts from outside (the settings file, the request, the vessels' messages) may hold what
+    // no XML document carries.
+    const std::string siteName = xmlSafeText(current->siteName);
+    const std::string iconHost = xmlSafeText(host);
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
-        << "<Data name=\"AisQuaymor\"><StationName>" << current->siteName << "</StationName><TimeStamp>" << now
+        << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
         << "</TimeStamp>";
     out << "<InputStatistics vdm='" << lblVDMcount->value() << "' other='" << lblOtherCount->value() << "' crcerr='"
         << lblCRCCount->value() << "' dup='" << lblDup->value() << "' chA='" << lblChannelACount->value() << "' chB='"
@@ -217,13 +281,14 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
         for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
             for (int direction = 0; direction < iconRoundSlot; ++direction) {
                 const int length = std::snprintf(iconName, sizeof iconName, "%d%d", direction, colourClass);
-                writeServedStyleMap(out, host, std::string_view(iconName, static_cast<std::size_t>(length)),
+                writeServedStyleMap(out, iconHost, std::string_view(iconName, static_cast<std::size_t>(length)),
                                     labelScale);
             }
         }
         for (int colourClass = 0; colourClass < iconClassCount; ++colourClass) {
             const int length = std::snprintf(iconName, sizeof iconName, "%d%d", iconRoundSlot, colourClass);
-            writeServedStyleMap(out, host, std::string_view(iconName, static_cast<std::size_t>(length)), labelScale);
+            writeServedStyleMap(out, iconHost, std::string_view(iconName, static_cast<std::size_t>(length)),
+                                labelScale);
         }
     }
 
@@ -233,13 +298,13 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
             << "</Style>";
     }
 
-    out << "<name>" << current->siteName << "</name><description>Vessels cached by Google at " << now << "</description>";
+    out << "<name>" << siteName << "</name><description>Vessels cached by Google at " << now << "</description>";
 
     if (current->stationPositionKnown) {
-        out << "<Placemark>" << tableStart << rowHeads[nameRow] << current->siteName << rowEnd
+        out << "<Placemark>" << tableStart << rowHeads[nameRow] << siteName << rowEnd
             << rowHeads[positionRow];
         writePosition(out, current->stationLatitude, current->stationLongitude);
-        out << rowEnd << tableEnd << "<name>" << current->siteName << "</name><styleUrl>#StationStyle</styleUrl>"
+        out << rowEnd << tableEnd << "<name>" << siteName << "</name><styleUrl>#StationStyle</styleUrl>"
             << "<visibility>1</visibility><Point><altitudeMode>absolute</altitudeMode>";
         writeCoordinates(out, current->stationLatitude, current->stationLongitude);
         out << "</Point></Placemark>";
@@ -256,18 +321,18 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
             if (vessel.shipType > 99)
                 vessel.shipType = 0;
             const TShipTypes& type = shipTypes[vessel.shipType];
-            const std::string name = xmlEscape(fieldText(vessel.name));
+            const std::string name = vesselText(vessel.name);
 
             out << "<Placemark>" << tableStart;
             out << rowHeads[lastSeenRow] << timeText(vessel.lastSeen) << rowEnd;
             out << rowHeads[nameRow] << name << rowEnd;
             out << rowHeads[mmsiRow] << vessel.mmsi << rowEnd;
-            out << rowHeads[callsignRow] << xmlEscape(fieldText(vessel.callSign)) << rowEnd;
+            out << rowHeads[callsignRow] << vesselText(vessel.callSign) << rowEnd;
             out << rowHeads[imoRow] << vessel.imo << rowEnd;
             out << rowHeads[typeRow] << type.name << rowEnd;
             out << rowHeads[navstatRow]
                 << (vessel.navigationStatus < 16 ? navigationStatusNames[vessel.navigationStatus] : "") << rowEnd;
-            out << rowHeads[destRow] << xmlEscape(fieldText(vessel.destination)) << rowEnd;
+            out << rowHeads[destRow] << vesselText(vessel.destination) << rowEnd;
             out << rowHeads[etaRow] << etaText(vessel.eta) << rowEnd;
             out << rowHeads[positionRow];
             writePosition(out, vessel.latitude, vessel.longitude);

@@ -15,6 +15,14 @@
 // of the entities put in are not touched again.
 std::string xmlEscape(const std::string& text);
 
+// The text with what an XML document cannot carry put right, for every text that comes into the
+// document from outside (the station's name, the vessels' texts, the request's host): a control
+// character other than TAB, LF and CR becomes a space; a byte sequence that is not UTF-8 becomes
+// U+FFFD, one for each longest piece that could have begun a character, as decoders of the web
+// do; so do U+FFFE and U+FFFF, which are not XML characters. Anything else, escapes included,
+// stays as it is, so that applying it twice changes nothing more.
+std::string xmlSafeText(std::string_view text);
+
 // Replaces every occurrence of `from` in `text` by `to`, searching on just after each text put
 // in, so that `to` may itself contain `from`. An empty `from` leaves the text as it is.
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);

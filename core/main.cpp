@@ -143,7 +143,8 @@ public:
         const String wanted = low == switchLow ? String("a whole number")
                                                : "a whole number from " + std::to_string(low) + " to " +
                                                      std::to_string(high);
-        problems_.push_back(String(table) + " " + row + ": " + column + " '" + value + "' is not " + wanted);
+        problems_.push_back(String(table) + " " + row + ": " + column + " '" + shownValue(value) + "' is not " +
+                            wanted);
     }
 
     // One text for the operator; "" when nothing was refused.

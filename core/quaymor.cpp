@@ -32,7 +32,8 @@ std::string destinationProblem(Query& query, bool filtered) {
             continue;
         const std::optional<std::int64_t> value = query.get_integer(check.column);
         if (!value || *value < check.low || *value > check.high)
-            return std::string(check.column) + " '" + query.get_text(check.column) + "' is not a whole number from " +
+            return std::string(check.column) + " '" + shownValue(query.get_text(check.column)) +
+                   "' is not a whole number from " +
                    std::to_string(check.low) + " to " + std::to_string(check.high);
     }
     return "";
@@ -54,18 +55,32 @@ bool Quaymor::load() {
                                 "WHERE ACTIVE=1 OR ACTIVE=3") == nullptr) {
         loadReport_.push_back("Destination list unusable (" + query.last_error() + "): nothing is forwarded");
     } else {
+        // The first rows that cannot be used are named; the others are counted, so that a long
+        // list makes a message of a few lines.
+        std::uint64_t moreNotUsed = 0;
+        std::uint64_t moreLeftOut = 0;
+        auto tell = [this](std::uint64_t& more, const auto& line) {
+            if (loadReport_.size() < reportedRowLimit)
+                loadReport_.push_back(line());
+            else
+                ++more;
+        };
         for (int row = 1; query.next_row(); ++row) {
-            const std::string name = "Destination " + std::to_string(row) + " (" + query.get_text("USERIP") + ":" +
-                                     query.get_text("UDPPORT") + ")";
+            auto name = [&query, row] {
+                return "Destination " + std::to_string(row) + " (" + shownValue(query.get_text("USERIP")) + ":" +
+                       shownValue(query.get_text("UDPPORT")) + ")";
+            };
             const bool filtered = (query.get_uint("ACTIVE") & activeFilterBit) != 0;
             if (const std::string problem = destinationProblem(query, filtered); !problem.empty()) {
-                loadReport_.push_back(name + " not used: " + problem);
+                tell(moreNotUsed, [&] { return name() + " not used: " + problem; });
                 continue;
             }
             // Only 12 destinations can be held; the operator learns which rows were left out.
             if (destinationCount_ == maxDestinations) {
-                loadReport_.push_back(name + " left out: only " + std::to_string(maxDestinations) +
-                                      " destinations are forwarded to");
+                tell(moreLeftOut, [&] {
+                    return name() + " left out: only " + std::to_string(maxDestinations) +
+                           " destinations are forwarded to";
+                });
                 continue;
             }
             TUsers& user = destinations_[destinationCount_];
@@ -83,6 +98,14 @@ bool Quaymor::load() {
                 user.MSG_FLAGS = allTypes;
             }
             ++destinationCount_;
+        }
+        if (moreNotUsed > 0 || moreLeftOut > 0) {
+            std::string more = "... and";
+            if (moreNotUsed > 0)
+                more += " " + std::to_string(moreNotUsed) + " more rows not used";
+            if (moreLeftOut > 0)
+                more += (moreNotUsed > 0 ? ", " : " ") + std::to_string(moreLeftOut) + " more rows left out";
+            loadReport_.push_back(more);
         }
         if (destinationCount_ == 0)
             loadReport_.push_back("Destination list is empty: nothing is forwarded");

@@ -69,8 +69,12 @@ public:
     // Replaces the destinations with the active rows of `users` (ACTIVE 1 or 3; the first 12
     // usable ones). A file that cannot be read leaves none. Always true.
     bool load();
+    // Rows that the load report names one by one; it counts the rest.
+    static constexpr std::size_t reportedRowLimit = 10;
+
     // What the last load could not use, one line each for the operator: rows refused (a number
-    // out of its range), rows left out beyond 12, a list that is empty or cannot be read.
+    // out of its range), rows left out beyond 12 (the first reportedRowLimit of these named, then
+    // one line counting the others), a list that is empty or cannot be read.
     const std::vector<std::string>& loadReport() const { return loadReport_; }
 
     // Forwards one complete AIS message to every destination whose tests it passes: its type in

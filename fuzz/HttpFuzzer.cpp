@@ -1,9 +1,13 @@
 // A request to the station's HTTP output: the input is the head of an HTTP request (request
 // line, header lines). It reaches the handler as the HTTP engine hands it over: the path without
-// its query, its %-escapes decoded and cut at a NUL, the header values as sent. Each request is
-// answered twice, with the document as KML and as KMZ, by a station that knows a few vessels.
+// its query, its %-escapes decoded and cut at a NUL, the header values as sent. A station that
+// knows a few vessels answers it, with the document as KML for an input of even length and as
+// KMZ for one of odd length (one document per input keeps the runs fast); a KML document must be
+// well-formed XML.
 
+#include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
+#include "fuzz/XmlCheck.h"
 #include "tests/core/aisparser/AisSentenceWriter.h"
 
 #include <string>
@@ -104,8 +108,12 @@ TIdHTTPRequestInfo requestOf(std::string_view head) {
 void answer(TIdHTTPRequestInfo& request) {
     TIdHTTPResponseInfo response;
     fuzz::station().window().httpServerCommandGet(nullptr, &request, &response);
-    static_cast<void>(response.Body());
+    const std::string body = response.Body();
     static_cast<void>(response.ContentTypeHeader());
+    if (response.ContentType != kmlContentType)
+        return;
+    if (const std::string problem = fuzz::xmlProblem(body); !problem.empty())
+        fuzz::fault("The document is not well-formed: " + problem);
 }
 
 } // namespace
@@ -124,9 +132,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TIdHTTPRequestInfo request = requestOf(std::string_view(reinterpret_cast<const char*>(data), size));
     TfrmMain& window = fuzz::station().window();
-    window.useKmz = false;
-    answer(request);
-    window.useKmz = true;
+    window.useKmz = size % 2 == 1;
     answer(request);
     fuzz::forgetShownMessages();
     return 0;

@@ -626,6 +626,122 @@ def wav_seeds():
     }
 
 
+# ---- KML document (see KmlFuzzer.cpp) ----
+
+def kml_seeds():
+    def field(text, size, raw=False):
+        data = text.encode("latin-1") if raw else bytes((c - 64 if c >= 64 else c) for c in text.encode())
+        return (data + (b"\0" if raw else b"@") * size)[:size]
+
+    def vessel(mmsi, name, lat, lon, sog=0, cog=3600, ship=70, eta=0, raw=False, last_seen=1773480353,
+               nav=0, distance=12.5, bearing=271, call="PDXY", dest="ROTTERDAM"):
+        return (struct.pack("<qIBbIBiiIII", last_seen, mmsi, nav, -128, sog, 1, lon, lat, cog, 91, 9074729) +
+                field(call, 7, raw) + field(name, 20, raw) + struct.pack("<B5IB", ship, 100, 20, 8, 12, eta, 87) +
+                field(dest, 20, raw) + struct.pack("<dH", distance, bearing))
+
+    def text(data):
+        return bytes([len(data)]) + data
+
+    def document(switches, vessels, site=b"Quay", host=b"localhost:7080", lat=32100000, lon=-2700000):
+        return (bytes([switches]) + struct.pack("<ii", lat, lon) + text(site) + text(host) + bytes([len(vessels)]) +
+                b"".join(vessels))
+
+    eta = (3 << 16) | (14 << 11) | (7 << 6) | 5
+    ships = [vessel(244123456, "R&D <ONE>", 32100000, -2700000, 11, 900, 80, eta),
+             vessel(211000001, "DRIFTER", 1, 1, ship=150, nav=5)]
+    return {
+        "served": document(0b00110, ships),
+        "file": document(0b00001, ships, site=b"North & 'South'"),
+        "file-names-kmz": document(0b01011, ships),
+        "served-kmz": document(0b01000, ships[:1]),
+        "raw-texts": document(0b10110, [vessel(1, "TUG\x07\xc3", 6, 6, raw=True, call="\x1f\xe2\x82",
+                                                dest="PORT\x0b\xef\xbf\xbf")], site=b"N\x01Q\x1b\xff\tA&B"),
+        "extremes": document(0b00110, [vessel(0xFFFFFFFF, "@@@@", -0x80000000, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                              255, 0xFFFFFFFF, nav=255, distance=float("nan"), bearing=65535,
+                                              last_seen=-1)], lat=-0x80000000, lon=0x7FFFFFFF),
+    }
+
+
+# ---- Settings file rows (see ParamsFuzzer.cpp) ----
+
+def params_seeds():
+    keys = ["MODE_CONFIG", "TCP_CONFIG", "UDP_CONFIG", "SERIAL_CONFIG", "TCP_SERVER_CONFIG", "SOUND_CONFIG",
+            "HTTP_CONFIG", "CLOSE_TO_TRAY", "START_DOWN", "AUTO_CONNECT", "SHOW_HINT", "VDM_ONLY", "CHANNEL_C",
+            "HTTP_ENABLED", "HTTP_ONLY_LOCALHOST", "PURGE_SNAPSHOT", "USE_KMZ", "EXPORT_KML", "EXPORT_KML_INTERVAL",
+            "SHOW_VESSELS_NAME", "STATION_LAT", "STATION_LON", "SITE_NAME", "ENABLE_FTP", "FTP_HOST", "FTP_PORT",
+            "FTP_USER", "FTP_PASS", "FTP_RDIR", "WAVE_MAPPER"]
+    integer = lambda v: b"\0" + struct.pack("<q", v)
+    small = lambda v: b"\1" + struct.pack("<b", v)
+    real = lambda v: b"\2" + struct.pack("<d", v)
+    text = lambda t: b"\3" + bytes([len(t)]) + (t.encode("latin-1") if isinstance(t, str) else t)
+    blob = lambda t: b"\4" + bytes([len(t)]) + t
+    null = b"\5"
+    huge = lambda units, fill: b"\6" + struct.pack("<H", units) + fill
+    key = lambda name: b"\7" + bytes([keys.index(name)])
+    users, misc, netconfig = 0, 1, 2
+
+    def row(table, *values, repeats=1):
+        shift = {1: 0, 8: 12, 64: 13, 512: 14, 4096: 15}[repeats]
+        return bytes([shift * 3 + table]) + b"".join(values)
+
+    def destination(address, port, active=1, dst=30, repeats=1):
+        return row(users, text(address), integer(port), integer(30000000), integer(-6000000), integer(36000000),
+                   integer(6000000), integer(134217727), small(active), text("comment"), small(dst), repeats=repeats)
+
+    switches = b"".join(row(misc, key(name), small(1), null) for name in
+                        ["VDM_ONLY", "CHANNEL_C", "HTTP_ENABLED", "USE_KMZ", "EXPORT_KML", "SHOW_VESSELS_NAME"])
+    return {
+        "station": (row(netconfig, text(""), small(2), key("MODE_CONFIG")) +
+                    row(netconfig, text("127.0.0.1"), integer(10110), key("UDP_CONFIG")) +
+                    row(netconfig, text("0.0.0.0"), integer(7080), key("HTTP_CONFIG")) + switches +
+                    row(misc, key("PURGE_SNAPSHOT"), small(5), null) +
+                    row(misc, key("STATION_LAT"), integer(32100000), null) +
+                    row(misc, key("SITE_NAME"), null, text("North Quay & Pier")) +
+                    row(misc, key("FTP_PORT"), null, text(" 21ftp")) +
+                    destination("127.0.0.1", 10111) + destination("192.168.1.9", 10112, active=3)),
+        "odd-types": (row(netconfig, blob(b""), real(1.0), key("MODE_CONFIG")) +
+                      row(netconfig, blob(b"\xff\x00host"), text("4001x"), key("TCP_CONFIG")) +
+                      row(misc, key("CLOSE_TO_TRAY"), text("yes"), null) +
+                      row(misc, key("PURGE_SNAPSHOT"), real(2.5), null) +
+                      row(misc, key("STATION_LON"), integer(-(1 << 63)), null) +
+                      row(misc, key("SITE_NAME"), null, huge(16384, b"\x01")) +
+                      row(misc, key("FTP_PORT"), null, huge(2, b"9")) +
+                      row(users, huge(4097, b"\r"), text("9"), real(0.5), text("0"), blob(b"\x01"), small(0),
+                          text("all"), small(3), null, text("30s"))),
+        "sound": (row(netconfig, null, small(5), key("MODE_CONFIG")) +
+                  row(netconfig, text("WAVE_MAPPER"), small(12), key("SOUND_CONFIG"))),
+        "long-destination-list": destination("127.0.0.1", 20000, repeats=4096) + destination("x", 0, repeats=64),
+    }
+
+
+# ---- HTTP engine (see HttpEngineFuzzer.cpp) ----
+
+def http_engine_seeds():
+    station, plain, station_closing, plain_closing = "\x00", "\x01", "\x02", "\x03"
+    get = lambda path, extra="": "GET %s HTTP/1.1\r\nHost: localhost\r\n%s\r\n" % (path, extra)
+    post = lambda path, body, extra="": ("POST %s HTTP/1.1\r\nHost: localhost\r\nContent-Length: %d\r\n%s\r\n%s" %
+                                         (path, len(body), extra, body))
+    chunked = lambda path, chunks: ("POST %s HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" % path +
+                                    "".join("%x\r\n%s\r\n" % (len(c), c) for c in chunks) + "0\r\n\r\n")
+    return {
+        "document": station + get("/"),
+        "pipelined": station + get("/0.png") + get("/327.png") + get("/getkml.htm", "Connection: close\r\n"),
+        "body-refused": station + post("/", "hello"),
+        "chunked-refused": station + chunked("/", ["hello"]),
+        "pieces": plain + "\xff".join(["GET /e HT", "TP/1.1\r\nHost: a\r\nContent-", "Length: 5\r\n\r\nhe", "llo"]),
+        "echo": plain + post("/e", "x" * 64) + post("/e", "x" * 65),
+        "chunked-echo": plain + chunked("/e", ["abc", "defgh"]) + chunked("/e", ["y" * 40, "z" * 40]),
+        "continue": plain + post("/e", "body", "Expect: 100-continue\r\n"),
+        "answers": plain + get("/l") + get("/h%0d%0aX-Injected:%201") + get("/t") + get("/s418") + get("/s0"),
+        "other-methods": (plain + "PUT /e HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nok" +
+                          "DELETE /x HTTP/1.1\r\nHost: a\r\n\r\n"),
+        "http10": plain + "GET /x HTTP/1.0\r\nConnection: keep-alive\r\n\r\nHEAD /l HTTP/1.0\r\n\r\n",
+        "half-sent": station_closing + "GET /getkml.html HTT",
+        "half-sent-body": plain_closing + post("/e", "0123456789")[:-4],
+        "sent-whole": station_closing + get("/327.png"),
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -638,6 +754,9 @@ def main():
     write_seeds("serialchunks", serial_chunk_seeds())
     write_seeds("ftpreply", ftp_reply_seeds())
     write_seeds("wav", wav_seeds())
+    write_seeds("kml", kml_seeds())
+    write_seeds("params", params_seeds())
+    write_seeds("httpengine", http_engine_seeds())
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 # non-zero at the end.
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
-#                                              tcpline serialchunks ftpreply wav
+#                                              tcpline serialchunks ftpreply wav kml params httpengine
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
 #   FUZZ_ARGS="-seed=2 ..." (further libFuzzer flags for every harness)
 set -euo pipefail
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
-all_harnesses+=(tcpline serialchunks ftpreply wav)
+all_harnesses+=(tcpline serialchunks ftpreply wav kml params httpengine)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
@@ -45,6 +45,9 @@ max_len() {
     http) echo 2048 ;;
     skinoptions) echo 16384 ;;
     wav) echo 8192 ;; # a recording's header and a little of its sound
+    kml) echo 1024 ;;
+    params) echo 4096 ;;
+    httpengine) echo 8192 ;;
     *) echo 65536 ;;
   esac
 }

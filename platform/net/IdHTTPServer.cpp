@@ -451,7 +451,10 @@ void TIdHTTPServer::start() {
         idnet::Socket listening =
             idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
         binding->Port = listening.localEndpoint().port;
-        const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+        // poll() rather than epoll: the engine's epoll loop misses a client's end of sending that
+        // comes with the last bytes it sent, and then holds a half-sent request's connection
+        // until the idle limit (with none, for ever).
+        const unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &idnet::HttpServerState::answer, state.get(),
             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listening.fd()),

@@ -537,3 +537,37 @@ TEST_F(HttpServerTest, SettingsReloadedWhileServingReachEveryDocumentWhole) {
     EXPECT_EQ(exported.first, exported.second);
     EXPECT_EQ(names.count(exported.first), 1u) << exported.first;
 }
+
+TEST_F(HttpServerTest, ControlCharactersAndBrokenUtf8FromOutsideLeaveTheDocumentWellFormed) {
+    // A station name with control characters, an ESC sequence and a byte that is not UTF-8, as a
+    // settings file written by another tool may hold it; TAB is an XML character and stays.
+    settings_test::runSqliteTool(station->paramsPath,
+                                 settings_test::allTables() +
+                                     "INSERT INTO misc ([NAME],[DESC]) VALUES ('SITE_NAME','North' || char(1) || "
+                                     "'Quay' || char(27) || '[1m' || char(9) || 'A&B' || CAST(x'FF' AS TEXT) || "
+                                     "char(31));");
+    station->loadSettings();
+    station->stationPositionKnown = true;
+    station->stationLatitude = 32100000;
+    station->stationLongitude = -2700000;
+    station->publishSettings();
+    // Vessel texts with the same faults, put straight into the list.
+    TVessel vessel = makeVessel(244000001, "TUG\x07ONE\xC3");
+    std::snprintf(vessel.callSign, sizeof vessel.callSign, "\x1F\xE2\x82");
+    std::snprintf(vessel.destination, sizeof vessel.destination, "PORT\x0B\xEF\xBF\xBF");
+    vessel.latitude = 1;
+    vessel.longitude = 1;
+    addVessel(vessel);
+
+    const HttpAnswer answer = curlGet("/");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(wellFormed(answer.body, folder));
+    // A control character becomes a space; what is not UTF-8 becomes U+FFFD, one per broken piece.
+    const std::string name = "North Quay [1m\tA&amp;B\xEF\xBF\xBD ";
+    EXPECT_EQ(countOf(answer.body, "<StationName>" + name + "</StationName>"), 1u);
+    EXPECT_EQ(countOf(answer.body, "<name>" + name + "</name>"), 2u);
+    EXPECT_EQ(countOf(answer.body, "<tr><td>Name</td><td>" + name + "</td></tr>"), 1u);
+    EXPECT_EQ(countOf(answer.body, "<tr><td>Name</td><td>TUG ONE\xEF\xBF\xBD</td></tr>"), 1u);
+    EXPECT_EQ(countOf(answer.body, "<tr><td>Callsign</td><td> \xEF\xBF\xBD</td></tr>"), 1u);
+    EXPECT_EQ(countOf(answer.body, "<tr><td>Dest</td><td>PORT \xEF\xBF\xBD</td></tr>"), 1u);
+}

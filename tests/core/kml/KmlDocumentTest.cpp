@@ -412,3 +412,30 @@ TEST_F(KmlDocumentTest, VesselWithoutPositionStaysListedButHasNoPlacemark) {
     EXPECT_EQ(station->vessels.count(), 3u);
     EXPECT_EQ(build(false), withAll);
 }
+
+TEST(KmlTextTest, XmlSafeTextPutsRightWhatXmlCannotCarry) {
+    struct Case {
+        std::string text, expected;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain &amp; text", "plain &amp; text"},
+        {std::string("a\0b\x01\x1F\x7F", 6), "a b  \x7F"},
+        {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+        // Whole characters of two, three and four bytes stay, U+FFFD among them.
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\xA2" + fffd, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\xA2" + fffd},
+        // The Unicode standard's own example of replacing ill-formed sequences, one U+FFFD for each
+        // longest piece that could begin a character.
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+        // Overlong forms, surrogates, beyond U+10FFFF, and the two non-characters XML refuses.
+        {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xEF\xBF\xBE\xEF\xBF\xBF",
+         fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd},
+        // A sequence cut by the end of the text.
+        {"end\xF0\x9F\x9A", "end" + fffd},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xmlSafeText(c.text), c.expected) << c.text;
+        EXPECT_EQ(xmlSafeText(c.expected), c.expected) << c.text;
+    }
+}

@@ -93,4 +93,33 @@ TEST_F(StartReports, UnusableDestinationRowsAndEmptyListsAreTold) {
     }
 }
 
+TEST_F(StartReports, LongDestinationListsAreToldInAFewShortLines) {
+    // 10,000 usable rows (12 held, the rest left out), after a row whose port is refused and whose
+    // address is 100,000 characters over many lines.
+    const std::string rows =
+        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES "
+        "(replace(hex(zeroblob(50000)),'0',char(13,10)||'x'),0,1,'long',0);\n"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000) "
+        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) SELECT '127.0.0.1',20000+i%1000,1,'row',0 FROM n;\n";
+    configureUdp(rows);
+    start();
+    const std::vector<std::string> shown = vcl::takeShownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    // Its first 64 bytes, CR and LF shown as spaces, and "..." for the rest.
+    std::string longAddress;
+    for (int i = 0; i < 21; ++i)
+        longAddress += "  x";
+    longAddress += " ...";
+    std::string expected = "Destination 1 (" + longAddress + ":0) not used: UDPPORT '0' is not a whole number from 1 "
+                           "to 65535";
+    for (int row = 14; row <= 22; ++row)
+        expected += "\r\nDestination " + std::to_string(row) + " (127.0.0.1:" + std::to_string(20000 + row - 1) +
+                    ") left out: only 12 destinations are forwarded to";
+    expected += "\r\n... and 9979 more rows left out";
+    EXPECT_EQ(shown[0], expected);
+    EXPECT_TRUE(listening()) << status();
+    EXPECT_EQ(window.forwarder->destinationCount(), 12u);
+    stop();
+}
+
 } // namespace

@@ -293,6 +293,20 @@ TEST_F(HttpServer, BodiesBeyondTheLimitAreRefusedBeforeTheHandler) {
     EXPECT_EQ(postedNow(), "none");
 }
 
+TEST_F(HttpServer, ConnectionHalfClosedByItsClientInTheMiddleOfARequestIsClosedAtOnce) {
+    // The server keeps no idle limit here: only the client's end of sending can close these.
+    for (const char* sent : {"GET /doc HTT", "\r\n\r\n", "GET /doc HTTP/1.1\r\nHo"}) {
+        const int fd = rawConnect(server.Bindings[0]->Port);
+        ASSERT_GE(fd, 0);
+        sendText(fd, sent);
+        ::shutdown(fd, SHUT_WR);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(closedByServer(fd)) << sent; // waits 10 s at the most
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << sent;
+        ::close(fd);
+    }
+}
+
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {
     TIdHTTPServer server;
     server.DefaultPort = 0;
