@@ -1108,7 +1108,9 @@ private:
                 }
                 if (event.xproperty.atom != wmState_) continue;
                 auto shown = shown_.find(in.hwnd);
-                if (shown == shown_.end()) continue;
+                // A report that comes after we withdrew the window (the icon the window manager
+                // made of it just before) is stale: the window is neither shown nor an icon.
+                if (shown == shown_.end() || !shown->second.mapped) continue;
                 const long state = managerState(shown->second.xwindow);
                 if (state != normalState && state != iconicState) continue;
                 const bool iconicNow = state == iconicState;
