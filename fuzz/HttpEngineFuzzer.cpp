@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace std::string_view_literals;
@@ -210,9 +211,18 @@ void expectAnswers(const std::string& received, const char* server) {
         fault(std::string("The ") + server + " server sent what is not an HTTP answer:\n" + received.substr(0, 500));
 }
 
-// A new connection with an ordinary request still gets its answer.
+// A new connection with an ordinary request still gets its answer. The harness connects far
+// faster than viewers do: a connection closed unanswered at once may find the connections of the
+// inputs before it still counted against the address's limit, whose threads a loaded machine ends
+// late. It is tried again for a while; a server that stays closed has lost connections for good.
 void expectServing(std::uint16_t port, std::string_view request, const char* server) {
-    const std::string answer = converse(port, {request}, false);
+    std::string answer;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        answer = converse(port, {request}, false);
+        if (!answer.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (answer.compare(0, 7, "HTTP/1.") != 0 || answer.compare(8, 4, " 200") != 0)
         fault(std::string("The ") + server + " server no longer answers: " + answer.substr(0, 200));
 }
