@@ -60,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::drawPicture(picture);
     picture.Reflected = true;
-    fuzz::drawPicture(picture);
+    try {
+        fuzz::drawPicture(picture);
+    } catch (const EOutOfMemory&) {
+        // Reflected, a picture is drawn through a bitmap half as high again as itself: for one
+        // near the tallest bitmap there is, the window system refuses it, as it refuses any
+        // bitmap it cannot make.
+    }
     return 0;
 }
