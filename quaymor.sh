@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the station (Release) and runs it with the given arguments.
+# A later start with nothing changed goes straight to the program: the build folder is configured
+# only once (the build itself configures again when a CMake file changes), and the build is
+# skipped when no file of the tree is newer than the program.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUAYMOR_TESTS=OFF -DQUAYMOR_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
-program=build/release/program/quaymor
+build=build/release
+program=$build/program/quaymor
+if [[ -f $build/CMakeCache.txt ]]; then
+  echo "quaymor.sh: $build is configured already"
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUAYMOR_TESTS=OFF -DQUAYMOR_BENCH=OFF >/dev/null
+fi
+newer=""
+[[ -x $program ]] && newer=$(find . \( -path ./build -o -path ./.git \) -prune -o -type f -newer "$program" -print -quit)
+if [[ -x $program && -z $newer ]]; then
+  echo "quaymor.sh: nothing changed since the last build"
+else
+  cmake --build "$build" -j"$(nproc)"
+fi
 if [[ ! -x $program ]]; then
   echo "quaymor.sh: the station's program is not built yet; only its libraries exist so far." >&2
   exit 1

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in deps/debian-packages.txt (or in the list named as the
-# argument) that are not installed yet.
+# argument) that are not installed yet. One query asks for all of them, so a machine that has
+# everything pays a few milliseconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 list=${1:-deps/debian-packages.txt}
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$list")
+# dpkg-query names each package it knows with its status; packages it has never heard of are
+# only mentioned on standard error, so they stay missing below.
+declare -A installed=()
+while read -r pkg state; do
+  [[ $state == "install ok installed" ]] && installed[$pkg]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+  [[ -n ${installed[$pkg]:-} ]] || missing+=("$pkg")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
