@@ -349,6 +349,23 @@ void TfrmConfig::fillSerialPorts() {
     cboxComName->SetItemIndex(-1);
 }
 
+void TfrmConfig::showStoredPort(const String& stored) {
+    if (!unlistedPort_.empty()) {
+        const int previous = cboxComName->Items()->IndexOf(unlistedPort_);
+        if (previous >= 0) cboxComName->Items()->Delete(previous);
+        unlistedPort_.clear();
+    }
+    if (selectItem(cboxComName, stored)) return;
+    if (stored.empty()) {
+        cboxComName->SetItemIndex(0);
+        return;
+    }
+    // A receiver unplugged for the moment, or a device the list does not look for, is still the
+    // station's port: it is offered and stays chosen unless the operator picks another.
+    unlistedPort_ = stored;
+    cboxComName->SetItemIndex(cboxComName->Items()->Add(stored));
+}
+
 void TfrmConfig::fillSoundInputs() {
     if (!environment_.soundInputNames) return;
     for (const String& name : environment_.soundInputNames()) cboxSoundDevice->Items()->Add(name);
@@ -439,7 +456,7 @@ void TfrmConfig::loadSettings() {
     endpoint("UDP_CONFIG", edtListenIP, edtLocalPort);
 
     selectRow("SELECT IP,PORT FROM netconfig WHERE NAME='SERIAL_CONFIG'");
-    if (!selectItem(cboxComName, query_->get_text("IP"))) cboxComName->SetItemIndex(0);
+    showStoredPort(query_->get_text("IP"));
     if (!selectItem(cboxBaudRate, query_->get_text("PORT"))) cboxBaudRate->SetItemIndex(7);
 
     selectRow("SELECT IP,PORT FROM netconfig WHERE NAME='SOUND_CONFIG'");

@@ -162,6 +162,8 @@ private:
     void buildMiscellaneousPage();
     void fillSerialPorts();
     void fillSoundInputs();
+    // Selects the stored serial port, adding it to the list when the list does not offer it.
+    void showStoredPort(const String& stored);
     void boldModeGroup(TGroupBox* chosen);
 
     // One SELECT: true when it gave a row, which then stays readable until the next one.
@@ -195,6 +197,8 @@ private:
     String sqlText_;
     // The channel of the sound row as loaded, kept when the channel list shows none.
     std::int64_t storedSoundChannel_ = 0;
+    // The stored serial port the load added to the list; the next load takes it out again.
+    String unlistedPort_;
     std::vector<Statement> statements_;
     bool entriesValid_ = true;
 };
