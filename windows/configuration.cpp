@@ -92,6 +92,8 @@ std::optional<std::uint64_t> portNumber(const String& text) { return wholeNumber
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
+const String filterRangeMessage = "Invalid filter Latitude or Longitude value!";
+
 // What an empty listen address stands for, and is stored and shown as.
 const String allAddresses = "0.0.0.0";
 
@@ -107,10 +109,15 @@ std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees) {
     return static_cast<std::int64_t>(std::trunc(units));
 }
 
-bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t latMax, std::int64_t lonMax) {
-    return std::llabs(latMin) <= latitudeLimit && std::llabs(latMax) <= latitudeLimit &&
-           (latMin < latMax || latMax == -latMin) && std::llabs(lonMin) <= longitudeLimit &&
-           std::llabs(lonMax) <= longitudeLimit && (lonMin < lonMax || lonMax == -lonMin);
+String filterBoxProblem(const FilterBox& box) {
+    if (std::llabs(box.latMin) > latitudeLimit || std::llabs(box.latMax) > latitudeLimit ||
+        std::llabs(box.lonMin) > longitudeLimit || std::llabs(box.lonMax) > longitudeLimit)
+        return filterRangeMessage;
+    String sides;
+    if (box.latitudeInverted()) sides = "Latitude min is not below Latitude max";
+    if (box.longitudeInverted())
+        sides += (sides.empty() ? "" : ", ") + String("Longitude min is not below Longitude max");
+    return sides.empty() ? String() : "Invalid filter box (" + sides + ")!";
 }
 
 TfrmConfig* frmConfig = nullptr;
@@ -658,12 +665,14 @@ void TfrmConfig::checkDestinations() {
             refuse("Invalid destination!" + ip + ":" + port);
             continue;
         }
-        const std::int64_t latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
-        const std::int64_t lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
-        const std::int64_t latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
-        const std::int64_t lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
-        if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
-            refuse("Invalid filter Latitude or Longitude value!");
+        FilterBox box;
+        box.latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
+        box.lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
+        box.latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
+        box.lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
+        if (const String problem = filterBoxProblem(box); !problem.empty()) {
+            // A box that would pass no position names its destination, as the row's other refusals do.
+            refuse(problem == filterRangeMessage ? problem : problem + ip + ":" + port);
             continue;
         }
         const auto mask = wholeNumberIn(rowEdit("edtMsgFlags", row)->Text(), 0, 0xFFFFFFFF);
@@ -674,8 +683,8 @@ void TfrmConfig::checkDestinations() {
         statements_.push_back({"INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) "
                                "VALUES (?,?,?,?,?,?,?,?,?,?)",
                                {ip, static_cast<std::int64_t>(*portValue), active, comment,
-                                static_cast<std::int64_t>(TrackBar1->Position()), latMin, lonMin, latMax, lonMax,
-                                static_cast<std::int64_t>(*mask)}});
+                                static_cast<std::int64_t>(TrackBar1->Position()), box.latMin, box.lonMin, box.latMax,
+                                box.lonMax, static_cast<std::int64_t>(*mask)}});
     }
 }
 
