@@ -22,21 +22,14 @@ class SettingsListOnADesktop : public StationDesktop, public ::testing::WithPara
 protected:
     bool withWindowManager() const override { return GetParam(); }
 
-    // The baud-rate list's middle in the settings dialog, from the same dialog built headless.
-    static TPoint baudRates() {
+    // The middle of the settings dialog's `control` (cboxBaudRate...), from the same dialog built
+    // headless.
+    template <class Control>
+    static TPoint inSettings(Control* TfrmConfig::*control) {
         settings_test::TemporaryFolder scratch;
         auto* settings = NewObject<TfrmConfig>(nullptr, scratch.file("params.db"));
         settings->HandleNeeded();
-        const TPoint at = middleInWindow(settings->cboxBaudRate, settings);
-        settings->Free();
-        return at;
-    }
-    // The sound levels box's middle in the settings dialog.
-    static TPoint soundLevels() {
-        settings_test::TemporaryFolder scratch;
-        auto* settings = NewObject<TfrmConfig>(nullptr, scratch.file("params.db"));
-        settings->HandleNeeded();
-        const TPoint at = middleInWindow(settings->chkSoundLevels, settings);
+        const TPoint at = middleInWindow(settings->*control, settings);
         settings->Free();
         return at;
     }
@@ -55,7 +48,7 @@ TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListO
     startStation("REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('COM2',38400,'SERIAL_CONFIG');\n");
     if (HasFatalFailure())
         return;
-    const TPoint list = baudRates();
+    const TPoint list = inSettings(&TfrmConfig::cboxBaudRate);
     const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
     click(settings, layout.localPort);
@@ -89,7 +82,7 @@ TEST_P(SettingsListOnADesktop, AStoredSerialDeviceThatIsNotListedIsSavedUnchange
         ::close(terminal);
         return;
     }
-    const TPoint levels = soundLevels();
+    const TPoint levels = inSettings(&TfrmConfig::chkSoundLevels);
     const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
     // An unrelated box unticked, then OK.

@@ -36,7 +36,7 @@ public:
         });
         return *this;
     }
-    // Types digits, "-" and "." as keys; what was in the focused edit is erased first.
+    // Types digits, "-" and "." as keys, after erasing the focused edit's text (up to 12 characters).
     DialogSteps& retype(const std::string& text) {
         std::vector<int> virtualKeys{VK_END};
         for (int i = 0; i < 12; ++i) virtualKeys.push_back(VK_BACK);

@@ -199,7 +199,8 @@ TEST_F(FilterDialog, TheSettingsDialogRefusesAStoredInvertedBoxNamingItsDestinat
                                        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
                                        "VALUES ('good.host',10110,1,'open',0);"
                                        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2) "
-                                       "VALUES ('192.168.1.20',10111,3,'inverted',0,6000000,6000000,-6000000,-6000000);");
+                                       "VALUES ('192.168.1.20',10111,3,'inverted',0,"
+                                       "6000000,6000000,-6000000,-6000000);");
     DialogSteps person;
     person.then([this] { EXPECT_EQ(config->rowEdit("edtLatMax", 2)->Text(), "-10.0000"); });
     person.clickAt([this] { return outputTab(); }).click(config->rowEdit("edtCmt", 1)).keys({VK_END, '1'});

@@ -73,7 +73,8 @@ TEST_F(SerialPortList, OffersTheSerialDevicesFoundAndTheirStableNames) {
 
 TEST_F(SerialPortList, AStoredDeviceThatIsNotListedIsShownChosenAndSavedUnchanged) {
     const std::string unplugged = dev + "ttyUSB3";
-    for (const std::string& stored : {std::string("/dev/pts/7"), unplugged, dev + "serial/by-id/usb-Maker_Unplugged-if00",
+    for (const std::string& stored : {std::string("/dev/pts/7"), unplugged,
+                                      dev + "serial/by-id/usb-Maker_Unplugged-if00",
                                       dev + "serial/by-id/usb-Maker_Receiver-if00"}) {
         SCOPED_TRACE(stored);
         storeSerial(stored);
