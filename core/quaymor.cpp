@@ -1,6 +1,7 @@
 #include "core/quaymor.h"
 
 #include "core/database.h"
+#include "core/filterbox.h"
 #include "platform/rtl/Clock.h"
 
 #include <algorithm>
@@ -35,6 +36,17 @@ std::string destinationProblem(Query& query, bool filtered) {
             return std::string(check.column) + " '" + shownValue(query.get_text(check.column)) +
                    "' is not a whole number from " +
                    std::to_string(check.low) + " to " + std::to_string(check.high);
+    }
+    if (filtered) {
+        const FilterBox box{query.get_int("LAT1"), query.get_int("LON1"), query.get_int("LAT2"), query.get_int("LON2")};
+        const auto inverted = [&query](const char* min, const char* max) {
+            return std::string(min) + " '" + shownValue(query.get_text(min)) + "' is not below " + max + " '" +
+                   shownValue(query.get_text(max)) + "': the box passes no position";
+        };
+        if (box.latitudeInverted())
+            return inverted("LAT1", "LAT2");
+        if (box.longitudeInverted())
+            return inverted("LON1", "LON2");
     }
     return "";
 }

@@ -92,6 +92,8 @@ std::optional<std::uint64_t> portNumber(const String& text) { return wholeNumber
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
+const String filterRangeMessage = "Invalid filter Latitude or Longitude value!";
+
 // What an empty listen address stands for, and is stored and shown as.
 const String allAddresses = "0.0.0.0";
 
@@ -107,10 +109,15 @@ std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees) {
     return static_cast<std::int64_t>(std::trunc(units));
 }
 
-bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t latMax, std::int64_t lonMax) {
-    return std::llabs(latMin) <= latitudeLimit && std::llabs(latMax) <= latitudeLimit &&
-           (latMin < latMax || latMax == -latMin) && std::llabs(lonMin) <= longitudeLimit &&
-           std::llabs(lonMax) <= longitudeLimit && (lonMin < lonMax || lonMax == -lonMin);
+String filterBoxProblem(const FilterBox& box) {
+    if (std::llabs(box.latMin) > latitudeLimit || std::llabs(box.latMax) > latitudeLimit ||
+        std::llabs(box.lonMin) > longitudeLimit || std::llabs(box.lonMax) > longitudeLimit)
+        return filterRangeMessage;
+    String sides;
+    if (box.latitudeInverted()) sides = "Latitude min is not below Latitude max";
+    if (box.longitudeInverted())
+        sides += (sides.empty() ? "" : ", ") + String("Longitude min is not below Longitude max");
+    return sides.empty() ? String() : "Invalid filter box (" + sides + ")!";
 }
 
 TfrmConfig* frmConfig = nullptr;
@@ -349,6 +356,23 @@ void TfrmConfig::fillSerialPorts() {
     cboxComName->SetItemIndex(-1);
 }
 
+void TfrmConfig::showStoredPort(const String& stored) {
+    if (!unlistedPort_.empty()) {
+        const int previous = cboxComName->Items()->IndexOf(unlistedPort_);
+        if (previous >= 0) cboxComName->Items()->Delete(previous);
+        unlistedPort_.clear();
+    }
+    if (selectItem(cboxComName, stored)) return;
+    if (stored.empty()) {
+        cboxComName->SetItemIndex(0);
+        return;
+    }
+    // A receiver unplugged for the moment, or a device the list does not look for, is still the
+    // station's port: it is offered and stays chosen unless the operator picks another.
+    unlistedPort_ = stored;
+    cboxComName->SetItemIndex(cboxComName->Items()->Add(stored));
+}
+
 void TfrmConfig::fillSoundInputs() {
     if (!environment_.soundInputNames) return;
     for (const String& name : environment_.soundInputNames()) cboxSoundDevice->Items()->Add(name);
@@ -439,7 +463,7 @@ void TfrmConfig::loadSettings() {
     endpoint("UDP_CONFIG", edtListenIP, edtLocalPort);
 
     selectRow("SELECT IP,PORT FROM netconfig WHERE NAME='SERIAL_CONFIG'");
-    if (!selectItem(cboxComName, query_->get_text("IP"))) cboxComName->SetItemIndex(0);
+    showStoredPort(query_->get_text("IP"));
     if (!selectItem(cboxBaudRate, query_->get_text("PORT"))) cboxBaudRate->SetItemIndex(7);
 
     selectRow("SELECT IP,PORT FROM netconfig WHERE NAME='SOUND_CONFIG'");
@@ -641,12 +665,14 @@ void TfrmConfig::checkDestinations() {
             refuse("Invalid destination!" + ip + ":" + port);
             continue;
         }
-        const std::int64_t latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
-        const std::int64_t lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
-        const std::int64_t latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
-        const std::int64_t lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
-        if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
-            refuse("Invalid filter Latitude or Longitude value!");
+        FilterBox box;
+        box.latMin = degreesTextToPosition(rowEdit("edtLatMin", row)->Text(), 91);
+        box.lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
+        box.latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
+        box.lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
+        if (const String problem = filterBoxProblem(box); !problem.empty()) {
+            // A box that would pass no position names its destination, as the row's other refusals do.
+            refuse(problem == filterRangeMessage ? problem : problem + ip + ":" + port);
             continue;
         }
         const auto mask = wholeNumberIn(rowEdit("edtMsgFlags", row)->Text(), 0, 0xFFFFFFFF);
@@ -657,8 +683,8 @@ void TfrmConfig::checkDestinations() {
         statements_.push_back({"INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) "
                                "VALUES (?,?,?,?,?,?,?,?,?,?)",
                                {ip, static_cast<std::int64_t>(*portValue), active, comment,
-                                static_cast<std::int64_t>(TrackBar1->Position()), latMin, lonMin, latMax, lonMax,
-                                static_cast<std::int64_t>(*mask)}});
+                                static_cast<std::int64_t>(TrackBar1->Position()), box.latMin, box.lonMin, box.latMax,
+                                box.lonMax, static_cast<std::int64_t>(*mask)}});
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "components/WcTabs.h"
 #include "core/database.h"
+#include "core/filterbox.h"
 #include "platform/shell/Resolver.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -30,9 +31,10 @@ constexpr std::int64_t longitudeLimit = 108000000; // 180 degrees
 // `fallbackDegrees` when the text is not a number.
 std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees);
 
-// Whether an area box is acceptable: each value within its range, and each minimum below its
-// maximum unless the maximum is the minimum negated (so the all-zero "no box" passes).
-bool isValidFilterBox(std::int64_t latMin, std::int64_t lonMin, std::int64_t latMax, std::int64_t lonMax);
+// Why an area box is refused, as the message that says so; "" when it is acceptable. Each value
+// must lie within its range and, unless the box is the all-zero "no box", each minimum below its
+// maximum: any other box would pass no position.
+String filterBoxProblem(const FilterBox& box);
 
 // The number of destination rows of the dialog.
 constexpr int destinationRowCount = 12;
@@ -162,6 +164,8 @@ private:
     void buildMiscellaneousPage();
     void fillSerialPorts();
     void fillSoundInputs();
+    // Selects the stored serial port, adding it to the list when the list does not offer it.
+    void showStoredPort(const String& stored);
     void boldModeGroup(TGroupBox* chosen);
 
     // One SELECT: true when it gave a row, which then stays readable until the next one.
@@ -195,6 +199,8 @@ private:
     String sqlText_;
     // The channel of the sound row as loaded, kept when the channel list shows none.
     std::int64_t storedSoundChannel_ = 0;
+    // The stored serial port the load added to the list; the next load takes it out again.
+    String unlistedPort_;
     std::vector<Statement> statements_;
     bool entriesValid_ = true;
 };

@@ -99,10 +99,11 @@ void TfrmFilter::checkUnckeck(TObject* Sender) {
 }
 
 void TfrmFilter::bntOKClick(TObject*) {
-    const std::int64_t latMin = degreesTextToPosition(edtLatMin->Text(), -91);
-    const std::int64_t lonMin = degreesTextToPosition(edtLonMin->Text(), -181);
-    const std::int64_t latMax = degreesTextToPosition(edtLatMax->Text(), 91);
-    const std::int64_t lonMax = degreesTextToPosition(edtLonMax->Text(), 181);
+    FilterBox box;
+    box.latMin = degreesTextToPosition(edtLatMin->Text(), -91);
+    box.lonMin = degreesTextToPosition(edtLonMin->Text(), -181);
+    box.latMax = degreesTextToPosition(edtLatMax->Text(), 91);
+    box.lonMax = degreesTextToPosition(edtLonMax->Text(), 181);
     messageMask = 0;
     for (int n = 1; n <= 27; ++n)
         if (cboxMsg[static_cast<std::size_t>(n - 1)]->Checked()) messageMask |= 1u << (n - 1);
@@ -110,8 +111,8 @@ void TfrmFilter::bntOKClick(TObject*) {
         ShowMessage("Invalid filter you must select at least one message!");
         return;
     }
-    if (!isValidFilterBox(latMin, lonMin, latMax, lonMax)) {
-        ShowMessage("Invalid filter Latitude or Longitude value!");
+    if (const String problem = filterBoxProblem(box); !problem.empty()) {
+        ShowMessage(problem);
         return;
     }
     const int row = destinationNumber;

@@ -202,8 +202,13 @@ Store machineStore() {
     const String root = IncludeTrailingPathDelimiter(deviceRoot);
     for (const String& link : listFolder(root + "serial/by-id")) {
         if (link == "." || link == "..") continue;
+        // The stable name keeps meaning the same receiver when devices are plugged in another
+        // order; a link whose device is gone names nothing.
+        const String stable = root + "serial/by-id/" + link;
         char resolved[4096];
-        if (::realpath((root + "serial/by-id/" + link).c_str(), resolved)) add(ExtractFileName(resolved), resolved);
+        if (!::realpath(stable.c_str(), resolved)) continue;
+        add("serial\\by-id\\" + link, stable);
+        add(ExtractFileName(resolved), resolved);
     }
     for (const String& name : listFolder(root)) {
         if (name.starts_with("ttyUSB") || name.starts_with("ttyACM")) {

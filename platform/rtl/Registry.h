@@ -5,7 +5,9 @@
 //                       written at once (safely: a new file renamed over the old one).
 //   HKEY_LOCAL_MACHINE  read-only, describing the machine: HARDWARE\DEVICEMAP\SERIALCOMM lists
 //                       the serial devices (value "\Device\ttyUSB0", data "/dev/ttyUSB0") found
-//                       in /dev/serial/by-id, /dev/ttyS* (with a UART), /dev/ttyUSB*, /dev/ttyACM*.
+//                       in /dev/ttyS* (with a UART), /dev/ttyUSB*, /dev/ttyACM*, the devices the
+//                       links of /dev/serial/by-id lead to, and those links' stable names (value
+//                       "\Device\serial\by-id\usb-...", data "/dev/serial/by-id/usb-...").
 // Key paths use "\" and compare without case; a path starting with "\" is taken from the root.
 //
 // Thread safety: one thread per TRegistry object; several objects (and processes) may share the

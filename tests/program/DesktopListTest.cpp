@@ -1,6 +1,7 @@
 // A dropped-down list of the settings dialog on a desktop, as an operator meets it, on a private X
 // server with a window manager (openbox) and without one: Escape and Return on the dropped baud
-// rates close the list only, the dialog stays open with the edit made before, and OK saves both.
+// rates close the list only, the dialog stays open with the edit made before, and OK saves both;
+// a stored serial device that the COM port list does not offer survives an OK.
 //
 // The program runs as it is shipped; xdotool clicks and types into its windows, params.db tells
 // what the dialog saved.
@@ -8,6 +9,10 @@
 #include "tests/program/StationDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,30 +22,33 @@ class SettingsListOnADesktop : public StationDesktop, public ::testing::WithPara
 protected:
     bool withWindowManager() const override { return GetParam(); }
 
-    // The baud-rate list's middle in the settings dialog, from the same dialog built headless.
-    static TPoint baudRates() {
+    // The middle of the settings dialog's `control` (cboxBaudRate...), from the same dialog built
+    // headless.
+    template <class Control>
+    static TPoint inSettings(Control* TfrmConfig::*control) {
         settings_test::TemporaryFolder scratch;
         auto* settings = NewObject<TfrmConfig>(nullptr, scratch.file("params.db"));
         settings->HandleNeeded();
-        const TPoint at = middleInWindow(settings->cboxBaudRate, settings);
+        const TPoint at = middleInWindow(settings->*control, settings);
         settings->Free();
         return at;
     }
-    // The PORT of a netconfig row, as the sqlite3 tool reads it.
-    std::string storedPort(const std::string& name) const {
-        std::string text = display.output("sqlite3 -batch '" + folder.file("params.db") +
-                                          "' \"SELECT PORT FROM netconfig WHERE NAME='" + name + "'\"");
+    // `columns` of a netconfig row, as the sqlite3 tool reads them.
+    std::string stored(const std::string& columns, const std::string& name) const {
+        std::string text = display.output("sqlite3 -batch '" + folder.file("params.db") + "' \"SELECT " + columns +
+                                          " FROM netconfig WHERE NAME='" + name + "'\"");
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return text;
     }
+    std::string storedPort(const std::string& name) const { return stored("PORT", name); }
 };
 
 TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListOnly) {
     startStation("REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('COM2',38400,'SERIAL_CONFIG');\n");
     if (HasFatalFailure())
         return;
-    const TPoint list = baudRates();
+    const TPoint list = inSettings(&TfrmConfig::cboxBaudRate);
     const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
     click(settings, layout.localPort);
@@ -59,6 +67,31 @@ TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListO
     ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
     EXPECT_EQ(storedPort("UDP_CONFIG"), "10120") << "the edit made before the list was kept";
     EXPECT_EQ(storedPort("SERIAL_CONFIG"), "57600");
+}
+
+TEST_P(SettingsListOnADesktop, AStoredSerialDeviceThatIsNotListedIsSavedUnchanged) {
+    // A pseudo-terminal, as a program that shares a receiver offers one: a device no list looks for.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string device = ::ptsname(terminal);
+    startStation("REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('" + device + "',4800,'SERIAL_CONFIG');\n"
+                 "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('WAVE_MAPPER',10,'SOUND_CONFIG');\n");
+    if (HasFatalFailure()) {
+        ::close(terminal);
+        return;
+    }
+    const TPoint levels = inSettings(&TfrmConfig::chkSoundLevels);
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
+    // An unrelated box unticked, then OK.
+    click(settings, levels);
+    click(settings, layout.ok);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
+    EXPECT_EQ(stored("IP,PORT", "SERIAL_CONFIG"), device + "|4800") << "the serial device is kept";
+    EXPECT_EQ(stored("PORT", "SOUND_CONFIG"), "0") << "the unticked box was saved";
+    ::close(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, SettingsListOnADesktop, ::testing::Values(true, false),

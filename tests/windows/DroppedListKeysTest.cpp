@@ -4,46 +4,14 @@
 // entered before, which OK then saves.
 
 #include "DialogFixture.h"
+#include "DialogSteps.h"
 
-#include "platform/win/Input.h"
-#include "platform/win/ModalLoop.h"
-
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What a person does at the dialog, one step each time its loop has handled the last one: input
-// is routed when it is injected, so a press, its release and the keys after it are steps apart.
-class DialogSteps {
-public:
-    DialogSteps& click(TControl* control) {
-        steps_.push_back([control] { win::injectMouseButton(win::MouseButton::Left, true, middleOf(control)); });
-        steps_.push_back([control] { win::injectMouseButton(win::MouseButton::Left, false, middleOf(control)); });
-        return *this;
-    }
-    DialogSteps& keys(const std::vector<int>& virtualKeys) {
-        steps_.push_back([virtualKeys] {
-            for (int key : virtualKeys) {
-                win::injectKey(key, true);
-                win::injectKey(key, false);
-            }
-        });
-        return *this;
-    }
-    DialogSteps& then(std::function<void()> step) {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-    const std::vector<std::function<void()>>& steps() const { return steps_; }
-
-private:
-    static POINT middleOf(TControl* control) {
-        return control->ClientToScreen(TPoint(control->Width() / 2, control->Height() / 2));
-    }
-    std::vector<std::function<void()>> steps_;
-};
+using dialogs_test::DialogSteps;
 
 class DroppedListKeys : public dialogs_test::DialogFixture {
 protected:
@@ -54,23 +22,7 @@ protected:
                                            "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('SERIAL_CONFIG','COM2',38400);");
     }
 
-    // Shows the dialog modally and runs the person's steps in its loop. A dialog still open
-    // after the last step is cancelled, and the test fails. The modal result.
-    int showAndAct(const DialogSteps& person) {
-        const auto& steps = person.steps();
-        std::size_t next = 0;
-        win::ScopedModalIdleHandler idle([&] {
-            if (!config->Visible() || config->ModalResult() != mrNone) return false;
-            if (next == steps.size()) {
-                ADD_FAILURE() << "the dialog was left open";
-                config->SetModalResult(mrCancel);
-                return true;
-            }
-            steps[next++]();
-            return true;
-        });
-        return config->ShowModal();
-    }
+    int showAndAct(const DialogSteps& person) { return person.showAndAct(config); }
     // Types the local UDP port, then drops the baud rates (38400 chosen) and highlights the next,
     // 57600, with Down, and presses `key`.
     DialogSteps onTheDroppedList(int key) {

@@ -1,8 +1,10 @@
 // The destination filter dialog and the degree texts it shares with the settings dialog.
 
 #include "DialogFixture.h"
+#include "DialogSteps.h"
 
 using dialogs_test::DialogFixture;
+using dialogs_test::DialogSteps;
 
 namespace {
 
@@ -17,6 +19,18 @@ protected:
     void open(int row) {
         filter->takeDestination(row);
         filter->FormShow(filter);
+    }
+    std::vector<String> boxTexts() const {
+        return {filter->edtLatMin->Text(), filter->edtLonMin->Text(), filter->edtLatMax->Text(),
+                filter->edtLonMax->Text()};
+    }
+    // The middle of the settings dialog's Output tab, on the screen.
+    POINT outputTab() const {
+        const TRect tab = config->WcPageControl1->GetTabRect(1);
+        return config->WcPageControl1->ClientToScreen(TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+    }
+    TControl* rowButton(int row) const {
+        return dynamic_cast<TControl*>(config->FindComponent("btnFilter" + IntToStr(row)));
     }
     std::vector<String> rowTexts(int row) {
         std::vector<String> texts;
@@ -45,14 +59,32 @@ TEST(DegreeTexts, AreReadWithAPointAndTruncatedTowardZero) {
     FormatSettings.DecimalSeparator = saved;
 }
 
-TEST(FilterBoxes, AcceptOrderedOrNegatedBoxesWithinRange) {
-    EXPECT_TRUE(isValidFilterBox(0, 0, 0, 0));
-    EXPECT_TRUE(isValidFilterBox(6000000, 6000000, -6000000, -6000000)); // max = -min
-    EXPECT_TRUE(isValidFilterBox(-54000000, -108000000, 54000000, 108000000));
-    EXPECT_FALSE(isValidFilterBox(12000000, 0, 6000000, 1));
-    EXPECT_FALSE(isValidFilterBox(0, 0, 54000001, 1));
-    EXPECT_FALSE(isValidFilterBox(0, 0, 1, 108600000)); // longitude max 181
-    EXPECT_FALSE(isValidFilterBox(0, 5, 1, 5));         // equal, not negated
+TEST(FilterBoxes, AcceptOrderedBoxesWithinRangeAndTheEmptyBox) {
+    const String range = "Invalid filter Latitude or Longitude value!";
+    const String latitude = "Invalid filter box (Latitude min is not below Latitude max)!";
+    const String longitude = "Invalid filter box (Longitude min is not below Longitude max)!";
+    const String both = "Invalid filter box (Latitude min is not below Latitude max, Longitude min is not below "
+                        "Longitude max)!";
+    const struct {
+        FilterBox box;
+        String problem;
+    } cases[] = {
+        {{0, 0, 0, 0}, ""}, // no box
+        {{-54000000, -108000000, 54000000, 108000000}, ""},
+        {{30300000, -600000, 30900000, 1200000}, ""},
+        {{-1, -1, 0, 0}, ""},
+        // Minimum 10 degrees, maximum -10: the forwarder would pass no position.
+        {{6000000, 6000000, -6000000, -6000000}, both},
+        {{12000000, 0, 6000000, 1}, latitude},
+        {{0, 5, 0, 6}, latitude}, // a latitude side of no height
+        {{0, 5, 1, 5}, longitude},
+        {{0, 0, 54000001, 1}, range},
+        {{0, 0, 1, 108600000}, range}, // longitude max 181
+        {{54000001, 0, 0, 0}, range},  // out of range comes first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filterBoxProblem(c.box), c.problem)
+            << c.box.latMin << " " << c.box.lonMin << " " << c.box.latMax << " " << c.box.lonMax;
 }
 
 TEST_F(FilterDialog, ShowsTheRowsMaskAndBox) {
@@ -104,7 +136,10 @@ TEST_F(FilterDialog, RefusesBadEntriesAndWritesNothing) {
         const char* message;
     } cases[] = {
         {"no message type", "0", "0", "0", "0", true, "Invalid filter you must select at least one message!"},
-        {"latitudes in the wrong order", "20", "0", "10", "1", false, "Invalid filter Latitude or Longitude value!"},
+        {"latitudes in the wrong order", "20", "0", "10", "1", false,
+         "Invalid filter box (Latitude min is not below Latitude max)!"},
+        {"minima 10 and maxima -10", "10", "10", "-10", "-10", false,
+         "Invalid filter box (Latitude min is not below Latitude max, Longitude min is not below Longitude max)!"},
         {"longitude max 181", "0", "0", "1", "181", false, "Invalid filter Latitude or Longitude value!"},
         {"empty latitude min", "", "0", "1", "1", false, "Invalid filter Latitude or Longitude value!"},
     };
@@ -125,22 +160,63 @@ TEST_F(FilterDialog, RefusesBadEntriesAndWritesNothing) {
     }
 }
 
-TEST_F(FilterDialog, NegatedBoxPassesAndIsSavedByTheSettingsDialog) {
-    fillValidInput();
-    setRow(1, "good.host", "10110", "negated");
-    open(1);
-    filter->edtLatMin->SetTextProperty("10");
-    filter->edtLatMax->SetTextProperty("-10");
-    filter->edtLonMin->SetTextProperty("0");
-    filter->edtLonMax->SetTextProperty("0");
-    filter->checkUnckeck(filter->lblUnCheck);
-    filter->cboxMsg[17]->SetChecked(true);
-    filter->bntOKClick(filter->bntOK);
-    ASSERT_TRUE(vcl::takeShownMessages().empty());
-    config->bntOKClick(config->bntOK);
+TEST_F(FilterDialog, AnInvertedBoxIsRefusedAndTheDialogKeepsItsEdits) {
+    settings_test::runSqliteTool(path, "REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','good.host',4001);"
+                                       "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
+                                       "VALUES ('good.host',10110,3,'boxed',0);");
+    const String refused =
+        "Invalid filter box (Latitude min is not below Latitude max, Longitude min is not below Longitude max)!";
+    DialogSteps person;
+    person.clickAt([this] { return outputTab(); }).click(rowButton(1)).then([this] {
+        ASSERT_TRUE(filter->Visible()) << "the row's button opens the filter dialog";
+    });
+    for (const auto& [edit, text] : {std::pair{filter->edtLatMin, "10"}, std::pair{filter->edtLonMin, "10"},
+                                     std::pair{filter->edtLatMax, "-10"}, std::pair{filter->edtLonMax, "-10"}})
+        person.click(edit).retype(text);
+    person.click(filter->bntOK).then([&] {
+        EXPECT_EQ(vcl::takeShownMessages(), std::vector<String>{refused});
+        EXPECT_TRUE(filter->Visible()) << "the filter dialog stays open";
+        EXPECT_EQ(filter->ModalResult(), mrNone);
+        EXPECT_EQ(boxTexts(), (std::vector<String>{"10", "10", "-10", "-10"})) << "with its edits";
+        EXPECT_EQ(rowTexts(1), (std::vector<String>{"00.0000", "000.0000", "00.0000", "000.0000", "33554431"}))
+            << "nothing reaches the row";
+    });
+    // Mended: a box from 10 to 20 degrees each way.
+    person.click(filter->edtLatMax).retype("20").click(filter->edtLonMax).retype("20").click(filter->bntOK);
+    person.then([this] {
+        EXPECT_TRUE(vcl::takeShownMessages().empty());
+        EXPECT_FALSE(filter->Visible());
+    });
+    person.click(config->bntOK);
+    EXPECT_EQ(person.showAndAct(config), mrOk);
     EXPECT_TRUE(vcl::takeShownMessages().empty());
-    EXPECT_EQ(rows("SELECT LAT1,LON1,LAT2,LON2,MSG_FLAGS FROM users", 5),
-              std::vector<std::string>{"6000000|0|-6000000|0|131072"});
+    EXPECT_EQ(rows("SELECT LAT1,LON1,LAT2,LON2 FROM users", 4),
+              std::vector<std::string>{"6000000|6000000|12000000|12000000"});
+}
+
+TEST_F(FilterDialog, TheSettingsDialogRefusesAStoredInvertedBoxNamingItsDestination) {
+    settings_test::runSqliteTool(path, "REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','good.host',4001);"
+                                       "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
+                                       "VALUES ('good.host',10110,1,'open',0);"
+                                       "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2) "
+                                       "VALUES ('192.168.1.20',10111,3,'inverted',0,"
+                                       "6000000,6000000,-6000000,-6000000);");
+    DialogSteps person;
+    person.then([this] { EXPECT_EQ(config->rowEdit("edtLatMax", 2)->Text(), "-10.0000"); });
+    person.clickAt([this] { return outputTab(); }).click(config->rowEdit("edtCmt", 1)).keys({VK_END, '1'});
+    person.click(config->bntOK).then([this] {
+        EXPECT_EQ(vcl::takeShownMessages(),
+                  std::vector<String>{"Invalid filter box (Latitude min is not below Latitude max, Longitude min is "
+                                      "not below Longitude max)!192.168.1.20:10111"});
+        EXPECT_TRUE(config->Visible()) << "the dialog stays open";
+        EXPECT_EQ(config->ModalResult(), mrNone);
+        EXPECT_EQ(config->rowEdit("edtCmt", 1)->Text(), "open1") << "with its edits";
+    });
+    person.click(config->btnCancel);
+    EXPECT_EQ(person.showAndAct(config), mrCancel);
+    EXPECT_EQ(rows("SELECT NAME,LAT1,LON1,LAT2,LON2 FROM users ORDER BY rowid", 5),
+              (std::vector<std::string>{"open|0|0|0|0", "inverted|6000000|6000000|-6000000|-6000000"}))
+        << "nothing was written";
 }
 
 TEST_F(FilterDialog, CancelLeavesTheRowAsItWas) {

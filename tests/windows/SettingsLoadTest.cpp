@@ -43,7 +43,7 @@ TEST_F(SettingsLoad, FillsTheControlsFromTheFile) {
     EXPECT_EQ(config->edtRemotePort->Text(), "4001");
     EXPECT_EQ(config->edtTcpListenPort->Text(), "5000");
     EXPECT_EQ(config->edtLocalPort->Text(), "10110");
-    EXPECT_EQ(config->cboxComName->ItemIndex(), 0); // an unknown port selects the first
+    EXPECT_EQ(config->cboxComName->Text(), "NOPORT99"); // an unlisted port is kept
     EXPECT_EQ(config->cboxBaudRate->Text(), "4800");
     EXPECT_EQ(config->cboxSoundDevice->Text(), "Line In"); // compared without case
     EXPECT_TRUE(config->chkSoundLevels->Checked());

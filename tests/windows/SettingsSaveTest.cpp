@@ -119,6 +119,16 @@ TEST_F(SettingsSave, EachBadInputShowsItsMessageAndKeepsTheDialogOpen) {
              c.rowEdit("edtLatMin", 2)->SetTextProperty("20");
              c.rowEdit("edtLatMax", 2)->SetTextProperty("10");
          },
+         // The longitudes are left at 0 to 0: no position lies between them either.
+         {"Invalid filter box (Latitude min is not below Latitude max, Longitude min is not below Longitude "
+          "max)!good.host:10110"}},
+        {"destination box beyond 90 degrees",
+         [](TfrmConfig& c) {
+             c.radModeSerial->SetChecked(true);
+             c.rowEdit("edtDstIP", 2)->SetTextProperty("good.host");
+             c.rowEdit("edtDstPort", 2)->SetTextProperty("10110");
+             c.rowEdit("edtLatMax", 2)->SetTextProperty("91");
+         },
          {"Invalid filter Latitude or Longitude value!"}},
         // Numbers that go into SQL as they stand, or that the station would wrap, are refused.
         {"no baud rate chosen",
@@ -176,11 +186,11 @@ TEST_F(SettingsSave, AcceptedEdgeValues) {
     config->edtRemotePort->SetTextProperty("65535");
     config->edtLat->SetTextProperty("54.0");
     config->edtLon->SetTextProperty("-180");
-    setRow(1, "good.host", "1", "box negated");
-    config->rowEdit("edtLatMin", 1)->SetTextProperty("10");
-    config->rowEdit("edtLatMax", 1)->SetTextProperty("-10");
-    config->rowEdit("edtLonMin", 1)->SetTextProperty("10");
-    config->rowEdit("edtLonMax", 1)->SetTextProperty("-10");
+    setRow(1, "good.host", "1", "the whole world");
+    config->rowEdit("edtLatMin", 1)->SetTextProperty("-90");
+    config->rowEdit("edtLatMax", 1)->SetTextProperty("90");
+    config->rowEdit("edtLonMin", 1)->SetTextProperty("-180");
+    config->rowEdit("edtLonMax", 1)->SetTextProperty("180");
     config->bntOKClick(config->bntOK);
     EXPECT_TRUE(vcl::takeShownMessages().empty());
     EXPECT_EQ(config->ModalResult(), mrOk);
@@ -188,7 +198,7 @@ TEST_F(SettingsSave, AcceptedEdgeValues) {
     EXPECT_EQ(rows("SELECT NAME,VALUE FROM misc WHERE NAME LIKE 'STATION_%' ORDER BY NAME", 2),
               (std::vector<std::string>{"STATION_LAT|32400000", "STATION_LON|-108000000"}));
     EXPECT_EQ(rows("SELECT LAT1,LON1,LAT2,LON2 FROM users", 4),
-              std::vector<std::string>{"6000000|6000000|-6000000|-6000000"});
+              std::vector<std::string>{"-54000000|-108000000|54000000|108000000"});
     EXPECT_EQ(rows("SELECT [DESC] FROM misc WHERE NAME='FTP_PORT'", 1), std::vector<std::string>{"65535"});
     EXPECT_EQ(rows("SELECT MSG_FLAGS FROM users", 1), std::vector<std::string>{"4294967295"});
 }

@@ -25,6 +25,11 @@ protected:
         return "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('" + address + "'," + port + ",1,'row'," +
                std::to_string(dst) + ");\n";
     }
+    // A row with the box LAT1, LON1, LAT2, LON2 (in 1/600000 degree), its filter on or off.
+    static std::string boxRow(const std::string& port, bool filtered, const std::string& box) {
+        return "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2) VALUES ('127.0.0.1'," + port +
+               (filtered ? ",3" : ",1") + ",'box',0," + box + ");\n";
+    }
 
     std::uint16_t port = freePort();
 };
@@ -79,6 +84,15 @@ TEST_F(StartReports, UnusableDestinationRowsAndEmptyListsAreTold) {
         {destinationRow("127.0.0.1", "20001", -5),
          "Destination 1 (127.0.0.1:20001) not used: DST '-5' is not a whole number from 0 to 4294967295\r\n"
          "Destination list is empty: nothing is forwarded"},
+        // 10 degrees as minimum and -10 as maximum: a filtered destination would receive no position.
+        {boxRow("20001", true, "6000000,6000000,-6000000,-6000000"),
+         "Destination 1 (127.0.0.1:20001) not used: LAT1 '6000000' is not below LAT2 '-6000000': the box passes "
+         "no position\r\n"
+         "Destination list is empty: nothing is forwarded"},
+        {boxRow("20002", true, "0,600000,600000,600000"),
+         "Destination 1 (127.0.0.1:20002) not used: LON1 '600000' is not below LON2 '600000': the box passes "
+         "no position\r\n"
+         "Destination list is empty: nothing is forwarded"},
         {"", "Destination list is empty: nothing is forwarded"},
         // The settings load refuses such a file too, and keeps the UDP input of the case before.
         {"DROP TABLE users;", "Destination list unusable (no such table: users): nothing is forwarded"},
@@ -91,6 +105,16 @@ TEST_F(StartReports, UnusableDestinationRowsAndEmptyListsAreTold) {
         EXPECT_EQ(window.forwarder->destinationCount(), 0u);
         stop();
     }
+}
+
+TEST_F(StartReports, BoxesThatPassPositionsOrAreNotInForceAreUsedSilently) {
+    configureUdp(boxRow("20001", true, "0,0,0,0") + boxRow("20002", true, "30300000,-600000,30900000,1200000") +
+                 boxRow("20003", false, "6000000,6000000,-6000000,-6000000"));
+    start();
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_TRUE(listening()) << status();
+    EXPECT_EQ(window.forwarder->destinationCount(), 3u);
+    stop();
 }
 
 TEST_F(StartReports, LongDestinationListsAreToldInAFewShortLines) {

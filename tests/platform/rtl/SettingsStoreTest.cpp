@@ -227,6 +227,8 @@ TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
     write("sys/class/tty/ttyS0/type", "4\n");
     write("sys/class/tty/ttyS1/type", "0\n");  // no UART behind it
     ASSERT_EQ(symlink("../../ttyUSB0", (dev + "serial/by-id/usb-Maker_Receiver-if00").c_str()), 0);
+    // A receiver unplugged since: its link leads nowhere and is not listed.
+    ASSERT_EQ(symlink("../../ttyUSB7", (dev + "serial/by-id/usb-Maker_Gone-if00").c_str()), 0);
     SetRegistryDeviceRoot(dev);
 
     TRegistry reg(KEY_READ);
@@ -235,7 +237,11 @@ TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
     ASSERT_TRUE(reg.OpenKeyReadOnly("HARDWARE\\DEVICEMAP\\SERIALCOMM"));
     TStringList names;
     reg.GetValueNames(&names);
-    EXPECT_EQ(names.ToVector(), (std::vector<String>{"\\Device\\ttyACM1", "\\Device\\ttyS0", "\\Device\\ttyUSB0"}));
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"\\Device\\serial\\by-id\\usb-Maker_Receiver-if00",
+                                                     "\\Device\\ttyACM1", "\\Device\\ttyS0", "\\Device\\ttyUSB0"}));
     EXPECT_EQ(reg.ReadString("\\Device\\ttyUSB0"), dev + "ttyUSB0");
+    // The stable name, as the operator would store it.
+    EXPECT_EQ(reg.ReadString("\\Device\\serial\\by-id\\usb-Maker_Receiver-if00"),
+              dev + "serial/by-id/usb-Maker_Receiver-if00");
     EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
 }
