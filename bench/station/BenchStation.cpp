@@ -10,13 +10,12 @@
 //
 // Usage: bench_station [lines] [lines per second] [program]
 //        (defaults: 100000, 20000, the program built alongside; build with -DCMAKE_BUILD_TYPE=Release).
-// With QUAYMOR_BENCH_PERF=<file> set, `perf record -g` samples the program while it is fed.
+// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed.
 // Prints `ratio: ours / gpsdecode` (processor time per line) last.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -305,7 +304,9 @@ std::uint16_t freePort() {
     return port;
 }
 
-// The destination: keeps every datagram it receives, in order.
+// The destination: keeps every datagram it receives, in order. It reads without sleeping, as a
+// remote host's socket would cost the station nothing to wake: on loopback the sender's system
+// call wakes a sleeping reader, which is the receiving side's work, not the station's.
 class Destination {
 public:
     Destination() : fd_(boundSocket(0, &port_)), thread_([this] { drain(); }) {}
@@ -328,15 +329,14 @@ private:
     void drain() {
         std::vector<char> buffer(65536);
         while (!done_) {
-            pollfd polled{fd_, POLLIN, 0};
-            if (::poll(&polled, 1, 20) <= 0)
+            const ssize_t size = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (size < 0) {
+                std::this_thread::yield();
                 continue;
-            ssize_t size;
-            while ((size = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0) {
-                std::lock_guard lock(mutex_);
-                received_.emplace_back(buffer.data(), static_cast<std::size_t>(size));
-                ++count_;
             }
+            std::lock_guard lock(mutex_);
+            received_.emplace_back(buffer.data(), static_cast<std::size_t>(size));
+            ++count_;
         }
     }
 
@@ -533,7 +533,10 @@ int main(int argc, char** argv) {
 
     pid_t perf = -1;
     if (const char* perfFile = std::getenv("QUAYMOR_BENCH_PERF")) {
-        perf = spawn({"perf", "record", "-g", "-q", "-o", perfFile, "-p", std::to_string(station.pid())}, false);
+        // Unwound from the stack copies, as a Release build keeps no frame pointers.
+        perf = spawn({"perf", "record", "--call-graph", "dwarf,8192", "-F", "2000", "-q", "-o", perfFile, "-p",
+                      std::to_string(station.pid())},
+                     false);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     const double before = station.cpuSeconds();
