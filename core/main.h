@@ -261,6 +261,7 @@ public:
     String messageText;
     String statementText;               // the SQL being executed while loading
     String lineBuffer;
+    String arrivedLine;                 // the line of lineBuffer being dispatched
     std::unique_ptr<AISParser> parser;
     std::unique_ptr<Quaymor> forwarder;
     String programFolder;               // with its final separator
@@ -458,7 +459,7 @@ private:
     // myComPortRxChar run on the user-interface thread; receiveThreadRun and what it calls
     // (runTcpClient, tcpClientConnected, tcpClientStatus, runUdpServer, runTcpServer,
     // openSerialPort) on the receive thread; tcpServerExecute and tcpServerDisconnect on the TCP
-    // server's connection thread. lineBuffer and serialReadBuffer belong to the user-interface
+    // server's connection thread. lineBuffer, arrivedLine and serialReadBuffer belong to the user-interface
     // thread while the UDP or serial input runs (its set-up empties the buffer before the first
     // arrival). Stop waits for the receive thread while serving its hand-overs. ---
 public:

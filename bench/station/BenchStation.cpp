@@ -469,6 +469,19 @@ public:
         return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
+    // Times the program's threads went to sleep or were put aside, all its threads together.
+    std::uint64_t contextSwitches() const {
+        std::uint64_t switches = 0;
+        std::error_code error;
+        for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);)
+                if (line.find("ctxt_switches:") != std::string::npos)
+                    switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+        }
+        return switches;
+    }
+
 private:
     fs::path folder_;
     pid_t pid_ = -1;
@@ -540,11 +553,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     const double before = station.cpuSeconds();
+    const std::uint64_t switchesBefore = station.contextSwitches();
     const auto started = Clock::now();
     feedLines(stationPort, feed, 0, feed.size(), rate);
     const double feedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     settle(destination, feed.size());
     const double ours = station.cpuSeconds() - before;
+    const std::uint64_t switches = station.contextSwitches() - switchesBefore;
     stopProcess(perf, SIGINT);
 
     const std::vector<std::string> received = destination.take();
@@ -572,6 +587,7 @@ int main(int argc, char** argv) {
     std::printf("forwarded: %zu datagrams of %zu messages, %zu whole and in order\n", received.size(), feed.size(),
                 inOrder);
     std::printf("station:   %.3f s of processor time, %.2f us per line (its threads together)\n", ours, oursPerLine);
+    std::printf("           %.2f context switches per line\n", static_cast<double>(switches) / static_cast<double>(lines));
     std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs, theirsPerLine);
     if (inOrder != feed.size() || received.size() != feed.size())
         std::printf("NOT EVERY MESSAGE FORWARDED\n");
