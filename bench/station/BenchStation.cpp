@@ -13,15 +13,10 @@
 // With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed.
 // Prints `ratio: ours / gpsdecode` (processor time per line) last.
 
-#include <arpa/inet.h>
+#include "bench/support/StationProgram.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,20 +26,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 
 constexpr int vesselCount = 10000;
 constexpr int classBEvery = 5; // one vessel in five is a class B unit
@@ -78,7 +70,7 @@ public:
                 const std::size_t at = c * 6 + b;
                 value = value << 1 | (at < bits_.size() ? bits_[at] : 0u);
             }
-            payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
+            payload += armour(value);
         }
         return {payload, static_cast<int>(characters * 6 - bits_.size())};
     }
@@ -86,15 +78,6 @@ public:
 private:
     std::vector<std::uint8_t> bits_;
 };
-
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[4];
-    std::snprintf(tail, sizeof tail, "*%02X", sum & 0xFF);
-    return "!" + body + tail;
-}
 
 struct Message {
     int type;
@@ -274,42 +257,12 @@ std::vector<std::pair<int, std::uint32_t>> gpsdecodeIdentities(const fs::path& i
 
 // ---- Sockets
 
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int boundSocket(std::uint16_t port, std::uint16_t* bound) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int size = 16 * 1024 * 1024;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in address = loopback(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::perror("bind");
-        std::exit(1);
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *bound = ntohs(address.sin_port);
-    return fd;
-}
-
-std::uint16_t freePort() {
-    std::uint16_t port = 0;
-    ::close(boundSocket(0, &port));
-    return port;
-}
-
 // The destination: keeps every datagram it receives, in order. It reads without sleeping, as a
 // remote host's socket would cost the station nothing to wake: on loopback the sender's system
 // call wakes a sleeping reader, which is the receiving side's work, not the station's.
 class Destination {
 public:
-    Destination() : fd_(boundSocket(0, &port_)), thread_([this] { drain(); }) {}
+    Destination() : fd_(boundSocket(0, &port_, 16 * 1024 * 1024)), thread_([this] { drain(); }) {}
     ~Destination() {
         done_ = true;
         thread_.join();
@@ -381,112 +334,6 @@ void settle(const Destination& destination, std::size_t expected) {
     }
 }
 
-// ---- The station's program
-
-pid_t spawn(std::vector<std::string> arguments, bool headless) {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string text(*variable);
-        if (!headless || (text.rfind("QUAYMOR_BACKEND=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0))
-            environment.push_back(text);
-    }
-    if (headless)
-        environment.emplace_back("QUAYMOR_BACKEND=headless");
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
-    }
-    return pid;
-}
-
-void stopProcess(pid_t& pid, int signal) {
-    if (pid <= 0)
-        return;
-    ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-// The program in a folder of its own with a params.db of its own: UDP input on `port`, HTTP on,
-// started at once, forwarding everything to `destination`. Stopped by SIGTERM.
-class Station {
-public:
-    Station(const std::string& program, std::uint16_t port, std::uint16_t httpPort, std::uint16_t destination)
-        : folder_(fs::temp_directory_path() / ("quaymor-bench-station-" + std::to_string(::getpid()))) {
-        fs::create_directories(folder_);
-        const fs::path copy = folder_ / "quaymor";
-        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-        // The first start writes params.db with its tables.
-        pid_ = spawn({copy.string()}, true);
-        const auto limit = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(folder_ / "params.db") && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stopProcess(pid_, SIGTERM);
-        const std::string sql =
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(port) + ",'UDP_CONFIG');"
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(httpPort) + ",'HTTP_CONFIG');"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
-            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," + std::to_string(destination) +
-            ",1,'bench',0);";
-        const std::string command = "sqlite3 '" + (folder_ / "params.db").string() + "' \"" + sql + "\"";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "sqlite3 failed\n");
-            std::exit(1);
-        }
-        pid_ = spawn({copy.string()}, true);
-    }
-    ~Station() {
-        stopProcess(pid_, SIGTERM);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    pid_t pid() const { return pid_; }
-    const fs::path& folder() const { return folder_; }
-    // Processor seconds the program has used, all its threads together.
-    double cpuSeconds() const {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th, stime the 15th.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i >= 14)
-                ticks += std::atof(field.c_str());
-        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
-    // Times the program's threads went to sleep or were put aside, all its threads together.
-    std::uint64_t contextSwitches() const {
-        std::uint64_t switches = 0;
-        std::error_code error;
-        for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-            std::ifstream status(task.path() / "status");
-            for (std::string line; std::getline(status, line);)
-                if (line.find("ctxt_switches:") != std::string::npos)
-                    switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
-        }
-        return switches;
-    }
-
-private:
-    fs::path folder_;
-    pid_t pid_ = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -526,7 +373,16 @@ int main(int argc, char** argv) {
 
     Destination destination;
     const std::uint16_t stationPort = freePort();
-    Station station(program, stationPort, freePort(), destination.port());
+    // UDP input, HTTP on, started at once, everything forwarded to the destination.
+    const StationProgram station(
+        program, "quaymor-bench-station",
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(stationPort) + ",'UDP_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(freePort()) + ",'HTTP_CONFIG');"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
+        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+            std::to_string(destination.port()) + ",1,'bench',0);");
     // Ready once a message of the feed reaches the destination; the warm-up message goes again
     // in the feed as a duplicate would, so a position report of a vessel not in the feed is used.
     {
