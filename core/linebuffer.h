@@ -63,3 +63,9 @@ void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispa
     if (buffer.size() > longestIncomplete)
         buffer.clear();
 }
+
+template <class Dispatch>
+void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispatch) {
+    String line;
+    takeArrival(buffer, longestIncomplete, dispatch, line);
+}

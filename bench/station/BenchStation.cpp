@@ -10,7 +10,8 @@
 //
 // Usage: bench_station [lines] [lines per second] [program]
 //        (defaults: 100000, 20000, the program built alongside; build with -DCMAKE_BUILD_TYPE=Release).
-// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed.
+// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed (on the
+// event QUAYMOR_BENCH_PERF_EVENT names, else the processor clock).
 // Prints `ratio: ours / gpsdecode` (processor time per line) last.
 
 #include "bench/support/StationProgram.h"
@@ -402,10 +403,14 @@ int main(int argc, char** argv) {
 
     pid_t perf = -1;
     if (const char* perfFile = std::getenv("QUAYMOR_BENCH_PERF")) {
-        // Unwound from the stack copies, as a Release build keeps no frame pointers.
-        perf = spawn({"perf", "record", "--call-graph", "dwarf,8192", "-F", "2000", "-q", "-o", perfFile, "-p",
-                      std::to_string(station.pid())},
-                     false);
+        std::vector<std::string> command{"perf", "record", "-q", "-o", perfFile, "-p", std::to_string(station.pid())};
+        // Another event than the processor clock, such as a probe on malloc, is counted one in 50;
+        // the clock's samples are unwound from stack copies, as a Release build keeps no frame pointers.
+        if (const char* event = std::getenv("QUAYMOR_BENCH_PERF_EVENT"))
+            command.insert(command.end(), {"-e", event, "-c", "50", "--call-graph", "dwarf,4096"});
+        else
+            command.insert(command.end(), {"--call-graph", "dwarf,8192", "-F", "2000"});
+        perf = spawn(command, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     const double before = station.cpuSeconds();
