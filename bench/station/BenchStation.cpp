@@ -4,6 +4,7 @@
 // one sentence per datagram. The processor time of the program, all its threads together, over
 // the lines fed is set against what gpsdecode (Debian package gpsd-clients) spends per line on
 // the same lines, in the same run. Every message must reach the destination, whole and in order.
+// A minimal relay (receive, send on) fed the same way shows the floor of the datagrams' own cost.
 //
 // The generator is checked against gpsdecode too: it must decode every message of the feed with
 // the type and MMSI the generator gave it.
@@ -14,6 +15,7 @@
 // event QUAYMOR_BENCH_PERF_EVENT names, else the processor clock).
 // Prints `ratio: ours / gpsdecode` (processor time per line) last.
 
+#include "bench/support/Relay.h"
 #include "bench/support/StationProgram.h"
 
 #include <fcntl.h>
@@ -428,6 +430,17 @@ int main(int argc, char** argv) {
     for (std::size_t m = 0; m < std::min(received.size(), feed.size()); ++m)
         inOrder += received[m] == feed[m].text();
 
+    // The floor of receiving and sending on: the minimal relay on the same feed.
+    double relayed = 0;
+    {
+        Destination relayDestination;
+        const Relay relay({relayDestination.port()});
+        const double relayBefore = relay.cpuSeconds();
+        feedLines(relay.port(), feed, 0, feed.size(), rate);
+        settle(relayDestination, lines);
+        relayed = relay.cpuSeconds() - relayBefore;
+    }
+
     // gpsdecode on the same lines: the best of three runs.
     double theirs = 1e300;
     for (int run = 0; run < 3; ++run) {
@@ -449,6 +462,8 @@ int main(int argc, char** argv) {
                 inOrder);
     std::printf("station:   %.3f s of processor time, %.2f us per line (its threads together)\n", ours, oursPerLine);
     std::printf("           %.2f context switches per line\n", static_cast<double>(switches) / static_cast<double>(lines));
+    std::printf("relay:     %.3f s of processor time, %.2f us per line (receives and sends on, one thread)\n", relayed,
+                relayed / static_cast<double>(lines) * 1e6);
     std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs, theirsPerLine);
     if (inOrder != feed.size() || received.size() != feed.size())
         std::printf("NOT EVERY MESSAGE FORWARDED\n");

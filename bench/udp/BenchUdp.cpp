@@ -12,6 +12,7 @@
 // Usage: bench_udp [trial seconds] [program]   (defaults: 3, the program built alongside).
 // Build with -DCMAKE_BUILD_TYPE=Release. Prints `ratio: ours / relay` (zero-loss rates) last.
 
+#include "bench/support/Relay.h"
 #include "bench/support/StationProgram.h"
 
 #include <arpa/inet.h>
@@ -239,58 +240,6 @@ private:
     std::uint64_t next_ = 0;
 };
 
-// The minimal relay: every datagram received is sent on to each destination.
-class Relay {
-public:
-    // Processor seconds the relay's thread has used.
-    double cpuSeconds() const {
-        timespec used{};
-        ::clock_gettime(cpuClock_.load(), &used);
-        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-    }
-
-    explicit Relay(const Destinations& destinations) : in_(boundSocket(0, &port_)) {
-        out_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        for (int i = 0; i < destinationCount; ++i)
-            targets_[static_cast<std::size_t>(i)] = loopback(destinations.port(i));
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        done_ = true;
-        thread_.join();
-        ::close(in_);
-        ::close(out_);
-    }
-    std::uint16_t port() const { return port_; }
-
-private:
-    void run() {
-        clockid_t clock{};
-        ::pthread_getcpuclockid(::pthread_self(), &clock);
-        cpuClock_ = clock;
-        std::array<char, 65536> buffer{};
-        while (!done_) {
-            pollfd polled{in_, POLLIN, 0};
-            if (::poll(&polled, 1, 20) <= 0)
-                continue;
-            ssize_t size;
-            while ((size = ::recv(in_, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0) {
-                for (const sockaddr_in& target : targets_)
-                    ::sendto(out_, buffer.data(), static_cast<std::size_t>(size), 0,
-                             reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            }
-        }
-    }
-
-    std::uint16_t port_ = 0;
-    int in_;
-    int out_ = -1;
-    std::array<sockaddr_in, destinationCount> targets_{};
-    std::atomic<bool> done_{false};
-    std::atomic<clockid_t> cpuClock_{CLOCK_THREAD_CPUTIME_ID};
-    std::thread thread_;
-};
-
 // The receive buffer of the socket listening on `port`, as `ss` reports it ("rb"); empty when
 // the tool is missing.
 std::string grantedReceiveBuffer(std::uint16_t port) {
@@ -317,7 +266,10 @@ int main(int argc, char** argv) {
     Destinations destinations;
     Trials trials(destinations, seconds);
 
-    Relay relay(destinations);
+    std::vector<std::uint16_t> destinationPorts;
+    for (int i = 0; i < destinationCount; ++i)
+        destinationPorts.push_back(destinations.port(i));
+    Relay relay(destinationPorts);
     const Forwarder relayed{"relay", relay.port(), [&relay] { return relay.cpuSeconds(); }};
 
     const std::uint16_t stationPort = freePort();
