@@ -43,3 +43,52 @@ void TCounterLabel::SetText(const String& value) {
     counter_.set(count);
     markChanged();
 }
+
+TNumberLabel::TNumberLabel(TComponent* owner, Formatter format) : TStatisticLabel(owner), format_(format) {}
+
+TNumberLabel::~TNumberLabel() = default;
+
+void TNumberLabel::showNumber(double number) {
+    const double shown = number_.exchange(number, std::memory_order_relaxed);
+    if (showsNumber_.load(std::memory_order_relaxed) && shown == number)
+        return;
+    showsNumber_.store(true, std::memory_order_release);
+    markChanged();
+}
+
+String TNumberLabel::GetText() const {
+    if (showsNumber_.load(std::memory_order_acquire))
+        return format_(number_.load(std::memory_order_relaxed));
+    return TStatisticLabel::GetText();
+}
+
+void TNumberLabel::SetText(const String& value) {
+    const bool showedNumber = showsNumber_.exchange(false, std::memory_order_acq_rel);
+    TStatisticLabel::SetText(value);
+    // The text stored may be the one set before the numbers came: the caption changed all the same.
+    if (showedNumber)
+        markChanged();
+}
+
+namespace statisticText {
+
+String byteTotal(double bytes) {
+    constexpr double kibi = 1024;
+    constexpr double mebi = kibi * 1024;
+    constexpr double gibi = mebi * 1024;
+    if (bytes >= gibi)
+        return Format("%.2f G", {bytes / gibi});
+    if (bytes >= mebi)
+        return Format("%.2f M", {bytes / mebi});
+    if (bytes >= kibi)
+        return Format("%.2f K", {bytes / kibi});
+    return Format("%lu B", {static_cast<unsigned long>(bytes)});
+}
+
+String kilobytesPerSecond(double rate) { return Format("%.03f", {rate}); }
+
+String ratio(double ratio) { return Format("%.02f", {ratio}); }
+
+String distance(double miles) { return Format("%.02f nm", {miles}); }
+
+} // namespace statisticText

@@ -195,7 +195,7 @@ void TfrmMain::udpServerRead(TIdUDPListenerThread*, const TIdBytes& Data, TIdSoc
     if (std::memchr(lineBuffer.data() + before, '\0', Data.size()) != nullptr)
         lineBuffer.erase(std::remove(lineBuffer.begin() + static_cast<std::ptrdiff_t>(before), lineBuffer.end(), '\0'),
                          lineBuffer.end());
-    takeArrival(lineBuffer, udpLongestIncomplete, [this](const String& line) { dispatchLine(line); });
+    takeArrival(lineBuffer, udpLongestIncomplete, [this](const String& line) { dispatchLine(line); }, arrivedLine);
 }
 
 // ---- Serial
@@ -256,7 +256,8 @@ void TfrmMain::myComPortRxChar(TObject*, int Count) {
             return;
         Count -= read;
         lineBuffer.append(serialReadBuffer.data(), static_cast<std::size_t>(read));
-        takeArrival(lineBuffer, serialLongestIncomplete, [this](const String& line) { dispatchLine(line); });
+        takeArrival(lineBuffer, serialLongestIncomplete, [this](const String& line) { dispatchLine(line); },
+                    arrivedLine);
     }
 }
 

@@ -24,16 +24,16 @@ inline void cutBeforeSentenceStart(String& text) {
 // incomplete rest in the buffer. A line counts as taken, with its terminator and any further TAB,
 // CR and LF, before it is dispatched: when the dispatch raises, the error goes on and that line
 // is not met again with the next arrival. The buffer is shortened once, at the end, so that a
-// long arrival of many lines costs one pass.
+// long arrival of many lines costs one pass. Each line is handed out in `line`, whose memory serves
+// the next line and the next arrival.
 template <class Dispatch>
-void takeLines(String& buffer, Dispatch&& dispatch) {
+void takeLines(String& buffer, Dispatch&& dispatch, String& line) {
     static constexpr const char* terminators = "\t\r\n";
     struct Taken {
         String& buffer;
         std::size_t size = 0;
         ~Taken() { buffer.erase(0, size); }
     } taken{buffer};
-    String line;
     for (;;) {
         const std::size_t end = buffer.find_first_of(terminators, taken.size);
         if (end == String::npos)
@@ -45,15 +45,27 @@ void takeLines(String& buffer, Dispatch&& dispatch) {
     }
 }
 
+template <class Dispatch>
+void takeLines(String& buffer, Dispatch&& dispatch) {
+    String line;
+    takeLines(buffer, dispatch, line);
+}
+
 // One arrival of the UDP or serial input, already appended to `buffer`: cuts before the first
 // sentence start, hands each complete line to `dispatch` (takeLines), then empties what is left,
 // an incomplete line, when it is longer than `longestIncomplete`. The limit is tested after the
 // lines are out, so that junk without a line end costs only itself and the line it ends in:
-// complete lines that arrive with it, in the same arrival, are kept.
+// complete lines that arrive with it, in the same arrival, are kept. `line` as for takeLines.
 template <class Dispatch>
-void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispatch) {
+void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispatch, String& line) {
     cutBeforeSentenceStart(buffer);
-    takeLines(buffer, dispatch);
+    takeLines(buffer, dispatch, line);
     if (buffer.size() > longestIncomplete)
         buffer.clear();
+}
+
+template <class Dispatch>
+void takeArrival(String& buffer, std::size_t longestIncomplete, Dispatch&& dispatch) {
+    String line;
+    takeArrival(buffer, longestIncomplete, dispatch, line);
 }

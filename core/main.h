@@ -204,7 +204,7 @@ public:
     // One other sentence, followed by CR LF. Takes the station mutex.
     void handleOtherSentence(const String& sentence);
     // inputByteTotal += amount, shown in `label` (always lblInBytesCount). Station mutex held.
-    void addInputBytes(TLabel& label, std::uint32_t amount);
+    void addInputBytes(TNumberLabel& label, std::uint32_t amount);
     // Clear statistics (button and tray menu); user-interface thread. Takes the station mutex.
     void btnClearStatisticsClick(TObject* Sender);
 
@@ -261,6 +261,7 @@ public:
     String messageText;
     String statementText;               // the SQL being executed while loading
     String lineBuffer;
+    String arrivedLine;                 // the line of lineBuffer being dispatched
     std::unique_ptr<AISParser> parser;
     std::unique_ptr<Quaymor> forwarder;
     String programFolder;               // with its final separator
@@ -293,11 +294,11 @@ public:
     std::array<TCounterLabel*, 27> lblM{};
 
     // Labels that show formatted text.
-    TLabel* lblInBytesCount = nullptr;    // input byte total: "%.2f G", "%.2f M", "%.2f K" or "%lu B"
-    TLabel* lblBandwidth = nullptr;       // input kilobytes per second since the start time
-    TLabel* lblDSratio = nullptr;         // input bytes over output bytes per destination
-    TLabel* lblOutputBandwidth = nullptr; // output kilobytes per second since the start time
-    TLabel* lblMaxDistance = nullptr;     // greatest distance of a position report, "... nm"
+    TNumberLabel* lblInBytesCount = nullptr;    // input byte total: "%.2f G", "%.2f M", "%.2f K" or "%lu B"
+    TNumberLabel* lblBandwidth = nullptr;       // input kilobytes per second since the start time
+    TNumberLabel* lblDSratio = nullptr;         // input bytes over output bytes per destination
+    TNumberLabel* lblOutputBandwidth = nullptr; // output kilobytes per second since the start time
+    TNumberLabel* lblMaxDistance = nullptr;     // greatest distance of a position report, "... nm"
     TLabel* lblSnapshot = nullptr;        // number of distinct vessels
     TLabel* lblInputMode = nullptr;       // the input's mode, written by the inputs
     TLabel* lblStatus = nullptr;          // the input's status, written by the inputs
@@ -458,7 +459,7 @@ private:
     // myComPortRxChar run on the user-interface thread; receiveThreadRun and what it calls
     // (runTcpClient, tcpClientConnected, tcpClientStatus, runUdpServer, runTcpServer,
     // openSerialPort) on the receive thread; tcpServerExecute and tcpServerDisconnect on the TCP
-    // server's connection thread. lineBuffer and serialReadBuffer belong to the user-interface
+    // server's connection thread. lineBuffer, arrivedLine and serialReadBuffer belong to the user-interface
     // thread while the UDP or serial input runs (its set-up empties the buffer before the first
     // arrival). Stop waits for the receive thread while serving its hand-overs. ---
 public:

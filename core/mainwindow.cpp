@@ -82,9 +82,9 @@ void TfrmMain::createControls() {
         ++row;
     }
     caption("Label8", "Bytes:", grpInputStatistics, 8, 18 + 7 * 16);
-    lblInBytesCount = number(new TStatisticLabel(this), "lblInBytesCount", grpInputStatistics, 120, 18 + 7 * 16, 88);
+    lblInBytesCount = number(new TNumberLabel(this, statisticText::byteTotal), "lblInBytesCount", grpInputStatistics, 120, 18 + 7 * 16, 88);
     caption("Label9", "Bandwidth (KB/s):", grpInputStatistics, 8, 18 + 8 * 16);
-    lblBandwidth = number(new TStatisticLabel(this), "lblBandwidth", grpInputStatistics, 120, 18 + 8 * 16, 88);
+    lblBandwidth = number(new TNumberLabel(this, statisticText::kilobytesPerSecond), "lblBandwidth", grpInputStatistics, 120, 18 + 8 * 16, 88);
 
     grpMessageTypes = group("GroupBox2", "Input statistics (by AIS message type 1..27) ", 232, 8, 217, 170);
     for (int type = 1; type <= 27; ++type) {
@@ -102,14 +102,15 @@ void TfrmMain::createControls() {
 
     grpOutputStatistics = group("GroupBox3", "Output statistics", 8, 184, 441, 90);
     caption("Label10", "In/Out ratio", grpOutputStatistics, 8, 18);
-    lblDSratio = number(new TStatisticLabel(this), "lblDSratio", grpOutputStatistics, 120, 18, 88);
+    lblDSratio = number(new TNumberLabel(this, statisticText::ratio), "lblDSratio", grpOutputStatistics, 120, 18, 88);
     lblDSratio->SetCaption("1.00");
     caption("Label11", "Bandwidth (KB/s):", grpOutputStatistics, 8, 34);
-    lblOutputBandwidth = number(new TStatisticLabel(this), "lblOutputBandwidth", grpOutputStatistics, 120, 34, 88);
+    lblOutputBandwidth = number(new TNumberLabel(this, statisticText::kilobytesPerSecond), "lblOutputBandwidth",
+                                grpOutputStatistics, 120, 34, 88);
     caption("Label12", "Distinct vessels", grpOutputStatistics, 8, 50);
     lblSnapshot = number(new TStatisticLabel(this), "lblSnapshot", grpOutputStatistics, 120, 50, 88);
     caption("Label13", "Maximum distance", grpOutputStatistics, 8, 66);
-    lblMaxDistance = number(new TStatisticLabel(this), "lblMaxDistance", grpOutputStatistics, 120, 66, 88);
+    lblMaxDistance = number(new TNumberLabel(this, statisticText::distance), "lblMaxDistance", grpOutputStatistics, 120, 66, 88);
     lblMaxDistance->SetCaption("? nm");
 
     lblInputMode = place(new TLabel(this), "lblInputMode", this, 8, 282, 441, 13);

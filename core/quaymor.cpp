@@ -195,7 +195,7 @@ void Quaymor::forwardOther(const char* text) {
 void Quaymor::sendToEach(const int* indexes, std::size_t count, const char* text) {
     if (count == 0)
         return;
-    const String data(text);
+    const std::string_view data(text);
     for (std::size_t k = 0; k < count; ++k) {
         targets_[k].Host = destinations_[indexes[k]].address;
         targets_[k].Port = destinations_[indexes[k]].UDPPORT;

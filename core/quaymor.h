@@ -6,7 +6,7 @@
 // send error are guarded by the station mutex, which the forwarder does not take itself: every
 // operation below except the two counters must be called with the station mutex held.
 //   - `forward` and `forwardOther`: the thread of the active input, inside the road of a message.
-//   - `load` (Start, before the threads run), `reset` (Stop, Clear statistics) and
+//   - `load` (Start, before the threads run), `clearTargets` (Stop), `reset` (Clear statistics) and
 //     `takeSendError` (the main window's status refresh): the user-interface thread.
 //   - `outputBytes` and `sendFailures`: atomics, readable from any thread without the mutex.
 // The sends happen under the mutex too, so a Stop or Clear statistics waits at most for the
@@ -88,8 +88,13 @@ public:
     // Forwards a sentence that is not an AIS message (followed by CR LF) to every destination.
     void forwardOther(const char* text);
 
-    // Drops every record and sets the output bytes back to 1; the destinations stay.
+    // Drops every record and sets the output bytes back to 1; the destinations stay. Clear
+    // statistics.
     void reset();
+    // Drops every record; the destinations and the output bytes stay. Stop: the output total goes
+    // on over the next run, as the input total does, so that the ratio and the output rate, which
+    // set it against the input total and the time since Clear statistics, cover one span.
+    void clearTargets();
 
     // Bytes sent since the last reset, plus 1 (it divides the input count).
     std::uint64_t outputBytes() const { return outputBytes_.load(); }
@@ -113,7 +118,6 @@ private:
     bool rateAllows(const TTargetState& record, int index, std::uint32_t now) const;
     bool inBox(std::int32_t latitude, std::int32_t longitude, int index) const;
     bool typeAllowed(std::uint32_t type, int index) const;
-    void clearTargets();
     // Sends `text` to the destinations `indexes` (in that order); a failure is counted and kept
     // for the operator, so that the other destinations and the input go on.
     void sendToEach(const int* indexes, std::size_t count, const char* text);

@@ -66,7 +66,7 @@ void TfrmMain::btnDisconnectClick(TObject*) {
     {
         std::lock_guard lock(stationMutex);
         if (forwarder) // gone once the window closed
-            forwarder->reset();
+            forwarder->clearTargets();
     }
     showReceptionState(false);
     stopHttpOutput();

@@ -11,19 +11,6 @@
 namespace {
 
 constexpr const char* lineEnd = "\r\n";
-constexpr std::uint64_t kibi = 1024;
-constexpr std::uint64_t mebi = kibi * 1024;
-constexpr std::uint64_t gibi = mebi * 1024;
-
-String byteTotalText(std::uint64_t total) {
-    if (total / gibi >= 1)
-        return Format("%.2f G", {static_cast<double>(total) / static_cast<double>(gibi)});
-    if (total / mebi >= 1)
-        return Format("%.2f M", {static_cast<double>(total) / static_cast<double>(mebi)});
-    if (total / kibi >= 1)
-        return Format("%.2f K", {static_cast<double>(total) / static_cast<double>(kibi)});
-    return Format("%lu B", {static_cast<unsigned long>(total)});
-}
 
 // Message types whose position reports give a distance from the station.
 bool isPositionReport(std::uint8_t type) {
@@ -162,7 +149,7 @@ void TfrmMain::handleCompleteMessage() {
     if (current->stationPositionKnown) {
         if (distanceComputed)
             maxDistance = std::max(maxDistance, distance);
-        lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
+        lblMaxDistance->showNumber(maxDistance);
     }
 }
 
@@ -179,16 +166,16 @@ void TfrmMain::handleOtherSentence(const String& sentence) {
         appendDump(Trim(sentence));
 }
 
-void TfrmMain::addInputBytes(TLabel& label, std::uint32_t amount) {
+void TfrmMain::addInputBytes(TNumberLabel& label, std::uint32_t amount) {
     inputByteTotal += amount;
-    label.SetCaption(byteTotalText(inputByteTotal));
+    label.showNumber(static_cast<double>(inputByteTotal));
 }
 
 void TfrmMain::showInputBandwidth(std::time_t now) {
     if (now <= startTime)
         return;
     const std::uint64_t seconds = static_cast<std::uint64_t>(now - startTime);
-    lblBandwidth->SetCaption(Format("%.03f", {static_cast<double>(inputByteTotal / seconds) / 1024.0}));
+    lblBandwidth->showNumber(static_cast<double>(inputByteTotal / seconds) / 1024.0);
 }
 
 void TfrmMain::showOutputStatistics(std::time_t now) {
@@ -196,9 +183,9 @@ void TfrmMain::showOutputStatistics(std::time_t now) {
     if (destinations == 0)
         return;
     const double out = static_cast<double>(forwarder->outputBytes());
-    lblDSratio->SetCaption(Format("%.02f", {static_cast<double>(inputByteTotal) / (out / destinations)}));
+    lblDSratio->showNumber(static_cast<double>(inputByteTotal) / (out / destinations));
     if (now > startTime)
-        lblOutputBandwidth->SetCaption(Format("%.03f", {out / static_cast<double>(now - startTime) / 1024.0}));
+        lblOutputBandwidth->showNumber(out / static_cast<double>(now - startTime) / 1024.0);
 }
 
 void TfrmMain::btnClearStatisticsClick(TObject*) {

@@ -6,6 +6,7 @@
 //
 // Usage: bench_road [lines]   (default 300000). Build with -DCMAKE_BUILD_TYPE=Release.
 
+#include "bench/support/Sentences.h"
 #include "core/main.h"
 #include "platform/rtl/Clock.h"
 
@@ -20,16 +21,8 @@
 
 namespace {
 
-char armour(unsigned value) { return static_cast<char>(value < 40 ? value + 48 : value + 56); }
-
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[4];
-    std::snprintf(tail, sizeof tail, "*%02X", sum & 0xFF);
-    return "!" + body + tail;
-}
+using benchsupport::armour;
+using benchsupport::withChecksum;
 
 // Six-bit values of a message: its type, then the MMSI, then random bits.
 std::string payloadOf(std::mt19937& random, unsigned type, std::uint32_t mmsi, int characters) {

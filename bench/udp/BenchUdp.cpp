@@ -12,14 +12,14 @@
 // Usage: bench_udp [trial seconds] [program]   (defaults: 3, the program built alongside).
 // Build with -DCMAKE_BUILD_TYPE=Release. Prints `ratio: ours / relay` (zero-loss rates) last.
 
+#include "bench/support/Relay.h"
+#include "bench/support/StationProgram.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,57 +28,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 
 constexpr int destinationCount = 12;
-constexpr int receiveBuffer = 8 * 1024 * 1024;
-
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A datagram socket on 127.0.0.1 with a receive buffer as large as the system grants.
-int boundSocket(std::uint16_t port, std::uint16_t* bound = nullptr) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int size = receiveBuffer;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in address = loopback(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::perror("bind");
-        std::exit(1);
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    if (bound)
-        *bound = ntohs(address.sin_port);
-    return fd;
-}
-
-std::uint16_t freePort() {
-    std::uint16_t port = 0;
-    ::close(boundSocket(0, &port));
-    return port;
-}
 
 // Twelve destinations, each counting the datagrams it receives, drained by two threads.
 class Destinations {
@@ -133,18 +94,6 @@ private:
     std::atomic<bool> done_{false};
     std::vector<std::thread> threads_;
 };
-
-// Armoured six-bit text and the NMEA checksum.
-char armour(unsigned value) { return static_cast<char>(value < 40 ? value + 48 : value + 56); }
-
-std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[4];
-    std::snprintf(tail, sizeof tail, "*%02X", sum & 0xFF);
-    return "!" + body + tail;
-}
 
 // Message number n: a type 1 report of one of 2,000 vessels at a position of its own, so that no
 // two messages are alike.
@@ -291,138 +240,6 @@ private:
     std::uint64_t next_ = 0;
 };
 
-// The minimal relay: every datagram received is sent on to each destination.
-class Relay {
-public:
-    // Processor seconds the relay's thread has used.
-    double cpuSeconds() const {
-        timespec used{};
-        ::clock_gettime(cpuClock_.load(), &used);
-        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-    }
-
-    explicit Relay(const Destinations& destinations) : in_(boundSocket(0, &port_)) {
-        out_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        for (int i = 0; i < destinationCount; ++i)
-            targets_[static_cast<std::size_t>(i)] = loopback(destinations.port(i));
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        done_ = true;
-        thread_.join();
-        ::close(in_);
-        ::close(out_);
-    }
-    std::uint16_t port() const { return port_; }
-
-private:
-    void run() {
-        clockid_t clock{};
-        ::pthread_getcpuclockid(::pthread_self(), &clock);
-        cpuClock_ = clock;
-        std::array<char, 65536> buffer{};
-        while (!done_) {
-            pollfd polled{in_, POLLIN, 0};
-            if (::poll(&polled, 1, 20) <= 0)
-                continue;
-            ssize_t size;
-            while ((size = ::recv(in_, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0) {
-                for (const sockaddr_in& target : targets_)
-                    ::sendto(out_, buffer.data(), static_cast<std::size_t>(size), 0,
-                             reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            }
-        }
-    }
-
-    std::uint16_t port_ = 0;
-    int in_;
-    int out_ = -1;
-    std::array<sockaddr_in, destinationCount> targets_{};
-    std::atomic<bool> done_{false};
-    std::atomic<clockid_t> cpuClock_{CLOCK_THREAD_CPUTIME_ID};
-    std::thread thread_;
-};
-
-// The station's program in a folder of its own, set to listen on `port` and forward to the
-// destinations; stopped by SIGTERM, as an operator's Ctrl+C stops it.
-class Station {
-public:
-    Station(const std::string& program, std::uint16_t port, const Destinations& destinations)
-        : folder_(fs::temp_directory_path() / ("quaymor-bench-udp-" + std::to_string(::getpid()))) {
-        fs::create_directories(folder_);
-        const fs::path copy = folder_ / "quaymor";
-        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-        // The first start writes params.db with its tables.
-        start(copy);
-        const auto limit = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(folder_ / "params.db") && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stop();
-        std::string sql = "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
-                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
-                          std::to_string(port) + ",'UDP_CONFIG');"
-                          "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);";
-        for (int i = 0; i < destinationCount; ++i)
-            sql += "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-                   std::to_string(destinations.port(i)) + ",1,'bench',0);";
-        const std::string command = "sqlite3 '" + (folder_ / "params.db").string() + "' \"" + sql + "\"";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "sqlite3 failed\n");
-            std::exit(1);
-        }
-        start(copy);
-    }
-    ~Station() {
-        stop();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    // Processor seconds the program has used, all its threads together.
-    double cpuSeconds() const {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i >= 14)
-                ticks += std::atof(field.c_str());
-        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    void start(const fs::path& program) {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable)
-            if (std::string(*variable).rfind("QUAYMOR_BACKEND=", 0) != 0 && std::string(*variable).rfind("DISPLAY=", 0) != 0)
-                environment.emplace_back(*variable);
-        environment.emplace_back("QUAYMOR_BACKEND=headless");
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-            std::perror("posix_spawn");
-            std::exit(1);
-        }
-    }
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-    fs::path folder_;
-    pid_t pid_ = -1;
-};
-
 // The receive buffer of the socket listening on `port`, as `ss` reports it ("rb"); empty when
 // the tool is missing.
 std::string grantedReceiveBuffer(std::uint16_t port) {
@@ -449,11 +266,22 @@ int main(int argc, char** argv) {
     Destinations destinations;
     Trials trials(destinations, seconds);
 
-    Relay relay(destinations);
+    std::vector<std::uint16_t> destinationPorts;
+    for (int i = 0; i < destinationCount; ++i)
+        destinationPorts.push_back(destinations.port(i));
+    Relay relay(destinationPorts);
     const Forwarder relayed{"relay", relay.port(), [&relay] { return relay.cpuSeconds(); }};
 
     const std::uint16_t stationPort = freePort();
-    Station station(program, stationPort, destinations);
+    // Listening on the port, started at once, forwarding to the destinations.
+    std::string sql = "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
+                      "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+                      std::to_string(stationPort) + ",'UDP_CONFIG');"
+                      "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);";
+    for (int i = 0; i < destinationCount; ++i)
+        sql += "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+               std::to_string(destinations.port(i)) + ",1,'bench',0);";
+    const StationProgram station(program, "quaymor-bench-udp", sql);
     const Forwarder ours{"station", stationPort, [&station] { return station.cpuSeconds(); }};
     // Ready once a message sent to it reaches every destination.
     const auto limit = Clock::now() + std::chrono::seconds(30);

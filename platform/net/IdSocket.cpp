@@ -403,6 +403,45 @@ std::optional<std::size_t> Socket::tryReceiveFrom(void* buffer, std::size_t size
     }
 }
 
+std::size_t Socket::tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
+                                   Endpoint* peers) {
+    constexpr std::size_t most = 64;
+    iovec slots[most];
+    sockaddr_in senders[most];
+    mmsghdr messages[most];
+    std::size_t taken = 0;
+    while (taken < count) {
+        const std::size_t n = std::min(most, count - taken);
+        for (std::size_t i = 0; i < n; ++i) {
+            slots[i] = iovec{static_cast<std::uint8_t*>(buffer) + (taken + i) * slotSize, slotSize};
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_iov = &slots[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int received = ::recvmmsg(fd_, messages, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+        if (received < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            // What was taken before the failure is given; the failure comes again with the next call.
+            if (taken > 0) break;
+            raiseSocketError(errno);
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(received); ++i) {
+            sizes[taken + i] = messages[i].msg_len;
+            // A feed comes from one sender: its address is written out once.
+            const sockaddr_in& sender = senders[i];
+            const bool sameAsBefore = i > 0 && sender.sin_addr.s_addr == senders[i - 1].sin_addr.s_addr &&
+                                      sender.sin_port == senders[i - 1].sin_port;
+            peers[taken + i] = sameAsBefore ? peers[taken + i - 1] : toEndpoint(sender);
+        }
+        taken += static_cast<std::size_t>(received);
+        if (static_cast<std::size_t>(received) < n) break;
+    }
+    return taken;
+}
+
 int Socket::setReceiveBufferSize(int bytes) {
     // The forced variant passes the system's ceiling when the process has the right to; the plain
     // one is cut to that ceiling.

@@ -105,6 +105,12 @@ public:
     // A datagram waiting now, without blocking: its size (cut to `size`), or nothing when none
     // waits. Raises EIdSocketError on other failures.
     std::optional<std::size_t> tryReceiveFrom(void* buffer, std::size_t size, Endpoint* peer);
+    // The datagrams waiting now, without blocking, at most `count`, in as few system calls as the
+    // system allows: datagram i is written at buffer + i * slotSize (cut to slotSize), its size
+    // into sizes[i] and its sender into peers[i]. Gives how many were taken, 0 when none waits.
+    // Raises EIdSocketError on other failures.
+    std::size_t tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
+                               Endpoint* peers);
     // Asks for `bytes` of receive buffer (beyond the system's usual ceiling where the process
     // may) and returns what the system granted, as it reports it.
     int setReceiveBufferSize(int bytes);

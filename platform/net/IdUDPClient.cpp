@@ -141,7 +141,7 @@ void TIdUDPClient::Send(const String& data) {
     socket_->sendTo(data.data(), data.size(), address, Port);
 }
 
-void TIdUDPClient::SendToEach(const String& data, Target* targets, std::size_t count) {
+void TIdUDPClient::SendToEach(std::string_view data, Target* targets, std::size_t count) {
     if (!socket_)
         socket_ = std::make_unique<idnet::Socket>(idnet::Socket::bindUdp("", 0));
     constexpr std::size_t chunk = 16;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace idnet {
 class Socket;
@@ -58,7 +59,7 @@ public:
     // Sends `data` as one datagram to each target, in order, in as few system calls as the
     // system allows; a target without an address or refused by the system is marked and the
     // others are sent all the same. Raises only when the socket cannot be created.
-    void SendToEach(const String& data, Target* targets, std::size_t count);
+    void SendToEach(std::string_view data, Target* targets, std::size_t count);
 
     // Starts looking `host` up unless it is an address, known or being looked up; never waits.
     void Prepare(const String& host);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -13,6 +14,12 @@ namespace idnet {
 
 // What a datagram costs in memory beyond its bytes while it waits, counted against the limit.
 constexpr std::size_t perDatagram = 160;
+// Datagrams taken from the socket by one system call at most.
+constexpr std::size_t receivedAtOnce = 64;
+// Batches kept for their memory once handed over, and the most memory such a batch may keep, so
+// that a flood's peak is given back.
+constexpr std::size_t sparesKept = 2;
+constexpr std::size_t spareBytesKept = 1024 * 1024;
 
 struct UdpServerState {
     struct ThreadDeleter {
@@ -28,21 +35,48 @@ struct UdpServerState {
     Waker waker;
 };
 
+// Datagrams read together, one after the other in one piece of memory, handed over together.
+struct UdpBatch {
+    struct Datagram {
+        std::size_t offset;
+        std::size_t size;
+        Endpoint peer;
+    };
+    std::vector<std::uint8_t> bytes;
+    std::vector<Datagram> datagrams;
+
+    std::size_t cost() const { return bytes.size() + datagrams.size() * perDatagram; }
+};
+
 // Datagrams read and not yet handed over, shared by a listener and its hand-overs queued to the
 // user-interface thread (which may run after the listener is gone: `cancelled` tells them).
 struct UdpWaiting {
-    struct Received {
-        TIdBytes data;
-        Endpoint peer;
-    };
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Received> datagrams;
+    std::deque<UdpBatch> batches; // oldest first
+    std::vector<UdpBatch> spares; // handed over, emptied, kept for their memory
     std::size_t bytes = 0;
     bool stopping = false;
     bool queued = false;  // a hand-over waits in the queue
     bool running = false; // a hand-over runs on the user-interface thread
     std::atomic<bool> cancelled{false};
+    // The datagram being delivered, its memory kept from one to the next: user-interface thread.
+    TIdBytes delivered;
+
+    // A batch to fill; the caller holds the mutex.
+    UdpBatch spare() {
+        if (spares.empty()) return {};
+        UdpBatch batch = std::move(spares.back());
+        spares.pop_back();
+        return batch;
+    }
+    // Keeps a batch's memory for the next, unless enough is kept; the caller holds the mutex.
+    void recycle(UdpBatch&& batch) {
+        if (spares.size() >= sparesKept || batch.bytes.capacity() > spareBytesKept) return;
+        batch.bytes.clear();
+        batch.datagrams.clear();
+        spares.push_back(std::move(batch));
+    }
 };
 
 } // namespace idnet
@@ -73,33 +107,34 @@ void TIdUDPListenerThread::queueHandOver() {
 }
 
 void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting) {
-    std::vector<idnet::UdpWaiting::Received> batch;
+    idnet::UdpBatch batch;
     {
         std::lock_guard lock(waiting->mutex);
         waiting->queued = false;
         // The listener is gone (or going): `self` may not be touched.
-        if (waiting->cancelled) return;
-        const std::size_t most = static_cast<std::size_t>(std::max(1, self->server_.MaxBatchDatagrams));
-        while (!waiting->datagrams.empty() && batch.size() < most) {
-            waiting->bytes -= waiting->datagrams.front().data.size() + idnet::perDatagram;
-            batch.push_back(std::move(waiting->datagrams.front()));
-            waiting->datagrams.pop_front();
-        }
+        if (waiting->cancelled || waiting->batches.empty()) return;
+        batch = std::move(waiting->batches.front());
+        waiting->batches.pop_front();
+        waiting->bytes -= batch.cost();
         // More waits: the next hand-over is queued before this one works, so that the
         // user-interface thread goes on with it without waiting for the listener.
-        if (!waiting->datagrams.empty()) self->queueHandOver();
+        if (!waiting->batches.empty()) self->queueHandOver();
         waiting->running = true;
     }
     waiting->changed.notify_all(); // room for the reading
-    for (const auto& received : batch) {
+    TIdBytes& data = waiting->delivered;
+    for (const idnet::UdpBatch::Datagram& datagram : batch.datagrams) {
         if (waiting->cancelled) break;
-        self->binding_.PeerIP = received.peer.ip;
-        self->binding_.PeerPort = received.peer.port;
-        self->server_.deliver(self, received.data, &self->binding_);
+        self->binding_.PeerIP = datagram.peer.ip;
+        self->binding_.PeerPort = datagram.peer.port;
+        const auto first = batch.bytes.begin() + static_cast<std::ptrdiff_t>(datagram.offset);
+        data.assign(first, first + static_cast<std::ptrdiff_t>(datagram.size));
+        self->server_.deliver(self, data, &self->binding_);
     }
     {
         std::lock_guard lock(waiting->mutex);
         waiting->running = false;
+        waiting->recycle(std::move(batch));
     }
     waiting->changed.notify_all();
 }
@@ -109,31 +144,43 @@ void TIdUDPListenerThread::Execute() {
     const std::size_t largest = static_cast<std::size_t>(server_.BufferSize > 0 ? server_.BufferSize : 65536);
     const std::size_t mostWaiting = static_cast<std::size_t>(std::max(1, server_.MaxWaitingBytes));
     const std::size_t mostPerPass = static_cast<std::size_t>(std::max(1, server_.MaxBatchDatagrams));
-    std::vector<std::uint8_t> buffer(largest);
-    std::vector<idnet::UdpWaiting::Received> fresh;
+    // One slot of the largest size per datagram of a system call; only the pages written are
+    // ever touched.
+    const std::size_t slots = std::min(mostPerPass, idnet::receivedAtOnce);
+    const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(largest * slots);
+    std::size_t sizes[idnet::receivedAtOnce];
+    idnet::Endpoint peers[idnet::receivedAtOnce];
     for (;;) {
+        idnet::UdpBatch batch;
         {
             std::unique_lock lock(waiting.mutex);
             waiting.changed.wait(lock, [&] { return waiting.bytes < mostWaiting || waiting.stopping; });
             if (waiting.stopping) break;
+            batch = waiting.spare();
         }
         if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
         // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
-        std::size_t bytes = 0;
-        while (fresh.size() < mostPerPass && bytes < mostWaiting) {
-            idnet::Endpoint peer;
-            const std::optional<std::size_t> size = socket_.tryReceiveFrom(buffer.data(), buffer.size(), &peer);
-            if (!size) break;
-            fresh.push_back({TIdBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*size)),
-                             std::move(peer)});
-            bytes += *size + idnet::perDatagram;
+        std::size_t cost = 0;
+        while (batch.datagrams.size() < mostPerPass && cost < mostWaiting) {
+            const std::size_t asked = std::min(slots, mostPerPass - batch.datagrams.size());
+            const std::size_t taken = socket_.tryReceiveMany(area.get(), largest, asked, sizes, peers);
+            for (std::size_t i = 0; i < taken; ++i) {
+                const std::uint8_t* bytes = area.get() + i * largest;
+                batch.datagrams.push_back({batch.bytes.size(), sizes[i], std::move(peers[i])});
+                batch.bytes.insert(batch.bytes.end(), bytes, bytes + sizes[i]);
+                cost += sizes[i] + idnet::perDatagram;
+            }
+            if (taken < asked) break;
         }
         std::lock_guard lock(waiting.mutex);
         if (waiting.stopping) break;
-        for (auto& received : fresh) waiting.datagrams.push_back(std::move(received));
-        waiting.bytes += bytes;
-        fresh.clear();
-        if (!waiting.queued && !waiting.datagrams.empty()) queueHandOver();
+        if (batch.datagrams.empty()) {
+            waiting.recycle(std::move(batch));
+            continue;
+        }
+        waiting.bytes += cost;
+        waiting.batches.push_back(std::move(batch));
+        if (!waiting.queued) queueHandOver();
     }
 }
 

@@ -2,8 +2,9 @@
 // A UDP server: one listening thread per binding; each datagram is handed to OnUDPRead on the
 // user-interface thread, with the binding that received it. The listener keeps up with a flood:
 // its socket has a receive buffer of several megabytes; it takes every datagram waiting at each
-// wake-up, also while the user-interface thread is busy, and hands them over in batches queued to
-// that thread, never waiting for it.
+// wake-up, many with one system call, also while the user-interface thread is busy, and hands them
+// over in batches queued to that thread, never waiting for it. A batch lies in one piece of memory,
+// kept for the next one.
 //
 // Thread safety: Bindings, the sizes and the events are set before activation; SetActive and the
 // destructor are called by the owner's thread (deactivation waits for the listening threads and

@@ -101,3 +101,47 @@ TEST_F(StartStop, SecondStartLeavesTheRunningInputAsItIs) {
 }
 
 } // namespace
+
+// The In/Out ratio and the output bandwidth set the bytes forwarded against the bytes taken in
+// and the time since Clear statistics: a Stop and a Start between them must not make the output
+// side start again while the input side goes on.
+TEST_F(StartStop, RatioAndOutputBandwidthCoverTheSpanSinceClearStatisticsAcrossStopAndStart) {
+    using road_test::positionReport;
+    using road_test::single;
+    testing_support::UdpReceiver receiver;
+    const std::uint16_t port = freePort();
+    // One destination that takes type 1 only, so that out differs from in.
+    configure(TfrmMain::modeUdp, "UDP_CONFIG", "127.0.0.1", port,
+              "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) VALUES ('127.0.0.1'," +
+                  std::to_string(receiver.port()) + ",3,'test',0,0,0,0,0,1);\n");
+    const std::string listening = "Listening on->127.0.0.1:" + std::to_string(port) + " (UDP)";
+    UdpSender sender;
+    std::uint32_t mmsi = 211000100;
+    auto send = [&](int type) {
+        const std::string line = single(positionReport(mmsi++, 3000000, 600000, type));
+        ASSERT_EQ(line.size(), 47u) << "the hand-worked figures below count 47 characters a line";
+        const std::uint64_t before = window.lblVDMcount->value();
+        sender.send(port, line + "\r\n");
+        ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == before + 1; }));
+    };
+
+    start();
+    ASSERT_TRUE(waitForStatus(listening));
+    for (int type : {1, 3, 1, 3})
+        send(type);
+    ASSERT_EQ(receiver.take().size(), 2u);
+    // In: 4 lines of 49 bytes with their line ends, 196. Out: 1 (the total's start) + 2 x 49 = 99.
+    // 196 / 99 = 1.9798.
+    EXPECT_EQ(window.lblDSratio->Caption(), "1.98");
+
+    ASSERT_TRUE(stopsWithoutTimePassing());
+    start();
+    ASSERT_TRUE(waitForStatus(listening));
+    clock->advance(2000);
+    send(1);
+    ASSERT_EQ(receiver.take().size(), 1u);
+    // Since Clear statistics, 2 s ago: in 5 x 49 = 245, out 1 + 3 x 49 = 148. 245 / 148 = 1.6554;
+    // 148 / 2 / 1024 = 0.07227 KB/s.
+    EXPECT_EQ(window.lblDSratio->Caption(), "1.66");
+    EXPECT_EQ(window.lblOutputBandwidth->Caption(), "0.072");
+}

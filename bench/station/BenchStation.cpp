@@ -1,0 +1,472 @@
+// The cost of a message in the whole station. The real program runs headless in a folder of its
+// own (UDP input, HTTP server on, one destination), and a loopback sender feeds it distinct AIS
+// messages of 10,000 vessels (position reports and static data, class A and B) at a steady rate,
+// one sentence per datagram. The processor time of the program, all its threads together, over
+// the lines fed is set against what gpsdecode (Debian package gpsd-clients) spends per line on
+// the same lines, in the same run. Every message must reach the destination, whole and in order.
+// A minimal relay (receive, send on) fed the same way shows the floor of the datagrams' own cost.
+//
+// The generator is checked against gpsdecode too: it must decode every message of the feed with
+// the type and MMSI the generator gave it.
+//
+// Usage: bench_station [lines] [lines per second] [program]
+//        (defaults: 100000, 20000, the program built alongside; build with -DCMAKE_BUILD_TYPE=Release).
+// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed (on the
+// event QUAYMOR_BENCH_PERF_EVENT names, else the processor clock).
+// Prints `ratio: ours / gpsdecode` (processor time per line) last.
+
+#include "bench/support/Relay.h"
+#include "bench/support/StationProgram.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
+
+constexpr int vesselCount = 10000;
+constexpr int classBEvery = 5; // one vessel in five is a class B unit
+
+// ---- Sentences
+
+class Bits {
+public:
+    Bits& put(std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            bits_.push_back(static_cast<std::uint8_t>(value >> i & 1));
+        return *this;
+    }
+    Bits& putSigned(std::int64_t value, int width) { return put(static_cast<std::uint64_t>(value), width); }
+    // Six-bit text, padded with "@" to `characters`.
+    Bits& putText(const std::string& text, int characters) {
+        for (int c = 0; c < characters; ++c) {
+            const unsigned char ch = c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c]) : '@';
+            put(ch >= 64 ? ch - 64 : ch, 6);
+        }
+        return *this;
+    }
+    std::size_t size() const { return bits_.size(); }
+    // The armoured payload and its fill bits.
+    std::pair<std::string, int> armoured() const {
+        std::string payload;
+        const std::size_t characters = (bits_.size() + 5) / 6;
+        for (std::size_t c = 0; c < characters; ++c) {
+            unsigned value = 0;
+            for (std::size_t b = 0; b < 6; ++b) {
+                const std::size_t at = c * 6 + b;
+                value = value << 1 | (at < bits_.size() ? bits_[at] : 0u);
+            }
+            payload += armour(value);
+        }
+        return {payload, static_cast<int>(characters * 6 - bits_.size())};
+    }
+
+private:
+    std::vector<std::uint8_t> bits_;
+};
+
+struct Message {
+    int type;
+    std::uint32_t mmsi;
+    std::vector<std::string> lines; // without line ends
+    // A class B static report's part A, which gpsdecode reports together with the part B that
+    // follows it.
+    bool partA = false;
+    // What goes out: every line followed by CR LF.
+    std::string text() const {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\r\n";
+        return all;
+    }
+};
+
+// The sentences of one message: one, or two when the payload is longer than 60 characters.
+Message sentences(int type, std::uint32_t mmsi, const Bits& bits, char channel, int sequence) {
+    const auto [payload, fill] = bits.armoured();
+    Message message{type, mmsi, {}};
+    if (payload.size() <= 60) {
+        message.lines.push_back(withChecksum(std::string("AIVDM,1,1,,") + channel + "," + payload + "," +
+                                             std::to_string(fill)));
+        return message;
+    }
+    const std::string id = std::to_string(sequence % 10);
+    message.lines.push_back(withChecksum("AIVDM,2,1," + id + "," + channel + "," + payload.substr(0, 60) + ",0"));
+    message.lines.push_back(withChecksum("AIVDM,2,2," + id + "," + channel + "," + payload.substr(60) + "," +
+                                         std::to_string(fill)));
+    return message;
+}
+
+std::uint32_t mmsiOf(int vessel) { return 227000000 + static_cast<std::uint32_t>(vessel); }
+bool classB(int vessel) { return vessel % classBEvery == 0; }
+
+// Positions in 1/10000 minute: each message of the feed at a place of its own, so that no two
+// are alike, within the Channel.
+std::int32_t latitudeOf(std::uint64_t n) { return 30000000 + static_cast<std::int32_t>(n % 1500000); }
+std::int32_t longitudeOf(int vessel, std::uint64_t n) {
+    return -3000000 + vessel * 40 + static_cast<std::int32_t>(n % 37);
+}
+
+Message positionReport(int vessel, std::uint64_t n, char channel) {
+    Bits b;
+    const int type = n % 7 == 0 ? 3 : 1;
+    b.put(static_cast<std::uint64_t>(type), 6).put(0, 2).put(mmsiOf(vessel), 30).put(0, 4).putSigned(-128, 8);
+    b.put(n % 300, 10).put(1, 1).putSigned(longitudeOf(vessel, n), 28).putSigned(latitudeOf(n), 27);
+    b.put(n % 3600, 12).put(n % 360, 9).put(n % 60, 6).put(0, 2).put(0, 3).put(0, 1).put(n % 0x80000, 19);
+    return sentences(type, mmsiOf(vessel), b, channel, 0);
+}
+
+Message classBPosition(int vessel, std::uint64_t n, char channel) {
+    Bits b;
+    b.put(18, 6).put(0, 2).put(mmsiOf(vessel), 30).put(0, 8).put(n % 300, 10).put(0, 1);
+    b.putSigned(longitudeOf(vessel, n), 28).putSigned(latitudeOf(n), 27).put(n % 3600, 12).put(511, 9);
+    b.put(n % 60, 6).put(0, 2).put(1, 1).put(0, 1).put(1, 1).put(1, 1).put(1, 1).put(0, 1).put(0, 1);
+    b.put(n % 0x100000, 20);
+    return sentences(18, mmsiOf(vessel), b, channel, 0);
+}
+
+Message staticVoyage(int vessel, std::uint64_t n, char channel, int sequence) {
+    Bits b;
+    b.put(5, 6).put(0, 2).put(mmsiOf(vessel), 30).put(0, 2).put(9000000 + static_cast<std::uint64_t>(vessel), 30);
+    b.putText("C" + std::to_string(vessel), 7).putText("VESSEL " + std::to_string(vessel), 20);
+    b.put(70, 8).put(100, 9).put(20, 9).put(6, 6).put(6, 6).put(1, 4);
+    b.put(1 + n % 12, 4).put(1 + n % 28, 5).put(n % 24, 5).put(n % 60, 6).put(80, 8);
+    b.putText("PORT " + std::to_string(n), 20).put(0, 1).put(0, 1);
+    return sentences(5, mmsiOf(vessel), b, channel, sequence);
+}
+
+Message staticReport(int vessel, std::uint64_t n, char channel, bool partB) {
+    Bits b;
+    b.put(24, 6).put(0, 2).put(mmsiOf(vessel), 30).put(partB ? 1 : 0, 2);
+    if (!partB) {
+        b.putText("YACHT " + std::to_string(n), 20);
+    } else {
+        b.put(37, 8).putText("ABC", 3).put(n % 16, 4).put(n % 0x100000, 20).putText("B" + std::to_string(vessel), 7);
+        b.put(10, 9).put(2, 9).put(2, 6).put(2, 6).put(0, 6);
+    }
+    Message message = sentences(24, mmsiOf(vessel), b, channel, 0);
+    message.partA = !partB;
+    return message;
+}
+
+// At least `lineCount` lines: a position report of every vessel first (static data goes out only
+// for vessels whose position is known), then a receiver's mix from all of them.
+std::vector<Message> makeFeed(std::size_t lineCount) {
+    std::mt19937 random(47);
+    std::vector<Message> feed;
+    std::size_t lines = 0;
+    std::uint64_t n = 0;
+    int sequence = 0;
+    auto add = [&](Message message) {
+        lines += message.lines.size();
+        feed.push_back(std::move(message));
+        ++n;
+    };
+    for (int vessel = 0; vessel < vesselCount && lines < lineCount; ++vessel) {
+        const char channel = vessel % 2 ? 'B' : 'A';
+        add(classB(vessel) ? classBPosition(vessel, n, channel) : positionReport(vessel, n, channel));
+    }
+    while (lines < lineCount) {
+        const int vessel = static_cast<int>(random() % vesselCount);
+        const char channel = random() % 2 ? 'B' : 'A';
+        const unsigned roll = random() % 100;
+        if (classB(vessel)) {
+            if (roll < 70) {
+                add(classBPosition(vessel, n, channel));
+            } else {
+                // A unit sends its static report's two parts one after the other.
+                add(staticReport(vessel, n, channel, false));
+                add(staticReport(vessel, n, channel, true));
+            }
+        } else {
+            if (roll < 85)
+                add(positionReport(vessel, n, channel));
+            else
+                add(staticVoyage(vessel, n, channel, sequence++));
+        }
+    }
+    return feed;
+}
+
+void writeLines(const fs::path& file, const std::vector<Message>& feed, std::size_t messages) {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t m = 0; m < messages && m < feed.size(); ++m)
+        out << feed[m].text();
+}
+
+// ---- gpsdecode
+
+// Runs `command` with stdin from `input` and stdout to `output`; gives the child's processor
+// seconds (user and system), negative when it failed.
+double runTimed(const std::vector<std::string>& command, const fs::path& input, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> arguments = command;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The decoded type and MMSI of each AIS object gpsdecode writes in JSON, in order.
+std::vector<std::pair<int, std::uint32_t>> gpsdecodeIdentities(const fs::path& input, const fs::path& output) {
+    std::vector<std::pair<int, std::uint32_t>> found;
+    if (runTimed({"gpsdecode", "-u", "-j"}, input, output) < 0)
+        return found;
+    std::ifstream in(output);
+    for (std::string object; std::getline(in, object);) {
+        if (object.find("\"class\":\"AIS\"") == std::string::npos)
+            continue;
+        auto number = [&object](const std::string& field) {
+            const std::size_t at = object.find("\"" + field + "\":");
+            return at == std::string::npos ? -1L : std::atol(object.c_str() + at + field.size() + 3);
+        };
+        found.emplace_back(static_cast<int>(number("type")), static_cast<std::uint32_t>(number("mmsi")));
+    }
+    return found;
+}
+
+// ---- Sockets
+
+// The destination: keeps every datagram it receives, in order. It reads without sleeping, as a
+// remote host's socket would cost the station nothing to wake: on loopback the sender's system
+// call wakes a sleeping reader, which is the receiving side's work, not the station's.
+class Destination {
+public:
+    Destination() : fd_(boundSocket(0, &port_, 16 * 1024 * 1024)), thread_([this] { drain(); }) {}
+    ~Destination() {
+        done_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    std::size_t count() const { return count_.load(); }
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> taken;
+        taken.swap(received_);
+        count_ = 0;
+        return taken;
+    }
+
+private:
+    void drain() {
+        std::vector<char> buffer(65536);
+        while (!done_) {
+            const ssize_t size = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (size < 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            received_.emplace_back(buffer.data(), static_cast<std::size_t>(size));
+            ++count_;
+        }
+    }
+
+    std::uint16_t port_ = 0;
+    int fd_;
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::atomic<std::size_t> count_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Sends the messages' lines one datagram each, `rate` lines per second.
+void feedLines(std::uint16_t port, const std::vector<Message>& feed, std::size_t first, std::size_t last, double rate) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    const auto start = Clock::now();
+    std::uint64_t sent = 0;
+    for (std::size_t m = first; m < last; ++m) {
+        for (const std::string& line : feed[m].lines) {
+            if (sent % 16 == 0)
+                std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * sent / rate)));
+            const std::string datagram = line + "\r\n";
+            ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                     sizeof address);
+            ++sent;
+        }
+    }
+    ::close(fd);
+}
+
+// Waits until `expected` datagrams arrived, or nothing more arrived for a second.
+void settle(const Destination& destination, std::size_t expected) {
+    std::size_t last = destination.count();
+    auto quietSince = Clock::now();
+    while (destination.count() < expected && Clock::now() - quietSince < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const std::size_t now = destination.count(); now != last) {
+            last = now;
+            quietSince = Clock::now();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t lineCount = argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 100000;
+    const double rate = argc > 2 ? std::atof(argv[2]) : 20000;
+    const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
+    if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "gpsdecode not found: install the Debian package gpsd-clients\n");
+        return 1;
+    }
+
+    const std::vector<Message> feed = makeFeed(lineCount);
+    std::size_t lines = 0;
+    for (const Message& message : feed)
+        lines += message.lines.size();
+    const fs::path work = fs::temp_directory_path() / ("quaymor-bench-station-lines-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path linesFile = work / "lines.txt";
+    const fs::path decoded = work / "decoded.txt";
+    writeLines(linesFile, feed, feed.size());
+
+    // The generator against gpsdecode: each message decoded, with its type and MMSI.
+    const std::vector<std::pair<int, std::uint32_t>> identities = gpsdecodeIdentities(linesFile, decoded);
+    std::vector<std::pair<int, std::uint32_t>> expected;
+    for (const Message& message : feed)
+        if (!message.partA)
+            expected.emplace_back(message.type, message.mmsi);
+    std::size_t agreeing = 0;
+    for (std::size_t m = 0; m < std::min(identities.size(), expected.size()); ++m)
+        agreeing += identities[m] == expected[m];
+    std::printf("feed: %zu lines, %zu messages of %d vessels; gpsdecode reads %zu of %zu reports alike\n", lines,
+                feed.size(), vesselCount, agreeing, expected.size());
+    if (identities.size() != expected.size() || agreeing != expected.size()) {
+        std::fprintf(stderr, "the generator's messages are not what gpsdecode reads (%zu objects)\n", identities.size());
+        return 1;
+    }
+
+    Destination destination;
+    const std::uint16_t stationPort = freePort();
+    // UDP input, HTTP on, started at once, everything forwarded to the destination.
+    const StationProgram station(
+        program, "quaymor-bench-station",
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(stationPort) + ",'UDP_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(freePort()) + ",'HTTP_CONFIG');"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
+        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+            std::to_string(destination.port()) + ",1,'bench',0);");
+    // Ready once a message of the feed reaches the destination; the warm-up message goes again
+    // in the feed as a duplicate would, so a position report of a vessel not in the feed is used.
+    {
+        const std::vector<Message> probe{positionReport(vesselCount + 1, 0, 'A')};
+        const auto limit = Clock::now() + std::chrono::seconds(30);
+        while (destination.count() == 0) {
+            if (Clock::now() > limit) {
+                std::fprintf(stderr, "the station does not forward\n");
+                return 1;
+            }
+            feedLines(stationPort, probe, 0, 1, rate);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        destination.take();
+    }
+
+    pid_t perf = -1;
+    if (const char* perfFile = std::getenv("QUAYMOR_BENCH_PERF")) {
+        std::vector<std::string> command{"perf", "record", "-q", "-o", perfFile, "-p", std::to_string(station.pid())};
+        // Another event than the processor clock, such as a probe on malloc, is counted one in 50;
+        // the clock's samples are unwound from stack copies, as a Release build keeps no frame pointers.
+        if (const char* event = std::getenv("QUAYMOR_BENCH_PERF_EVENT"))
+            command.insert(command.end(), {"-e", event, "-c", "50", "--call-graph", "dwarf,4096"});
+        else
+            command.insert(command.end(), {"--call-graph", "dwarf,8192", "-F", "2000"});
+        perf = spawn(command, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const double before = station.cpuSeconds();
+    const std::uint64_t switchesBefore = station.contextSwitches();
+    const auto started = Clock::now();
+    feedLines(stationPort, feed, 0, feed.size(), rate);
+    const double feedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    settle(destination, feed.size());
+    const double ours = station.cpuSeconds() - before;
+    const std::uint64_t switches = station.contextSwitches() - switchesBefore;
+    stopProcess(perf, SIGINT);
+
+    const std::vector<std::string> received = destination.take();
+    std::size_t inOrder = 0;
+    for (std::size_t m = 0; m < std::min(received.size(), feed.size()); ++m)
+        inOrder += received[m] == feed[m].text();
+
+    // The floor of receiving and sending on: the minimal relay on the same feed.
+    double relayed = 0;
+    {
+        Destination relayDestination;
+        const Relay relay({relayDestination.port()});
+        const double relayBefore = relay.cpuSeconds();
+        feedLines(relay.port(), feed, 0, feed.size(), rate);
+        settle(relayDestination, lines);
+        relayed = relay.cpuSeconds() - relayBefore;
+    }
+
+    // gpsdecode on the same lines: the best of three runs.
+    double theirs = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const double seconds = runTimed({"gpsdecode", "-u", "-c"}, linesFile, "/dev/null");
+        if (seconds < 0) {
+            std::fprintf(stderr, "gpsdecode failed\n");
+            return 1;
+        }
+        theirs = std::min(theirs, seconds);
+    }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+
+    const double oursPerLine = ours / static_cast<double>(lines) * 1e6;
+    const double theirsPerLine = std::max(theirs, 1e-6) / static_cast<double>(lines) * 1e6;
+    std::printf("fed %zu lines in %.2f s (%.0f lines/s), one datagram each\n", lines, feedSeconds,
+                static_cast<double>(lines) / feedSeconds);
+    std::printf("forwarded: %zu datagrams of %zu messages, %zu whole and in order\n", received.size(), feed.size(),
+                inOrder);
+    std::printf("station:   %.3f s of processor time, %.2f us per line (its threads together)\n", ours, oursPerLine);
+    std::printf("           %.2f context switches per line\n", static_cast<double>(switches) / static_cast<double>(lines));
+    std::printf("relay:     %.3f s of processor time, %.2f us per line (receives and sends on, one thread)\n", relayed,
+                relayed / static_cast<double>(lines) * 1e6);
+    std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs, theirsPerLine);
+    if (inOrder != feed.size() || received.size() != feed.size())
+        std::printf("NOT EVERY MESSAGE FORWARDED\n");
+    std::printf("ratio: %.2f\n", oursPerLine / theirsPerLine);
+    return inOrder == feed.size() && received.size() == feed.size() ? 0 : 1;
+}
