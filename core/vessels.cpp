@@ -293,10 +293,12 @@ bool VesselList::updateVessel(const AISParser& parser, std::uint8_t type, const 
         TVessel& created = vessels_.emplace_back(recordFromMessage(parser, type, station));
         created.lastSeen = UnixTime();
         index_.try_emplace(created.mmsi, std::prev(vessels_.end()));
+        changes_.fetch_add(1, std::memory_order_release);
         return true;
     }
     if (!groups.position && !groups.voyage && !groups.name)
         return true;
+    changes_.fetch_add(1, std::memory_order_release);
     const TVessel message = recordFromMessage(parser, type, station);
     TVessel& vessel = *found;
     vessel.lastSeen = UnixTime();
@@ -324,5 +326,19 @@ std::size_t VesselList::purgeVessels(std::uint32_t expirySeconds)
             ++it;
         }
     }
+    if (removed > 0)
+        changes_.fetch_add(1, std::memory_order_release);
     return removed;
+}
+
+void VesselList::copyRecords(std::vector<TVessel>& records)
+{
+    records.resize(vessels_.size());
+    auto into = records.begin();
+    for (TVessel& vessel : vessels_) {
+        // The ship-type tables cover 0-99; a type beyond them reads as unknown from now on.
+        if (vessel.shipType > 99)
+            vessel.shipType = 0;
+        *into++ = vessel;
+    }
 }
