@@ -213,6 +213,9 @@ namespace {
 
 // A document at least this large gives its memory back to the system when it goes.
 constexpr std::size_t releasedDocumentSize = 1 << 20;
+// Vessel records copied at a time while the station is held (about 2 MB, a millisecond or two):
+// the longest a message waits for a document.
+constexpr std::size_t kmlCopyPiece = 16384;
 
 // "dd-mm-yyyy <time of day> UTC" of a moment in seconds since 1970.
 std::string timeText(std::time_t seconds) {
@@ -448,16 +451,14 @@ TKmlSource TfrmMain::takeKmlSource() {
     source.now = UnixTime();
     source.counters = kmlCounters();
     // The records' memory is made ready before the station is held, so that holding it costs a
-    // plain copy of the records and forwarding waits no longer than that.
+    // plain copy of the records.
     std::size_t expected = 0;
     {
         std::lock_guard listLock(vessels.mutex());
         expected = vessels.count();
     }
     source.vessels.resize(expected + expected / 16 + 16);
-    std::lock_guard listLock(vessels.mutex());
-    vessels.copyRecords(source.vessels);
-    source.vesselChanges = vessels.changes();
+    source.vesselChanges = vessels.copyRecords(source.vessels, kmlCopyPiece);
     return source;
 }
 
@@ -484,6 +485,9 @@ std::shared_ptr<const TKmlDocument> TfrmMain::servedDocument(const std::string& 
     return kmlDocuments.document(observed, [&](TKmlDocumentCache::Key& built) {
         // An export under way holds the builder through its upload: the build waits for it.
         TKmlBuilderLock builder(kmlBuilderMutex);
+        // The document, its text and the records' copy come and go with each build: each is
+        // given back to the system when it goes, whichever thread built or last sent it.
+        ReturnLargeBlocks(releasedDocumentSize);
         // A document that leaves after a peak gives its memory back to the system.
         std::shared_ptr<TKmlDocument> document(new TKmlDocument, [](TKmlDocument* gone) {
             const bool large = gone->bytes.capacity() >= releasedDocumentSize;

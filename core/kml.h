@@ -70,6 +70,8 @@ public:
     explicit TKmlStream(int precision) : precision_(precision) {}
 
     void clear() { text_.clear(); }
+    // Empties the stream and gives its memory back.
+    void release() { std::string().swap(text_); }
     void reserve(std::size_t length) { text_.reserve(length); }
     const std::string& str() const { return text_; }
     // Hands the content over, leaving the stream empty.

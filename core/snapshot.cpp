@@ -88,6 +88,8 @@ void TfrmMain::exportSnapshot() {
     // Only a file written whole goes out: after a failed export the server keeps what it had.
     if (build.exported && settings()->ftpEnabled)
         uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
+    // The file holds the document now: a large one's memory is not kept until the next export.
+    kmlStream.release();
 }
 
 void TfrmMain::uploadSnapshot(const String& name) {

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Clock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -320,6 +321,7 @@ std::size_t VesselList::purgeVessels(std::uint32_t expirySeconds)
         if (static_cast<std::uint32_t>(now - it->lastSeen) > expirySeconds) {
             // The index is built again by the next search (about once a minute).
             indexed_ = false;
+            ++removals_;
             it = vessels_.erase(it);
             ++removed;
         } else {
@@ -331,14 +333,30 @@ std::size_t VesselList::purgeVessels(std::uint32_t expirySeconds)
     return removed;
 }
 
-void VesselList::copyRecords(std::vector<TVessel>& records)
+std::uint64_t VesselList::copyRecords(std::vector<TVessel>& records, std::size_t piece)
 {
-    records.resize(vessels_.size());
-    auto into = records.begin();
-    for (TVessel& vessel : vessels_) {
-        // The ship-type tables cover 0-99; a type beyond them reads as unknown from now on.
-        if (vessel.shipType > 99)
-            vessel.shipType = 0;
-        *into++ = vessel;
+    piece = std::max<std::size_t>(piece, 1);
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t changes = changes_.load(std::memory_order_relaxed);
+        const std::uint64_t removals = removals_;
+        records.clear();
+        auto it = vessels_.begin();
+        for (;;) {
+            for (std::size_t copied = 0; it != vessels_.end() && copied < piece; ++it, ++copied) {
+                // The ship-type tables cover 0-99; a type beyond them reads as unknown from now on.
+                if (it->shipType > 99)
+                    it->shipType = 0;
+                records.push_back(*it);
+            }
+            if (it == vessels_.end())
+                return changes;
+            // The road takes its turn. Records are appended at the end and changed in place, so
+            // the next record is still where it was unless some were removed.
+            lock.unlock();
+            lock.lock();
+            if (removals_ != removals)
+                break;
+        }
     }
 }

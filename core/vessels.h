@@ -105,13 +105,18 @@ public:
     TVesselsList& vessels() {
         indexed_ = false;
         changes_.fetch_add(1, std::memory_order_relaxed);
+        ++removals_;
         return vessels_;
     }
 
     // Every record in list order, copied into `records` (whose capacity is kept), with an unknown
-    // ship type (above 99) cleared in the list as well as in the copy. Leaves the index as it is,
-    // so that the next message finds its vessel at once. The caller holds mutex().
-    void copyRecords(std::vector<TVessel>& records);
+    // ship type (above 99) cleared in the list as well as in the copy. Takes mutex() itself, for
+    // `piece` records at a time, so that a message waits for no more than that whatever the list
+    // holds: a list of up to `piece` records is copied as it stood at one moment, a longer one
+    // piece by piece, each record as it stood when its piece was copied (a purge meanwhile starts
+    // the copy again). Leaves the index as it is, so that the next message finds its vessel at
+    // once. Gives the change count as it was when the copy began.
+    std::uint64_t copyRecords(std::vector<TVessel>& records, std::size_t piece);
 
     // How many times the list has changed since it was made; any thread, without the mutex. A
     // reader that saw the same number before and after holds what the list held meanwhile.
@@ -125,4 +130,7 @@ private:
     std::unordered_map<std::uint32_t, TVesselsList::iterator> index_;
     bool indexed_ = false;
     std::atomic<std::uint64_t> changes_{0};
+    // Records removed (or the list handed out for changes): iterators held across an unlock may
+    // be gone.
+    std::uint64_t removals_ = 0;
 };

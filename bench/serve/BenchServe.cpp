@@ -273,6 +273,10 @@ public:
         return 0;
     }
 
+    void dump() const {
+        std::system(("grep -E 'Rss|Threads' /proc/" + std::to_string(pid_) + "/status; cat /proc/" + std::to_string(pid_) + "/smaps | awk '/^[0-9a-f]/{name=$0} /^Rss/{if ($2>1000) print $2, name}'").c_str());
+    }
+
 private:
     fs::path folder_;
     fs::path copy_;
@@ -342,7 +346,8 @@ int main(int argc, char** argv) {
         }
         const std::uint32_t vessels = mode == "gap" ? 1000000 : 10000;
         const auto fed = Clock::now();
-        feed(udpPort, 0, vessels, 0, 100000);
+        // Within what the station forwards without loss, so that every vessel is heard.
+        feed(udpPort, 0, vessels, 0, 25000);
         if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
             std::fprintf(stderr, "only %llu of %u reports forwarded\n",
                          static_cast<unsigned long long>(destination.count()), vessels);
@@ -356,23 +361,31 @@ int main(int argc, char** argv) {
             std::atomic<bool> stop{false};
             std::thread feeder([&] { feed(udpPort, 0, vessels, 1, 2000, &stop); });
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The feed's own unevenness on this machine, for comparison: as long again without a fetch.
             destination.watch(true);
             const auto start = Clock::now();
-            const int fetched = run("curl -s -o '" + (folder / "fetched.kml").string() + "' '" + stationUrl + "'");
+            std::string size;
+            run("curl -s -o /dev/null -w '%{size_download}' '" + stationUrl + "'", &size);
             const double fetchSeconds = std::chrono::duration<double>(Clock::now() - start).count();
             const double gap = destination.longestGapMs();
+            destination.watch(true);
+            std::this_thread::sleep_for(std::chrono::duration<double>(fetchSeconds));
+            const double quietGap = destination.longestGapMs();
             destination.watch(false);
             stop = true;
             feeder.join();
-            const auto size = fs::exists(folder / "fetched.kml") ? fs::file_size(folder / "fetched.kml") : 0;
-            std::printf("document of %u vessels: %.1f MB fetched in %.2f s (curl %d)\n", vessels,
-                        static_cast<double>(size) / 1e6, fetchSeconds, fetched);
-            std::printf("longest gap in forwarding during the fetch (feed every 0.5 ms): %.1f ms\n", gap);
+            std::printf("document of %u vessels: %.1f MB fetched in %.2f s\n", vessels, std::atof(size.c_str()) / 1e6,
+                        fetchSeconds);
+            std::printf("longest gap in forwarding (feed every 0.5 ms): %.1f ms during the fetch, %.1f ms during "
+                        "as long without one\n",
+                        gap, quietGap);
             result = gap <= 100 ? 0 : 2;
         } else {
             const double before = station.residentMb();
             run("curl -s -o '" + (folder / "www" / "doc.kml").string() + "' '" + stationUrl + "'");
             const double documentMb = static_cast<double>(fs::file_size(folder / "www" / "doc.kml")) / 1048576.0;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const double fetched = station.residentMb();
             const std::uint16_t staticPort = freePort(SOCK_STREAM);
             double staticRate = 0;
             {
@@ -384,11 +397,14 @@ int main(int argc, char** argv) {
             const double stationRate = requestsPerSecond(stationUrl, seconds);
             std::this_thread::sleep_for(std::chrono::seconds(5));
             const double after = station.residentMb();
+            if (std::getenv("BENCH_SERVE_DETAIL"))
+                station.dump();
             std::printf("document: %.1f MB (10,000 vessels), 16 viewers, %d s each\n", documentMb, seconds);
             std::printf("lighttpd: %8.1f requests/s\n", staticRate);
             std::printf("station:  %8.1f requests/s\n", stationRate);
-            std::printf("station resident: %.0f MB before, %.0f MB five seconds after the load (%.1f documents more)\n",
-                        before, after, (after - before) / documentMb);
+            std::printf("station resident: %.0f MB before, %.0f MB after one fetch, %.0f MB five seconds after the "
+                        "load (%.1f documents more than before)\n",
+                        before, fetched, after, (after - before) / documentMb);
             std::printf("ratio: %.2f\n", staticRate > 0 ? stationRate / staticRate : 0.0);
         }
     }

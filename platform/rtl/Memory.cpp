@@ -2,7 +2,17 @@
 
 #include <malloc.h>
 
+#include <climits>
+
 void ReleaseFreeMemory() {
-    // Every arena, the heap's top included; pages within free blocks are returned as well.
+    // Every arena; pages within free blocks are returned as well as the heaps' ends.
     malloc_trim(0);
+}
+
+void ReturnLargeBlocks(std::size_t size) {
+    // Fixed values also end the allocator's own raising of both after each large free, which
+    // would otherwise keep every block below the largest freed so far in its heaps.
+    const int limit = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    mallopt(M_MMAP_THRESHOLD, limit);
+    mallopt(M_TRIM_THRESHOLD, limit);
 }
