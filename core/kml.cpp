@@ -160,9 +160,7 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
             return current_;
         if (building_) {
             const std::uint64_t awaited = started_;
-            ++waiting_;
             built_.wait(lock, [&] { return finished_ >= awaited; });
-            --waiting_;
             // A build begun after the arrival shows all the request saw; the document last built
             // is that one or a later one.
             if (awaited > begunBefore && current_)
@@ -195,16 +193,6 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
         built_.notify_all();
         return built;
     }
-}
-
-std::size_t TKmlDocumentCache::waiting() const {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-}
-
-std::uint64_t TKmlDocumentCache::builds() const {
-    std::lock_guard lock(mutex_);
-    return started_;
 }
 
 // ---- The document

@@ -158,18 +158,13 @@ public:
     // when a build is to begin. A build that throws answers no one: its exception goes to the
     // caller that ran it, and the requests waiting for it try again.
     std::shared_ptr<const TKmlDocument> document(const Key& observed, const Builder& build);
-    // Requests waiting for a build under way.
-    std::size_t waiting() const;
-    // Builds begun so far.
-    std::uint64_t builds() const;
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable built_;
     std::shared_ptr<const TKmlDocument> current_;
     Key key_;
     bool building_ = false;
     std::uint64_t started_ = 0;
     std::uint64_t finished_ = 0;
-    std::size_t waiting_ = 0;
 };
