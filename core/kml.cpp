@@ -199,8 +199,9 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
 
 namespace {
 
-// A document at least this large gives its memory back to the system when it goes.
-constexpr std::size_t releasedDocumentSize = 1 << 20;
+// A block at least this large (a document, a copy of the records) goes back to the system as
+// soon as it is freed.
+constexpr std::size_t largeBlockSize = 1 << 20;
 // Vessel records copied at a time while the station is held (about 2 MB, a millisecond or two):
 // the longest a message waits for a document.
 constexpr std::size_t kmlCopyPiece = 16384;
@@ -475,29 +476,18 @@ std::shared_ptr<const TKmlDocument> TfrmMain::servedDocument(const std::string& 
         TKmlBuilderLock builder(kmlBuilderMutex);
         // The document, its text and the records' copy come and go with each build: each is
         // given back to the system when it goes, whichever thread built or last sent it.
-        ReturnLargeBlocks(releasedDocumentSize);
-        // A document that leaves after a peak gives its memory back to the system.
-        std::shared_ptr<TKmlDocument> document(new TKmlDocument, [](TKmlDocument* gone) {
-            const bool large = gone->bytes.capacity() >= releasedDocumentSize;
-            delete gone;
-            if (large)
-                ReleaseFreeMemory();
-        });
-        {
-            const TKmlSource source = takeKmlSource();
-            built = {source.settings, source.now, source.counters, source.vesselChanges, host};
-            TKmlStream out(11);
-            // About the last document's size: the text rarely moves to a larger block.
-            out.reserve(servedDocumentSize + servedDocumentSize / 8);
-            writeKml(out, source, false, host);
-            servedDocumentSize = out.size();
-            document->packed = source.settings->useKmz && packKmz(out.str(), document->bytes);
-            if (!document->packed)
-                document->bytes = out.take();
-        }
-        // The records' copy and the text that was packed are gone.
-        if (servedDocumentSize >= releasedDocumentSize)
-            ReleaseFreeMemory();
+        ReturnLargeBlocks(largeBlockSize);
+        const TKmlSource source = takeKmlSource();
+        built = {source.settings, source.now, source.counters, source.vesselChanges, host};
+        TKmlStream out(11);
+        // About the last document's size: the text rarely moves to a larger block.
+        out.reserve(servedDocumentSize + servedDocumentSize / 8);
+        writeKml(out, source, false, host);
+        servedDocumentSize = out.size();
+        auto document = std::make_shared<TKmlDocument>();
+        document->packed = source.settings->useKmz && packKmz(out.str(), document->bytes);
+        if (!document->packed)
+            document->bytes = out.take();
         return document;
     });
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -351,9 +352,18 @@ std::uint64_t VesselList::copyRecords(std::vector<TVessel>& records, std::size_t
             }
             if (it == vessels_.end())
                 return changes;
-            // The road takes its turn. Records are appended at the end and changed in place, so
-            // the next record is still where it was unless some were removed.
+            // The road takes its turn. The mutex is not fair: taken back at once, it would keep a
+            // waiting message out for the whole copy, so it is left free until another thread has
+            // taken it, or for a few turns of the scheduler when none wants it. Records are
+            // appended at the end and changed in place, so the next record is still where it was
+            // unless some were removed.
             lock.unlock();
+            for (int turn = 0; turn < 64; ++turn) {
+                std::this_thread::yield();
+                if (!mutex_.try_lock())
+                    break;
+                mutex_.unlock();
+            }
             lock.lock();
             if (removals_ != removals)
                 break;

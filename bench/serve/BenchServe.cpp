@@ -273,10 +273,6 @@ public:
         return 0;
     }
 
-    void dump() const {
-        std::system(("grep -E 'Rss|Threads' /proc/" + std::to_string(pid_) + "/status; cat /proc/" + std::to_string(pid_) + "/smaps | awk '/^[0-9a-f]/{name=$0} /^Rss/{if ($2>1000) print $2, name}'").c_str());
-    }
-
 private:
     fs::path folder_;
     fs::path copy_;
@@ -397,8 +393,6 @@ int main(int argc, char** argv) {
             const double stationRate = requestsPerSecond(stationUrl, seconds);
             std::this_thread::sleep_for(std::chrono::seconds(5));
             const double after = station.residentMb();
-            if (std::getenv("BENCH_SERVE_DETAIL"))
-                station.dump();
             std::printf("document: %.1f MB (10,000 vessels), 16 viewers, %d s each\n", documentMb, seconds);
             std::printf("lighttpd: %8.1f requests/s\n", staticRate);
             std::printf("station:  %8.1f requests/s\n", stationRate);

@@ -4,11 +4,6 @@
 
 #include <climits>
 
-void ReleaseFreeMemory() {
-    // Every arena; pages within free blocks are returned as well as the heaps' ends.
-    malloc_trim(0);
-}
-
 void ReturnLargeBlocks(std::size_t size) {
     // Fixed values also end the allocator's own raising of both after each large free, which
     // would otherwise keep every block below the largest freed so far in its heaps.
