@@ -129,10 +129,14 @@ TEST_F(HttpServer, SharedBodyIsSentWholeAndLetGoOnceSent) {
     EXPECT_NE(headersOf(answer).find("Content-Length: 300003"), std::string::npos) << headersOf(answer);
     EXPECT_EQ(bodyOf(answer), std::string(300000, 'k') + "end");
     // The server's share goes when the answer has been sent.
+    const auto released = [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sharedBody.expired();
+    };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!sharedBody.expired() && std::chrono::steady_clock::now() < limit)
+    while (!released() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sharedBody.expired());
+    EXPECT_TRUE(released());
 }
 
 TEST_F(HttpServer, UnfilledAnswerIsStatus200WithAnEmptyBody) {
