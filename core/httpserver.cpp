@@ -167,15 +167,12 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
 
     try {
         if (path == "/" || LowerCase(path) == "/getkml.html") {
-            bool packed = false;
-            {
-                TKmlBuilderLock builder(kmlBuilderMutex);
-                packed = buildKml(false, host).packed;
-                content->WriteBuffer(kmlStream.str().data(), static_cast<std::int64_t>(kmlStream.size()));
-            }
+            // One document for every request it is current for, sent from where it lies.
+            const std::shared_ptr<const TKmlDocument> document = servedDocument(host);
+            response->SetSharedContent(document, document->bytes.data(), document->bytes.size());
             // The type follows what was built: after a failed packing the KML text goes out as such.
-            if (packed) {
-                response->ContentLength = content->Size();
+            if (document->packed) {
+                response->ContentLength = static_cast<std::int64_t>(document->bytes.size());
                 response->ContentType = kmzContentType;
                 response->CharSet = "binary";
             } else {

@@ -4,6 +4,7 @@
 #include "core/zip.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Memory.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
+#include <utility>
 
 std::string xmlEscape(const std::string& text) {
     std::string escaped;
@@ -145,9 +148,63 @@ TKmlBuilderLock::TKmlBuilderLock(std::mutex& builderMutex) : mutex_(builderMutex
         Sleep(10);
 }
 
+// ---- TKmlDocumentCache
+
+std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& observed, const Builder& build) {
+    std::unique_lock lock(mutex_);
+    // Builds begun before this request arrived: they may have taken the station before a change
+    // that this request has seen.
+    const std::uint64_t begunBefore = started_;
+    for (;;) {
+        if (current_ && key_ == observed)
+            return current_;
+        if (building_) {
+            const std::uint64_t awaited = started_;
+            built_.wait(lock, [&] { return finished_ >= awaited; });
+            // A build begun after the arrival shows all the request saw; the document last built
+            // is that one or a later one.
+            if (awaited > begunBefore && current_)
+                return current_;
+            continue;
+        }
+        building_ = true;
+        ++started_;
+        lock.unlock();
+        Key key;
+        std::shared_ptr<const TKmlDocument> built;
+        try {
+            built = build(key);
+        } catch (...) {
+            lock.lock();
+            building_ = false;
+            ++finished_;
+            lock.unlock();
+            built_.notify_all();
+            throw;
+        }
+        // The document it replaces is let go outside the lock: the last holder frees it.
+        std::shared_ptr<const TKmlDocument> replaced;
+        lock.lock();
+        replaced = std::exchange(current_, built);
+        key_ = std::move(key);
+        building_ = false;
+        ++finished_;
+        lock.unlock();
+        built_.notify_all();
+        return built;
+    }
+}
+
 // ---- The document
 
 namespace {
+
+// A block at least this large (a document, a copy of the records) goes back to the system as
+// soon as it is freed.
+constexpr std::size_t largeBlockSize = 1 << 20;
+// Vessel records copied at a time while the station is held (about 2 MB, a millisecond or two):
+// the longest a message waits for a document.
+constexpr std::size_t kmlCopyPiece = 16384;
 
 // "dd-mm-yyyy <time of day> UTC" of a moment in seconds since 1970.
 std::string timeText(std::time_t seconds) {
@@ -238,18 +295,9 @@ struct ZipCloser {
     void operator()(TZipHandle* handle) const { zip_close(handle); }
 };
 
-} // namespace
-
-String TfrmMain::exportFolder() const {
-    return programFolder + kmlExportFolderName + PathDelim;
-}
-
-TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
-    // One snapshot for the whole document, whatever loads come meanwhile.
-    const std::shared_ptr<const TStationSettings> current = settings();
-    TKmlStream& out = kmlStream;
-    out.clear();
-    const std::string now = timeText(UnixTime());
+void writeKml(TKmlStream& out, const TKmlSource& source, bool fileMode, const std::string& host) {
+    const TStationSettings* current = source.settings.get();
+    const std::string now = timeText(source.now);
     // Texts from outside (the settings file, the request, the vessels' messages) may hold what
     // no XML document carries.
     const std::string siteName = xmlSafeText(current->siteName);
@@ -258,12 +306,12 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
         << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
         << "</TimeStamp>";
-    out << "<InputStatistics vdm='" << lblVDMcount->value() << "' other='" << lblOtherCount->value() << "' crcerr='"
-        << lblCRCCount->value() << "' dup='" << lblDup->value() << "' chA='" << lblChannelACount->value() << "' chB='"
-        << lblChannelBCount->value() << "' />";
-    out << "<VdmStatistics msg1='" << lblM[0]->value();
+    const auto& counters = source.counters;
+    out << "<InputStatistics vdm='" << counters[0] << "' other='" << counters[1] << "' crcerr='" << counters[2]
+        << "' dup='" << counters[3] << "' chA='" << counters[4] << "' chB='" << counters[5] << "' />";
+    out << "<VdmStatistics msg1='" << counters[6];
     for (int type = 2; type <= 24; ++type)
-        out << "' msg" << type << "='" << lblM[static_cast<std::size_t>(type - 1)]->value();
+        out << "' msg" << type << "='" << counters[static_cast<std::size_t>(type + 5)];
     out << "' />" << "</Data>";
 
     if (fileMode) {
@@ -311,16 +359,14 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     }
 
     {
-        std::lock_guard listLock(vessels.mutex());
-        for (TVessel& vessel : vessels.vessels()) {
+        for (const TVessel& vessel : source.vessels) {
             // A vessel that sends no position stays on the list but has no place on the map.
             if (!positionAvailable(vessel.latitude, vessel.longitude))
                 continue;
             const int direction =
                 static_cast<int>(std::floor(vessel.courseOverGround / 10.0 * 32.0 / 360.0 + 0.5)) % 32;
-            if (vessel.shipType > 99)
-                vessel.shipType = 0;
-            const TShipTypes& type = shipTypes[vessel.shipType];
+            // Unknown ship types were cleared when the records were copied.
+            const TShipTypes& type = shipTypes[vessel.shipType > 99 ? 0 : vessel.shipType];
             const std::string name = vesselText(vessel.name);
 
             out << "<Placemark>" << tableStart;
@@ -368,35 +414,109 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
         }
     }
     out << "</Document></kml>";
+}
+
+} // namespace
+
+String TfrmMain::exportFolder() const {
+    return programFolder + kmlExportFolderName + PathDelim;
+}
+
+std::array<std::uint64_t, 30> TfrmMain::kmlCounters() const {
+    std::array<std::uint64_t, 30> counters{};
+    const TCounterLabel* const inputs[] = {lblVDMcount, lblOtherCount, lblCRCCount, lblDup, lblChannelACount,
+                                           lblChannelBCount};
+    std::size_t at = 0;
+    for (const TCounterLabel* label : inputs)
+        counters[at++] = label->value();
+    for (std::size_t type = 0; type < 24; ++type)
+        counters[at++] = lblM[type]->value();
+    return counters;
+}
+
+TKmlSource TfrmMain::takeKmlSource() {
+    TKmlSource source;
+    source.settings = settings();
+    source.now = UnixTime();
+    source.counters = kmlCounters();
+    // The records' memory is made ready before the station is held, so that holding it costs a
+    // plain copy of the records.
+    std::size_t expected = 0;
+    {
+        std::lock_guard listLock(vessels.mutex());
+        expected = vessels.count();
+    }
+    source.vessels.resize(expected + expected / 16 + 16);
+    source.vesselChanges = vessels.copyRecords(source.vessels, kmlCopyPiece);
+    return source;
+}
+
+TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
+    // One snapshot for the whole document, whatever loads and messages come meanwhile.
+    const TKmlSource source = takeKmlSource();
+    kmlStream.clear();
+    writeKml(kmlStream, source, fileMode, host);
 
     TKmlBuild result;
-    if (current->useKmz) {
+    if (source.settings->useKmz) {
         result.packed = packKmz();
         if (!result.packed)
             return result;
     }
 
     if (fileMode)
-        result.exported = writeExportFile(current->useKmz);
+        result.exported = writeExportFile(source.settings->useKmz);
     return result;
 }
 
+std::shared_ptr<const TKmlDocument> TfrmMain::servedDocument(const std::string& host) {
+    const TKmlDocumentCache::Key observed{settings(), UnixTime(), kmlCounters(), vessels.changes(), host};
+    return kmlDocuments.document(observed, [&](TKmlDocumentCache::Key& built) {
+        // An export under way holds the builder through its upload: the build waits for it.
+        TKmlBuilderLock builder(kmlBuilderMutex);
+        // The document, its text and the records' copy come and go with each build: each is
+        // given back to the system when it goes, whichever thread built or last sent it.
+        ReturnLargeBlocks(largeBlockSize);
+        const TKmlSource source = takeKmlSource();
+        built = {source.settings, source.now, source.counters, source.vesselChanges, host};
+        TKmlStream out(11);
+        // About the last document's size: the text rarely moves to a larger block.
+        out.reserve(servedDocumentSize + servedDocumentSize / 8);
+        writeKml(out, source, false, host);
+        servedDocumentSize = out.size();
+        auto document = std::make_shared<TKmlDocument>();
+        document->packed = source.settings->useKmz && packKmz(out.str(), document->bytes);
+        if (!document->packed)
+            document->bytes = out.take();
+        return document;
+    });
+}
+
 bool TfrmMain::packKmz() {
+    std::string archive;
+    if (!packKmz(kmlStream.str(), archive))
+        return false;
+    kmlStream.assign(archive.data(), archive.size());
+    return true;
+}
+
+bool TfrmMain::packKmz(std::string_view document, std::string& archive) {
+    // The archive grows as the entry needs, up to kmzCapacity.
     std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, kmzCapacity, nullptr));
     if (!zip) {
         showBalloon("Can't create zip file!", kmlBalloonTitle);
         return false;
     }
-    void* archive = nullptr;
-    std::uint32_t archiveLength = 0;
-    const std::string& document = kmlStream.str();
-    if (zip_add_from_memory(zip.get(), kmzEntryName, document.data(), static_cast<std::uint32_t>(document.size())) !=
+    void* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (document.size() >= std::numeric_limits<std::uint32_t>::max() ||
+        zip_add_from_memory(zip.get(), kmzEntryName, document.data(), static_cast<std::uint32_t>(document.size())) !=
             zipOk ||
-        zip_get_memory(zip.get(), &archive, &archiveLength) != zipOk) {
+        zip_get_memory(zip.get(), &bytes, &length) != zipOk) {
         showBalloon("Can't add file to zip!", kmlBalloonTitle);
         return false;
     }
-    kmlStream.assign(archive, archiveLength);
+    archive.assign(static_cast<const char*>(bytes), length);
     return true;
 }
 

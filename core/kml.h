@@ -3,12 +3,25 @@
 // written into and the lock that gives the builder to one thread at a time.
 //
 // Threads: xmlEscape and replaceAll may be called from any thread. A TKmlStream and the builder
-// (TfrmMain::buildKml) are used only by the thread that holds TKmlBuilderLock.
+// (TfrmMain::buildKml) are used only by the thread that holds TKmlBuilderLock. A TKmlDocument
+// never changes once built and is shared by every thread that serves it; TKmlDocumentCache may be
+// used from any thread.
 
+#include "core/vessels.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct TStationSettings;
 
 // Escapes the five XML special characters in one pass, which gives what replacing "&" first and
 // then "<", ">", "'" and '"' gives: an ampersand of the input is escaped once and the ampersands
@@ -57,7 +70,12 @@ public:
     explicit TKmlStream(int precision) : precision_(precision) {}
 
     void clear() { text_.clear(); }
+    // Empties the stream and gives its memory back.
+    void release() { std::string().swap(text_); }
+    void reserve(std::size_t length) { text_.reserve(length); }
     const std::string& str() const { return text_; }
+    // Hands the content over, leaving the stream empty.
+    std::string take() { return std::move(text_); }
     // Replaces the content (the KMZ archive takes the document's place).
     void assign(const void* bytes, std::size_t length);
     std::size_t size() const { return text_.size(); }
@@ -95,4 +113,58 @@ public:
 
 private:
     std::mutex& mutex_;
+};
+
+// Everything a document shows, taken at one moment: the settings, the time, the counters and a
+// copy of the vessel records, so that the document is written without holding the station.
+struct TKmlSource {
+    std::shared_ptr<const TStationSettings> settings;
+    std::time_t now = 0;
+    // VDM, other, CRC errors, duplicates, channel A, channel B, then message types 1 to 24.
+    std::array<std::uint64_t, 30> counters{};
+    // The vessel list's change count when the records were copied.
+    std::uint64_t vesselChanges = 0;
+    std::vector<TVessel> vessels;
+};
+
+// One built document as it is served: the KML text, or the KMZ archive holding it when `packed`.
+// Never changed once built; every request that it answers shares it.
+struct TKmlDocument {
+    std::string bytes;
+    bool packed = false;
+};
+
+// The document served over HTTP, built once for every request that finds it current. A request
+// is answered by the document last built when nothing it shows has changed since (the settings,
+// the second of the time stamp, the counters, the vessel list and the request's host); otherwise
+// by a build that begins after the request arrived. One build runs at a time; the requests that
+// arrive meanwhile wait for it, without polling, and each is then answered by it if it is current
+// for them, or else by the next, which the first of them to wake begins.
+class TKmlDocumentCache {
+public:
+    // What a document shows besides the vessel records themselves.
+    struct Key {
+        std::shared_ptr<const TStationSettings> settings;
+        std::time_t second = 0;
+        std::array<std::uint64_t, 30> counters{};
+        std::uint64_t vesselChanges = 0;
+        std::string host;
+        bool operator==(const Key& other) const = default;
+    };
+    // Builds a document and sets the key of what it was built from.
+    using Builder = std::function<std::shared_ptr<const TKmlDocument>(Key& built)>;
+
+    // The document for a request that saw `observed` as it arrived; `build` runs on this thread
+    // when a build is to begin. A build that throws answers no one: its exception goes to the
+    // caller that ran it, and the requests waiting for it try again.
+    std::shared_ptr<const TKmlDocument> document(const Key& observed, const Builder& build);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable built_;
+    std::shared_ptr<const TKmlDocument> current_;
+    Key key_;
+    bool building_ = false;
+    std::uint64_t started_ = 0;
+    std::uint64_t finished_ = 0;
 };

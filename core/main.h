@@ -360,10 +360,21 @@ public:
     TKmlBuild buildKml(bool fileMode, const std::string& host);
     TKmlStream kmlStream{11};
     std::mutex kmlBuilderMutex;
-    std::atomic<std::uint32_t> kmzCapacity = 10000000; // bytes of the in-memory archive
+    // The largest KMZ archive packed, in bytes; the archive grows as its entry needs, up to this.
+    std::atomic<std::uint32_t> kmzCapacity = 0xFFFFFFFF;
     // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
     // balloon and leaves the text.
     bool packKmz();
+    bool packKmz(std::string_view document, std::string& archive);
+    // The settings, time, counters and a copy of the vessel records, taken at one moment; holds
+    // the station only for the copy of the records.
+    TKmlSource takeKmlSource();
+    std::array<std::uint64_t, 30> kmlCounters() const;
+    // The HTTP-mode document for a request with `host`, shared by every request it is current
+    // for (TKmlDocumentCache); built on this thread when none is.
+    std::shared_ptr<const TKmlDocument> servedDocument(const std::string& host);
+    TKmlDocumentCache kmlDocuments;
+    std::size_t servedDocumentSize = 0; // the last one's text, written by the building thread
     // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
     TIconCache iconCache;
     // "kml_export/" in the program folder.

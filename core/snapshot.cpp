@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,7 +75,8 @@ void TfrmMain::updateMaxDistance() {
     if (!settings()->stationPositionKnown)
         return;
     std::lock_guard lock(stationMutex);
-    for (const TVessel& vessel : vessels.vessels())
+    // Read through the const list: the index of the records stays as it is.
+    for (const TVessel& vessel : std::as_const(vessels).vessels())
         maxDistance = std::max(maxDistance, vessel.distance);
     lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
 }
@@ -86,6 +88,8 @@ void TfrmMain::exportSnapshot() {
     // Only a file written whole goes out: after a failed export the server keeps what it had.
     if (build.exported && settings()->ftpEnabled)
         uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
+    // The file holds the document now: a large one's memory is not kept until the next export.
+    kmlStream.release();
 }
 
 void TfrmMain::uploadSnapshot(const String& name) {

@@ -2,11 +2,13 @@
 
 #include "platform/rtl/Clock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -293,10 +295,12 @@ bool VesselList::updateVessel(const AISParser& parser, std::uint8_t type, const 
         TVessel& created = vessels_.emplace_back(recordFromMessage(parser, type, station));
         created.lastSeen = UnixTime();
         index_.try_emplace(created.mmsi, std::prev(vessels_.end()));
+        changes_.fetch_add(1, std::memory_order_release);
         return true;
     }
     if (!groups.position && !groups.voyage && !groups.name)
         return true;
+    changes_.fetch_add(1, std::memory_order_release);
     const TVessel message = recordFromMessage(parser, type, station);
     TVessel& vessel = *found;
     vessel.lastSeen = UnixTime();
@@ -318,11 +322,51 @@ std::size_t VesselList::purgeVessels(std::uint32_t expirySeconds)
         if (static_cast<std::uint32_t>(now - it->lastSeen) > expirySeconds) {
             // The index is built again by the next search (about once a minute).
             indexed_ = false;
+            ++removals_;
             it = vessels_.erase(it);
             ++removed;
         } else {
             ++it;
         }
     }
+    if (removed > 0)
+        changes_.fetch_add(1, std::memory_order_release);
     return removed;
+}
+
+std::uint64_t VesselList::copyRecords(std::vector<TVessel>& records, std::size_t piece)
+{
+    piece = std::max<std::size_t>(piece, 1);
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t changes = changes_.load(std::memory_order_relaxed);
+        const std::uint64_t removals = removals_;
+        records.clear();
+        auto it = vessels_.begin();
+        for (;;) {
+            for (std::size_t copied = 0; it != vessels_.end() && copied < piece; ++it, ++copied) {
+                // The ship-type tables cover 0-99; a type beyond them reads as unknown from now on.
+                if (it->shipType > 99)
+                    it->shipType = 0;
+                records.push_back(*it);
+            }
+            if (it == vessels_.end())
+                return changes;
+            // The road takes its turn. The mutex is not fair: taken back at once, it would keep a
+            // waiting message out for the whole copy, so it is left free until another thread has
+            // taken it, or for a few turns of the scheduler when none wants it. Records are
+            // appended at the end and changed in place, so the next record is still where it was
+            // unless some were removed.
+            lock.unlock();
+            for (int turn = 0; turn < 64; ++turn) {
+                std::this_thread::yield();
+                if (!mutex_.try_lock())
+                    break;
+                mutex_.unlock();
+            }
+            lock.lock();
+            if (removals_ != removals)
+                break;
+        }
+    }
 }

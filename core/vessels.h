@@ -4,12 +4,14 @@
 
 #include "core/aisparser.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 // One heard vessel. Positions in 1/10000 minute, speed in 1/10 knot, course in 1/10 degree.
 struct TVessel {
@@ -98,12 +100,27 @@ public:
 
     std::size_t count() const { return vessels_.size(); }
     const TVesselsList& vessels() const { return vessels_; }
-    // For the walks that also mend a record (the KML builder clears an unknown ship type). The
-    // caller may change the list through it: the index of the records is built anew afterwards.
+    // For changing the list as a whole (tests, tools): the index of the records is built anew by
+    // the next search. Readers walk the const list or take copyRecords().
     TVesselsList& vessels() {
         indexed_ = false;
+        changes_.fetch_add(1, std::memory_order_relaxed);
+        ++removals_;
         return vessels_;
     }
+
+    // Every record in list order, copied into `records` (whose capacity is kept), with an unknown
+    // ship type (above 99) cleared in the list as well as in the copy. Takes mutex() itself, for
+    // `piece` records at a time, so that a message waits for no more than that whatever the list
+    // holds: a list of up to `piece` records is copied as it stood at one moment, a longer one
+    // piece by piece, each record as it stood when its piece was copied (a purge meanwhile starts
+    // the copy again). Leaves the index as it is, so that the next message finds its vessel at
+    // once. Gives the change count as it was when the copy began.
+    std::uint64_t copyRecords(std::vector<TVessel>& records, std::size_t piece);
+
+    // How many times the list has changed since it was made; any thread, without the mutex. A
+    // reader that saw the same number before and after holds what the list held meanwhile.
+    std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
 
 private:
     std::mutex mutex_;
@@ -112,4 +129,8 @@ private:
     // heard; built again on the first search after the list was handed out for changes.
     std::unordered_map<std::uint32_t, TVesselsList::iterator> index_;
     bool indexed_ = false;
+    std::atomic<std::uint64_t> changes_{0};
+    // Records removed (or the list handed out for changes): iterators held across an unlock may
+    // be gone.
+    std::uint64_t removals_ = 0;
 };

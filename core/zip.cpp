@@ -134,16 +134,18 @@ HZIP zip_create_in_memory(void* buffer, std::uint32_t capacity, const char* pass
     }
     std::unique_ptr<std::uint8_t[]> owned;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t allocated = capacity;
     if (bytes == nullptr) {
-        // Left uninitialised: like a fresh mapping, pages are only touched as the archive grows.
-        owned.reset(new (std::nothrow) std::uint8_t[capacity]);
+        // A buffer of its own starts small and grows as the archive does, up to the capacity.
+        allocated = std::min(capacity, TZip::kInitialOwnedSize);
+        owned.reset(new (std::nothrow) std::uint8_t[allocated]);
         if (!owned) {
             remember(zipMappingFailed);
             return nullptr;
         }
         bytes = owned.get();
     }
-    auto* handle = new TZipHandle{kZipHandleKind, new TZip(bytes, std::move(owned), capacity)};
+    auto* handle = new TZipHandle{kZipHandleKind, new TZip(bytes, std::move(owned), capacity, allocated)};
     remember(zipOk);
     return handle;
 }
@@ -189,8 +191,10 @@ TZipResult zip_last_result() {
 // ---------------------------------------------------------------------------------------------
 // TZip
 
-TZip::TZip(std::uint8_t* buffer, std::unique_ptr<std::uint8_t[]> ownedBuffer, std::uint32_t capacity)
+TZip::TZip(std::uint8_t* buffer, std::unique_ptr<std::uint8_t[]> ownedBuffer, std::uint32_t capacity,
+           std::uint32_t allocated)
     : buffer_(buffer), ownedBuffer_(std::move(ownedBuffer)), capacity_(capacity),
+      allocated_(ownedBuffer_ ? allocated : capacity),
       workBuffer_(std::make_unique<std::uint8_t[]>(kWorkBufferSize)) {}
 
 TZip::~TZip() = default;
@@ -204,9 +208,27 @@ bool TZip::write(const std::uint8_t* data, std::uint32_t size) {
         outputError_ = zipBeyondCapacity;
         return false;
     }
+    if (position_ + size > allocated_ && !grow(position_ + size)) {
+        outputError_ = zipMappingFailed;
+        return false;
+    }
     std::memcpy(buffer_ + position_, data, size);
     position_ += size;
     written_ = std::max(written_, position_);
+    return true;
+}
+
+// Doubles the buffer of its own (at least to `needed` bytes, at most to the capacity).
+bool TZip::grow(std::uint32_t needed) {
+    if (!ownedBuffer_) return false;
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity_, std::max<std::uint64_t>(needed, 2ull * allocated_)));
+    std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[size]);
+    if (!larger) return false;
+    std::memcpy(larger.get(), buffer_, std::max(written_, position_));
+    ownedBuffer_ = std::move(larger);
+    buffer_ = ownedBuffer_.get();
+    allocated_ = size;
     return true;
 }
 

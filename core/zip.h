@@ -38,7 +38,7 @@ struct TZipHandle {
 using HZIP = TZipHandle*;
 
 // Creates an archive in `buffer` of `capacity` bytes, or in a buffer of its own when `buffer` is
-// null. At most capacity - 1 bytes can be written. Gives null on failure (the reason in the last
+// null, which starts small and grows as needed. At most capacity - 1 bytes can be written. Gives null on failure (the reason in the last
 // result). Encryption is not provided: a non-empty password gives zipBadArgument.
 HZIP zip_create_in_memory(void* buffer, std::uint32_t capacity, const char* password);
 // Adds an entry named `name` (backslashes become slashes, at most 260 bytes) holding `length`
@@ -54,7 +54,10 @@ TZipResult zip_last_result();
 // One archive. Threads: see above.
 class TZip {
 public:
-    TZip(std::uint8_t* buffer, std::unique_ptr<std::uint8_t[]> ownedBuffer, std::uint32_t capacity);
+    // `buffer` holds `capacity` bytes, or is `ownedBuffer`, of `allocated` bytes, which grows
+    // as the archive does up to `capacity`.
+    TZip(std::uint8_t* buffer, std::unique_ptr<std::uint8_t[]> ownedBuffer, std::uint32_t capacity,
+         std::uint32_t allocated);
     ~TZip();
     TZip(const TZip&) = delete;
     TZip& operator=(const TZip&) = delete;
@@ -67,6 +70,8 @@ public:
     std::uint32_t length() const { return written_; }
 
     static constexpr std::uint32_t kWorkBufferSize = 16384;
+    // The first size of an archive's own buffer.
+    static constexpr std::uint32_t kInitialOwnedSize = 65536;
     static constexpr std::size_t kMaxNameLength = 260;
 
 private:
@@ -93,6 +98,7 @@ private:
     // Output into the memory buffer.
     bool write(const std::uint8_t* data, std::uint32_t size);
     bool seek(std::uint32_t position);
+    bool grow(std::uint32_t needed);
     TZipResult failureResult() const { return outputError_ != zipOk ? outputError_ : zipWriteFailed; }
     bool writeLocalHeader(const TEntry& entry);
     bool writeCentralHeader(const TEntry& entry);
@@ -106,6 +112,7 @@ private:
     std::uint8_t* buffer_;
     std::unique_ptr<std::uint8_t[]> ownedBuffer_;
     std::uint32_t capacity_;
+    std::uint32_t allocated_;
     std::uint32_t position_ = 0;
     std::uint32_t written_ = 0; // the archive's length
     TZipResult outputError_ = zipOk;

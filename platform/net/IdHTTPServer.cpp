@@ -54,7 +54,21 @@ void TIdHTTPResponseInfo::SetContentStream(TStream* stream) {
     contentStream_ = stream;
 }
 
+void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size) {
+    sharedOwner_ = std::move(owner);
+    sharedData_ = data;
+    sharedSize_ = size;
+}
+
+std::string_view TIdHTTPResponseInfo::SharedBody() const {
+    if (!sharedOwner_) return {};
+    std::size_t size = sharedSize_;
+    if (ContentLength >= 0 && static_cast<std::uint64_t>(ContentLength) < size) size = static_cast<std::size_t>(ContentLength);
+    return {sharedData_, size};
+}
+
 std::string TIdHTTPResponseInfo::Body() const {
+    if (sharedOwner_) return std::string(SharedBody());
     std::string body;
     if (contentStream_) {
         contentStream_->Seek(std::int64_t(0), soBeginning);
@@ -75,7 +89,7 @@ std::string TIdHTTPResponseInfo::Body() const {
 String TIdHTTPResponseInfo::ContentTypeHeader() const {
     String type = ContentType;
     if (type.empty()) {
-        if (!contentStream_ && ContentText.empty()) return "";
+        if (!contentStream_ && !sharedOwner_ && ContentText.empty()) return "";
         type = "text/html";
     }
     return CharSet.empty() ? type : type + "; charset=" + CharSet;
@@ -398,6 +412,7 @@ void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Req
     } catch (const std::exception& error) {
         // A failing handler answers with a server error carrying its text.
         response.SetContentStream(nullptr);
+        response.SetSharedContent(nullptr, nullptr, 0);
         response.ResponseNo = 500;
         response.ContentType = "text/plain";
         response.CharSet.clear();
@@ -405,8 +420,19 @@ void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Req
         response.ContentText = error.what();
     }
 
-    std::string content = response.Body();
-    MHD_Response* reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* reply = nullptr;
+    if (response.HasSharedContent()) {
+        // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
+        const std::string_view body = response.SharedBody();
+        auto* share = new std::shared_ptr<const void>(response.SharedOwner());
+        reply = MHD_create_response_from_buffer_with_free_callback_cls(
+            body.size(), const_cast<char*>(body.data()),
+            [](void* held) { delete static_cast<std::shared_ptr<const void>*>(held); }, share);
+        if (!reply) delete share;
+    } else {
+        std::string content = response.Body();
+        reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
+    }
     if (!reply) return;
     String type = response.ContentTypeHeader();
     if (!type.empty()) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,12 @@ public:
     // the body.
     void SetContentStream(TStream* stream);
 
+    // A body that other answers share, sent from where it lies without a copy: `size` bytes at
+    // `data`, which `owner` keeps alive until the answer has gone (a slow client holds a share, not
+    // a copy). Takes the place of the content stream and ContentText; ContentLength applies.
+    void SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size);
+    bool HasSharedContent() const { return sharedOwner_ != nullptr; }
+
     // Marks the answer complete; it goes out as soon as the handler returns.
     void WriteContent() { written_ = true; }
     bool HeaderHasBeenWritten() const { return written_; }
@@ -83,9 +90,17 @@ public:
     // The Content-Type line's value ("" when neither type nor body is there).
     String ContentTypeHeader() const;
 
+    // The body's bytes when they lie in one piece (shared content): no copy is made. Null
+    // otherwise.
+    std::string_view SharedBody() const;
+    const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner_; }
+
 private:
     TStream* contentStream_ = nullptr;
     bool written_ = false;
+    std::shared_ptr<const void> sharedOwner_;
+    const char* sharedData_ = nullptr;
+    std::size_t sharedSize_ = 0;
 };
 
 using TIdHTTPCommandEvent =

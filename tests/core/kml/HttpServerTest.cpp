@@ -571,3 +571,132 @@ TEST_F(HttpServerTest, ControlCharactersAndBrokenUtf8FromOutsideLeaveTheDocument
     EXPECT_EQ(countOf(answer.body, "<tr><td>Callsign</td><td> \xEF\xBF\xBD</td></tr>"), 1u);
     EXPECT_EQ(countOf(answer.body, "<tr><td>Dest</td><td>PORT \xEF\xBF\xBD</td></tr>"), 1u);
 }
+
+TEST_F(HttpServerTest, ConcurrentViewersShareOneBuildOfTheDocument) {
+    addTwoVessels();
+    // A build that cannot pack tells the operator once: the balloons count the builds.
+    station->useKmz = true;
+    station->publishSettings();
+    station->kmzCapacity = 100;
+    constexpr int viewers = 8;
+    std::vector<HttpAnswer> answers(viewers);
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < viewers; ++i) {
+        clients.emplace_back([&, i] {
+            answers[static_cast<std::size_t>(i)] = curlGet("/");
+            ++answered;
+        });
+    }
+    // A request that waits for the builder by polling is stepped on the platform clock.
+    while (answered < viewers) {
+        if (clock->sleepers() > 0)
+            clock->advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& client : clients)
+        client.join();
+    ASSERT_EQ(answers[0].body.rfind("<?xml", 0), 0u);
+    for (const HttpAnswer& answer : answers) {
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, answers[0].body);
+    }
+    EXPECT_EQ(balloons().size(), 1u);
+}
+
+TEST_F(HttpServerTest, RequestAfterAChangeSeesIt) {
+    addTwoVessels();
+    const std::string first = curlGet("/").body;
+    ASSERT_EQ(first.substr(first.size() - 17), "</Document></kml>");
+    EXPECT_EQ(curlGet("/").body, first);
+
+    // A message heard on the road: a new vessel (MMSI 211000935, as gpsdecode reads it) and the
+    // VDM counter.
+    station->dispatchLine("!AIVDM,1,1,,B,139>NIh01T0h4L2NqRbSQ2m60000,0*6C");
+    const std::string heard = curlGet("/").body;
+    EXPECT_EQ(first.find("<tr><td>MMSI</td><td>211000935</td></tr>"), std::string::npos);
+    EXPECT_NE(heard.find("<tr><td>MMSI</td><td>211000935</td></tr>"), std::string::npos);
+    EXPECT_NE(heard.find("<InputStatistics vdm='1'"), std::string::npos);
+
+    // A counter alone, and a record changed in place.
+    station->lblCRCCount->add();
+    EXPECT_NE(curlGet("/").body.find("crcerr='1'"), std::string::npos);
+    {
+        std::lock_guard lock(station->vessels.mutex());
+        std::snprintf(station->vessels.vessels().front().name, sizeof(TVessel::name), "RENAMED");
+    }
+    EXPECT_NE(curlGet("/").body.find("<name>RENAMED</name>"), std::string::npos);
+
+    // The time stamp moves with the clock.
+    clock->advance(1000);
+    EXPECT_NE(curlGet("/").body.find("<TimeStamp>14-03-2026 09:26:54 UTC</TimeStamp>"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, KmzLargerThanTenMegabytesIsServedAsKmz) {
+    // A station name of random text appears four times and hardly packs: the archive comes to
+    // more than 10,000,000 bytes.
+    std::mt19937 random(47);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name(4000000, ' ');
+    for (char& c : name)
+        c = alphabet[random() % 62];
+    station->siteName = name;
+    station->stationPositionKnown = true;
+    station->stationLatitude = 32100000;
+    station->stationLongitude = -2700000;
+    station->useKmz = true;
+    station->publishSettings();
+    const HttpAnswer answer = curlGet("/");
+    EXPECT_EQ(answer.contentType.rfind("application/vnd.google-earth.kmz", 0), 0u) << answer.contentType;
+    EXPECT_GT(answer.body.size(), 10000000u);
+    EXPECT_EQ(answer.contentLength, static_cast<long>(answer.body.size()));
+    EXPECT_TRUE(balloons().empty());
+    const std::string archive = folder.file("large.kmz");
+    writeFile(archive, answer.body);
+    std::string unpacked;
+    ASSERT_EQ(runCommand("unzip -p '" + archive + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+    station->useKmz = false;
+    EXPECT_TRUE(unpacked == build(false, "127.0.0.1:" + std::to_string(port)));
+}
+
+TEST_F(HttpServerTest, ServingTheDocumentLeavesTheVesselIndexAsItIs) {
+    // Many vessels that send no position: the document stays small, the list long, so that
+    // indexing it again costs far more than finding one vessel.
+    constexpr std::uint32_t count = 200000;
+    {
+        std::lock_guard lock(station->vessels.mutex());
+        for (std::uint32_t i = 0; i < count; ++i) {
+            TVessel vessel = makeVessel(300000000 + i, "SILENT");
+            vessel.latitude = 91 * 600000;
+            vessel.longitude = 181 * 600000;
+            station->vessels.vessels().push_back(vessel);
+        }
+    }
+    const auto timeOfFind = [&] {
+        std::lock_guard lock(station->vessels.mutex());
+        const auto start = std::chrono::steady_clock::now();
+        const bool found = station->findVessel(300000000 + count / 2) != std::as_const(station->vessels).vessels().end();
+        const auto spent = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(found);
+        return spent;
+    };
+    // The first search after the list was handed out for changes indexes it.
+    auto indexing = std::chrono::steady_clock::duration::zero();
+    auto afterDocument = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+        {
+            std::lock_guard lock(station->vessels.mutex());
+            station->vessels.vessels();
+        }
+        indexing = std::max(indexing, timeOfFind());
+        // Each round's change makes the document built anew.
+        station->lblOtherCount->add();
+        const HttpAnswer answer = curlGet("/");
+        ASSERT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
+        afterDocument = std::min(afterDocument, timeOfFind());
+    }
+    EXPECT_LT(afterDocument * 4, indexing)
+        << "a search after the document took "
+        << std::chrono::duration_cast<std::chrono::microseconds>(afterDocument).count() << " us, indexing "
+        << std::chrono::duration_cast<std::chrono::microseconds>(indexing).count() << " us";
+}

@@ -335,6 +335,16 @@ TEST_F(ZipWriter, ArchiveIsWrittenIntoTheCallersBuffer) {
     EXPECT_TRUE(read(Bytes(buffer.begin(), buffer.begin() + length)).unzipOk);
 }
 
+TEST_F(ZipWriter, ArchiveOfItsOwnGrowsBeyondTenMillionBytes) {
+    // Random bytes do not pack: the archive is larger than the entry, far beyond the archive's
+    // first buffer and beyond the 10,000,000 bytes that the archive once held at the most.
+    const Bytes data = samples::randomBytes(10500000, 47);
+    const Bytes archive = pack({{kKmzEntryName, data}}, 0xFFFFFFFF);
+    ASSERT_GT(archive.size(), data.size());
+    const TReading reading = read(archive);
+    EXPECT_TRUE(reading.unzipOk) << reading.unzipOutput;
+}
+
 TEST_F(ZipWriter, GettingTheMemoryTwiceFinishesOnceAndLaterAddsAreRefused) {
     HZIP zip = zip_create_in_memory(nullptr, kKmzCapacity, nullptr);
     ASSERT_NE(zip, nullptr);

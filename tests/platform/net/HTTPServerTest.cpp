@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -64,6 +65,20 @@ struct HttpServer : ::testing::Test {
                 response->ContentType = "application/vnd.google-earth.kmz";
                 response->CharSet = "binary";
                 response->WriteContent();
+            } else if (request->Document == "/shared") {
+                // One body for every answer, held by the answers until they have gone.
+                std::shared_ptr<const std::string> body;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    body = sharedBody.lock();
+                    if (!body) {
+                        body = std::make_shared<const std::string>(std::string(300000, 'k') + "end");
+                        sharedBody = body;
+                    }
+                }
+                response->SetSharedContent(body, body->data(), body->size());
+                response->ContentType = "application/vnd.google-earth.kml+xml";
+                response->WriteContent();
             } else if (request->Document == "/fail") {
                 throw Exception("handler failed");
             }
@@ -78,6 +93,7 @@ struct HttpServer : ::testing::Test {
     std::vector<std::string> documents;
     std::vector<std::string> hosts;
     std::string peerIP;
+    std::weak_ptr<const std::string> sharedBody;
     bool onOwnThread = true;
     std::thread::id mainThread = std::this_thread::get_id();
     // Last, so that it stops before the records its handler writes go.
@@ -106,6 +122,21 @@ TEST_F(HttpServer, BinaryAnswerKeepsItsBytesTypeAndLength) {
               std::string::npos) << answer;
     EXPECT_NE(headersOf(answer).find("Content-Length: 7"), std::string::npos) << answer;
     EXPECT_EQ(bodyOf(answer), std::string("PK\0\1zip", 7));
+}
+
+TEST_F(HttpServer, SharedBodyIsSentWholeAndLetGoOnceSent) {
+    const std::string answer = run("curl -s -i '" + base + "/shared'");
+    EXPECT_NE(headersOf(answer).find("Content-Length: 300003"), std::string::npos) << headersOf(answer);
+    EXPECT_EQ(bodyOf(answer), std::string(300000, 'k') + "end");
+    // The server's share goes when the answer has been sent.
+    const auto released = [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sharedBody.expired();
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(released());
 }
 
 TEST_F(HttpServer, UnfilledAnswerIsStatus200WithAnEmptyBody) {
