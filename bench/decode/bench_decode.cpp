@@ -193,15 +193,15 @@ struct RoadCounts {
     std::uint64_t digest = 0;
 };
 
-// Runs one line down the road, as the dispatch does.
-void runLine(char* line, AISParser& parser, RoadCounts& counts)
+// Runs one line of `length` characters down the road, as the dispatch does.
+void runLine(const char* line, std::size_t length, AISParser& parser, RoadCounts& counts)
 {
     ++counts.lines;
-    if (checkNmeaChecksum(line) != 0) {
+    if (checkNmeaChecksum(line, length) != 0) {
         ++counts.crcErrors;
-    } else if (!isVdmSentence(line)) {
+    } else if (!isVdmSentence(line, length)) {
         ++counts.other;
-    } else if (parser.parse(line)) {
+    } else if (parser.parse(line, length)) {
         const std::uint8_t type = parser.decode();
         counts.digest += parser.crc() ^ parser.mmsi ^ type;
         ++counts.messages;
@@ -230,7 +230,7 @@ RoadCounts runRoad(const fs::path& path, AISParser& parser)
                 continue;
             *p = '\0';
             if (p > line)
-                runLine(line, parser, counts);
+                runLine(line, static_cast<std::size_t>(p - line), parser, counts);
             line = p + 1;
         }
         kept = static_cast<std::size_t>(end - line);
@@ -240,7 +240,7 @@ RoadCounts runRoad(const fs::path& path, AISParser& parser)
     }
     if (kept > 0) {
         buffer[kept] = '\0';
-        runLine(buffer, parser, counts);
+        runLine(buffer, std::strlen(buffer), parser, counts);
     }
     return counts;
 }
