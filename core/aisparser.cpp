@@ -211,6 +211,12 @@ bool isVdmSentence(const char* line, std::size_t length)
     for (; i + 8 <= payloadEnd; i += 8)
         if (!allPayloadCharacters(eightCharacters(line + i)))
             return false;
+    if (i < payloadEnd && payloadEnd - payloadStart >= 8) {
+        // The last few characters as the payload's last eight, some of them tested twice.
+        if (!allPayloadCharacters(eightCharacters(line + payloadEnd - 8)))
+            return false;
+        i = payloadEnd;
+    }
     for (; i < payloadEnd; ++i)
         if (!isPayloadCharacter(line[i]))
             return false;
