@@ -75,6 +75,15 @@ bool allPayloadCharacters(std::uint64_t word)
     return ((digitsToW | graveToW) & ~word & highBits) == highBits;
 }
 
+// The XOR of the eight bytes of `wide`.
+std::uint8_t foldedXor(std::uint64_t wide)
+{
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    return static_cast<std::uint8_t>(wide);
+}
+
 // XOR of `count` characters, eight at a time.
 std::uint8_t xorOf(const char* text, std::size_t count)
 {
@@ -82,10 +91,7 @@ std::uint8_t xorOf(const char* text, std::size_t count)
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
         wide ^= eightCharacters(text + i);
-    wide ^= wide >> 32;
-    wide ^= wide >> 16;
-    wide ^= wide >> 8;
-    auto sum = static_cast<std::uint8_t>(wide);
+    std::uint8_t sum = foldedXor(wide);
     for (; i < count; ++i)
         sum ^= static_cast<std::uint8_t>(text[i]);
     return sum;
@@ -158,10 +164,7 @@ int checkNmeaChecksum(const char* line, std::size_t length)
         const auto* const star = static_cast<const char*>(std::memchr(first, '*', count));
         sum = xorOf(first, static_cast<std::size_t>(star - first));
     } else {
-        wide ^= wide >> 32;
-        wide ^= wide >> 16;
-        wide ^= wide >> 8;
-        sum = static_cast<std::uint8_t>(wide) ^ xorOf(first + i, count - i);
+        sum = foldedXor(wide) ^ xorOf(first + i, count - i);
     }
     return sum == expected ? NMEA_CHECKSUM_OK : NMEA_CHECKSUM_MISMATCH;
 }
