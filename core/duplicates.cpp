@@ -168,7 +168,7 @@ void TDuplicateFilter::repackBytes(std::size_t size) {
 }
 
 void TDuplicateFilter::rebuildIndex(std::size_t slots) {
-    index_.assign(slots, Slot{});
+    std::vector<Slot>(slots).swap(index_); // a smaller index gives its memory back
     const std::size_t mask = slots - 1;
     for (std::uint64_t position = entriesBegin_; position != entriesEnd_; ++position) {
         const std::uint32_t hash = entryAt(position).hash;
