@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -105,7 +106,7 @@ constexpr auto sixBitValues = [] {
     return values;
 }();
 
-std::uint32_t sixBits(char c) { return sixBitValues[static_cast<unsigned char>(c)]; }
+std::uint8_t sixBits(char c) { return sixBitValues[static_cast<unsigned char>(c)]; }
 
 // Four bytes, most significant first.
 std::uint32_t bigEndian32(const std::uint8_t* bytes)
@@ -427,16 +428,28 @@ void AISParser::appendPayload(Assembly& assembly, const char* characters, int co
     const int shift = assembly.bits % 8;
     // The bits that wait for a whole byte: first those of the partly filled byte at `out`.
     std::uint32_t pending = shift == 0 ? 0 : std::uint32_t{*out} >> (8 - shift);
+    // Four characters are 24 bits: three bytes out, the `shift` bits past them kept. A fragment
+    // that starts a message (or continues one on a byte boundary) keeps none.
+    const auto fourCharacters = [characters](int i) {
+        return std::uint32_t{sixBits(characters[i])} << 18 | std::uint32_t{sixBits(characters[i + 1])} << 12 |
+               std::uint32_t{sixBits(characters[i + 2])} << 6 | sixBits(characters[i + 3]);
+    };
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        // Four characters are 24 bits: three bytes out, the `shift` bits past them kept.
-        const std::uint32_t all = pending << 24 | sixBits(characters[i]) << 18 | sixBits(characters[i + 1]) << 12 |
-                                  sixBits(characters[i + 2]) << 6 | sixBits(characters[i + 3]);
-        out[0] = static_cast<std::uint8_t>(all >> (shift + 16));
-        out[1] = static_cast<std::uint8_t>(all >> (shift + 8));
-        out[2] = static_cast<std::uint8_t>(all >> shift);
-        out += 3;
-        pending = all & ((1u << shift) - 1);
+    if (shift == 0) {
+        for (; i + 4 <= count; i += 4, out += 3) {
+            const std::uint32_t all = fourCharacters(i);
+            out[0] = static_cast<std::uint8_t>(all >> 16);
+            out[1] = static_cast<std::uint8_t>(all >> 8);
+            out[2] = static_cast<std::uint8_t>(all);
+        }
+    } else {
+        for (; i + 4 <= count; i += 4, out += 3) {
+            const std::uint32_t all = pending << 24 | fourCharacters(i);
+            out[0] = static_cast<std::uint8_t>(all >> (shift + 16));
+            out[1] = static_cast<std::uint8_t>(all >> (shift + 8));
+            out[2] = static_cast<std::uint8_t>(all >> shift);
+            pending = all & ((1u << shift) - 1);
+        }
     }
     int held = shift;
     for (; i < count; ++i) {
@@ -461,10 +474,11 @@ void AISParser::appendPayload(Assembly& assembly, const char* characters, int co
 
 std::uint32_t AISParser::getBits(const std::uint8_t* buffer, int start, int count)
 {
-    const std::uint8_t* p = buffer + start / 8;
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word = word << 8 | p[i];
+    // Eight bytes, most significant first, in one load.
+    std::uint64_t word;
+    std::memcpy(&word, buffer + start / 8, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
     return static_cast<std::uint32_t>((word << (start % 8)) >> (64 - count));
 }
 
