@@ -1,6 +1,8 @@
 #include "core/aisparser.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -46,6 +48,72 @@ int hexDigitValue(char c)
     return -1;
 }
 
+// Lines are looked at eight characters at a time, as one 64-bit word: the tests below hold for
+// each byte of the word alike, whatever the machine's byte order.
+constexpr std::uint64_t everyByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+constexpr std::uint64_t lowBits = ~highBits;
+
+std::uint64_t eightCharacters(const char* text)
+{
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    return word;
+}
+
+// The high bit of each byte of `word` that is zero, and nothing else (no borrow between bytes).
+std::uint64_t zeroBytes(std::uint64_t word) { return ~(((word & lowBits) + lowBits) | word | lowBits); }
+
+bool holds(std::uint64_t word, char c) { return zeroBytes(word ^ (everyByte * static_cast<unsigned char>(c))) != 0; }
+
+// Whether each of the eight characters is one of isPayloadCharacter's: 48-87 or 96-119. A byte
+// below 128 plus (128 - low) reaches 128 when it is at least `low`, without a carry out.
+bool allPayloadCharacters(std::uint64_t word)
+{
+    const std::uint64_t sevenBits = word & lowBits;
+    const std::uint64_t digitsToW = (sevenBits + everyByte * 80) & ~(sevenBits + everyByte * 40);
+    const std::uint64_t graveToW = (sevenBits + everyByte * 32) & ~(sevenBits + everyByte * 8);
+    return ((digitsToW | graveToW) & ~word & highBits) == highBits;
+}
+
+// The XOR of the eight bytes of `wide`.
+std::uint8_t foldedXor(std::uint64_t wide)
+{
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    return static_cast<std::uint8_t>(wide);
+}
+
+// XOR of `count` characters, eight at a time.
+std::uint8_t xorOf(const char* text, std::size_t count)
+{
+    std::uint64_t wide = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        wide ^= eightCharacters(text + i);
+    std::uint8_t sum = foldedXor(wide);
+    for (; i < count; ++i)
+        sum ^= static_cast<std::uint8_t>(text[i]);
+    return sum;
+}
+
+// The six-bit value of each armoured character: c - 48 up to "X", else c - 56, modulo 64.
+constexpr auto sixBitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (int code = 0; code < 256; ++code)
+        values[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>((code <= 'X' ? code - 48 : code - 56) & 63);
+    return values;
+}();
+
+std::uint8_t sixBits(char c) { return sixBitValues[static_cast<unsigned char>(c)]; }
+
+// Four bytes, most significant first.
+std::uint32_t bigEndian32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
 constexpr std::uint32_t CRC_POLYNOMIAL = 0x04C11DB7;
 constexpr int MAX_MESSAGE_BITS = AISParser::PAYLOAD_BYTES * 8;
 
@@ -65,7 +133,11 @@ bool parseHexByte(const char* digits, std::uint8_t& value)
 
 int checkNmeaChecksum(const char* line)
 {
-    const std::size_t length = std::strlen(line);
+    return checkNmeaChecksum(line, std::strlen(line));
+}
+
+int checkNmeaChecksum(const char* line, std::size_t length)
+{
     if (length < 9)
         return NMEA_CHECKSUM_TOO_SHORT;
     if (line[length - 3] != '*')
@@ -74,16 +146,37 @@ int checkNmeaChecksum(const char* line)
     if (!parseHexByte(line + length - 2, expected))
         return NMEA_CHECKSUM_MISMATCH;
     // The first character ("!" or "$") is not part of the sum; the sum ends at the first "*",
-    // which may lie before the one of the checksum.
-    std::uint8_t sum = 0;
-    for (const char* p = line + 1; *p != '\0' && *p != '*'; ++p)
-        sum ^= static_cast<std::uint8_t>(*p);
+    // which may lie before the one of the checksum. The sum runs up to that one, eight
+    // characters at a time, looking out for an earlier "*" as it goes.
+    const char* const first = line + 1;
+    const std::size_t count = length - 4;
+    std::uint64_t wide = 0;
+    bool earlierStar = false;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::uint64_t word = eightCharacters(first + i);
+        wide ^= word;
+        earlierStar |= holds(word, '*');
+    }
+    for (std::size_t j = i; j < count; ++j)
+        earlierStar |= first[j] == '*';
+    std::uint8_t sum;
+    if (earlierStar) {
+        const auto* const star = static_cast<const char*>(std::memchr(first, '*', count));
+        sum = xorOf(first, static_cast<std::size_t>(star - first));
+    } else {
+        sum = foldedXor(wide) ^ xorOf(first + i, count - i);
+    }
     return sum == expected ? NMEA_CHECKSUM_OK : NMEA_CHECKSUM_MISMATCH;
 }
 
 bool isVdmSentence(const char* line)
 {
-    const std::size_t length = std::strlen(line);
+    return isVdmSentence(line, std::strlen(line));
+}
+
+bool isVdmSentence(const char* line, std::size_t length)
+{
     if (length < 18)
         return false;
     if (line[0] != '!' && line[0] != '$')
@@ -118,7 +211,17 @@ bool isVdmSentence(const char* line)
     const std::size_t payloadEnd = length - 5; // the "," before the fill-bit count
     if (payloadStart >= payloadEnd)
         return false;
-    for (std::size_t i = payloadStart; i < payloadEnd; ++i)
+    std::size_t i = payloadStart;
+    for (; i + 8 <= payloadEnd; i += 8)
+        if (!allPayloadCharacters(eightCharacters(line + i)))
+            return false;
+    if (i < payloadEnd && payloadEnd - payloadStart >= 8) {
+        // The last few characters as the payload's last eight, some of them tested twice.
+        if (!allPayloadCharacters(eightCharacters(line + payloadEnd - 8)))
+            return false;
+        i = payloadEnd;
+    }
+    for (; i < payloadEnd; ++i)
         if (!isPayloadCharacter(line[i]))
             return false;
     return line[payloadEnd] == ',' && isDigit(line[payloadEnd + 1]);
@@ -130,7 +233,13 @@ AISParser::AISParser()
         std::uint32_t entry = i << 24;
         for (int bit = 0; bit < 8; ++bit)
             entry = (entry & 0x80000000u) ? (entry << 1) ^ CRC_POLYNOMIAL : entry << 1;
-        crcTable_[i] = entry;
+        crcTables_[0][i] = entry;
+    }
+    for (int table = 1; table < 8; ++table) {
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t previous = crcTables_[table - 1][i];
+            crcTables_[table][i] = previous << 8 ^ crcTables_[0][previous >> 24];
+        }
     }
 }
 
@@ -189,13 +298,18 @@ int AISParser::claimSlot()
 
 bool AISParser::parse(const char* line)
 {
+    return parse(line, std::strlen(line));
+}
+
+bool AISParser::parse(const char* line, std::size_t lineLength)
+{
     // A completed message that nobody reset gives way to what comes now.
     if (current_ >= 0 && assemblies_[current_].held == assemblies_[current_].count)
         release(current_);
     current_ = -1;
     ++lines_;
 
-    const int length = static_cast<int>(std::strlen(line));
+    const int length = static_cast<int>(lineLength);
     // Shorter lines cannot hold the fixed fields read below; the form test admits none of them.
     if (length < 18)
         return false;
@@ -248,6 +362,8 @@ bool AISParser::parse(const char* line)
     const int fillBits = line[length - 4] - '0';
     const int payloadLast = length - 6;
     int payloadStart = payloadLast;
+    while (payloadStart >= 7 && !holds(eightCharacters(line + payloadStart - 7), ','))
+        payloadStart -= 8;
     while (payloadStart >= 0 && line[payloadStart] != ',')
         --payloadStart;
     ++payloadStart;
@@ -273,15 +389,7 @@ bool AISParser::parse(const char* line)
     if (assembly.bits + bits > MAX_MESSAGE_BITS)
         return drop();
 
-    // Working buffers: the values padded with zeros to a multiple of four, then three bytes per four.
-    char values[MAX_FRAGMENT_CHARACTERS + 4];
-    std::uint8_t packed[MAX_FRAGMENT_CHARACTERS / 4 * 3 + 3];
-    std::memcpy(values, line + payloadStart, static_cast<std::size_t>(characters));
-    dearmour(values, characters);
-    const int paddedCount = (characters + 3) / 4 * 4;
-    std::fill(values + characters, values + paddedCount, '\0');
-    packSixBits(values, packed, paddedCount);
-    appendBits(assembly, packed, bits);
+    appendPayload(assembly, line + payloadStart, characters, bits);
     assembly.bits += bits;
     ++assembly.held;
     assembly.touched = lines_;
@@ -294,11 +402,8 @@ bool AISParser::parse(const char* line)
 
 void AISParser::dearmour(char* characters, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        const int code = static_cast<unsigned char>(characters[i]);
-        const int value = code <= 'X' ? code - 48 : code - 56;
-        characters[i] = static_cast<char>(value & 63);
-    }
+    for (int i = 0; i < count; ++i)
+        characters[i] = static_cast<char>(sixBits(characters[i]));
 }
 
 void AISParser::packSixBits(const char* values, std::uint8_t* bytes, int count)
@@ -314,37 +419,66 @@ void AISParser::packSixBits(const char* values, std::uint8_t* bytes, int count)
     }
 }
 
-void AISParser::appendBits(Assembly& assembly, const std::uint8_t* bytes, int bits)
+void AISParser::appendPayload(Assembly& assembly, const char* characters, int count, int bits)
 {
-    if (bits == 0)
-        return;
-    std::uint8_t* payload = assembly.payload;
-    const int first = assembly.bits / 8;
+    // Characters that carry fill bits only add nothing.
+    count = std::min(count, (bits + 5) / 6);
+    std::uint8_t* const payload = assembly.payload;
+    std::uint8_t* out = payload + assembly.bits / 8;
     const int shift = assembly.bits % 8;
-    const int byteCount = (bits + 7) / 8;
-    // Bits past the message stay zero, so that a later fragment can be OR-ed in behind them and
-    // fields beyond the message read zero.
-    const auto lastMask = static_cast<std::uint8_t>(bits % 8 == 0 ? 0xFF : 0xFF << (8 - bits % 8));
+    // The bits that wait for a whole byte: first those of the partly filled byte at `out`.
+    std::uint32_t pending = shift == 0 ? 0 : std::uint32_t{*out} >> (8 - shift);
+    // Four characters are 24 bits: three bytes out, the `shift` bits past them kept. A fragment
+    // that starts a message (or continues one on a byte boundary) keeps none.
+    const auto fourCharacters = [characters](int i) {
+        return std::uint32_t{sixBits(characters[i])} << 18 | std::uint32_t{sixBits(characters[i + 1])} << 12 |
+               std::uint32_t{sixBits(characters[i + 2])} << 6 | sixBits(characters[i + 3]);
+    };
+    int i = 0;
     if (shift == 0) {
-        std::memcpy(payload + first, bytes, static_cast<std::size_t>(byteCount));
-        payload[first + byteCount - 1] &= lastMask;
-        assembly.dirtyBytes = std::max(assembly.dirtyBytes, first + byteCount);
-        return;
+        for (; i + 4 <= count; i += 4, out += 3) {
+            const std::uint32_t all = fourCharacters(i);
+            out[0] = static_cast<std::uint8_t>(all >> 16);
+            out[1] = static_cast<std::uint8_t>(all >> 8);
+            out[2] = static_cast<std::uint8_t>(all);
+        }
+    } else {
+        for (; i + 4 <= count; i += 4, out += 3) {
+            const std::uint32_t all = pending << 24 | fourCharacters(i);
+            out[0] = static_cast<std::uint8_t>(all >> (shift + 16));
+            out[1] = static_cast<std::uint8_t>(all >> (shift + 8));
+            out[2] = static_cast<std::uint8_t>(all >> shift);
+            pending = all & ((1u << shift) - 1);
+        }
     }
-    for (int i = 0; i < byteCount; ++i) {
-        const std::uint8_t byte = i == byteCount - 1 ? bytes[i] & lastMask : bytes[i];
-        payload[first + i] |= static_cast<std::uint8_t>(byte >> shift);
-        payload[first + i + 1] = static_cast<std::uint8_t>(byte << (8 - shift));
+    int held = shift;
+    for (; i < count; ++i) {
+        pending = pending << 6 | sixBits(characters[i]);
+        held += 6;
     }
-    assembly.dirtyBytes = std::max(assembly.dirtyBytes, first + byteCount + 1);
+    for (; held >= 8; held -= 8)
+        *out++ = static_cast<std::uint8_t>(pending >> (held - 8));
+    if (held > 0)
+        *out++ = static_cast<std::uint8_t>(pending << (8 - held));
+
+    // Bits past the message stay zero, so that a later fragment can be OR-ed in behind them and
+    // fields beyond the message read zero: the fill bits written above are cleared.
+    const int endBit = assembly.bits + bits;
+    std::uint8_t* clearFrom = payload + endBit / 8;
+    if (endBit % 8 != 0)
+        *clearFrom++ &= static_cast<std::uint8_t>(0xFF << (8 - endBit % 8));
+    if (out > clearFrom)
+        std::memset(clearFrom, 0, static_cast<std::size_t>(out - clearFrom));
+    assembly.dirtyBytes = std::max(assembly.dirtyBytes, static_cast<int>(out - payload));
 }
 
 std::uint32_t AISParser::getBits(const std::uint8_t* buffer, int start, int count)
 {
-    const std::uint8_t* p = buffer + start / 8;
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word = word << 8 | p[i];
+    // Eight bytes, most significant first, in one load.
+    std::uint64_t word;
+    std::memcpy(&word, buffer + start / 8, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
     return static_cast<std::uint32_t>((word << (start % 8)) >> (64 - count));
 }
 
@@ -358,8 +492,10 @@ std::int32_t AISParser::getSignedBits(const std::uint8_t* buffer, int start, int
 int AISParser::getText(const std::uint8_t* buffer, int start, int bits, char* text)
 {
     const int characters = bits / 6;
-    for (int i = 0; i < characters; ++i) {
-        const auto value = static_cast<char>(getBits(buffer, start + 6 * i, 6));
+    for (int i = 0, bit = start; i < characters; ++i, bit += 6) {
+        // Six bits never span more than two bytes.
+        const unsigned pair = unsigned{buffer[bit / 8]} << 8 | buffer[bit / 8 + 1];
+        const auto value = static_cast<char>(pair >> (10 - bit % 8) & 63);
         text[i] = value == 0 ? '\0' : value < 32 ? static_cast<char>(value + 64) : value;
     }
     text[characters] = '\0';
@@ -415,10 +551,20 @@ std::uint32_t AISParser::crc() const
     const int bytes = (totalBits() + 7) / 8;
     if (bytes < 4)
         return 0;
-    std::uint32_t reg = ~(std::uint32_t{message[0]} << 24 | std::uint32_t{message[1]} << 16 |
-                          std::uint32_t{message[2]} << 8 | message[3]);
-    for (int i = 4; i < bytes; ++i)
-        reg = ((reg << 8) | message[i]) ^ crcTable_[reg >> 24];
+    // Byte by byte the register takes register x^8 + byte modulo the polynomial; eight bytes at
+    // once it takes register x^64 + (their first four) x^32 + (their last four), each byte of
+    // the first two looked up in the table of its power.
+    const auto& table = crcTables_;
+    std::uint32_t reg = ~bigEndian32(message);
+    int i = 4;
+    for (; i + 8 <= bytes; i += 8) {
+        const std::uint32_t high = bigEndian32(message + i);
+        reg = table[7][reg >> 24] ^ table[6][reg >> 16 & 0xFF] ^ table[5][reg >> 8 & 0xFF] ^ table[4][reg & 0xFF] ^
+              table[3][high >> 24] ^ table[2][high >> 16 & 0xFF] ^ table[1][high >> 8 & 0xFF] ^
+              table[0][high & 0xFF] ^ bigEndian32(message + i + 4);
+    }
+    for (; i < bytes; ++i)
+        reg = ((reg << 8) | message[i]) ^ table[0][reg >> 24];
     return ~reg;
 }
 

@@ -26,10 +26,15 @@ enum : int {
 
 // Tests the NMEA 0183 checksum of a line without CR/LF; 0 when present and correct.
 int checkNmeaChecksum(const char* line);
+// The same for a line whose length the caller knows (its strlen: no NUL among its characters),
+// so that the road of a line measures it once.
+int checkNmeaChecksum(const char* line, std::size_t length);
 
 // True when the line has the form of an AIS VDM/VDO sentence from a talker of AIS equipment
 // (AB, AD, AI, AN, AR, AS, AT, AX, BI, BS, SA). Does not look at the checksum.
 bool isVdmSentence(const char* line);
+// The same for a line of `length` characters, as checkNmeaChecksum above.
+bool isVdmSentence(const char* line, std::size_t length);
 
 // Types 1, 2 and 3.
 struct PositionReport {
@@ -233,6 +238,8 @@ public:
     // growing beyond PAYLOAD_BYTES or a fill-bit count above the payload's bits drop the fragment
     // and its assembly as well. After a drop heldFragments() reads 0.
     bool parse(const char* line);
+    // The same for a line of `length` characters (its strlen: no NUL among them).
+    bool parse(const char* line, std::size_t length);
 
     // Number of fragments of the message held now: 0 after a drop or reset, 1 after a fragment that
     // started a message, the fragment count once complete.
@@ -328,8 +335,9 @@ private:
     // A free (or given up) slot, or else the live one started longest ago, emptied.
     int claimSlot();
     void release(int index);
-    // Appends `bits` bits of `bytes` (most significant first) at the end of the assembly.
-    static void appendBits(Assembly& assembly, const std::uint8_t* bytes, int bits);
+    // Appends the `bits` bits that the armoured `characters` carry (6 x count minus the fill
+    // bits) at the end of the assembly; the fill bits and everything past them stay zero.
+    static void appendPayload(Assembly& assembly, const char* characters, int count, int bits);
 
     std::uint32_t getBits(int start, int count) const { return getBits(payload(), start, count); }
     std::int32_t getSignedBits(int start, int count) const { return getSignedBits(payload(), start, count); }
@@ -340,5 +348,7 @@ private:
     int current_ = -1;
     std::uint64_t starts_ = 0;
     std::uint64_t lines_ = 0;
-    std::uint32_t crcTable_[256] = {};
+    // The MSB-first CRC-32 table (crcTables_[0]) and seven more for eight bytes at a time: entry i
+    // of table k is i times x^(32 + 8k) modulo the polynomial.
+    std::uint32_t crcTables_[8][256] = {};
 };

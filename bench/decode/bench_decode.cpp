@@ -2,6 +2,8 @@
 // against gpsdecode (Debian package gpsd-clients) decoding the same file in the same run. Both
 // sides read the file from disk and run the same number of times; the best run of each counts.
 //
+// A further run puts each message through the duplicate filter as well (not part of the ratio).
+//
 // Usage: bench_decode [lines]          a generated feed of `lines` lines (default 1000000)
 //        bench_decode FILE [repeat]    a recording, read `repeat` times over (default 1)
 // The generated feed is a receiver's as it arrives: position reports and static data in two and
@@ -9,6 +11,7 @@
 // lost and fragments of two messages interleaved. Build with -DCMAKE_BUILD_TYPE=Release.
 
 #include "core/aisparser.h"
+#include "core/duplicates.h"
 #include "platform/rtl/Clock.h"
 
 #include <algorithm>
@@ -191,26 +194,41 @@ struct RoadCounts {
     std::uint64_t crcErrors = 0;
     std::uint64_t other = 0;
     std::uint64_t digest = 0;
+    std::uint64_t duplicates = 0;
 };
 
-// Runs one line down the road, as the dispatch does.
-void runLine(char* line, AISParser& parser, RoadCounts& counts)
+// The feed's rate for the duplicate filter's clock: lines per second.
+constexpr std::uint64_t linesPerSecond = 20000;
+
+// The duplicate filter and its clock, which goes on from one run to the next.
+struct Filter {
+    TDuplicateFilter filter;
+    std::time_t start = 0; // the second of the run's first line
+};
+
+// Runs one line of `length` characters down the road, as the dispatch does; each message through
+// the duplicate filter as well when there is one.
+void runLine(const char* line, std::size_t length, AISParser& parser, Filter* filter, RoadCounts& counts)
 {
     ++counts.lines;
-    if (checkNmeaChecksum(line) != 0) {
+    if (checkNmeaChecksum(line, length) != 0) {
         ++counts.crcErrors;
-    } else if (!isVdmSentence(line)) {
+    } else if (!isVdmSentence(line, length)) {
         ++counts.other;
-    } else if (parser.parse(line)) {
+    } else if (parser.parse(line, length)) {
         const std::uint8_t type = parser.decode();
-        counts.digest += parser.crc() ^ parser.mmsi ^ type;
+        const std::uint32_t key = parser.crc();
+        counts.digest += key ^ parser.mmsi ^ type;
         ++counts.messages;
+        const auto now = filter != nullptr ? filter->start + static_cast<std::time_t>(counts.lines / linesPerSecond) : 0;
+        if (filter != nullptr && !filter->filter.isNew(now, key, parser.payload(), parser.totalBits()))
+            ++counts.duplicates;
         parser.reset();
     }
 }
 
 // Reads the file in chunks, as an input reads its stream, and cuts it into lines at CR or LF.
-RoadCounts runRoad(const fs::path& path, AISParser& parser)
+RoadCounts runRoad(const fs::path& path, AISParser& parser, Filter* filter = nullptr)
 {
     constexpr std::size_t CHUNK = 1 << 16;
     std::vector<char> storage(CHUNK + 1);
@@ -225,13 +243,24 @@ RoadCounts runRoad(const fs::path& path, AISParser& parser)
             break;
         char* line = buffer;
         char* const end = buffer + filled;
-        for (char* p = buffer; p < end; ++p) {
-            if (*p != '\r' && *p != '\n')
+        *end = '\0';
+        // The line's text ends at its first NUL, as for a line that an input hands on.
+        const char* nul = nullptr;
+        for (char* p = buffer;;) {
+            p += std::strcspn(p, "\r\n");
+            if (p == end)
+                break;
+            if (*p == '\0') {
+                nul = nul != nullptr ? nul : p;
+                ++p;
                 continue;
+            }
             *p = '\0';
             if (p > line)
-                runLine(line, parser, counts);
+                runLine(line, static_cast<std::size_t>((nul != nullptr ? nul : p) - line), parser, filter, counts);
             line = p + 1;
+            p = line;
+            nul = nullptr;
         }
         kept = static_cast<std::size_t>(end - line);
         if (kept == CHUNK)
@@ -240,7 +269,7 @@ RoadCounts runRoad(const fs::path& path, AISParser& parser)
     }
     if (kept > 0) {
         buffer[kept] = '\0';
-        runLine(buffer, parser, counts);
+        runLine(buffer, std::strlen(buffer), parser, filter, counts);
     }
     return counts;
 }
@@ -304,6 +333,17 @@ int main(int argc, char** argv)
                 static_cast<std::uintmax_t>(counts.crcErrors), static_cast<std::uintmax_t>(counts.other),
                 static_cast<std::uintmax_t>(counts.digest));
 
+    // The same road with the duplicate filter after it, its clock going at the feed's rate and on
+    // from one run to the next, as one long feed: the filter holds the last ten seconds' messages
+    // throughout, and only the first run finds it empty.
+    RoadCounts filtered;
+    Filter filter;
+    const double withFilter = bestSeconds(runs, [&] {
+        parser.reset();
+        filtered = runRoad(corpus, parser, &filter);
+        filter.start += static_cast<std::time_t>(filtered.lines / linesPerSecond + 1);
+    });
+
     // The same file from disk, the same number of runs, the best one.
     const std::string command = "gpsdecode -u -c < '" + corpus.string() + "' > /dev/null 2>&1";
     int status = 0;
@@ -318,6 +358,9 @@ int main(int argc, char** argv)
     const double oursRate = static_cast<double>(counts.lines) / std::max(ours, 0.001);
     const double theirsRate = static_cast<double>(counts.lines) / std::max(theirs, 0.001);
     std::printf("ours: best of %d %.3f s, %.0f sentences/s\n", runs, ours, oursRate);
+    std::printf("ours with the duplicate filter at %ju lines/s: best of %d %.3f s, %ju duplicates in the last run\n",
+                static_cast<std::uintmax_t>(linesPerSecond), runs, withFilter,
+                static_cast<std::uintmax_t>(filtered.duplicates));
     std::printf("gpsdecode: best of %d %.3f s, %.0f sentences/s\n", runs, theirs, theirsRate);
     std::printf("ratio: %.2f\n", oursRate / theirsRate);
     return 0;

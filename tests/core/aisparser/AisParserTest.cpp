@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,49 @@ TEST_F(AisParser, KeyIsEqualForEqualMessagesAndZeroUnderFourBytes)
         parser.reset();
         parser.parse(toSentence(c.bits).c_str());
         EXPECT_EQ(parser.crc(), c.key) << c.bits;
+    }
+}
+
+// CRC-32/MPEG-2 (polynomial 0x04C11DB7, initial register all ones, no reflection, no final
+// inversion), bit by bit.
+std::uint32_t mpeg2Crc(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint32_t reg = 0xFFFFFFFF;
+    for (std::uint8_t byte : bytes) {
+        reg ^= std::uint32_t{byte} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+    }
+    return reg;
+}
+
+TEST_F(AisParser, KeyOfEveryLengthAgreesWithTheStandardCrc)
+{
+    // The key runs the message through the CRC register without the four zero bytes a CRC
+    // appends: it is the inverted MPEG-2 CRC of all but the last four bytes, XOR-ed with those
+    // four (most significant first). The helper is held to the standard's check value first.
+    const std::string check = "123456789";
+    ASSERT_EQ(mpeg2Crc(std::vector<std::uint8_t>(check.begin(), check.end())), 0x0376E6E7u);
+    std::mt19937 random(1102);
+    for (int bits = 32; bits <= 1100; bits += bits < 200 ? 1 : 37) {
+        MessageBits m;
+        m.putRandom(random, bits);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bits + 7) / 8);
+        for (int i = 0; i < bits; ++i)
+            if (m.bits()[static_cast<std::size_t>(i)] == '1')
+                bytes[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+        const std::size_t front = bytes.size() - 4;
+        const std::uint32_t last = std::uint32_t{bytes[front]} << 24 | std::uint32_t{bytes[front + 1]} << 16 |
+                                   std::uint32_t{bytes[front + 2]} << 8 | bytes[front + 3];
+        bytes.resize(front);
+        // In one to three fragments, so that fragments join at every bit offset.
+        parser.reset();
+        const std::vector<std::string> lines = aistest::toEvenSentences(m.bits(), 1 + bits % 3, "3", "A");
+        for (const std::string& line : lines)
+            parser.parse(line.c_str());
+        ASSERT_EQ(parser.heldFragments(), static_cast<int>(lines.size())) << bits;
+        ASSERT_EQ(parser.totalBits(), bits);
+        EXPECT_EQ(parser.crc(), ~(mpeg2Crc(bytes) ^ last)) << bits << " bits";
     }
 }
 

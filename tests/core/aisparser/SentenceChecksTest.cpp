@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -64,8 +65,29 @@ TEST(AisSentenceChecks, ChecksumResultCodes)
         {"$AB\xC1" "CD*C5", 0},
         {"$AB\xC1" "CD*45", 3},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(checkNmeaChecksum(c.line.c_str()), c.code) << c.line;
+        EXPECT_EQ(checkNmeaChecksum(c.line.data(), c.line.size()), c.code) << c.line;
+    }
+}
+
+TEST(AisSentenceChecks, EarlierStarAnywhereInALongLineEndsTheSum)
+{
+    // The sum is taken eight characters at a time; a "*" in any place of the body must end it.
+    const std::string body = "AIVDM,2,1,3,A,55NBjP01mtGIL@CW;SM<D60EHTpN0000000000S30C6340t0Ht0000000000,2";
+    for (std::size_t star = 0; star < body.size(); ++star) {
+        std::string cut = body;
+        cut[star] = '*';
+        std::uint8_t sum = 0;
+        for (std::size_t i = 0; i < star; ++i)
+            sum ^= static_cast<std::uint8_t>(body[i]);
+        char tail[4];
+        std::snprintf(tail, sizeof tail, "*%02X", sum);
+        const std::string line = "!" + cut + tail;
+        EXPECT_EQ(checkNmeaChecksum(line.data(), line.size()), NMEA_CHECKSUM_OK) << line;
+        std::snprintf(tail, sizeof tail, "*%02X", sum ^ 0x40);
+        EXPECT_EQ(checkNmeaChecksum((line.substr(0, line.size() - 3) + tail).c_str()), NMEA_CHECKSUM_MISMATCH) << line;
+    }
 }
 
 TEST(AisSentenceChecks, VdmFormTest)
@@ -132,8 +154,34 @@ TEST(AisSentenceChecks, VdmFormTest)
         {"!AIVDM,1,1,,,0,0*00", true},
         {"!AIVDM,1,1,,,0,0*", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(isVdmSentence(c.line.c_str()), c.vdm) << c.line;
+        EXPECT_EQ(isVdmSentence(c.line.data(), c.line.size()), c.vdm) << c.line;
+    }
+}
+
+TEST(AisSentenceChecks, EveryCharacterOfALongPayloadIsTested)
+{
+    // The payload is tested eight characters at a time: each place of a 61-character payload
+    // takes the alphabet's edges and the characters just outside them, with and without the top
+    // bit (0xB0 is "0" with the top bit set).
+    const struct {
+        char c;
+        bool vdm;
+    } characters[] = {
+        {'0', true},  {'W', true},  {'`', true},   {'w', true},   {'/', false},   {'X', false}, {'_', false},
+        {'x', false}, {',', false}, {'\x01', false}, {'\xB0', false}, {'\xE0', false}, {'\xFF', false},
+    };
+    const std::string payload(61, 'H');
+    for (std::size_t place = 0; place < payload.size(); ++place) {
+        for (const auto& character : characters) {
+            std::string changed = payload;
+            changed[place] = character.c;
+            const std::string line = "!AIVDM,1,1,,A," + changed + ",0*00";
+            EXPECT_EQ(isVdmSentence(line.data(), line.size()), character.vdm) << place << " " << int(character.c);
+            EXPECT_EQ(isVdmSentence(line.c_str()), character.vdm) << place << " " << int(character.c);
+        }
+    }
 }
 
 TEST(AisSentenceChecks, LineWithOtherFirstCharacterPassesChecksumButNotForm)
