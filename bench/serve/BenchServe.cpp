@@ -14,15 +14,9 @@
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include "bench/support/StationProgram.h"
+
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,50 +32,32 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+using namespace benchsupport;
 
-// A socket of `type` on 127.0.0.1; `port` 0 lets the system choose, written back to `bound`.
-int boundSocket(int type, std::uint16_t port, std::uint16_t* bound = nullptr) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    int size = 8 * 1024 * 1024;
-    if (type == SOCK_DGRAM && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in address = loopback(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+// A free TCP port on 127.0.0.1.
+std::uint16_t freeStreamPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         std::perror("bind");
         std::exit(1);
     }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    if (bound)
-        *bound = ntohs(address.sin_port);
-    return fd;
-}
-
-std::uint16_t freePort(int type) {
-    std::uint16_t port = 0;
-    ::close(boundSocket(type, 0, &port));
-    return port;
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 // The one destination: counts what arrives and, while a watch is on, the longest time between two
 // arrivals.
 class Destination {
 public:
-    Destination() : fd_(boundSocket(SOCK_DGRAM, 0, &port_)) {
+    Destination() : fd_(boundSocket(0, &port_)) {
         thread_ = std::thread([this] { drain(); });
     }
     ~Destination() {
@@ -126,8 +102,6 @@ private:
     std::thread thread_;
 };
 
-char armour(unsigned value) { return static_cast<char>(value < 40 ? value + 48 : value + 56); }
-
 // A type 1 report of vessel `vessel` (0-based), its position moved by `step` so that no two
 // reports are alike, with its course and speed.
 std::string report(std::uint32_t vessel, std::uint32_t step) {
@@ -152,13 +126,7 @@ std::string report(std::uint32_t vessel, std::uint32_t step) {
     std::string payload;
     for (std::size_t c = 0; c + 6 <= bits.size(); c += 6)
         payload += armour(static_cast<unsigned>(std::stoul(bits.substr(c, 6), nullptr, 2)));
-    const std::string body = "AIVDM,1,1,,A," + payload + ",0";
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum & 0xFF);
-    return "!" + body + tail;
+    return withChecksum("AIVDM,1,1,,A," + payload + ",0") + "\r\n";
 }
 
 // Sends reports of vessels first..first+count-1 (step `step`) at `rate` per second.
@@ -183,43 +151,6 @@ bool waitFor(const Destination& destination, std::uint64_t expected, std::chrono
     return destination.count() >= expected;
 }
 
-pid_t spawn(std::vector<std::string> arguments, bool headless, const char* output = nullptr) {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (std::string(*variable).rfind("QUAYMOR_BACKEND=", 0) != 0 && std::string(*variable).rfind("DISPLAY=", 0) != 0)
-            environment.emplace_back(*variable);
-    if (headless)
-        environment.emplace_back("QUAYMOR_BACKEND=headless");
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output)
-        posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void stopProcess(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-}
-
 int run(const std::string& command, std::string* output = nullptr) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -235,37 +166,21 @@ int run(const std::string& command, std::string* output = nullptr) {
 // The station's program in a folder of its own: UDP input, one destination, HTTP on `httpPort`.
 class Station {
 public:
-    Station(const fs::path& folder, const std::string& program, std::uint16_t udpPort, std::uint16_t httpPort,
-            std::uint16_t destination)
-        : folder_(folder) {
-        copy_ = folder_ / "quaymor";
-        fs::copy_file(program, copy_, fs::copy_options::overwrite_existing);
-        // The first start writes params.db with its tables.
-        pid_ = spawn({copy_.string()}, true);
-        const auto limit = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(folder_ / "params.db") && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stopProcess(pid_);
-        const std::string sql =
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(udpPort) + ",'UDP_CONFIG');"
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(httpPort) + ",'HTTP_CONFIG');"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('PURGE_SNAPSHOT',600);"
-            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," + std::to_string(destination) +
-            ",1,'bench',0);";
-        if (std::system(("sqlite3 '" + (folder_ / "params.db").string() + "' \"" + sql + "\"").c_str()) != 0) {
-            std::fprintf(stderr, "sqlite3 failed\n");
-            std::exit(1);
-        }
-        pid_ = spawn({copy_.string()}, true);
-    }
-    ~Station() { stopProcess(pid_); }
+    Station(const std::string& program, std::uint16_t udpPort, std::uint16_t httpPort, std::uint16_t destination)
+        : program_(program, "quaymor-bench-serve-station",
+                   "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
+                   "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(udpPort) +
+                       ",'UDP_CONFIG');"
+                   "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(httpPort) +
+                       ",'HTTP_CONFIG');"
+                   "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
+                   "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
+                   "REPLACE INTO misc (NAME,VALUE) VALUES ('PURGE_SNAPSHOT',600);"
+                   "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+                       std::to_string(destination) + ",1,'bench',0);") {}
     // Resident size in megabytes.
     double residentMb() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
         std::string line;
         while (std::getline(status, line))
             if (line.rfind("VmRSS:", 0) == 0)
@@ -274,9 +189,7 @@ public:
     }
 
 private:
-    fs::path folder_;
-    fs::path copy_;
-    pid_t pid_ = -1;
+    StationProgram program_;
 };
 
 // lighttpd on a private configuration, serving `root` on `port`.
@@ -291,7 +204,7 @@ public:
                               << "mimetype.assign = (\".kml\" => \"application/vnd.google-earth.kml+xml\")\n";
         pid_ = spawn({"lighttpd", "-D", "-f", config.string()}, false);
     }
-    ~StaticServer() { stopProcess(pid_); }
+    ~StaticServer() { stopProcess(pid_, SIGTERM); }
 
 private:
     pid_t pid_ = -1;
@@ -330,11 +243,11 @@ int main(int argc, char** argv) {
     fs::create_directories(folder / "www");
 
     Destination destination;
-    const std::uint16_t udpPort = freePort(SOCK_DGRAM);
-    const std::uint16_t httpPort = freePort(SOCK_STREAM);
+    const std::uint16_t udpPort = freePort();
+    const std::uint16_t httpPort = freeStreamPort();
     int result = 0;
     {
-        Station station(folder, program, udpPort, httpPort, destination.port());
+        Station station(program, udpPort, httpPort, destination.port());
         const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
         if (!answers(stationUrl)) {
             std::fprintf(stderr, "the station does not answer HTTP\n");
@@ -382,7 +295,7 @@ int main(int argc, char** argv) {
             const double documentMb = static_cast<double>(fs::file_size(folder / "www" / "doc.kml")) / 1048576.0;
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const double fetched = station.residentMb();
-            const std::uint16_t staticPort = freePort(SOCK_STREAM);
+            const std::uint16_t staticPort = freeStreamPort();
             double staticRate = 0;
             {
                 StaticServer lighttpd(folder, folder / "www", staticPort);
