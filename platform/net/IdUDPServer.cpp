@@ -32,7 +32,6 @@ struct UdpServerState {
     };
     std::vector<Socket> sockets;
     std::vector<std::unique_ptr<TIdUDPListenerThread, ThreadDeleter>> threads;
-    Waker waker;
 };
 
 // Datagrams read together, one after the other in one piece of memory, handed over together.
@@ -99,6 +98,9 @@ void TIdUDPListenerThread::StopReading() {
         waiting_->stopping = true;
     }
     waiting_->changed.notify_all();
+    // Ends a wait in the receiving call, and every later one returns at once (an unconnected
+    // socket reports the shutdown as failed, and is shut all the same).
+    socket_.shutdownBoth();
 }
 
 void TIdUDPListenerThread::queueHandOver() {
@@ -158,12 +160,14 @@ void TIdUDPListenerThread::Execute() {
             if (waiting.stopping) break;
             batch = waiting.spare();
         }
-        if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-        // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
+        // The first call waits for a datagram, the rest take what waits besides; under a flood
+        // that never lets up, a batch's worth at a time.
         std::size_t cost = 0;
         while (batch.datagrams.size() < mostPerPass && cost < mostWaiting) {
             const std::size_t asked = std::min(slots, mostPerPass - batch.datagrams.size());
-            const std::size_t taken = socket_.tryReceiveMany(area.get(), largest, asked, sizes, peers);
+            const std::size_t taken = batch.datagrams.empty()
+                                          ? socket_.receiveMany(area.get(), largest, asked, sizes, peers)
+                                          : socket_.tryReceiveMany(area.get(), largest, asked, sizes, peers);
             for (std::size_t i = 0; i < taken; ++i) {
                 const std::uint8_t* bytes = area.get() + i * largest;
                 batch.datagrams.push_back({batch.bytes.size(), sizes[i], std::move(peers[i])});
@@ -223,7 +227,6 @@ void TIdUDPServer::start() {
 }
 
 void TIdUDPServer::stop() {
-    state_->waker.wake();
     state_->threads.clear();
     state_.reset();
     active_ = false;
