@@ -104,12 +104,12 @@ void TIdUDPListenerThread::StopReading() {
 }
 
 void TIdUDPListenerThread::queueHandOver() {
-    waiting_->queued = true;
     ForceQueue(this, [self = this, waiting = waiting_] { handOver(self, waiting); });
 }
 
 void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting) {
     idnet::UdpBatch batch;
+    bool more = false;
     {
         std::lock_guard lock(waiting->mutex);
         waiting->queued = false;
@@ -118,12 +118,15 @@ void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::share
         batch = std::move(waiting->batches.front());
         waiting->batches.pop_front();
         waiting->bytes -= batch.cost();
-        // More waits: the next hand-over is queued before this one works, so that the
-        // user-interface thread goes on with it without waiting for the listener.
-        if (!waiting->batches.empty()) self->queueHandOver();
+        more = !waiting->batches.empty();
+        waiting->queued = more;
         waiting->running = true;
     }
     waiting->changed.notify_all(); // room for the reading
+    // More waits: the next hand-over is queued before this one works, so that the user-interface
+    // thread goes on with it without waiting for the listener. Outside the lock, which the
+    // listener takes for every batch; `running` keeps the listener from going meanwhile.
+    if (more) self->queueHandOver();
     TIdBytes& data = waiting->delivered;
     for (const idnet::UdpBatch::Datagram& datagram : batch.datagrams) {
         if (waiting->cancelled) break;
@@ -176,15 +179,22 @@ void TIdUDPListenerThread::Execute() {
             }
             if (taken < asked) break;
         }
-        std::lock_guard lock(waiting.mutex);
-        if (waiting.stopping) break;
-        if (batch.datagrams.empty()) {
-            waiting.recycle(std::move(batch));
-            continue;
+        bool wake = false;
+        {
+            std::lock_guard lock(waiting.mutex);
+            if (waiting.stopping) break;
+            if (batch.datagrams.empty()) {
+                waiting.recycle(std::move(batch));
+                continue;
+            }
+            waiting.bytes += cost;
+            waiting.batches.push_back(std::move(batch));
+            wake = !waiting.queued;
+            waiting.queued = true;
         }
-        waiting.bytes += cost;
-        waiting.batches.push_back(std::move(batch));
-        if (!waiting.queued) queueHandOver();
+        // The user-interface thread is woken once the lock is let go, so that it does not at once
+        // wait for it; the flag set above keeps a second hand-over from being queued meanwhile.
+        if (wake) queueHandOver();
     }
 }
 
