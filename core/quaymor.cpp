@@ -228,39 +228,124 @@ void Quaymor::reset() {
 }
 
 void Quaymor::clearTargets() {
-    records_.clear();
-    recordIndex_.clear();
+    // The memory of a busy run is given back.
+    slots_ = {};
+    freeSlots_ = {};
+    index_ = {};
+    indexBits_ = 0;
+    newest_ = oldest_ = noSlot;
+    liveRecords_ = 0;
+}
+
+std::size_t Quaymor::homeOf(std::uint64_t key) const {
+    // Fibonacci hashing: the high bits of the product spread neighbouring MMSIs and kinds apart.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - indexBits_));
+}
+
+std::size_t Quaymor::indexPosition(std::uint64_t key) const {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = homeOf(key);
+    while (index_[at] != 0) {
+        const TTargetState& held = slots_[index_[at] - 1].state;
+        if (recordKey(held.MMSI, held.kind) == key)
+            break;
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+void Quaymor::growIndex() {
+    indexBits_ = std::max(indexBits_ + 1, 6);
+    index_.assign(std::size_t{1} << indexBits_, 0);
+    for (std::uint32_t slot = newest_; slot != noSlot; slot = slots_[slot].older) {
+        const TTargetState& held = slots_[slot].state;
+        index_[indexPosition(recordKey(held.MMSI, held.kind))] = slot + 1;
+    }
+}
+
+void Quaymor::unlinkRecord(std::uint32_t slot) {
+    RecordSlot& record = slots_[slot];
+    (record.newer == noSlot ? newest_ : slots_[record.newer].older) = record.older;
+    (record.older == noSlot ? oldest_ : slots_[record.older].newer) = record.newer;
+}
+
+void Quaymor::linkNewest(std::uint32_t slot) {
+    RecordSlot& record = slots_[slot];
+    record.newer = noSlot;
+    record.older = newest_;
+    (newest_ == noSlot ? oldest_ : slots_[newest_].newer) = slot;
+    newest_ = slot;
+}
+
+void Quaymor::dropOldest() {
+    const std::uint32_t slot = oldest_;
+    const TTargetState& held = slots_[slot].state;
+    std::size_t hole = indexPosition(recordKey(held.MMSI, held.kind));
+    unlinkRecord(slot);
+    freeSlots_.push_back(slot);
+    --liveRecords_;
+    // Backward-shift deletion: records after the hole that may sit nearer their home move up, so
+    // that every probe still meets its record before an empty position.
+    const std::size_t mask = index_.size() - 1;
+    index_[hole] = 0;
+    for (std::size_t at = (hole + 1) & mask; index_[at] != 0; at = (at + 1) & mask) {
+        const TTargetState& moved = slots_[index_[at] - 1].state;
+        const std::size_t home = homeOf(recordKey(moved.MMSI, moved.kind));
+        // The record stays when its home lies cyclically after the hole, up to its own position.
+        if (((at - home) & mask) < ((at - hole) & mask))
+            continue;
+        index_[hole] = index_[at];
+        index_[at] = 0;
+        hole = at;
+    }
 }
 
 TTargetState& Quaymor::touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
                                    std::int32_t longitude) {
-    const auto [indexed, created] = recordIndex_.try_emplace(recordKey(mmsi, kind));
-    if (created) {
-        records_.emplace_front();
-        records_.front().MMSI = mmsi;
-        indexed->second = records_.begin();
-    } else if (indexed->second != records_.begin()) {
-        records_.splice(records_.begin(), records_, indexed->second);
+    const std::uint64_t key = recordKey(mmsi, kind);
+    if ((liveRecords_ + 1) * 2 > index_.size())
+        growIndex();
+    const std::size_t at = indexPosition(key);
+    std::uint32_t slot;
+    if (index_[at] == 0) {
+        if (freeSlots_.empty()) {
+            slot = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        } else {
+            slot = freeSlots_.back();
+            freeSlots_.pop_back();
+            slots_[slot] = RecordSlot{};
+        }
+        slots_[slot].state.MMSI = mmsi;
+        slots_[slot].state.kind = kind;
+        index_[at] = slot + 1;
+        ++liveRecords_;
+        linkNewest(slot);
+    } else {
+        slot = index_[at] - 1;
+        if (slot != newest_) {
+            unlinkRecord(slot);
+            linkNewest(slot);
+        }
     }
     const std::uint32_t now = nowSeconds();
-    TTargetState& record = records_.front();
+    TTargetState& record = slots_[slot].state;
     record.lastTouched = now;
-    record.kind = kind;
     record.latitude = latitude;
     record.longitude = longitude;
 
     // Records of vessels no longer heard are dropped by the traffic of the others; exactly the
     // lifetime still stays.
-    while (records_.size() > 1 && now - records_.back().lastTouched > recordLifetime) {
-        recordIndex_.erase(recordKey(records_.back().MMSI, records_.back().kind));
-        records_.pop_back();
-    }
+    while (liveRecords_ > 1 && now - slots_[oldest_].state.lastTouched > recordLifetime)
+        dropOldest();
     return record;
 }
 
 const TTargetState* Quaymor::findPosition(std::uint32_t mmsi) const {
-    const auto found = recordIndex_.find(recordKey(mmsi, positionKind));
-    return found == recordIndex_.end() ? nullptr : &*found->second;
+    if (index_.empty())
+        return nullptr;
+    const std::uint32_t held = index_[indexPosition(recordKey(mmsi, positionKind))];
+    return held == 0 ? nullptr : &slots_[held - 1].state;
 }
 
 bool Quaymor::rateAllows(const TTargetState& record, int index, std::uint32_t now) const {

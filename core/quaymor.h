@@ -18,11 +18,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
-#include <unordered_map>
 
 // One forwarding destination as loaded from the `users` table.
 struct TUsers {
@@ -108,7 +106,7 @@ public:
     // The client that sends every datagram; its name look-ups run apart from the road.
     TIdUDPClient& udpClient() { return *udpClient_; }
     const TUsers& destination(int index) const { return destinations_[index]; }
-    std::size_t recordCount() const { return records_.size(); }
+    std::size_t recordCount() const { return liveRecords_; }
 
 private:
     TTargetState& touchTarget(std::uint32_t mmsi, std::int32_t kind, std::int32_t latitude,
@@ -126,13 +124,35 @@ private:
     std::atomic<std::uint64_t> sendFailures_{0};
     std::string lastSendError_;
     std::uint32_t destinationCount_ = 0;
-    std::list<TTargetState> records_; // most recently touched first
-    // Each record by MMSI and kind, so that a touch finds it at once however many vessels are
-    // heard; the list keeps the order that the expiry walks.
-    std::unordered_map<std::uint64_t, std::list<TTargetState>::iterator> recordIndex_;
+    // The records sit in one flat table, linked by slot number from the most recently touched to
+    // the least, the order that the expiry walks; an open-addressed index finds each by MMSI and
+    // kind. A touch allocates nothing once the table has grown to the traffic, and costs one probe
+    // of the index and the record itself.
+    static constexpr std::uint32_t noSlot = 0xFFFFFFFF;
+    struct RecordSlot {
+        TTargetState state;
+        std::uint32_t newer = noSlot;
+        std::uint32_t older = noSlot;
+    };
+    std::vector<RecordSlot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::uint32_t newest_ = noSlot;
+    std::uint32_t oldest_ = noSlot;
+    std::size_t liveRecords_ = 0;
+    // Slot number + 1 per position, 0 for an empty one; a power of two in size, at most half full.
+    std::vector<std::uint32_t> index_;
+    int indexBits_ = 0;
+
     static std::uint64_t recordKey(std::uint32_t mmsi, std::int32_t kind) {
         return std::uint64_t{mmsi} << 32 | static_cast<std::uint32_t>(kind);
     }
+    std::size_t homeOf(std::uint64_t key) const;
+    // The index position that holds the record of `key`, or the empty one where it would go.
+    std::size_t indexPosition(std::uint64_t key) const;
+    void growIndex();
+    void unlinkRecord(std::uint32_t slot);
+    void linkNewest(std::uint32_t slot);
+    void dropOldest();
     TUsers destinations_[maxDestinations];
     std::string databasePath_;
     std::unique_ptr<TIdUDPClient> udpClient_;

@@ -405,6 +405,17 @@ std::optional<std::size_t> Socket::tryReceiveFrom(void* buffer, std::size_t size
 
 std::size_t Socket::tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
                                    Endpoint* peers) {
+    return receiveManyWith(MSG_DONTWAIT, buffer, slotSize, count, sizes, peers);
+}
+
+std::size_t Socket::receiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
+                                Endpoint* peers) {
+    // One call waits and takes what has come meanwhile: no separate wait for readiness.
+    return receiveManyWith(MSG_WAITFORONE, buffer, slotSize, count, sizes, peers);
+}
+
+std::size_t Socket::receiveManyWith(int flags, void* buffer, std::size_t slotSize, std::size_t count,
+                                    std::size_t* sizes, Endpoint* peers) {
     constexpr std::size_t most = 64;
     iovec slots[most];
     sockaddr_in senders[most];
@@ -420,7 +431,9 @@ std::size_t Socket::tryReceiveMany(void* buffer, std::size_t slotSize, std::size
             messages[i].msg_hdr.msg_iov = &slots[i];
             messages[i].msg_hdr.msg_iovlen = 1;
         }
-        const int received = ::recvmmsg(fd_, messages, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+        // Once something is taken, only what waits already is added.
+        const int received =
+            ::recvmmsg(fd_, messages, static_cast<unsigned>(n), taken > 0 ? MSG_DONTWAIT : flags, nullptr);
         if (received < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;

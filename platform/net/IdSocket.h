@@ -111,6 +111,11 @@ public:
     // Raises EIdSocketError on other failures.
     std::size_t tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
                                Endpoint* peers);
+    // As tryReceiveMany, but blocks until at least one datagram waits, in the same system call.
+    // shutdownBoth() from another thread ends the wait: it then gives datagrams of size 0, which
+    // the caller tells from real empty datagrams by its own record of the shutdown.
+    std::size_t receiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
+                            Endpoint* peers);
     // Asks for `bytes` of receive buffer (beyond the system's usual ceiling where the process
     // may) and returns what the system granted, as it reports it.
     int setReceiveBufferSize(int bytes);
@@ -125,6 +130,9 @@ public:
     Endpoint peerEndpoint() const;
 
 private:
+    std::size_t receiveManyWith(int flags, void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
+                                Endpoint* peers);
+
     int fd_ = -1;
 };
 

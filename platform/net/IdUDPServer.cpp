@@ -32,7 +32,6 @@ struct UdpServerState {
     };
     std::vector<Socket> sockets;
     std::vector<std::unique_ptr<TIdUDPListenerThread, ThreadDeleter>> threads;
-    Waker waker;
 };
 
 // Datagrams read together, one after the other in one piece of memory, handed over together.
@@ -99,15 +98,18 @@ void TIdUDPListenerThread::StopReading() {
         waiting_->stopping = true;
     }
     waiting_->changed.notify_all();
+    // Ends a wait in the receiving call, and every later one returns at once (an unconnected
+    // socket reports the shutdown as failed, and is shut all the same).
+    socket_.shutdownBoth();
 }
 
 void TIdUDPListenerThread::queueHandOver() {
-    waiting_->queued = true;
     ForceQueue(this, [self = this, waiting = waiting_] { handOver(self, waiting); });
 }
 
 void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting) {
     idnet::UdpBatch batch;
+    bool more = false;
     {
         std::lock_guard lock(waiting->mutex);
         waiting->queued = false;
@@ -116,12 +118,15 @@ void TIdUDPListenerThread::handOver(TIdUDPListenerThread* self, const std::share
         batch = std::move(waiting->batches.front());
         waiting->batches.pop_front();
         waiting->bytes -= batch.cost();
-        // More waits: the next hand-over is queued before this one works, so that the
-        // user-interface thread goes on with it without waiting for the listener.
-        if (!waiting->batches.empty()) self->queueHandOver();
+        more = !waiting->batches.empty();
+        waiting->queued = more;
         waiting->running = true;
     }
     waiting->changed.notify_all(); // room for the reading
+    // More waits: the next hand-over is queued before this one works, so that the user-interface
+    // thread goes on with it without waiting for the listener. Outside the lock, which the
+    // listener takes for every batch; `running` keeps the listener from going meanwhile.
+    if (more) self->queueHandOver();
     TIdBytes& data = waiting->delivered;
     for (const idnet::UdpBatch::Datagram& datagram : batch.datagrams) {
         if (waiting->cancelled) break;
@@ -158,12 +163,14 @@ void TIdUDPListenerThread::Execute() {
             if (waiting.stopping) break;
             batch = waiting.spare();
         }
-        if (idnet::waitReadable(socket_.fd(), -1, &server_.state_->waker) != idnet::WaitResult::Ready) break;
-        // Everything waiting now; under a flood that never lets up, a batch's worth at a time.
+        // The first call waits for a datagram, the rest take what waits besides; under a flood
+        // that never lets up, a batch's worth at a time.
         std::size_t cost = 0;
         while (batch.datagrams.size() < mostPerPass && cost < mostWaiting) {
             const std::size_t asked = std::min(slots, mostPerPass - batch.datagrams.size());
-            const std::size_t taken = socket_.tryReceiveMany(area.get(), largest, asked, sizes, peers);
+            const std::size_t taken = batch.datagrams.empty()
+                                          ? socket_.receiveMany(area.get(), largest, asked, sizes, peers)
+                                          : socket_.tryReceiveMany(area.get(), largest, asked, sizes, peers);
             for (std::size_t i = 0; i < taken; ++i) {
                 const std::uint8_t* bytes = area.get() + i * largest;
                 batch.datagrams.push_back({batch.bytes.size(), sizes[i], std::move(peers[i])});
@@ -172,15 +179,22 @@ void TIdUDPListenerThread::Execute() {
             }
             if (taken < asked) break;
         }
-        std::lock_guard lock(waiting.mutex);
-        if (waiting.stopping) break;
-        if (batch.datagrams.empty()) {
-            waiting.recycle(std::move(batch));
-            continue;
+        bool wake = false;
+        {
+            std::lock_guard lock(waiting.mutex);
+            if (waiting.stopping) break;
+            if (batch.datagrams.empty()) {
+                waiting.recycle(std::move(batch));
+                continue;
+            }
+            waiting.bytes += cost;
+            waiting.batches.push_back(std::move(batch));
+            wake = !waiting.queued;
+            waiting.queued = true;
         }
-        waiting.bytes += cost;
-        waiting.batches.push_back(std::move(batch));
-        if (!waiting.queued) queueHandOver();
+        // The user-interface thread is woken once the lock is let go, so that it does not at once
+        // wait for it; the flag set above keeps a second hand-over from being queued meanwhile.
+        if (wake) queueHandOver();
     }
 }
 
@@ -223,7 +237,6 @@ void TIdUDPServer::start() {
 }
 
 void TIdUDPServer::stop() {
-    state_->waker.wake();
     state_->threads.clear();
     state_.reset();
     active_ = false;

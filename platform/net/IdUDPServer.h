@@ -43,7 +43,7 @@ protected:
     void Execute() override;
 
 private:
-    // Queues a hand-over; the caller holds the waiting datagrams' lock.
+    // Queues a hand-over; the caller has set the waiting datagrams' `queued` under their lock.
     void queueHandOver();
     // One hand-over, on the user-interface thread: delivers a batch of what waits.
     static void handOver(TIdUDPListenerThread* self, const std::shared_ptr<idnet::UdpWaiting>& waiting);

@@ -212,8 +212,12 @@ static BOOL postTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARA
     msg.lParam = lParam;
     msg.time = GetTickCount();
     msg.pt = Desktop::instance().cursor;
-    std::lock_guard lock(queue.mutex);
-    queue.posted.push_back(msg);
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.posted.push_back(msg);
+    }
+    // Woken after the lock is let go, so that the woken thread does not at once wait for it.
+    // A queue outlives its thread, so nothing is gone meanwhile.
     queue.wake.notify_all();
     return TRUE;
 }

@@ -357,6 +357,39 @@ TEST_F(ForwarderTest, RecordsExpireOnlyWhenAnotherIsTouched) {
     EXPECT_EQ(receiver.take(), (std::vector<std::string>{position}));
 }
 
+TEST_F(ForwarderTest, ManyRecordsExpireInTheirTurnAndTheOthersAreStillFound) {
+    // Thousands of vessels, the first half heard 60 s before the second: when the first half
+    // expires, every vessel of the second still has its position (its static data goes out) and
+    // its rate (a second report at once is held), and none of the first half has either.
+    UdpReceiver receiver;
+    Destination limited = to(receiver);
+    limited.dst = 60;
+    load({limited});
+    constexpr std::uint32_t vessels = 2000;
+    constexpr std::uint32_t early = 211000000, late = 212000000;
+    const auto feed = [&](std::uint32_t first, std::uint32_t type, const char* text) {
+        std::size_t sent = 0;
+        for (std::uint32_t i = 0; i < vessels; ++i) {
+            // Spread over the MMSIs so that neighbouring numbers and far ones share the index.
+            forwarder.forward(type, first + i * 37 % 100000, 0, 0, text);
+            if (i % 100 == 99)
+                sent += receiver.count();
+        }
+        return sent + receiver.count();
+    };
+    EXPECT_EQ(feed(early, 1, position.c_str()), vessels);
+    advanceSeconds(60);
+    EXPECT_EQ(feed(late, 1, position.c_str()), vessels);
+    advanceSeconds(61);
+    forwarder.forward(1, 219000000, 0, 0, position.c_str());
+    EXPECT_EQ(receiver.count(), 1u);
+    EXPECT_EQ(forwarder.recordCount(), vessels + 1);
+    EXPECT_EQ(feed(late, 5, "static\r\n"), vessels);
+    EXPECT_EQ(feed(early, 5, "static\r\n"), 0u);
+    EXPECT_EQ(feed(late, 1, position.c_str()), vessels); // 61 s since the last one
+    EXPECT_EQ(feed(late, 1, position.c_str()), 0u);
+}
+
 TEST_F(ForwarderTest, LoadsOnlyActiveRowsAndAtMostTwelve) {
     std::vector<Destination> rows;
     for (int active : {0, 2, 5}) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -23,7 +24,10 @@ void sendDatagram(std::uint16_t port, const std::string& data) {
 // Serves the main thread's Synchronize queue until `done` holds (bounded in real time).
 template <class Predicate>
 bool pumpUntil(Predicate done) {
-    for (int round = 0; round < 500 && !done(); ++round) CheckSynchronize(10);
+    // Bounded by time, not by rounds: a round serves one hand-over, and how many datagrams each
+    // carries depends on how the listener was scheduled.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) CheckSynchronize(10);
     return done();
 }
 
