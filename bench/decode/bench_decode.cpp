@@ -10,6 +10,7 @@
 // three fragments, other sentences, lines with bad checksums, messages heard twice, fragments
 // lost and fragments of two messages interleaved. Build with -DCMAKE_BUILD_TYPE=Release.
 
+#include "bench/support/Sentences.h"
 #include "core/aisparser.h"
 #include "core/duplicates.h"
 #include "platform/rtl/Clock.h"
@@ -30,17 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char armour(unsigned value) { return static_cast<char>(value < 40 ? value + 48 : value + 56); }
-
-std::string withChecksum(const std::string& body)
-{
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[4];
-    std::snprintf(tail, sizeof tail, "*%02X", sum & 0xFF);
-    return "!" + body + tail;
-}
+using benchsupport::armour;
+using benchsupport::withChecksum;
 
 struct TypeShare {
     unsigned type;
