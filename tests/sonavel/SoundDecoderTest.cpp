@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -403,10 +402,19 @@ TEST_F(SoundDecoderTest, HeadersOfTheShapesWritersUseAreReadUpToTheirSound) {
     }
 }
 
+// The highest resident size since the last reset, in kilobytes (VmHWM of the process's status).
+// The reset brings it down to the present size, so that a peak an earlier test reached cannot
+// hide one reached here (the lifetime peak of getrusage would). Where the kernel refuses the
+// reset, the bound is only weaker.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 long peakResidentKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 // The processor time of the process: unlike the wall clock, not stretched by a loaded machine.
@@ -460,6 +468,7 @@ TEST_F(SoundDecoderTest, HeadersThatDoNotFitTheirFileAreRefusedAtOnceInLittleMem
                 std::ofstream(path("in.wav"), std::ios::binary) << c.bytes;
                 ::setenv("SONAVEL_INPUT", path("in.wav").c_str(), 1);
             }
+            resetPeakResident();
             const long peakBefore = peakResidentKilobytes();
             const double started = processorSeconds();
             const std::int32_t opened = initSoundDecoder(1, 0, 0, -1);
