@@ -65,10 +65,14 @@ protected:
 
 TEST_F(SerialPortList, OffersTheSerialDevicesFoundAndTheirStableNames) {
     storeSerial(dev + "ttyUSB0");
-    config->FormActivate(config);
-    EXPECT_EQ(listed(), (std::vector<String>{dev + "serial/by-id/usb-Maker_Receiver-if00", dev + "ttyACM0",
-                                             dev + "ttyS0", dev + "ttyUSB0"}));
-    EXPECT_EQ(config->cboxComName->Text(), dev + "ttyUSB0");
+    DialogSteps looks;
+    looks.then([this] {
+        EXPECT_EQ(listed(), (std::vector<String>{dev + "serial/by-id/usb-Maker_Receiver-if00", dev + "ttyACM0",
+                                                 dev + "ttyS0", dev + "ttyUSB0"}));
+        EXPECT_EQ(config->cboxComName->Text(), dev + "ttyUSB0");
+    });
+    looks.click(config->btnCancel);
+    EXPECT_EQ(looks.showAndAct(config), mrCancel);
 }
 
 TEST_F(SerialPortList, AStoredDeviceThatIsNotListedIsShownChosenAndSavedUnchanged) {
@@ -113,9 +117,13 @@ TEST_F(SerialPortList, TheOperatorMayPickAnotherAndTheUnlistedOneLeavesTheList) 
 }
 
 TEST_F(SerialPortList, NoStoredDeviceChoosesTheFirstListed) {
-    config->FormActivate(config);
-    EXPECT_EQ(config->cboxComName->ItemIndex(), 0);
-    EXPECT_EQ(listed().size(), 4u);
+    DialogSteps looks;
+    looks.then([this] {
+        EXPECT_EQ(config->cboxComName->ItemIndex(), 0);
+        EXPECT_EQ(listed().size(), 4u);
+    });
+    looks.click(config->btnCancel);
+    EXPECT_EQ(looks.showAndAct(config), mrCancel);
 }
 
 } // namespace
