@@ -54,6 +54,8 @@ protected:
         return win::x11NotifyIconWindowOf(tray_->NotifyRecord().hWnd, tray_->NotifyRecord().uID);
     }
 
+    void comesBackMinimisedWhenTheTrayHostEnds();
+
     TForm* form_ = nullptr;
     std::unique_ptr<TWcTrayIcon> tray_;
     TrayHost host_;
@@ -130,8 +132,19 @@ TEST_F(WcTrayX11, MenuOpensAtTheIconThatWasClicked) {
 }
 
 // The tray host ends while the station is minimised into it: the station's window comes back
-// minimised, where the desktop can restore it, and the owner hears of it.
+// minimised, where the desktop can restore it, and the owner hears of it; with a window manager
+// (openbox) and without one.
 TEST_F(WcTrayX11, MinimisedStationComesBackMinimisedWhenTheTrayHostEnds) {
+    comesBackMinimisedWhenTheTrayHostEnds();
+}
+
+TEST_F(WcTrayX11, MinimisedStationComesBackMinimisedWhenTheTrayHostEndsUnderAWindowManager) {
+    runWindowManager();
+    if (HasFatalFailure()) return;
+    comesBackMinimisedWhenTheTrayHostEnds();
+}
+
+void WcTrayX11::comesBackMinimisedWhenTheTrayHostEnds() {
     ASSERT_TRUE(host_.start(serverName()));
     ASSERT_TRUE(loopUntil([&] { return iconWindow() != 0; }));
     int told = 0;
