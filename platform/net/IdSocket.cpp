@@ -388,21 +388,6 @@ std::size_t Socket::receiveFrom(void* buffer, std::size_t size, Endpoint* peer) 
     }
 }
 
-std::optional<std::size_t> Socket::tryReceiveFrom(void* buffer, std::size_t size, Endpoint* peer) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    for (;;) {
-        ssize_t count = ::recvfrom(fd_, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), &length);
-        if (count >= 0) {
-            if (peer) *peer = toEndpoint(address);
-            return static_cast<std::size_t>(count);
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-        raiseSocketError(errno);
-    }
-}
-
 std::size_t Socket::tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
                                    Endpoint* peers) {
     return receiveManyWith(MSG_DONTWAIT, buffer, slotSize, count, sizes, peers);

@@ -102,9 +102,6 @@ public:
     // Sends everything; false when the connection failed.
     bool trySend(const void* data, std::size_t size);
     std::size_t receiveFrom(void* buffer, std::size_t size, Endpoint* peer);
-    // A datagram waiting now, without blocking: its size (cut to `size`), or nothing when none
-    // waits. Raises EIdSocketError on other failures.
-    std::optional<std::size_t> tryReceiveFrom(void* buffer, std::size_t size, Endpoint* peer);
     // The datagrams waiting now, without blocking, at most `count`, in as few system calls as the
     // system allows: datagram i is written at buffer + i * slotSize (cut to slotSize), its size
     // into sizes[i] and its sender into peers[i]. Gives how many were taken, 0 when none waits.

@@ -175,12 +175,26 @@ struct DcObj : Object {
         if (!bmp) return;
         const Region area = shape & effectiveClip();
         if (area.empty()) return;
+        // A colour table's nearest entry is looked up once for a run of one colour (a fill),
+        // not once a pixel; the table does not change while the shape is painted.
+        const bool indexed = bmp->bpp <= 8;
+        std::uint32_t matched = 0;
+        int matchedIndex = -1;
         for (const auto& band : area.bands()) {
             for (std::int32_t y = band.top; y < band.bottom; ++y) {
                 for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
                     if (bmp->bpp == 32) {
                         std::uint32_t* row = bmp->row32(y);
                         for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) row[x] = f(x, y, row[x]);
+                    } else if (indexed) {
+                        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
+                            const std::uint32_t px = f(x, y, bmp->get(x, y));
+                            if (matchedIndex < 0 || px != matched) {
+                                matched = px;
+                                matchedIndex = bmp->nearestIndex(px);
+                            }
+                            bmp->setIndex(x, y, matchedIndex);
+                        }
                     } else {
                         for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) bmp->put(x, y, f(x, y, bmp->get(x, y)));
                     }

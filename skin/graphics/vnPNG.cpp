@@ -519,19 +519,11 @@ void TPNGGraphic::loadIDAT() {
         SetPalette(palette_);  // the bitmap takes the palette over
         palette_ = nullptr;
     }
-    // The brush fills the first row, which is copied to the others: the same pixels, without the
-    // system matching the colour to a palette once for every pixel of the picture.
     TCanvas* canvas = Canvas();
     canvas->Lock();
     canvas->Brush()->SetColor(backgroundColor_);
-    canvas->FillRect(TRect(0, 0, width, 1));
+    canvas->FillRect(TRect(0, 0, width, height));
     canvas->Unlock();
-    if (height > 1) {
-        const auto* first = static_cast<const std::uint8_t*>(ScanLine(0));
-        const auto* second = static_cast<const std::uint8_t*>(ScanLine(1));
-        const auto rowBytes = static_cast<std::size_t>(second > first ? second - first : first - second);
-        for (int row = 1; row < height; ++row) std::memcpy(ScanLine(row), first, rowBytes);
-    }
     if (transparentColor_ != clNone) {
         SetTransparentColor(transparentColor_);
         SetTransparent(true);

@@ -322,6 +322,43 @@ TEST(GdiPalette, EightBitBitmapsRoundTripThroughTheGreyRamp) {
     DeleteObject(b8);
 }
 
+// Painting into a colour table: every pixel takes the entry nearest its colour, also when the
+// colours alternate within one run (a hatch over its background).
+TEST(GdiPalette, FillsOfIndexedBitmapsTakeEachPixelsNearestEntry) {
+    BITMAPINFO* bi = reinterpret_cast<BITMAPINFO*>(new char[sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD)]());
+    bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi->bmiHeader.biWidth = 8;
+    bi->bmiHeader.biHeight = -2;
+    bi->bmiHeader.biBitCount = 4;
+    bi->bmiHeader.biClrUsed = 16;
+    // Black, white, red, blue (the table holds blue, green, red), then middle grey.
+    const RGBQUAD table[4] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}};
+    for (int i = 0; i < 16; ++i) bi->bmiColors[i] = i < 4 ? table[i] : RGBQUAD{128, 128, 128, 0};
+    void* bits = nullptr;
+    HBITMAP b4 = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    delete[] reinterpret_cast<char*>(bi);
+    ASSERT_NE(b4, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b4);
+    HBRUSH solid = CreateSolidBrush(RGB(250, 10, 10));
+    const RECT top{0, 0, 8, 1};
+    FillRect(dc, &top, solid);
+    // A vertical hatch: its line in column 7, the background (white) elsewhere.
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 250));
+    SetBkColor(dc, RGB(255, 255, 255));
+    const RECT bottom{0, 1, 8, 2};
+    FillRect(dc, &bottom, hatch);
+    // Rows of 4 bytes, two pixels a byte, the first in the high half.
+    const auto* row = static_cast<const std::uint8_t*>(bits);
+    const std::uint8_t expected[8] = {0x22, 0x22, 0x22, 0x22, 0x11, 0x11, 0x11, 0x13};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(row[i], expected[i]) << "byte " << i;
+    SelectObject(dc, old);
+    DeleteObject(hatch);
+    DeleteObject(solid);
+    DeleteDC(dc);
+    DeleteObject(b4);
+}
+
 TEST(GdiPalette, LogicalPalettesAndDeviceCaps) {
     std::vector<char> buf(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
     auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
