@@ -117,6 +117,26 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
 constexpr std::uint32_t CRC_POLYNOMIAL = 0x04C11DB7;
 constexpr int MAX_MESSAGE_BITS = AISParser::PAYLOAD_BYTES * 8;
 
+// The MSB-first CRC-32 table (crcTables[0]) and seven more for eight bytes at a time: entry i of
+// table k is i times x^(32 + 8k) modulo the polynomial. Made once, by the compiler, for every parser.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables crcTables = [] {
+    CrcTables tables{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t entry = i << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            entry = (entry & 0x80000000u) ? (entry << 1) ^ CRC_POLYNOMIAL : entry << 1;
+        tables[0][i] = entry;
+    }
+    for (std::size_t table = 1; table < 8; ++table) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint32_t previous = tables[table - 1][i];
+            tables[table][i] = previous << 8 ^ tables[0][previous >> 24];
+        }
+    }
+    return tables;
+}();
+
 } // namespace
 
 bool parseHexByte(const char* digits, std::uint8_t& value)
@@ -227,21 +247,7 @@ bool isVdmSentence(const char* line, std::size_t length)
     return line[payloadEnd] == ',' && isDigit(line[payloadEnd + 1]);
 }
 
-AISParser::AISParser()
-{
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t entry = i << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            entry = (entry & 0x80000000u) ? (entry << 1) ^ CRC_POLYNOMIAL : entry << 1;
-        crcTables_[0][i] = entry;
-    }
-    for (int table = 1; table < 8; ++table) {
-        for (int i = 0; i < 256; ++i) {
-            const std::uint32_t previous = crcTables_[table - 1][i];
-            crcTables_[table][i] = previous << 8 ^ crcTables_[0][previous >> 24];
-        }
-    }
-}
+AISParser::AISParser() = default;
 
 void AISParser::reset()
 {
@@ -554,7 +560,7 @@ std::uint32_t AISParser::crc() const
     // Byte by byte the register takes register x^8 + byte modulo the polynomial; eight bytes at
     // once it takes register x^64 + (their first four) x^32 + (their last four), each byte of
     // the first two looked up in the table of its power.
-    const auto& table = crcTables_;
+    const auto& table = crcTables;
     std::uint32_t reg = ~bigEndian32(message);
     int i = 4;
     for (; i + 8 <= bytes; i += 8) {

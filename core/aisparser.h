@@ -348,7 +348,4 @@ private:
     int current_ = -1;
     std::uint64_t starts_ = 0;
     std::uint64_t lines_ = 0;
-    // The MSB-first CRC-32 table (crcTables_[0]) and seven more for eight bytes at a time: entry i
-    // of table k is i times x^(32 + 8k) modulo the polynomial.
-    std::uint32_t crcTables_[8][256] = {};
 };

@@ -199,8 +199,9 @@ public:
     // raised inside the road goes on to the calling input, with the parser and the message text
     // emptied first so that the next fragment starts a new message.
     void dispatchLine(const String& line);
-    // One VDM/VDO fragment without CR/LF. Takes the station mutex.
-    void handleVdmSentence(const char* line);
+    // One VDM/VDO fragment without CR/LF, of `length` characters (its strlen). Takes the station
+    // mutex.
+    void handleVdmSentence(const char* line, std::size_t length);
     // One other sentence, followed by CR LF. Takes the station mutex.
     void handleOtherSentence(const String& sentence);
     // inputByteTotal += amount, shown in `label` (always lblInBytesCount). Station mutex held.

@@ -24,27 +24,28 @@ void TfrmMain::dispatchLine(const String& line) {
     if (!parser || !forwarder)
         return;
     const char* text = line.c_str();
-    if (checkNmeaChecksum(text) != NMEA_CHECKSUM_OK) {
+    // Measured once for the whole road; a NUL ends the line as it always did.
+    const std::size_t length = std::strlen(text);
+    if (checkNmeaChecksum(text, length) != NMEA_CHECKSUM_OK) {
         addToCounter(1, *lblCRCCount);
         return;
     }
-    if (isVdmSentence(text)) {
-        handleVdmSentence(text);
+    if (isVdmSentence(text, length)) {
+        handleVdmSentence(text, length);
         return;
     }
     handleOtherSentence(String(text) + lineEnd);
     addToCounter(1, *lblOtherCount);
 }
 
-void TfrmMain::handleVdmSentence(const char* line) {
+void TfrmMain::handleVdmSentence(const char* line, std::size_t length) {
     std::lock_guard lock(stationMutex);
-    const std::size_t length = std::strlen(line);
     addInputBytes(*lblInBytesCount, static_cast<std::uint32_t>(length + 2));
     showInputBandwidth(UnixTime());
 
     // The parser keeps each message's fragments apart, so that messages interleaved on two
     // channels both complete; the text that goes out is the completed message's own.
-    if (!parser->parse(line))
+    if (!parser->parse(line, length))
         return;
     messageText = parser->messageLines();
 

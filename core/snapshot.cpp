@@ -78,7 +78,7 @@ void TfrmMain::updateMaxDistance() {
     // Read through the const list: the index of the records stays as it is.
     for (const TVessel& vessel : std::as_const(vessels).vessels())
         maxDistance = std::max(maxDistance, vessel.distance);
-    lblMaxDistance->SetCaption(Format("%.02f nm", {maxDistance}));
+    lblMaxDistance->showNumber(maxDistance);
 }
 
 void TfrmMain::exportSnapshot() {
