@@ -161,14 +161,14 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
         if (building_) {
             const std::uint64_t awaited = started_;
             built_.wait(lock, [&] { return finished_ >= awaited; });
-            // A build begun after the arrival shows all the request saw; the document last built
-            // is that one or a later one.
-            if (awaited > begunBefore && current_)
+            // A document from a build begun after the arrival shows all the request saw. The
+            // awaited build may have failed, leaving the document of an earlier one.
+            if (current_ && currentBuild_ > begunBefore)
                 return current_;
             continue;
         }
         building_ = true;
-        ++started_;
+        const std::uint64_t ticket = ++started_;
         lock.unlock();
         Key key;
         std::shared_ptr<const TKmlDocument> built;
@@ -186,6 +186,7 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
         std::shared_ptr<const TKmlDocument> replaced;
         lock.lock();
         replaced = std::exchange(current_, built);
+        currentBuild_ = ticket;
         key_ = std::move(key);
         building_ = false;
         ++finished_;

@@ -167,4 +167,6 @@ private:
     bool building_ = false;
     std::uint64_t started_ = 0;
     std::uint64_t finished_ = 0;
+    // The number, in the order builds began, of the build that made current_.
+    std::uint64_t currentBuild_ = 0;
 };

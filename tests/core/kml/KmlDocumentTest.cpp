@@ -5,6 +5,12 @@
 #include "tests/core/road/Gpsdecode.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -438,4 +444,61 @@ TEST(KmlTextTest, XmlSafeTextPutsRightWhatXmlCannotCarry) {
         EXPECT_EQ(xmlSafeText(c.text), c.expected) << c.text;
         EXPECT_EQ(xmlSafeText(c.expected), c.expected) << c.text;
     }
+}
+
+// Two requests arrive while a document is built for an older state; the build one of them begins
+// next fails. The other must not be answered by the document built before it arrived. The pauses
+// only order the threads: a request that comes late to its wait begins a build of its own, and
+// the test then passes without having shown anything, never fails wrongly.
+TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOlderDocument) {
+    TKmlDocumentCache cache;
+    TKmlDocumentCache::Key older;
+    older.second = 1;
+    TKmlDocumentCache::Key newer;
+    newer.second = 2;
+
+    std::atomic<int> builds{0};
+    std::atomic<bool> firstMayEnd{false};
+    const TKmlDocumentCache::Builder build = [&](TKmlDocumentCache::Key& built) {
+        const int number = ++builds;
+        if (number == 1) {
+            while (!firstMayEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            built = older;
+            return std::make_shared<const TKmlDocument>(TKmlDocument{"older", false});
+        }
+        if (number == 2) {
+            // Long enough for the other request to wait for this build.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            throw std::runtime_error("the build failed");
+        }
+        built = newer;
+        return std::make_shared<const TKmlDocument>(TKmlDocument{"newer", false});
+    };
+
+    std::thread first([&] { cache.document(older, build); });
+    while (builds == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string answers[2];
+    int failures = 0;
+    std::mutex results;
+    std::vector<std::thread> requests;
+    for (int i = 0; i < 2; ++i)
+        requests.emplace_back([&, i] {
+            try {
+                answers[i] = cache.document(newer, build)->bytes;
+            } catch (const std::runtime_error&) {
+                std::lock_guard hold(results);
+                ++failures;
+            }
+        });
+    // Both requests are waiting for the first build before it ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    firstMayEnd = true;
+    first.join();
+    for (std::thread& request : requests)
+        request.join();
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(answers[0] + answers[1], "newer");
 }
