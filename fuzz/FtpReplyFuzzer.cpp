@@ -13,6 +13,7 @@
 // failed Connect must leave the client disconnected (the upload connects again only then).
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/InputReader.h"
 #include "platform/net/IdFTP.h"
 
 #include <arpa/inet.h>
@@ -33,10 +34,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::string& detail = "") {
-    std::fprintf(stderr, "ftpreply: %s%s\n", what, detail.c_str());
-    std::abort();
-}
+using fuzz::fault;
 
 int listenOnLoopback(std::uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -46,7 +44,7 @@ int listenOnLoopback(std::uint16_t& port) {
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        fail("cannot listen on the loopback address");
+        fault("cannot listen on the loopback address");
     port = ntohs(address.sin_port);
     return fd;
 }
@@ -57,12 +55,12 @@ public:
         control_ = listenOnLoopback(controlPort_);
         data_ = listenOnLoopback(dataPort_);
         if (::pipe2(stop_, O_CLOEXEC) != 0)
-            fail("no pipe");
+            fault("no pipe");
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
         if (::write(stop_[1], "x", 1) != 1)
-            fail("cannot stop the server");
+            fault("cannot stop the server");
         thread_.join();
         for (const Connection& connection : connections_)
             ::close(connection.fd);
@@ -196,9 +194,9 @@ bool step(Step run) {
         return true;
     } catch (const EIdException& error) {
         if (error.Message().empty())
-            fail("a failure without a message text");
+            fault("a failure without a message text");
     } catch (const std::exception& error) {
-        fail("a failure that is no exception of the component library: ", error.what());
+        fault(std::string("a failure that is no exception of the component library: ") + error.what());
     }
     return false;
 }
@@ -229,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.TransferTimeout = 2000;
     if (!step([&] { client.Connect(); })) {
         if (client.Connected())
-            fail("a failed Connect left the client connected");
+            fault("a failed Connect left the client connected");
         return 0;
     }
     if (step([&] { client.Login(); })) {

@@ -13,6 +13,8 @@
 #include "fuzz/StationSupport.h"
 #include "fuzz/XmlCheck.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <zlib.h>
@@ -126,6 +128,15 @@ std::string unzipSingleEntry(const std::string& archive, const std::string& name
     return content;
 }
 
+// With QUAYMOR_KML_DOCUMENTS naming a folder, every document built is written there as <n>.kml,
+// so that check_xml_check.py can judge the documents with libxml2 as well.
+void keepDocument(const std::string& document) {
+    static const char* const folder = std::getenv("QUAYMOR_KML_DOCUMENTS");
+    static unsigned kept = 0;
+    if (folder && *folder)
+        std::ofstream(std::string(folder) + "/" + std::to_string(kept++) + ".kml", std::ios::binary) << document;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -161,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TKmlBuilderLock builder(window.kmlBuilderMutex);
     window.buildKml(fileMode, host);
     const std::string document = window.kmlStream.str();
+    keepDocument(document);
     if (const std::string problem = fuzz::xmlProblem(document); !problem.empty())
         fault("The document is not well-formed: " + problem);
     if (kmz) {

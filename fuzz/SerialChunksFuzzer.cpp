@@ -13,6 +13,7 @@
 
 #include "core/linebuffer.h"
 #include "fuzz/Chunks.h"
+#include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
 #include "tests/platform/comm/PseudoTerminal.h"
 
@@ -31,10 +32,7 @@ namespace {
 // Made before the station's closing is arranged, so that it outlives the port that has it open.
 std::unique_ptr<PseudoTerminal> line;
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "serialchunks: %s\n", what);
-    std::abort();
-}
+using fuzz::fault;
 
 bool isTerminator(char c) { return c == '\t' || c == '\r' || c == '\n'; }
 
@@ -62,7 +60,7 @@ std::size_t awaitArrival(TComPort& port, std::size_t count) {
         if (ready >= count)
             return ready;
         if (std::chrono::steady_clock::now() > limit)
-            fail("the line did not deliver what was written to it");
+            fault("the line did not deliver what was written to it");
         std::this_thread::yield();
     }
 }
@@ -137,10 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read += chunk.size();
         ready -= chunk.size();
         if (window.lineBuffer != assembled)
-            fail("the station's line buffer differs from the line assembly's");
+            fault("the station's line buffer differs from the line assembly's");
     }
     if (stationReads && port.InputCount() != 0)
-        fail("the station left bytes unread");
+        fault("the station left bytes unread");
 
     std::size_t found = 0;
     const std::vector<std::string_view> sentences = sentencesOf(stream);
@@ -148,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found < sentences.size() && taken == sentences[found])
             ++found;
     if (found != sentences.size())
-        fail("a sentence after a line end was lost");
+        fault("a sentence after a line end was lost");
     fuzz::forgetShownMessages();
     return 0;
 }

@@ -11,6 +11,7 @@
 // server input, which reads its lines until the peer's close and hands them to the road.
 
 #include "fuzz/Chunks.h"
+#include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
 #include "platform/net/IdContext.h"
 #include "platform/net/IdSocket.h"
@@ -27,10 +28,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "tcpline: %s\n", what);
-    std::abort();
-}
+using fuzz::fault;
 
 enum class Ending { None, MaxLineLength, Closed };
 
@@ -77,7 +75,7 @@ public:
         pair.receiver = idnet::Socket::connectTcp("127.0.0.1", port_, 0);
         pair.sender = listener_.accept(nullptr);
         if (!pair.sender.valid())
-            fail("the loopback connection was not accepted");
+            fault("the loopback connection was not accepted");
         return pair;
     }
 
@@ -164,10 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     pair.sender.close();
     if (open && readLines(reader, reading, [&] { return reader.ReadLn(terminator, IdTimeoutInfinite, limit); }))
-        fail("a read without time-out timed out");
+        fault("a read without time-out timed out");
     const std::size_t effectiveLimit = static_cast<std::size_t>(limit < 0 ? reader.MaxLineLength : limit);
     if (!(reading == expectedReading(stream, terminator, effectiveLimit)))
-        fail("the lines read depend on how the text arrived");
+        fault("the lines read depend on how the text arrived");
 
     readThroughTheStation(station.window(), stream);
     fuzz::forgetShownMessages();

@@ -28,11 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto piece = static_cast<std::size_t>(rate * 0.02);
     std::vector<std::int16_t> frames;
     try {
-        // A read that gets fewer frames than it asked for ends the recording or fails the next.
+        // A read that gets fewer frames than it asked for comes at the end: a read after it (for
+        // less than a frame left over) gets nothing and ends the recording, or fails. The loop
+        // cannot go on without end.
+        bool cut = false;
         while (!source->ended()) {
             const std::size_t count = source->read(frames, piece);
             if (count > piece || frames.size() != count * static_cast<std::size_t>(channels))
                 std::abort();
+            if (cut && (count != 0 || !source->ended()))
+                std::abort();
+            cut = count < piece;
         }
     } catch (const sonavel::AudioError&) {
     }

@@ -70,6 +70,8 @@ public:
     std::string run() {
         if (!characters())
             return problem_;
+        if (startsWith("\xEF\xBB\xBF"))
+            at_ += 3; // a byte order mark may open a UTF-8 document
         if (startsWith("<?xml") && at_ + 5 < text_.size() && isSpace(text_[at_ + 5]) && !declaration())
             return problem_;
         if (!miscellany())
