@@ -4,7 +4,9 @@
 // one sentence per datagram. The processor time of the program, all its threads together, over
 // the lines fed is set against what gpsdecode (Debian package gpsd-clients) spends per line on
 // the same lines, in the same run. Every message must reach the destination, whole and in order.
-// A minimal relay (receive, send on) fed the same way shows the floor of the datagrams' own cost.
+// A minimal relay (receive, send on) fed the same way shows the floor of the datagrams' own cost;
+// a second one that receives on one thread and sends on another shows the floor of a forwarder
+// that hands each datagram over to another thread, as the station's listener does.
 //
 // The generator is checked against gpsdecode too: it must decode every message of the feed with
 // the type and MMSI the generator gave it.
@@ -440,6 +442,15 @@ int main(int argc, char** argv) {
         settle(relayDestination, lines);
         relayed = relay.cpuSeconds() - relayBefore;
     }
+    double handed = 0;
+    {
+        Destination relayDestination;
+        const HandingRelay relay({relayDestination.port()});
+        const double relayBefore = relay.cpuSeconds();
+        feedLines(relay.port(), feed, 0, feed.size(), rate);
+        settle(relayDestination, lines);
+        handed = relay.cpuSeconds() - relayBefore;
+    }
 
     // gpsdecode on the same lines: the best of three runs.
     double theirs = 1e300;
@@ -464,6 +475,8 @@ int main(int argc, char** argv) {
     std::printf("           %.2f context switches per line\n", static_cast<double>(switches) / static_cast<double>(lines));
     std::printf("relay:     %.3f s of processor time, %.2f us per line (receives and sends on, one thread)\n", relayed,
                 relayed / static_cast<double>(lines) * 1e6);
+    std::printf("           %.3f s of processor time, %.2f us per line (receives, hands over, sends on: two threads)\n",
+                handed, handed / static_cast<double>(lines) * 1e6);
     std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs, theirsPerLine);
     if (inOrder != feed.size() || received.size() != feed.size())
         std::printf("NOT EVERY MESSAGE FORWARDED\n");

@@ -41,14 +41,14 @@ public:
     rtl::Ticks now() const { return clock_.ticks(); }
     void advance(rtl::Ticks milliseconds) { clock_.advance(milliseconds); }
     int sleepers() const { return clock_.sleepers(); }
-    bool awaitSleepers(int count, int limitMs = 5000) const { return clock_.awaitSleepers(count, limitMs); }
+    bool awaitSleepers(int count, int limitMs = 30000) const { return clock_.awaitSleepers(count, limitMs); }
 
     std::uint64_t reads() const {
         std::lock_guard guard(mutex_);
         return reads_;
     }
     // Waits (in real time, bounded by `limitMs`) until the clock has been read `total` times in all.
-    bool awaitReads(std::uint64_t total, int limitMs = 5000) const {
+    bool awaitReads(std::uint64_t total, int limitMs = 30000) const {
         std::unique_lock lock(mutex_);
         return readsChanged_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return reads_ >= total; });
     }

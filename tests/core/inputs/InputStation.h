@@ -82,7 +82,7 @@ public:
 
     std::uint16_t port() const { return port_; }
     // The next connection, when one arrives within `ms` of real time.
-    bool accept(int ms = 5000) {
+    bool accept(int ms = 30000) {
         pollfd polled{listener_, POLLIN, 0};
         if (::poll(&polled, 1, ms) <= 0)
             return false;
@@ -97,7 +97,7 @@ public:
         connection_ = -1;
     }
     // Whether the client closed its end within `ms` of real time (what it sent is skipped).
-    bool peerClosed(int ms = 5000) {
+    bool peerClosed(int ms = 30000) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());

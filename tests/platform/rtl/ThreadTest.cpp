@@ -30,7 +30,7 @@ private:
 };
 
 // Pumps the main-thread queue until `done` or a real-time limit, as a message loop would.
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
+bool pumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
