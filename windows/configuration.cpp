@@ -92,8 +92,6 @@ std::optional<std::uint64_t> portNumber(const String& text) { return wholeNumber
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-const String filterRangeMessage = "Invalid filter Latitude or Longitude value!";
-
 // What an empty listen address stands for, and is stored and shown as.
 const String allAddresses = "0.0.0.0";
 
@@ -109,15 +107,16 @@ std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees) {
     return static_cast<std::int64_t>(std::trunc(units));
 }
 
-String filterBoxProblem(const FilterBox& box) {
+FilterBoxProblem filterBoxProblem(const FilterBox& box) {
     if (std::llabs(box.latMin) > latitudeLimit || std::llabs(box.latMax) > latitudeLimit ||
         std::llabs(box.lonMin) > longitudeLimit || std::llabs(box.lonMax) > longitudeLimit)
-        return filterRangeMessage;
+        return {"Invalid filter Latitude or Longitude value!", true};
     String sides;
     if (box.latitudeInverted()) sides = "Latitude min is not below Latitude max";
     if (box.longitudeInverted())
         sides += (sides.empty() ? "" : ", ") + String("Longitude min is not below Longitude max");
-    return sides.empty() ? String() : "Invalid filter box (" + sides + ")!";
+    if (sides.empty()) return {};
+    return {"Invalid filter box (" + sides + ")!"};
 }
 
 TfrmConfig* frmConfig = nullptr;
@@ -670,9 +669,9 @@ void TfrmConfig::checkDestinations() {
         box.lonMin = degreesTextToPosition(rowEdit("edtLonMin", row)->Text(), 181);
         box.latMax = degreesTextToPosition(rowEdit("edtLatMax", row)->Text(), 91);
         box.lonMax = degreesTextToPosition(rowEdit("edtLonMax", row)->Text(), 181);
-        if (const String problem = filterBoxProblem(box); !problem.empty()) {
+        if (const FilterBoxProblem problem = filterBoxProblem(box)) {
             // A box that would pass no position names its destination, as the row's other refusals do.
-            refuse(problem == filterRangeMessage ? problem : problem + ip + ":" + port);
+            refuse(problem.outOfRange ? problem.message : problem.message + ip + ":" + port);
             continue;
         }
         const auto mask = wholeNumberIn(rowEdit("edtMsgFlags", row)->Text(), 0, 0xFFFFFFFF);

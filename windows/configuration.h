@@ -31,10 +31,16 @@ constexpr std::int64_t longitudeLimit = 108000000; // 180 degrees
 // `fallbackDegrees` when the text is not a number.
 std::int64_t degreesTextToPosition(const String& text, double fallbackDegrees);
 
-// Why an area box is refused, as the message that says so; "" when it is acceptable. Each value
-// must lie within its range and, unless the box is the all-zero "no box", each minimum below its
-// maximum: any other box would pass no position.
-String filterBoxProblem(const FilterBox& box);
+// Why an area box is refused: the message that says so, empty when the box is acceptable. Each
+// value must lie within its range and, unless the box is the all-zero "no box", each minimum below
+// its maximum: any other box would pass no position.
+struct FilterBoxProblem {
+    String message;
+    // A value out of its range: a refusal that concerns the value itself, not its destination.
+    bool outOfRange = false;
+    explicit operator bool() const { return !message.empty(); }
+};
+FilterBoxProblem filterBoxProblem(const FilterBox& box);
 
 // The number of destination rows of the dialog.
 constexpr int destinationRowCount = 12;

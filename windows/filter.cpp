@@ -111,8 +111,8 @@ void TfrmFilter::bntOKClick(TObject*) {
         ShowMessage("Invalid filter you must select at least one message!");
         return;
     }
-    if (const String problem = filterBoxProblem(box); !problem.empty()) {
-        ShowMessage(problem);
+    if (const FilterBoxProblem problem = filterBoxProblem(box)) {
+        ShowMessage(problem.message);
         return;
     }
     const int row = destinationNumber;

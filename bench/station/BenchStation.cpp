@@ -339,6 +339,18 @@ void settle(const Destination& destination, std::size_t expected) {
     }
 }
 
+// Processor seconds that a relay of type `R` spends on forwarding the `lines` of `feed` at `rate`
+// to one destination.
+template <class R>
+double relayCost(const std::vector<Message>& feed, std::size_t lines, double rate) {
+    Destination destination;
+    const R relay({destination.port()});
+    const double before = relay.cpuSeconds();
+    feedLines(relay.port(), feed, 0, feed.size(), rate);
+    settle(destination, lines);
+    return relay.cpuSeconds() - before;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -432,25 +444,9 @@ int main(int argc, char** argv) {
     for (std::size_t m = 0; m < std::min(received.size(), feed.size()); ++m)
         inOrder += received[m] == feed[m].text();
 
-    // The floor of receiving and sending on: the minimal relay on the same feed.
-    double relayed = 0;
-    {
-        Destination relayDestination;
-        const Relay relay({relayDestination.port()});
-        const double relayBefore = relay.cpuSeconds();
-        feedLines(relay.port(), feed, 0, feed.size(), rate);
-        settle(relayDestination, lines);
-        relayed = relay.cpuSeconds() - relayBefore;
-    }
-    double handed = 0;
-    {
-        Destination relayDestination;
-        const HandingRelay relay({relayDestination.port()});
-        const double relayBefore = relay.cpuSeconds();
-        feedLines(relay.port(), feed, 0, feed.size(), rate);
-        settle(relayDestination, lines);
-        handed = relay.cpuSeconds() - relayBefore;
-    }
+    // The floor of receiving and sending on: the minimal relays on the same feed.
+    const double relayed = relayCost<Relay>(feed, lines, rate);
+    const double handed = relayCost<HandingRelay>(feed, lines, rate);
 
     // gpsdecode on the same lines: the best of three runs.
     double theirs = 1e300;

@@ -41,21 +41,15 @@ class InvertedBoxOnADesktop : public StationDesktop, public ::testing::WithParam
 protected:
     bool withWindowManager() const override { return GetParam(); }
 
-    // Without a window manager nobody gives a clicked window the keyboard: the test gives it.
-    void focus(const std::string& window) {
-        if (!display.hasWindowManager()) {
-            ASSERT_TRUE(display.xdotool("windowfocus --sync " + window));
-        }
-    }
     // The message box that `dialog` raised, answered with Return; false when none showed.
     bool answerTheBox(const std::string& dialog) {
         if (!eventually([&] { return display.shows(messageCaption); }, 10))
             return false;
         const std::string box = display.waitForWindow(messageCaption);
-        focus(box);
+        focusAsAWindowManagerWould(box);
         display.key("Return");
         const bool gone = display.waitUntilGone(messageCaption);
-        focus(dialog);
+        focusAsAWindowManagerWould(dialog);
         return gone;
     }
     void retype(const std::string& window, TPoint edit, const std::string& text) {
@@ -81,7 +75,7 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     const BoxPoints points = boxPoints();
     const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
-    focus(settings);
+    focusAsAWindowManagerWould(settings);
 
     click(settings, layout.ok);
     ASSERT_TRUE(answerTheBox(settings)) << "the settings dialog refuses the stored box";
@@ -91,7 +85,7 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     click(settings, points.filterRow2);
     const std::string filter = display.waitForWindow("Output filter for destination 2");
     ASSERT_FALSE(filter.empty());
-    focus(filter);
+    focusAsAWindowManagerWould(filter);
     click(filter, points.ok);
     ASSERT_TRUE(answerTheBox(filter)) << "the filter dialog refuses the box";
     EXPECT_TRUE(display.shows("Output filter for destination 2")) << "and stays open";
@@ -102,7 +96,7 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     click(filter, points.ok);
     ASSERT_TRUE(display.waitUntilGone("Output filter for destination 2")) << "the mended box is taken";
     EXPECT_FALSE(display.shows(messageCaption));
-    focus(settings);
+    focusAsAWindowManagerWould(settings);
     click(settings, layout.ok);
     ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
     EXPECT_EQ(storedBox(), "6000000|6000000|12000000|12000000");

@@ -57,16 +57,6 @@ protected:
         display.xdotool("getwindowfocus -f", &id);
         return id;
     }
-    // A click on a window of a desktop without a window manager gives it no focus (the focus
-    // follows the pointer until someone gives it): the test gives it, as a window manager would.
-    // The question that follows makes sure the display has done so before the test goes on (the
-    // program may pass the focus on at once, so waiting until the window has it could last).
-    void focusAsAWindowManagerWould(const std::string& window) {
-        if (!display.hasWindowManager()) {
-            ASSERT_TRUE(display.xdotool("windowfocus " + window + " getwindowfocus -f"));
-        }
-    }
-
     // The station started, and its settings dialog with the TCP server mode chosen and its Listen
     // IP edit clicked; "" when the dialog does not show.
     std::string settingsWithTheListenIpClicked() {

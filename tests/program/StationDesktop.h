@@ -116,6 +116,15 @@ protected:
     void click(const std::string& window, TPoint point) {
         ASSERT_TRUE(display.click(window, point.X, point.Y));
     }
+    // A click on a window of a desktop without a window manager gives it no focus (the focus
+    // follows the pointer until someone gives it): the test gives it, as a window manager would.
+    // The question that follows makes sure the display has done so before the test goes on (the
+    // program may pass the focus on at once, so waiting until the window has it could last).
+    void focusAsAWindowManagerWould(const std::string& window) {
+        if (!display.hasWindowManager()) {
+            ASSERT_TRUE(display.xdotool("windowfocus " + window + " getwindowfocus -f"));
+        }
+    }
     // The settings dialog, opened by the Configuration button; "" when none shows. A click that
     // comes while the window is still coming back from its icon is given again, as a person would.
     std::string openSettings() {

@@ -83,7 +83,7 @@ TEST(FilterBoxes, AcceptOrderedBoxesWithinRangeAndTheEmptyBox) {
         {{54000001, 0, 0, 0}, range},  // out of range comes first
     };
     for (const auto& c : cases)
-        EXPECT_EQ(filterBoxProblem(c.box), c.problem)
+        EXPECT_EQ(filterBoxProblem(c.box).message, c.problem)
             << c.box.latMin << " " << c.box.lonMin << " " << c.box.latMax << " " << c.box.lonMax;
 }
 
