@@ -76,11 +76,11 @@ public:
     // worker has reached its wait before advancing time.
     int sleepers() const;
     // Waits (in real time, bounded by `limitMs`) until at least `count` threads sleep on this clock.
-    bool awaitSleepers(int count, int limitMs = 30000) const;
+    bool awaitSleepers(int count, int limitMs = 5000) const;
     // Number of waits with a deadline begun so far, and a real-time bounded wait until it reaches
     // `count`: a test steps a thread that sleeps repeatedly one sleep at a time.
     std::uint64_t waitsBegun() const;
-    bool awaitWaitsBegun(std::uint64_t count, int limitMs = 30000) const;
+    bool awaitWaitsBegun(std::uint64_t count, int limitMs = 5000) const;
 
 private:
     struct Waiter;
