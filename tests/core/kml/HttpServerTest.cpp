@@ -660,43 +660,16 @@ TEST_F(HttpServerTest, KmzLargerThanTenMegabytesIsServedAsKmz) {
 }
 
 TEST_F(HttpServerTest, ServingTheDocumentLeavesTheVesselIndexAsItIs) {
-    // Many vessels that send no position: the document stays small, the list long, so that
-    // indexing it again costs far more than finding one vessel.
-    constexpr std::uint32_t count = 200000;
+    // A read of the list for the document must not hand it out for changes: that drops the index
+    // of the records, which the next message would then build again under the station's lock.
     {
         std::lock_guard lock(station->vessels.mutex());
-        for (std::uint32_t i = 0; i < count; ++i) {
-            TVessel vessel = makeVessel(300000000 + i, "SILENT");
-            vessel.latitude = 91 * 600000;
-            vessel.longitude = 181 * 600000;
-            station->vessels.vessels().push_back(vessel);
-        }
+        for (std::uint32_t i = 0; i < 3; ++i)
+            station->vessels.vessels().push_back(makeVessel(300000000 + i, "SILENT"));
     }
-    const auto timeOfFind = [&] {
-        std::lock_guard lock(station->vessels.mutex());
-        const auto start = std::chrono::steady_clock::now();
-        const bool found = station->findVessel(300000000 + count / 2) != std::as_const(station->vessels).vessels().end();
-        const auto spent = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(found);
-        return spent;
-    };
-    // The first search after the list was handed out for changes indexes it.
-    auto indexing = std::chrono::steady_clock::duration::zero();
-    auto afterDocument = std::chrono::steady_clock::duration::max();
-    for (int round = 0; round < 3; ++round) {
-        {
-            std::lock_guard lock(station->vessels.mutex());
-            station->vessels.vessels();
-        }
-        indexing = std::max(indexing, timeOfFind());
-        // Each round's change makes the document built anew.
-        station->lblOtherCount->add();
-        const HttpAnswer answer = curlGet("/");
-        ASSERT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
-        afterDocument = std::min(afterDocument, timeOfFind());
-    }
-    EXPECT_LT(afterDocument * 4, indexing)
-        << "a search after the document took "
-        << std::chrono::duration_cast<std::chrono::microseconds>(afterDocument).count() << " us, indexing "
-        << std::chrono::duration_cast<std::chrono::microseconds>(indexing).count() << " us";
+    const std::uint64_t before = station->vessels.changes();
+    const HttpAnswer answer = curlGet("/");
+    ASSERT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
+    EXPECT_NE(answer.body.find("300000001"), std::string::npos) << "the document was built from the list";
+    EXPECT_EQ(station->vessels.changes(), before) << "the list was handed out for changes";
 }
