@@ -357,9 +357,13 @@ TEST_F(NotifyIconX11, BalloonIsMappedBelowTheTrayIconUntilItEnds) {
     EXPECT_EQ(shell::NotificationArea::current().balloonWindow(owner_, iconId), nullptr);
 }
 
+// The same, with or without a window manager (openbox) on the display.
+class NotifyIconX11Desktops : public NotifyIconX11, public ::testing::WithParamInterface<bool> {};
+
 // A tray at the top right corner of the 800 x 600 screen: the tip and the balloon of its icon,
 // wider than the icon, stand 4 pixels clear of the screen's right edge instead of touching it.
-TEST_F(NotifyIconX11, TipAndBalloonKeepClearOfTheScreensEdge) {
+TEST_P(NotifyIconX11Desktops, TipAndBalloonKeepClearOfTheScreensEdge) {
+    if (GetParam()) runWindowManager();
     startTray(1, "right");
     SolidIcon red(RGB(200, 30, 40), 16);
     ASSERT_TRUE(add(red.handle()));
@@ -392,5 +396,8 @@ TEST_F(NotifyIconX11, TipAndBalloonKeepClearOfTheScreensEdge) {
     EXPECT_EQ(left + width, 800 - 4) << "the balloon's right edge";
     EXPECT_EQ(top, iconTop + iconHeight + 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, NotifyIconX11Desktops, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "None"; });
 
 } // namespace

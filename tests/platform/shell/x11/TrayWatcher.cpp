@@ -30,15 +30,24 @@ unsigned long TrayWatcher::panelOf(unsigned long xwindow) {
 }
 
 bool TrayWatcher::dockedInTray(unsigned long xwindow) {
-    const unsigned long panel = panelOf(xwindow);
-    if (!panel) return false;
+    if (!xwindow) return false;
     win::ErrorsIgnored ignored(display_);
-    XClassHint hint{};
-    if (!XGetClassHint(display_, panel, &hint)) return false;
-    const bool trayer = hint.res_class && std::string(hint.res_class) == "trayer";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return trayer;
+    // A window manager may frame the tray host's panel: the panel is then an ancestor below the
+    // top-level, not the top-level itself.
+    for (Window current = xwindow;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return false;
+        current = parent;
+        XClassHint hint{};
+        if (!XGetClassHint(display_, current, &hint)) continue;
+        const bool trayer = hint.res_class && std::string(hint.res_class) == "trayer";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (trayer) return true;
+    }
 }
 
 bool TrayWatcher::exists(unsigned long xwindow) {

@@ -15,7 +15,7 @@ public:
     TrayWatcher& operator=(const TrayWatcher&) = delete;
 
     bool connected() const { return display_ != nullptr; }
-    // Whether `xwindow` sits inside the tray host's panel (its top-level's class is "trayer").
+    // Whether `xwindow` sits inside the tray host's panel (an ancestor whose class is "trayer").
     bool dockedInTray(unsigned long xwindow);
     bool exists(unsigned long xwindow);
     // The tray host's panel: the top-level window that holds `xwindow`; 0 when there is none.
