@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs ./quaymor.sh on a stand-in tree (its own deps list of packages that are surely installed,
-# a one-file program) four times: the first start configures and builds; a second start with
+# a one-file program) five times: the first start configures and builds; a second start with
 # nothing changed neither configures nor builds; a changed source is built again without a new
-# configure; a changed CMake file is taken in by the build.
+# configure; a changed CMake file is taken in by the build; a deleted file is noticed.
 set -euo pipefail
 source_root=$1
 scratch=$(mktemp -d)
@@ -23,6 +23,7 @@ write_program() {
     "$1" >"$work/program/main.c"
 }
 write_program '"version 1"'
+echo "notes" >"$work/NOTES.txt"
 
 fail() { echo "FAILED: $*"; echo "--- output:"; cat "$out"; exit 1; }
 start() { (cd "$work" && ./quaymor.sh "$@") >"$out" 2>&1 || fail "quaymor.sh exited with $?"; }
@@ -46,4 +47,9 @@ echo 'target_compile_definitions(quaymor PRIVATE FROM_CMAKE="version 3")' >>"$wo
 write_program 'FROM_CMAKE'
 start fourth
 grep -qx "version 3" "$out" || fail "a changed CMake file was not taken in"
+rm "$work/NOTES.txt"
+start fifth
+grep -q "nothing changed since the last build" "$out" && fail "a deleted file went unnoticed"
+start sixth
+grep -q "nothing changed since the last build" "$out" || fail "a start after the build of a deletion built again"
 echo "later starts: ok"
