@@ -155,9 +155,14 @@ std::uint8_t ProbeXPColorScheme() {
     TRegistry registry(KEY_READ);
     registry.SetRootKey(HKEY_CURRENT_USER);
     String name;
-    if (registry.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager") &&
-        registry.ValueExists("ColorName"))
-        name = UpperCase(registry.ReadString("ColorName"));
+    try {
+        if (registry.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager") &&
+            registry.ValueExists("ColorName"))
+            name = UpperCase(registry.ReadString("ColorName"));
+    } catch (const ERegistryException&) {
+        // A name stored as another type (a hand-edited store) names no scheme; it must not keep
+        // the windows that ask from being made.
+    }
     if (name == "HOMESTEAD") return 1;
     if (name == "METALLIC") return 2;
     return 0;

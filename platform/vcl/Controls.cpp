@@ -552,6 +552,13 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 }
 
 TWinControl::~TWinControl() {
+    // Destroyed without Free (a constructor of a derived class threw): the controls it holds go
+    // now, while this part of it still stands, since each tells its parent as it leaves.
+    while (!controls_.empty()) {
+        TControl* child = controls_.back();
+        RemoveControl(child);
+        child->Free();
+    }
     if (handle_ && IsWindow(handle_)) {
         SetWindowLongPtr(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProc));
         RemoveProp(handle_, controlProperty);

@@ -8,11 +8,27 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
 using namespace program_test;
+
+// params.db of a station that starts at once, receives on UDP `inputPort` and forwards to
+// 127.0.0.1:`destinationPort`.
+void writeForwardingSettings(const settings_test::TemporaryFolder& folder, std::uint16_t inputPort,
+                             std::uint16_t destinationPort) {
+    settings_test::runSqliteTool(
+        folder.file("params.db"),
+        settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
+            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
+            ",'UDP_CONFIG');\n" + "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n" +
+            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+            std::to_string(destinationPort) + ",1,'local',0);\n");
+}
 
 class ProgramTest : public ::testing::TestWithParam<int> {};
 
@@ -21,13 +37,7 @@ TEST_P(ProgramTest, ForwardsWhatItReceivesAndEndsCleanlyOnTheSignal) {
     UdpSocket destination;
     UdpSocket sender;
     const std::uint16_t inputPort = nettest::closedPort();
-    settings_test::runSqliteTool(
-        folder.file("params.db"),
-        settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
-            ",'UDP_CONFIG');\n" + "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n" +
-            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-            std::to_string(destination.port()) + ",1,'local',0);\n");
+    writeForwardingSettings(folder, inputPort, destination.port());
     Program program(folder);
     program.start();
 
@@ -35,6 +45,36 @@ TEST_P(ProgramTest, ForwardsWhatItReceivesAndEndsCleanlyOnTheSignal) {
     EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
 
     EXPECT_EQ(program.stopWith(GetParam(), readyWithinMs), 0);
+}
+
+// The user's settings store (the registry's file) edited by hand: a value the windows read at
+// start stored as another type. The station starts all the same, with that value left unused.
+TEST(ProgramStart, AValueOfAnotherTypeInTheUsersStoreIsLeftUnusedAndTheStationRuns) {
+    settings_test::TemporaryFolder folder;
+    const std::string store = folder.file("registry");
+    std::filesystem::create_directory(store);
+    {
+        std::ofstream file(store + "/user-registry.txt", std::ios::binary);
+        file << "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\nColorName=dword:5\n";
+    }
+    const char* previous = std::getenv("QUAYMOR_REGISTRY_DIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("QUAYMOR_REGISTRY_DIR", store.c_str(), 1);
+
+    UdpSocket destination;
+    UdpSocket sender;
+    const std::uint16_t inputPort = nettest::closedPort();
+    writeForwardingSettings(folder, inputPort, destination.port());
+    Program program(folder);
+    program.start();
+    if (previous)
+        ::setenv("QUAYMOR_REGISTRY_DIR", kept.c_str(), 1);
+    else
+        ::unsetenv("QUAYMOR_REGISTRY_DIR");
+
+    const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
+    EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
+    EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM),

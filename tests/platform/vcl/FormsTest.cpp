@@ -1,6 +1,7 @@
 // Forms built in code, the application loop and its hand-off from other threads.
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,31 @@ TEST_F(Forms, OwnerIsToldWhenAReferencedComponentIsFreed) {
     EXPECT_EQ(form->lblCount->FocusControl(), nullptr);
     EXPECT_EQ(form->btnStart->PopupMenu(), nullptr);
     EXPECT_EQ(form->ControlCount(), 2);
+}
+
+// A form whose making fails half way, after its controls and its window were made.
+class TFailingForm : public TCodeForm {
+public:
+    explicit TFailingForm(TComponent* owner) : TCodeForm(owner) {
+        auto* inner = new TPanel(this);
+        inner->SetParent(Panel1);
+        auto* edit = new TEdit(this);
+        edit->SetParent(inner);
+        HandleNeeded();
+        throw std::runtime_error("settings unreadable");
+    }
+};
+
+TEST_F(Forms, AFormWhoseMakingFailsLeavesNothingBehindAndTheErrorGoesOn) {
+    const int forms = Screen->FormCount();
+    const int owned = Application->ComponentCount();
+    EXPECT_THROW(NewObject<TFailingForm>(Application), std::runtime_error);
+    EXPECT_EQ(Screen->FormCount(), forms);
+    EXPECT_EQ(Application->ComponentCount(), owned);
+    // The application goes on: another form is made, shown and freed.
+    auto* form = make<TCodeForm>();
+    form->Show();
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
 }
 
 TEST_F(Forms, ClickOnAButtonRunsOnClick) {
