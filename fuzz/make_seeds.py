@@ -742,6 +742,22 @@ def http_engine_seeds():
     }
 
 
+# ---- The user's settings store ----
+
+def registry_seeds():
+    theme = "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n"
+    return {
+        "theme": theme + "ColorName=sz:Metallic\n",
+        "theme-of-another-type": theme + "ColorName=dword:5\n",
+        "every-type": ("[Software\\Station]\nName=sz:Harbour\\nNorth\\e1\\\\\nPath=expand:%HOME%/ais\n"
+                       "Count=dword:-42\nBig=dword:99999999999\nBytes=hex:00ff10Ab\nOdd=hex:abc\n"
+                       "\\e=sz:named by an escape\n=sz:default value\n"),
+        "nested": "[A]\nx=dword:1\n\n[A\\B]\ny=sz:2\n[a\\b\\C]\r\nz=hex:\r\n[]\nroot=sz:r\n",
+        "odd-lines": "value before any key=sz:x\n[Key]\nno equals sign\nname=no type\nname=other:1\n[unclosed\n",
+        "bracketed-name": "[Key]\n\\[a]=sz:b]\n",
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -757,6 +773,7 @@ def main():
     write_seeds("kml", kml_seeds())
     write_seeds("params", params_seeds())
     write_seeds("httpengine", http_engine_seeds())
+    write_seeds("registry", registry_seeds())
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
 #                                              tcpline serialchunks ftpreply wav kml params httpengine
+#                                              registry
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
 #   FUZZ_ARGS="-seed=2 ..." (further libFuzzer flags for every harness)
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
-all_harnesses+=(tcpline serialchunks ftpreply wav kml params httpengine)
+all_harnesses+=(tcpline serialchunks ftpreply wav kml params httpengine registry)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
@@ -48,6 +49,7 @@ max_len() {
     kml) echo 1024 ;;
     params) echo 4096 ;;
     httpengine) echo 8192 ;;
+    registry) echo 4096 ;;
     *) echo 65536 ;;
   esac
 }

@@ -54,10 +54,13 @@ std::mutex registryLock;
 String deviceRoot = "/dev";
 String sysRoot = "/sys";
 
+// A line that begins with "[" and ends with "]" heads a key, so a value's name that begins with
+// "[" is written "\[" (which any reader of the file unescapes to "[").
 String escape(const String& text) {
     String out;
     for (char c : text) {
         switch (c) {
+        case '[': out += out.empty() ? "\\[" : "["; break;
         case '\\': out += "\\\\"; break;
         case '=': out += "\\e"; break;
         case '\n': out += "\\n"; break;
@@ -543,7 +546,8 @@ int TRegistry::ReadBinaryData(const String& name, void* buffer, int size) {
     if (!readValue(rootKey_, currentPath_, name, value)) getDataFailed(name);
     if (value.type != rdBinary && value.type != rdUnknown) invalidType(name);
     if (static_cast<int>(value.data.size()) > size) getDataFailed(name);
-    std::memcpy(buffer, value.data.data(), value.data.size());
+    // An empty value has no bytes to copy (and may have no storage at all).
+    if (!value.data.empty()) std::memcpy(buffer, value.data.data(), value.data.size());
     return static_cast<int>(value.data.size());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The host's registry, kept in files.
-//   HKEY_CURRENT_USER   a text file "registry.txt" in $QUAYMOR_REGISTRY_DIR, else
+//   HKEY_CURRENT_USER   a text file "user-registry.txt" in $QUAYMOR_REGISTRY_DIR, else
 //                       $XDG_CONFIG_HOME/quaymor, else ~/.config/quaymor; every change is
 //                       written at once (safely: a new file renamed over the old one).
 //   HKEY_LOCAL_MACHINE  read-only, describing the machine: HARDWARE\DEVICEMAP\SERIALCOMM lists

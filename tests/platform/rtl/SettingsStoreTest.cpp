@@ -190,6 +190,31 @@ TEST_F(SettingsStore, RegistryRoundTripThroughTheUserStore) {
     EXPECT_TRUE(reg.KeyExists("\\Software"));
 }
 
+// Names and values that look like the file's own marks: a name in brackets (a line in brackets
+// heads a key) and an empty binary value, saved and read back.
+TEST_F(SettingsStore, RegistryNamesThatLookLikeKeysAndEmptyValuesSurviveASave) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("[Window]", "[Left]");
+        reg.WriteBinaryData("Nothing", nullptr, 0);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Station"));
+    EXPECT_EQ(reg.ReadString("[Window]"), "[Left]");
+    std::uint8_t none[1] = {7};
+    EXPECT_EQ(reg.ReadBinaryData("Nothing", none, 0), 0);
+    EXPECT_EQ(none[0], 7);
+    TStringList names;
+    reg.GetKeyNames(&names);
+    EXPECT_TRUE(names.ToVector().empty()) << "the name became a key";
+    // A file written before names in brackets were escaped reads as it always did.
+    write("registry/user-registry.txt", "[Software\\Station]\nTitle=sz:[North]\n\\[b]=sz:c\n");
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Station"));
+    EXPECT_EQ(reg.ReadString("Title"), "[North]");
+    EXPECT_EQ(reg.ReadString("[b]"), "c");
+}
+
 TEST_F(SettingsStore, RegIniFileSectionsAreSubKeys) {
     TRegIniFile ini("Software\\Maker\\Program");
     ini.WriteString("Window", "Caption", "Main");
