@@ -84,6 +84,17 @@ String unescape(const String& text) {
     return out;
 }
 
+// A key path as the interface takes it: "/" and "\\" both part keys, and empty parts are dropped.
+String cleanPath(const String& path) {
+    String out;
+    for (const String& part : SplitString(StringReplace(path, "/", "\\", {rfReplaceAll}), "\\")) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += '\\';
+        out += part;
+    }
+    return out;
+}
+
 String storeFile() { return IncludeTrailingPathDelimiter(TRegistry::StoreFolder()) + "user-registry.txt"; }
 
 Store loadUserStore() {
@@ -97,7 +108,8 @@ Store loadUserStore() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
-            current = &store.obtain(line.substr(1, line.size() - 2));
+            // Read as the interface would name it, so that every key read can be opened again.
+            current = &store.obtain(cleanPath(line.substr(1, line.size() - 2)));
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -239,16 +251,6 @@ Store loadStore(HKEY root) {
     Store empty;
     empty.obtain("");
     return empty;
-}
-
-String cleanPath(const String& path) {
-    String out;
-    for (const String& part : SplitString(StringReplace(path, "/", "\\", {rfReplaceAll}), "\\")) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += '\\';
-        out += part;
-    }
-    return out;
 }
 
 RegValue* findValue(RegKey& key, const String& name) {

@@ -215,6 +215,27 @@ TEST_F(SettingsStore, RegistryNamesThatLookLikeKeysAndEmptyValuesSurviveASave) {
     EXPECT_EQ(reg.ReadString("[b]"), "c");
 }
 
+// Key paths in the file are named as the interface names them ("/" parts keys too, empty parts
+// are dropped), so that a walk of the keys opens each key it lists and comes to an end.
+TEST_F(SettingsStore, RegistryKeysOfTheFileAreNamedAsTheInterfaceNamesThem) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    write("registry/user-registry.txt", "[Station\\/]\na=sz:1\n[Other//Inner\\]\nb=sz:2\n");
+    TRegistry reg;
+    TStringList names;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
+    reg.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Station", "Other"}));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Station"));
+    EXPECT_EQ(reg.ReadString("a"), "1");
+    reg.GetKeyNames(&names);
+    EXPECT_TRUE(names.ToVector().empty());
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Other"));
+    reg.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Inner"}));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Other\\Inner"));
+    EXPECT_EQ(reg.ReadString("b"), "2");
+}
+
 TEST_F(SettingsStore, RegIniFileSectionsAreSubKeys) {
     TRegIniFile ini("Software\\Maker\\Program");
     ini.WriteString("Window", "Caption", "Main");
