@@ -120,6 +120,17 @@ function(quaymor_test target)
   set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# quaymor_program_bench(<target> <source>): a bench that runs the station's program built alongside
+# (build it with -DCMAKE_BUILD_TYPE=Release), found through QUAYMOR_PROGRAM.
+function(quaymor_program_bench target source)
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE QUAYMOR_PROGRAM="$<TARGET_FILE:quaymor>")
+  find_package(Threads REQUIRED)
+  target_link_libraries(${target} PRIVATE Threads::Threads)
+  add_dependencies(${target} quaymor)
+endfunction()
+
 # Adds every folder below <root> that holds a CMakeLists.txt (tests and benchmarks).
 function(quaymor_add_tree root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)

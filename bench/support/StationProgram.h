@@ -4,6 +4,7 @@
 // its own.
 
 #include "bench/support/Sentences.h"
+#include "tests/platform/net/LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,13 +30,7 @@ extern char** environ;
 
 namespace benchsupport {
 
-inline sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+using nettest::loopback;
 
 // A datagram socket on 127.0.0.1:`port` (0: any free one, given in `bound`) with a receive buffer
 // of `receiveBuffer` bytes, or as large as the system grants.
