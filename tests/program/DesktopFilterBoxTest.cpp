@@ -37,9 +37,9 @@ BoxPoints boxPoints() {
     return points;
 }
 
-class InvertedBoxOnADesktop : public StationDesktop, public ::testing::WithParamInterface<bool> {
+class InvertedBoxOnADesktop : public StationDesktop, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 
     // The message box that `dialog` raised, answered with Return; false when none showed.
     bool answerTheBox(const std::string& dialog) {
@@ -102,9 +102,6 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     EXPECT_EQ(storedBox(), "6000000|6000000|12000000|12000000");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, InvertedBoxOnADesktop, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, InvertedBoxOnADesktop, everyDesktop(), desktopName);
 
 } // namespace

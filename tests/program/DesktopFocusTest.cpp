@@ -41,9 +41,9 @@ FocusPoints focusPoints() {
     return points;
 }
 
-class StationFocus : public StationDesktop, public ::testing::WithParamInterface<bool> {
+class StationFocus : public StationDesktop, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 
     void SetUp() override {
         StationDesktop::SetUp();
@@ -297,9 +297,6 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
     EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
 }
 
-INSTANTIATE_TEST_SUITE_P(FocusDesktops, StationFocus, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(FocusDesktops, StationFocus, everyDesktop(), desktopName);
 
 } // namespace

@@ -32,9 +32,9 @@ bool listsAtom(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class StationFrame : public StationDesktop, public ::testing::WithParamInterface<bool> {
+class StationFrame : public StationDesktop, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 };
 
 TEST_P(StationFrame, TheMainWindowIsNeverMaximisedAndStillWidensForTheMonitor) {
@@ -83,9 +83,6 @@ TEST_P(StationFrame, TheMainWindowIsNeverMaximisedAndStillWidensForTheMonitor) {
     EXPECT_NE(widenedHints.find("maximum size: 903 by 500"), std::string::npos) << widenedHints;
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameDesktops, StationFrame, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(FrameDesktops, StationFrame, everyDesktop(), desktopName);
 
 } // namespace

@@ -18,9 +18,9 @@ namespace {
 
 using namespace program_test;
 
-class SettingsListOnADesktop : public StationDesktop, public ::testing::WithParamInterface<bool> {
+class SettingsListOnADesktop : public StationDesktop, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 
     // The middle of the settings dialog's `control` (cboxBaudRate...), from the same dialog built
     // headless.
@@ -94,9 +94,6 @@ TEST_P(SettingsListOnADesktop, AStoredSerialDeviceThatIsNotListedIsSavedUnchange
     ::close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SettingsListOnADesktop, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, SettingsListOnADesktop, everyDesktop(), desktopName);
 
 } // namespace

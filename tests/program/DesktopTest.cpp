@@ -134,9 +134,6 @@ TEST_P(StationOnADesktop, MinimisedToTheTrayWithoutATrayTheWindowComesBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, StationOnADesktop, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, StationOnADesktop, everyDesktop(), desktopName);
 
 } // namespace

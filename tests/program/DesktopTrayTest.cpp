@@ -74,9 +74,9 @@ protected:
     }
 };
 
-class StationHiddenInATray : public StationAndTray, public ::testing::WithParamInterface<bool> {
+class StationHiddenInATray : public StationAndTray, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 };
 
 TEST_P(StationHiddenInATray, ComesBackMinimisedWhenTheTrayProgramEndsAndGoesBackIntoTheNextTray) {
@@ -134,14 +134,11 @@ TEST_P(StationHiddenInATray, WithoutATrayClosingEndsTheStation) {
     expectEndedCleanly();
 }
 
-INSTANTIATE_TEST_SUITE_P(TrayDesktops, StationHiddenInATray, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(TrayDesktops, StationHiddenInATray, everyDesktop(), desktopName);
 
 class StationUnderOpenboxWithoutATray : public StationAndTray {
 protected:
-    bool withWindowManager() const override { return true; }
+    testing_support::WindowManagerKind windowManager() const override { return testing_support::WindowManagerKind::openbox; }
 };
 
 // The window manager's own ways to close a window (Alt+F4 among its keys) end the station too.

@@ -64,18 +64,34 @@ private:
     pid_t pid_ = 0;
 };
 
-// The station's desktop: with a window manager (openbox) or without one.
+// The desktops a station meets: under openbox, under xfwm4 and without a window manager.
+inline auto everyDesktop() {
+    using testing_support::WindowManagerKind;
+    return ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4, WindowManagerKind::none);
+}
+inline std::string desktopName(const ::testing::TestParamInfo<testing_support::WindowManagerKind>& info) {
+    switch (info.param) {
+    case testing_support::WindowManagerKind::openbox: return "UnderOpenbox";
+    case testing_support::WindowManagerKind::xfwm4: return "UnderXfwm4";
+    case testing_support::WindowManagerKind::none: break;
+    }
+    return "WithoutAWindowManager";
+}
+
+// The station's desktop: with a window manager (openbox or xfwm4) or without one.
 class StationDesktop : public testing_support::DesktopFixture {
 protected:
-    virtual bool withWindowManager() const = 0;
+    // The desktop's window manager, or none.
+    virtual testing_support::WindowManagerKind windowManager() const = 0;
 
     void SetUp() override {
         ASSERT_TRUE(XDisplay::available())
             << "Xvfb or xdotool is not installed: the project's dependency list carries both";
         layout = programLayout();
         ASSERT_TRUE(display.start()) << "the private X server did not start";
-        if (withWindowManager()) {
-            ASSERT_TRUE(display.startWindowManager()) << "openbox is in the project's dependency list";
+        if (windowManager() != testing_support::WindowManagerKind::none) {
+            ASSERT_TRUE(display.startWindowManager(windowManager()))
+                << testing_support::nameOf(windowManager()) << " is in the project's dependency list";
         }
         screen = std::make_unique<testing_support::X11Screen>(display.name());
     }
@@ -189,9 +205,9 @@ protected:
     std::string mainWindow;
 };
 
-class StationOnADesktop : public StationDesktop, public ::testing::WithParamInterface<bool> {
+class StationOnADesktop : public StationDesktop, public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
 protected:
-    bool withWindowManager() const override { return GetParam(); }
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 };
 
 } // namespace program_test

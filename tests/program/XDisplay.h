@@ -65,13 +65,13 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // Runs a window manager (openbox) on the server until the display ends; false when it is not
-    // installed or does not take the display over.
-    bool startWindowManager() {
-        if (!testing_support::PrivateWindowManager::installed())
+    // Runs a window manager on the server until the display ends; false when it is not installed
+    // or does not take the display over.
+    bool startWindowManager(testing_support::WindowManagerKind kind = testing_support::WindowManagerKind::openbox) {
+        if (!testing_support::PrivateWindowManager::installed(kind))
             return false;
         windowManager_ = std::make_unique<testing_support::PrivateWindowManager>();
-        return windowManager_->start(name_);
+        return windowManager_->start(name_, kind);
     }
     bool hasWindowManager() const { return windowManager_ != nullptr; }
 

@@ -69,17 +69,24 @@ PrivateXServer::~PrivateXServer() {
 }
 
 namespace {
-constexpr const char* windowManagerPath = "/usr/bin/openbox";
+constexpr const char* openboxPath = "/usr/bin/openbox";
+constexpr const char* xfwm4Path = "/usr/bin/xfwm4";
+// xfwm4 reads its settings through xfconfd, which it reaches on a session bus: one of its own.
+constexpr const char* sessionBusPath = "/usr/bin/dbus-run-session";
 constexpr const char* compositorPath = "/usr/bin/xcompmgr";
 
 // Starts `argv` (its program first) as a client of the X server `serverName`, its output
-// dropped; 0 when it cannot start.
+// dropped, as the leader of a process group of its own (so that what it starts ends with it);
+// 0 when it cannot start.
 pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serverName) {
     const std::string display = "DISPLAY=" + serverName;
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+            environment.push_back(*entry);
     environment.push_back(const_cast<char*>(display.c_str()));
+    // No accessibility bus: a desktop test's window manager needs none, and it costs a start-up.
+    environment.push_back(const_cast<char*>("NO_AT_BRIDGE=1"));
     environment.push_back(nullptr);
     std::vector<char*> arguments;
     for (const char* argument : argv) arguments.push_back(const_cast<char*>(argument));
@@ -88,15 +95,21 @@ pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serve
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, arguments.data(), environment.data());
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, arguments.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : 0;
 }
 
+// Ends the client and everything it started (its process group).
 void stopClient(int pid) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
 } // namespace
@@ -119,10 +132,33 @@ long windowManagerState(_XDisplay* display, unsigned long window) {
 
 std::uint64_t unexpectedXErrorCount() { return win::unexpectedErrorCount(); }
 
-bool PrivateWindowManager::installed() { return access(windowManagerPath, X_OK) == 0; }
+const char* nameOf(WindowManagerKind kind) {
+    switch (kind) {
+    case WindowManagerKind::none: return "none";
+    case WindowManagerKind::openbox: return "openbox";
+    case WindowManagerKind::xfwm4: return "xfwm4";
+    }
+    return "?";
+}
 
-bool PrivateWindowManager::start(const std::string& serverName) {
-    pid_ = spawnClient({windowManagerPath, "--sm-disable"}, serverName);
+bool PrivateWindowManager::installed(WindowManagerKind kind) {
+    switch (kind) {
+    case WindowManagerKind::none: return true;
+    case WindowManagerKind::openbox: return access(openboxPath, X_OK) == 0;
+    case WindowManagerKind::xfwm4: return access(xfwm4Path, X_OK) == 0 && access(sessionBusPath, X_OK) == 0;
+    }
+    return false;
+}
+
+bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKind kind) {
+    switch (kind) {
+    case WindowManagerKind::none: return true;
+    case WindowManagerKind::openbox: pid_ = spawnClient({openboxPath, "--sm-disable"}, serverName); break;
+    case WindowManagerKind::xfwm4:
+        // Without compositing, as openbox runs: the tests that need a compositor start their own.
+        pid_ = spawnClient({sessionBusPath, "--", xfwm4Path, "--compositor=off", "--sm-client-disable"}, serverName);
+        break;
+    }
     if (pid_ <= 0) return false;
     // Ready once it manages a window of its own: a window mapped earlier, while it was still
     // starting, could be missed.
@@ -172,10 +208,11 @@ void PrivateCompositor::stop() {
 
 PrivateCompositor::~PrivateCompositor() { stop(); }
 
-void X11Fixture::runWindowManager() {
-    ASSERT_TRUE(PrivateWindowManager::installed())
-        << "openbox is not installed: these tests need the Debian package openbox";
-    ASSERT_TRUE(windowManager_.start(serverName())) << "the window manager did not take the display over";
+void X11Fixture::runWindowManager(WindowManagerKind kind) {
+    ASSERT_TRUE(PrivateWindowManager::installed(kind))
+        << nameOf(kind) << " is not installed: these tests need its Debian package (deps/debian-packages.txt)";
+    ASSERT_TRUE(windowManager_.start(serverName(), kind))
+        << nameOf(kind) << " did not take the display over";
 }
 
 void X11Fixture::runCompositor() {

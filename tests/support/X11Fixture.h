@@ -36,17 +36,24 @@ private:
 // while it gives none.
 long windowManagerState(_XDisplay* display, unsigned long window);
 
-// A window manager (openbox) on a private server: it reparents framed windows into frames of its
-// own and stacks, focuses and iconifies them, as the window managers of desktops do.
+// The window managers the desktop tests run under: openbox (LXDE's and many a light desktop's)
+// and xfwm4 (Xfce's), which differ in how they stack, focus and raise modal chains.
+enum class WindowManagerKind { none, openbox, xfwm4 };
+
+// Its name for test names and messages ("none", "openbox", "xfwm4").
+const char* nameOf(WindowManagerKind kind);
+
+// A window manager on a private server: it reparents framed windows into frames of its own and
+// stacks, focuses and iconifies them, as the window managers of desktops do.
 class PrivateWindowManager {
 public:
-    static bool installed();
+    static bool installed(WindowManagerKind kind = WindowManagerKind::openbox);
     // Runs until the manager has taken the display's root over.
-    bool start(const std::string& serverName);
+    bool start(const std::string& serverName, WindowManagerKind kind = WindowManagerKind::openbox);
     ~PrivateWindowManager();
 
 private:
-    int pid_ = 0;
+    int pid_ = 0;  // leads a process group of its own: xfwm4 runs under its session bus
 };
 
 // A compositing manager (xcompmgr) on a private server: it draws the windows onto the root,
@@ -75,7 +82,7 @@ protected:
 
     const std::string& serverName() const { return server_.name(); }
     // Runs a window manager on the server for the rest of the test; a missing one fails the test.
-    void runWindowManager();
+    void runWindowManager(WindowManagerKind kind = WindowManagerKind::openbox);
     // Runs a compositing manager on the server for the rest of the test; a missing one fails it.
     void runCompositor();
     // Ends the compositing manager that runCompositor started.
