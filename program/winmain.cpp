@@ -4,6 +4,7 @@
 #include "core/main.h"
 #include "platform/rtl/Signals.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Metrics.h"
 #include "serial/ComUnits.h"
 #include "skin/engine/vnLibrary.h"
 #include "windows/configuration.h"
@@ -35,6 +36,10 @@ struct FormsFreed {
 namespace program {
 
 void initializeApplication() {
+    // How desktops know the station's windows: a launcher's entry matches its windows by the
+    // class, whatever name the program file has.
+    win::platformSettings().programName = "quaymor";
+    win::platformSettings().programClass = "Quaymor";
     Application->Initialize();
     Application->SetTitle(applicationTitle);
 }

@@ -27,6 +27,14 @@ struct Startup {
     }
 } startup;
 
+// What stands for a form's window in the display's window list and switcher: the form's own
+// icon, else the program's.
+HICON listedIcon(TIcon* own) {
+    if (own && !own->Empty()) return own->Handle();
+    TIcon* program = Application ? Application->Icon() : nullptr;
+    return program && !program->Empty() ? program->Handle() : nullptr;
+}
+
 } // namespace
 
 // ---- What controls ask of the application -----------------------------------------------------
@@ -453,6 +461,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 void TCustomForm::CreateWnd() {
     TScrollingWinControl::CreateWnd();
     applyLayering();
+    if (HICON icon = listedIcon(icon_.get())) SendMessage(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     if (menu_ && formStyle_ != fsMDIChild) {
         menu_->SetWindowHandle(handle_);
         ::SetMenu(handle_, menu_->Handle());
@@ -1003,7 +1012,7 @@ TIcon* TCustomForm::Icon() {
 
 void TCustomForm::SetIcon(TIcon* value) {
     Icon()->Assign(value);
-    if (handle_) SendMessage(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_->Handle()));
+    if (handle_) SendMessage(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(listedIcon(icon_.get())));
 }
 
 TIcon* TApplication::Icon() {

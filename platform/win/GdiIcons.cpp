@@ -20,6 +20,7 @@ struct IconObj : Object {
     DWORD hotY = 0;
     std::shared_ptr<BitmapObj> mask;
     std::shared_ptr<BitmapObj> color;  // null for a monochrome icon
+    IconOrigin origin;
 };
 
 std::shared_ptr<BitmapObj> copyOf(const BitmapObj& b) {
@@ -89,6 +90,8 @@ HICON CopyIcon(HICON hicon) {
     HICON copy = CreateIconIndirect(&info);
     DeleteObject(info.hbmMask);
     if (info.hbmColor) DeleteObject(info.hbmColor);
+    // The copy shows the same picture of the same group.
+    if (copy) setIconOrigin(copy, iconOriginOf(hicon));
     return copy;
 }
 
@@ -139,3 +142,39 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int width, int height, UINT,
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
+namespace gdi {
+
+void setIconOrigin(HICON hicon, IconOrigin origin) {
+    if (auto icon = lookup<IconObj>(hicon)) icon->origin = std::move(origin);
+}
+
+IconOrigin iconOriginOf(HICON hicon) {
+    auto icon = lookup<IconObj>(hicon);
+    return icon ? icon->origin : IconOrigin();
+}
+
+IconPicture iconPicture(HICON hicon) {
+    IconPicture picture;
+    auto icon = lookup<IconObj>(hicon);
+    if (!icon) return picture;
+    const BitmapObj& mask = *icon->mask;
+    const std::int32_t height = icon->color ? mask.height : mask.height / 2;
+    if (mask.width <= 0 || height <= 0) return picture;
+    picture.width = mask.width;
+    picture.height = height;
+    picture.argb.reserve(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(height));
+    const bool alpha = icon->color && hasAlpha(*icon->color);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < mask.width; ++x) {
+            const bool shown = mask.index(x, y) == 0;  // the AND mask keeps what lies beneath where it is set
+            std::uint32_t pixel = 0;
+            if (alpha) pixel = icon->color->get(x, y);
+            else if (icon->color) pixel = shown ? 0xFF000000u | (icon->color->get(x, y) & 0xFFFFFFu) : 0;
+            else pixel = shown ? (mask.index(x, y + height) ? 0xFFFFFFFFu : 0xFF000000u) : 0;
+            picture.argb.push_back(pixel);
+        }
+    return picture;
+}
+
+}  // namespace gdi

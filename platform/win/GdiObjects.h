@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win/Gdi.h"
@@ -258,6 +259,32 @@ bool stretchBlit(DcObj& dst, int x, int y, int w, int h, const BitmapObj* src, c
                  int sw, int sh, DWORD rop);
 // A private bitmap holding a copy of device-independent pixels described by info (null if unsupported).
 std::shared_ptr<BitmapObj> bitmapFromDib(const BITMAPINFO* info, const void* bits, UINT usage);
+
+// The group of the program's icon resources that an icon was loaded from: a name, or a number
+// when the name is empty; neither for an icon made in the program.
+struct IconOrigin {
+    std::string name;
+    std::uintptr_t id = 0;
+    bool known() const { return !name.empty() || id != 0; }
+    const char* resource() const { return name.empty() ? reinterpret_cast<const char*>(id) : name.c_str(); }
+};
+void setIconOrigin(HICON icon, IconOrigin origin);
+IconOrigin iconOriginOf(HICON icon);
+
+// An icon's picture as a display's window list takes it: straight (not premultiplied) 0xAARRGGBB,
+// top row first.
+struct IconPicture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> argb;
+};
+// The icon's own picture: a colour bitmap with alpha gives its pixels as they are; one without
+// takes its opacity from the mask; a monochrome icon is black and white where its mask shows it.
+// Empty for no icon.
+IconPicture iconPicture(HICON icon);
+// Every picture of the icon group that `icon` was loaded from, each at its own size, smallest
+// first; the icon's own picture when it came from no group.
+std::vector<IconPicture> iconPictures(HICON icon);
 
 // Fills a surface-coordinate region with a brush through a ternary raster operation.
 void fillRegionWithBrush(DcObj& dc, const Region& shape, const BrushObj* brush, std::uint8_t rop3);

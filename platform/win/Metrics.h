@@ -63,6 +63,11 @@ struct PlatformSettings {
     std::string menuFontFace = "Tahoma";
     // The face of message texts (the system's message font), likewise.
     std::string messageFontFace = "Tahoma";
+    // The names a display's window managers and task bars know the program's windows by (X's
+    // WM_CLASS): its instance name and its class. Empty: the name the program was started by,
+    // and that name capitalised.
+    std::string programName;
+    std::string programClass;
     // The first monitor is the primary one.
     std::vector<MonitorSettings> monitors{{Rect(0, 0, 1280, 1024), Rect(0, 0, 1280, 1024)}};
 };

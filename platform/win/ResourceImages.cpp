@@ -1,4 +1,5 @@
 // Icons and bitmaps made from resources, the system's own icons, and copies of images.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -77,8 +78,31 @@ HICON loadProgramIcon(LPCSTR name, int cx, int cy, UINT flags) {
     const int id = LookupIconIdFromDirectoryEx(directory, TRUE, cx, cy, flags);
     HRSRC image = id ? FindResource(HInstance, MAKEINTRESOURCE(id), RT_ICON) : nullptr;
     if (!image) return nullptr;
-    return CreateIconFromResourceEx(static_cast<const BYTE*>(LockResource(LoadResource(HInstance, image))),
-                                    SizeofResource(HInstance, image), TRUE, 0x00030000, cx, cy, flags);
+    HICON icon = CreateIconFromResourceEx(static_cast<const BYTE*>(LockResource(LoadResource(HInstance, image))),
+                                          SizeofResource(HInstance, image), TRUE, 0x00030000, cx, cy, flags);
+    // Copies at other sizes (LR_COPYFROMRESOURCE) and a display's window list take the group's
+    // other pictures.
+    IconOrigin origin;
+    if (IS_INTRESOURCE(name)) origin.id = reinterpret_cast<std::uintptr_t>(name);
+    else origin.name = name;
+    setIconOrigin(icon, std::move(origin));
+    return icon;
+}
+
+// The sizes of the pictures in the program's icon group `name`, in the directory's order.
+std::vector<SIZE> groupSizes(LPCSTR name) {
+    std::vector<SIZE> sizes;
+    HRSRC group = FindResource(HInstance, name, RT_GROUP_ICON);
+    if (!group) return sizes;
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(HInstance, group)));
+    const DWORD size = SizeofResource(HInstance, group);
+    if (!directory || size < 6) return sizes;
+    const std::size_t count = directory[4] | (directory[5] << 8);
+    for (std::size_t i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
+        const BYTE* entry = directory + 6 + 14 * i;
+        sizes.push_back(SIZE{entry[0] ? entry[0] : 256, entry[1] ? entry[1] : 256});
+    }
+    return sizes;
 }
 
 HICON copyIcon(HICON source, int cx, int cy) {
@@ -242,8 +266,30 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
     } else if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
         HICON source = static_cast<HICON>(image);
         if (!(cx || cy) && (flags & LR_COPYRETURNORG)) return image;
-        copy = copyIcon(source, cx, cy);
+        const IconOrigin origin = (flags & LR_COPYFROMRESOURCE) ? iconOriginOf(source) : IconOrigin();
+        copy = origin.known() ? loadProgramIcon(origin.resource(), cx, cy, flags) : nullptr;
+        if (!copy) copy = copyIcon(source, cx, cy);
         if (copy && (flags & LR_COPYDELETEORG)) DestroyIcon(source);
     }
     return copy;
+}
+
+std::vector<IconPicture> gdi::iconPictures(HICON icon) {
+    std::vector<IconPicture> pictures;
+    const IconOrigin origin = iconOriginOf(icon);
+    std::vector<SIZE> sizes = origin.known() ? groupSizes(origin.resource()) : std::vector<SIZE>();
+    std::sort(sizes.begin(), sizes.end(), [](SIZE a, SIZE b) { return a.cx * a.cy < b.cx * b.cy; });
+    for (const SIZE& size : sizes) {
+        // Pictures of one size in several depths: the deepest stands for them all.
+        if (!pictures.empty() && pictures.back().width == size.cx && pictures.back().height == size.cy) continue;
+        HICON copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, size.cx, size.cy, LR_COPYFROMRESOURCE));
+        IconPicture picture = iconPicture(copy);
+        if (copy) DestroyIcon(copy);
+        if (!picture.argb.empty()) pictures.push_back(std::move(picture));
+    }
+    if (pictures.empty()) {
+        IconPicture own = iconPicture(icon);
+        if (!own.argb.empty()) pictures.push_back(std::move(own));
+    }
+    return pictures;
 }

@@ -130,6 +130,59 @@ std::vector<std::string> X11Screen::atomsOf(unsigned long xwindow, const std::st
     return names;
 }
 
+std::vector<long> X11Screen::itemsOf(unsigned long xwindow, const std::string& name) const {
+    win::ErrorsIgnored ignored(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        items.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
+std::vector<std::string> X11Screen::stringsOf(unsigned long xwindow, const std::string& name) const {
+    win::ErrorsIgnored ignored(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> strings;
+    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 4096, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+        const std::string all(reinterpret_cast<const char*>(data), count);
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = std::min(all.find('\0', at), all.size());
+            strings.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    if (data) XFree(data);
+    return strings;
+}
+
+unsigned long X11Screen::showOtherProgram(RECT area, COLORREF colour) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    const ::Window other =
+        XCreateWindow(display_, DefaultRootWindow(display_), area.Left, area.Top, static_cast<unsigned>(area.Width()),
+                      static_cast<unsigned>(area.Height()), 0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
+                      &attributes);
+    XClassHint names{const_cast<char*>("other"), const_cast<char*>("Other")};
+    XSetClassHint(display_, other, &names);
+    XStoreName(display_, other, "Another program");
+    XMapRaised(display_, other);
+    XSync(display_, False);
+    return other;
+}
+
 void X11Screen::showBackdrop(RECT area, COLORREF colour) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -141,6 +194,50 @@ void X11Screen::showBackdrop(RECT area, COLORREF colour) {
     XMapWindow(display_, backdrop);
     XLowerWindow(display_, backdrop);
     XSync(display_, False);
+}
+
+namespace {
+
+// The window under `frame` (itself included) that carries WM_STATE, as ICCCM finds a client
+// inside its frame; 0 when there is none.
+::Window clientIn(Display* display, ::Window frame, int depth = 0) {
+    if (windowManagerState(display, frame) != 0) return frame;
+    if (depth > 4) return 0;  // frames nest a few levels deep, no more
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, frame, &root, &parent, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = clientIn(display, children[i], depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+std::vector<unsigned long> X11Screen::stackingOrder() const {
+    // Windows may go while they are looked at.
+    win::ErrorsIgnored ignored(display_);
+    XGrabServer(display_);
+    std::vector<unsigned long> order;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            const ::Window client = clientIn(display_, children[i]);
+            order.push_back(client ? client : children[i]);
+        }
+        if (children) XFree(children);
+    }
+    XUngrabServer(display_);
+    XSync(display_, False);
+    return order;
 }
 
 bool X11Screen::savePng(const std::string& path, RECT area) const {

@@ -46,6 +46,19 @@ public:
     bool maximizeRefused(unsigned long xwindow) const;
     // The atoms' names in the ATOM property `name` of `xwindow`; none when it has no such property.
     std::vector<std::string> atomsOf(unsigned long xwindow, const std::string& name) const;
+    // The 32-bit items of the property `name` of `xwindow`, whatever its type (CARDINAL,
+    // WINDOW, WM_HINTS); none when it has no such property.
+    std::vector<long> itemsOf(unsigned long xwindow, const std::string& name) const;
+    // The strings of the 8-bit property `name` (WM_CLASS, WM_CLIENT_MACHINE), split at their
+    // terminating zeros.
+    std::vector<std::string> stringsOf(unsigned long xwindow, const std::string& name) const;
+    // A framed window of another program in one colour at `area`, mapped above the others, for
+    // the rest of this connection; its id.
+    unsigned long showOtherProgram(RECT area, COLORREF colour);
+    // The viewable windows on the screen as the server stacks them, bottom first: each named by
+    // the window of its program (the one carrying WM_STATE) when a window manager's frame holds
+    // it, else by itself.
+    std::vector<unsigned long> stackingOrder() const;
     // Writes `area` of the screen to `path` as an 8-bit RGB PNG; false when it cannot.
     bool savePng(const std::string& path, RECT area) const;
 

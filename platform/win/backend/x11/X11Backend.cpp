@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Input.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/OwnedWindows.h"
 #include "platform/win/Screen.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
@@ -139,6 +143,23 @@ unsigned int fontCursorOf(HCURSOR cursor) {
     }
 }
 
+// The names X's window managers and task bars know the program's windows by (ICCCM's WM_CLASS):
+// the instance name the user chose (RESOURCE_NAME), else the program's own, else the name it was
+// started by; the class the program's own, else that name capitalised.
+std::pair<std::string, std::string> windowClassNames() {
+    const PlatformSettings& settings = platformSettings();
+    const std::string startedAs = program_invocation_short_name;
+    std::string name = settings.programName.empty() ? startedAs : settings.programName;
+    if (const char* chosen = std::getenv("RESOURCE_NAME"); chosen && *chosen) name = chosen;
+    std::string className = settings.programClass;
+    if (className.empty()) {
+        className = startedAs;
+        if (!className.empty())
+            className.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(className.front())));
+    }
+    return {name, className};
+}
+
 // Event kinds of our own beside the server's: the mouse on a notification-area icon, a system
 // tray that appeared or went away, and a window that the display's window manager iconified or
 // brought back.
@@ -182,6 +203,9 @@ struct Shown {
     HRGN shape = nullptr;
     bool shaped = false;
     std::string title;
+    // The icon told as _NET_WM_ICON, held so that its handle names no other icon meanwhile.
+    std::shared_ptr<gdi::Object> icon;
+    bool modal = false;           // told as _NET_WM_STATE_MODAL
     // Made with a visual that has alpha, which the display's compositor blends with what lies
     // beneath; decided when the X window is made, as its visual cannot change afterwards.
     bool argb = false;
@@ -214,6 +238,7 @@ struct Incoming {
     std::string text;  // what a key press typed, in UTF-8
     HeldModifiers held;  // the modifiers the key event tells held
     bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
+    bool fromOutside = false;      // a focus gain while none of our windows had the focus
     RECT rect;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
@@ -258,6 +283,11 @@ public:
         netWmState_ = XInternAtom(display_, "_NET_WM_STATE", False);
         netWmStateMaximizedVert_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
         netWmStateMaximizedHorz_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        netWmStateModal_ = XInternAtom(display_, "_NET_WM_STATE_MODAL", False);
+        netWmPid_ = XInternAtom(display_, "_NET_WM_PID", False);
+        netWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
+        char host[HOST_NAME_MAX + 1] = {};
+        if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
         keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
@@ -332,6 +362,7 @@ public:
         if (!isTopLevel(window)) return;
         // Taken before our own lock: the tree's lock is never waited for while holding ours.
         const std::vector<HWND> order = topLevelOrder();
+        const ListedWindow listed = listedWindow(window->handle);
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
@@ -355,6 +386,8 @@ public:
         Shown& shown = *made;
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         tellOwner(window, shown);
+        tellIcon(shown, listed.icon);
+        tellModal(shown, listed.modal);
         // A minimised framed window is the window manager's icon: where the minimised window lies
         // and how small it is are this system's own matter.
         if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && windowManagerPresent()) {
@@ -449,7 +482,7 @@ public:
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
-        retitle();
+        retell();
         present();
         takeEvents();
         tray_->paint();
@@ -554,6 +587,14 @@ private:
         shown.xwindow = XCreateWindow(display_, root_, r.Left, r.Top, static_cast<unsigned>(std::max(1, r.Width())),
                                       static_cast<unsigned>(std::max(1, r.Height())), 0, depth, InputOutput, visual,
                                       valueMask, &attributes);
+        tellIdentity(shown.xwindow);
+        // The window takes the keyboard when the window manager gives it (ICCCM's passive input),
+        // and shows as itself, not as its icon, unless it is shown minimised (setStartsIconic).
+        XWMHints hints{};
+        hints.flags = InputHint | StateHint;
+        hints.input = True;
+        hints.initial_state = NormalState;
+        XSetWMHints(display_, shown.xwindow, &hints);
         shown.input = keyboard_->contextFor(shown.xwindow);
         if (const long wanted = keyboard_->eventsWanted(shown.input))
             XSelectInput(display_, shown.xwindow, eventMask | wanted);
@@ -926,7 +967,8 @@ private:
     void setStartsIconic(Shown& shown, bool iconic) {
         if (shown.startsIconic == iconic) return;
         XWMHints hints{};
-        hints.flags = StateHint;
+        hints.flags = InputHint | StateHint;
+        hints.input = True;
         hints.initial_state = iconic ? IconicState : NormalState;
         XSetWMHints(display_, shown.xwindow, &hints);
         shown.startsIconic = iconic;
@@ -949,15 +991,116 @@ private:
         return state.empty() ? 0 : state.front();
     }
 
-    // Titles are compared at each pump rather than hooked: only the thread's own windows, whose
-    // text this thread alone changes.
-    void retitle() {
+    // Titles, icons and modality are compared at each pump rather than hooked (a window turns
+    // modal when its owner is disabled, its icon may be its owner's): only the thread's own
+    // windows, whose text this thread alone changes.
+    void retell() {
+        // Taken before our own lock, as in windowChanged.
+        const std::vector<ListedWindow> listed = listedWindows();
         std::lock_guard lock(mutex_);
-        for (auto& [hwnd, shown] : shown_) {
-            Window* window = windowOf(hwnd);
-            if (!window || window->threadId != uiThread_ || window->text == shown.title) continue;
-            shown.title = window->text;
-            XStoreName(display_, shown.xwindow, shown.title.c_str());
+        for (const ListedWindow& top : listed) {
+            auto found = shown_.find(top.hwnd);
+            Window* window = windowOf(top.hwnd);
+            if (found == shown_.end() || !window || window->threadId != uiThread_) continue;
+            Shown& shown = found->second;
+            if (window->text != shown.title) {
+                shown.title = window->text;
+                XStoreName(display_, shown.xwindow, shown.title.c_str());
+            }
+            if (shown.overrideRedirect) continue;
+            tellIcon(shown, top.icon);
+            // One that is not mapped is told when it is.
+            if (shown.mapped) tellModal(shown, top.modal);
+        }
+    }
+
+    // Names the program, its process and its machine on a window of ours, for the display's
+    // window managers and task bars (ICCCM's WM_CLASS and WM_CLIENT_MACHINE, EWMH's _NET_WM_PID).
+    void tellIdentity(::Window xwindow) {
+        auto [name, className] = windowClassNames();
+        XClassHint names{name.data(), className.data()};
+        XSetClassHint(display_, xwindow, &names);
+        const long pid = getpid();
+        XChangeProperty(display_, xwindow, netWmPid_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        if (hostName_.empty()) return;
+        char* host = hostName_.data();
+        XTextProperty machine{};
+        if (!XStringListToTextProperty(&host, 1, &machine)) return;
+        XSetWMClientMachine(display_, xwindow, &machine);
+        XFree(machine.value);
+    }
+
+    // The icon that stands for the window in the display's task bar and switcher (_NET_WM_ICON):
+    // each picture as its width, its height and its rows of 0xAARRGGBB, one CARDINAL each.
+    void tellIcon(Shown& shown, HICON icon) {
+        std::shared_ptr<gdi::Object> held = gdi::lookupObject(icon);
+        if (held == shown.icon) return;
+        shown.icon = held;
+        std::vector<long> data;
+        if (held) {
+            for (const gdi::IconPicture& picture : gdi::iconPictures(icon)) {
+                data.push_back(picture.width);
+                data.push_back(picture.height);
+                for (const std::uint32_t pixel : picture.argb) data.push_back(static_cast<long>(pixel));
+            }
+        }
+        if (data.empty())
+            XDeleteProperty(display_, shown.xwindow, netWmIcon_);
+        else
+            XChangeProperty(display_, shown.xwindow, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+
+    // A window that keeps its owner waiting is modal for the window manager, which keeps it above
+    // that owner and passes the owner's activation on to it. Before it is mapped the window's
+    // _NET_WM_STATE is ours to write; afterwards the window manager's, asked by a message.
+    void tellModal(Shown& shown, bool modal) {
+        if (shown.overrideRedirect) return;
+        const long state = static_cast<long>(netWmStateModal_);
+        if (!shown.mapped) {
+            std::vector<long> states = property(shown.xwindow, netWmState_, XA_ATOM, 64);
+            std::erase(states, state);
+            if (modal) states.push_back(state);
+            if (states.empty())
+                XDeleteProperty(display_, shown.xwindow, netWmState_);
+            else
+                XChangeProperty(display_, shown.xwindow, netWmState_, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+        } else if (modal != shown.modal) {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = shown.xwindow;
+            request.xclient.message_type = netWmState_;
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = modal ? 1 : 0;  // add or remove
+            request.xclient.data.l[1] = state;
+            request.xclient.data.l[3] = 1;  // from an application
+            XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        }
+        shown.modal = modal;
+    }
+
+    // The display brought one window of a family (a main window, its dialogs and their boxes) to
+    // the front: the others come with it, in our own order, so that a box stays above its dialog
+    // and the dialog above the main window, over whatever other program had covered them.
+    // Window managers differ here: some raise only the window they activate.
+    void raiseTogether(const std::vector<HWND>& family) {
+        if (family.empty()) return;
+        // Told late, when the focus has gone on to another program meanwhile, it stays behind.
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (!byXWindow_.count(focus)) return;
+        const bool managed = windowManagerPresent();
+        for (auto member = family.rbegin(); member != family.rend(); ++member) {
+            auto found = shown_.find(*member);
+            if (found == shown_.end() || !found->second.mapped || found->second.iconic || found->second.overrideRedirect)
+                continue;
+            if (managed)
+                raiseFramed(found->second.xwindow);
+            else
+                XRaiseWindow(display_, found->second.xwindow);
         }
     }
 
@@ -1160,6 +1303,10 @@ private:
                     XGetInputFocus(display_, &focus, &revert);
                     if (byXWindow_.count(focus)) continue;  // moved to another of our windows
                     pressedKeys_.fill(0);
+                    focusHeld_ = false;
+                } else {
+                    in.fromOutside = !focusHeld_;
+                    focusHeld_ = true;
                 }
                 if (auto shown = shown_.find(in.hwnd); shown != shown_.end() && shown->second.input) {
                     if (event.type == FocusIn)
@@ -1254,10 +1401,14 @@ private:
         case ClientMessage: PostMessage(event.hwnd, WM_CLOSE, 0, 0); break;
         case FocusIn: {
             const HWND taker = activateFromDisplay(event.hwnd);
+            const bool passedOn = taker && taker != event.hwnd;
+            // Taken before our own lock, after the activation has ordered our windows.
+            const std::vector<HWND> family = event.fromOutside || passedOn ? ownerFamilyOf(event.hwnd) : std::vector<HWND>();
             std::lock_guard lock(mutex_);
             // A window waiting for its modal window passed the activation on: the keyboard goes
             // there too.
-            if (taker && taker != event.hwnd) giveKeyboardTo(taker);
+            if (passedOn) giveKeyboardTo(taker);
+            raiseTogether(family);
             // The window manager raised a frame, perhaps over our popups.
             raisePopups();
             XFlush(display_);
@@ -1322,6 +1473,10 @@ private:
     Atom netWmState_ = 0;
     Atom netWmStateMaximizedVert_ = 0;
     Atom netWmStateMaximizedHorz_ = 0;
+    Atom netWmStateModal_ = 0;
+    Atom netWmPid_ = 0;
+    Atom netWmIcon_ = 0;
+    std::string hostName_;  // WM_CLIENT_MACHINE; empty when the system tells none
     bool hasFixes_ = false;
     int fixesEventBase_ = 0;
     bool hasShape_ = false;
@@ -1342,6 +1497,7 @@ private:
     unsigned int cursorShape_ = 0;
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
+    bool focusHeld_ = false;  // one of our windows has the display's focus, as its events told
     std::deque<Incoming> pending_;
     std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
     std::unique_ptr<KeyboardText> keyboard_;
