@@ -2,7 +2,8 @@
 // under xfwm4 and without a window manager: a message box up over the settings dialog, covered
 // with the dialog and the main window by another program, comes back with both when the operator
 // returns (Alt+Tab, or the main window's entry of a task bar), the box above the dialog and the
-// dialog above the main window; and every window names the program, its process and its machine.
+// dialog above the main window; and every window names the program, its process and its machine
+// and carries the program's icon (looked at under xfwm4, as Xfce's task bar sees them).
 //
 // The program runs as it is shipped; xdotool clicks, types and switches windows, the server's
 // stacking, the screen's pixels and xprop tell what the display shows and knows.
@@ -21,11 +22,9 @@ namespace {
 
 using namespace program_test;
 
-class StationWindowChain : public StationDesktop,
-                           public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
+// The station's windows with the settings dialog and its box up.
+class StationWindows : public StationDesktop {
 protected:
-    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
-
     // The station with its settings dialog open and, over it, the box that refuses a local UDP
     // port out of range; false when either does not show.
     bool settingsWithABox() {
@@ -111,6 +110,19 @@ protected:
     std::string box;
 };
 
+class StationWindowChain : public StationWindows,
+                           public ::testing::WithParamInterface<testing_support::WindowManagerKind> {
+protected:
+    testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
+};
+
+// What the windows tell the display does not depend on its window manager: they are looked at
+// under Xfce's, whose task bar shows them.
+class StationWindowsUnderXfwm4 : public StationWindows {
+protected:
+    testing_support::WindowManagerKind windowManager() const override { return testing_support::WindowManagerKind::xfwm4; }
+};
+
 TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAnotherProgram) {
     ASSERT_TRUE(settingsWithABox()) << "the settings dialog and its box show";
     if (HasFatalFailure())
@@ -175,7 +187,7 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
 // As xprop reads them: WM_CLASS as its two strings, _NET_WM_PID as a number, WM_CLIENT_MACHINE
 // as its string, _NET_WM_ICON as its numbers; the icon compared with the pictures of the
 // program's icon file, decoded by the Python Imaging Library.
-TEST_P(StationWindowChain, EveryWindowNamesTheProgramItsProcessAndItsMachineAndCarriesItsIcon) {
+TEST_F(StationWindowsUnderXfwm4, EveryWindowNamesTheProgramItsProcessAndItsMachineAndCarriesItsIcon) {
     ASSERT_TRUE(settingsWithABox()) << "the settings dialog and its box show";
     if (HasFatalFailure())
         return;

@@ -1092,16 +1092,22 @@ private:
         int revert = 0;
         XGetInputFocus(display_, &focus, &revert);
         if (!byXWindow_.count(focus)) return;
-        const bool managed = windowManagerPresent();
-        for (auto member = family.rbegin(); member != family.rend(); ++member) {
-            auto found = shown_.find(*member);
-            if (found == shown_.end() || !found->second.mapped || found->second.iconic || found->second.overrideRedirect)
-                continue;
-            if (managed)
-                raiseFramed(found->second.xwindow);
-            else
-                XRaiseWindow(display_, found->second.xwindow);
+        std::vector<::Window> order;
+        for (HWND member : family) {
+            auto found = shown_.find(member);
+            if (found != shown_.end() && found->second.mapped && !found->second.iconic && !found->second.overrideRedirect)
+                order.push_back(found->second.xwindow);
         }
+        if (order.empty()) return;
+        // Without a window manager, the front one first and the others each just below the one
+        // before, so that none covers the front one on the way. A window manager keeps owned
+        // windows above their owners itself, and is asked to raise each, the back one first.
+        if (!windowManagerPresent()) {
+            XRaiseWindow(display_, order.front());
+            XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
+            return;
+        }
+        for (auto member = order.rbegin(); member != order.rend(); ++member) raiseFramed(*member);
     }
 
     void present() {
