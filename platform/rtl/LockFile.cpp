@@ -38,7 +38,7 @@ int readHolder(int fd) {
 } // namespace
 
 TLockFile::TLockFile(const String& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     // A file that another user made, in a folder shared with that user, can still be locked
     // through a description that only reads it; only its text stays as that user wrote it.
     if (fd_ < 0 && errno == EACCES)
