@@ -2,13 +2,13 @@
 // the allocator's own defaults, one with the mapping and trimming thresholds fixed at 1 MiB at its
 // start (what the station once set whenever it served a document). Each process runs, on the
 // headless window system and with 10,000 vessels:
-//   - present: the main window, widened to 1,200 x 400 (1.9 MB of pixels), repainted whole and
+//   - present: the main window, widened to 1,200 pixels (2.4 MB of pixels), repainted whole and
 //     composed as a display backend presents it, into a buffer kept between presents and into a
 //     fresh one each time;
 //   - road: 100,000 position reports decoded and put into the vessel list, as the station does for
 //     each message it forwards;
 //   - serve: the document served over HTTP built 20 times, the counters changed between builds,
-//     and the resident size once the documents have gone.
+//     and how much the resident size grew over the builds once their documents have gone.
 // Each figure is the best of three rounds. Printed per process, then the ratio of each figure
 // with the thresholds fixed to that on the defaults.
 //
@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t vesselCount = 10000;
 
-// A type 1 report of vessel `vessel`, its position moved by `step`.
+// A type 1 sentence of vessel `vessel`, its position moved by `step`.
 std::string report(std::uint32_t vessel, std::uint32_t step) {
     std::string bits;
     const auto put = [&bits](std::uint64_t value, int width) {
@@ -111,7 +111,7 @@ int measure(bool fixedThresholds) {
         std::vector<String> lines;
         for (std::uint32_t step = 0; step < 10; ++step)
             for (std::uint32_t vessel = 0; vessel < vesselCount; ++vessel)
-                lines.push_back("!" + report(vessel, step));
+                lines.push_back(report(vessel, step));
         std::uint32_t round = 0;
         road = bestMilliseconds([&] {
             for (const String& line : lines)
@@ -139,6 +139,7 @@ int measure(bool fixedThresholds) {
         }) / 50;
 
         std::size_t bytes = 0;
+        const double residentBefore = residentMb();
         serve = bestMilliseconds([&] {
             for (int build = 0; build < 20; ++build) {
                 station.lblOtherCount->add();
@@ -147,7 +148,8 @@ int measure(bool fixedThresholds) {
             }
         }) / 20;
         documentMb = static_cast<double>(bytes) / 1048576.0;
-        resident = residentMb();
+        // What the builds left resident: their working memory, kept for the next build.
+        resident = residentMb() - residentBefore;
         std::fprintf(stderr, "%s: window %d x %d (%.1f MB of pixels)\n", fixedThresholds ? "fixed" : "defaults",
                      width, height, static_cast<double>(width) * height * 4 / 1e6);
     }
@@ -181,8 +183,9 @@ Figures runChild(const char* self, const char* policy) {
 
 void print(const char* name, const Figures& f) {
     std::printf("%-9s present %.3f ms (kept buffer), %.3f ms (fresh buffer); road %.2f us a message; "
-                "serve %.1f ms a build; resident after serving %.0f MB (%.1f documents)\n",
-                name, f.presentKept, f.presentFresh, f.road, f.serve, f.resident, f.resident / f.documentMb);
+                "serve %.1f ms a build; resident size grown by the builds %.0f MB (%.1f documents of %.1f MB)\n",
+                name, f.presentKept, f.presentFresh, f.road, f.serve, f.resident, f.resident / f.documentMb,
+                f.documentMb);
 }
 
 } // namespace
