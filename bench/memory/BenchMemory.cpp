@@ -39,32 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t vesselCount = 10000;
 
-// A type 1 sentence of vessel `vessel`, its position moved by `step`.
-std::string report(std::uint32_t vessel, std::uint32_t step) {
-    std::string bits;
-    const auto put = [&bits](std::uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i)
-            bits += static_cast<char>('0' + (value >> i & 1));
-    };
-    put(1, 6);
-    put(0, 2);
-    put(200000000 + vessel, 30);
-    put(0, 4);
-    put(0x80, 8);
-    put(40 + vessel % 200, 10);
-    put(0, 1);
-    put((vessel * 7919u + step) % 216000000u, 28);
-    put((vessel * 104729u + step) % 108000000u, 27);
-    put(vessel % 3600, 12);
-    put(vessel % 360, 9);
-    put(step % 60, 6);
-    put(0, 25);
-    std::string payload;
-    for (std::size_t c = 0; c + 6 <= bits.size(); c += 6)
-        payload += benchsupport::armour(static_cast<unsigned>(std::stoul(bits.substr(c, 6), nullptr, 2)));
-    return benchsupport::withChecksum("AIVDM,1,1,,A," + payload + ",0");
-}
-
 template <class Work>
 double bestMilliseconds(Work work) {
     double best = 1e300;
@@ -111,7 +85,7 @@ int measure(bool fixedThresholds) {
         std::vector<String> lines;
         for (std::uint32_t step = 0; step < 10; ++step)
             for (std::uint32_t vessel = 0; vessel < vesselCount; ++vessel)
-                lines.push_back(report(vessel, step));
+                lines.push_back(benchsupport::positionReport(vessel, step));
         std::uint32_t round = 0;
         road = bestMilliseconds([&] {
             for (const String& line : lines)

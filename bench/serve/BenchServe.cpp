@@ -109,33 +109,6 @@ private:
     std::thread thread_;
 };
 
-// A type 1 report of vessel `vessel` (0-based), its position moved by `step` so that no two
-// reports are alike, with its course and speed.
-std::string report(std::uint32_t vessel, std::uint32_t step) {
-    std::string bits;
-    const auto put = [&bits](std::uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i)
-            bits += static_cast<char>('0' + (value >> i & 1));
-    };
-    put(1, 6);
-    put(0, 2);
-    put(200000000 + vessel, 30);
-    put(0, 4);
-    put(0x80, 8);
-    put(40 + vessel % 200, 10);
-    put(0, 1);
-    put((vessel * 7919u + step) % 216000000u, 28);
-    put((vessel * 104729u + step) % 108000000u, 27);
-    put(vessel % 3600, 12);
-    put(vessel % 360, 9);
-    put(step % 60, 6);
-    put(0, 25);
-    std::string payload;
-    for (std::size_t c = 0; c + 6 <= bits.size(); c += 6)
-        payload += armour(static_cast<unsigned>(std::stoul(bits.substr(c, 6), nullptr, 2)));
-    return withChecksum("AIVDM,1,1,,A," + payload + ",0") + "\r\n";
-}
-
 // Sends reports of vessels first..first+count-1 (step `step`) at `rate` per second.
 void feed(std::uint16_t port, std::uint32_t first, std::uint32_t count, std::uint32_t step, double rate,
           const std::atomic<bool>* stop = nullptr) {
@@ -145,7 +118,7 @@ void feed(std::uint16_t port, std::uint32_t first, std::uint32_t count, std::uin
     for (std::uint32_t i = 0; i < count && !(stop && *stop); ++i) {
         if (i % 16 == 0)
             std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * i / rate)));
-        const std::string line = report(first + i, step);
+        const std::string line = positionReport(first + i, step) + "\r\n";
         ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     ::close(fd);

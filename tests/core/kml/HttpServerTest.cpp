@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -696,16 +695,6 @@ void addManyVessels(TfrmMain& station, std::uint32_t count) {
     }
 }
 
-// The Threads: line of this process's status.
-int statusThreads() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return 0;
-}
-
 // One viewer's connection read without a thread of its own: its answer's status, length, the
 // CRC-32 of its body and the pieces of it that tell which build it came from.
 struct Viewer {
@@ -761,10 +750,10 @@ TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
 
     // The most threads this process runs, sampled while the viewers are served.
     std::atomic<bool> sampling{true};
-    std::atomic<int> peak{statusThreads()};
+    std::atomic<int> peak{threadCount()};
     std::thread sampler([&] {
         while (sampling) {
-            peak = std::max(peak.load(), statusThreads());
+            peak = std::max(peak.load(), threadCount());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
