@@ -401,7 +401,8 @@ public:
     // ("HTTP port 7080 in use"); "" when it opened or HTTP is off. Stop: closes it.
     String startHttpOutput();
     void stopHttpOutput();
-    // Answers one request on the server's connection thread.
+    // Answers one request on a handler thread of the server; a document request that has to wait
+    // for a build leaves its answer for later, sent by the thread that builds.
     void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
 
     // The snapshot thread's body: purges the vessel list about once a minute and exports (and

@@ -135,10 +135,12 @@ protected:
         return "http://" + std::string(address) + ":" + std::to_string(port) + path;
     }
 
-    // GET through curl; the exit status of curl goes to `curlStatus`.
+    // GET through curl; the exit status of curl goes to `curlStatus`. The limit only ends a run
+    // that would never answer: a large document built under a sanitizer on a loaded machine
+    // takes its time.
     HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
         std::string raw;
-        const int status = runCommand("curl -s -i --max-time 20 '" + url(path) + "'", &raw);
+        const int status = runCommand("curl -s -i --max-time 300 '" + url(path) + "'", &raw);
         if (curlStatus)
             *curlStatus = status;
         return parseAnswer(raw);
@@ -816,8 +818,10 @@ TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
         ASSERT_EQ(viewer.received, viewer.length);
         ASSERT_GT(viewer.length, 10000u * 500u);
         ASSERT_EQ(viewer.end.substr(viewer.end.size() - 17), "</Document></kml>");
-        const std::string state = between(viewer.start, "<InputStatistics", "/>");
-        ASSERT_FALSE(state.empty());
+        // What a build shows of the station's state: its time stamp and counters.
+        const std::string state = between(viewer.start, "<TimeStamp>", "</TimeStamp>") + " " +
+                                  between(viewer.start, "<InputStatistics", "/>");
+        ASSERT_NE(state.find("other="), std::string::npos) << state;
         const auto [known, added] = builds.emplace(state, std::pair{viewer.length, viewer.crc});
         EXPECT_EQ(known->second, std::pair(viewer.length, viewer.crc)) << state;
     }
