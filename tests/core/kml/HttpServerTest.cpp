@@ -728,7 +728,8 @@ struct Viewer {
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
         if (start.size() < 2048)
             start.append(data, std::min(size, 2048 - start.size()));
-        end.append(data, size);
+        const std::size_t tail = std::min<std::size_t>(size, 64);
+        end.append(data + size - tail, tail);
         if (end.size() > 64)
             end.erase(0, end.size() - 64);
         received += size;
