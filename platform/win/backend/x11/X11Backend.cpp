@@ -971,7 +971,8 @@ private:
         for (HWND hwnd : dirty) {
             int width = 0;
             int height = 0;
-            std::vector<std::uint32_t> pixels = composeWindow(hwnd, &width, &height);
+            std::vector<std::uint32_t>& pixels = presented_;
+            composeWindow(hwnd, pixels, &width, &height);
             if (pixels.empty()) continue;
             std::lock_guard lock(mutex_);
             auto found = shown_.find(hwnd);
@@ -1337,6 +1338,10 @@ private:
     std::map<HWND, Shown> shown_;
     std::map<::Window, HWND> byXWindow_;
     std::set<HWND> dirty_;
+    // The pixels of the window being presented, kept from one present to the next (the user-
+    // interface thread's alone): a window of a few megabytes repainted again and again neither
+    // takes nor touches fresh memory each time.
+    std::vector<std::uint32_t> presented_;
     std::vector<::Window> stacking_;
     std::map<unsigned int, Cursor> cursors_;
     unsigned int cursorShape_ = 0;
