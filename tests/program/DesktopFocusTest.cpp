@@ -84,28 +84,6 @@ protected:
         return copied;
     }
 
-    // Pixels of the screen at a grid of points over `area`: enough to tell what covers it.
-    std::vector<COLORREF> gridOf(const TRect& area) {
-        std::vector<COLORREF> pixels;
-        for (int row = 1; row <= 5; ++row)
-            for (int column = 1; column <= 5; ++column)
-                pixels.push_back(screen->pixel(POINT{area.Left + area.Width() * column / 6,
-                                                     area.Top + area.Height() * row / 6}));
-        return pixels;
-    }
-
-    // The grid of `area` once it holds still (what was clicked last may still be painting).
-    std::vector<COLORREF> settledGridOf(const TRect& area) {
-        std::vector<COLORREF> settled;
-        eventually([&] {
-            const std::vector<COLORREF> before = gridOf(area);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            settled = gridOf(area);
-            return settled == before;
-        });
-        return settled;
-    }
-
     // A click on `dialog`, away from the message box `box` that it waits for: the box stays
     // above the dialog on the screen and keeps the keyboard, and Return answers it.
     void clickTheDialogUnderTheBox(const std::string& dialog, const std::string& box) {

@@ -36,6 +36,16 @@ public:
         });
         return *this;
     }
+    // `key` pressed while `modifier` (VK_MENU, VK_CONTROL, VK_SHIFT) is held.
+    DialogSteps& chord(int modifier, int key) {
+        steps_.push_back([modifier, key] {
+            win::injectKey(modifier, true);
+            win::injectKey(key, true);
+            win::injectKey(key, false);
+            win::injectKey(modifier, false);
+        });
+        return *this;
+    }
     // Types digits, "-" and "." as keys, after erasing the focused edit's text (up to 12 characters).
     DialogSteps& retype(const std::string& text) {
         std::vector<int> virtualKeys{VK_END};
