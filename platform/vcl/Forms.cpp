@@ -834,6 +834,9 @@ TModalResult TCustomForm::ShowModal() {
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
         TCloseAction action = caHide;
         DoClose(action);
+        // The windows that waited are enabled before the form goes, so that its activation passes
+        // straight to one of them: the program stays the active one.
+        EnableTaskWindows(disabled);
         Hide();
     } catch (...) {
         giveOwnerBack();
@@ -844,7 +847,6 @@ TModalResult TCustomForm::ShowModal() {
         throw;
     }
     giveOwnerBack();
-    EnableTaskWindows(disabled);
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     formState_ -= fsModal;
     leaveActiveForms();

@@ -62,6 +62,13 @@ public:
     // raises. A dialog still open after the last step is cancelled, and the test fails. The modal
     // result.
     int showAndAct(TCustomForm* dialog) const {
+        int result = mrNone;
+        actWhile(dialog, [&] { result = dialog->ShowModal(); });
+        return result;
+    }
+    // Runs `opening`, which shows `dialog` modally (a click on the button that opens it), and the
+    // steps in the dialog's loop, as showAndAct does.
+    void actWhile(TCustomForm* dialog, const std::function<void()>& opening) const {
         std::size_t next = 0;
         win::ScopedModalIdleHandler idle([&] {
             if (!dialog->Visible() || dialog->ModalResult() != mrNone) return false;
@@ -73,7 +80,7 @@ public:
             steps_[next++]();
             return true;
         });
-        return dialog->ShowModal();
+        opening();
     }
 
 private:
