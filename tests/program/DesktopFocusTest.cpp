@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -71,6 +72,10 @@ protected:
         StationDesktop::SetUp();
         if (!HasFatalFailure())
             points = focusPoints();
+    }
+    void TearDown() override {
+        visited.reset();
+        StationDesktop::TearDown();
     }
 
     // The X window that has the display's keyboard focus ("" when none of anyone's).
@@ -162,9 +167,12 @@ protected:
         return false;
     }
 
-    // The operator goes to `otherWindow`, another program's, and comes back to `window` through
-    // the window manager (as a task bar's click brings it).
-    void visitAndComeBackTo(const std::string& otherWindow, const std::string& window) {
+    // The operator goes to another program, which stays until the end of the test, and comes back
+    // to `window` through the window manager (as a task bar's click brings it).
+    void visitAnotherProgramAndComeBackTo(const std::string& window) {
+        visited = std::make_unique<OtherProgram>(display.name());
+        const std::string otherWindow = display.waitForWindow("xmessage");
+        ASSERT_FALSE(otherWindow.empty());
         if (display.hasWindowManager()) {
             ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow));
             ASSERT_TRUE(display.xdotool("windowactivate " + window));
@@ -192,6 +200,7 @@ protected:
     }
 
     FocusPoints points;
+    std::unique_ptr<OtherProgram> visited;
 };
 
 TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
@@ -359,10 +368,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
 
     // The operator visits another program and comes back through the window manager to the main
     // window.
-    OtherProgram other(display.name());
-    const std::string otherWindow = display.waitForWindow("xmessage");
-    ASSERT_FALSE(otherWindow.empty());
-    visitAndComeBackTo(otherWindow, mainWindow);
+    visitAnotherProgramAndComeBackTo(mainWindow);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10))
@@ -421,10 +427,7 @@ TEST_P(StationFocus, TheStartOptionsApplyWhenComingBackFromAnotherProgramNotWhen
     if (HasFailure())
         return;
 
-    OtherProgram other(display.name());
-    const std::string otherWindow = display.waitForWindow("xmessage");
-    ASSERT_FALSE(otherWindow.empty());
-    visitAndComeBackTo(otherWindow, mainWindow);
+    visitAnotherProgramAndComeBackTo(mainWindow);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(eventually([&] { return vdmCount(httpPort).has_value(); })) << "reception starts";
