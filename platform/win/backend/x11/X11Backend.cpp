@@ -214,6 +214,7 @@ struct Incoming {
     std::string text;  // what a key press typed, in UTF-8
     HeldModifiers held;  // the modifiers the key event tells held
     bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
+    bool withdrawn = false;        // a focus loss of a window we took off the screen
     RECT rect;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
@@ -1160,7 +1161,11 @@ private:
                     int revert = 0;
                     XGetInputFocus(display_, &focus, &revert);
                     if (byXWindow_.count(focus)) continue;  // moved to another of our windows
-                    pressedKeys_.fill(0);
+                    // A window we took off the screen (a dialog closed) leaves the focus to the
+                    // display, which hands it to the window's parent: no other program took it.
+                    auto shown = shown_.find(in.hwnd);
+                    in.withdrawn = shown != shown_.end() && !shown->second.mapped;
+                    if (!in.withdrawn) pressedKeys_.fill(0);
                 }
                 if (auto shown = shown_.find(in.hwnd); shown != shown_.end() && shown->second.input) {
                     if (event.type == FocusIn)
@@ -1271,10 +1276,19 @@ private:
             if (IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case FocusOut:
-            if (event.keyboardGrabbed)
+            if (event.keyboardGrabbed) {
                 forgetHeldKeys();
-            else
+            } else if (event.withdrawn) {
+                // The activation has passed to another window of ours meanwhile: the keyboard
+                // follows it there.
+                if (const HWND active = GetActiveWindow()) {
+                    std::lock_guard lock(mutex_);
+                    giveKeyboardTo(active);
+                    XFlush(display_);
+                }
+            } else {
                 deactivateApplication();
+            }
             break;
         case trayMouseEvent:
             if (event.trayCallback)
