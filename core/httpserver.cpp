@@ -97,6 +97,21 @@ bool parseIconNumber(const std::string& text, int& number) {
     return error == std::errc() && stop == end && !text.empty();
 }
 
+// The answer of a document request: the document's bytes, shared, with the type of what was built
+// (after a failed packing the KML text goes out as such).
+void fillDocumentAnswer(TIdHTTPResponseInfo& response, const std::shared_ptr<const TKmlDocument>& document) {
+    response.SetSharedContent(document, document->bytes.data(), document->bytes.size());
+    if (document->packed) {
+        response.ContentLength = static_cast<std::int64_t>(document->bytes.size());
+        response.ContentType = kmzContentType;
+        response.CharSet = "binary";
+    } else {
+        response.ContentType = kmlContentType;
+        response.CharSet = "utf-8";
+    }
+    response.WriteContent();
+}
+
 } // namespace
 
 std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
@@ -167,19 +182,23 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
 
     try {
         if (path == "/" || LowerCase(path) == "/getkml.html") {
-            // One document for every request it is current for, sent from where it lies.
-            const std::shared_ptr<const TKmlDocument> document = servedDocument(host);
-            response->SetSharedContent(document, document->bytes.data(), document->bytes.size());
-            // The type follows what was built: after a failed packing the KML text goes out as such.
-            if (document->packed) {
-                response->ContentLength = static_cast<std::int64_t>(document->bytes.size());
-                response->ContentType = kmzContentType;
-                response->CharSet = "binary";
-            } else {
-                response->ContentType = kmlContentType;
-                response->CharSet = "utf-8";
+            // A HEAD request is answered from the document kept for its host, current or not,
+            // without a build: its headers are those that document went out with.
+            if (request->Command == "HEAD") {
+                if (const std::shared_ptr<const TKmlDocument> kept = kmlDocuments.last(host)) {
+                    fillDocumentAnswer(*response, kept);
+                    return;
+                }
             }
-            response->WriteContent();
+            // One document for every request it is current for, sent from where it lies. A request
+            // that has to wait for a build leaves its answer for later and holds no thread.
+            const TIdHTTPLaterAnswer later = response->AnswerLater();
+            requestServedDocument(host, [later](std::shared_ptr<const TKmlDocument> document) {
+                // Without a document (its build failed) the answer goes as it stands.
+                if (document)
+                    fillDocumentAnswer(later.Response(), document);
+                later.Send();
+            });
         } else if (extension == "png") {
             int number = 0;
             if (!parseIconNumber(path.substr(1, path.size() - 1 - 4), number))

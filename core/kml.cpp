@@ -148,51 +148,133 @@ TKmlBuilderLock::TKmlBuilderLock(std::mutex& builderMutex) : mutex_(builderMutex
         Sleep(10);
 }
 
+// ---- TKmlTextSpare
+
+TLargeText TKmlTextSpare::take() {
+    std::lock_guard lock(mutex_);
+    TLargeText text = std::move(text_);
+    text_ = TLargeText();
+    text.clear();
+    return text;
+}
+
+void TKmlTextSpare::keep(TLargeText text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (text.capacity() > text_.capacity())
+            std::swap(text, text_);
+    }
+    // The smaller is given back as it goes, outside the lock.
+}
+
 // ---- TKmlDocumentCache
 
-std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& observed, const Builder& build) {
+bool TKmlDocumentCache::Key::sameState(const Key& other) const {
+    return settings == other.settings && second == other.second && counters == other.counters &&
+           vesselChanges == other.vesselChanges;
+}
+
+TKmlDocumentCache::Entry* TKmlDocumentCache::find(const std::string& host) {
+    for (Entry& entry : entries_)
+        if (entry.key.host == host)
+            return &entry;
+    return nullptr;
+}
+
+void TKmlDocumentCache::request(const Key& observed, Delivery deliver) {
     std::unique_lock lock(mutex_);
-    // Builds begun before this request arrived: they may have taken the station before a change
-    // that this request has seen.
-    const std::uint64_t begunBefore = started_;
-    for (;;) {
-        if (current_ && key_ == observed)
-            return current_;
-        if (building_) {
-            const std::uint64_t awaited = started_;
-            built_.wait(lock, [&] { return finished_ >= awaited; });
-            // A document from a build begun after the arrival shows all the request saw. The
-            // awaited build may have failed, leaving the document of an earlier one.
-            if (current_ && currentBuild_ > begunBefore)
-                return current_;
-            continue;
-        }
-        building_ = true;
+    if (Entry* entry = find(observed.host); entry && entry->key == observed) {
+        entry->used = ++requests_;
+        const std::shared_ptr<const TKmlDocument> current = entry->document;
+        lock.unlock();
+        deliver(current);
+        return;
+    }
+    waiting_.push_back({observed, started_, std::move(deliver)});
+    if (building_)
+        return; // the thread that builds answers it
+    building_ = true;
+    buildWhileWaiting(lock);
+    building_ = false;
+}
+
+std::shared_ptr<const TKmlDocument> TKmlDocumentCache::last(const std::string& host) {
+    std::lock_guard lock(mutex_);
+    Entry* entry = find(host);
+    if (!entry)
+        return nullptr;
+    entry->used = ++requests_;
+    return entry->document;
+}
+
+void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
+    while (!waiting_.empty()) {
+        // For the request that has waited longest.
+        const std::string host = waiting_.front().observed.host;
         const std::uint64_t ticket = ++started_;
         lock.unlock();
         Key key;
         std::shared_ptr<const TKmlDocument> built;
         try {
-            built = build(key);
+            built = build_(host, key);
         } catch (...) {
-            lock.lock();
-            building_ = false;
-            ++finished_;
-            lock.unlock();
-            built_.notify_all();
-            throw;
+            built = nullptr;
         }
-        // The document it replaces is let go outside the lock: the last holder frees it.
-        std::shared_ptr<const TKmlDocument> replaced;
+        std::vector<std::pair<Delivery, std::shared_ptr<const TKmlDocument>>> answers;
+        // Documents that go are let go outside the lock: the last holder frees them.
+        std::vector<std::shared_ptr<const TKmlDocument>> dropped;
         lock.lock();
-        replaced = std::exchange(current_, built);
-        currentBuild_ = ticket;
-        key_ = std::move(key);
-        building_ = false;
-        ++finished_;
+        if (!built) {
+            // Answers the request it was begun for, which is still first: requests only join the end.
+            answers.emplace_back(std::move(waiting_.front().deliver), nullptr);
+            waiting_.pop_front();
+        } else {
+            Entry* entry = find(host);
+            if (!entry) {
+                if (entries_.size() >= hostsKept) {
+                    const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                                         [](const Entry& a, const Entry& b) { return a.used < b.used; });
+                    dropped.push_back(std::move(oldest->document));
+                    entries_.erase(oldest);
+                }
+                entry = &entries_.emplace_back();
+            }
+            dropped.push_back(std::exchange(entry->document, built));
+            entry->key = std::move(key);
+            entry->build = ticket;
+            entry->used = ++requests_;
+            // A document from a build begun after a request arrived shows all the request saw.
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                const Entry* own = find(it->observed.host);
+                if (own && (own->key == it->observed || own->build > it->begunBefore)) {
+                    answers.emplace_back(std::move(it->deliver), own->document);
+                    it = waiting_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            // Documents of an older state than this build's are current for no request to come.
+            const Key latest = find(host)->key;
+            for (auto it = entries_.begin(); it != entries_.end();) {
+                if (!it->key.sameState(latest)) {
+                    dropped.push_back(std::move(it->document));
+                    it = entries_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
         lock.unlock();
-        built_.notify_all();
-        return built;
+        dropped.clear();
+        for (auto& [deliver, document] : answers) {
+            // One answer that cannot be given keeps neither the others nor the builds from going on.
+            try {
+                deliver(std::move(document));
+            } catch (...) {
+            }
+        }
+        answers.clear();
+        lock.lock();
     }
 }
 
@@ -200,9 +282,6 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::document(const Key& obser
 
 namespace {
 
-// A block at least this large (a document, a copy of the records) goes back to the system as
-// soon as it is freed.
-constexpr std::size_t largeBlockSize = 1 << 20;
 // Vessel records copied at a time while the station is held (about 2 MB, a millisecond or two):
 // the longest a message waits for a document.
 constexpr std::size_t kmlCopyPiece = 16384;
@@ -435,7 +514,7 @@ std::array<std::uint64_t, 30> TfrmMain::kmlCounters() const {
     return counters;
 }
 
-TKmlSource TfrmMain::takeKmlSource() {
+TKmlSource TfrmMain::takeKmlSource(std::vector<TVessel> records) {
     TKmlSource source;
     source.settings = settings();
     source.now = UnixTime();
@@ -447,6 +526,7 @@ TKmlSource TfrmMain::takeKmlSource() {
         std::lock_guard listLock(vessels.mutex());
         expected = vessels.count();
     }
+    source.vessels = std::move(records);
     source.vessels.resize(expected + expected / 16 + 16);
     source.vesselChanges = vessels.copyRecords(source.vessels, kmlCopyPiece);
     return source;
@@ -470,38 +550,46 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     return result;
 }
 
-std::shared_ptr<const TKmlDocument> TfrmMain::servedDocument(const std::string& host) {
-    const TKmlDocumentCache::Key observed{settings(), UnixTime(), kmlCounters(), vessels.changes(), host};
-    return kmlDocuments.document(observed, [&](TKmlDocumentCache::Key& built) {
-        // An export under way holds the builder through its upload: the build waits for it.
-        TKmlBuilderLock builder(kmlBuilderMutex);
-        // The document, its text and the records' copy come and go with each build: each is
-        // given back to the system when it goes, whichever thread built or last sent it.
-        ReturnLargeBlocks(largeBlockSize);
-        const TKmlSource source = takeKmlSource();
-        built = {source.settings, source.now, source.counters, source.vesselChanges, host};
-        TKmlStream out(11);
-        // About the last document's size: the text rarely moves to a larger block.
-        out.reserve(servedDocumentSize + servedDocumentSize / 8);
-        writeKml(out, source, false, host);
-        servedDocumentSize = out.size();
-        auto document = std::make_shared<TKmlDocument>();
-        document->packed = source.settings->useKmz && packKmz(out.str(), document->bytes);
-        if (!document->packed)
-            document->bytes = out.take();
-        return document;
+void TfrmMain::requestServedDocument(const std::string& host, TKmlDocumentCache::Delivery deliver) {
+    kmlDocuments.request({settings(), UnixTime(), kmlCounters(), vessels.changes(), host}, std::move(deliver));
+}
+
+std::shared_ptr<const TKmlDocument> TfrmMain::buildServedDocument(const std::string& host,
+                                                                  TKmlDocumentCache::Key& built) {
+    // An export under way holds the builder through its upload: the build waits for it.
+    TKmlBuilderLock builder(kmlBuilderMutex);
+    TKmlSource source = takeKmlSource(std::move(servedRecords));
+    built = {source.settings, source.now, source.counters, source.vesselChanges, host};
+    TKmlStream out(11);
+    out.adopt(servedTextSpare->take());
+    // About the last document's size: the text rarely moves to a larger block.
+    out.reserve(servedDocumentSize + servedDocumentSize / 8);
+    writeKml(out, source, false, host);
+    servedRecords = std::move(source.vessels);
+    servedDocumentSize = out.size();
+    // A document's bytes go back to the spare when the last request that sends it lets go.
+    auto* made = new TKmlDocument;
+    std::shared_ptr<const TKmlDocument> document(made, [spare = servedTextSpare](const TKmlDocument* gone) {
+        spare->keep(std::move(const_cast<TKmlDocument*>(gone)->bytes));
+        delete gone;
     });
+    made->packed = source.settings->useKmz && packKmz(out.str(), made->bytes);
+    if (made->packed)
+        servedTextSpare->keep(out.take());
+    else
+        made->bytes = out.take();
+    return document;
 }
 
 bool TfrmMain::packKmz() {
-    std::string archive;
+    TLargeText archive;
     if (!packKmz(kmlStream.str(), archive))
         return false;
     kmlStream.assign(archive.data(), archive.size());
     return true;
 }
 
-bool TfrmMain::packKmz(std::string_view document, std::string& archive) {
+bool TfrmMain::packKmz(std::string_view document, TLargeText& archive) {
     // The archive grows as the entry needs, up to kmzCapacity.
     std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, kmzCapacity, nullptr));
     if (!zip) {

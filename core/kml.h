@@ -8,11 +8,12 @@
 // used from any thread.
 
 #include "core/vessels.h"
+#include "platform/rtl/Memory.h"
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -71,11 +72,13 @@ public:
 
     void clear() { text_.clear(); }
     // Empties the stream and gives its memory back.
-    void release() { std::string().swap(text_); }
+    void release() { TLargeText().swap(text_); }
     void reserve(std::size_t length) { text_.reserve(length); }
-    const std::string& str() const { return text_; }
+    std::string_view str() const { return text_; }
     // Hands the content over, leaving the stream empty.
-    std::string take() { return std::move(text_); }
+    TLargeText take() { return std::move(text_); }
+    // Writes on in `text`, which takes the place of the content (its memory is reused).
+    void adopt(TLargeText text) { text_ = std::move(text); }
     // Replaces the content (the KMZ archive takes the document's place).
     void assign(const void* bytes, std::size_t length);
     std::size_t size() const { return text_.size(); }
@@ -97,7 +100,7 @@ public:
     TKmlStream& fixed(double value, int decimals, int width = 0);
 
 private:
-    std::string text_;
+    TLargeText text_;
     int precision_;
 };
 
@@ -115,8 +118,14 @@ private:
     std::mutex& mutex_;
 };
 
-// Everything a document shows, taken at one moment: the settings, the time, the counters and a
-// copy of the vessel records, so that the document is written without holding the station.
+// Everything a document shows, copied so that the document is written without holding the
+// station: the settings, the time, the counters, then the vessel records. They are taken one after
+// another, not at one moment: a message heard meanwhile may show in the counters and not in the
+// records, or the other way round. Each record is whole, as it stood when its piece of the list
+// was copied; a list of more than one piece is not one moment either (a record changed after its
+// piece was copied shows as it was, one added meanwhile shows as it is). The change count is the
+// list's as the copy began, so that a change made during the copy makes the document stale for
+// the next request, which then sees a build of its own.
 struct TKmlSource {
     std::shared_ptr<const TStationSettings> settings;
     std::time_t now = 0;
@@ -130,16 +139,31 @@ struct TKmlSource {
 // One built document as it is served: the KML text, or the KMZ archive holding it when `packed`.
 // Never changed once built; every request that it answers shares it.
 struct TKmlDocument {
-    std::string bytes;
+    TLargeText bytes;
     bool packed = false;
 };
 
-// The document served over HTTP, built once for every request that finds it current. A request
-// is answered by the document last built when nothing it shows has changed since (the settings,
-// the second of the time stamp, the counters, the vessel list and the request's host); otherwise
-// by a build that begins after the request arrived. One build runs at a time; the requests that
-// arrive meanwhile wait for it, without polling, and each is then answered by it if it is current
-// for them, or else by the next, which the first of them to wake begins.
+// The memory of one document's text kept for the next build: a document that goes hands its
+// bytes back, the larger kept. Used from any thread.
+class TKmlTextSpare {
+public:
+    // The kept text, emptied, with its memory; an empty text when none is kept.
+    TLargeText take();
+    void keep(TLargeText text);
+
+private:
+    std::mutex mutex_;
+    TLargeText text_;
+};
+
+// The documents served over HTTP, built once for every request that finds them current. The
+// document names its icons through the request's host, so a few documents are kept, one per host,
+// the least recently asked for going first; one built from an older state than the latest build's
+// goes as that build ends. A request is answered by its host's document when nothing it shows has
+// changed since (the settings, the second of the time stamp, the counters, the vessel list);
+// otherwise by a build for its host that begins after the request arrived. One build runs at a
+// time. A request that has to wait holds no thread: it is queued, and the thread that runs the
+// builds answers it when one is current for it, and goes on building while requests wait.
 class TKmlDocumentCache {
 public:
     // What a document shows besides the vessel records themselves.
@@ -150,23 +174,51 @@ public:
         std::uint64_t vesselChanges = 0;
         std::string host;
         bool operator==(const Key& other) const = default;
+        // The same state, whatever the host.
+        bool sameState(const Key& other) const;
     };
-    // Builds a document and sets the key of what it was built from.
-    using Builder = std::function<std::shared_ptr<const TKmlDocument>(Key& built)>;
+    // Builds the document for `host` and sets the key of what it was built from.
+    using Builder = std::function<std::shared_ptr<const TKmlDocument>(const std::string& host, Key& built)>;
+    // Answers one request. No document: the build that was begun for it failed.
+    using Delivery = std::function<void(std::shared_ptr<const TKmlDocument> document)>;
+    // Hosts whose documents are kept at most.
+    static constexpr std::size_t hostsKept = 4;
 
-    // The document for a request that saw `observed` as it arrived; `build` runs on this thread
-    // when a build is to begin. A build that throws answers no one: its exception goes to the
-    // caller that ran it, and the requests waiting for it try again.
-    std::shared_ptr<const TKmlDocument> document(const Key& observed, const Builder& build);
+    explicit TKmlDocumentCache(Builder build) : build_(std::move(build)) {}
+
+    // Answers a request that saw `observed` as it arrived: at once on this thread when its host's
+    // document is current, else when a build begun after its arrival ends. This thread runs the
+    // builds when none is running, until no request waits. A build that fails (throws) answers the
+    // request it was begun for without a document; the others go on waiting for the next.
+    void request(const Key& observed, Delivery deliver);
+    // The document last built for `host` and still kept, current or not; null when none is.
+    std::shared_ptr<const TKmlDocument> last(const std::string& host);
 
 private:
+    struct Entry {
+        Key key;
+        std::shared_ptr<const TKmlDocument> document;
+        // The number, in the order builds began, of the build that made it.
+        std::uint64_t build = 0;
+        // When it was last asked for, in requests.
+        std::uint64_t used = 0;
+    };
+    struct Waiting {
+        Key observed;
+        // Builds begun before the request arrived: they may have taken the station before a change
+        // that the request has seen.
+        std::uint64_t begunBefore = 0;
+        Delivery deliver;
+    };
+    Entry* find(const std::string& host);
+    // Runs builds until no request waits; called with the lock held, returns with it held.
+    void buildWhileWaiting(std::unique_lock<std::mutex>& lock);
+
+    const Builder build_;
     std::mutex mutex_;
-    std::condition_variable built_;
-    std::shared_ptr<const TKmlDocument> current_;
-    Key key_;
+    std::vector<Entry> entries_;
+    std::deque<Waiting> waiting_;
     bool building_ = false;
     std::uint64_t started_ = 0;
-    std::uint64_t finished_ = 0;
-    // The number, in the order builds began, of the build that made current_.
-    std::uint64_t currentBuild_ = 0;
+    std::uint64_t requests_ = 0;
 };

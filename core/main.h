@@ -366,15 +366,26 @@ public:
     // Replaces the KML text in kmlStream by a KMZ archive holding it; a failure is shown as a
     // balloon and leaves the text.
     bool packKmz();
-    bool packKmz(std::string_view document, std::string& archive);
-    // The settings, time, counters and a copy of the vessel records, taken at one moment; holds
-    // the station only for the copy of the records.
-    TKmlSource takeKmlSource();
+    bool packKmz(std::string_view document, TLargeText& archive);
+    // The settings, time, counters and a copy of the vessel records (TKmlSource says what holds of
+    // them), the copy written into `records`, whose memory is reused; holds the station only for
+    // the copy of the records, a piece at a time.
+    TKmlSource takeKmlSource(std::vector<TVessel> records = {});
     std::array<std::uint64_t, 30> kmlCounters() const;
-    // The HTTP-mode document for a request with `host`, shared by every request it is current
-    // for (TKmlDocumentCache); built on this thread when none is.
-    std::shared_ptr<const TKmlDocument> servedDocument(const std::string& host);
-    TKmlDocumentCache kmlDocuments;
+    // Hands the HTTP-mode document for a request with `host` to `deliver`, shared by every request
+    // it is current for (TKmlDocumentCache): at once when one is current, else when a build is;
+    // builds on this thread when none is running.
+    void requestServedDocument(const std::string& host, TKmlDocumentCache::Delivery deliver);
+    // The cache's builder: the HTTP-mode document for `host`, taking the builder's lock.
+    std::shared_ptr<const TKmlDocument> buildServedDocument(const std::string& host, TKmlDocumentCache::Key& built);
+    TKmlDocumentCache kmlDocuments{[this](const std::string& host, TKmlDocumentCache::Key& built) {
+        return buildServedDocument(host, built);
+    }};
+    // The served builds' working memory, kept from one build to the next so that a build neither
+    // maps nor touches fresh memory: the records' copy (used under kmlBuilderMutex), and the text
+    // of a document that has gone, which the next build writes into.
+    std::vector<TVessel> servedRecords;
+    std::shared_ptr<TKmlTextSpare> servedTextSpare = std::make_shared<TKmlTextSpare>();
     std::size_t servedDocumentSize = 0; // the last one's text, written by the building thread
     // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
     TIconCache iconCache;
@@ -390,7 +401,8 @@ public:
     // ("HTTP port 7080 in use"); "" when it opened or HTTP is off. Stop: closes it.
     String startHttpOutput();
     void stopHttpOutput();
-    // Answers one request on the server's connection thread.
+    // Answers one request on a handler thread of the server; a document request that has to wait
+    // for a build leaves its answer for later, sent by the thread that builds.
     void httpServerCommandGet(TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response);
 
     // The snapshot thread's body: purges the vessel list about once a minute and exports (and

@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TKmlBuilderLock builder(window.kmlBuilderMutex);
     window.buildKml(fileMode, host);
-    const std::string document = window.kmlStream.str();
+    const std::string document(window.kmlStream.str());
     keepDocument(document);
     if (const std::string problem = fuzz::xmlProblem(document); !problem.empty())
         fault("The document is not well-formed: " + problem);
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!window.packKmz())
             fault("The document was not packed");
         std::string problem;
-        const std::string unpacked = unzipSingleEntry(window.kmlStream.str(), kmzEntryName, problem);
+        const std::string unpacked = unzipSingleEntry(std::string(window.kmlStream.str()), kmzEntryName, problem);
         if (!problem.empty())
             fault("The KMZ cannot be read: " + problem);
         if (unpacked != document)

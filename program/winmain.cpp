@@ -2,7 +2,9 @@
 
 #include "components/WcTableUnits.h"
 #include "core/main.h"
+#include "platform/rtl/LockFile.h"
 #include "platform/rtl/Signals.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Metrics.h"
 #include "serial/ComUnits.h"
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr const char* applicationTitle = "AIS Quaymor 1.4";
+// Beside params.db: the folder's station holds it for its whole life.
+constexpr const char* stationLockName = "quaymor.lock";
 
 // The component set's units start with the program and finish after it, whatever ends it.
 class ComponentSetUnits {
@@ -25,6 +29,14 @@ public:
 private:
     TWcTableUnitsHost host_;
 };
+
+// What a second copy started from the folder of a running station says before it ends.
+String stationRunningText(const String& folder, int processId) {
+    String text = "A station already runs from " + ExcludeTrailingPathDelimiter(folder);
+    if (processId > 0)
+        text += " (process " + std::to_string(processId) + ")";
+    return text + ", so this one does not start.";
+}
 
 // The forms go, the last made first, also when the loop ended by an error.
 struct FormsFreed {
@@ -69,6 +81,13 @@ int WinMain() {
     try {
         FormsFreed formsFreed;
         initializeApplication();
+        // One station per folder: a second copy goes before it touches params.db, a port or a
+        // window of its own, and says why.
+        const TLockFile folderLock(ExecutableFolder() + stationLockName);
+        if (folderLock.State() == TLockState::HeldByAnother) {
+            ShowMessage(stationRunningText(ExecutableFolder(), folderLock.HolderProcessId()));
+            return 1;
+        }
         createForms();
         // An interrupt or a termination request stops the station as the operator would: Stop
         // when reception runs, then the main window's closing, which ends the loop.

@@ -14,7 +14,8 @@ void createForms();
 // The forms freed, the last made first; their variables are null again.
 void freeForms();
 // The whole entry, with the start-up and finish of the component set's units around it. Gives the
-// exit status: 0, or 1 when an error ended the program (shown first).
+// exit status: 0, or 1 when an error ended the program or another station runs from the program's
+// folder (shown first).
 int WinMain();
 
 } // namespace program

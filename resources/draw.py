@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's own pictures: the logo, the form shadows, the edit-button glyphs, the gauge's
 light band, the title bar's drop-down button and the program icon. Run it from anywhere; it rewrites the files in images/.
+With --icon-theme FOLDER it writes the program icon for the desktop's icon theme instead (the build
+does this; nothing of it is committed).
 
 Everything here is drawn from geometry in this file. Shapes are sampled 4 x 4 per pixel so that
 edges are smooth; colours are straight (not premultiplied) RGBA.
@@ -8,6 +10,7 @@ edges are smooth; colours are straight (not premultiplied) RGBA.
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -278,7 +281,23 @@ def light_band():
     return img
 
 
+# The sizes of the program icon that the desktop's icon theme gets (hicolor/<n>x<n>/apps).
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def icon_theme(folder):
+    """Writes the program icon as quaymor.png under folder/<n>x<n>/apps for every size."""
+    for size in ICON_SIZES:
+        apps = os.path.join(folder, "%dx%d" % (size, size), "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "quaymor.png"), "wb") as f:
+            f.write(png_bytes(radar(size)))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon-theme":
+        icon_theme(sys.argv[2])
+        return
     os.makedirs(OUT, exist_ok=True)
     save("logo.bmp", bmp_bytes(radar(45)))
     save("icon.ico", ico_bytes([radar(16), radar(32), radar(48)]))

@@ -10,13 +10,20 @@
 // messages during the fetch. Forwarding does not wait for the document: the gap should stay
 // within a few milliseconds of the feed's own spacing.
 //
-// Usage: bench_serve [serve|gap] [seconds of load] [program]
+// Third mode (`idle`): one viewer asks for an icon again and again on one kept-alive connection,
+// first alone, then beside 3,000 idle connections (16 from each of 188 loopback addresses, within
+// the station's limits). The station's processor time per request is measured in both: an idle
+// connection should cost a request nothing.
+//
+// Usage: bench_serve [serve|gap|idle] [seconds of load (idle: of each of six rounds)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
-// Prints `ratio: station / lighttpd` (requests per second) last in serve mode.
+// Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
+// connections / alone` (processor time per request) in idle mode.
 
 #include "bench/support/StationProgram.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -102,33 +109,6 @@ private:
     std::thread thread_;
 };
 
-// A type 1 report of vessel `vessel` (0-based), its position moved by `step` so that no two
-// reports are alike, with its course and speed.
-std::string report(std::uint32_t vessel, std::uint32_t step) {
-    std::string bits;
-    const auto put = [&bits](std::uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i)
-            bits += static_cast<char>('0' + (value >> i & 1));
-    };
-    put(1, 6);
-    put(0, 2);
-    put(200000000 + vessel, 30);
-    put(0, 4);
-    put(0x80, 8);
-    put(40 + vessel % 200, 10);
-    put(0, 1);
-    put((vessel * 7919u + step) % 216000000u, 28);
-    put((vessel * 104729u + step) % 108000000u, 27);
-    put(vessel % 3600, 12);
-    put(vessel % 360, 9);
-    put(step % 60, 6);
-    put(0, 25);
-    std::string payload;
-    for (std::size_t c = 0; c + 6 <= bits.size(); c += 6)
-        payload += armour(static_cast<unsigned>(std::stoul(bits.substr(c, 6), nullptr, 2)));
-    return withChecksum("AIVDM,1,1,,A," + payload + ",0") + "\r\n";
-}
-
 // Sends reports of vessels first..first+count-1 (step `step`) at `rate` per second.
 void feed(std::uint16_t port, std::uint32_t first, std::uint32_t count, std::uint32_t step, double rate,
           const std::atomic<bool>* stop = nullptr) {
@@ -138,7 +118,7 @@ void feed(std::uint16_t port, std::uint32_t first, std::uint32_t count, std::uin
     for (std::uint32_t i = 0; i < count && !(stop && *stop); ++i) {
         if (i % 16 == 0)
             std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * i / rate)));
-        const std::string line = report(first + i, step);
+        const std::string line = positionReport(first + i, step) + "\r\n";
         ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     ::close(fd);
@@ -178,6 +158,19 @@ public:
                    "REPLACE INTO misc (NAME,VALUE) VALUES ('PURGE_SNAPSHOT',600);"
                    "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
                        std::to_string(destination) + ",1,'bench',0);") {}
+    // Processor time of all its threads so far, in seconds.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(program_.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which ends with the last ')'.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index)
+            if (index == 14 || index == 15)
+                ticks += std::atof(field.c_str());
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     // Resident size in megabytes.
     double residentMb() const {
         std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
@@ -233,12 +226,162 @@ bool answers(const std::string& url) {
     return false;
 }
 
+// A TCP connection to 127.0.0.1:`port` from the loopback address `source`; -1 when it cannot be made.
+int connectFrom(const std::string& source, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = loopback(0);
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    const sockaddr_in target = loopback(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One viewer on a kept-alive connection asking for `path` for `seconds`; gives the number of
+// whole answers, 0 when the connection failed.
+long askRepeatedly(std::uint16_t port, const std::string& path, double seconds) {
+    const int fd = connectFrom("127.0.0.1", port);
+    if (fd < 0)
+        return 0;
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    long answers = 0;
+    std::string pending;
+    char chunk[65536];
+    while (Clock::now() < end) {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            break;
+        std::size_t whole = std::string::npos;
+        for (;;) {
+            const std::size_t head = pending.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const std::size_t at = pending.find("Content-Length: ");
+                const std::size_t length = at < head ? std::strtoul(pending.c_str() + at + 16, nullptr, 10) : 0;
+                if (pending.size() >= head + 4 + length) {
+                    whole = head + 4 + length;
+                    break;
+                }
+            }
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                break;
+            pending.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (whole == std::string::npos)
+            break;
+        pending.erase(0, whole);
+        ++answers;
+    }
+    ::close(fd);
+    return answers;
+}
+
+// Processor time of the station per request of one viewer asking for `seconds`, in microseconds.
+double cpuPerRequest(const Station& station, std::uint16_t port, double seconds, long& answers) {
+    const double before = station.cpuSeconds();
+    answers = askRepeatedly(port, "/00.png", seconds);
+    const double spent = station.cpuSeconds() - before;
+    return answers > 0 ? spent * 1e6 / static_cast<double>(answers) : 0;
+}
+
+// `count` idle connections to `port`, `perAddress` from each loopback address; empty when they
+// cannot all be made.
+std::vector<int> openIdle(std::uint16_t port, int count, int perAddress) {
+    std::vector<int> idle;
+    for (int i = 0; i < count; ++i) {
+        const int address = i / perAddress;
+        const std::string source = "127.0." + std::to_string(10 + address / 250) + "." + std::to_string(1 + address % 250);
+        const int fd = connectFrom(source, port);
+        if (fd < 0) {
+            std::perror("connect");
+            for (int open : idle)
+                ::close(open);
+            return {};
+        }
+        idle.push_back(fd);
+    }
+    return idle;
+}
+
+int idleMode(const std::string& program, int seconds) {
+    constexpr int idleConnections = 3000;
+    constexpr int perAddress = 16;
+    // One end of each idle connection is a descriptor of this process.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < idleConnections + 256) {
+        std::fprintf(stderr, "this process may open only %llu descriptors\n",
+                     static_cast<unsigned long long>(limit.rlim_cur));
+        return 1;
+    }
+    Destination destination;
+    const std::uint16_t httpPort = freeStreamPort();
+    Station station(program, freePort(), httpPort, destination.port());
+    if (!answers("http://127.0.0.1:" + std::to_string(httpPort) + "/00.png")) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return 1;
+    }
+    // A first round warms the station and the connection's path.
+    askRepeatedly(httpPort, "/00.png", 1);
+    const double quietStart = station.cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::printf("the station's own processor time without requests: %.1f ms a second\n",
+                (station.cpuSeconds() - quietStart) * 1000 / seconds);
+    // Rounds of both, one after the other, so that the load of other programs on the machine
+    // falls on both alike; the least of each is taken.
+    double alone = 1e300;
+    double beside = 1e300;
+    long answeredAlone = 0;
+    long answeredBeside = 0;
+    for (int round = 0; round < 6; ++round) {
+        long answered = 0;
+        const double each = cpuPerRequest(station, httpPort, seconds, answered);
+        if (each < alone) {
+            alone = each;
+            answeredAlone = answered;
+        }
+        std::vector<int> idle = openIdle(httpPort, idleConnections, perAddress);
+        if (idle.empty())
+            return 1;
+        // Every idle connection is taken by the station and stays open.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double withIdle = cpuPerRequest(station, httpPort, seconds, answered);
+        int held = 0;
+        for (int fd : idle) {
+            pollfd polled{fd, POLLIN, 0};
+            held += ::poll(&polled, 1, 0) == 0;
+            ::close(fd);
+        }
+        if (held != idleConnections) {
+            std::fprintf(stderr, "the station closed %d idle connections\n", idleConnections - held);
+            return 1;
+        }
+        if (withIdle < beside) {
+            beside = withIdle;
+            answeredBeside = answered;
+        }
+        // The station's threads take the closes in before the next round.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf("alone: %ld requests, %.1f us of the station's processor time each\n", answeredAlone, alone);
+    std::printf("beside %d idle connections: %ld requests, %.1f us each\n", idleConnections, answeredBeside, beside);
+    std::printf("ratio: %.2f\n", alone > 0 ? beside / alone : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "serve";
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : mode == "idle" ? 2 : 5;
     const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
+    if (mode == "idle")
+        return idleMode(program, seconds);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));
     fs::create_directories(folder / "www");
 

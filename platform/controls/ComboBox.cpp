@@ -202,19 +202,28 @@ void closeUp(HWND hwnd, ComboState& s, bool accepted) {
     notifyParent(hwnd, CBN_SELENDOK);
 }
 
+// F4, Alt+Down and Alt+Up drop the list, or close it taking the item highlighted.
+void toggleList(HWND hwnd, ComboState& s) {
+    if (s.dropped) closeUp(hwnd, s, true);
+    else dropDown(hwnd, s);
+}
+
+// A system key that is Alt+Down or Alt+Up: the key message tells that Alt was held with it.
+bool isAltArrow(WPARAM key, LPARAM keyData) {
+    return (key == static_cast<WPARAM>(VK_DOWN) || key == static_cast<WPARAM>(VK_UP)) && (keyData & (LPARAM{1} << 29));
+}
+
 // Keys of the combo box, also those typed into its edit. True when the key was the combo box's.
 bool comboKey(HWND hwnd, ComboState& s, WPARAM key) {
     const bool alt = GetKeyState(VK_MENU) < 0;
     switch (static_cast<int>(key)) {
     case VK_F4:
-        if (s.dropped) closeUp(hwnd, s, true);
-        else dropDown(hwnd, s);
+        toggleList(hwnd, s);
         return true;
     case VK_UP:
     case VK_DOWN:
         if (alt) {
-            if (s.dropped) closeUp(hwnd, s, true);
-            else dropDown(hwnd, s);
+            toggleList(hwnd, s);
             return true;
         }
         if (s.extendedUI && !s.dropped && key == static_cast<WPARAM>(VK_DOWN)) {
@@ -347,6 +356,9 @@ LRESULT editSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_KEYDOWN:
         if (comboKey(combo, *s, wParam)) return 0;
+        break;
+    case WM_SYSKEYDOWN:
+        if (isAltArrow(wParam, lParam)) toggleList(combo, *s);
         break;
     case WM_CHAR:
         // Enter and Escape close a dropped list; they are not typed.
@@ -493,6 +505,11 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_KEYDOWN:
         if (comboKey(hwnd, *s, wParam)) return 0;
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SYSKEYDOWN:
+        // Alt+Down and Alt+Up come as system keys, Alt being held; the default handling still sees
+        // them, so that Alt let go afterwards opens no menu.
+        if (isAltArrow(wParam, lParam)) toggleList(hwnd, *s);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_CHAR:
         if (isDropDownList(hwnd) && wParam >= ' ') {

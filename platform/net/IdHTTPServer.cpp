@@ -5,19 +5,26 @@
 
 #include <microhttpd.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <limits>
-#include <list>
 #include <mutex>
-#include <netinet/in.h>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -102,90 +109,59 @@ namespace {
 // Threads of the engine's event loop: each watches its share of the connections, so that an idle
 // connection costs no thread of its own.
 constexpr unsigned engineThreads = 2;
+// Threads that run the handlers. A handler that has to wait leaves its answer for later instead
+// of holding one, so that a crowd of waiting requests holds none.
+constexpr unsigned handlerThreads = 4;
 // Descriptors the rest of the program keeps for itself beside the server's connections.
 constexpr int descriptorReserve = 64;
-// Handler threads kept waiting for the next request once their own has been answered.
-constexpr std::size_t idleHandlersKept = 2;
+// How soon a half-closed connection whose last bytes the engine has not read yet is looked at
+// again, at first and at the most.
+constexpr auto firstRecheck = std::chrono::milliseconds(1);
+constexpr auto longestRecheck = std::chrono::milliseconds(250);
 
 } // namespace
 
-// Runs the request handlers away from the engine's threads: a handler may wait (for a resource
-// another thread holds, for the user-interface thread) without holding up the connections that
-// share its engine thread. A thread is made when no idle one is there, and at most a few idle
-// ones are kept.
+// A fixed set of threads that run the request handlers away from the engine's threads: a
+// handler may block (for the user-interface thread, for a lock) without holding up the
+// connections that share its engine thread.
 class HandlerPool {
 public:
-    explicit HandlerPool(std::size_t idleKept) : idleKept_(idleKept) {}
-    ~HandlerPool() {
-        drain();
-        std::list<Worker> workers;
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            workers.swap(workers_);
+    // Raises std::system_error when a thread cannot be made.
+    explicit HandlerPool(unsigned threads) {
+        try {
+            for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
         }
-        changed_.notify_all();
-        for (Worker& worker : workers) worker.thread.join();
     }
+    ~HandlerPool() { stop(); }
     HandlerPool(const HandlerPool&) = delete;
     HandlerPool& operator=(const HandlerPool&) = delete;
 
-    // Books a place for one job, unless the pool drains; each booking is followed by run().
-    bool admit() {
-        std::lock_guard lock(mutex_);
-        if (draining_) return false;
-        ++booked_;
-        return true;
-    }
     void run(std::function<void()> job) {
-        std::unique_lock lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (jobs_.size() <= idle_) {
-            changed_.notify_one();
-            return;
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
         }
-        reapFinished();
-        workers_.emplace_back();
-        Worker& worker = workers_.back();
-        try {
-            worker.thread = std::thread([this, &worker] { work(worker); });
-        } catch (const std::system_error&) {
-            // No thread to be had: a thread of the pool takes the job when it is free, and without
-            // one the caller runs it, late rather than never.
-            workers_.pop_back();
-            if (!workers_.empty()) return;
-            std::function<void()> late = std::move(jobs_.back());
-            jobs_.pop_back();
-            lock.unlock();
-            late();
-            lock.lock();
-            finishedOne();
-        }
-    }
-    // Admits no more jobs and waits until every booked one has run.
-    void drain() {
-        std::unique_lock lock(mutex_);
-        draining_ = true;
-        drained_.wait(lock, [this] { return booked_ == 0; });
+        changed_.notify_one();
     }
 
 private:
-    struct Worker {
-        std::thread thread;
-        bool finished = false;
-    };
-
-    // A booked job ran; the caller holds the mutex.
-    void finishedOne() {
-        if (--booked_ == 0) drained_.notify_all();
+    // Runs what is queued, then lets the threads go.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
     }
-
-    void work(Worker& self) {
+    void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            ++idle_;
             changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            --idle_;
             if (jobs_.empty()) return;
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -193,38 +169,130 @@ private:
             job();
             job = nullptr;
             lock.lock();
-            finishedOne();
-            if (idle_ >= idleKept_) {
-                self.finished = true;
-                return;
-            }
-        }
-    }
-    // Joins the threads that left; the caller holds the mutex.
-    void reapFinished() {
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if (it->finished) {
-                it->thread.join();
-                it = workers_.erase(it);
-            } else {
-                ++it;
-            }
         }
     }
 
-    const std::size_t idleKept_;
     std::mutex mutex_;
-    // Idle workers wait on `changed_` for jobs; a drain waits on `drained_` alone, so that the
-    // wake-up meant for a worker cannot go to it instead.
     std::condition_variable changed_;
-    std::condition_variable drained_;
     std::deque<std::function<void()>> jobs_;
-    std::list<Worker> workers_;
-    std::size_t idle_ = 0;
-    std::size_t booked_ = 0;
-    bool draining_ = false;
+    std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
+
+// The engine's event loop is edge-triggered, and after a read that takes less than it asked for it
+// waits for the next edge. A client's end of sending that arrives with its last bytes comes in the
+// same edge, so the engine reads the bytes and never the end: a half-sent request's connection
+// would stay until the idle limit (with none, for ever). This watch learns of every client's end
+// of sending from the system, waits until the engine has read all that came before it, and then
+// ends the receiving side of the connection, which the engine is told of as a new edge: its next
+// read finds the end, and the engine closes the connection as it closes any that ends in the
+// middle of a request (a whole request is still answered). It costs a registration per
+// connection, nothing per request, and wakes only for connections whose client ended its sending.
+class HalfCloseWatch {
+public:
+    // Raises std::system_error when the system has no room for it.
+    HalfCloseWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+        if (epoll_ < 0) throw std::system_error(errno, std::system_category(), "epoll_create1");
+        epoll_event stop{};
+        stop.events = EPOLLIN;
+        stop.data.u64 = stopMark;
+        try {
+            if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopper_.fd(), &stop) != 0)
+                throw std::system_error(errno, std::system_category(), "epoll_ctl");
+            thread_ = std::thread([this] { watch(); });
+        } catch (...) {
+            ::close(epoll_);
+            throw;
+        }
+    }
+    ~HalfCloseWatch() {
+        stopper_.wake();
+        thread_.join();
+        ::close(epoll_);
+    }
+    HalfCloseWatch(const HalfCloseWatch&) = delete;
+    HalfCloseWatch& operator=(const HalfCloseWatch&) = delete;
+
+    // Called by the engine's thread as a connection opens; gives what closed() takes.
+    std::uint64_t opened(int fd) {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t mark = (++serial_ << 32) | static_cast<std::uint32_t>(fd);
+        epoll_event event{};
+        // Told once: a connection's end is acted on once.
+        event.events = EPOLLRDHUP | EPOLLONESHOT;
+        event.data.u64 = mark;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0) watched_[fd] = mark;
+        return mark;
+    }
+    // Called by the engine's thread before it closes the descriptor.
+    void closed(std::uint64_t mark) {
+        std::lock_guard lock(mutex_);
+        const int fd = descriptorOf(mark);
+        const auto found = watched_.find(fd);
+        if (found == watched_.end() || found->second != mark) return;
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        watched_.erase(found);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::uint64_t stopMark = ~std::uint64_t{0};
+    static int descriptorOf(std::uint64_t mark) { return static_cast<int>(mark & 0xFFFFFFFFu); }
+
+    // A connection whose client ended its sending, and when to look at it next.
+    struct Ended {
+        std::uint64_t mark;
+        Clock::time_point next;
+        Clock::duration pause;
+    };
+
+    void watch() {
+        std::vector<Ended> ended;
+        epoll_event events[64];
+        for (;;) {
+            int timeout = -1;
+            if (!ended.empty()) {
+                const auto soonest = std::min_element(ended.begin(), ended.end(), [](const Ended& a, const Ended& b) {
+                                         return a.next < b.next;
+                                     })->next;
+                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
+                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+            }
+            const int count = ::epoll_wait(epoll_, events, 64, timeout);
+            const auto now = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                if (events[i].data.u64 == stopMark) return;
+                ended.push_back({events[i].data.u64, now, firstRecheck});
+            }
+            // Under the lock, so that the engine cannot close a descriptor that is acted on here.
+            std::lock_guard lock(mutex_);
+            std::erase_if(ended, [&](Ended& connection) {
+                if (connection.next > now) return false;
+                const int fd = descriptorOf(connection.mark);
+                const auto found = watched_.find(fd);
+                if (found == watched_.end() || found->second != connection.mark) return true;
+                int unread = 0;
+                if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+                    // The engine has yet to read what came before the end.
+                    connection.next = now + connection.pause;
+                    connection.pause = std::min<Clock::duration>(connection.pause * 2, longestRecheck);
+                    return false;
+                }
+                ::shutdown(fd, SHUT_RD);
+                return true;
+            });
+        }
+    }
+
+    const int epoll_;
+    Waker stopper_;
+    std::mutex mutex_;
+    std::unordered_map<int, std::uint64_t> watched_;
+    std::uint64_t serial_ = 0;
+    std::thread thread_;
+};
+
+class PendingAnswer;
 
 struct HttpServerState {
     // One engine instance per binding, each on its own listening socket.
@@ -239,9 +307,10 @@ struct HttpServerState {
     struct Connection {
         TIdSocketHandle binding;
         TIdContext context{nullptr, &binding};
+        std::uint64_t watchMark = 0;
     };
-    // A request from its headers to its answer. While its handler runs on a handler thread the
-    // connection is suspended; the handler leaves the answer here and resumes the connection,
+    // A request from its headers to its answer. While its handler runs, and while its answer waits
+    // for later, the connection is suspended; the answer is left here and the connection resumed,
     // whose engine thread then sends it.
     struct Request {
         std::string body;
@@ -270,27 +339,88 @@ struct HttpServerState {
     // gives only inside its callbacks.
     static std::unique_ptr<TIdHTTPRequestInfo> describe(MHD_Connection* connection, const char* url,
                                                         const char* method, const char* version, std::string body);
-    // On a handler thread: runs the event and leaves its answer in `request`.
-    void respond(TIdHTTPRequestInfo& info, TIdContext* context, Request& request);
+    // On a handler thread: runs the event; its answer goes now or, when the handler left it for
+    // later, when that is sent.
+    void respond(const std::shared_ptr<PendingAnswer>& pending, TIdHTTPRequestInfo& info, TIdContext* context);
+    // The engine's answer for a filled response; null when it cannot be made.
+    MHD_Response* reply(const TIdHTTPResponseInfo& response) const;
+
+    // Answers owed: one per request handed to a handler, until its answer has been handed to the
+    // engine. A stopping server owes none before its engines stop.
+    bool admit() {
+        std::lock_guard lock(owedMutex);
+        if (draining) return false;
+        ++owed;
+        return true;
+    }
+    void settle() {
+        std::lock_guard lock(owedMutex);
+        if (--owed == 0) settled.notify_all();
+    }
+    // Admits no more requests and waits until every answer owed has gone to the engine.
+    void drain() {
+        std::unique_lock lock(owedMutex);
+        draining = true;
+        settled.wait(lock, [this] { return owed == 0; });
+    }
 
     TIdHTTPServer& server;
     std::vector<Engine> engines;
-    // Drained before the engines stop; its idle threads are joined after them.
-    HandlerPool handlers{idleHandlersKept};
+    std::mutex owedMutex;
+    std::condition_variable settled;
+    std::size_t owed = 0;
+    bool draining = false;
+    // Both are made before the engines start and go after they stop: the engines' threads call them.
+    std::optional<HalfCloseWatch> halfCloses;
+    std::optional<HandlerPool> handlers;
+};
+
+// One request's answer, from the start of its handler until it has been handed to the engine.
+class PendingAnswer {
+public:
+    PendingAnswer(HttpServerState& state, MHD_Connection* connection, HttpServerState::Request& request)
+        : state_(state), connection_(connection), request_(request) {}
+    // An answer left for later whose every handle went unsent goes with what its response holds.
+    ~PendingAnswer() { send(); }
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+    TIdHTTPResponseInfo response;
+    // Set when the handler left the answer for later.
+    std::atomic<bool> later{false};
+
+    // Hands the response to the engine and resumes the connection, the first time only.
+    void send() {
+        if (sent_.exchange(true)) return;
+        request_.status = static_cast<unsigned>(response.ResponseNo);
+        if (MHD_Response* reply = state_.reply(response)) request_.reply.store(reply);
+        // From here on the request belongs to the engine again, which stays until this settles.
+        MHD_resume_connection(connection_);
+        state_.settle();
+    }
+
+private:
+    HttpServerState& state_;
+    MHD_Connection* const connection_;
+    HttpServerState::Request& request_;
+    std::atomic<bool> sent_{false};
 };
 
 HttpServerState::~HttpServerState() {
     // No engine may be stopped with a connection suspended: every handler under way finishes and
-    // hands its connection back first; requests that come meanwhile are turned away.
-    handlers.drain();
+    // every answer left for later is sent first; requests that come meanwhile are turned away.
+    drain();
     // Stopping closes the listening socket too. It is not quiesced first: with a pool of engine
     // threads, quiescing races an engine that takes the socket out of its set at the connection
     // limit, and the library aborts the process when both try.
     for (Engine& engine : engines) MHD_stop_daemon(engine.daemon);
+    handlers.reset();
+    halfCloses.reset();
 }
 
-void HttpServerState::notifyConnection(void*, MHD_Connection* connection, void** socketContext,
+void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, void** socketContext,
                                        MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HttpServerState*>(state);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto* served = new Connection;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -301,9 +431,13 @@ void HttpServerState::notifyConnection(void*, MHD_Connection* connection, void**
             served->binding.PeerIP = text;
             served->binding.PeerPort = ntohs(address->sin_port);
         }
+        const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (socket) served->watchMark = self->halfCloses->opened(socket->connect_fd);
         *socketContext = served;
     } else {
-        delete static_cast<Connection*>(*socketContext);
+        auto* served = static_cast<Connection*>(*socketContext);
+        if (served) self->halfCloses->closed(served->watchMark);
+        delete served;
         *socketContext = nullptr;
     }
 }
@@ -339,7 +473,7 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         return MHD_YES;
     }
     if (request->handling) {
-        // Called again after the handler resumed the connection: its answer goes out.
+        // Called again after the answer resumed the connection: it goes out.
         MHD_Response* reply = request->reply.exchange(nullptr);
         if (!reply) return MHD_NO;
         const MHD_Result queued = MHD_queue_response(connection, request->status, reply);
@@ -354,13 +488,15 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     if (served) info->RemoteIP = served->binding.PeerIP;
     TIdContext* context = served ? &served->context : nullptr;
     // A stopping server takes no new request: the connection closes.
-    if (!self->handlers.admit()) return MHD_NO;
+    if (!self->admit()) return MHD_NO;
     request->handling = true;
     MHD_suspend_connection(connection);
-    self->handlers.run([self, connection, request, context, info = std::move(info)] {
-        self->respond(*info, context, *request);
-        // From here on the request belongs to the engine again.
-        MHD_resume_connection(connection);
+    auto pending = std::make_shared<PendingAnswer>(*self, connection, *request);
+    pending->response.pending_ = pending;
+    self->handlers->run([self, context, info = std::move(info), pending = std::move(pending)]() mutable {
+        self->respond(pending, *info, context);
+        // The handler's share goes here, on its thread: an answer it did not leave for later has gone.
+        pending.reset();
     });
     return MHD_YES;
 }
@@ -403,14 +539,16 @@ std::unique_ptr<TIdHTTPRequestInfo> HttpServerState::describe(MHD_Connection* co
     return request;
 }
 
-void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Request& request) {
-    TIdHTTPResponseInfo response;
+void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TIdHTTPRequestInfo& info,
+                              TIdContext* context) {
+    TIdHTTPResponseInfo& response = pending->response;
     const bool common = info.Command == "GET" || info.Command == "HEAD" || info.Command == "POST";
     const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
     try {
         if (handler) handler(context, &info, &response);
     } catch (const std::exception& error) {
-        // A failing handler answers with a server error carrying its text.
+        // A failing handler answers with a server error carrying its text, at once, also when it
+        // had left its answer for later.
         response.SetContentStream(nullptr);
         response.SetSharedContent(nullptr, nullptr, 0);
         response.ResponseNo = 500;
@@ -418,8 +556,13 @@ void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Req
         response.CharSet.clear();
         response.ContentLength = -1;
         response.ContentText = error.what();
+        pending->send();
+        return;
     }
+    if (!pending->later) pending->send();
+}
 
+MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const {
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
         // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
@@ -433,7 +576,7 @@ void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Req
         std::string content = response.Body();
         reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
     }
-    if (!reply) return;
+    if (!reply) return nullptr;
     String type = response.ContentTypeHeader();
     if (!type.empty()) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
     for (int i = 0; i < response.CustomHeaders.Count(); ++i) {
@@ -441,11 +584,21 @@ void HttpServerState::respond(TIdHTTPRequestInfo& info, TIdContext* context, Req
                                 response.CustomHeaders.ValueFromIndex(i).c_str());
     }
     if (!server.KeepAlive) MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
-    request.status = static_cast<unsigned>(response.ResponseNo);
-    request.reply.store(reply);
+    return reply;
 }
 
 } // namespace idnet
+
+TIdHTTPLaterAnswer TIdHTTPResponseInfo::AnswerLater() {
+    std::shared_ptr<idnet::PendingAnswer> pending = pending_.lock();
+    if (!pending) throw EIdException("This answer does not belong to a request of a server.");
+    pending->later = true;
+    return TIdHTTPLaterAnswer(std::move(pending));
+}
+
+TIdHTTPResponseInfo& TIdHTTPLaterAnswer::Response() const { return pending_->response; }
+
+void TIdHTTPLaterAnswer::Send() const { pending_->send(); }
 
 TIdHTTPServer::TIdHTTPServer(TComponent* owner) : TComponent(owner) {}
 
@@ -464,6 +617,12 @@ void TIdHTTPServer::SetActive(bool active) {
 
 void TIdHTTPServer::start() {
     auto state = std::make_unique<idnet::HttpServerState>(*this);
+    try {
+        state->halfCloses.emplace();
+        state->handlers.emplace(idnet::handlerThreads);
+    } catch (const std::system_error& error) {
+        throw EIdException(std::string("Could not start the HTTP server: ") + error.what() + ".");
+    }
     if (Bindings.Count() == 0) Bindings.Add();
     // Every connection holds a descriptor (and no thread): the limit is what the process may open.
     // Without a limit of its own, the server may take as many as the system allows.
@@ -477,10 +636,10 @@ void TIdHTTPServer::start() {
         idnet::Socket listening =
             idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
         binding->Port = listening.localEndpoint().port;
-        // poll() rather than epoll: the engine's epoll loop misses a client's end of sending that
-        // comes with the last bytes it sent, and then holds a half-sent request's connection
-        // until the idle limit (with none, for ever).
-        const unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+        // The system's event notification: a request costs the same however many connections
+        // are idle (poll() looks at every one of them on each turn). The half-close watch makes
+        // up for what the engine's loop misses.
+        const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &idnet::HttpServerState::answer, state.get(),
             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listening.fd()),

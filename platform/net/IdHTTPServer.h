@@ -1,16 +1,20 @@
 #pragma once
 // An HTTP server on the system's embedded HTTP engine. A few engine threads watch every
-// connection for traffic, so that an idle connection costs a descriptor and no thread; each
-// request whose headers and body are in is handed to a handler thread, which calls OnCommandGet
-// for a GET, HEAD or POST request (OnCommandOther for the other methods), and the response object
-// the handler fills is sent when it returns. A handler that waits holds up its own request only.
-// An unfilled response is status 200 with an empty body. Limits per client address, on idle
-// connections and on request bodies keep one client from holding the server.
+// connection for traffic through the system's event notification, so that an idle connection
+// costs a descriptor, no thread and nothing per request of another connection; each request whose
+// headers and body are in is handed to a small fixed pool of handler threads, which calls
+// OnCommandGet for a GET, HEAD or POST request (OnCommandOther for the other methods), and the
+// response object the handler fills is sent when it returns. A handler whose answer has to wait
+// (for a document another request is building) takes AnswerLater() and returns: its connection
+// waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
+// that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
+// body. Limits per client address, on idle connections and on request bodies keep one client from
+// holding the server; a client that ends its sending in the middle of a request is closed at once.
 //
 // Thread safety: the settings and events are set before activation; SetActive and the destructor
-// are called by the owner's thread, and deactivation waits for every running handler (serving
-// Synchronize requests when called on the UI thread). OnCommandGet and OnCommandOther run on
-// handler threads, several at once.
+// are called by the owner's thread, and deactivation waits for every running handler and every
+// answer left for later (serving Synchronize requests when called on the UI thread). OnCommandGet
+// and OnCommandOther run on handler threads, several at once.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"
@@ -52,6 +56,13 @@ public:
     String PostData;
     String Host() const { return RawHeaders.Values("Host"); }
 };
+
+namespace idnet {
+struct HttpServerState;
+class PendingAnswer;
+} // namespace idnet
+
+class TIdHTTPLaterAnswer;
 
 class TIdHTTPResponseInfo {
 public:
@@ -95,7 +106,15 @@ public:
     std::string_view SharedBody() const;
     const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner_; }
 
+    // Keeps the answer back when the handler returns: the connection waits for it, holding no
+    // thread, until the returned handle sends it. Only a response that a server handed to its
+    // handler can wait; for another, raises EIdException.
+    TIdHTTPLaterAnswer AnswerLater();
+
 private:
+    friend struct idnet::HttpServerState;
+    // The server's record of the request this response answers.
+    std::weak_ptr<idnet::PendingAnswer> pending_;
     TStream* contentStream_ = nullptr;
     bool written_ = false;
     std::shared_ptr<const void> sharedOwner_;
@@ -103,12 +122,23 @@ private:
     std::size_t sharedSize_ = 0;
 };
 
+// An answer that its handler left to be sent later. Copies share one answer; it goes out, as its
+// response is filled then, at the first Send() or when the last copy goes, from any thread. The
+// request's details are the handler's alone: whoever answers later keeps what it needs of them.
+class TIdHTTPLaterAnswer {
+public:
+    // The response the handler was given; filled by one thread at a time, before the answer goes.
+    TIdHTTPResponseInfo& Response() const;
+    void Send() const;
+
+private:
+    friend class TIdHTTPResponseInfo;
+    explicit TIdHTTPLaterAnswer(std::shared_ptr<idnet::PendingAnswer> pending) : pending_(std::move(pending)) {}
+    std::shared_ptr<idnet::PendingAnswer> pending_;
+};
+
 using TIdHTTPCommandEvent =
     std::function<void(TIdContext* Context, TIdHTTPRequestInfo* RequestInfo, TIdHTTPResponseInfo* ResponseInfo)>;
-
-namespace idnet {
-struct HttpServerState;
-}
 
 class TIdHTTPServer : public TComponent {
 public:

@@ -428,9 +428,19 @@ std::size_t Socket::receiveManyWith(int flags, void* buffer, std::size_t slotSiz
         }
         for (std::size_t i = 0; i < static_cast<std::size_t>(received); ++i) {
             sizes[taken + i] = messages[i].msg_len;
+            // The system writes no sender for what is not a datagram from one (the wake-up of a
+            // shutdown): the slot holds whatever lay there, and the peer is left empty.
+            const bool fromSender = messages[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) &&
+                                    senders[i].sin_family == AF_INET;
+            if (!fromSender) {
+                senders[i] = sockaddr_in{};
+                peers[taken + i] = Endpoint{};
+                continue;
+            }
             // A feed comes from one sender: its address is written out once.
             const sockaddr_in& sender = senders[i];
-            const bool sameAsBefore = i > 0 && sender.sin_addr.s_addr == senders[i - 1].sin_addr.s_addr &&
+            const bool sameAsBefore = i > 0 && sender.sin_family == senders[i - 1].sin_family &&
+                                      sender.sin_addr.s_addr == senders[i - 1].sin_addr.s_addr &&
                                       sender.sin_port == senders[i - 1].sin_port;
             peers[taken + i] = sameAsBefore ? peers[taken + i - 1] : toEndpoint(sender);
         }

@@ -109,8 +109,9 @@ public:
     std::size_t tryReceiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
                                Endpoint* peers);
     // As tryReceiveMany, but blocks until at least one datagram waits, in the same system call.
-    // shutdownBoth() from another thread ends the wait: it then gives datagrams of size 0, which
-    // the caller tells from real empty datagrams by its own record of the shutdown.
+    // shutdownBoth() from another thread ends the wait: it then gives datagrams of size 0 with an
+    // empty peer (no sender), which the caller tells from real empty datagrams by its own record
+    // of the shutdown.
     std::size_t receiveMany(void* buffer, std::size_t slotSize, std::size_t count, std::size_t* sizes,
                             Endpoint* peers);
     // Asks for `bytes` of receive buffer (beyond the system's usual ceiling where the process

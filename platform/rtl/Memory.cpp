@@ -1,13 +1,13 @@
 #include "platform/rtl/Memory.h"
 
-#include <malloc.h>
+#include <sys/mman.h>
 
-#include <climits>
+void* AllocateLargeBlock(std::size_t size) {
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
 
-void ReturnLargeBlocks(std::size_t size) {
-    // Fixed values also end the allocator's own raising of both after each large free, which
-    // would otherwise keep every block below the largest freed so far in its heaps.
-    const int limit = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-    mallopt(M_MMAP_THRESHOLD, limit);
-    mallopt(M_TRIM_THRESHOLD, limit);
+void FreeLargeBlock(void* block, std::size_t size) noexcept {
+    if (block) ::munmap(block, size);
 }

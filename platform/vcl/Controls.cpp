@@ -723,6 +723,7 @@ void TWinControl::InsertControl(TControl* control) {
 
 void TWinControl::RemoveControl(TControl* control) {
     Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(control), FALSE);
+    vcl_internal::controlRemoved(this, control);
     if (auto* win = dynamic_cast<TWinControl*>(control)) {
         win->DestroyHandle();
     } else {
@@ -1327,12 +1328,11 @@ void TWinControl::WMSize(TMessage& message) {
 void TWinControl::WMSetFocus(TMessage& message) {
     DefaultHandler(message);
     vcl_internal::focusChanged(this);
-    Perform(CM_ENTER, 0, 0);
 }
 
 void TWinControl::WMKillFocus(TMessage& message) {
     DefaultHandler(message);
-    Perform(CM_EXIT, 0, 0);
+    vcl_internal::focusLost(this);
 }
 
 void TWinControl::DoEnter() {

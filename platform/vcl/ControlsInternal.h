@@ -19,8 +19,13 @@ void controlDestroying(TControl* control);
 // Mouse tracking for CM_MOUSEENTER and CM_MOUSELEAVE.
 void mouseMovedOver(TWinControl* control);
 void mouseLeftWindow(TWinControl* control);
-// The form of a control that received the focus records it as its active control.
+// The form of a control that received the focus records it as its active control, and tells
+// the controls it leaves and enters (CM_EXIT, CM_ENTER) when the focus moved between them.
 void focusChanged(TWinControl* control);
+// A control that lost the focus: one that no form keeps track of is told it was left.
+void focusLost(TWinControl* control);
+// A control leaves `parent`: the form forgets it, and all it holds, as its focused control.
+void controlRemoved(TWinControl* parent, TControl* control);
 // A form with KeyPreview sees key presses before its controls; true when it consumed the key.
 bool formPreviewsKey(TWinControl* control, TMessage& message);
 // A key that is the shortcut of a menu item of the control's popup menus or of its form's main

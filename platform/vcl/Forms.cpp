@@ -54,10 +54,16 @@ void mouseLeftWindow(TWinControl*) {
 }
 
 void focusChanged(TWinControl* control) {
-    TCustomForm* form = GetParentForm(control);
-    if (!form) return;
-    if (form != control) form->SetActiveControl(control);
-    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    if (TCustomForm* form = GetParentForm(control)) form->SetFocusedControl(control);
+    else control->Perform(CM_ENTER, 0, 0);
+}
+
+void focusLost(TWinControl* control) {
+    if (!GetParentForm(control)) control->Perform(CM_EXIT, 0, 0);
+}
+
+void controlRemoved(TWinControl* parent, TControl* control) {
+    if (TCustomForm* form = GetParentForm(parent)) form->controlLeaving(control);
 }
 
 bool formPreviewsKey(TWinControl* control, TMessage& message) {
@@ -413,6 +419,44 @@ void TCustomForm::SetWindowState(TWindowState value) {
     }
 }
 
+namespace {
+
+bool holds(const TControl* outer, const TControl* control) {
+    for (; control; control = control->Parent())
+        if (control == outer) return true;
+    return false;
+}
+
+} // namespace
+
+// The focus coming back to the control that has it within the form (the program active again, a
+// dialog or a box closed) is no entry: the control stays as it was left, its caret and selection
+// included. Only a move from one control of the form to another tells the one left (CM_EXIT) and
+// the one entered (CM_ENTER).
+void TCustomForm::SetFocusedControl(TWinControl* control) {
+    TWinControl* const entering = control == this ? nullptr : control;
+    TWinControl* const leaving = focusedControl_;
+    const unsigned move = ++focusMoves_;
+    if (entering != leaving) {
+        focusedControl_ = nullptr;
+        if (leaving) leaving->Perform(CM_EXIT, 0, 0);
+        // The control left sent the focus on (back to itself, say): that move has told its own.
+        if (move != focusMoves_) return;
+    }
+    if (entering) SetActiveControl(entering);
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    if (entering == leaving || move != focusMoves_) return;
+    focusedControl_ = entering;
+    if (entering) entering->Perform(CM_ENTER, 0, 0);
+}
+
+// A control leaving the form takes the form's hold on it, and on what it holds, with it: nothing
+// is told, the control is on its way out.
+void TCustomForm::controlLeaving(TControl* control) {
+    if (holds(control, focusedControl_)) focusedControl_ = nullptr;
+    if (holds(control, activeControl_)) activeControl_ = nullptr;
+}
+
 void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control == activeControl_) return;
     if (control && GetParentForm(control) != this) throw EInvalidOperation("Invalid control for the active control");
@@ -710,6 +754,8 @@ void TCustomForm::ShowingChanged() {
         DoHide();
         formState_ -= fsShowing;
         ShowWindow(handle_, SW_HIDE);
+        // The next showing enters its focused control afresh.
+        focusedControl_ = nullptr;
     }
 }
 
@@ -797,6 +843,9 @@ TModalResult TCustomForm::ShowModal() {
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
         TCloseAction action = caHide;
         DoClose(action);
+        // The windows that waited are enabled before the form goes, so that its activation passes
+        // straight to one of them: the program stays the active one.
+        EnableTaskWindows(disabled);
         Hide();
     } catch (...) {
         giveOwnerBack();
@@ -807,7 +856,6 @@ TModalResult TCustomForm::ShowModal() {
         throw;
     }
     giveOwnerBack();
-    EnableTaskWindows(disabled);
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     formState_ -= fsModal;
     leaveActiveForms();

@@ -186,6 +186,11 @@ public:
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
+    // The control (or the form itself) that received the focus; tells the control left and the
+    // one entered when the focus moved between two of them.
+    void SetFocusedControl(TWinControl* control);
+    // `control` leaves the form, with all it holds.
+    void controlLeaving(TControl* control);
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Active() const { return active_; }
@@ -287,6 +292,9 @@ private:
     TFormState formState_;
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
+    // The control last told it was entered; none while the focus is on the form itself.
+    TWinControl* focusedControl_ = nullptr;
+    unsigned focusMoves_ = 0;
     TMainMenu* menu_ = nullptr;
     std::unique_ptr<TIcon> icon_;
     HWND clientHandle_ = nullptr;

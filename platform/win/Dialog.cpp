@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/rtl/Math.h"
 #include "platform/win/Dialog.h"
@@ -32,6 +33,8 @@ struct DialogInfo {
     HWND savedFocus = nullptr;
     bool ended = false;
     INT_PTR result = 0;
+    // The window that a modal dialog disabled, enabled again when the dialog ends.
+    HWND disabledOwner = nullptr;
     SIZE baseUnits{6, 13};
 };
 
@@ -373,6 +376,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate
     const bool ownerWasEnabled = root && IsWindowEnabled(root);
     if (ownerWasEnabled) EnableWindow(root, FALSE);
     DialogInfo* info = infoOf(dialog);
+    if (info && ownerWasEnabled) info->disabledOwner = root;
     if (info && !info->ended) {
         ShowWindow(dialog, SW_SHOW);
         SetActiveWindow(dialog);
@@ -396,6 +400,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     if (!info) return FALSE;
     info->ended = true;
     info->result = result;
+    // The owner comes back before the dialog hides, so that it takes the activation: the program
+    // stays the active one.
+    if (const HWND owner = std::exchange(info->disabledOwner, nullptr); owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     ShowWindow(dialog, SW_HIDE);
     // Wakes a modal loop waiting for messages.
     PostMessage(dialog, WM_NULL, 0, 0);

@@ -329,21 +329,24 @@ COLORREF screenPixel(POINT point) {
     return RGB(static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px));
 }
 
-std::vector<std::uint32_t> composeWindow(HWND hwnd, int* width, int* height) {
+void composeWindow(HWND hwnd, std::vector<std::uint32_t>& pixels, int* width, int* height) {
     Window* window = windowOf(hwnd);
     *width = 0;
     *height = 0;
-    if (!window) return {};
+    pixels.clear();
+    if (!window) return;
     const RECT bounds = windowRectOnScreen(window);
     Canvas own;
     own.origin = bounds.TopLeft();
     own.width = std::max(0, bounds.Width());
     own.height = std::max(0, bounds.Height());
+    // Composed into the caller's memory, which a window shown again and again keeps.
+    own.pixels.swap(pixels);
     own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0xFF000000u);
     composeOwn(window, own, gdi::Region(bounds));
     *width = own.width;
     *height = own.height;
-    return std::move(own.pixels);
+    pixels.swap(own.pixels);
 }
 
 } // namespace win

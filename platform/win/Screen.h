@@ -37,7 +37,9 @@ void endScreenDrawing(HBITMAP drawn, std::vector<std::uint32_t>&& before);
 // One pixel of the composed screen as COLORREF (0x00BBGGRR); CLR_INVALID outside.
 COLORREF screenPixel(POINT point);
 // A top-level window and its children alone, as rows of 0xAARRGGBB pixels the size of its
-// window rectangle (what a backend shows in the window's own place on a display).
-std::vector<std::uint32_t> composeWindow(HWND hwnd, int* width, int* height);
+// window rectangle (what a backend shows in the window's own place on a display), written into
+// `pixels`, whose memory is reused: a backend that presents a window again and again passes the
+// same buffer, so that a present neither takes nor touches fresh memory. Empty for no window.
+void composeWindow(HWND hwnd, std::vector<std::uint32_t>& pixels, int* width, int* height);
 
 } // namespace win

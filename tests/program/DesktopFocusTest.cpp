@@ -1,8 +1,10 @@
-// The station's keyboard and its modal boxes on a desktop, with a window manager (openbox) and
-// without one: typing goes on after a switch to another program and back (Alt+Tab, or the window
-// manager's window menu opened with Alt+Space and left with Esc); a message box raised by a
-// dialog stays above that dialog when the dialog is clicked, and Return answers it; the main
-// window activated while a box waits after Start keeps its counters and loads nothing.
+// The station's keyboard and its modal boxes on a desktop, with a window manager (openbox, xfwm4)
+// and without one: typing goes on after a switch to another program and back (Alt+Tab, or the
+// window manager's window menu opened with Alt+Space and left with Esc), where the caret was; a
+// message box raised by a dialog stays above that dialog when the dialog is clicked, and Return
+// answers it; the main window activated while a box waits after Start keeps its counters and
+// loads nothing; the start options apply when the operator comes back from another program, not
+// when the settings dialog closes.
 //
 // The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
 // pixels, the display's focus and the program's HTTP document tell what it does.
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,9 +23,21 @@ using namespace program_test;
 
 // Where a person clicks for these cases, taken as ProgramLayout.h takes its points.
 struct FocusPoints {
-    TPoint tcpServerMode, tcpListenIP, tcpListenPort, settingsOk;  // settings dialog
-    TPoint uncheckAll, filterOk;                                    // filter dialog
+    TPoint tcpServerMode, tcpListenIP, tcpListenPort, settingsOk, settingsCancel;  // settings dialog
+    TPoint comment1;                                                               // its Output page
+    TPoint miscellaneousTab, startDown, autoConnect;                               // its Miscellaneous page
+    TPoint uncheckAll, filterOk;                                                   // filter dialog
 };
+
+// The middle of the tab of `page` of the settings dialog's pages.
+TPoint tabOf(TfrmConfig* settings, TWcTabSheet* page) {
+    const TRect tab = settings->WcPageControl1->GetTabRect(page->TabIndex());
+    const TPoint screen =
+        settings->WcPageControl1->ClientToScreen(TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+    RECT window{};
+    GetWindowRect(settings->Handle(), &window);
+    return TPoint(screen.X - window.Left, screen.Y - window.Top);
+}
 
 FocusPoints focusPoints() {
     settings_test::TemporaryFolder folder;
@@ -32,6 +48,13 @@ FocusPoints focusPoints() {
     points.tcpListenIP = middleInWindow(settings->edtTcpListenIP, settings);
     points.tcpListenPort = middleInWindow(settings->edtTcpListenPort, settings);
     points.settingsOk = middleInWindow(settings->bntOK, settings);
+    points.settingsCancel = middleInWindow(settings->btnCancel, settings);
+    points.miscellaneousTab = tabOf(settings, settings->miscellaneous);
+    settings->WcPageControl1->SetActivePage(settings->output);
+    points.comment1 = middleInWindow(settings->rowEdit("edtCmt", 1), settings);
+    settings->WcPageControl1->SetActivePage(settings->miscellaneous);
+    points.startDown = middleInWindow(settings->chkStartDown, settings);
+    points.autoConnect = middleInWindow(settings->chkAutoConnect, settings);
     settings->Free();
     auto* filter = NewObject<TfrmFilter>(nullptr);
     filter->HandleNeeded();
@@ -49,6 +72,10 @@ protected:
         StationDesktop::SetUp();
         if (!HasFatalFailure())
             points = focusPoints();
+    }
+    void TearDown() override {
+        visited.reset();
+        StationDesktop::TearDown();
     }
 
     // The X window that has the display's keyboard focus ("" when none of anyone's).
@@ -82,28 +109,6 @@ protected:
             return copied == expected;
         }, 10);
         return copied;
-    }
-
-    // Pixels of the screen at a grid of points over `area`: enough to tell what covers it.
-    std::vector<COLORREF> gridOf(const TRect& area) {
-        std::vector<COLORREF> pixels;
-        for (int row = 1; row <= 5; ++row)
-            for (int column = 1; column <= 5; ++column)
-                pixels.push_back(screen->pixel(POINT{area.Left + area.Width() * column / 6,
-                                                     area.Top + area.Height() * row / 6}));
-        return pixels;
-    }
-
-    // The grid of `area` once it holds still (what was clicked last may still be painting).
-    std::vector<COLORREF> settledGridOf(const TRect& area) {
-        std::vector<COLORREF> settled;
-        eventually([&] {
-            const std::vector<COLORREF> before = gridOf(area);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            settled = gridOf(area);
-            return settled == before;
-        });
-        return settled;
     }
 
     // A click on `dialog`, away from the message box `box` that it waits for: the box stays
@@ -146,7 +151,56 @@ protected:
         return document.substr(at + start.size(), end - at - start.size());
     }
 
+    // Alt held while Tab goes through the window manager's list of windows until `window` has the
+    // keyboard, at a person's pace: the window manager takes the keyboard on the first Tab. The
+    // window manager's order is its own, so the counts of `tabs` are tried in turn.
+    bool altTabTo(const std::string& window, std::initializer_list<int> tabs) {
+        for (const int count : tabs) {
+            std::string keys = "keydown alt";
+            for (int tab = 0; tab < count; ++tab)
+                keys += " sleep 0.25 key Tab";
+            if (!display.xdotool(keys + " sleep 0.25 keyup alt"))
+                return false;
+            if (eventually([&] { return focusedWindow() == window; }, 2))
+                return true;
+        }
+        return false;
+    }
+
+    // The operator goes to another program, which stays until the end of the test, and comes back
+    // to `window` through the window manager (as a task bar's click brings it).
+    void visitAnotherProgramAndComeBackTo(const std::string& window) {
+        visited = std::make_unique<OtherProgram>(display.name());
+        const std::string otherWindow = display.waitForWindow("xmessage");
+        ASSERT_FALSE(otherWindow.empty());
+        if (display.hasWindowManager()) {
+            ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow));
+            ASSERT_TRUE(display.xdotool("windowactivate " + window));
+        } else {
+            ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
+            focusAsAWindowManagerWould(window);
+        }
+    }
+
+    // Whether the main window is minimised: an icon of the window manager, or, with nobody to
+    // keep it, its caption at the bottom left of the screen.
+    bool minimised(const TRect& shown) {
+        if (display.hasWindowManager())
+            return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
+        const std::optional<TRect> now = placeOf(mainWindow);
+        return now && now->Height() < shown.Height() && now->Left == 0;
+    }
+
+    // The first row of `sql` on params.db, as the sqlite3 tool reads it.
+    std::string stored(const std::string& sql) const {
+        std::string text = display.output("sqlite3 -batch '" + folder.file("params.db") + "' \"" + sql + "\"");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
     FocusPoints points;
+    std::unique_ptr<OtherProgram> visited;
 };
 
 TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
@@ -159,21 +213,8 @@ TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
         return;
 
     if (display.hasWindowManager()) {
-        // Alt held while Tab goes through the window manager's list of windows until the other
-        // program's comes, at a person's pace: the window manager takes the keyboard on the first
-        // Tab. The list begins with the dialog and the main window; the window manager's order is
-        // its own, so other counts are tried too.
-        bool switched = false;
-        for (const int tabs : {2, 1, 3}) {
-            if (switched)
-                break;
-            std::string keys = "keydown alt";
-            for (int tab = 0; tab < tabs; ++tab)
-                keys += " sleep 0.25 key Tab";
-            ASSERT_TRUE(display.xdotool(keys + " sleep 0.25 keyup alt"));
-            switched = eventually([&] { return focusedWindow() == otherWindow; }, 2);
-        }
-        ASSERT_TRUE(switched) << "Alt+Tab reaches the other program";
+        // The list begins with the dialog and the main window.
+        ASSERT_TRUE(altTabTo(otherWindow, {2, 1, 3})) << "Alt+Tab reaches the other program";
     } else {
         // Alt is pressed here and released in the other program, which has the focus by then.
         ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + otherWindow + " keyup alt"));
@@ -185,6 +226,55 @@ TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
     ASSERT_TRUE(display.type("10.0.0.7"));
     EXPECT_EQ(copiedText("10.0.0.7"), "10.0.0.7") << "what is typed after coming back lands in the edit";
     closeSettings();
+}
+
+// The caret at the end of destination 1's comment, the operator goes to another program and comes
+// back, twice: with Alt+Tab both ways, then with a click on the other program and the window
+// manager's activation back (a task bar's click). What is typed then follows the comment, and OK
+// stores it.
+TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
+    OtherProgram other(display.name());
+    const std::string otherWindow = display.waitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty());
+    startStation("UPDATE users SET NAME='viewer';\n");
+    if (HasFatalFailure())
+        return;
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    click(settings, layout.outputTab);
+    click(settings, points.comment1);
+    ASSERT_TRUE(display.key("End"));
+
+    // Alt+Tab away and back.
+    if (display.hasWindowManager()) {
+        ASSERT_TRUE(altTabTo(otherWindow, {2, 1, 3})) << "Alt+Tab reaches the other program";
+        ASSERT_TRUE(altTabTo(settings, {1, 2, 3})) << "Alt+Tab comes back to the settings dialog";
+    } else {
+        // Alt is pressed here and released in the other program, which has the focus by then, and
+        // the other way round.
+        ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + otherWindow + " keyup alt"));
+        ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + settings + " keyup alt"));
+    }
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+
+    // A click on the other program, and the activation back.
+    const std::optional<TRect> otherPlace = placeOf(otherWindow);
+    ASSERT_TRUE(otherPlace);
+    click(otherWindow, TPoint(otherPlace->Width() - 4, 4));  // away from its button
+    if (display.hasWindowManager()) {
+        ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }, 10)) << "the click took the keyboard";
+        ASSERT_TRUE(display.xdotool("windowactivate --sync " + settings));
+    } else {
+        ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
+        focusAsAWindowManagerWould(settings);
+    }
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+
+    ASSERT_TRUE(display.type("X"));
+    click(settings, points.settingsOk);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
+    EXPECT_EQ(stored("SELECT NAME FROM users"), "viewerX");
 }
 
 TEST_P(StationFocus, TypingGoesOnAfterTheWindowMenuOpenedWithAltSpaceIsLeftWithEscape) {
@@ -278,16 +368,9 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
 
     // The operator visits another program and comes back through the window manager to the main
     // window.
-    OtherProgram other(display.name());
-    const std::string otherWindow = display.waitForWindow("xmessage");
-    ASSERT_FALSE(otherWindow.empty());
-    if (display.hasWindowManager()) {
-        ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow));
-        ASSERT_TRUE(display.xdotool("windowactivate " + mainWindow));
-    } else {
-        ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
-        focusAsAWindowManagerWould(mainWindow);
-    }
+    visitAnotherProgramAndComeBackTo(mainWindow);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10))
         << "the activation goes on to the box that the main window waits for";
 
@@ -295,6 +378,60 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
     EXPECT_EQ(stationNameIn(stationDocument(httpPort)), "Harbour") << "the settings are not loaded";
     ASSERT_TRUE(display.key("Return"));
     EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
+}
+
+// "Start application minimized" and "Auto connect on startup" ticked, the settings dialog left
+// with OK, and opened again and left with Cancel: the main window stays shown and reception
+// stopped, since the program never left the operator's hands. Once the operator has been in
+// another program and comes back, the options apply: the window is minimised and reception runs.
+TEST_P(StationFocus, TheStartOptionsApplyWhenComingBackFromAnotherProgramNotWhenTheSettingsClose) {
+    const std::uint16_t httpPort = nettest::closedPort();
+    startStation(httpOn(httpPort));
+    if (HasFatalFailure())
+        return;
+    focusAsAWindowManagerWould(mainWindow);
+    const std::optional<TRect> shown = placeOf(mainWindow);
+    ASSERT_TRUE(shown);
+    // Nothing shows that a start or a minimise did not come: the window is watched for a while.
+    auto staysShownAndStopped = [&](const char* how) {
+        const auto watched = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < watched) {
+            EXPECT_FALSE(minimised(*shown)) << how << ": the main window stays shown";
+            EXPECT_FALSE(vdmCount(httpPort)) << how << ": reception stays stopped";
+            if (HasFailure())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+
+    std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    click(settings, points.miscellaneousTab);
+    click(settings, points.startDown);
+    click(settings, points.autoConnect);
+    click(settings, points.settingsOk);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
+    ASSERT_EQ(stored("SELECT VALUE FROM misc WHERE NAME='START_DOWN'"), "1");
+    ASSERT_EQ(stored("SELECT VALUE FROM misc WHERE NAME='AUTO_CONNECT'"), "1");
+    staysShownAndStopped("OK");
+    if (HasFailure())
+        return;
+
+    settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    click(settings, points.settingsCancel);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "Cancel closes the dialog";
+    staysShownAndStopped("Cancel");
+    if (HasFailure())
+        return;
+
+    visitAnotherProgramAndComeBackTo(mainWindow);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(eventually([&] { return vdmCount(httpPort).has_value(); })) << "reception starts";
+    EXPECT_TRUE(eventually([&] { return minimised(*shown); })) << "the main window is minimised";
 }
 
 INSTANTIATE_TEST_SUITE_P(FocusDesktops, StationFocus, everyDesktop(), desktopName);

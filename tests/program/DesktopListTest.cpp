@@ -1,10 +1,11 @@
 // A dropped-down list of the settings dialog on a desktop, as an operator meets it, on a private X
-// server with a window manager (openbox) and without one: Escape and Return on the dropped baud
-// rates close the list only, the dialog stays open with the edit made before, and OK saves both;
-// a stored serial device that the COM port list does not offer survives an OK.
+// server with a window manager (openbox, xfwm4) and without one: Escape and Return on the dropped
+// baud rates close the list only, the dialog stays open with the edit made before, and OK saves
+// both; Alt+Down and Alt+Up drop and close the list from the keyboard; a stored serial device that
+// the COM port list does not offer survives an OK.
 //
-// The program runs as it is shipped; xdotool clicks and types into its windows, params.db tells
-// what the dialog saved.
+// The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
+// pixels show the list, params.db tells what the dialog saved.
 
 #include "tests/program/StationDesktop.h"
 
@@ -42,6 +43,21 @@ protected:
         return text;
     }
     std::string storedPort(const std::string& name) const { return stored("PORT", name); }
+
+    // Where the baud rates' list drops, in the settings dialog's window: the screen there under
+    // the closed list.
+    static TRect underTheBaudRates() {
+        settings_test::TemporaryFolder scratch;
+        auto* settings = NewObject<TfrmConfig>(nullptr, scratch.file("params.db"));
+        settings->HandleNeeded();
+        RECT window{};
+        GetWindowRect(settings->Handle(), &window);
+        TComboBox* list = settings->cboxBaudRate;
+        const TPoint below = list->ClientToScreen(TPoint(0, list->Height() + 4));
+        const TRect area = Bounds(below.X - window.Left, below.Y - window.Top, list->Width(), 40);
+        settings->Free();
+        return area;
+    }
 };
 
 TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListOnly) {
@@ -67,6 +83,36 @@ TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListO
     ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
     EXPECT_EQ(storedPort("UDP_CONFIG"), "10120") << "the edit made before the list was kept";
     EXPECT_EQ(storedPort("SERIAL_CONFIG"), "57600");
+}
+
+// The baud rates reached with Tab from the local port: Alt+Down drops the list on the screen and
+// Alt+Up closes it with the rate highlighted by Down meanwhile; Alt+Down closes a dropped list as
+// well. OK saves the rate chosen last.
+TEST_P(SettingsListOnADesktop, AltDownAndAltUpDropAndCloseTheBaudRates) {
+    startStation("REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('COM2',38400,'SERIAL_CONFIG');\n");
+    if (HasFatalFailure())
+        return;
+    const TRect under = underTheBaudRates();
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty()) << "Configuration opens the settings dialog";
+    click(settings, layout.localPort);
+    const std::optional<TRect> place = placeOf(settings);
+    ASSERT_TRUE(place);
+    const TRect area = under.Offset(place->Left, place->Top);
+    ASSERT_TRUE(display.key("Tab Tab"));
+    const std::vector<COLORREF> closed = settledGridOf(area);
+
+    for (const std::string closer : {"alt+Up", "alt+Down"}) {
+        SCOPED_TRACE(closer);
+        ASSERT_TRUE(display.key("alt+Down"));
+        ASSERT_TRUE(eventually([&] { return gridOf(area) != closed; }, 10)) << "Alt+Down drops the list";
+        ASSERT_TRUE(display.key("Down " + closer));
+        ASSERT_TRUE(eventually([&] { return gridOf(area) == closed; }, 10)) << closer << " closes it";
+    }
+    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    click(settings, layout.ok);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
+    EXPECT_EQ(storedPort("SERIAL_CONFIG"), "115200");
 }
 
 TEST_P(SettingsListOnADesktop, AStoredSerialDeviceThatIsNotListedIsSavedUnchanged) {

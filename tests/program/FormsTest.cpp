@@ -67,9 +67,12 @@ TEST_F(ProgramForms, TheThreeFormsAreMadeInOrderIntoTheirVariables) {
 
 TEST_F(ProgramForms, TheEntryRunsBetweenTheComponentSetsStartUpAndFinish) {
     ResetWcTableUnits();
-    // The entry keeps params.db beside the program: this test's own folder.
+    // The entry keeps params.db, and the lock that keeps the folder to one station, beside the
+    // program: this test's own folder.
     const std::string params = ExecutableFolder() + "params.db";
     const bool existed = std::filesystem::exists(params);
+    const std::string lock = ExecutableFolder() + "quaymor.lock";
+    const bool lockExisted = std::filesystem::exists(lock);
     // Once the loop runs, the main window is closed as a person would close it.
     TThread::ForceQueue(nullptr, [] {
         EXPECT_EQ(WcTableUnitsState().startCount, 1);
@@ -86,6 +89,8 @@ TEST_F(ProgramForms, TheEntryRunsBetweenTheComponentSetsStartUpAndFinish) {
     EXPECT_EQ(frmConfig, nullptr);
     if (!existed)
         std::filesystem::remove(params);
+    if (!lockExisted)
+        std::filesystem::remove(lock);
 }
 
 } // namespace

@@ -91,6 +91,17 @@ inline std::string sendUntilForwarded(UdpSocket& sender, std::uint16_t inputPort
     return sendUntilReceived([&] { sender.send(inputPort, datagram); }, destination);
 }
 
+// The rows of a params.db that starts reception at once on the UDP port `inputPort` (loopback)
+// and forwards every sentence at once to the loopback port `destinationPort`.
+inline std::string udpForwardingSql(std::uint16_t inputPort, std::uint16_t destinationPort) {
+    return "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n"
+           "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+           std::to_string(inputPort) + ",'UDP_CONFIG');\n" +
+           "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n"
+           "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
+           std::to_string(destinationPort) + ",1,'local',0);\n";
+}
+
 // The program copied into its own folder (params.db lives beside the executable), started with
 // the headless window system or on an X display.
 class Program {
@@ -99,6 +110,9 @@ public:
         std::filesystem::copy_file(QUAYMOR_PROGRAM, path_);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
+    // Another process of the program file that `other` runs: a copy started from the same folder.
+    struct SameFile {};
+    Program(const Program& other, SameFile) : path_(other.path_) {}
     ~Program() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
@@ -157,6 +171,10 @@ public:
         if (!running())
             return exitStatus_;
         ::kill(pid_, signal);
+        return endsWithin(ms);
+    }
+    // The exit status once the program ends by itself, or -1 when it has not ended within `ms`.
+    int endsWithin(int ms) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < limit) {
             if (!running())

@@ -24,13 +24,8 @@ void expectForwardingAndACleanEnd(const settings_test::TemporaryFolder& folder, 
     UdpSocket destination;
     UdpSocket sender;
     const std::uint16_t inputPort = nettest::closedPort();
-    settings_test::runSqliteTool(
-        folder.file("params.db"),
-        settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
-            ",'UDP_CONFIG');\n" + "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n" +
-            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-            std::to_string(destination.port()) + ",1,'local',0);\n");
+    settings_test::runSqliteTool(folder.file("params.db"),
+                                 settings_test::allTables() + udpForwardingSql(inputPort, destination.port()));
     Program program(folder);
     program.start();
 

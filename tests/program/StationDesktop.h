@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace program_test {
 
@@ -171,6 +172,28 @@ protected:
     COLORREF pixelOf(const std::string& window, TPoint point) {
         const std::optional<TRect> place = placeOf(window);
         return place ? screen->pixel(POINT{place->Left + point.X, place->Top + point.Y}) : CLR_INVALID;
+    }
+
+    // Pixels of the screen at a grid of points over `area`: enough to tell what covers it.
+    std::vector<COLORREF> gridOf(const TRect& area) {
+        std::vector<COLORREF> pixels;
+        for (int row = 1; row <= 5; ++row)
+            for (int column = 1; column <= 5; ++column)
+                pixels.push_back(screen->pixel(POINT{area.Left + area.Width() * column / 6,
+                                                     area.Top + area.Height() * row / 6}));
+        return pixels;
+    }
+
+    // The grid of `area` once it holds still (what was clicked last may still be painting).
+    std::vector<COLORREF> settledGridOf(const TRect& area) {
+        std::vector<COLORREF> settled;
+        eventually([&] {
+            const std::vector<COLORREF> before = gridOf(area);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            settled = gridOf(area);
+            return settled == before;
+        });
+        return settled;
     }
 
     // The VDM counter as the station's HTTP document tells it; nothing while no server answers.

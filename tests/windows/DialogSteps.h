@@ -36,6 +36,16 @@ public:
         });
         return *this;
     }
+    // `key` pressed while `modifier` (VK_MENU, VK_CONTROL, VK_SHIFT) is held.
+    DialogSteps& chord(int modifier, int key) {
+        steps_.push_back([modifier, key] {
+            win::injectKey(modifier, true);
+            win::injectKey(key, true);
+            win::injectKey(key, false);
+            win::injectKey(modifier, false);
+        });
+        return *this;
+    }
     // Types digits, "-" and "." as keys, after erasing the focused edit's text (up to 12 characters).
     DialogSteps& retype(const std::string& text) {
         std::vector<int> virtualKeys{VK_END};
@@ -52,6 +62,13 @@ public:
     // raises. A dialog still open after the last step is cancelled, and the test fails. The modal
     // result.
     int showAndAct(TCustomForm* dialog) const {
+        int result = mrNone;
+        actWhile(dialog, [&] { result = dialog->ShowModal(); });
+        return result;
+    }
+    // Runs `opening`, which shows `dialog` modally (a click on the button that opens it), and the
+    // steps in the dialog's loop, as showAndAct does.
+    void actWhile(TCustomForm* dialog, const std::function<void()>& opening) const {
         std::size_t next = 0;
         win::ScopedModalIdleHandler idle([&] {
             if (!dialog->Visible() || dialog->ModalResult() != mrNone) return false;
@@ -63,7 +80,7 @@ public:
             steps_[next++]();
             return true;
         });
-        return dialog->ShowModal();
+        opening();
     }
 
 private:

@@ -1,7 +1,8 @@
 // Escape and Return on a dropped-down list of the settings dialog, pressed as a person presses
 // them: every click and key goes through the dialog's own modal loop, where the form's cancel
 // button hears the keys it may take. The list closes; the dialog stays open and keeps what was
-// entered before, which OK then saves.
+// entered before, which OK then saves. Alt+Down and Alt+Up drop and close the list from the
+// keyboard, as F4 does.
 
 #include "DialogFixture.h"
 #include "DialogSteps.h"
@@ -78,6 +79,27 @@ TEST_F(DroppedListKeys, ReturnTakesTheHighlightedItemAndLeavesTheDialogOpen) {
     EXPECT_TRUE(vcl::takeShownMessages().empty());
     EXPECT_EQ(stored("UDP_CONFIG"), std::vector<std::string>{"10120"});
     EXPECT_EQ(stored("SERIAL_CONFIG"), std::vector<std::string>{"57600"});
+}
+
+// From the keyboard alone: Alt+Down drops the baud rates, Down highlights the next rate and Alt+Up
+// closes the list with it; Alt+Down closes a dropped list as well. The dialog stays open and OK
+// saves the rate chosen last.
+TEST_F(DroppedListKeys, AltDownAndAltUpDropAndCloseTheListAsF4Does) {
+    DialogSteps person;
+    person.click(config->edtLocalPort).keys({'1', '0', '1', '2', '0'});
+    person.keys({VK_TAB}).keys({VK_TAB}).then([this] { ASSERT_TRUE(config->cboxBaudRate->Focused()); });
+    for (const int closer : {VK_UP, VK_DOWN}) {
+        person.chord(VK_MENU, VK_DOWN).then([this, closer] {
+            EXPECT_TRUE(config->cboxBaudRate->DroppedDown()) << "Alt+Down drops the list, before Alt+" << closer;
+        });
+        person.keys({VK_DOWN}).chord(VK_MENU, closer).then([this] { expectOpenWithTheEdit(); });
+    }
+    person.then([this] { EXPECT_EQ(config->cboxBaudRate->Text(), "115200"); });
+    person.click(config->bntOK);
+    EXPECT_EQ(showAndAct(person), mrOk);
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(stored("UDP_CONFIG"), std::vector<std::string>{"10120"});
+    EXPECT_EQ(stored("SERIAL_CONFIG"), std::vector<std::string>{"115200"});
 }
 
 } // namespace

@@ -306,6 +306,48 @@ TEST_F(SettingsEntry, AnEmptyListenAddressMeansAllAddresses) {
         EXPECT_EQ(listen->Text(), "0.0.0.0");
 }
 
+// The operator puts the caret at the end of a text, goes to another program and comes back to the
+// dialog through the display (Alt+Tab, a click on the task bar), twice, then types: what is typed
+// goes where the caret was, on every page, and OK stores it.
+TEST_F(SettingsEntry, TypingAfterComingBackFromAnotherProgramGoesOnWhereTheCaretWas) {
+    struct Field {
+        const char* name;
+        std::function<TEdit*(TfrmConfig&)> edit;
+        std::string stored;
+        const char* sql;
+    };
+    const std::vector<Field> fields = {
+        {"destination 1's comment", [](TfrmConfig& c) { return c.rowEdit("edtCmt", 1); }, "viewerX",
+         "SELECT NAME FROM users ORDER BY rowid LIMIT 1"},
+        {"the TCP client's host", [](TfrmConfig& c) { return c.edtRemoteIP; }, "good.host",
+         "SELECT IP FROM netconfig WHERE NAME='TCP_CONFIG'"},
+    };
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        const int result = showAndUse([&] {
+            TEdit* edit = field.edit(*config);
+            click(edit);
+            input.key(VK_END);
+            const String before = edit->Text();
+            for (int visit = 0; visit < 2; ++visit) {
+                win::deactivateApplication();
+                win::activateFromDisplay(config->Handle());
+                ASSERT_TRUE(edit->Focused());
+                EXPECT_EQ(edit->SelStart(), static_cast<int>(before.size())) << "the caret stays at the end";
+                EXPECT_EQ(edit->SelLength(), 0) << "nothing is selected";
+            }
+            // The host gets an "X" and loses it again: the stored host stays one the resolver knows.
+            input.type("X");
+            EXPECT_EQ(edit->Text(), before + "X");
+            if (field.stored == before) input.key(VK_BACK);
+            pressOk();
+        });
+        EXPECT_TRUE(vcl::takeShownMessages().empty());
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(rows(field.sql, 1), std::vector<std::string>{field.stored});
+    }
+}
+
 TEST_F(SettingsEntry, TheDropDownListsTakeNoTypedText) {
     const int result = showAndUse([&] {
         for (TComboBox* list :

@@ -9,10 +9,12 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <set>
 #include <thread>
 #include <utility>
@@ -133,10 +135,12 @@ protected:
         return "http://" + std::string(address) + ":" + std::to_string(port) + path;
     }
 
-    // GET through curl; the exit status of curl goes to `curlStatus`.
+    // GET through curl; the exit status of curl goes to `curlStatus`. The limit only ends a run
+    // that would never answer: a large document built under a sanitizer on a loaded machine
+    // takes its time.
     HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
         std::string raw;
-        const int status = runCommand("curl -s -i --max-time 20 '" + url(path) + "'", &raw);
+        const int status = runCommand("curl -s -i --max-time 300 '" + url(path) + "'", &raw);
         if (curlStatus)
             *curlStatus = status;
         return parseAnswer(raw);
@@ -672,4 +676,214 @@ TEST_F(HttpServerTest, ServingTheDocumentLeavesTheVesselIndexAsItIs) {
     ASSERT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
     EXPECT_NE(answer.body.find("300000001"), std::string::npos) << "the document was built from the list";
     EXPECT_EQ(station->vessels.changes(), before) << "the list was handed out for changes";
+}
+
+namespace {
+
+// 10,000 moving vessels with positions all over the globe and texts of their own.
+void addManyVessels(TfrmMain& station, std::uint32_t count) {
+    std::lock_guard lock(station.vessels.mutex());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TVessel vessel = makeVessel(200000000 + i, "");
+        std::snprintf(vessel.name, sizeof vessel.name, "VESSEL %u", i);
+        std::snprintf(vessel.callSign, sizeof vessel.callSign, "C%05u", i % 100000);
+        std::snprintf(vessel.destination, sizeof vessel.destination, "PORT %u", i % 997);
+        vessel.latitude = static_cast<std::int32_t>((i * 7919u) % 108000000u) - 54000000;
+        vessel.longitude = static_cast<std::int32_t>((i * 104729u) % 216000000u) - 108000000;
+        vessel.speedOverGround = 20 + i % 200;
+        vessel.courseOverGround = i % 3600;
+        vessel.shipType = static_cast<std::uint8_t>(i % 100);
+        station.vessels.vessels().push_back(vessel);
+    }
+}
+
+// One viewer's connection read without a thread of its own: its answer's status, length, the
+// CRC-32 of its body and the pieces of it that tell which build it came from.
+struct Viewer {
+    int fd = -1;
+    std::string head;
+    bool headDone = false;
+    int status = 0;
+    std::size_t length = 0;
+    std::size_t received = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    std::string start; // the body's first bytes
+    std::string end;   // its last bytes
+    bool done = false;
+
+    // Takes what arrived; false when the connection ended before the answer was whole.
+    bool take(const char* data, std::size_t size) {
+        if (!headDone) {
+            head.append(data, size);
+            const std::size_t blank = head.find("\r\n\r\n");
+            if (blank == std::string::npos)
+                return true;
+            const HttpAnswer parsed = parseAnswer(head.substr(0, blank + 4));
+            status = parsed.status;
+            length = static_cast<std::size_t>(std::max(parsed.contentLength, 0L));
+            headDone = true;
+            const std::string rest = head.substr(blank + 4);
+            return rest.empty() || take(rest.data(), rest.size());
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+        if (start.size() < 2048)
+            start.append(data, std::min(size, 2048 - start.size()));
+        const std::size_t tail = std::min<std::size_t>(size, 64);
+        end.append(data + size - tail, tail);
+        if (end.size() > 64)
+            end.erase(0, end.size() - 64);
+        received += size;
+        done = received >= length;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
+    constexpr int addresses = 30;
+    constexpr int perAddress = 16; // the station's limit per address
+    constexpr int viewers = addresses * perAddress;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * viewers + 256)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    addManyVessels(*station, 10000);
+    ASSERT_EQ(curlGet("/").status, 200);
+
+    // The most threads this process runs, sampled while the viewers are served.
+    std::atomic<bool> sampling{true};
+    std::atomic<int> peak{threadCount()};
+    std::thread sampler([&] {
+        while (sampling) {
+            peak = std::max(peak.load(), threadCount());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    std::vector<Viewer> connections(viewers);
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k) {
+            Viewer& viewer = connections[static_cast<std::size_t>(a * perAddress + k)];
+            viewer.fd = connectFrom("127.0.3." + std::to_string(a + 1), port);
+            ASSERT_GE(viewer.fd, 0);
+        }
+    // Half the viewers ask at once for a document that has just changed; once the first of them
+    // has its answer, the document changes again and the other half ask at once.
+    const std::string request = "GET / HTTP/1.1\r\nHost: station\r\n\r\n";
+    const auto ask = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            ASSERT_EQ(::send(connections[static_cast<std::size_t>(i)].fd, request.data(), request.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(request.size()));
+    };
+    // Reads on this thread alone until `enough` answers are whole (each read returns as soon as
+    // data arrives; the limit only ends a run that never would).
+    int finished = 0;
+    std::vector<pollfd> polled(viewers);
+    char chunk[1 << 16];
+    const auto readUntil = [&](int enough) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (finished < enough && std::chrono::steady_clock::now() < giveUp) {
+            for (int i = 0; i < viewers; ++i) {
+                const Viewer& viewer = connections[static_cast<std::size_t>(i)];
+                polled[static_cast<std::size_t>(i)] = {viewer.done ? -1 : viewer.fd, POLLIN, 0};
+            }
+            if (::poll(polled.data(), polled.size(), 1000) <= 0)
+                continue;
+            for (int i = 0; i < viewers; ++i) {
+                Viewer& viewer = connections[static_cast<std::size_t>(i)];
+                if (viewer.done || !(polled[static_cast<std::size_t>(i)].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t size = ::recv(viewer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (size <= 0 || !viewer.take(chunk, static_cast<std::size_t>(size)) || viewer.done) {
+                    viewer.done = true;
+                    ++finished;
+                }
+            }
+        }
+    };
+    station->lblOtherCount->add();
+    ask(0, viewers / 2);
+    readUntil(1);
+    station->lblOtherCount->add();
+    ask(viewers / 2, viewers);
+    readUntil(viewers);
+    sampling = false;
+    sampler.join();
+
+    // Every viewer got a whole document; those that show the same counters got the same bytes.
+    std::map<std::string, std::pair<std::size_t, uLong>> builds;
+    for (const Viewer& viewer : connections) {
+        ::close(viewer.fd);
+        ASSERT_EQ(viewer.status, 200);
+        ASSERT_EQ(viewer.received, viewer.length);
+        ASSERT_GT(viewer.length, 10000u * 500u);
+        ASSERT_EQ(viewer.end.substr(viewer.end.size() - 17), "</Document></kml>");
+        // What a build shows of the station's state: its time stamp and counters.
+        const std::string state = between(viewer.start, "<TimeStamp>", "</TimeStamp>") + " " +
+                                  between(viewer.start, "<InputStatistics", "/>");
+        ASSERT_NE(state.find("other="), std::string::npos) << state;
+        const auto [known, added] = builds.emplace(state, std::pair{viewer.length, viewer.crc});
+        EXPECT_EQ(known->second, std::pair(viewer.length, viewer.crc)) << state;
+    }
+    // The second change reached the viewers who asked after it.
+    EXPECT_GE(builds.size(), 2u);
+    EXPECT_EQ(finished, viewers);
+    EXPECT_LE(peak.load(), 64) << "threads at the most while " << viewers << " viewers waited";
+    std::cout << viewers << " viewers served from " << builds.size() << " builds; at most " << peak.load()
+              << " threads" << std::endl;
+}
+
+TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareTheirHostsDocuments) {
+    addTwoVessels();
+    // A build that cannot pack tells the operator once: the balloons count the builds.
+    station->useKmz = true;
+    station->publishSettings();
+    station->kmzCapacity = 100;
+    RawConnection connection("127.0.0.1", port);
+    ASSERT_TRUE(connection.connected());
+    const std::string hosts[] = {"station", "192.168.1.20:7080", "ais.example.org"};
+    std::map<std::string, std::string> first;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& host : hosts) {
+            const HttpAnswer answer = connection.get("/", host);
+            ASSERT_EQ(answer.status, 200);
+            EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
+            const auto [known, added] = first.emplace(host, answer.body);
+            EXPECT_EQ(answer.body, known->second) << host;
+        }
+    EXPECT_EQ(balloons().size(), 3u) << "one build per host";
+
+    // A change makes each host's document stale.
+    station->lblOtherCount->add();
+    for (const std::string& host : hosts)
+        EXPECT_NE(connection.get("/", host).body.find("other='1'"), std::string::npos) << host;
+    EXPECT_EQ(balloons().size(), 6u);
+}
+
+TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
+    addTwoVessels();
+    // A build that cannot pack tells the operator once: the balloons count the builds.
+    station->useKmz = true;
+    station->publishSettings();
+    station->kmzCapacity = 100;
+    const HttpAnswer document = curlGet("/");
+    ASSERT_EQ(document.status, 200);
+    ASSERT_EQ(balloons().size(), 1u);
+    // Changed since, and asked for with HEAD again and again: no build, the kept document's
+    // headers and no body.
+    station->lblOtherCount->add();
+    for (const char* path : {"/", "/getkml.html", "/GetKML.html"}) {
+        std::string raw;
+        ASSERT_EQ(runCommand("curl -s -I --max-time 60 '" + url(path) + "'", &raw), 0) << path;
+        const HttpAnswer head = parseAnswer(raw);
+        EXPECT_EQ(head.status, 200) << path;
+        EXPECT_EQ(head.contentType, document.contentType) << path;
+        EXPECT_EQ(head.contentLength, static_cast<long>(document.body.size())) << path;
+        EXPECT_TRUE(head.body.empty()) << path;
+    }
+    EXPECT_EQ(balloons().size(), 1u) << "HEAD built the document";
+    // The next GET sees the change.
+    EXPECT_NE(curlGet("/").body.find("other='1'"), std::string::npos);
+    EXPECT_EQ(balloons().size(), 2u);
 }

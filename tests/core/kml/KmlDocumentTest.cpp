@@ -5,6 +5,7 @@
 #include "tests/core/road/Gpsdecode.h"
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -446,12 +447,29 @@ TEST(KmlTextTest, XmlSafeTextPutsRightWhatXmlCannotCarry) {
     }
 }
 
+namespace {
+
+// A request to the cache as a server thread makes it: the answer comes through the delivery,
+// on whichever thread has it ready; this waits for it. Raises when the build failed.
+std::string requestFrom(TKmlDocumentCache& cache, const TKmlDocumentCache::Key& observed) {
+    std::promise<std::shared_ptr<const TKmlDocument>> answered;
+    std::future<std::shared_ptr<const TKmlDocument>> answer = answered.get_future();
+    cache.request(observed, [&answered](std::shared_ptr<const TKmlDocument> document) {
+        answered.set_value(std::move(document));
+    });
+    const std::shared_ptr<const TKmlDocument> document = answer.get();
+    if (!document)
+        throw std::runtime_error("the build failed");
+    return std::string(document->bytes);
+}
+
+} // namespace
+
 // Two requests arrive while a document is built for an older state; the build one of them begins
 // next fails. The other must not be answered by the document built before it arrived. The pauses
 // only order the threads: a request that comes late to its wait begins a build of its own, and
 // the test then passes without having shown anything, never fails wrongly.
 TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOlderDocument) {
-    TKmlDocumentCache cache;
     TKmlDocumentCache::Key older;
     older.second = 1;
     TKmlDocumentCache::Key newer;
@@ -459,7 +477,7 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
 
     std::atomic<int> builds{0};
     std::atomic<bool> firstMayEnd{false};
-    const TKmlDocumentCache::Builder build = [&](TKmlDocumentCache::Key& built) {
+    TKmlDocumentCache cache([&](const std::string&, TKmlDocumentCache::Key& built) {
         const int number = ++builds;
         if (number == 1) {
             while (!firstMayEnd)
@@ -474,9 +492,9 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
         }
         built = newer;
         return std::make_shared<const TKmlDocument>(TKmlDocument{"newer", false});
-    };
+    });
 
-    std::thread first([&] { cache.document(older, build); });
+    std::thread first([&] { requestFrom(cache, older); });
     while (builds == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string answers[2];
@@ -486,7 +504,7 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
     for (int i = 0; i < 2; ++i)
         requests.emplace_back([&, i] {
             try {
-                answers[i] = cache.document(newer, build)->bytes;
+                answers[i] = requestFrom(cache, newer);
             } catch (const std::runtime_error&) {
                 std::lock_guard hold(results);
                 ++failures;

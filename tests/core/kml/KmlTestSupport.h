@@ -155,7 +155,7 @@ protected:
     std::string build(bool fileMode, const std::string& host = "station.example:7080") {
         TKmlBuilderLock builder(station->kmlBuilderMutex);
         station->buildKml(fileMode, host);
-        return station->kmlStream.str();
+        return std::string(station->kmlStream.str());
     }
 
     std::vector<std::pair<String, String>> balloons() { return shownBalloons(); }

@@ -6,6 +6,9 @@
 #include "platform/win/Backend.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
+#include "tests/support/InputInjector.h"
+#include "tests/windows/DialogSteps.h"
+#include "windows/configuration.h"
 
 #include <set>
 
@@ -176,6 +179,57 @@ TEST_F(MainWindow, ComingBackFromAnotherProgramKeepsTheCountersWhileADialogClosi
     EXPECT_EQ(window.lblVDMcount->Caption(), "0");
     EXPECT_FALSE(window.mayClose);
     EXPECT_EQ(window.startState, 1);
+    window.Hide();
+}
+
+// START_DOWN and AUTO_CONNECT are set, and the operator leaves the settings dialog with OK, then
+// with Cancel: the main window is active again (the settings reloaded, the start options armed),
+// but the program never stopped being the active one, so the window stays shown and reception
+// stopped. The options apply when the operator comes back from another program.
+TEST_F(MainWindow, ClosingTheSettingsArmsTheStartOptionsForTheNextReturnFromAnotherProgram) {
+    configureUdp();
+    Application->OnMinimize = [this](TObject*) { ++minimised; };
+    struct SettingsDialog {
+        TfrmConfig* form;
+        ~SettingsDialog() {
+            frmConfig = nullptr;
+            form->Free();
+        }
+    } dialog{NewObject<TfrmConfig>(Application, folder.file("params.db"))};
+    TfrmConfig* settings = frmConfig = dialog.form;
+    win::deactivateApplication();
+    Application->appActivated(false);
+    window.Show();
+    SetActiveWindow(window.Handle());
+    CheckSynchronize(0);
+    ASSERT_FALSE(running());
+    settings_test::runSqliteTool(folder.file("params.db"), "INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
+                                                           "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+    testing_support::InputInjector input;
+    for (TButton* button : {settings->bntOK, settings->btnCancel}) {
+        SCOPED_TRACE(button->Caption());
+        // Configuration clicked; in the dialog's loop, the button.
+        bool shown = false;
+        dialogs_test::DialogSteps person;
+        person.then([&] { shown = true; }).click(button);
+        person.actWhile(settings, [&] { input.click(window.btnConfig->ClientToScreen(TPoint(10, 10))); });
+        CheckSynchronize(0);
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(settings->Visible());
+        EXPECT_EQ(GetActiveWindow(), window.Handle());
+        EXPECT_TRUE(window.autoConnect) << "the settings were reloaded";
+        EXPECT_EQ(window.startState, 1) << "the window's activation armed the start options";
+        EXPECT_FALSE(running());
+        EXPECT_EQ(minimised, 0);
+        EXPECT_FALSE(IsIconic(window.Handle()));
+    }
+
+    win::deactivateApplication();
+    win::activateFromDisplay(window.Handle());
+    CheckSynchronize(0);
+    EXPECT_TRUE(running()) << "back from another program, the program starts";
+    EXPECT_EQ(minimised, 1);
+    EXPECT_EQ(window.startState, -1);
     window.Hide();
 }
 

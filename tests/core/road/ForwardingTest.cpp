@@ -272,7 +272,7 @@ TEST_F(ForwardingTest, SentencesOfEveryAisTalkerAreTakenAsAis) {
 
     TKmlBuilderLock builder(window.kmlBuilderMutex);
     window.buildKml(true, kmlLocalHost);
-    const std::string& document = window.kmlStream.str();
+    const std::string document(window.kmlStream.str());
     for (std::uint32_t vessel : vessels)
         EXPECT_NE(document.find("<tr><td>MMSI</td><td>" + std::to_string(vessel) + "</td></tr>"), std::string::npos)
             << vessel;

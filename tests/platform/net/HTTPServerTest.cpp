@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -336,6 +337,84 @@ TEST_F(HttpServer, ConnectionHalfClosedByItsClientInTheMiddleOfARequestIsClosedA
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << sent;
         ::close(fd);
     }
+}
+
+TEST_F(HttpServer, ClientThatEndsItsSendingAfterAWholeRequestGetsItsAnswer) {
+    // The end comes with the request's last bytes; the answer still goes out, then the server closes.
+    const int fd = rawConnect(server.Bindings[0]->Port);
+    ASSERT_GE(fd, 0);
+    sendText(fd, "GET /doc HTTP/1.1\r\nHost: whole\r\n\r\n");
+    ::shutdown(fd, SHUT_WR);
+    const std::string answer = receiveAll(fd); // ends when the server closes
+    ::close(fd);
+    EXPECT_NE(answer.find("<kml>whole</kml>"), std::string::npos) << answer;
+}
+
+namespace {
+
+// The Threads: line of this process's status.
+int statusThreads() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    int threads = 0;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atoi(line + 8);
+    if (status) std::fclose(status);
+    return threads;
+}
+
+} // namespace
+
+TEST_F(HttpServer, AnswersLeftForLaterHoldNoThreadAndGoFromAnyThread) {
+    std::vector<TIdHTTPLaterAnswer> waiting;
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+            if (request->Document == "/dropped") {
+                // Left for later and then dropped: it goes as it stands.
+                const TIdHTTPLaterAnswer later = response->AnswerLater();
+                later.Response().ContentText = "as filled";
+                return;
+            }
+            TIdHTTPLaterAnswer later = response->AnswerLater();
+            later.Response().CustomHeaders.Add("X-Asked", request->Document);
+            std::lock_guard<std::mutex> lock(mutex);
+            waiting.push_back(std::move(later));
+        };
+    });
+    const int threadsBefore = statusThreads();
+    constexpr int requests = 40;
+    std::vector<int> connections;
+    for (int i = 0; i < requests; ++i) {
+        connections.push_back(rawConnect(server.Bindings[0]->Port));
+        ASSERT_GE(connections.back(), 0);
+        sendText(connections.back(), "GET /r" + std::to_string(i) + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    }
+    const auto held = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return waiting.size();
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (held() < requests && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(held(), static_cast<std::size_t>(requests));
+    EXPECT_LE(statusThreads(), threadsBefore) << "waiting answers took threads";
+
+    // Sent from a thread of the program's own, in the order opposite to their arrival.
+    std::thread answering([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+            it->Response().ContentText = "later " + it->Response().CustomHeaders.Values("X-Asked");
+            it->Send();
+        }
+        waiting.clear();
+    });
+    answering.join();
+    for (int i = 0; i < requests; ++i) {
+        const std::string answer = receiveAll(connections[static_cast<std::size_t>(i)]);
+        ::close(connections[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(bodyOf(answer), "later /r" + std::to_string(i)) << answer;
+    }
+    EXPECT_EQ(bodyOf(run("curl -s -i --max-time 60 '" + base + "/dropped'")), "as filled");
 }
 
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {

@@ -1,12 +1,14 @@
 #include "platform/net/IdUDPServer.h"
 
 #include "LoopbackPeer.h"
+#include "platform/net/IdSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -179,4 +181,35 @@ TEST(UDPServer, AsksForAReceiveBufferOfMegabytesAndTellsWhatWasGranted) {
     EXPECT_LE(server.GrantedReceiveBufferSize(), 2 * asked);
     server.SetActive(false);
     EXPECT_EQ(server.GrantedReceiveBufferSize(), 0);
+}
+
+TEST(UDPSocket, AWakeUpByShutdownGivesEmptyDatagramsWithoutASender) {
+    idnet::Socket socket = idnet::Socket::bindUdp("127.0.0.1", 0);
+    const std::uint16_t port = socket.localEndpoint().port;
+    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in target = loopback(port);
+    constexpr std::size_t slots = 4;
+    char buffer[slots * 64];
+    std::size_t sizes[slots] = {};
+    idnet::Endpoint peers[slots];
+    // Real datagrams first: their senders' addresses are what lay in the receiver's slots before.
+    for (const char* text : {"one", "two", "three", "four"})
+        ::sendto(sender, text, std::strlen(text), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    std::size_t taken = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (taken < slots && std::chrono::steady_clock::now() < limit)
+        taken += socket.receiveMany(buffer + taken * 64, 64, slots - taken, sizes + taken, peers + taken);
+    ASSERT_EQ(taken, slots);
+    for (const idnet::Endpoint& peer : peers)
+        EXPECT_EQ(peer.ip, "127.0.0.1");
+    ::close(sender);
+
+    socket.shutdownBoth();
+    const std::size_t woken = socket.receiveMany(buffer, 64, slots, sizes, peers);
+    ASSERT_GT(woken, 0u);
+    for (std::size_t i = 0; i < woken; ++i) {
+        EXPECT_EQ(sizes[i], 0u) << i;
+        EXPECT_EQ(peers[i].ip, "") << i;
+        EXPECT_EQ(peers[i].port, 0) << i;
+    }
 }

@@ -434,6 +434,76 @@ TEST_F(Forms, FormActivationFollowsTheActiveFormOfTheApplicationNotTheDesktop) {
                                                 "main activated"}));
 }
 
+// Entry is a move of the focus from one control of the program to another: OnExit and OnEnter
+// fire then, and an edit entered selects its text. The focus coming back to the control that had
+// it (the program active again after another program, a dialog of the program closed) is no
+// entry: the edit keeps its caret and selection as they were, and typing replaces the selection
+// only. A control freed while it had the focus is forgotten by its form.
+TEST_F(Forms, EntryIsAMoveBetweenControlsNotTheFocusComingBack) {
+    auto* form = make<TForm>();
+    form->SetBounds(0, 0, 300, 200);
+    auto* dialog = make<TForm>();
+    dialog->SetBounds(40, 40, 200, 100);
+    std::vector<std::string> events;
+    auto edit = [&](TForm* parent, const char* name, int top) {
+        auto* control = new TEdit(parent);
+        control->SetParent(parent);
+        control->SetBounds(10, top, 150, 21);
+        control->SetTextProperty(name);
+        control->OnEnter = [&events, name](TObject*) { events.push_back(std::string(name) + " entered"); };
+        control->OnExit = [&events, name](TObject*) { events.push_back(std::string(name) + " left"); };
+        return control;
+    };
+    TEdit* viewer = edit(form, "viewer", 10);
+    TEdit* second = edit(form, "second", 40);
+    TEdit* other = edit(dialog, "other", 10);
+    auto selection = [](TEdit* control) { return std::pair{control->SelStart(), control->SelLength()}; };
+    InputInjector input;
+
+    form->Show();
+    viewer->SetFocus();
+    EXPECT_EQ(events, std::vector<std::string>{"viewer entered"});
+    EXPECT_EQ(selection(viewer), (std::pair{0, 6})) << "entered, the edit selects its text";
+    // The caret at the end, then "er" selected from there: the caret stands before "er".
+    input.key(VK_END);
+    input.keyDown(VK_SHIFT);
+    input.key(VK_LEFT);
+    input.key(VK_LEFT);
+    input.keyUp(VK_SHIFT);
+    ASSERT_EQ(selection(viewer), (std::pair{4, 2}));
+
+    events.clear();
+    win::deactivateApplication();
+    win::activateFromDisplay(form->Handle());
+    EXPECT_TRUE(viewer->Focused());
+    EXPECT_EQ(selection(viewer), (std::pair{4, 2})) << "back from another program";
+    dialog->Show();
+    other->SetFocus();
+    dialog->Hide();
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
+    EXPECT_TRUE(viewer->Focused());
+    EXPECT_EQ(selection(viewer), (std::pair{4, 2})) << "back from a dialog of the program";
+    EXPECT_EQ(events, std::vector<std::string>{"other entered"});
+    // Shift+Left from the caret where it was widens the selection to "wer".
+    input.keyDown(VK_SHIFT);
+    input.key(VK_LEFT);
+    input.keyUp(VK_SHIFT);
+    input.type("X");
+    EXPECT_EQ(viewer->Text(), "vieX");
+
+    events.clear();
+    second->SetFocus();
+    EXPECT_EQ(events, (std::vector<std::string>{"viewer left", "second entered"}));
+    EXPECT_EQ(selection(second), (std::pair{0, 6}));
+
+    events.clear();
+    second->Free();
+    win::deactivateApplication();
+    win::activateFromDisplay(form->Handle());
+    viewer->SetFocus();
+    EXPECT_EQ(events, std::vector<std::string>{"viewer entered"}) << "the freed edit is told nothing";
+}
+
 TEST_F(Forms, SynchronizeFromAWorkerRunsInTheApplicationLoop) {
     std::atomic<bool> done{false};
     TThreadID ranOn = 0;

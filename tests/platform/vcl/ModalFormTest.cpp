@@ -1,13 +1,15 @@
 // Modal forms and the windows that wait for them: a modal form belongs to the window it was raised
-// from, a click on that window brings the modal form forward, and a form waiting for a modal form
-// fires no activation events.
+// from, a click on that window brings the modal form forward, a form waiting for a modal form
+// fires no activation events, and a dialog or a box closing leaves the application active.
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/controls/MessageBox.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Input.h"
 #include "platform/win/ModalLoop.h"
 #include "tests/support/DesktopFixture.h"
 
@@ -32,6 +34,8 @@ protected:
         main->Show();
     }
     void TearDown() override {
+        Application->OnActivate = nullptr;
+        Application->OnDeactivate = nullptr;
         for (TForm* form : {box, dialog, main}) form->Free();
         Application->SetMainForm(nullptr);
         DesktopFixture::TearDown();
@@ -99,6 +103,45 @@ TEST_F(ModalForms, AFormWaitingForAModalFormFiresNoActivationEvents) {
     EXPECT_EQ(whileModal, std::vector<std::string>{});
     EXPECT_EQ(events, (std::vector<std::string>{"main deactivated", "dialog activated", "dialog deactivated",
                                                 "main activated"}));
+}
+
+// The dialog raises a form and a system message box, each answered, and is closed itself: each
+// time the activation goes back to a window of the program, and the application, active all
+// along, fires neither of its events. Only another program taking the desktop and the operator
+// coming back to the station through the display do.
+TEST_F(ModalForms, ADialogOrABoxClosingLeavesTheApplicationActive) {
+    Application->OnActivate = [this](TObject*) { events.push_back("application activated"); };
+    Application->OnDeactivate = [this](TObject*) { events.push_back("application deactivated"); };
+    controls::ScopedMessageBoxes shown(controls::MessageBoxMode::Shown);
+    int answer = 0;
+    int step = 0;
+    win::ScopedModalIdleHandler script([&] {
+        switch (++step) {
+        case 1: box->ShowModal(); break;                   // from the dialog's loop
+        case 2: box->SetModalResult(mrOk); break;          // in the box's loop
+        case 3: answer = MessageBox(dialog->Handle(), "Saved.", "Station", MB_OK); break;
+        case 4:                                            // in the message box's loop
+            win::injectKey(VK_RETURN, true);
+            win::injectKey(VK_RETURN, false);
+            break;
+        case 5: dialog->SetModalResult(mrOk); break;
+        default: return false;
+        }
+        return true;
+    });
+    ASSERT_EQ(GetActiveWindow(), main->Handle());
+    events.clear();
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(events, (std::vector<std::string>{"main deactivated", "dialog activated", "dialog deactivated",
+                                                "box activated", "box deactivated", "dialog activated",
+                                                "dialog deactivated", "main activated"}));
+    EXPECT_EQ(GetActiveWindow(), main->Handle());
+
+    events.clear();
+    win::deactivateApplication();
+    win::activateFromDisplay(main->Handle());
+    EXPECT_EQ(events, (std::vector<std::string>{"application deactivated", "application activated"}));
 }
 
 } // namespace

@@ -238,6 +238,7 @@ struct Incoming {
     std::string text;  // what a key press typed, in UTF-8
     HeldModifiers held;  // the modifiers the key event tells held
     bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
+    bool withdrawn = false;        // a focus loss of a window we took off the screen
     bool fromOutside = false;      // a focus gain while none of our windows had the focus
     RECT rect;
     bool deleteRequest = false;
@@ -1120,7 +1121,8 @@ private:
         for (HWND hwnd : dirty) {
             int width = 0;
             int height = 0;
-            std::vector<std::uint32_t> pixels = composeWindow(hwnd, &width, &height);
+            std::vector<std::uint32_t>& pixels = presented_;
+            composeWindow(hwnd, pixels, &width, &height);
             if (pixels.empty()) continue;
             std::lock_guard lock(mutex_);
             auto found = shown_.find(hwnd);
@@ -1308,8 +1310,14 @@ private:
                     int revert = 0;
                     XGetInputFocus(display_, &focus, &revert);
                     if (byXWindow_.count(focus)) continue;  // moved to another of our windows
-                    pressedKeys_.fill(0);
-                    focusHeld_ = false;
+                    // A window we took off the screen (a dialog closed) leaves the focus to the
+                    // display, which hands it to the window's parent: no other program took it.
+                    auto shown = shown_.find(in.hwnd);
+                    in.withdrawn = shown != shown_.end() && !shown->second.mapped;
+                    if (!in.withdrawn) {
+                        pressedKeys_.fill(0);
+                        focusHeld_ = false;
+                    }
                 } else {
                     in.fromOutside = !focusHeld_;
                     focusHeld_ = true;
@@ -1427,10 +1435,21 @@ private:
             if (IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case FocusOut:
-            if (event.keyboardGrabbed)
+            if (event.keyboardGrabbed) {
                 forgetHeldKeys();
-            else
+            } else if (event.withdrawn) {
+                // The activation has passed to another window of ours meanwhile: the keyboard
+                // follows it there.
+                if (const HWND active = GetActiveWindow()) {
+                    std::lock_guard lock(mutex_);
+                    giveKeyboardTo(active);
+                    XFlush(display_);
+                } else {
+                    focusHeld_ = false;  // the display holds it now, none of ours
+                }
+            } else {
                 deactivateApplication();
+            }
             break;
         case trayMouseEvent:
             if (event.trayCallback)
@@ -1498,6 +1517,10 @@ private:
     std::map<HWND, Shown> shown_;
     std::map<::Window, HWND> byXWindow_;
     std::set<HWND> dirty_;
+    // The pixels of the window being presented, kept from one present to the next (the user-
+    // interface thread's alone): a window of a few megabytes repainted again and again neither
+    // takes nor touches fresh memory each time.
+    std::vector<std::uint32_t> presented_;
     std::vector<::Window> stacking_;
     std::map<unsigned int, Cursor> cursors_;
     unsigned int cursorShape_ = 0;

@@ -1,0 +1,44 @@
+#pragma once
+// A lock on a file, held for as long as the object lives, so that one process at a time works with
+// what the file stands beside (a folder of files that two processes must not share). The kernel
+// drops the lock with the process that holds it, however that process ends: a crash leaves the file
+// but no lock, and the next process takes it at once.
+//
+// The lock is the whole-file lock (flock) of a description of the object's own: a second object in
+// the same process is refused as another process would be, and programs started by the holder do
+// not keep it (the file is closed on exec). While held, the file holds the holder's process id as
+// decimal text, so that a refused process can name it; a holder that ends cleanly empties it. The
+// file itself is never removed: a process that opened it just before the removal would lock a file
+// that no longer has the name, and two processes would hold "the" lock.
+//
+// Threads: any thread; one object belongs to one thread.
+
+#include "platform/rtl/SysUtils.h"
+
+enum class TLockState {
+    Held,          // this object holds the lock
+    HeldByAnother, // another process (or another object) holds it
+    Unavailable,   // the file could not be opened or locked at all (see Reason)
+};
+
+class TLockFile {
+public:
+    // Tries to take the lock once, without waiting; the file is made when missing.
+    explicit TLockFile(const String& path);
+    ~TLockFile();
+    TLockFile(const TLockFile&) = delete;
+    TLockFile& operator=(const TLockFile&) = delete;
+
+    TLockState State() const { return state_; }
+    // While another holds the lock: its process id as the file tells it; 0 when the file names no
+    // running process (its holder had not written it yet after a short wait).
+    int HolderProcessId() const { return holder_; }
+    // Why the lock is Unavailable: the system's message.
+    const String& Reason() const { return reason_; }
+
+private:
+    int fd_ = -1;
+    TLockState state_ = TLockState::Unavailable;
+    int holder_ = 0;
+    String reason_;
+};
