@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/win/Gdi.h"
 #include "platform/win/Menu.h"
 #include "platform/win/ObjectInstance.h"
 #include "platform/win/WinCtrls.h"
@@ -168,6 +169,21 @@ SpyWindowClass::~SpyWindowClass() {
 HWND SpyWindowClass::create(DWORD style, RECT bounds, HWND parent, DWORD exStyle, const char* text) {
     return CreateWindowEx(exStyle, name_.c_str(), text, style, bounds.Left, bounds.Top, bounds.Width(), bounds.Height(),
                           parent, nullptr, nullptr, nullptr);
+}
+
+SpyHandler solidPainter(std::function<COLORREF(HWND)> colourOf) {
+    return [colourOf = std::move(colourOf)](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        HBRUSH brush = CreateSolidBrush(colourOf(hwnd));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &paint);
+        return 0;
+    };
 }
 
 LRESULT SpyWindowClass::handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

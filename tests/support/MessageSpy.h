@@ -55,6 +55,9 @@ private:
 // procedure below a spy, to DefWindowProc in a spy window class).
 using SpyHandler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
+// Paints the whole client area of each window in the colour `colourOf` gives it.
+SpyHandler solidPainter(std::function<COLORREF(HWND)> colourOf);
+
 class MessageSpy {
 public:
     // With a handler, each recorded message is shown to it first: a result answers the message

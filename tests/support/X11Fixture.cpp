@@ -236,6 +236,12 @@ void X11Fixture::SetUp() {
 void X11Fixture::TearDown() {
     DesktopFixture::TearDown();
     if (installed_) win::installBackend(std::move(previous_));
+    screenRead_.reset();
+}
+
+X11Screen& X11Fixture::screen() {
+    if (!screenRead_) screenRead_ = std::make_unique<X11Screen>(server_.name());
+    return *screenRead_;
 }
 
 void X11Fixture::xdotool(const std::string& arguments) {

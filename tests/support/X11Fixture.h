@@ -12,6 +12,7 @@
 #include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/X11Screen.h"
 
 // Xlib's display, named without its header.
 struct _XDisplay;
@@ -81,6 +82,8 @@ protected:
     void TearDown() override;
 
     const std::string& serverName() const { return server_.name(); }
+    // The server's screen as a person sees it, over a connection of its own made on first use.
+    X11Screen& screen();
     // Runs a window manager on the server for the rest of the test; a missing one fails the test.
     void runWindowManager(WindowManagerKind kind = WindowManagerKind::openbox);
     // Runs a compositing manager on the server for the rest of the test; a missing one fails it.
@@ -101,6 +104,7 @@ private:
     PrivateCompositor compositor_;  // stopped before the server and the window manager
     std::unique_ptr<win::Backend> previous_;
     bool installed_ = false;
+    std::unique_ptr<X11Screen> screenRead_;  // closed before the server ends
 };
 
 } // namespace testing_support

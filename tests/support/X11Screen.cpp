@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,64 +108,59 @@ bool X11Screen::maximizeRefused(unsigned long xwindow) const {
            !holds("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
-std::vector<std::string> X11Screen::atomsOf(unsigned long xwindow, const std::string& name) const {
-    win::ErrorsIgnored ignored(display_);
-    Atom type = 0;
+namespace {
+
+// The property `name` of `xwindow` as the server stores it: 32-bit items (as longs), or 8-bit
+// ones; neither when there is no such property of the type `type` (AnyPropertyType: any).
+struct StoredProperty {
+    std::vector<long> items;
+    std::string bytes;
+};
+
+StoredProperty storedProperty(Display* display, unsigned long xwindow, const std::string& name, Atom type) {
+    win::ErrorsIgnored ignored(display);
+    Atom actualType = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    std::vector<std::string> names;
-    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 256, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) != Success)
-        return names;
-    if (data && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            char* atomName = XGetAtomName(display_, atoms[i]);
-            if (atomName) names.emplace_back(atomName);
-            if (atomName) XFree(atomName);
-        }
+    StoredProperty stored;
+    if (XGetWindowProperty(display, xwindow, XInternAtom(display, name.c_str(), False), 0, 1 << 20, False, type,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) stored.items.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+        if (format == 8) stored.bytes.assign(reinterpret_cast<const char*>(data), count);
     }
     if (data) XFree(data);
+    return stored;
+}
+
+} // namespace
+
+std::vector<std::string> X11Screen::atomsOf(unsigned long xwindow, const std::string& name) const {
+    win::ErrorsIgnored ignored(display_);
+    std::vector<std::string> names;
+    for (const long atom : storedProperty(display_, xwindow, name, XA_ATOM).items) {
+        char* atomName = XGetAtomName(display_, static_cast<Atom>(atom));
+        if (!atomName) continue;
+        names.emplace_back(atomName);
+        XFree(atomName);
+    }
     return names;
 }
 
 std::vector<long> X11Screen::itemsOf(unsigned long xwindow, const std::string& name) const {
-    win::ErrorsIgnored ignored(display_);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> items;
-    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 1 << 20, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32)
-        items.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
-    if (data) XFree(data);
-    return items;
+    return storedProperty(display_, xwindow, name, AnyPropertyType).items;
 }
 
 std::vector<std::string> X11Screen::stringsOf(unsigned long xwindow, const std::string& name) const {
-    win::ErrorsIgnored ignored(display_);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
+    const std::string all = storedProperty(display_, xwindow, name, AnyPropertyType).bytes;
     std::vector<std::string> strings;
-    if (XGetWindowProperty(display_, xwindow, XInternAtom(display_, name.c_str(), False), 0, 4096, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data && format == 8) {
-        const std::string all(reinterpret_cast<const char*>(data), count);
-        for (std::size_t at = 0; at < all.size();) {
-            const std::size_t end = std::min(all.find('\0', at), all.size());
-            strings.push_back(all.substr(at, end - at));
-            at = end + 1;
-        }
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\0', at), all.size());
+        strings.push_back(all.substr(at, end - at));
+        at = end + 1;
     }
-    if (data) XFree(data);
     return strings;
 }
 

@@ -37,38 +37,19 @@ using testing_support::MessageLog;
 using testing_support::SpyWindowClass;
 using testing_support::WindowManagerKind;
 
-void paintSolid(HWND hwnd, COLORREF colour) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    EndPaint(hwnd, &paint);
-}
-
 class ManagedWindowsX11 : public testing_support::X11Fixture {
 protected:
     void SetUp() override {
         X11Fixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        screen_ = std::make_unique<testing_support::X11Screen>(serverName());
-        ASSERT_TRUE(screen_->connected());
+        ASSERT_TRUE(screen().connected());
         // Windows are told apart by their width: painting starts before their handles are known.
-        spies_.setHandler([this](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (message != WM_PAINT) return std::nullopt;
+        spies_.setHandler(testing_support::solidPainter([](HWND hwnd) {
             RECT rect;
             GetWindowRect(hwnd, &rect);
-            paintSolid(hwnd, colourOfWidth(rect.Width()));
-            return 0;
-        });
+            return colourOfWidth(rect.Width());
+        }));
     }
-    void TearDown() override {
-        X11Fixture::TearDown();
-        screen_.reset();
-    }
-
     static COLORREF colourOfWidth(int width) {
         switch (width) {
         case mainWidth: return RGB(0, 0, 255);
@@ -87,16 +68,16 @@ protected:
     }
 
     std::vector<ListedPicture> listedPictures(HWND hwnd) {
-        return testing_support::picturesOfIconItems(screen_->itemsOf(win::x11WindowOf(hwnd), "_NET_WM_ICON"));
+        return testing_support::picturesOfIconItems(screen().itemsOf(win::x11WindowOf(hwnd), "_NET_WM_ICON"));
     }
     bool marked(HWND hwnd, const char* state) {
-        const std::vector<std::string> states = screen_->atomsOf(win::x11WindowOf(hwnd), "_NET_WM_STATE");
+        const std::vector<std::string> states = screen().atomsOf(win::x11WindowOf(hwnd), "_NET_WM_STATE");
         return std::find(states.begin(), states.end(), state) != states.end();
     }
 
     // Whether the server stacks the windows in this order, each above the one before.
     bool stackedUpwards(const std::vector<unsigned long>& windows) {
-        const std::vector<unsigned long> order = screen_->stackingOrder();
+        const std::vector<unsigned long> order = screen().stackingOrder();
         long below = -1;
         for (const unsigned long xwindow : windows) {
             const auto at = std::find(order.begin(), order.end(), xwindow);
@@ -113,7 +94,6 @@ protected:
 
     MessageLog log_;
     SpyWindowClass spies_{log_, "X11Managed"};
-    std::unique_ptr<testing_support::X11Screen> screen_;
 };
 
 TEST_F(ManagedWindowsX11, EveryTopLevelWindowNamesTheProgramItsProcessAndItsMachine) {
@@ -142,12 +122,12 @@ TEST_F(ManagedWindowsX11, EveryTopLevelWindowNamesTheProgramItsProcessAndItsMach
         ::unsetenv("RESOURCE_NAME");
         for (const HWND hwnd : {framed, popup}) {
             const unsigned long xwindow = win::x11WindowOf(hwnd);
-            EXPECT_EQ(screen_->stringsOf(xwindow, "WM_CLASS"), (std::vector<std::string>{c.name, c.className}));
-            EXPECT_EQ(screen_->itemsOf(xwindow, "_NET_WM_PID"), std::vector<long>{::getpid()});
-            EXPECT_EQ(screen_->stringsOf(xwindow, "WM_CLIENT_MACHINE"), std::vector<std::string>{host});
+            EXPECT_EQ(screen().stringsOf(xwindow, "WM_CLASS"), (std::vector<std::string>{c.name, c.className}));
+            EXPECT_EQ(screen().itemsOf(xwindow, "_NET_WM_PID"), std::vector<long>{::getpid()});
+            EXPECT_EQ(screen().stringsOf(xwindow, "WM_CLIENT_MACHINE"), std::vector<std::string>{host});
         }
         // ICCCM's WM_HINTS: flags (InputHint 1, StateHint 2), input, initial state (NormalState 1).
-        const std::vector<long> hints = screen_->itemsOf(win::x11WindowOf(framed), "WM_HINTS");
+        const std::vector<long> hints = screen().itemsOf(win::x11WindowOf(framed), "WM_HINTS");
         ASSERT_GE(hints.size(), 3u);
         EXPECT_EQ(hints[0] & 3, 3);
         EXPECT_EQ(hints[1], 1) << "the window takes the keyboard when the window manager gives it";
@@ -200,7 +180,7 @@ TEST_F(ManagedWindowsX11, TheIconOfEachFramedWindowIsToldInEverySizeOfItsPicture
         for (std::size_t i = 0; i < listed.size(); ++i)
             EXPECT_TRUE(testing_support::samePicture(listed[i], file[i])) << "picture " << listed[i].width << " of window " << hwnd;
     }
-    EXPECT_TRUE(screen_->itemsOf(win::x11WindowOf(plain), "_NET_WM_ICON").empty()) << "no icon, none told";
+    EXPECT_TRUE(screen().itemsOf(win::x11WindowOf(plain), "_NET_WM_ICON").empty()) << "no icon, none told";
 
     SendMessage(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(madeIcon));
     const ListedPicture expected{3, 2, {0xFFFF0000, 0xFF00FF00, 0x00000000, 0xFFFFFFFF, 0xFF000000, 0xFF808080}};
@@ -250,13 +230,13 @@ TEST_P(ModalMarksX11, AWindowIsMarkedModalForAsLongAsItsOwnerWaitsForIt) {
     EnableWindow(tool, FALSE);
     ShowWindow(tool, SW_SHOWNA);
     testing_support::pumpMessages();
-    auto transientFor = [&](HWND hwnd) { return screen_->itemsOf(win::x11WindowOf(hwnd), "WM_TRANSIENT_FOR"); };
+    auto transientFor = [&](HWND hwnd) { return screen().itemsOf(win::x11WindowOf(hwnd), "WM_TRANSIENT_FOR"); };
     EXPECT_EQ(transientFor(box_), std::vector<long>{static_cast<long>(win::x11WindowOf(dialog_))})
         << "the box is the dialog's";
     EXPECT_EQ(transientFor(dialog_), std::vector<long>{static_cast<long>(win::x11WindowOf(main_))})
         << "the dialog is the main window's";
     for (const HWND hwnd : {dialog_, box_})
-        EXPECT_EQ(screen_->atomsOf(win::x11WindowOf(hwnd), "_NET_WM_WINDOW_TYPE"),
+        EXPECT_EQ(screen().atomsOf(win::x11WindowOf(hwnd), "_NET_WM_WINDOW_TYPE"),
                   std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
     EXPECT_TRUE(loopUntil([&] { return marked(box_, "_NET_WM_STATE_MODAL") && marked(dialog_, "_NET_WM_STATE_MODAL"); }))
         << "the box, and the dialog that waits for it while the main window waits for the dialog";
@@ -294,8 +274,8 @@ protected:
     }
     // The colours of the three windows where each shows beside those above it.
     bool chainShown() {
-        return screen_->pixel(POINT{40, 60}) == RGB(0, 0, 255) && screen_->pixel(POINT{230, 330}) == RGB(255, 0, 0) &&
-               screen_->pixel(POINT{480, 330}) == RGB(0, 160, 0);
+        return screen().pixel(POINT{40, 60}) == RGB(0, 0, 255) && screen().pixel(POINT{230, 330}) == RGB(255, 0, 0) &&
+               screen().pixel(POINT{480, 330}) == RGB(0, 160, 0);
     }
 };
 
@@ -312,12 +292,12 @@ TEST_P(FamilyRaiseX11, AFamilyActivatedFromUnderAnotherProgramComesBackTogetherI
     activate(box);
     ASSERT_TRUE(loopUntil([&] { return stackedUpwards({main, dialog, box}) && chainShown(); }));
     // Another program's framed window over the whole screen.
-    const unsigned long cover = screen_->showOtherProgram(Bounds(0, 0, 800, 600), RGB(255, 255, 0));
+    const unsigned long cover = screen().showOtherProgram(Bounds(0, 0, 800, 600), RGB(255, 255, 0));
     for (const HWND activated : {box_, main_}) {
         SCOPED_TRACE(activated == box_ ? "the box activated" : "the main window activated");
         activate(cover);
         ASSERT_TRUE(loopUntil([&] { return stackedUpwards({box, cover}) && stackedUpwards({main, cover}) &&
-                                           screen_->pixel(POINT{480, 330}) == RGB(255, 255, 0); }))
+                                           screen().pixel(POINT{480, 330}) == RGB(255, 255, 0); }))
             << "the other program covers the three";
         ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; })) << "and has the focus";
         activate(win::x11WindowOf(activated));

@@ -29,6 +29,7 @@ namespace {
 using testing_support::MessageLog;
 using testing_support::SpyHandler;
 using testing_support::SpyWindowClass;
+using testing_support::solidPainter;
 
 class X11BackendTest : public testing_support::X11Fixture {
 protected:
@@ -70,20 +71,6 @@ void fill(HDC dc, RECT area, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &area, brush);
     DeleteObject(brush);
-}
-
-// Paints the whole client area in one colour per window.
-SpyHandler solidPainter(std::function<COLORREF(HWND)> colourOf) {
-    return [colourOf](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message != WM_PAINT) return std::nullopt;
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        fill(dc, client, colourOf(hwnd));
-        EndPaint(hwnd, &paint);
-        return 0;
-    };
 }
 
 TEST_F(X11BackendTest, ShowsPaintedShapesAndTextAtTheirScreenPlaces) {
