@@ -132,6 +132,9 @@ public:
         slots_.clear();
         count_ = 0;
     }
+    void reserve(std::size_t entries) {
+        while ((entries + 1) * 2 > slots_.size()) grow();
+    }
 
 private:
     struct Slot {
@@ -184,6 +187,13 @@ public:
     Store& operator=(const Store&) = delete;
     Store(Store&&) = default;
     Store& operator=(Store&&) = default;
+
+    // Room for about `keys` keys and `values` values: a long store is read without moving them.
+    void reserve(std::size_t keys, std::size_t values) {
+        keys_.reserve(keys + 1);
+        keyTable_.reserve(keys);
+        valueTable_.reserve(values);
+    }
 
     RegKey& operator[](std::uint32_t key) { return keys_[key]; }
     const RegKey& operator[](std::uint32_t key) const { return keys_[key]; }
@@ -378,6 +388,10 @@ void Store::writeKey(std::ostringstream& out, const String& path, const RegKey& 
 // Reads the store from the text of its file into `store`; gives "" or what keeps it from being
 // used (a limit, and the line past it).
 String parseStore(std::string_view text, Store& store) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t headers = text.starts_with('[') ? 1 : 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 1)) ++headers;
+    store.reserve(headers, lines - std::min(lines, headers));
     std::uint32_t current = noKey;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
