@@ -231,7 +231,9 @@ TEST_F(WcColourScheme, TheProbeReadsAStoreOnceAndALargeOneCostsLittle) {
         // Written long ago, as a store is that a station starts beside.
         std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         const ProbeCost cost = probeInAChild();
-        ASSERT_TRUE(cost.finished) << c.name;
+        EXPECT_TRUE(cost.finished) << c.name << ": ended by the bound on its CPU time";
+        if (!cost.finished)
+            continue;
         EXPECT_EQ(cost.scheme, c.read ? 2 : 0) << c.name;
         EXPECT_LT(cost.cpuSeconds, 1.0) << c.name;
         EXPECT_LT(cost.peakRiseKb, 64 * 1024) << c.name;
