@@ -124,7 +124,7 @@ public:
         return nullptr;
     }
     void insert(std::size_t hash, Entry entry) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
         place(hash, entry);
         ++count_;
     }
@@ -133,7 +133,9 @@ public:
         count_ = 0;
     }
     void reserve(std::size_t entries) {
-        while ((entries + 1) * 2 > slots_.size()) grow();
+        std::size_t size = std::max<std::size_t>(16, slots_.size());
+        while ((entries + 1) * 2 > size) size *= 2;
+        if (size > slots_.size()) grow(size);
     }
 
 private:
@@ -148,8 +150,8 @@ private:
         while (slots_[i].used) i = (i + 1) & mask;
         slots_[i] = Slot{hash, entry, true};
     }
-    void grow() {
-        std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+    void grow(std::size_t size) {
+        std::vector<Slot> old(size);
         old.swap(slots_);
         for (const Slot& slot : old)
             if (slot.used) place(slot.hash, slot.entry);
@@ -220,6 +222,7 @@ public:
     // Removes the key and every key below it (not the root).
     void erase(std::uint32_t gone) {
         Store kept;
+        kept.reserve(keys_.size(), valueCount_);
         copyBelow(0, 0, gone, kept);
         *this = std::move(kept);
     }
@@ -242,11 +245,13 @@ public:
         const std::size_t hash = foldedHash(key, value.name);
         const bool first = findValue(key, value.name) == nullptr;
         values.push_back(std::move(value));
+        ++valueCount_;
         if (first) valueTable_.insert(hash, ValueAt{key, static_cast<std::uint32_t>(values.size() - 1)});
     }
     // After values were removed or renamed.
     void reindexValues() {
         valueTable_.clear();
+        valueCount_ = 0;
         for (std::uint32_t key = 0; key < keys_.size(); ++key) {
             std::vector<RegValue> values;
             values.swap(keys_[key].values);
@@ -324,6 +329,7 @@ private:
     std::vector<RegKey> keys_;
     HashTable<std::uint32_t> keyTable_;    // keys below the root
     HashTable<ValueAt> valueTable_;        // the first value of each name in each key
+    std::size_t valueCount_ = 0;
 };
 
 std::mutex registryLock;
