@@ -129,13 +129,13 @@ private:
     // Ends the replay when `cost` is past a limit.
     void judge(const Cost& cost) const {
         if (cost.cpu > cpuLimit_)
-            fail(cost.input, std::to_string(cost.cpu) + " s of CPU, past the limit of " + std::to_string(cpuLimit_) + " s");
+            fail("%s: %.1f s of CPU, past the limit of %g s for one input\n", cost.input, cost.cpu, cpuLimit_);
         if (cost.memory > memoryLimit_)
-            fail(cost.input, "its memory rose by " + std::to_string(cost.memory) + " MB, past the limit of " +
-                                 std::to_string(memoryLimit_) + " MB");
+            fail("%s: its memory rose by %.0f MB, past the limit of %g MB for one input\n", cost.input, cost.memory,
+                 memoryLimit_);
     }
-    [[noreturn]] static void fail(const std::string& input, const std::string& what) {
-        std::fprintf(stderr, "%s: %s for one input\n", input.c_str(), what.c_str());
+    [[noreturn]] static void fail(const char* format, const std::string& input, double used, double limit) {
+        std::fprintf(stderr, format, input.c_str(), used, limit);
         std::fflush(stderr);
         std::_Exit(1);
     }
