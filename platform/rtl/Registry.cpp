@@ -30,7 +30,8 @@ namespace {
 // What the user's store takes. Nesting and name lengths are the host registry's own limits, so
 // that no store written for it is refused; the deepest key a program of the set names is 5
 // levels down. The size: this station keeps a few dozen bytes here and any program of the set a
-// few kilobytes; a megabyte is several hundred times that, and loads in milliseconds.
+// few kilobytes; a megabyte is several hundred times that, and loads in well under a second and
+// a few tens of megabytes, sanitizers included.
 constexpr std::size_t maxStoreBytes = std::size_t{1} << 20;
 constexpr std::size_t maxDepth = 512;
 constexpr std::size_t maxKeyNameLength = 255;
