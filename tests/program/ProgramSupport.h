@@ -123,8 +123,9 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
-    // to the file `errorLog` when one is named.
-    void start(const std::string& display = "", const std::string& errorLog = "") {
+    // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
+    // SIGTERM ignored, as a shell starts a job in the background.
+    void start(const std::string& display = "", const std::string& errorLog = "", bool signalsIgnored = false) {
         // The environment is made before the fork: the child only execs.
         std::vector<std::string> variables;
         if (display.empty()) {
@@ -143,6 +144,10 @@ public:
         char* arguments[] = {path_.data(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (signalsIgnored) {
+                ::signal(SIGINT, SIG_IGN);
+                ::signal(SIGTERM, SIG_IGN);
+            }
             if (!errorLog.empty()) {
                 const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 if (log >= 0)
