@@ -77,6 +77,19 @@ bool isNewMessage(std::uint32_t key);
 // counter := counter + amount.
 void addToCounter(std::uint32_t amount, TCounterLabel& label);
 
+// A table of params.db and the columns that a reader of the file takes from it.
+struct TSettingsTable {
+    String name;
+    std::vector<String> columns;
+};
+// What the station reads: the settings' load (misc, netconfig) and the forwarder's (users).
+std::vector<TSettingsTable> stationSettingsTables();
+// Why the file behind `query` cannot serve a reader of `tables`: "" when it can. Every page is
+// read (a quick integrity check, cheap on a file of a few kilobytes), so that a damaged file is
+// told at once rather than read as missing rows; then the tables and their columns are looked
+// for, named as SQLite names them, without regard to case. Reads only.
+String settingsFileProblem(Query& query, const std::vector<TSettingsTable>& tables);
+
 // Start-up and shut-down of the main unit: the duplicate filter's list. Initialize runs once
 // however often it is called; Finalize frees when the calls are balanced.
 namespace Main {
