@@ -131,17 +131,7 @@ TEST_F(BrokenSettingsTest, FileWithoutAColumnReadNamesTableAndColumnAndIsLeftAsI
                                            "INSERT INTO misc ([NAME],[DESC]) VALUES ('SITE_NAME','Pier');"
                                            "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
                                            "VALUES ('127.0.0.1',10111,1,'viewer',0);";
-    struct Case {
-        const char* table;
-        const char* column;
-    };
-    const Case cases[] = {
-        {"users", "USERIP"}, {"users", "UDPPORT"},   {"users", "LAT1"},   {"users", "LON1"},
-        {"users", "LAT2"},   {"users", "LON2"},      {"users", "MSG_FLAGS"}, {"users", "ACTIVE"},
-        {"users", "DST"},    {"misc", "NAME"},       {"misc", "VALUE"},   {"misc", "DESC"},
-        {"netconfig", "IP"}, {"netconfig", "PORT"},  {"netconfig", "NAME"},
-    };
-    for (const Case& c : cases) {
+    for (const settings_test::TableColumn& c : settings_test::columnsTheStationReads) {
         std::remove(frm.paramsPath.c_str());
         runSqliteTool(frm.paramsPath, good);
         frm.loadSettings();

@@ -80,6 +80,14 @@ struct Station {
         return texts;
     }
 
+    // Two lines printed, the second an export interval (or more) after the first.
+    void expectTheSecondAnIntervalLater() const {
+        const std::vector<std::string> lines = printed();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_GE(printedTime(lines[1]) - printedTime(lines[0]), exportIntervalMs / 1000 - 1);
+    }
+    std::string standardError() const { return fileContent(folder.file("stderr")); }
+
     settings_test::TemporaryFolder folder;
     Program program;
     std::time_t started = 0;
@@ -135,33 +143,29 @@ TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItC
     plays.emplace_back([&] {
         Station& station = soundAndDiskFull;
         // The sound input fails at the Start, the export at the first interval.
-        ASSERT_TRUE(station.printedAtLeast(2)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(2)) << station.standardError();
         std::filesystem::create_symlink("/dev/full", station.part());
         // The second interval fails alike: the part file goes again, and nothing is printed.
         ASSERT_TRUE(linkGone(station.part()));
         std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
         EXPECT_EQ(station.printedTexts(), (std::vector<std::string>{"Cannot open " + missingRecording,
                                                                     "Can't write file " + station.exported() + "!"}));
-        const std::vector<std::string> lines = station.printed();
-        ASSERT_EQ(lines.size(), 2u);
         // The export failed an interval after the Start.
-        EXPECT_GE(printedTime(lines[1]) - printedTime(lines[0]), exportIntervalMs / 1000 - 1);
+        station.expectTheSecondAnIntervalLater();
     });
     plays.emplace_back([&] {
         Station& station = diskFullThenFolder;
-        ASSERT_TRUE(station.printedAtLeast(1)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(1)) << station.standardError();
         std::filesystem::create_directory(station.part());
-        ASSERT_TRUE(station.printedAtLeast(2)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(2)) << station.standardError();
         EXPECT_EQ(station.printedTexts(),
                   (std::vector<std::string>{"Can't write file " + station.exported() + "!",
                                             "Can't open file " + station.exported() + " for writing!"}));
-        const std::vector<std::string> lines = station.printed();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_GE(printedTime(lines[1]) - printedTime(lines[0]), exportIntervalMs / 1000 - 1);
+        station.expectTheSecondAnIntervalLater();
     });
     plays.emplace_back([&] {
         Station& station = refusedTwice;
-        ASSERT_TRUE(station.printedAtLeast(1)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(1)) << station.standardError();
         // The second interval: the export is written anew (a file of its own), then uploaded.
         struct stat first{};
         ASSERT_EQ(::stat(station.exported().c_str(), &first), 0);
@@ -179,9 +183,9 @@ TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItC
     });
     plays.emplace_back([&] {
         Station& station = refusedThenGone;
-        ASSERT_TRUE(station.printedAtLeast(1)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(1)) << station.standardError();
         goneServer.reset();
-        ASSERT_TRUE(station.printedAtLeast(2)) << fileContent(station.folder.file("stderr"));
+        ASSERT_TRUE(station.printedAtLeast(2)) << station.standardError();
         const std::vector<std::string> texts = station.printedTexts();
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(startOf(texts[0], 23), "FTP login to 127.0.0.1 ");

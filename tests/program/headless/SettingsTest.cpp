@@ -21,18 +21,8 @@ using namespace program_test;
 // started headless, names the file, the table and the column on its standard error, as it names a
 // missing table, and leaves the file byte for byte as it was. A few programs run at a time.
 TEST(HeadlessStart, AColumnMissingFromTheSettingsIsNamedOnStandardErrorAndTheFileIsLeftAsItWas) {
-    struct Case {
-        const char* table;
-        const char* column;
-    };
-    const Case cases[] = {
-        {"users", "USERIP"}, {"users", "UDPPORT"},  {"users", "LAT1"},      {"users", "LON1"},
-        {"users", "LAT2"},   {"users", "LON2"},     {"users", "MSG_FLAGS"}, {"users", "ACTIVE"},
-        {"users", "DST"},    {"misc", "NAME"},      {"misc", "VALUE"},      {"misc", "DESC"},
-        {"netconfig", "IP"}, {"netconfig", "PORT"}, {"netconfig", "NAME"},
-    };
     struct Run {
-        const Case* c;
+        const settings_test::TableColumn* c;
         settings_test::TemporaryFolder folder;
         std::string bytes;
         std::string expected;
@@ -41,11 +31,12 @@ TEST(HeadlessStart, AColumnMissingFromTheSettingsIsNamedOnStandardErrorAndTheFil
     constexpr std::size_t atATime = 5;
     UdpSocket destination;
     const std::uint16_t inputPort = nettest::closedPort();
-    for (std::size_t first = 0; first < std::size(cases); first += atATime) {
+    const auto& columns = settings_test::columnsTheStationReads;
+    for (std::size_t first = 0; first < std::size(columns); first += atATime) {
         std::vector<std::unique_ptr<Run>> runs;
-        for (std::size_t i = first; i < std::min(first + atATime, std::size(cases)); ++i) {
+        for (std::size_t i = first; i < std::min(first + atATime, std::size(columns)); ++i) {
             auto run = std::make_unique<Run>();
-            run->c = &cases[i];
+            run->c = &columns[i];
             const std::string params = run->folder.file("params.db");
             settings_test::runSqliteTool(
                 params,
@@ -53,11 +44,11 @@ TEST(HeadlessStart, AColumnMissingFromTheSettingsIsNamedOnStandardErrorAndTheFil
                     "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(inputPort) +
                     ",'UDP_CONFIG');\n" + "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n" +
                     "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-                    std::to_string(destination.port()) + ",1,'local',0);\n" + "ALTER TABLE [" + cases[i].table +
-                    "] RENAME COLUMN [" + cases[i].column + "] TO [" + cases[i].column + "_OLD];\n");
+                    std::to_string(destination.port()) + ",1,'local',0);\n" + "ALTER TABLE [" + columns[i].table +
+                    "] RENAME COLUMN [" + columns[i].column + "] TO [" + columns[i].column + "_OLD];\n");
             run->bytes = fileContent(params);
-            run->expected = "Configuration file <" + params + "> not usable: table " + cases[i].table +
-                            " has no column " + cases[i].column + ". The station keeps its current settings.\n";
+            run->expected = "Configuration file <" + params + "> not usable: table " + columns[i].table +
+                            " has no column " + columns[i].column + ". The station keeps its current settings.\n";
             run->program = std::make_unique<Program>(run->folder);
             run->program->start("", run->folder.file("stderr"));
             runs.push_back(std::move(run));
