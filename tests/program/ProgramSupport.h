@@ -102,6 +102,30 @@ inline std::string udpForwardingSql(std::uint16_t inputPort, std::uint16_t desti
            std::to_string(destinationPort) + ",1,'local',0);\n";
 }
 
+// The whole content of the file at `path` ("" when there is none).
+inline std::string fileContent(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string content;
+    char buffer[4096];
+    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, file))
+        content.append(buffer, read);
+    std::fclose(file);
+    return content;
+}
+
+// Waits, every tenth of a second up to `ms`, until `done()` holds; gives whether it did.
+inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // The program copied into its own folder (params.db lives beside the executable), started with
 // the headless window system or on an X display.
 class Program {

@@ -1,5 +1,6 @@
 #include "KmlTestSupport.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/StandardErrorCapture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,8 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 using namespace kml_test;
@@ -233,6 +237,49 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     EXPECT_EQ(unpacked.substr(unpacked.size() - 17), "</Document></kml>");
 }
 
+// Without windows the operator reads standard error: each failing upload is shown as a balloon,
+// and the failure is printed there with its time once, until its text changes or an upload goes
+// through.
+TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceeds) {
+    ASSERT_TRUE(server.started());
+    testing_support::StandardErrorCapture standardError;
+    const std::string now = testing_support::localTimeText(std::chrono::system_clock::from_time_t(fixedNow));
+    struct Step {
+        const char* what;
+        const char* password;
+        const char* remoteFolder;
+        const char* prefix; // of the balloon, "" for none
+        bool printed;
+    };
+    const Step steps[] = {
+        {"wrong password", "wrong", "incoming", "FTP login to 127.0.0.1 ", true},
+        {"wrong password again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
+        {"and again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
+        {"now a missing folder", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
+        {"the missing folder again", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", false},
+        {"an upload that goes through", FtpServer::password, "incoming", "", false},
+        {"the missing folder once more", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
+    };
+    std::vector<std::string> expected;
+    for (const Step& step : steps) {
+        shell::NotificationArea::current().clearRequests();
+        station->ftpClient = station->createFtpClient();
+        station->ftpPassword = step.password;
+        station->ftpRemoteFolder = step.remoteFolder;
+        exportNow();
+        const auto shown = balloons();
+        if (step.prefix[0] == '\0') {
+            EXPECT_TRUE(shown.empty()) << step.what;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << step.what;
+            EXPECT_EQ(shown[0].first.rfind(step.prefix, 0), 0u) << step.what << ": " << shown[0].first;
+            if (step.printed)
+                expected.push_back(now + " " + shown[0].first);
+        }
+        EXPECT_EQ(standardError.timedLines(), expected) << step.what;
+    }
+}
+
 TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     TemporaryFolder folder;
     TfrmMain station(folder.path());
@@ -297,6 +344,86 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_NE(document.find("<TimeStamp>14-03-2026 09:31:53 UTC</TimeStamp>"), std::string::npos);
     EXPECT_EQ(station->lblMaxDistance->Caption(), "12.50 nm");
     EXPECT_DOUBLE_EQ(station->maxDistance, 12.5);
+}
+
+// The local time zone set to `zone` (a POSIX TZ text) while it lives.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ"))
+            previous_ = previous;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// Without windows the operator reads standard error: a failing export is shown as a balloon at
+// every interval, and printed there with its local time once, until its text changes or an
+// export is written whole.
+TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSucceeds) {
+    // 5 h 45 min east of Greenwich, so that the local time is not the universal one.
+    ScopedTimeZone zone("NPT-5:45");
+    station->exportEnabled = true;
+    station->exportInterval = 60;
+    addTwoVessels();
+    // A file where the export folder belongs.
+    writeFile(folder.file("kml_export"), "not a folder");
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
+    const std::string part = exported + ".part";
+    testing_support::StandardErrorCapture standardError;
+    startThread();
+
+    std::vector<std::string> expected;
+    std::size_t balloonsShown = 0;
+    // One interval: the export runs, and the thread sleeps again. `printed` is the line expected
+    // from it, if any.
+    auto interval = [&](const char* what, const std::string& printed) {
+        const std::uint64_t begun = clock->waitsBegun();
+        clock->advance(60000);
+        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1)) << what;
+        if (!printed.empty())
+            expected.push_back(printed);
+        balloonsShown = balloons().size();
+        EXPECT_EQ(standardError.timedLines(), expected) << what;
+    };
+    // The intervals end 1, 2, 3... minutes after 09:26:53 UTC.
+    interval("a file where the folder belongs",
+             "2026-03-14 15:12:53 Can't create directory: " + folder.file("kml_export"));
+    interval("the same again", "");
+    interval("and again", "");
+    EXPECT_EQ(balloonsShown, 3u);
+
+    // The disk full: the file is cut short (the part file goes each time).
+    std::filesystem::remove(folder.file("kml_export"));
+    std::filesystem::create_directory(folder.file("kml_export"));
+    const std::string diskFull = "Can't write file " + exported + "!";
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk full", "2026-03-14 15:15:53 " + diskFull);
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk still full", "");
+    EXPECT_EQ(balloonsShown, 5u);
+    EXPECT_FALSE(std::filesystem::exists(exported));
+
+    // An export written whole ends the failure: the next one is printed, though its text is the
+    // same.
+    interval("room again", "");
+    EXPECT_TRUE(std::filesystem::exists(exported));
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk full once more", "2026-03-14 15:18:53 " + diskFull);
+    EXPECT_EQ(balloonsShown, 6u);
+    stopThread();
 }
 
 TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
