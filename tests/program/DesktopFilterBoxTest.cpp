@@ -43,7 +43,7 @@ protected:
 
     // The message box that `dialog` raised, answered with Return; false when none showed.
     bool answerTheBox(const std::string& dialog) {
-        if (!eventually([&] { return display.shows(messageCaption); }, 10))
+        if (!eventually([&] { return display.shows(messageCaption); }))
             return false;
         const std::string box = display.waitForWindow(messageCaption);
         focusAsAWindowManagerWould(box);

@@ -80,7 +80,7 @@ protected:
         eventually([&] {
             copied = display.output("xclip -o -selection clipboard");
             return copied == expected;
-        }, 10);
+        });
         return copied;
     }
 
@@ -121,13 +121,13 @@ protected:
         focusAsAWindowManagerWould(dialog);
         // Nothing shows that the click was handled: the box is watched for a while.
         bool stays = true;
-        const auto watched = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
         while (stays && std::chrono::steady_clock::now() < watched) {
             stays = gridOf(*boxPlace) == shown;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(stays) << "the box stays above the dialog on the screen";
-        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10)) << "the box has the keyboard";
+        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box has the keyboard";
 
         ASSERT_TRUE(display.key("Return"));
         EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
@@ -135,7 +135,8 @@ protected:
 
     // The station's HTTP document; "" while no server answers.
     std::string stationDocument(std::uint16_t port) {
-        return display.output("curl -s -m 5 http://127.0.0.1:" + std::to_string(port) + "/");
+        return display.output("curl -s -m " + std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" +
+                              std::to_string(port) + "/");
     }
     static std::string stationNameIn(const std::string& document) {
         const std::string start = "<StationName>";
@@ -180,7 +181,7 @@ TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
     }
     click(settings, points.tcpListenIP);
     focusAsAWindowManagerWould(settings);
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "back in the settings dialog";
 
     ASSERT_TRUE(display.type("10.0.0.7"));
     EXPECT_EQ(copiedText("10.0.0.7"), "10.0.0.7") << "what is typed after coming back lands in the edit";
@@ -199,9 +200,9 @@ TEST_P(StationFocus, TypingGoesOnAfterTheWindowMenuOpenedWithAltSpaceIsLeftWithE
     const std::vector<COLORREF> before = settledGridOf(corner);
 
     ASSERT_TRUE(display.key("alt+space"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; }, 10)) << "the window menu shows";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; })) << "the window menu shows";
     ASSERT_TRUE(display.key("Escape"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; }, 10)) << "and is gone";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; })) << "and is gone";
 
     ASSERT_TRUE(display.type("10.0.0.8"));
     EXPECT_EQ(copiedText("10.0.0.8"), "10.0.0.8") << "what is typed after the menu lands in the edit";
@@ -261,7 +262,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
         sender.send(inputPort, sentence);
         const std::optional<std::uint64_t> count = vdmCount(httpPort);
         return count && *count > 0;
-    }, readyWithinMs / 1000));
+    }));
     // Copies sent before the input listened may still be on their way: the count is read once it
     // holds still.
     std::optional<std::uint64_t> counted;
@@ -288,7 +289,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
         ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
         focusAsAWindowManagerWould(mainWindow);
     }
-    EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10))
+    EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }))
         << "the activation goes on to the box that the main window waits for";
 
     EXPECT_EQ(vdmCount(httpPort), counted) << "the counters stay";

@@ -30,7 +30,7 @@ std::uint16_t freeLoopbackPort() {
 
 // Waits in real time (bounded) for work of another thread or process; no timer is involved.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = testing_support::mustHappenWithin) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
@@ -90,7 +90,7 @@ protected:
     void startThread() {
         station->publishSettings();
         station->snapshotThread->Start();
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     }
     void stopThread() {
         station->snapshotThread->TerminateAndWaitFor();
@@ -280,12 +280,12 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     // The pass at 299 s purges (which shows that it ran) and then sleeps again.
     clock->advance(299000);
     ASSERT_TRUE(eventually([&] { return vesselCount() == 1; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     EXPECT_FALSE(std::filesystem::exists(exported));
 
     clock->advance(1000);
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -310,7 +310,7 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     EXPECT_EQ(vesselCount(), 1u);
     clock->advance(120000);
     ASSERT_TRUE(eventually([&] { return vesselCount() == 0; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -345,7 +345,7 @@ TEST_F(SnapshotThreadTest, SettingTheWallClockNeitherHoldsUpNorHastensPurgeAndEx
         addVessel(fresh);
 
         clock->advance(59000);
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
         EXPECT_EQ(vesselCount(), 2u) << c.what;
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
@@ -353,7 +353,7 @@ TEST_F(SnapshotThreadTest, SettingTheWallClockNeitherHoldsUpNorHastensPurgeAndEx
         clock->advance(1000);
         ASSERT_TRUE(eventually([&] { return vesselCount() == 1; })) << c.what;
         EXPECT_TRUE(eventually([&] { return station->lblMaxDistance->Caption() == "12.50 nm"; })) << c.what;
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
         // The export interval after the start, the document is written.
