@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,7 +176,12 @@ protected:
 
     void start() { window.btnConnectClick(nullptr); }
     void stop() {
-        ClockDriver driver(*clock);
+        // Time moves only once the input has been asked to stop: moved before, while this thread
+        // is still on its way to the button's handler, it could take the input past its idle limit
+        // and its pause before connecting again, and the stop would then end a new connection
+        // instead of the one the test made.
+        const std::stop_token stopping = window.receiveThread->StopToken();
+        ClockDriver driver(*clock, 1000, [stopping] { return !stopping.stop_possible() || stopping.stop_requested(); });
         window.btnDisconnectClick(nullptr);
     }
 
