@@ -71,11 +71,13 @@ stopLoad() {
 }
 trap stopLoad EXIT
 trap 'exit 130' INT TERM
+loaded=()
 for ((i = 0; i < loops; ++i)); do
-  taskset -c "${otherCores[i % ${#otherCores[@]}]}" yes >/dev/null &
+  loaded+=("${otherCores[i % ${#otherCores[@]}]}")
+  taskset -c "${loaded[i]}" yes >/dev/null &
   busy+=($!)
 done
-echo "tests on cores $cores (-j$jobs), $loops busy loops on cores $(IFS=,; echo "${otherCores[*]}"); logs in $build/stress"
+echo "tests on cores $cores (-j$jobs), $loops busy loops${loaded[*]:+ on cores $(IFS=,; echo "${loaded[*]}")}; logs in $build/stress"
 
 filter=()
 [[ -n $include ]] && filter+=(-R "$include")

@@ -19,7 +19,7 @@ namespace {
 // Far above the slowest case under the sanitizers on a loaded two-core machine, and above a wait
 // for what must happen, so that such a wait that fails reports itself before its case is ended.
 // A case that hangs in a loop of such waits is ended here, once, after this long.
-constexpr std::chrono::seconds caseLimit{240};
+constexpr std::chrono::seconds caseLimit{360};
 static_assert(caseLimit > testing_support::mustHappenWithin + std::chrono::seconds(30));
 
 class CaseTimeLimit : public testing::EmptyTestEventListener {
