@@ -47,8 +47,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every suite runs on the headless window system; the X11 tests start their own X servers.
 export QUAYMOR_BACKEND=headless
-# Each test carries its own time limit (a test program's in cmake/Quaymor.cmake, a corpus
-# replay's in fuzz/CMakeLists.txt), which ctest's --timeout would not override.
+# Each test carries its own time limit (QUAYMOR_TEST_TIMEOUT in cmake/Quaymor.cmake), which
+# ctest's --timeout would not override.
 step_begin test
 (cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$')
 step_end test

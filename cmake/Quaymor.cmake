@@ -93,8 +93,8 @@ function(quaymor_library target)
   endif()
 endfunction()
 
-# The time limit of one test program's run (a CTest entry), far above the slowest program on two
-# busy cores: test_windows took 392 s there, on a machine loaded three times over. A hung case is
+# The time limit of every CTest entry (a test program, a corpus replay), far above the slowest on
+# two busy cores: test_windows took 392 s there, on a machine loaded three times over. A hung case is
 # ended sooner, by the limit per case (tests/support/CaseTimeLimit.cpp); a program that comes near
 # this limit is run as several entries, each a part of its cases (see tests/program).
 set(QUAYMOR_TEST_TIMEOUT 900)
