@@ -222,7 +222,7 @@ TEST_P(StationFocus, ABoxRaisedByADialogStaysAboveItWhenTheDialogIsClicked) {
         SCOPED_TRACE("the settings dialog's box");
         clickTheDialogUnderTheBox(settings, box);
     }
-    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "the dialog stays open";
 
     // The filter dialog's box: no message type chosen.
     click(settings, layout.outputTab);
@@ -238,7 +238,7 @@ TEST_P(StationFocus, ABoxRaisedByADialogStaysAboveItWhenTheDialogIsClicked) {
         SCOPED_TRACE("the filter dialog's box");
         clickTheDialogUnderTheBox(filter, box);
     }
-    EXPECT_TRUE(display.shows("Output filter for destination 3")) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows("Output filter for destination 3"); })) << "the dialog stays open";
     click(filter, layout.filterCancel);
     ASSERT_TRUE(display.waitUntilGone("Output filter for destination 3"));
     focusAsAWindowManagerWould(settings);

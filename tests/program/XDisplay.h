@@ -115,7 +115,9 @@ public:
         std::string id;
         return xdotool("search --sync --onlyvisible --name '^" + caption + "$'", &id) ? id : "";
     }
-    // Whether a window captioned `caption` is shown now.
+    // Whether a window captioned `caption` is shown now. A search that meets a window the window
+    // manager is just destroying ends in an X error and finds nothing: a window that must still be
+    // shown is awaited (eventually) rather than looked for once.
     bool shows(const std::string& caption) const {
         std::string id;
         return xdotool("search --onlyvisible --name '^" + caption + "$'", &id) && !id.empty();
