@@ -4,6 +4,7 @@
 
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
+#include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,10 +26,9 @@
 
 namespace program_test {
 
-// The bound of a wait for the program to be ready (to listen, to forward, to end): far above what
-// a sanitized program needs on a loaded two-core machine. Each such wait ends as soon as the
-// program is ready, so the bound costs nothing when all goes well.
-inline constexpr int readyWithinMs = 60000;
+// The bound of a wait for the program to be ready (to listen, to forward, to end): a wait for what
+// must happen, which ends as soon as the program is ready.
+inline constexpr int readyWithinMs = testing_support::mustHappenWithinMs;
 
 inline std::string withChecksum(const std::string& body) {
     unsigned sum = 0;

@@ -14,7 +14,7 @@ protected:
         ASSERT_TRUE(waitForStatus("Connected."));
     }
     // The client waits in its pause before the next attempt (the snapshot thread sleeps too).
-    void awaitPause() { ASSERT_TRUE(clock->awaitSleepers(2, 30000)); }
+    void awaitPause() { ASSERT_TRUE(clock->awaitSleepers(2, testing_support::mustHappenWithinMs)); }
 
     SentenceServer server;
 };

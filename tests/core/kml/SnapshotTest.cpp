@@ -32,18 +32,6 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-// Waits in real time (bounded) for work of another thread or process; no timer is involved.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A real FTP server serving a temporary folder to one user with write rights.
 class FtpServer {
 public:
@@ -94,10 +82,19 @@ protected:
     void startThread() {
         station->publishSettings();
         station->snapshotThread->Start();
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     }
     void stopThread() {
         station->snapshotThread->TerminateAndWaitFor();
+    }
+    // Moves the clock on by `ms`, which wakes the sleeping thread, and waits until the pass that
+    // follows has ended in the thread's next sleep. The count of sleepers cannot tell that: it
+    // counts the woken thread until it runs. A clock moved on again during the pass would put the
+    // thread's next wake-up past the time the test moves it to.
+    void advanceOnePass(rtl::Ticks ms) {
+        const std::uint64_t begun = clock->waitsBegun();
+        clock->advance(ms);
+        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1, testing_support::mustHappenWithinMs));
     }
 };
 
@@ -325,14 +322,12 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_FALSE(std::filesystem::exists(exported));
 
     // The pass at 299 s purges (which shows that it ran) and then sleeps again.
-    clock->advance(299000);
-    ASSERT_TRUE(eventually([&] { return vesselCount() == 1; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(299000);
+    ASSERT_EQ(vesselCount(), 1u);
     EXPECT_FALSE(std::filesystem::exists(exported));
 
-    clock->advance(1000);
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(1000);
+    ASSERT_TRUE(std::filesystem::exists(exported));
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -435,9 +430,8 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     station->lblMaxDistance->SetCaption("? nm");
     startThread();
     EXPECT_EQ(vesselCount(), 1u);
-    clock->advance(120000);
-    ASSERT_TRUE(eventually([&] { return vesselCount() == 0; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(120000);
+    ASSERT_EQ(vesselCount(), 0u);
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -471,21 +465,19 @@ TEST_F(SnapshotThreadTest, SettingTheWallClockNeitherHoldsUpNorHastensPurgeAndEx
         fresh.distance = 12.5;
         addVessel(fresh);
 
-        clock->advance(59000);
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        advanceOnePass(59000);
         EXPECT_EQ(vesselCount(), 2u) << c.what;
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
         // A minute after the start, by the monotonic clock, the list is purged.
-        clock->advance(1000);
-        ASSERT_TRUE(eventually([&] { return vesselCount() == 1; })) << c.what;
-        EXPECT_TRUE(eventually([&] { return station->lblMaxDistance->Caption() == "12.50 nm"; })) << c.what;
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        advanceOnePass(1000);
+        ASSERT_EQ(vesselCount(), 1u) << c.what;
+        EXPECT_EQ(station->lblMaxDistance->Caption(), "12.50 nm") << c.what;
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
         // The export interval after the start, the document is written.
-        clock->advance(240000);
-        EXPECT_TRUE(eventually([&] { return std::filesystem::exists(exported); })) << c.what;
+        advanceOnePass(240000);
+        EXPECT_TRUE(std::filesystem::exists(exported)) << c.what;
         stopThread();
 
         std::filesystem::remove_all(folder.file("kml_export"));

@@ -28,7 +28,7 @@ template <class Predicate>
 bool pumpUntil(Predicate done) {
     // Bounded by time, not by rounds: a round serves one hand-over, and how many datagrams each
     // carries depends on how the listener was scheduled.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done() && std::chrono::steady_clock::now() < limit) CheckSynchronize(10);
     return done();
 }
