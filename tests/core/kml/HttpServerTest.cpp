@@ -881,7 +881,7 @@ TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
     station->lblOtherCount->add();
     for (const char* path : {"/", "/getkml.html", "/GetKML.html"}) {
         std::string raw;
-        ASSERT_EQ(runCommand("curl -s -I --max-time 60 '" + url(path) + "'", &raw), 0) << path;
+        ASSERT_EQ(runCommand("curl -s -I --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + url(path) + "'", &raw), 0) << path;
         const HttpAnswer head = parseAnswer(raw);
         EXPECT_EQ(head.status, 200) << path;
         EXPECT_EQ(head.contentType, document.contentType) << path;

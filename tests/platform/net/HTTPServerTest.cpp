@@ -393,7 +393,7 @@ TEST_F(HttpServer, AnswersLeftForLaterHoldNoThreadAndGoFromAnyThread) {
         std::lock_guard<std::mutex> lock(mutex);
         return waiting.size();
     };
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (held() < requests && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(held(), static_cast<std::size_t>(requests));
@@ -414,7 +414,7 @@ TEST_F(HttpServer, AnswersLeftForLaterHoldNoThreadAndGoFromAnyThread) {
         ::close(connections[static_cast<std::size_t>(i)]);
         EXPECT_EQ(bodyOf(answer), "later /r" + std::to_string(i)) << answer;
     }
-    EXPECT_EQ(bodyOf(run("curl -s -i --max-time 60 '" + base + "/dropped'")), "as filled");
+    EXPECT_EQ(bodyOf(run("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + base + "/dropped'")), "as filled");
 }
 
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {
