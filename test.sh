@@ -47,13 +47,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every suite runs on the headless window system; the X11 tests start their own X servers.
 export QUAYMOR_BACKEND=headless
+# Each test carries its own time limit (QUAYMOR_TEST_TIMEOUT in cmake/Quaymor.cmake), which
+# ctest's --timeout would not override.
 step_begin test
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300 -E '_replay$')
+(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$')
 step_end test
 
 # The fuzzing harnesses replay their corpora: every input that once found a fault is tried again.
 step_begin fuzz-corpus
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 300 -R '_replay$')
+(cd build/asan && ctest --output-on-failure -j"$jobs" -R '_replay$')
 step_end fuzz-corpus
 
 step_begin tsan-build-rest
@@ -66,5 +68,5 @@ tail -n 2 "$tsan_log"
 step_end tsan-build-rest
 step_begin tsan-test
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-(cd build/tsan && ctest --output-on-failure -j"$jobs" --timeout 600 -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$")
+(cd build/tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$")
 step_end tsan-test

@@ -93,15 +93,21 @@ function(quaymor_library target)
   endif()
 endfunction()
 
+# The time limit of every CTest entry (a test program, a corpus replay), far above the slowest on
+# two busy cores: test_windows took 392 s there, on a machine loaded three times over. A hung case is
+# ended sooner, by the limit per case (tests/support/CaseTimeLimit.cpp); a program that comes near
+# this limit is run as several entries, each a part of its cases (see tests/program).
+set(QUAYMOR_TEST_TIMEOUT 900)
+
 # quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds] [UNITY <group size>])
 # One test program per test folder, built from every .cpp in the folder, and one CTest entry that
 # runs the whole program in one process: starting a sanitized process per test case cost more than
 # the cases themselves. Every test must therefore leave the process as it found it. Run a single
-# case with `<program> --gtest_filter=Suite.Case`.
+# case with `<program> --gtest_filter=Suite.Case`. TIMEOUT defaults to QUAYMOR_TEST_TIMEOUT.
 function(quaymor_test target)
   cmake_parse_arguments(ARG "" "TIMEOUT;UNITY" "DEPS;SOURCES" ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 600)
+    set(ARG_TIMEOUT ${QUAYMOR_TEST_TIMEOUT})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources} ${ARG_SOURCES})

@@ -55,6 +55,11 @@ void TfrmMain::setInputStatus(const String& text) {
     lblStatus->SetCaption(text);
 }
 
+void TfrmMain::showInputFailure(const String& text) {
+    showInputStatus(text);
+    reportFailure(FailureSource::input, text);
+}
+
 void TfrmMain::refreshTrayHint() {
     std::lock_guard lock(inputStatusMutex_);
     updateTrayHint();
@@ -103,13 +108,18 @@ void TfrmMain::runTcpClient() {
         try {
             tcpClient->Connect();
         } catch (const std::exception& error) {
-            showInputStatus(error.what());
+            // A connect or a read that Stop ends is no failure.
+            if (receiveThread->Stopped())
+                showInputStatus(error.what());
+            else
+                showInputFailure(error.what());
         }
         receiveThread->WaitForStop(reconnectDelay * 1000u);
     }
 }
 
 void TfrmMain::tcpClientConnected(TObject*) {
+    clearFailure(FailureSource::input);
     readTcpLines(*tcpClient, GetTickCount64());
     // A connection that the peer closed is closed on this side too (a no-op after the idle
     // time-out's Disconnect): its socket goes now, and the status tells that it ended.
@@ -134,8 +144,9 @@ void TfrmMain::runTcpServer() {
     showInputStatus(listeningText);
     try {
         tcpServer->SetActive(true);
+        clearFailure(FailureSource::input);
     } catch (const std::exception& error) {
-        showInputStatus(error.what());
+        showInputFailure(error.what());
     }
 }
 
@@ -182,9 +193,10 @@ void TfrmMain::runUdpServer() {
     try {
         udpServer->SetActive(true);
     } catch (const std::exception& error) {
-        showInputStatus(error.what());
+        showInputFailure(error.what());
         return;
     }
+    clearFailure(FailureSource::input);
     showInputStatus("Listening on->" + binding->IP + ":" + std::to_string(binding->Port) + " (UDP)");
 }
 
@@ -228,10 +240,12 @@ void TfrmMain::openSerialPort() {
     lineBuffer.clear();
     try {
         myComPort->Open();
+        clearFailure(FailureSource::input);
         setInputStatus("Opened");
         startWatchdog();
     } catch (const std::exception& error) {
         setInputStatus(error.what());
+        reportFailure(FailureSource::input, error.what());
     }
     refreshTrayHint();
 }

@@ -593,7 +593,7 @@ bool TfrmMain::packKmz(std::string_view document, TLargeText& archive) {
     // The archive grows as the entry needs, up to kmzCapacity.
     std::unique_ptr<TZipHandle, ZipCloser> zip(zip_create_in_memory(nullptr, kmzCapacity, nullptr));
     if (!zip) {
-        showBalloon("Can't create zip file!", kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't create zip file!", kmlBalloonTitle);
         return false;
     }
     void* bytes = nullptr;
@@ -602,7 +602,7 @@ bool TfrmMain::packKmz(std::string_view document, TLargeText& archive) {
         zip_add_from_memory(zip.get(), kmzEntryName, document.data(), static_cast<std::uint32_t>(document.size())) !=
             zipOk ||
         zip_get_memory(zip.get(), &bytes, &length) != zipOk) {
-        showBalloon("Can't add file to zip!", kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't add file to zip!", kmlBalloonTitle);
         return false;
     }
     archive.assign(static_cast<const char*>(bytes), length);
@@ -612,7 +612,7 @@ bool TfrmMain::packKmz(std::string_view document, TLargeText& archive) {
 bool TfrmMain::writeExportFile(bool kmz) {
     const String folder = programFolder + kmlExportFolderName;
     if (!DirectoryExists(folder) && !CreateDir(folder)) {
-        showBalloon("Can't create directory: " + folder, kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't create directory: " + folder, kmlBalloonTitle);
         return false;
     }
     const String path = exportFolder() + (kmz ? kmlSnapshotKmz : kmlSnapshotKml);
@@ -621,14 +621,14 @@ bool TfrmMain::writeExportFile(bool kmz) {
     const String partPath = path + kmlPartSuffix;
     std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
     if (!file) {
-        showBalloon("Can't open file " + path + " for writing!", kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't open file " + path + " for writing!", kmlBalloonTitle);
         return false;
     }
     file.write(kmlStream.str().data(), static_cast<std::streamsize>(kmlStream.size()));
     file.close();
     if (!file) {
         discardPartFile(partPath);
-        showBalloon("Can't write file " + path + "!", kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't write file " + path + "!", kmlBalloonTitle);
         return false;
     }
     std::error_code replaceError;
@@ -636,7 +636,7 @@ bool TfrmMain::writeExportFile(bool kmz) {
     if (replaceError) {
         // What stands at the path cannot be replaced (a folder of that name): left as it is.
         discardPartFile(partPath);
-        showBalloon("Can't open file " + path + " for writing!", kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't open file " + path + " for writing!", kmlBalloonTitle);
         return false;
     }
     return true;

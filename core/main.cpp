@@ -4,6 +4,7 @@
 #include "core/kml.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -65,10 +66,15 @@ constexpr std::int64_t maxMinutes = std::numeric_limits<std::uint32_t>::max() / 
 constexpr std::int64_t latitudeLimit = 54000000;
 constexpr std::int64_t longitudeLimit = 108000000;
 
-// Why the file behind `query` cannot serve as the settings: "" when it can. Every page is read (a
-// quick integrity check, cheap on a file of a few kilobytes), so that a damaged file is told at
-// once rather than read as missing rows; then the three tables are looked for.
-String settingsFileProblem(Query& query) {
+} // namespace
+
+std::vector<TSettingsTable> stationSettingsTables() {
+    return {{"users", {"USERIP", "UDPPORT", "LAT1", "LON1", "LAT2", "LON2", "MSG_FLAGS", "ACTIVE", "DST"}},
+            {"misc", {"NAME", "VALUE", "DESC"}},
+            {"netconfig", {"IP", "PORT", "NAME"}}};
+}
+
+String settingsFileProblem(Query& query, const std::vector<TSettingsTable>& tables) {
     const bool prepared = query.get_result("PRAGMA quick_check") != nullptr;
     String verdict;
     if (prepared && query.next_row())
@@ -88,23 +94,52 @@ String settingsFileProblem(Query& query) {
         return "database disk image is malformed (" + finding + ")";
     }
 
-    std::vector<String> missing = {"users", "misc", "netconfig"};
-    if (query.get_result("SELECT [name] FROM [sqlite_master] WHERE [type]='table'") != nullptr) {
-        while (query.next_row()) {
-            const String name = LowerCase(query.get_text_at(0));
-            std::erase(missing, name);
+    // Names of the present tables and of a table's columns, in lower case: SQLite matches names
+    // without regard to (ASCII) case. A statement that fails (a lock taken since the check) is
+    // told by its own reason rather than as tables missing.
+    String failure;
+    auto names = [&query, &failure](const String& sql) {
+        std::vector<String> found;
+        if (query.get_result(sql) != nullptr) {
+            while (query.next_row())
+                found.push_back(LowerCase(query.get_text("name")));
+        } else if (failure.empty()) {
+            failure = query.last_error();
         }
+        query.close_result();
+        return found;
+    };
+    auto join = [](const std::vector<String>& list) {
+        String text;
+        for (const String& name : list)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    const std::vector<String> present = names("SELECT [name] FROM [sqlite_master] WHERE [type]='table'");
+    std::vector<String> missingTables;
+    String columnsMissing;
+    for (const TSettingsTable& table : tables) {
+        if (std::ranges::find(present, LowerCase(table.name)) == present.end()) {
+            missingTables.push_back(table.name);
+            continue;
+        }
+        // Hidden and generated columns are read as any other, so table_xinfo lists them too.
+        const std::vector<String> columns = names("PRAGMA table_xinfo([" + table.name + "])");
+        std::vector<String> absent;
+        for (const String& column : table.columns)
+            if (std::ranges::find(columns, LowerCase(column)) == columns.end())
+                absent.push_back(column);
+        if (!absent.empty())
+            columnsMissing += (columnsMissing.empty() ? "" : "; ") + ("table " + table.name + " has no column ") +
+                              join(absent);
     }
-    query.close_result();
-    if (missing.empty())
-        return "";
-    String names;
-    for (const String& name : missing)
-        names += (names.empty() ? "" : ", ") + name;
-    return "it has no table " + names;
+    if (!failure.empty())
+        return failure;
+    String problem = missingTables.empty() ? String() : "it has no table " + join(missingTables);
+    if (!columnsMissing.empty())
+        problem += (problem.empty() ? "" : "; ") + columnsMissing;
+    return problem;
 }
-
-} // namespace
 
 // Reads single rows of params.db for the station's load and notes each value it refuses with its
 // table, row and column, so that the operator learns which row to mend. A refused value is not
@@ -300,9 +335,10 @@ void TfrmMain::readSettingsFile() {
     }
 
     // A file that is not a settings database (another kind of file, a damaged one, one without
-    // the tables, one locked beyond the busy time-out) would read as missing rows and silently
-    // switch the input off: the operator is told, and the settings stay as they are.
-    const String problem = settingsFileProblem(query);
+    // the tables or the columns read, one locked beyond the busy time-out) would read as missing
+    // rows and silently switch the input off: the operator is told, and the settings stay as they
+    // are.
+    const String problem = settingsFileProblem(query, stationSettingsTables());
     if (!problem.empty()) {
         reportSettingsProblems("Configuration file <" + paramsPath + "> not usable: " + problem +
                                ". The station keeps its current settings.");

@@ -20,7 +20,9 @@
 //   from any thread: they hand the change of the tray icon, the monitor or the level meters to the
 //   user-interface thread (run at once when called there; resetSoundLevels waits until the bars
 //   show it). TrayIcon, memoNMEA, pbarLeft,
-//   pbarRight, TimerTimer and the timers belong to the user-interface thread.
+//   pbarRight, TimerTimer and the timers belong to the user-interface thread. reportFailure,
+//   clearFailure and showFailureBalloon may be called from any thread too; the lines they tell
+//   are written at once, in the order told.
 // - The window's own operations (the buttons' commands, activation, closing) run on the
 //   user-interface thread.
 
@@ -76,6 +78,19 @@ bool isNewMessage(std::uint32_t key);
 
 // counter := counter + amount.
 void addToCounter(std::uint32_t amount, TCounterLabel& label);
+
+// A table of params.db and the columns that a reader of the file takes from it.
+struct TSettingsTable {
+    String name;
+    std::vector<String> columns;
+};
+// What the station reads: the settings' load (misc, netconfig) and the forwarder's (users).
+std::vector<TSettingsTable> stationSettingsTables();
+// Why the file behind `query` cannot serve a reader of `tables`: "" when it can. Every page is
+// read (a quick integrity check, cheap on a file of a few kilobytes), so that a damaged file is
+// told at once rather than read as missing rows; then the tables and their columns are looked
+// for, named as SQLite names them, without regard to case. Reads only.
+String settingsFileProblem(Query& query, const std::vector<TSettingsTable>& tables);
 
 // Start-up and shut-down of the main unit: the duplicate filter's list. Initialize runs once
 // however often it is called; Finalize frees when the calls are balanced.
@@ -224,6 +239,20 @@ public:
     void updateTrayHint();
     // An error balloon.
     void showBalloon(const String& text, const String& title);
+    // Where a failure that the operator is shown comes from; each source holds one failure at a
+    // time.
+    enum class FailureSource { input, forwarding, kml, ftp, soundSentence };
+    // Every failure that a windowed operator is shown (an error balloon, an error on the status
+    // line) also goes here, so that a station without windows tells it: while message boxes are
+    // printed to standard error rather than shown, "<local time> <text>" (on one line) is printed
+    // there too when the source's failure is new or its text changed, and nothing while the same
+    // failure repeats.
+    void reportFailure(FailureSource source, const String& text);
+    // The source works again (an export written, a connection made, a Start): its next failure
+    // is told even when its text is the same.
+    void clearFailure(FailureSource source);
+    // An error balloon of `source`'s failure, also reported.
+    void showFailureBalloon(FailureSource source, const String& text, const String& title);
     // Adds `text` as lines to the monitor, emptying it first when it would reach its maximum.
     void appendDump(const String& text);
     // The balloon timer's tick (user-interface thread): ends the balloon at the tenth tick.
@@ -455,6 +484,10 @@ private:
     std::int32_t findSoundDevice(const String& name);
 
     mutable std::mutex settingsMutex_;
+    // The failure last told of each source ("" none), under its mutex, which also keeps the told
+    // lines in order.
+    std::mutex failuresMutex_;
+    std::array<String, static_cast<std::size_t>(FailureSource::soundSentence) + 1> failuresTold_;
     std::shared_ptr<const TStationSettings> publishedSettings_ = std::make_shared<const TStationSettings>();
     // Set once the "not accessible" message was shown, cleared by a load that opens the file: the
     // message box's closing re-activates the window, whose load must not show it again.
@@ -552,6 +585,8 @@ private:
     void showInputStatus(const String& text);
     // lblStatus := text, the hint left as it is.
     void setInputStatus(const String& text);
+    // An input's failure: shown as showInputStatus shows a status, and reported.
+    void showInputFailure(const String& text);
     // The tray hint refreshed from the labels.
     void refreshTrayHint();
     // The first tray hint of a mode, set as it is (not from the labels).

@@ -46,6 +46,9 @@ void TfrmMain::btnConnectClick(TObject*) {
         return;
     }
     input_ = TInputSettings{inputMode, host, port, baudRate, soundChannel, soundLevelsShown};
+    // Each Start tries the input and the destinations anew: their failures are told again.
+    for (const FailureSource source : {FailureSource::input, FailureSource::forwarding, FailureSource::soundSentence})
+        clearFailure(source);
     receiveThread->Start();
     snapshotThread->Start();
 

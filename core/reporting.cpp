@@ -1,9 +1,14 @@
 // Reporting to the operator: the tray icon's hint and balloons, the sentence monitor, the
-// forwarder's failures in the status line, and the sound level meters.
+// forwarder's failures in the status line, the sound level meters, and the failures that a
+// station without windows tells on standard error.
 
 #include "core/main.h"
 
+#include "platform/controls/MessageBox.h"
+#include "platform/rtl/DateUtils.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -52,6 +57,37 @@ void TfrmMain::showBalloon(const String& text, const String& title) {
     });
 }
 
+void TfrmMain::showFailureBalloon(FailureSource source, const String& text, const String& title) {
+    showBalloon(text, title);
+    reportFailure(source, text);
+}
+
+void TfrmMain::reportFailure(FailureSource source, const String& text) {
+    if (text.empty())
+        return;
+    std::lock_guard lock(failuresMutex_);
+    String& told = failuresTold_[static_cast<std::size_t>(source)];
+    // A failure that repeats (an export every interval, a reconnection every few seconds) is told
+    // once: a station left alone must not fill its log with the same line over and over.
+    if (text == told)
+        return;
+    told = text;
+    // Without windows the operator reads standard error, where message boxes are printed too.
+    if (controls::messageBoxMode() != controls::MessageBoxMode::Recorded)
+        return;
+    // One line per failure, whatever line ends the failure's text holds, written in one piece.
+    String line = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + StringReplace(text, "\r\n", " ", {rfReplaceAll});
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void TfrmMain::clearFailure(FailureSource source) {
+    std::lock_guard lock(failuresMutex_);
+    failuresTold_[static_cast<std::size_t>(source)].clear();
+}
+
 void TfrmMain::TimerTimer(TObject*) {
     ++balloonTicks;
     if (balloonTicks >= balloonTicksShown) {
@@ -92,6 +128,7 @@ void TfrmMain::tmrStatusTimer(TObject*) {
     setInputStatus(error);
     if (hiddenInTray)
         showBalloon(error, forwardingErrorTitle);
+    reportFailure(FailureSource::forwarding, error);
 }
 
 void TfrmMain::showSoundLevel(std::int32_t channel, int percent, bool clipping) {

@@ -86,8 +86,11 @@ void TfrmMain::exportSnapshot() {
     TKmlBuilderLock builder(kmlBuilderMutex);
     const TKmlBuild build = buildKml(true, kmlLocalHost);
     // Only a file written whole goes out: after a failed export the server keeps what it had.
-    if (build.exported && settings()->ftpEnabled)
-        uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
+    if (build.exported) {
+        clearFailure(FailureSource::kml);
+        if (settings()->ftpEnabled)
+            uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
+    }
     // The file holds the document now: a large one's memory is not kept until the next export.
     kmlStream.release();
 }
@@ -97,8 +100,10 @@ void TfrmMain::uploadSnapshot(const String& name) {
     // all come from the same settings.
     const std::shared_ptr<const TStationSettings> current = settings();
     configureFtpClient(*current);
+    bool failed = false;
     auto fail = [&](const char* prefix, const std::exception& error) {
-        showBalloon(prefix + current->ftpHost + " " + error.what(), ftpBalloonTitle);
+        failed = true;
+        showFailureBalloon(FailureSource::ftp, prefix + current->ftpHost + " " + error.what(), ftpBalloonTitle);
     };
 
     try {
@@ -131,4 +136,6 @@ void TfrmMain::uploadSnapshot(const String& name) {
     } catch (const std::exception& error) {
         fail("FTP disconnect to ", error);
     }
+    if (!failed)
+        clearFailure(FailureSource::ftp);
 }

@@ -74,11 +74,12 @@ void TfrmMain::runSoundInput() {
 
     SoundDecoderLibrary library;
     if (!library.complete()) {
-        showInputStatus("Sound decoder library not found");
+        showInputFailure("Sound decoder library not found");
         return;
     }
     soundWindow = this;
     if (library.init(channelCode, 0, 0, static_cast<std::int32_t>(input_.port)) != 0) {
+        clearFailure(FailureSource::input);
         showInputStatus(channelText);
         *library.onSentence = soundSentenceReceived;
         *library.onLevel = input_.soundLevelsShown ? soundLevelChanged : nullptr;
@@ -86,9 +87,9 @@ void TfrmMain::runSoundInput() {
         // The run ends by itself when the capture fails (a device unplugged, a recording cut
         // short): its reason takes the status line, as a failed opening does.
         if (std::atomic_ref<std::int32_t>(soundStopFlag).load() == 0 && library.error[0] != '\0')
-            showInputStatus(library.error);
+            showInputFailure(library.error);
     } else {
-        showInputStatus(library.error);
+        showInputFailure(library.error);
     }
     library.release();
     *library.onSentence = nullptr;
@@ -106,9 +107,9 @@ void TfrmMain::soundSentenceReceived(char* sentence, std::int32_t length) {
     try {
         window->dispatchLine(String(sentence));
     } catch (const std::exception& error) {
-        window->showBalloon(error.what(), "Sound input");
+        window->showFailureBalloon(FailureSource::soundSentence, error.what(), "Sound input");
     } catch (...) {
-        window->showBalloon("Unknown error in a received sentence", "Sound input");
+        window->showFailureBalloon(FailureSource::soundSentence, "Unknown error in a received sentence", "Sound input");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
 #include "platform/net/IdHTTPServer.h"
+#include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,7 +44,7 @@ namespace {
 using fuzz::fault;
 
 // Once a client has closed its sending side, the server must close within this time.
-constexpr int closeLimitMs = 10000;
+constexpr int closeLimitMs = testing_support::mustHappenWithinMs;
 // A connection without traffic for this long has had its answers; the client then closes its
 // sending side.
 constexpr int quietMs = 200;
@@ -217,7 +218,8 @@ void expectAnswers(const std::string& received, const char* server) {
 // late. It is tried again for a while; a server that stays closed has lost connections for good.
 void expectServing(std::uint16_t port, std::string_view request, const char* server) {
     std::string answer;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (std::chrono::steady_clock::now() < limit) {
         answer = converse(port, {request}, false);
         if (!answer.empty())
             break;

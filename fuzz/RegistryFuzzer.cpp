@@ -4,7 +4,9 @@
 // value through the registry's interface, each value by its own type. A value stored as another
 // type than the one asked for may raise the registry's own error, nothing else. Then a change is
 // saved (a value written into a key of its own and that key deleted again), and what the store
-// holds afterwards must read exactly as before: a save keeps every key and value it loaded.
+// holds afterwards must read exactly as before: a save keeps every key and value it loaded. A
+// store past one of the registry's limits reads as empty and refuses the change; so may one that
+// the change would take past the size limit: either way its file stays as it was.
 
 #include "components/WcCommon.h"
 #include "fuzz/FuzzSupport.h"
@@ -12,6 +14,7 @@
 #include "platform/rtl/Registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +68,9 @@ void describe(const String& path, std::string& out, int depth) {
         }
         out += "\n";
     }
-    // Keys nest no deeper than a line is long; the bound keeps a cycle, were there one, finite.
-    if (depth > 4096)
-        fault("keys nested beyond any line's length below " + path);
+    // The store takes keys nested 512 levels deep; the bound also keeps a cycle, were there one, finite.
+    if (depth > 512)
+        fault("keys nested deeper than the store takes below " + path);
     TStringList keys;
     registry.GetKeyNames(&keys);
     registry.CloseKey();
@@ -92,23 +95,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::writeFile(store->path() / "user-registry.txt", data, size);
+    const std::filesystem::path file = store->path() / "user-registry.txt";
+    fuzz::writeFile(file, data, size);
     // The probe the component set runs before its first window: it may find no scheme, never fail.
     const std::uint8_t scheme = ProbeXPColorScheme();
     if (scheme > 2)
         fault("colour scheme " + std::to_string(scheme));
 
     const std::string loaded = describeStore();
-    {
+    bool made = false;
+    try {
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
-        if (!registry.OpenKey("\\Harness Saved This", true))
-            fault("a key cannot be made");
-        registry.WriteString("written", "by the harness");
-        registry.CloseKey();
-        if (!registry.DeleteKey("\\Harness Saved This"))
-            fault("the key just made cannot be deleted");
+        made = registry.OpenKey("\\Harness Saved This", true);
+        if (!made && loaded != "[]\n")
+            fault("a key cannot be made in a store that was read");
+        if (made) {
+            try {
+                registry.WriteString("written", "by the harness");
+            } catch (const ERegistryException&) {
+                // The value would take the file past its size limit.
+            }
+            registry.CloseKey();
+            if (!registry.DeleteKey("\\Harness Saved This"))
+                fault("the key just made cannot be deleted");
+        }
+    } catch (const ERegistryException&) {
+        // Making the key would take the file past its size limit.
+        made = false;
     }
+    if (!made && fuzz::readFile(file) != std::vector<std::uint8_t>(data, data + size))
+        fault("a refused change altered the file");
     const std::string saved = describeStore();
     if (saved != loaded)
         fault("a save changed the store\n--- loaded:\n" + loaded + "--- after the save:\n" + saved);

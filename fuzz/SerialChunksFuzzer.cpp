@@ -16,6 +16,7 @@
 #include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
 #include "tests/platform/comm/PseudoTerminal.h"
+#include "tests/support/Waits.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,7 +55,7 @@ std::vector<std::string_view> sentencesOf(std::string_view stream) {
 // Waits until at least `count` bytes written to the line are ready to be read at the port; gives
 // how many are.
 std::size_t awaitArrival(TComPort& port, std::size_t count) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     for (;;) {
         const auto ready = static_cast<std::size_t>(port.InputCount());
         if (ready >= count)

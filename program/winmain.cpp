@@ -73,6 +73,8 @@ void freeForms() {
 }
 
 int WinMain() {
+    // Until the loop runs, an interrupt or a termination request ends the station at once.
+    DefaultTerminationSignals();
     // The skinning library's units start before the first window (its "/vnver" switch among
     // them) and end after the last; so do the component set's and the serial library's.
     TSkinLibraryScope skinLibrary;

@@ -49,7 +49,7 @@ max_len() {
     kml) echo 1024 ;;
     params) echo 4096 ;;
     httpengine) echo 8192 ;;
-    registry) echo 4096 ;;
+    registry) echo 262144 ;; # thousands of keys, past the store's nesting and name limits
     *) echo 65536 ;;
   esac
 }

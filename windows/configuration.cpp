@@ -449,8 +449,20 @@ bool TfrmConfig::selectRow(const String& sql) {
 void TfrmConfig::loadSettings() {
     query_.reset();
     database_ = std::make_unique<Database>(paramsPath_, nullptr);
-    if (!database_->is_connected()) ShowMessage("Configuration file <params.db> not accessible");
+    const bool connected = database_->is_connected();
+    if (!connected) ShowMessage("Configuration file <params.db> not accessible");
     query_ = std::make_unique<Query>(*database_);
+    // A file without a table or a column that the dialog reads would show as empty rows, as the
+    // station would read it: the operator is told as the station tells it, and nothing is shown.
+    if (connected) {
+        std::vector<TSettingsTable> tables = stationSettingsTables();
+        for (TSettingsTable& table : tables)
+            if (table.name == "users") table.columns.push_back("NAME"); // the destinations' comments
+        if (const String problem = settingsFileProblem(*query_, tables); !problem.empty()) {
+            ShowMessage("Configuration file <" + paramsPath_ + "> not usable: " + problem + ".");
+            return;
+        }
+    }
 
     auto endpoint = [this](const char* name, TEdit* host, TEdit* port) {
         selectRow(String("SELECT IP,PORT FROM netconfig WHERE NAME='") + name + "'");

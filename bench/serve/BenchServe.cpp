@@ -215,9 +215,9 @@ double requestsPerSecond(const std::string& url, int seconds) {
     return std::atof(output.c_str() + at + 13);
 }
 
-// Waits until `url` answers.
+// Waits until `url` answers, asking again while nothing listens there.
 bool answers(const std::string& url) {
-    const auto limit = Clock::now() + std::chrono::seconds(20);
+    const auto limit = Clock::now() + testing_support::mustHappenWithin;
     while (Clock::now() < limit) {
         if (run("curl -s -o /dev/null --max-time 5 '" + url + "'") == 0)
             return true;

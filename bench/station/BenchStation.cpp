@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
     // in the feed as a duplicate would, so a position report of a vessel not in the feed is used.
     {
         const std::vector<Message> probe{positionReport(vesselCount + 1, 0, 'A')};
-        const auto limit = Clock::now() + std::chrono::seconds(30);
+        const auto limit = Clock::now() + testing_support::mustHappenWithin;
         while (destination.count() == 0) {
             if (Clock::now() > limit) {
                 std::fprintf(stderr, "the station does not forward\n");

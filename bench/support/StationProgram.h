@@ -105,7 +105,7 @@ public:
         const std::filesystem::path copy = folder_ / "quaymor";
         std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
         pid_ = spawn({copy.string()}, true);
-        const auto limit = Clock::now() + std::chrono::seconds(20);
+        const auto limit = Clock::now() + testing_support::mustHappenWithin;
         while (!std::filesystem::exists(folder_ / "params.db") && Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     const StationProgram station(program, "quaymor-bench-udp", sql);
     const Forwarder ours{"station", stationPort, [&station] { return station.cpuSeconds(); }};
     // Ready once a message sent to it reaches every destination.
-    const auto limit = Clock::now() + std::chrono::seconds(30);
+    const auto limit = Clock::now() + testing_support::mustHappenWithin;
     while (trials.trial(ours, 0, 1, std::chrono::milliseconds(500)) != 1) {
         if (Clock::now() > limit) {
             std::fprintf(stderr, "the station does not forward\n");

@@ -1,15 +1,21 @@
 #include "platform/rtl/Registry.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +24,142 @@ namespace {
 //   [Software\Maker\Program]
 //   Name=sz:text          (also expand:, dword:<decimal>, hex:<two hex digits per byte>)
 // In names and texts "\\" stands for a backslash, "\e" for '=', "\n" and "\r" for line breaks.
+// The keys above a key are made with it when it is read, so a key is written only when it has
+// values or no key below it.
+
+// What the user's store takes. Nesting and name lengths are the host registry's own limits, so
+// that no store written for it is refused; the deepest key a program of the set names is 5
+// levels down. The size: this station keeps a few dozen bytes here and any program of the set a
+// few kilobytes; a megabyte is several hundred times that, and loads in well under a second and
+// a few tens of megabytes, sanitizers included.
+constexpr std::size_t maxStoreBytes = std::size_t{1} << 20;
+constexpr std::size_t maxDepth = 512;
+constexpr std::size_t maxKeyNameLength = 255;
+constexpr std::size_t maxValueNameLength = 16383;
+
+// Characters of a UTF-8 text: the bytes that do not continue a character.
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool longerThan(std::string_view name, std::size_t limit) { return name.size() > limit && characters(name) > limit; }
+
+// Calls `each` with every part of a key path, parted by "\" or "/"; empty parts are dropped.
+template <class Each>
+void forEachPart(std::string_view path, Each&& each) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+        if (end > start) each(path.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// A key path as the interface takes it: "/" and "\\" both part keys, and empty parts are dropped.
+String cleanPath(std::string_view path) {
+    String out;
+    forEachPart(path, [&](std::string_view part) {
+        if (!out.empty()) out += '\\';
+        out += part;
+    });
+    return out;
+}
+
+// Why the store cannot hold a key at `path`, or "" when it can.
+String pathFault(std::string_view path) {
+    std::size_t depth = 0;
+    bool longName = false;
+    forEachPart(path, [&](std::string_view part) {
+        ++depth;
+        longName = longName || longerThan(part, maxKeyNameLength);
+    });
+    if (depth > maxDepth) return "a key nested deeper than the limit of " + std::to_string(maxDepth) + " levels";
+    if (longName) return "a key name longer than the limit of " + std::to_string(maxKeyNameLength) + " characters";
+    return {};
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// A hash of `owner` (a key) and `name` that names equal without case (as AnsiSameText compares
+// them) share.
+std::size_t foldedHash(std::uint32_t owner, std::string_view name) {
+    const String folded = isAscii(name) ? String() : AnsiLowerCase(String(name));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int shift = 0; shift < 32; shift += 8) {
+        hash ^= (owner >> shift) & 0xFF;
+        hash *= 1099511628211ull;
+    }
+    for (char c : folded.empty() ? name : std::string_view(folded)) {
+        hash ^= static_cast<unsigned char>(foldAscii(c));
+        hash *= 1099511628211ull;
+    }
+    // The table takes the low bits: mix the high ones in.
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+bool sameName(const String& a, std::string_view b) {
+    if (isAscii(a) && isAscii(b))
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return foldAscii(x) == foldAscii(y);
+               });
+    return AnsiSameText(a, String(b));
+}
+
+// Entries found by a hash and a test of the entry, in one block of slots kept at most half full.
+template <class Entry>
+class HashTable {
+public:
+    template <class Matches>
+    const Entry* find(std::size_t hash, Matches&& matches) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].used; i = (i + 1) & mask)
+            if (slots_[i].hash == hash && matches(slots_[i].entry)) return &slots_[i].entry;
+        return nullptr;
+    }
+    void insert(std::size_t hash, Entry entry) {
+        if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+        place(hash, entry);
+        ++count_;
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+    void reserve(std::size_t entries) {
+        std::size_t size = std::max<std::size_t>(16, slots_.size());
+        while ((entries + 1) * 2 > size) size *= 2;
+        if (size > slots_.size()) grow(size);
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        Entry entry{};
+        bool used = false;
+    };
+    void place(std::size_t hash, Entry entry) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].used) i = (i + 1) & mask;
+        slots_[i] = Slot{hash, entry, true};
+    }
+    void grow(std::size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.used) place(slot.hash, slot.entry);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 struct RegValue {
     String name;
@@ -25,29 +167,170 @@ struct RegValue {
     std::vector<std::uint8_t> data;  // strings without their terminating zero
 };
 
+constexpr std::uint32_t noKey = UINT32_MAX;
+
 struct RegKey {
-    String path;  // "" is the root; no leading or trailing "\"
+    String name;  // its own part of the path; "" for the root
+    std::uint32_t parent = noKey;
+    std::uint32_t depth = 0;
+    std::uint32_t firstChild = noKey;
+    std::uint32_t lastChild = noKey;
+    std::uint32_t next = noKey;  // the key made after it below the same parent
     std::vector<RegValue> values;
 };
 
-struct Store {
-    std::vector<RegKey> keys;
+// The keys as a tree, the root first, the keys below each key in the order they were made. A key
+// is found from the key above it by its name without case, and a value from its key by its name,
+// through hash tables: a path costs what its text costs however deep it goes, and a value what
+// its name costs however many its key holds.
+class Store {
+public:
+    Store() { keys_.emplace_back(); }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    Store(Store&&) = default;
+    Store& operator=(Store&&) = default;
 
-    RegKey* find(const String& path) {
-        for (RegKey& key : keys)
-            if (AnsiSameText(key.path, path)) return &key;
-        return nullptr;
+    // Room for about `keys` keys and `values` values: a long store is read without moving them.
+    void reserve(std::size_t keys, std::size_t values) {
+        keys_.reserve(keys + 1);
+        keyTable_.reserve(keys);
+        valueTable_.reserve(values);
     }
-    // Creates the key and every key above it.
-    RegKey& obtain(const String& path) {
-        if (RegKey* key = find(path)) return *key;
-        if (!path.empty()) {
-            const std::size_t at = path.rfind('\\');
-            obtain(at == String::npos ? String() : path.substr(0, at));
+
+    RegKey& operator[](std::uint32_t key) { return keys_[key]; }
+    const RegKey& operator[](std::uint32_t key) const { return keys_[key]; }
+
+    // The key at `path` ("\" or "/" parting its keys, "" for the root), or noKey.
+    std::uint32_t find(std::string_view path) const {
+        std::uint32_t key = 0;
+        forEachPart(path, [&](std::string_view part) {
+            if (key != noKey) key = child(key, part);
+        });
+        return key;
+    }
+    // Makes the key at `path` and every key above it; noKey, with nothing made, when pathFault
+    // finds fault with the path.
+    std::uint32_t obtain(std::string_view path) {
+        if (!pathFault(path).empty()) return noKey;
+        std::uint32_t key = 0;
+        forEachPart(path, [&](std::string_view part) {
+            const std::uint32_t found = child(key, part);
+            key = found != noKey ? found : add(key, part);
+        });
+        return key;
+    }
+    // Removes the key and every key below it (not the root).
+    void erase(std::uint32_t gone) {
+        Store kept;
+        kept.reserve(keys_.size(), valueCount_);
+        copyBelow(0, 0, gone, kept);
+        *this = std::move(kept);
+    }
+    std::vector<String> childNames(std::uint32_t key) const {
+        std::vector<String> names;
+        for (std::uint32_t k = keys_[key].firstChild; k != noKey; k = keys_[k].next) names.push_back(keys_[k].name);
+        return names;
+    }
+
+    // The first value of `key` named `name` without case.
+    RegValue* findValue(std::uint32_t key, std::string_view name) {
+        std::vector<RegValue>& values = keys_[key].values;
+        const ValueAt* at = valueTable_.find(foldedHash(key, name), [&](const ValueAt& entry) {
+            return entry.key == key && sameName(values[entry.position].name, name);
+        });
+        return at ? &values[at->position] : nullptr;
+    }
+    void addValue(std::uint32_t key, RegValue value) {
+        std::vector<RegValue>& values = keys_[key].values;
+        const std::size_t hash = foldedHash(key, value.name);
+        const bool first = findValue(key, value.name) == nullptr;
+        values.push_back(std::move(value));
+        ++valueCount_;
+        if (first) valueTable_.insert(hash, ValueAt{key, static_cast<std::uint32_t>(values.size() - 1)});
+    }
+    // After values were removed or renamed.
+    void reindexValues() {
+        valueTable_.clear();
+        valueCount_ = 0;
+        for (std::uint32_t key = 0; key < keys_.size(); ++key) {
+            std::vector<RegValue> values;
+            values.swap(keys_[key].values);
+            for (RegValue& value : values) addValue(key, std::move(value));
         }
-        keys.push_back(RegKey{path, {}});
-        return keys.back();
     }
+
+    // The store as its file holds it: the keys in tree order, each key's values in their order.
+    String text() const {
+        std::ostringstream out;
+        String path;
+        std::vector<std::size_t> pathLengths;  // the length of `path` above each key entered
+        std::uint32_t key = 0;
+        for (;;) {
+            const RegKey& current = keys_[key];
+            if (!current.values.empty() || current.firstChild == noKey) writeKey(out, path, current);
+            std::uint32_t next = current.firstChild;
+            // Past the last key below: on to the next key beside it, or beside a key above it.
+            while (next == noKey && key != 0) {
+                path.resize(pathLengths.back());
+                pathLengths.pop_back();
+                next = keys_[key].next;
+                key = keys_[key].parent;
+            }
+            if (next == noKey) break;
+            pathLengths.push_back(path.size());
+            if (!path.empty()) path += '\\';
+            path += keys_[next].name;
+            key = next;
+        }
+        return out.str();
+    }
+
+private:
+    struct ValueAt {
+        std::uint32_t key = noKey;
+        std::uint32_t position = 0;
+    };
+
+    std::uint32_t child(std::uint32_t parent, std::string_view name) const {
+        const std::uint32_t* found = keyTable_.find(foldedHash(parent, name), [&](const std::uint32_t k) {
+            return keys_[k].parent == parent && sameName(keys_[k].name, name);
+        });
+        return found ? *found : noKey;
+    }
+    std::uint32_t add(std::uint32_t parent, std::string_view name) {
+        const auto key = static_cast<std::uint32_t>(keys_.size());
+        RegKey made;
+        made.name = String(name);
+        made.parent = parent;
+        made.depth = keys_[parent].depth + 1;
+        keys_.push_back(std::move(made));
+        RegKey& above = keys_[parent];
+        if (above.lastChild == noKey) above.firstChild = key;
+        else keys_[above.lastChild].next = key;
+        above.lastChild = key;
+        keyTable_.insert(foldedHash(parent, name), key);
+        return key;
+    }
+    // Moves the values of `from` and the keys below it, all but `gone`, into `to`'s key `into`.
+    void copyBelow(std::uint32_t from, std::uint32_t into, std::uint32_t gone, Store& to) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{from, into}};
+        while (!pending.empty()) {
+            const auto [source, target] = pending.back();
+            pending.pop_back();
+            for (RegValue& value : keys_[source].values) to.addValue(target, std::move(value));
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> below;
+            for (std::uint32_t k = keys_[source].firstChild; k != noKey; k = keys_[k].next)
+                if (k != gone) below.emplace_back(k, to.add(target, keys_[k].name));
+            pending.insert(pending.end(), below.rbegin(), below.rend());
+        }
+    }
+    static void writeKey(std::ostringstream& out, const String& path, const RegKey& key);
+
+    std::vector<RegKey> keys_;
+    HashTable<std::uint32_t> keyTable_;    // keys below the root
+    HashTable<ValueAt> valueTable_;        // the first value of each name in each key
+    std::size_t valueCount_ = 0;
 };
 
 std::mutex registryLock;
@@ -56,7 +339,7 @@ String sysRoot = "/sys";
 
 // A line that begins with "[" and ends with "]" heads a key, so a value's name that begins with
 // "[" is written "\[" (which any reader of the file unescapes to "[").
-String escape(const String& text) {
+String escape(std::string_view text) {
     String out;
     for (char c : text) {
         switch (c) {
@@ -71,7 +354,7 @@ String escape(const String& text) {
     return out;
 }
 
-String unescape(const String& text) {
+String unescape(std::string_view text) {
     String out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 >= text.size()) {
@@ -84,49 +367,70 @@ String unescape(const String& text) {
     return out;
 }
 
-// A key path as the interface takes it: "/" and "\\" both part keys, and empty parts are dropped.
-String cleanPath(const String& path) {
-    String out;
-    for (const String& part : SplitString(StringReplace(path, "/", "\\", {rfReplaceAll}), "\\")) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += '\\';
-        out += part;
+void Store::writeKey(std::ostringstream& out, const String& path, const RegKey& key) {
+    out << '[' << path << "]\n";
+    for (const RegValue& value : key.values) {
+        out << escape(value.name) << '=';
+        switch (value.type) {
+        case rdString:
+        case rdExpandString:
+            out << (value.type == rdString ? "sz:" : "expand:")
+                << escape(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
+            break;
+        case rdInteger: {
+            std::int32_t v = 0;
+            std::memcpy(&v, value.data.data(), std::min<std::size_t>(4, value.data.size()));
+            out << "dword:" << v;
+            break;
+        }
+        default:
+            out << "hex:";
+            for (std::uint8_t b : value.data) out << IntToHex(b, 2);
+        }
+        out << '\n';
     }
-    return out;
+    out << '\n';
 }
 
-String storeFile() { return IncludeTrailingPathDelimiter(TRegistry::StoreFolder()) + "user-registry.txt"; }
-
-Store loadUserStore() {
-    Store store;
-    store.obtain("");
-    std::ifstream in(storeFile(), std::ios::binary);
-    if (!in) return store;
-    RegKey* current = nullptr;
-    String line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+// Reads the store from the text of its file into `store`; gives "" or what keeps it from being
+// used (a limit, and the line past it).
+String parseStore(std::string_view text, Store& store) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t headers = text.starts_with('[') ? 1 : 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 1)) ++headers;
+    store.reserve(headers, lines - std::min(lines, headers));
+    std::uint32_t current = noKey;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']') {
+        const auto past = [&](const String& limit) { return "holds " + limit + " (line " + std::to_string(number) + ")"; };
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             // Read as the interface would name it, so that every key read can be opened again.
-            current = &store.obtain(cleanPath(line.substr(1, line.size() - 2)));
+            const std::string_view path = line.substr(1, line.size() - 2);
+            if (const String fault = pathFault(path); !fault.empty()) return past(fault);
+            current = store.obtain(path);
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!current || equals == String::npos) continue;
+        if (current == noKey || equals == std::string_view::npos) continue;
         const std::size_t colon = line.find(':', equals);
-        if (colon == String::npos) continue;
+        if (colon == std::string_view::npos) continue;
         RegValue value;
         value.name = unescape(line.substr(0, equals));
-        const String type = line.substr(equals + 1, colon - equals - 1);
-        const String data = line.substr(colon + 1);
+        const std::string_view type = line.substr(equals + 1, colon - equals - 1);
+        const std::string_view data = line.substr(colon + 1);
         if (type == "sz" || type == "expand") {
             value.type = type == "sz" ? rdString : rdExpandString;
             const String text = unescape(data);
             value.data.assign(text.begin(), text.end());
         } else if (type == "dword") {
             value.type = rdInteger;
-            const std::int32_t v = StrToIntDef(data, 0);
+            const std::int32_t v = StrToIntDef(String(data), 0);
             value.data.resize(4);
             std::memcpy(value.data.data(), &v, 4);
         } else if (type == "hex") {
@@ -139,51 +443,168 @@ Store loadUserStore() {
         } else {
             continue;
         }
-        current->values.push_back(std::move(value));
+        if (longerThan(value.name, maxValueNameLength))
+            return past("a value name longer than the limit of " + std::to_string(maxValueNameLength) + " characters");
+        store.addValue(current, std::move(value));
     }
-    return store;
+    return {};
 }
 
-void saveUserStore(const Store& store) {
-    const String folder = TRegistry::StoreFolder();
-    if (!ForceDirectories(folder)) throw ERegistryException("Failed to create key " + folder);
-    std::ostringstream out;
-    for (const RegKey& key : store.keys) {
-        out << '[' << key.path << "]\n";
-        for (const RegValue& value : key.values) {
-            out << escape(value.name) << '=';
-            switch (value.type) {
-            case rdString:
-            case rdExpandString:
-                out << (value.type == rdString ? "sz:" : "expand:")
-                    << escape(String(value.data.begin(), value.data.end()));
-                break;
-            case rdInteger: {
-                std::int32_t v = 0;
-                std::memcpy(&v, value.data.data(), std::min<std::size_t>(4, value.data.size()));
-                out << "dword:" << v;
-                break;
-            }
-            default:
-                out << "hex:";
-                for (std::uint8_t b : value.data) out << IntToHex(b, 2);
-            }
-            out << '\n';
-        }
-        out << '\n';
+String storeFile() { return IncludeTrailingPathDelimiter(TRegistry::StoreFolder()) + "user-registry.txt"; }
+
+// What stat tells of the user's file: enough to see that it changed.
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+FileState stateOf(const struct stat& info) {
+    return FileState{true, info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+FileState stateOf(const String& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? stateOf(info) : FileState{};
+}
+
+// A file system stamps changes with a coarse clock: a tick of the kernel's (at most 10 ms), or
+// whole seconds (2 s on some) where the stamps have no fraction. A file read within that time of
+// its last change may change again under the same stamp, so such a read is not trusted, as git
+// does not trust a racily clean file: the next use reads the file again.
+bool readLongAfterChange(std::int64_t readAt, std::int64_t modified) {
+    const std::int64_t tolerance = modified % 1'000'000'000 == 0 ? 2'000'000'000 : 50'000'000;
+    return readAt - modified > tolerance;
+}
+
+std::int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The user's store as last read, under registryLock.
+struct UserStore {
+    bool loaded = false;
+    String file;
+    FileState state;
+    bool trusted = false;  // read long enough after its last change that an equal state means equal text
+    Store store;
+    String refusal;  // why the file is not used; "" when it is
+};
+
+UserStore userStore;
+// The refusal last told, so that it is told once for each state of the file.
+String refusedFile;
+FileState refusedState;
+
+void readUserStore(const String& file) {
+    userStore = UserStore{};
+    userStore.loaded = true;
+    userStore.file = file;
+    const std::int64_t readAt = nowNanoseconds();
+    // Not blocking: a pipe named as the store must not hold up the program that reads it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        userStore.state = stateOf(file);
+        userStore.trusted = !userStore.state.exists || readLongAfterChange(readAt, userStore.state.modified);
+        if (error != ENOENT) userStore.refusal = String("cannot be read (") + std::strerror(error) + ")";
+        return;
     }
-    // A new file renamed over the old one: a reader never sees half a store.
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        userStore.refusal = String("cannot be read (") + std::strerror(errno) + ")";
+        return;
+    }
+    userStore.state = stateOf(info);
+    userStore.trusted = readLongAfterChange(readAt, userStore.state.modified);
+    const String tooLarge = "is larger than the limit of " + std::to_string(maxStoreBytes) + " bytes";
+    if (!S_ISREG(info.st_mode)) {
+        userStore.refusal = "is not a plain file";
+        return;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxStoreBytes) {
+        userStore.refusal = tooLarge;
+        return;
+    }
+    // Room for one byte more than it holds, to tell a file that grew since (up to the limit).
+    String text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == text.size()) {
+            if (size > maxStoreBytes) break;
+            text.resize(std::min(size * 2, maxStoreBytes + 1));
+        }
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            userStore.refusal = String("cannot be read (") + std::strerror(errno) + ")";
+            return;
+        }
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > maxStoreBytes) {
+        userStore.refusal = tooLarge;
+        return;
+    }
+    text.resize(size);
+    userStore.refusal = parseStore(text, userStore.store);
+    if (!userStore.refusal.empty()) userStore.store = Store();
+}
+
+// The user's store, read again when its file changed; a refusal is told on standard error.
+UserStore& currentUserStore() {
     const String file = storeFile();
+    if (userStore.loaded && userStore.trusted && userStore.file == file && userStore.state == stateOf(file))
+        return userStore;
+    readUserStore(file);
+    if (!userStore.refusal.empty() && (refusedFile != file || refusedState != userStore.state)) {
+        refusedFile = file;
+        refusedState = userStore.state;
+        const String sentence = "The user's settings store " + file + " " + userStore.refusal +
+                                ", so it is left unread and unchanged and defaults are used instead.\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return userStore;
+}
+
+// Writes the user's store whole. On failure the store is read again at its next use: the file
+// holds what it held.
+void saveUserStore() {
+    const String file = userStore.file;
+    userStore.loaded = false;
+    const String text = userStore.store.text();
+    if (text.size() > maxStoreBytes)
+        throw ERegistryException("Failed to write " + file + ": it would be larger than the limit of " +
+                                 std::to_string(maxStoreBytes) + " bytes");
+    const String folder = ExtractFileDir(file);
+    if (!ForceDirectories(folder)) throw ERegistryException("Failed to create key " + folder);
+    // A new file renamed over the old one: a reader never sees half a store.
     const String temporary = file + ".new" + IntToStr(::getpid());
     {
         std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        stream << out.str();
+        stream << text;
         if (!stream.flush()) throw ERegistryException("Failed to create key " + file);
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());
         throw ERegistryException("Failed to create key " + file);
     }
+    userStore.state = stateOf(file);
+    userStore.trusted = readLongAfterChange(nowNanoseconds(), userStore.state.modified);
+    userStore.loaded = true;
 }
 
 std::vector<String> listFolder(const String& folder) {
@@ -207,7 +628,7 @@ String readFirstLine(const String& fileName) {
 Store machineStore() {
     Store store;
     store.obtain("SOFTWARE");
-    RegKey& serial = store.obtain("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+    const std::uint32_t serial = store.obtain("HARDWARE\\DEVICEMAP\\SERIALCOMM");
     std::vector<std::pair<String, String>> ports;  // device name, device path
     const auto add = [&](const String& name, const String& path) {
         for (const auto& port : ports)
@@ -240,24 +661,41 @@ Store machineStore() {
         value.name = "\\Device\\" + name;
         value.type = rdString;
         value.data.assign(path.begin(), path.end());
-        serial.values.push_back(std::move(value));
+        store.addValue(serial, std::move(value));
     }
     return store;
 }
 
-Store loadStore(HKEY root) {
-    if (root == HKEY_CURRENT_USER) return loadUserStore();
-    if (root == HKEY_LOCAL_MACHINE) return machineStore();
-    Store empty;
-    empty.obtain("");
-    return empty;
-}
+// The store of a root for one operation, under registryLock: the user's as last read, the
+// machine's read anew, any other root's empty.
+class StoreAccess {
+public:
+    explicit StoreAccess(HKEY root) : guard_(registryLock) {
+        if (root == HKEY_CURRENT_USER) {
+            user_ = &currentUserStore();
+            store_ = &user_->store;
+        } else if (root == HKEY_LOCAL_MACHINE) {
+            own_ = machineStore();
+        }
+    }
+    Store* operator->() const { return store_; }
+    Store& operator*() const { return *store_; }
+    // The key at `path`, or noKey.
+    std::uint32_t find(const String& path) const { return store_->find(path); }
+    RegValue* findValue(const String& path, const String& name) const {
+        const std::uint32_t key = find(path);
+        return key == noKey ? nullptr : store_->findValue(key, name);
+    }
+    // Whether a change may be written: to the user's store, when its file is used.
+    bool changeable() const { return user_ && user_->refusal.empty(); }
+    void save() const { saveUserStore(); }
 
-RegValue* findValue(RegKey& key, const String& name) {
-    for (RegValue& value : key.values)
-        if (AnsiSameText(value.name, name)) return &value;
-    return nullptr;
-}
+private:
+    std::lock_guard<std::mutex> guard_;
+    UserStore* user_ = nullptr;
+    Store own_;
+    Store* store_ = &own_;
+};
 
 [[noreturn]] void getDataFailed(const String& name) {
     throw ERegistryException("Failed to get data for '" + name + "'");
@@ -309,12 +747,13 @@ bool TRegistry::writable() const {
 
 bool TRegistry::OpenKey(const String& key, bool canCreate) {
     const String path = resolve(key);
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    if (!store.find(path)) {
-        if (!canCreate || rootKey_ != HKEY_CURRENT_USER || (access_ & KEY_CREATE_SUB_KEY) == 0) return false;
-        store.obtain(path);
-        saveUserStore(store);
+    const StoreAccess store(rootKey_);
+    if (store.find(path) == noKey) {
+        if (!canCreate || rootKey_ != HKEY_CURRENT_USER || (access_ & KEY_CREATE_SUB_KEY) == 0 || !store.changeable())
+            return false;
+        // A key deeper or of a longer name than the store takes is not made.
+        if (store->obtain(path) == noKey) return false;
+        store.save();
     }
     currentPath_ = path;
     open_ = true;
@@ -324,9 +763,8 @@ bool TRegistry::OpenKey(const String& key, bool canCreate) {
 
 bool TRegistry::OpenKeyReadOnly(const String& key) {
     const String path = resolve(key);
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    if (!store.find(path)) return false;
+    const StoreAccess store(rootKey_);
+    if (store.find(path) == noKey) return false;
     currentPath_ = path;
     open_ = true;
     readOnly_ = true;
@@ -342,11 +780,10 @@ void TRegistry::CloseKey() {
 bool TRegistry::CreateKey(const String& key) {
     if (rootKey_ != HKEY_CURRENT_USER) throw ERegistryException("Failed to create key " + key);
     const String path = resolve(key);
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    if (store.find(path)) return true;
-    store.obtain(path);
-    saveUserStore(store);
+    const StoreAccess store(rootKey_);
+    if (store.find(path) != noKey) return true;
+    if (!store.changeable() || store->obtain(path) == noKey) throw ERegistryException("Failed to create key " + key);
+    store.save();
     return true;
 }
 
@@ -354,37 +791,27 @@ bool TRegistry::DeleteKey(const String& key) {
     if (rootKey_ != HKEY_CURRENT_USER) return false;
     const String path = resolve(key);
     if (path.empty()) return false;
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    if (!store.find(path)) return false;
-    const String prefix = path + "\\";
-    std::erase_if(store.keys, [&](const RegKey& k) {
-        return AnsiSameText(k.path, path) ||
-               (k.path.size() > prefix.size() && AnsiSameText(k.path.substr(0, prefix.size()), prefix));
-    });
-    saveUserStore(store);
+    const StoreAccess store(rootKey_);
+    const std::uint32_t found = store.find(path);
+    if (found == noKey || !store.changeable()) return false;
+    store->erase(found);
+    store.save();
     return true;
 }
 
 bool TRegistry::KeyExists(const String& key) {
     const String path = resolve(key);
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    return store.find(path) != nullptr;
+    const StoreAccess store(rootKey_);
+    return store.find(path) != noKey;
 }
 
 void TRegistry::GetKeyNames(TStrings* strings) {
     strings->BeginUpdate();
     strings->Clear();
     {
-        std::lock_guard guard(registryLock);
-        Store store = loadStore(rootKey_);
-        const String prefix = currentPath_.empty() ? String() : currentPath_ + "\\";
-        for (const RegKey& key : store.keys) {
-            if (key.path.size() <= prefix.size() || !AnsiSameText(key.path.substr(0, prefix.size()), prefix)) continue;
-            const String rest = key.path.substr(prefix.size());
-            if (rest.find('\\') == String::npos) strings->Add(rest);
-        }
+        const StoreAccess store(rootKey_);
+        if (const std::uint32_t key = store.find(currentPath_); key != noKey)
+            for (const String& name : store->childNames(key)) strings->Add(name);
     }
     strings->EndUpdate();
 }
@@ -401,12 +828,12 @@ bool TRegistry::GetKeyInfo(TRegKeyInfo& info) {
     GetKeyNames(&names);
     info.NumSubKeys = names.Count();
     for (int i = 0; i < names.Count(); ++i) info.MaxSubKeyLen = std::max<int>(info.MaxSubKeyLen, static_cast<int>(names[i].size()));
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    RegKey* key = store.find(currentPath_);
-    if (!key) return false;
-    info.NumValues = static_cast<int>(key->values.size());
-    for (const RegValue& value : key->values) {
+    const StoreAccess store(rootKey_);
+    const std::uint32_t key = store.find(currentPath_);
+    if (key == noKey) return false;
+    const std::vector<RegValue>& values = (*store)[key].values;
+    info.NumValues = static_cast<int>(values.size());
+    for (const RegValue& value : values) {
         info.MaxValueLen = std::max<int>(info.MaxValueLen, static_cast<int>(value.name.size()));
         info.MaxDataLen = std::max<int>(info.MaxDataLen, static_cast<int>(value.data.size()) + 1);
     }
@@ -417,10 +844,9 @@ void TRegistry::GetValueNames(TStrings* strings) {
     strings->BeginUpdate();
     strings->Clear();
     {
-        std::lock_guard guard(registryLock);
-        Store store = loadStore(rootKey_);
-        if (RegKey* key = store.find(currentPath_))
-            for (const RegValue& value : key->values) strings->Add(value.name);
+        const StoreAccess store(rootKey_);
+        if (const std::uint32_t key = store.find(currentPath_); key != noKey)
+            for (const RegValue& value : (*store)[key].values) strings->Add(value.name);
     }
     strings->EndUpdate();
 }
@@ -429,42 +855,37 @@ bool TRegistry::ValueExists(const String& name) { return GetDataSize(name) >= 0;
 
 bool TRegistry::DeleteValue(const String& name) {
     if (!writable()) return false;
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    RegKey* key = store.find(currentPath_);
-    if (!key) return false;
-    const auto before = key->values.size();
-    std::erase_if(key->values, [&](const RegValue& v) { return AnsiSameText(v.name, name); });
-    if (key->values.size() == before) return false;
-    saveUserStore(store);
+    const StoreAccess store(rootKey_);
+    const std::uint32_t key = store.find(currentPath_);
+    if (key == noKey || !store.changeable() || !store->findValue(key, name)) return false;
+    std::erase_if((*store)[key].values, [&](const RegValue& v) { return AnsiSameText(v.name, name); });
+    store->reindexValues();
+    store.save();
     return true;
 }
 
 void TRegistry::RenameValue(const String& oldName, const String& newName) {
     if (!writable()) setDataFailed(newName);
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    RegKey* key = store.find(currentPath_);
-    if (!key || findValue(*key, newName)) return;
-    if (RegValue* value = findValue(*key, oldName)) {
+    const StoreAccess store(rootKey_);
+    const std::uint32_t key = store.find(currentPath_);
+    if (key == noKey || store->findValue(key, newName)) return;
+    if (RegValue* value = store->findValue(key, oldName)) {
+        if (!store.changeable() || longerThan(newName, maxValueNameLength)) setDataFailed(newName);
         value->name = newName;
-        saveUserStore(store);
+        store->reindexValues();
+        store.save();
     }
 }
 
 TRegDataType TRegistry::GetDataType(const String& name) {
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    RegKey* key = store.find(currentPath_);
-    RegValue* value = key ? findValue(*key, name) : nullptr;
+    const StoreAccess store(rootKey_);
+    const RegValue* value = store.findValue(currentPath_, name);
     return value ? value->type : rdUnknown;
 }
 
 int TRegistry::GetDataSize(const String& name) {
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(rootKey_);
-    RegKey* key = store.find(currentPath_);
-    RegValue* value = key ? findValue(*key, name) : nullptr;
+    const StoreAccess store(rootKey_);
+    const RegValue* value = store.findValue(currentPath_, name);
     if (!value) return -1;
     const int size = static_cast<int>(value->data.size());
     return value->type == rdString || value->type == rdExpandString ? size + 1 : size;
@@ -474,29 +895,26 @@ namespace {
 
 // Reads a value of the key at `path` under the lock; false when missing.
 bool readValue(HKEY root, const String& path, const String& name, RegValue& out) {
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(root);
-    RegKey* key = store.find(path);
-    RegValue* value = key ? findValue(*key, name) : nullptr;
+    const StoreAccess store(root);
+    const RegValue* value = store.findValue(path, name);
     if (!value) return false;
     out = *value;
     return true;
 }
 
 void writeValue(HKEY root, const String& path, const String& name, TRegDataType type, const void* data, int size) {
-    std::lock_guard guard(registryLock);
-    Store store = loadStore(root);
-    RegKey* key = store.find(path);
-    if (!key) setDataFailed(name);
-    RegValue* value = findValue(*key, name);
+    const StoreAccess store(root);
+    const std::uint32_t key = store.find(path);
+    if (key == noKey || !store.changeable() || longerThan(name, maxValueNameLength)) setDataFailed(name);
+    RegValue* value = store->findValue(key, name);
     if (!value) {
-        key->values.push_back(RegValue{name, type, {}});
-        value = &key->values.back();
+        store->addValue(key, RegValue{name, type, {}});
+        value = &(*store)[key].values.back();
     }
     value->type = type;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     value->data.assign(bytes, bytes + std::max(size, 0));
-    saveUserStore(store);
+    store.save();
 }
 
 } // namespace

@@ -10,8 +10,17 @@
 //                       "\Device\serial\by-id\usb-...", data "/dev/serial/by-id/usb-...").
 // Key paths use "\" and compare without case; a path starting with "\" is taken from the root.
 //
+// The user's file is read once per change (a change is seen by its size, times and identity) and
+// kept in memory, its keys found through a hash table: each operation costs what its key path and
+// values cost. The store takes what the host's registry takes: keys nested at most 512 levels
+// deep, key names of at most 255 characters, value names of at most 16,383; and a file of at most
+// 1 MiB (settings take kilobytes). A file past a limit (or not a plain file, or unreadable) is not
+// used: the store reads as empty, refuses every change so that the file stays as it is, and says
+// so once, in one sentence on standard error. A change that would take the file past a limit is
+// refused (an ERegistryException, or false where the operation answers so).
+//
 // Thread safety: one thread per TRegistry object; several objects (and processes) may share the
-// store, each operation reading and writing it whole under a process-wide lock.
+// store, each operation working under a process-wide lock and each change writing the file whole.
 
 #include <cstdint>
 

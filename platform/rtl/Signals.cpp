@@ -38,6 +38,11 @@ void installHandler(int signal, void (*handler)(int)) {
 
 } // namespace
 
+void DefaultTerminationSignals() {
+    installHandler(SIGINT, SIG_DFL);
+    installHandler(SIGTERM, SIG_DFL);
+}
+
 TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -57,8 +62,7 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
 }
 
 TTerminationSignals::~TTerminationSignals() {
-    installHandler(SIGINT, SIG_DFL);
-    installHandler(SIGTERM, SIG_DFL);
+    DefaultTerminationSignals();
     signalPipe = -1;
     const char byte = stopByte;
     // Blocking write of the stop byte would be wrong only with a full pipe, which the watcher

@@ -13,6 +13,11 @@
 #include <memory>
 #include <thread>
 
+// SIGINT and SIGTERM take their default action, ending the program with their own status, also
+// when it was started with them ignored (as a shell starts a job in the background): a program
+// still starting, before a TTerminationSignals watches them, ends when asked.
+void DefaultTerminationSignals();
+
 class TTerminationSignals {
 public:
     explicit TTerminationSignals(std::function<void()> onSignal);

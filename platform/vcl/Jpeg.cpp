@@ -52,9 +52,20 @@ struct DecodeOptions {
 // A complete Huffman-coded file spends at least one bit on each 8 x 8 block of its image (the
 // first scan of the DC values codes every block), so it holds at most 512 pixels per byte. A
 // picture whose header claims more is not decoded: a few bytes could otherwise ask for gigabytes.
-// Its size is still read and told, so that a reader may measure it and leave it out. Arithmetic
-// coding can spend less than a bit on a block, so it is not held to this.
+// Its size is still read and told, so that a reader may measure it and leave it out.
 constexpr std::uint64_t maxPixelsPerByte = 64 * 8;
+// Arithmetic coding can spend far less than a bit on a block (libjpeg writes a plain 4096 x 4096
+// picture in under 400 bytes), so no ratio to the file's size holds; but the decoder's time and
+// memory still follow the size the header claims (past the data it decodes zeros). Such a
+// picture is decoded up to 2048 x 2048 pixels, more than any texture or screen-sized background,
+// or up to what its bytes would allow a Huffman-coded one when that is more.
+constexpr std::uint64_t arithmeticPixelBudget = 2048 * 2048;
+
+bool beyondItsData(const jpeg_decompress_struct& info, std::size_t bytes) {
+    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
+    const std::uint64_t allowed = bytes * maxPixelsPerByte;
+    return pixels > (info.arith_code ? std::max(allowed, arithmeticPixelBudget) : allowed);
+}
 
 // The decoded rows: 1 component (grey, or palette indexes when quantised), 3 (B, G, R) or 4 (CMYK).
 struct DecodeJob {
@@ -78,7 +89,7 @@ void runDecode(DecodeJob& job, const std::vector<std::uint8_t>& data, const Deco
     job.width = static_cast<int>(info.image_width);
     job.height = static_cast<int>(info.image_height);
     if (options.headerOnly) return;
-    if (!info.arith_code && std::uint64_t{info.image_width} * info.image_height > data.size() * maxPixelsPerByte) {
+    if (beyondItsData(info, data.size())) {
         job.beyondItsData = true;
         return;
     }

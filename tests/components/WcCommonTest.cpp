@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win/Metrics.h"
@@ -99,6 +106,144 @@ TEST_F(WcColourScheme, SchemeNameChoosesTheOfficeColours) {
     EXPECT_EQ(OfficeFrameColor(gcsMSOffice), 0x00B19F9F);
     OfficeGradientColors(gcsSystem, start, stop);
     EXPECT_EQ(start, clWindow) << "only the Office style follows the scheme";
+}
+
+// What the colour probe, the first reader of the user's store at start-up, costs a process of its
+// own: its CPU time, how far its peak memory rose, the bytes it read, and the scheme it found.
+struct ProbeCost {
+    bool finished = false;
+    double cpuSeconds = 0;
+    long peakRiseKb = 0;
+    long long bytesRead = 0;
+    int scheme = -1;
+};
+
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return -1;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+ProbeCost probeInAChild() {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        // A reader that takes minutes is ended long before: the bound is far below a minute.
+        const rlimit cpu{20, 20};
+        setrlimit(RLIMIT_CPU, &cpu);
+        // The peak of the child's memory starts again from what it holds now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKb("VmRSS:");
+        const double cpuBefore = cpuSeconds();
+        const long long readBefore = bytesReadSoFar();
+        ProbeCost cost;
+        cost.scheme = ProbeXPColorScheme();
+        cost.cpuSeconds = cpuSeconds() - cpuBefore;
+        cost.bytesRead = bytesReadSoFar() - readBefore;
+        cost.peakRiseKb = statusKb("VmHWM:") - before;
+        cost.finished = true;
+        [[maybe_unused]] const ssize_t written = ::write(ends[1], &cost, sizeof cost);
+        _exit(0);
+    }
+    close(ends[1]);
+    ProbeCost cost;
+    if (read(ends[0], &cost, sizeof cost) != static_cast<ssize_t>(sizeof cost))
+        cost = ProbeCost{};
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return cost;
+}
+
+// Stores as large as a hand or a program could make them, each with the scheme's value last: the
+// probe reads a store within the limits once, refuses one past them without reading it, and takes
+// under a second of CPU and 64 MB either way (the reader of old took minutes, or gigabytes).
+TEST_F(WcColourScheme, TheProbeReadsAStoreOnceAndALargeOneCostsLittle) {
+    const std::string folder = std::getenv("QUAYMOR_REGISTRY_DIR");
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/user-registry.txt";
+    const std::string scheme = "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\nColorName=sz:Metallic\n";
+    struct Case {
+        const char* name;
+        std::function<void(std::ofstream&)> write;
+        bool read;
+    };
+    const Case cases[] = {
+        {"50 MB of keys and values",
+         [](std::ofstream& out) {
+             for (int i = 0; out.tellp() < 50 << 20; ++i)
+                 out << "[Software\\Maker\\Program" << i << "\\Window]\nLeft=dword:" << i << "\nCaption=sz:Main\n\n";
+         },
+         false},
+        {"keys nested 10,000 deep in 20 KB",
+         [](std::ofstream& out) {
+             out << "[a";
+             for (int i = 1; i < 10000; ++i)
+                 out << "\\a";
+             out << "]\n";
+         },
+         false},
+        {"50,000 keys",
+         [](std::ofstream& out) {
+             for (int i = 0; i < 50000; ++i)
+                 out << "[K" << i << "]\n";
+         },
+         true},
+        {"one key of 50,000 values",
+         [](std::ofstream& out) {
+             out << "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n";
+             for (int i = 0; i < 50000; ++i)
+                 out << "v" << i << "=sz:\n";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            c.write(out);
+            out << scheme;
+        }
+        const std::uintmax_t size = std::filesystem::file_size(file);
+        if (c.read) {
+            ASSERT_LE(size, 1u << 20) << c.name;
+        }
+        // Written long ago, as a store is that a station starts beside.
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        const ProbeCost cost = probeInAChild();
+        EXPECT_TRUE(cost.finished) << c.name << ": ended by the bound on its CPU time";
+        if (!cost.finished)
+            continue;
+        EXPECT_EQ(cost.scheme, c.read ? 2 : 0) << c.name;
+        EXPECT_LT(cost.cpuSeconds, 1.0) << c.name;
+        EXPECT_LT(cost.peakRiseKb, 64 * 1024) << c.name;
+        // Read once: the probe asks three times.
+        EXPECT_LT(cost.bytesRead, c.read ? static_cast<long long>(2 * size) : 64 * 1024) << c.name;
+        if (c.read) {
+            EXPECT_GE(cost.bytesRead, static_cast<long long>(size)) << c.name;
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(WcUtilities, StripAccelerators) {

@@ -43,7 +43,7 @@ protected:
 
     // The message box that `dialog` raised, answered with Return; false when none showed.
     bool answerTheBox(const std::string& dialog) {
-        if (!eventually([&] { return display.shows(messageCaption); }, 10))
+        if (!eventually([&] { return display.shows(messageCaption); }))
             return false;
         const std::string box = display.waitForWindow(messageCaption);
         focusAsAWindowManagerWould(box);
@@ -79,7 +79,7 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
 
     click(settings, layout.ok);
     ASSERT_TRUE(answerTheBox(settings)) << "the settings dialog refuses the stored box";
-    EXPECT_TRUE(display.shows(settingsCaption)) << "and stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "and stays open";
 
     click(settings, layout.outputTab);
     click(settings, points.filterRow2);
@@ -88,7 +88,7 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     focusAsAWindowManagerWould(filter);
     click(filter, points.ok);
     ASSERT_TRUE(answerTheBox(filter)) << "the filter dialog refuses the box";
-    EXPECT_TRUE(display.shows("Output filter for destination 2")) << "and stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows("Output filter for destination 2"); })) << "and stays open";
 
     // Mended: maxima of 20 degrees.
     retype(filter, points.latMax, "20");

@@ -107,7 +107,7 @@ protected:
         eventually([&] {
             copied = display.output("xclip -o -selection clipboard");
             return copied == expected;
-        }, 10);
+        });
         return copied;
     }
 
@@ -126,13 +126,13 @@ protected:
         focusAsAWindowManagerWould(dialog);
         // Nothing shows that the click was handled: the box is watched for a while.
         bool stays = true;
-        const auto watched = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
         while (stays && std::chrono::steady_clock::now() < watched) {
             stays = gridOf(*boxPlace) == shown;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(stays) << "the box stays above the dialog on the screen";
-        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10)) << "the box has the keyboard";
+        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box has the keyboard";
 
         ASSERT_TRUE(display.key("Return"));
         EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
@@ -140,7 +140,8 @@ protected:
 
     // The station's HTTP document; "" while no server answers.
     std::string stationDocument(std::uint16_t port) {
-        return display.output("curl -s -m 5 http://127.0.0.1:" + std::to_string(port) + "/");
+        return display.output("curl -s -m " + std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" +
+                              std::to_string(port) + "/");
     }
     static std::string stationNameIn(const std::string& document) {
         const std::string start = "<StationName>";
@@ -221,7 +222,7 @@ TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
     }
     click(settings, points.tcpListenIP);
     focusAsAWindowManagerWould(settings);
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "back in the settings dialog";
 
     ASSERT_TRUE(display.type("10.0.0.7"));
     EXPECT_EQ(copiedText("10.0.0.7"), "10.0.0.7") << "what is typed after coming back lands in the edit";
@@ -256,20 +257,20 @@ TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
         ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + otherWindow + " keyup alt"));
         ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + settings + " keyup alt"));
     }
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "back in the settings dialog";
 
     // A click on the other program, and the activation back.
     const std::optional<TRect> otherPlace = placeOf(otherWindow);
     ASSERT_TRUE(otherPlace);
     click(otherWindow, TPoint(otherPlace->Width() - 4, 4));  // away from its button
     if (display.hasWindowManager()) {
-        ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }, 10)) << "the click took the keyboard";
+        ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; })) << "the click took the keyboard";
         ASSERT_TRUE(display.xdotool("windowactivate --sync " + settings));
     } else {
         ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
         focusAsAWindowManagerWould(settings);
     }
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }, 10)) << "back in the settings dialog";
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "back in the settings dialog";
 
     ASSERT_TRUE(display.type("X"));
     click(settings, points.settingsOk);
@@ -289,9 +290,9 @@ TEST_P(StationFocus, TypingGoesOnAfterTheWindowMenuOpenedWithAltSpaceIsLeftWithE
     const std::vector<COLORREF> before = settledGridOf(corner);
 
     ASSERT_TRUE(display.key("alt+space"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; }, 10)) << "the window menu shows";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; })) << "the window menu shows";
     ASSERT_TRUE(display.key("Escape"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; }, 10)) << "and is gone";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; })) << "and is gone";
 
     ASSERT_TRUE(display.type("10.0.0.8"));
     EXPECT_EQ(copiedText("10.0.0.8"), "10.0.0.8") << "what is typed after the menu lands in the edit";
@@ -311,7 +312,7 @@ TEST_P(StationFocus, ABoxRaisedByADialogStaysAboveItWhenTheDialogIsClicked) {
         SCOPED_TRACE("the settings dialog's box");
         clickTheDialogUnderTheBox(settings, box);
     }
-    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "the dialog stays open";
 
     // The filter dialog's box: no message type chosen.
     click(settings, layout.outputTab);
@@ -327,7 +328,7 @@ TEST_P(StationFocus, ABoxRaisedByADialogStaysAboveItWhenTheDialogIsClicked) {
         SCOPED_TRACE("the filter dialog's box");
         clickTheDialogUnderTheBox(filter, box);
     }
-    EXPECT_TRUE(display.shows("Output filter for destination 3")) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows("Output filter for destination 3"); })) << "the dialog stays open";
     click(filter, layout.filterCancel);
     ASSERT_TRUE(display.waitUntilGone("Output filter for destination 3"));
     focusAsAWindowManagerWould(settings);
@@ -351,7 +352,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
         sender.send(inputPort, sentence);
         const std::optional<std::uint64_t> count = vdmCount(httpPort);
         return count && *count > 0;
-    }, readyWithinMs / 1000));
+    }));
     // Copies sent before the input listened may still be on their way: the count is read once it
     // holds still.
     std::optional<std::uint64_t> counted;
@@ -371,7 +372,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
     visitAnotherProgramAndComeBackTo(mainWindow);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10))
+    EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }))
         << "the activation goes on to the box that the main window waits for";
 
     EXPECT_EQ(vdmCount(httpPort), counted) << "the counters stay";

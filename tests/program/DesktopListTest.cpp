@@ -105,9 +105,9 @@ TEST_P(SettingsListOnADesktop, AltDownAndAltUpDropAndCloseTheBaudRates) {
     for (const std::string closer : {"alt+Up", "alt+Down"}) {
         SCOPED_TRACE(closer);
         ASSERT_TRUE(display.key("alt+Down"));
-        ASSERT_TRUE(eventually([&] { return gridOf(area) != closed; }, 10)) << "Alt+Down drops the list";
+        ASSERT_TRUE(eventually([&] { return gridOf(area) != closed; })) << "Alt+Down drops the list";
         ASSERT_TRUE(display.key("Down " + closer));
-        ASSERT_TRUE(eventually([&] { return gridOf(area) == closed; }, 10)) << closer << " closes it";
+        ASSERT_TRUE(eventually([&] { return gridOf(area) == closed; })) << closer << " closes it";
     }
     EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
     click(settings, layout.ok);

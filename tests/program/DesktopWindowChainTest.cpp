@@ -168,15 +168,15 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
                    stackedUpwards({box, otherWindow});
         }))
             << "the other program covers the station's windows";
-        ASSERT_TRUE(eventually([&] { return exposedGridOf(*message, {}) != shown[0]; }, 10))
+        ASSERT_TRUE(eventually([&] { return exposedGridOf(*message, {}) != shown[0]; }))
             << "the screen shows the other program where the box was";
 
         ASSERT_TRUE(display.xdotool(back.keys));
-        EXPECT_TRUE(eventually([&] { return stackedUpwards({otherWindow, mainWindow, settings, box}); }))
+        ASSERT_TRUE(eventually([&] { return stackedUpwards({otherWindow, mainWindow, settings, box}); }))
             << "the main window, the dialog and the box come back above the other program, in that order";
         EXPECT_TRUE(eventually([&] { return chainShown(*main, *dialog, *message) == shown; }))
             << "the screen shows the three as they were";
-        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; }, 10)) << "the box has the keyboard";
+        EXPECT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box has the keyboard";
     }
 
     ASSERT_TRUE(display.key("Return"));

@@ -113,13 +113,14 @@ Corpus makeCorpus() {
 // Collects datagrams until `count` have come, then waits a little longer for any surplus.
 std::vector<std::string> receiveDatagrams(UdpSocket& socket, std::size_t count) {
     std::vector<std::string> received;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWithinMs);
     while (received.size() < count && std::chrono::steady_clock::now() < limit) {
         std::string datagram = socket.receive(100);
         if (!datagram.empty())
             received.push_back(std::move(datagram));
     }
-    for (std::string surplus = socket.receive(300); !surplus.empty(); surplus = socket.receive(300))
+    const int quiet = testing_support::mustNotHappenWithinMs;
+    for (std::string surplus = socket.receive(quiet); !surplus.empty(); surplus = socket.receive(quiet))
         received.push_back(std::move(surplus));
     return received;
 }
@@ -230,9 +231,10 @@ TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
     receiveDatagrams(unfiltered_, corpus.toUnfiltered.size());
 
     const std::string command =
-        "curl -s --max-time 2 http://127.0.0.1:" + std::to_string(httpPort) + "/getkml.html";
+        "curl -s --max-time " + std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" + std::to_string(httpPort) +
+        "/getkml.html";
     std::string document;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWithinMs);
     while (std::chrono::steady_clock::now() < limit) {
         document = runCommand(command);
         if (attribute(document, "vdm") == std::to_string(corpus.messages))

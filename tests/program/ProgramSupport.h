@@ -4,6 +4,7 @@
 
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
+#include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,10 +26,9 @@
 
 namespace program_test {
 
-// The bound of a wait for the program to be ready (to listen, to forward, to end): far above what
-// a sanitized program needs on a loaded two-core machine. Each such wait ends as soon as the
-// program is ready, so the bound costs nothing when all goes well.
-inline constexpr int readyWithinMs = 60000;
+// The bound of a wait for the program to be ready (to listen, to forward, to end): a wait for what
+// must happen, which ends as soon as the program is ready.
+inline constexpr int readyWithinMs = testing_support::mustHappenWithinMs;
 
 inline std::string withChecksum(const std::string& body) {
     unsigned sum = 0;
@@ -102,6 +102,30 @@ inline std::string udpForwardingSql(std::uint16_t inputPort, std::uint16_t desti
            std::to_string(destinationPort) + ",1,'local',0);\n";
 }
 
+// The whole content of the file at `path` ("" when there is none).
+inline std::string fileContent(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string content;
+    char buffer[4096];
+    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, file))
+        content.append(buffer, read);
+    std::fclose(file);
+    return content;
+}
+
+// Waits, every tenth of a second up to `ms`, until `done()` holds; gives whether it did.
+inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // The program copied into its own folder (params.db lives beside the executable), started with
 // the headless window system or on an X display.
 class Program {
@@ -123,8 +147,9 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
-    // to the file `errorLog` when one is named.
-    void start(const std::string& display = "", const std::string& errorLog = "") {
+    // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
+    // SIGTERM ignored, as a shell starts a job in the background.
+    void start(const std::string& display = "", const std::string& errorLog = "", bool signalsIgnored = false) {
         // The environment is made before the fork: the child only execs.
         std::vector<std::string> variables;
         if (display.empty()) {
@@ -143,6 +168,10 @@ public:
         char* arguments[] = {path_.data(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (signalsIgnored) {
+                ::signal(SIGINT, SIG_IGN);
+                ::signal(SIGTERM, SIG_IGN);
+            }
             if (!errorLog.empty()) {
                 const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 if (log >= 0)

@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,15 +25,16 @@ using namespace program_test;
 
 // Starts the program from `folder` with a params.db that starts reception at once on a UDP port
 // and forwards to one destination, checks that a sentence sent to it is forwarded, then ends it
-// with `signal` and expects a clean exit.
-void expectForwardingAndACleanEnd(const settings_test::TemporaryFolder& folder, int signal) {
+// with `signal` and expects a clean exit. Its standard error goes to `errorLog` when one is named.
+void expectForwardingAndACleanEnd(const settings_test::TemporaryFolder& folder, int signal,
+                                  const std::string& errorLog = "") {
     UdpSocket destination;
     UdpSocket sender;
     const std::uint16_t inputPort = nettest::closedPort();
     settings_test::runSqliteTool(folder.file("params.db"),
                                  settings_test::allTables() + udpForwardingSql(inputPort, destination.port()));
     Program program(folder);
-    program.start();
+    program.start("", errorLog);
 
     const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
     EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence);
@@ -42,24 +49,128 @@ TEST_P(ProgramTest, ForwardsWhatItReceivesAndEndsCleanlyOnTheSignal) {
     expectForwardingAndACleanEnd(folder, GetParam());
 }
 
-// The user's settings store (the registry's file) edited by hand: a value the windows read at
-// start stored as another type. The station starts all the same, with that value left unused.
+// The user's settings store (the registry's file) in a folder of the test's, for as long as it lives.
+class UsersStore {
+public:
+    explicit UsersStore(const settings_test::TemporaryFolder& folder) : folder_(folder.file("registry")) {
+        std::filesystem::create_directory(folder_);
+        const char* previous = std::getenv("QUAYMOR_REGISTRY_DIR");
+        hadPrevious_ = previous != nullptr;
+        previous_ = previous ? previous : "";
+        ::setenv("QUAYMOR_REGISTRY_DIR", folder_.c_str(), 1);
+    }
+    ~UsersStore() {
+        if (hadPrevious_)
+            ::setenv("QUAYMOR_REGISTRY_DIR", previous_.c_str(), 1);
+        else
+            ::unsetenv("QUAYMOR_REGISTRY_DIR");
+    }
+    UsersStore(const UsersStore&) = delete;
+    UsersStore& operator=(const UsersStore&) = delete;
+    std::string file() const { return folder_ + "/user-registry.txt"; }
+    void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+    std::string read() const {
+        std::ifstream in(file(), std::ios::binary);
+        std::string text(std::filesystem::file_size(file()), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        return text;
+    }
+
+private:
+    std::string folder_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Edited by hand: a value the windows read at start stored as another type. The station starts
+// all the same, with that value left unused.
 TEST(ProgramStart, AValueOfAnotherTypeInTheUsersStoreIsLeftUnusedAndTheStationRuns) {
     settings_test::TemporaryFolder folder;
-    const std::string store = folder.file("registry");
-    std::filesystem::create_directory(store);
-    {
-        std::ofstream file(store + "/user-registry.txt", std::ios::binary);
-        file << "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\nColorName=dword:5\n";
-    }
-    const char* previous = std::getenv("QUAYMOR_REGISTRY_DIR");
-    const std::string kept = previous ? previous : "";
-    ::setenv("QUAYMOR_REGISTRY_DIR", store.c_str(), 1);
+    const UsersStore store(folder);
+    store.write("[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\nColorName=dword:5\n");
     expectForwardingAndACleanEnd(folder, SIGTERM);
-    if (previous)
-        ::setenv("QUAYMOR_REGISTRY_DIR", kept.c_str(), 1);
-    else
-        ::unsetenv("QUAYMOR_REGISTRY_DIR");
+}
+
+// A store of 50 MB, past the limit of 1 MiB: the station says so in one sentence on standard
+// error, starts and runs on its defaults, and leaves the file as it was.
+TEST(ProgramStart, AStoreTooLargeIsToldLeftAsItIsAndTheStationRuns) {
+    settings_test::TemporaryFolder folder;
+    const UsersStore store(folder);
+    std::string block;
+    for (int i = 0; i < 100; ++i)
+        block += "[Software\\Maker\\Program" + std::to_string(i) + "\\Window]\nLeft=dword:" + std::to_string(i) + "\n\n";
+    std::string text;
+    text.reserve((50u << 20) + 2 * block.size());
+    while (text.size() < 50u << 20)
+        text += block;
+    text += "[Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\nColorName=sz:Metallic\n";
+    store.write(text);
+    const std::string errorLog = folder.file("errors.txt");
+    expectForwardingAndACleanEnd(folder, SIGTERM, errorLog);
+
+    std::ifstream errors(errorLog);
+    std::vector<std::string> told;
+    for (std::string line; std::getline(errors, line);)
+        if (line.find("settings store") != std::string::npos)
+            told.push_back(line);
+    EXPECT_EQ(told, std::vector<std::string>{"The user's settings store " + store.file() +
+                                             " is larger than the limit of 1048576 bytes, so it is left unread and "
+                                             "unchanged and defaults are used instead."});
+    EXPECT_TRUE(store.read() == text) << "the file changed";
+}
+
+// An X display that takes the connection and never answers: a program that opens it waits there,
+// still starting.
+class SilentDisplay {
+public:
+    SilentDisplay() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        // Xlib tries the abstract socket of a display before the file in /tmp/.X11-unix.
+        for (number_ = 900 + ::getpid() % 1000; number_ < 3000; ++number_) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number_);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 4) == 0)
+                return;
+        }
+        number_ = -1;
+    }
+    ~SilentDisplay() {
+        if (peer_ >= 0)
+            ::close(peer_);
+        ::close(fd_);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    std::string name() const { return ":" + std::to_string(number_); }
+    // Whether a program connected within `ms`.
+    bool connected(int ms) {
+        pollfd polled{fd_, POLLIN, 0};
+        if (::poll(&polled, 1, ms) <= 0)
+            return false;
+        peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return peer_ >= 0;
+    }
+
+private:
+    int fd_;
+    int number_ = -1;
+    int peer_ = -1;
+};
+
+// A station that cannot finish starting (its display never answers) ends with the status of an
+// interrupt or a termination request, also when it was started with them ignored.
+TEST(ProgramStart, AStationStillStartingEndsWithTheSignalsStatusWhenAsked) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SilentDisplay display;
+        ASSERT_NE(display.name(), ":-1");
+        settings_test::TemporaryFolder folder;
+        Program program(folder);
+        program.start(display.name(), "", true);
+        ASSERT_TRUE(display.connected(readyWithinMs)) << signal;
+        EXPECT_EQ(program.stopWith(signal, readyWithinMs), 128 + signal) << signal;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM),

@@ -117,14 +117,15 @@ TEST(SoundMode, TheStationForwardsExactlyTheMessagesOnTheAir) {
     for (const std::string& bits : messages)
         expected.push_back(datagramOf(bits));
     std::vector<std::string> received;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWithinMs);
     while (received.size() < expected.size() && std::chrono::steady_clock::now() < limit) {
         std::string datagram = destination.receive(100);
         if (!datagram.empty())
             received.push_back(std::move(datagram));
     }
     // Nothing more follows.
-    for (std::string surplus = destination.receive(500); !surplus.empty(); surplus = destination.receive(500))
+    const int quiet = testing_support::mustNotHappenWithinMs;
+    for (std::string surplus = destination.receive(quiet); !surplus.empty(); surplus = destination.receive(quiet))
         received.push_back(std::move(surplus));
     EXPECT_EQ(received, expected);
     EXPECT_EQ(program.stopWith(SIGINT, readyWithinMs), 0);
@@ -172,9 +173,10 @@ TEST(SoundMode, AHostileRecordingIsRefusedAtOnceAndTheStationStopsPromptly) {
     ::unsetenv("SONAVEL_INPUT");
     ASSERT_EQ(next(readyWithinMs), std::uint32_t{IN_OPEN});
     const auto opened = std::chrono::steady_clock::now();
-    // Clearing 4 GB for the chunk, as its size asks, would take a minute and more.
-    EXPECT_EQ(next(10000), std::uint32_t{IN_CLOSE_NOWRITE});
-    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(10));
+    // Clearing 4 GB for the chunk, as its size asks, would take a minute and more; half a minute
+    // tells that apart from a refusal on the slowest machine.
+    EXPECT_EQ(next(readyWithinMs), std::uint32_t{IN_CLOSE_NOWRITE});
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(30));
     // The whole program under the sanitizers takes about 150 MB.
     EXPECT_LT(peakResidentKilobytes(program.pid()), 512 * 1024);
 

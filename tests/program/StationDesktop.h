@@ -31,8 +31,10 @@
 
 namespace program_test {
 
-// Polls what another process does until `done` holds; false after `seconds`.
-inline bool eventually(const std::function<bool()>& done, int seconds = 30) {
+// Polls what another process does until `done` holds; false after `seconds` (by default the limit
+// of a wait for what must happen).
+inline bool eventually(const std::function<bool()>& done,
+                       int seconds = static_cast<int>(testing_support::mustHappenWithin.count())) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
@@ -143,9 +145,11 @@ protected:
         }
     }
     // The settings dialog, opened by the Configuration button; "" when none shows. A click that
-    // comes while the window is still coming back from its icon is given again, as a person would.
+    // comes while the window is still coming back from its icon is given again, as a person would,
+    // every few seconds, until the limit of a wait for what must happen.
     std::string openSettings() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (std::chrono::steady_clock::now() < limit) {
             display.click(mainWindow, layout.configuration.X, layout.configuration.Y);
             if (eventually([&] { return display.shows(settingsCaption); }, 6))
                 return display.waitForWindow(settingsCaption);
@@ -198,7 +202,8 @@ protected:
 
     // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
     std::optional<std::uint64_t> vdmCount(std::uint16_t port) {
-        FILE* pipe = ::popen(("curl -s -m 5 http://127.0.0.1:" + std::to_string(port) + "/").c_str(), "r");
+        const std::string limit = std::to_string(testing_support::mustHappenWithin.count());
+        FILE* pipe = ::popen(("curl -s -m " + limit + " http://127.0.0.1:" + std::to_string(port) + "/").c_str(), "r");
         if (!pipe)
             return std::nullopt;
         std::string document;

@@ -75,9 +75,11 @@ public:
     }
     bool hasWindowManager() const { return windowManager_ != nullptr; }
 
-    // The whole output of a command run against the display (xprop, xwininfo, xclip).
+    // The whole output of a command run against the display (xprop, xwininfo, xclip), which is
+    // ended when it has not finished within the limit of a wait for what must happen.
     std::string output(const std::string& command) const {
-        FILE* pipe = ::popen(("DISPLAY=" + name_ + " timeout 20 " + command + " 2>/dev/null").c_str(), "r");
+        const std::string bounded = "DISPLAY=" + name_ + " timeout " + mustHappenSeconds() + " " + command;
+        FILE* pipe = ::popen((bounded + " 2>/dev/null").c_str(), "r");
         if (!pipe)
             return {};
         std::string text;
@@ -91,7 +93,8 @@ public:
     // Runs xdotool with `arguments`; its first line of output, and whether it succeeded.
     bool xdotool(const std::string& arguments, std::string* output = nullptr) const {
         // The bound of the searches and activations that wait (--sync) for the program's windows.
-        const std::string command = "DISPLAY=" + name_ + " timeout 60 xdotool " + arguments + " 2>/dev/null";
+        const std::string command =
+            "DISPLAY=" + name_ + " timeout " + mustHappenSeconds() + " xdotool " + arguments + " 2>/dev/null";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
             return false;
@@ -112,14 +115,17 @@ public:
         std::string id;
         return xdotool("search --sync --onlyvisible --name '^" + caption + "$'", &id) ? id : "";
     }
-    // Whether a window captioned `caption` is shown now.
+    // Whether a window captioned `caption` is shown now. A search that meets a window the window
+    // manager is just destroying ends in an X error and finds nothing: a window that must still be
+    // shown is awaited (eventually) rather than looked for once.
     bool shows(const std::string& caption) const {
         std::string id;
         return xdotool("search --onlyvisible --name '^" + caption + "$'", &id) && !id.empty();
     }
-    // Waits until no window captioned `caption` is shown; false when one still is after half a minute.
+    // Waits until no window captioned `caption` is shown; false when one still is after the limit of
+    // a wait for what must happen.
     bool waitUntilGone(const std::string& caption) const {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
         while (shows(caption)) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -136,6 +142,8 @@ public:
     bool type(const std::string& text) const { return xdotool("type -- '" + text + "'"); }
 
 private:
+    static std::string mustHappenSeconds() { return std::to_string(testing_support::mustHappenWithin.count()); }
+
     pid_t pid_ = 0;
     std::string name_;
     std::unique_ptr<testing_support::PrivateWindowManager> windowManager_;

@@ -13,6 +13,7 @@
 #include "serial/CPort.h"
 #include "tests/platform/comm/PseudoTerminal.h"
 #include "tests/platform/comm/TerminalSpeed.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -20,10 +21,11 @@ using namespace std::chrono_literals;
 
 const std::string kSentence = "!AIVDM,1,1,,B,15MvJw5P0:G?LN`E`jOHa?vN0<0a,0*3B\r\n";
 
-// Serves the main thread's hand-overs until `done` holds or five seconds have passed.
+// Serves the main thread's hand-overs until `done` holds or the limit of a wait for what must
+// happen has passed.
 template <class Done>
 bool serveUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + 5s;
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         CheckSynchronize(10);
@@ -228,12 +230,12 @@ TEST(ComPort, ClosingOnAnotherThreadWhileTheMainThreadWaitsForItServesThePending
     });
     auto* receiver = new ReceiveThread(reading.port);
     receiver->Start();
-    ASSERT_EQ(receiver->opened.WaitFor(5000), wrSignaled);
+    ASSERT_EQ(receiver->opened.WaitFor(testing_support::mustHappenWithinMs), wrSignaled);
     reading.line.send(kSentence);
     {
         // The event thread now waits in the hand-over to this thread.
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(handedOver.wait_for(lock, 5s, [&] { return requests > 0; }));
+        ASSERT_TRUE(handedOver.wait_for(lock, testing_support::mustHappenWithin, [&] { return requests > 0; }));
     }
     receiver->stop.SetEvent();
     receiver->WaitFor();

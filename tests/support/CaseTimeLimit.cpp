@@ -2,6 +2,8 @@
 // wait for something that never comes) names itself and ends the program, instead of leaving the
 // whole suite to the runner's time-out, which prints nothing about the case that hung.
 
+#include "Waits.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,8 +16,11 @@
 
 namespace {
 
-// Far above the slowest case under the sanitizers on a loaded two-core machine.
-constexpr std::chrono::seconds caseLimit{240};
+// Far above the slowest case under the sanitizers on a loaded two-core machine, and above a wait
+// for what must happen, so that such a wait that fails reports itself before its case is ended.
+// A case that hangs in a loop of such waits is ended here, once, after this long.
+constexpr std::chrono::seconds caseLimit{360};
+static_assert(caseLimit > testing_support::mustHappenWithin + std::chrono::seconds(30));
 
 class CaseTimeLimit : public testing::EmptyTestEventListener {
 public:

@@ -1,12 +1,13 @@
 #pragma once
 // Drives the virtual clock for code that sleeps on it in a loop the test cannot step by hand (an
 // animation's steps, a thread's pauses): while it lives, whenever a thread sleeps on the clock,
-// the clock moves on by `step` milliseconds.
+// the clock moves on by `step` milliseconds; when `moving` is given, only once it holds.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/rtl/Clock.h"
 
@@ -14,10 +15,10 @@ namespace testing_support {
 
 class ClockDriver {
 public:
-    explicit ClockDriver(rtl::VirtualClock& clock, rtl::Ticks step = 1000)
-        : thread_([this, &clock, step] {
+    explicit ClockDriver(rtl::VirtualClock& clock, rtl::Ticks step = 1000, std::function<bool()> moving = {})
+        : thread_([this, &clock, step, moving = std::move(moving)] {
               while (!done_) {
-                  if (clock.sleepers() > 0)
+                  if (clock.sleepers() > 0 && (!moving || moving()))
                       clock.advance(step);
                   else
                       std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/Waits.h"
+
 #include <cstdint>
 #include <string>
 
@@ -55,10 +57,10 @@ public:
             pid_ = -1;
             return;
         }
-        // The port line, within ten seconds (the interpreter's start takes a fraction of that).
+        // The port line, as soon as the interpreter has started.
         std::string line;
         pollfd waiting{output_, POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
+        while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, testing_support::mustHappenWithinMs) > 0) {
             char chunk[64];
             const ssize_t count = ::read(output_, chunk, sizeof chunk);
             if (count <= 0)

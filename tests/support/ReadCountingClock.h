@@ -7,6 +7,7 @@
 // Threads: any thread may read the clock; the test's thread advances it and awaits reads.
 
 #include "platform/rtl/Clock.h"
+#include "tests/support/Waits.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -41,14 +42,14 @@ public:
     rtl::Ticks now() const { return clock_.ticks(); }
     void advance(rtl::Ticks milliseconds) { clock_.advance(milliseconds); }
     int sleepers() const { return clock_.sleepers(); }
-    bool awaitSleepers(int count, int limitMs = 30000) const { return clock_.awaitSleepers(count, limitMs); }
+    bool awaitSleepers(int count, int limitMs = mustHappenWithinMs) const { return clock_.awaitSleepers(count, limitMs); }
 
     std::uint64_t reads() const {
         std::lock_guard guard(mutex_);
         return reads_;
     }
     // Waits (in real time, bounded by `limitMs`) until the clock has been read `total` times in all.
-    bool awaitReads(std::uint64_t total, int limitMs = 30000) const {
+    bool awaitReads(std::uint64_t total, int limitMs = mustHappenWithinMs) const {
         std::unique_lock lock(mutex_);
         return readsChanged_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return reads_ >= total; });
     }

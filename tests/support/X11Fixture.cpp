@@ -165,7 +165,7 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     Display* watcher = XOpenDisplay(serverName.c_str());
     if (!watcher) return false;
     rtl::RealClock real;
-    const DWORD limit = real.ticks() + 30000;
+    const DWORD limit = real.ticks() + mustHappenWithinMs;
     bool ready = false;
     while (!ready && real.ticks() < limit) {
         const ::Window probe = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 1, 1, 0, 0, 0);
@@ -193,7 +193,7 @@ bool PrivateCompositor::start(const std::string& serverName) {
     if (!watcher) return false;
     const Atom selection = XInternAtom(watcher, "_NET_WM_CM_S0", False);
     rtl::RealClock real;
-    const DWORD limit = real.ticks() + 30000;
+    const DWORD limit = real.ticks() + mustHappenWithinMs;
     bool ready = false;
     while (!(ready = XGetSelectionOwner(watcher, selection) != 0) && real.ticks() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -258,7 +258,7 @@ bool X11Fixture::loopUntil(const std::function<bool()>& done) {
     std::thread watchdog([&] {
         rtl::RealClock real;
         std::unique_lock lock(mutex);
-        if (!real.waitUntil(lock, cancelled, real.ticks() + 30000, [&] { return finished; })) {
+        if (!real.waitUntil(lock, cancelled, real.ticks() + mustHappenWithinMs, [&] { return finished; })) {
             expired = true;
             PostThreadMessage(thread, WM_NULL, 0, 0);
         }

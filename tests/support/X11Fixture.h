@@ -13,6 +13,7 @@
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/X11Screen.h"
+#include "tests/support/Waits.h"
 
 // Xlib's display, named without its header.
 struct _XDisplay;
@@ -92,8 +93,9 @@ protected:
     void stopCompositor();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
-    // Runs the message loop until `done` holds; a watchdog wakes the loop after half a minute of
-    // real time so that input the server never delivers fails the test instead of hanging it.
+    // Runs the message loop until `done` holds; a watchdog wakes the loop after the limit of a wait
+    // for what must happen, so that input the server never delivers fails the test instead of
+    // hanging it.
     bool loopUntil(const std::function<bool()>& done);
 
 private:

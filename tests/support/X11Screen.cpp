@@ -67,7 +67,7 @@ COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) con
                std::abs(GetBValue(shown) - GetBValue(expected)) <= tolerance;
     };
     rtl::RealClock real;
-    const DWORD limit = real.ticks() + 5000;
+    const DWORD limit = real.ticks() + mustHappenWithinMs;
     COLORREF shown = pixel(point);
     while (!near(shown) && real.ticks() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

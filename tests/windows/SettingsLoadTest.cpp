@@ -5,6 +5,12 @@
 #include "tests/support/InputInjector.h"
 #include "tests/support/ScreenCapture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 using dialogs_test::DialogFixture;
 
 namespace {
@@ -135,6 +141,35 @@ TEST_F(SettingsLoad, AnInaccessibleFileIsReported) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "Configuration file <params.db> not accessible");
     dialog->Free();
+}
+
+// A column the dialog reads, renamed by the sqlite3 tool, would show as empty rows: the file is
+// named with the table and the column, as the station names them, and left as it was.
+TEST_F(SettingsLoad, AFileWithoutAColumnReadIsNamedWithTableAndColumn) {
+    struct Case {
+        const char* table;
+        const char* column;
+    };
+    const Case cases[] = {{"misc", "VALUE"}, {"netconfig", "PORT"}, {"users", "NAME"}, {"users", "DST"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        settings_test::runSqliteTool(path, settings_test::allTables() +
+                                               "INSERT INTO misc (NAME,VALUE) VALUES ('VDM_ONLY',0);" +
+                                               "ALTER TABLE [" + c.table + "] RENAME COLUMN [" + c.column + "] TO [" +
+                                               c.column + "_OLD];");
+        std::ifstream before(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+        config->FormActivate(config);
+        EXPECT_EQ(vcl::takeShownMessages(),
+                  (std::vector<std::string>{"Configuration file <" + path + "> not usable: table " + c.table +
+                                            " has no column " + c.column + "."}))
+            << c.table << "." << c.column;
+        TCloseAction action = caHide;
+        config->FormClose(config, action);
+        std::ifstream after(path, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), bytes)
+            << c.table << "." << c.column;
+    }
 }
 
 TEST_F(SettingsLoad, ModeRadiosBoldTheirOwnGroup) {

@@ -9,6 +9,8 @@
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/support/ClockDriver.h"
+#include "tests/support/StandardErrorCapture.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,10 +41,11 @@ inline std::string otherSentence() {
 }
 
 // Serves the user-interface thread's hand-overs (this test thread is that thread) until `done`
-// holds; false when it does not within half a minute of real time. The network and the serial
-// line deliver in real time; nothing here waits for a timer of the platform clock.
+// holds; false when it does not within the limit of a wait for what must happen, in real time.
+// The network and the serial line deliver in real time; nothing here waits for a timer of the
+// platform clock.
 template <class Done>
-bool serveUntil(Done done, int limitMs = 30000) {
+bool serveUntil(Done done, int limitMs = testing_support::mustHappenWithinMs) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
         CheckSynchronize(0);
@@ -82,7 +86,7 @@ public:
 
     std::uint16_t port() const { return port_; }
     // The next connection, when one arrives within `ms` of real time.
-    bool accept(int ms = 30000) {
+    bool accept(int ms = testing_support::mustHappenWithinMs) {
         pollfd polled{listener_, POLLIN, 0};
         if (::poll(&polled, 1, ms) <= 0)
             return false;
@@ -97,7 +101,7 @@ public:
         connection_ = -1;
     }
     // Whether the client closed its end within `ms` of real time (what it sent is skipped).
-    bool peerClosed(int ms = 30000) {
+    bool peerClosed(int ms = testing_support::mustHappenWithinMs) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
@@ -173,18 +177,23 @@ protected:
 
     void start() { window.btnConnectClick(nullptr); }
     void stop() {
-        ClockDriver driver(*clock);
+        // Time moves only once the input has been asked to stop: moved before, while this thread
+        // is still on its way to the button's handler, it could take the input past its idle limit
+        // and its pause before connecting again, and the stop would then end a new connection
+        // instead of the one the test made.
+        const std::stop_token stopping = window.receiveThread->StopToken();
+        ClockDriver driver(*clock, 1000, [stopping] { return !stopping.stop_possible() || stopping.stop_requested(); });
         window.btnDisconnectClick(nullptr);
     }
 
     // Stop, as the button presses it, on a clock that nobody moves: gives whether it returned
-    // without waiting for any timer. Were it to wait, a helper moves the clock on after half a
-    // minute of real time, so that the test fails rather than hangs.
+    // without waiting for any timer. Were it to wait, a helper moves the clock on after the limit
+    // of a wait for what must happen, in real time, so that the test fails rather than hangs.
     bool stopsWithoutTimePassing() {
         const rtl::Ticks before = clock->ticks();
         std::atomic<bool> stopped{false};
         std::thread rescue([&] {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
             while (!stopped && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (stopped)

@@ -106,7 +106,7 @@ TEST_F(UdpLoad, ABurstOf1500DatagramsLosesNothing) {
     // Sent back to back while this thread, the user-interface thread, serves nothing.
     for (const std::string& line : lines)
         sender.send(port, line + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return destination.size() >= 1500; }, 20000)) << destination.size();
+    ASSERT_TRUE(serveUntil([&] { return destination.size() >= 1500; })) << destination.size();
 
     std::vector<std::string> expected;
     for (const std::string& line : lines)
@@ -144,7 +144,7 @@ TEST_F(UdpLoad, ADatagramOf12000BytesIsTakenWholeAndTheNextOneIsUnspoiled) {
     sender.send(port, datagram);
     const std::string next = report(211300999);
     sender.send(port, next + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return destination.size() >= 238; }, 20000)) << destination.size();
+    ASSERT_TRUE(serveUntil([&] { return destination.size() >= 238; })) << destination.size();
 
     EXPECT_EQ(window.lblVDMcount->value(), 238u);
     EXPECT_EQ(window.lblM[0]->value(), 229u);
@@ -184,8 +184,7 @@ TEST_F(UdpLoad, AFloodOfTenThousandMessagesReachesTwelveDestinationsWhole) {
                 if (destination->size() < 10000)
                     return false;
             return true;
-        },
-        60000);
+        });
     flood.join();
     ASSERT_TRUE(arrived) << window.lblVDMcount->value();
     EXPECT_EQ(window.lblVDMcount->value(), 10000u);
@@ -203,7 +202,7 @@ TEST_F(UdpLoad, ADestinationWhoseNameServerNeverAnswersHoldsUpNothing) {
     listen(destinationRow("127.0.0.1", reachable.port()) + destinationRow("silent.test", named.port()));
     for (std::uint32_t i = 0; i < 300; ++i)
         sender.send(port, report(211500000 + i) + "\r\n");
-    ASSERT_TRUE(serveUntil([&] { return reachable.size() >= 300; }, 20000)) << reachable.size();
+    ASSERT_TRUE(serveUntil([&] { return reachable.size() >= 300; })) << reachable.size();
     EXPECT_EQ(reachable.size(), 300u);
     EXPECT_EQ(named.size(), 0u);
     EXPECT_EQ(window.lblVDMcount->value(), 300u);
@@ -234,8 +233,8 @@ TEST_F(UdpLoad, StopPressedByAQueuedActionDuringAFloodAlwaysEnds) {
         ASSERT_TRUE(serveUntil([&] { return handled() >= before + 10; })) << "round " << round;
 
         // Stop arrives as the termination signal's action does: queued by another thread, run
-        // by this one among the listener's hand-overs. A round that has not ended in 30 s of
-        // real time is a hang.
+        // by this one among the listener's hand-overs. A round that has not ended within the limit
+        // of a wait for what must happen is a hang.
         std::atomic<bool> stopped{false};
         std::thread([&] {
             TThread::Queue(nullptr, [&] {
@@ -245,7 +244,7 @@ TEST_F(UdpLoad, StopPressedByAQueuedActionDuringAFloodAlwaysEnds) {
         }).join();
         std::atomic<bool> roundOver{false};
         std::thread watchdog([&] {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
             while (!roundOver && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!roundOver) {
@@ -255,7 +254,7 @@ TEST_F(UdpLoad, StopPressedByAQueuedActionDuringAFloodAlwaysEnds) {
         });
         {
             ClockDriver driver(*clock);
-            serveUntil([&] { return stopped.load(); }, 30000);
+            serveUntil([&] { return stopped.load(); });
         }
         roundOver = true;
         watchdog.join();

@@ -190,7 +190,7 @@ TEST_F(SerialInput, StopWithACharacterEventWaitingForTheUserInterfaceThreadDoesN
     const std::function<void()> previous = SetWakeMainThread([&] { handedOver = true; });
     line.send(vdm(211000036) + "\r\n");
     // The event thread now waits in its hand-over; this thread does not serve it before Stop.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!handedOver && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_TRUE(handedOver);

@@ -77,6 +77,47 @@ TEST_F(StartStop, SoundModeShowsItsTextAndWaitsForStop) {
     EXPECT_EQ(window.soundStopFlag, 1);
 }
 
+// Without windows the operator reads standard error: an input that cannot start shows its reason
+// on the status line, and it is printed there with its time (on one line) once per Start.
+TEST_F(StartStop, AnInputThatCannotStartIsPrintedWithItsTimeAtEachStart) {
+    const int udpOccupant = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const std::uint16_t udpPort = freePort();
+    sockaddr_in address = nettest::loopback(udpPort);
+    ASSERT_EQ(::bind(udpOccupant, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    nettest::RawListener tcpOccupant;
+    struct Case {
+        const char* what;
+        int mode;
+        const char* row;
+        const char* ip;
+        std::uint32_t port;
+        const char* reason;  // the start of the status shown
+        const char* printed; // the status on one line: the socket's text for errno 98 comes on two
+    };
+    const Case cases[] = {
+        {"UDP port taken", TfrmMain::modeUdp, "UDP_CONFIG", "127.0.0.1", udpPort, "Could not bind socket.",
+         "Could not bind socket. Socket Error # 98 Address already in use."},
+        {"TCP server port taken", TfrmMain::modeTcpServer, "TCP_SERVER_CONFIG", "127.0.0.1", tcpOccupant.port(),
+         "Could not bind socket.", "Could not bind socket. Socket Error # 98 Address already in use."},
+        {"no serial port", TfrmMain::modeSerial, "SERIAL_CONFIG", "/dev/quaymor-no-such-port", 4800,
+         "Unable to open com port", "Unable to open com port (Error: 2)"},
+    };
+    for (const Case& c : cases) {
+        testing_support::StandardErrorCapture standardError;
+        configure(c.mode, c.row, c.ip, c.port);
+        std::vector<std::string> expected;
+        for (int run = 0; run < 2; ++run) {
+            start();
+            ASSERT_TRUE(serveUntil([&] { return status().rfind(c.reason, 0) == 0; })) << c.what << ": " << status();
+            serveFor(20);
+            expected.push_back(testing_support::localTimeText(clock->wallTime()) + " " + c.printed);
+            EXPECT_EQ(standardError.timedLines(), expected) << c.what << ", run " << run;
+            stop();
+        }
+    }
+    ::close(udpOccupant);
+}
+
 TEST_F(StartStop, NoInputModeRunsNothingAndChangesNoText) {
     configure(0, "TCP_CONFIG", "127.0.0.1", 1);
     window.lblInputMode->SetCaption("before");

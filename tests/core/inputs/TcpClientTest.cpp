@@ -14,7 +14,7 @@ protected:
         ASSERT_TRUE(waitForStatus("Connected."));
     }
     // The client waits in its pause before the next attempt (the snapshot thread sleeps too).
-    void awaitPause() { ASSERT_TRUE(clock->awaitSleepers(2, 30000)); }
+    void awaitPause() { ASSERT_TRUE(clock->awaitSleepers(2, testing_support::mustHappenWithinMs)); }
 
     SentenceServer server;
 };
@@ -102,6 +102,30 @@ TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsThePauseAtOnce
     EXPECT_NE(status().find("refused"), std::string::npos) << status();
     EXPECT_EQ(trayHint(), "Mode: " + window.lblInputMode->Caption() + "\r\nStatus: " + status());
     EXPECT_TRUE(stopsWithoutTimePassing());
+}
+
+// Without windows the operator reads standard error: a refusal that comes again at every
+// reconnection is printed there with its time once, and a Stop that ends the pause is none.
+TEST_F(TcpClientInput, ARefusalRepeatedAtEveryReconnectionIsPrintedOnce) {
+    testing_support::StandardErrorCapture standardError;
+    configure(TfrmMain::modeTcpClient, "TCP_CONFIG", "127.0.0.1", freePort());
+    start();
+    awaitPause();
+    ASSERT_TRUE(serveUntil([&] { return status().find("refused") != std::string::npos; })) << status();
+    // The socket's text for errno 111, on one line.
+    const std::vector<std::string> expected = {testing_support::localTimeText(clock->wallTime()) +
+                                               " Socket Error # 111 Connection refused."};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        // The pause ends, the client is refused again and pauses again (the snapshot thread
+        // sleeps anew too).
+        const std::uint64_t begun = clock->waitsBegun();
+        clock->advance(5000);
+        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 2, 30000)) << attempt;
+        serveFor(20);
+        EXPECT_NE(status().find("refused"), std::string::npos) << attempt << ": " << status();
+    }
+    stop();
+    EXPECT_EQ(standardError.timedLines(), expected);
 }
 
 TEST_F(TcpClientInput, StopEndsAConnectToAnAddressThatDoesNotAnswer) {

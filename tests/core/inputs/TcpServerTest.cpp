@@ -21,7 +21,7 @@ public:
     }
     void send(const std::string& text) { nettest::sendText(fd_, text); }
     // Whether the station closed this connection within `ms` of real time.
-    bool closedByStation(int ms = 30000) {
+    bool closedByStation(int ms = testing_support::mustHappenWithinMs) {
         pollfd polled{fd_, POLLIN, 0};
         if (::poll(&polled, 1, ms) <= 0)
             return false;

@@ -74,7 +74,7 @@ public:
         target.sin_port = htons(port);
         ::inet_pton(AF_INET, address, &target.sin_addr);
         connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-        timeval limit{10, 0};
+        timeval limit{testing_support::mustHappenWithin.count(), 0};
         ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     ~RawConnection() { ::close(socket_); }
@@ -140,7 +140,9 @@ protected:
     // takes its time.
     HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
         std::string raw;
-        const int status = runCommand("curl -s -i --max-time 300 '" + url(path) + "'", &raw);
+        const int status = runCommand(
+            "curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + url(path) + "'",
+            &raw);
         if (curlStatus)
             *curlStatus = status;
         return parseAnswer(raw);
@@ -302,9 +304,9 @@ TEST_F(HttpServerTest, DocumentRequestWaitsWhileTheBuilderIsHeld) {
         answered = true;
     });
     // The handler polls on the platform clock: its sleep shows that it is waiting.
-    ASSERT_TRUE(clock->awaitSleepers(1, 10000));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     clock->advance(10);
-    ASSERT_TRUE(clock->awaitSleepers(1, 10000));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     EXPECT_FALSE(answered);
     exportRunning.reset();
     while (!answered) {
@@ -433,7 +435,7 @@ TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
     const int perAddressLimit = station->httpServer->MaxConnectionsPerAddress;
     const int expectedHeld = addresses * std::min(perAddress, perAddressLimit);
     int held = 0;
-    const auto settleLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto settleLimit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     do {
         held = 0;
         for (int fd : idle) {
@@ -446,14 +448,18 @@ TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
     const int threadsWhileIdle = threadCount();
     EXPECT_EQ(threadsWhileIdle, threadsBefore) << "idle connections took threads";
 
-    // A viewer from yet another address gets the document at once.
+    // A viewer from yet another address gets the document at once: a server held by the idle
+    // connections would answer only when they pass their idle limit, half of which tells the two
+    // apart on the slowest machine.
     addTwoVessels();
     const auto asked = std::chrono::steady_clock::now();
     std::string code;
-    runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 5 --interface 127.0.2.1 '" + url("/") + "'", &code);
+    const std::string maxTime = std::to_string(testing_support::mustHappenWithin.count());
+    runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time " + maxTime + " --interface 127.0.2.1 '" + url("/") + "'",
+               &code);
     const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     EXPECT_EQ(code, "200");
-    EXPECT_LT(served, std::chrono::seconds(5));
+    EXPECT_LT(served, std::chrono::seconds(station->httpServer->ConnectionTimeout) / 2);
     std::cout << "held " << held << " idle connections from " << addresses << " addresses with "
               << threadsWhileIdle - threadsBefore << " more threads; the viewer was served in " << served.count()
               << " ms; threads at the server's start and after the viewer: " << threadsBefore << ", " << threadCount()
@@ -499,7 +505,7 @@ TEST_F(HttpServerTest, SettingsReloadedWhileServingReachEveryDocumentWhole) {
     };
     load(north);
     station->snapshotThread->Start();
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
 
     // A viewer asks for the document again and again while the station reloads its settings and
     // exports every minute of its clock.
@@ -875,7 +881,7 @@ TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
     station->lblOtherCount->add();
     for (const char* path : {"/", "/getkml.html", "/GetKML.html"}) {
         std::string raw;
-        ASSERT_EQ(runCommand("curl -s -I --max-time 60 '" + url(path) + "'", &raw), 0) << path;
+        ASSERT_EQ(runCommand("curl -s -I --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + url(path) + "'", &raw), 0) << path;
         const HttpAnswer head = parseAnswer(raw);
         EXPECT_EQ(head.status, 200) << path;
         EXPECT_EQ(head.contentType, document.contentType) << path;

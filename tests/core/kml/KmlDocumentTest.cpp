@@ -332,9 +332,9 @@ TEST_F(KmlDocumentTest, BuilderLockWaitsForTheHolderOnThePlatformClock) {
         TKmlBuilderLock builder(station->kmlBuilderMutex);
         taken = true;
     });
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     clock->advance(10);
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     EXPECT_FALSE(taken);
     holder.reset();
     while (!taken) {

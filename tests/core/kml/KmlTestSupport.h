@@ -6,6 +6,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Clock.h"
 #include "platform/shell/NotifyIcon.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "KmlTestSupport.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/StandardErrorCapture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,8 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 using namespace kml_test;
@@ -26,18 +30,6 @@ std::uint16_t freeLoopbackPort() {
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
-}
-
-// Waits in real time (bounded) for work of another thread or process; no timer is involved.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // A real FTP server serving a temporary folder to one user with write rights.
@@ -90,10 +82,19 @@ protected:
     void startThread() {
         station->publishSettings();
         station->snapshotThread->Start();
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     }
     void stopThread() {
         station->snapshotThread->TerminateAndWaitFor();
+    }
+    // Moves the clock on by `ms`, which wakes the sleeping thread, and waits until the pass that
+    // follows has ended in the thread's next sleep. The count of sleepers cannot tell that: it
+    // counts the woken thread until it runs. A clock moved on again during the pass would put the
+    // thread's next wake-up past the time the test moves it to.
+    void advanceOnePass(rtl::Ticks ms) {
+        const std::uint64_t begun = clock->waitsBegun();
+        clock->advance(ms);
+        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1, testing_support::mustHappenWithinMs));
     }
 };
 
@@ -233,6 +234,49 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     EXPECT_EQ(unpacked.substr(unpacked.size() - 17), "</Document></kml>");
 }
 
+// Without windows the operator reads standard error: each failing upload is shown as a balloon,
+// and the failure is printed there with its time once, until its text changes or an upload goes
+// through.
+TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceeds) {
+    ASSERT_TRUE(server.started());
+    testing_support::StandardErrorCapture standardError;
+    const std::string now = testing_support::localTimeText(std::chrono::system_clock::from_time_t(fixedNow));
+    struct Step {
+        const char* what;
+        const char* password;
+        const char* remoteFolder;
+        const char* prefix; // of the balloon, "" for none
+        bool printed;
+    };
+    const Step steps[] = {
+        {"wrong password", "wrong", "incoming", "FTP login to 127.0.0.1 ", true},
+        {"wrong password again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
+        {"and again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
+        {"now a missing folder", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
+        {"the missing folder again", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", false},
+        {"an upload that goes through", FtpServer::password, "incoming", "", false},
+        {"the missing folder once more", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
+    };
+    std::vector<std::string> expected;
+    for (const Step& step : steps) {
+        shell::NotificationArea::current().clearRequests();
+        station->ftpClient = station->createFtpClient();
+        station->ftpPassword = step.password;
+        station->ftpRemoteFolder = step.remoteFolder;
+        exportNow();
+        const auto shown = balloons();
+        if (step.prefix[0] == '\0') {
+            EXPECT_TRUE(shown.empty()) << step.what;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << step.what;
+            EXPECT_EQ(shown[0].first.rfind(step.prefix, 0), 0u) << step.what << ": " << shown[0].first;
+            if (step.printed)
+                expected.push_back(now + " " + shown[0].first);
+        }
+        EXPECT_EQ(standardError.timedLines(), expected) << step.what;
+    }
+}
+
 TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     TemporaryFolder folder;
     TfrmMain station(folder.path());
@@ -278,14 +322,12 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_FALSE(std::filesystem::exists(exported));
 
     // The pass at 299 s purges (which shows that it ran) and then sleeps again.
-    clock->advance(299000);
-    ASSERT_TRUE(eventually([&] { return vesselCount() == 1; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(299000);
+    ASSERT_EQ(vesselCount(), 1u);
     EXPECT_FALSE(std::filesystem::exists(exported));
 
-    clock->advance(1000);
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported); }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(1000);
+    ASSERT_TRUE(std::filesystem::exists(exported));
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -299,6 +341,86 @@ TEST_F(SnapshotThreadTest, PurgesAndExportsAtItsIntervals) {
     EXPECT_DOUBLE_EQ(station->maxDistance, 12.5);
 }
 
+// The local time zone set to `zone` (a POSIX TZ text) while it lives.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ"))
+            previous_ = previous;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// Without windows the operator reads standard error: a failing export is shown as a balloon at
+// every interval, and printed there with its local time once, until its text changes or an
+// export is written whole.
+TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSucceeds) {
+    // 5 h 45 min east of Greenwich, so that the local time is not the universal one.
+    ScopedTimeZone zone("NPT-5:45");
+    station->exportEnabled = true;
+    station->exportInterval = 60;
+    addTwoVessels();
+    // A file where the export folder belongs.
+    writeFile(folder.file("kml_export"), "not a folder");
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
+    const std::string part = exported + ".part";
+    testing_support::StandardErrorCapture standardError;
+    startThread();
+
+    std::vector<std::string> expected;
+    std::size_t balloonsShown = 0;
+    // One interval: the export runs, and the thread sleeps again. `printed` is the line expected
+    // from it, if any.
+    auto interval = [&](const char* what, const std::string& printed) {
+        const std::uint64_t begun = clock->waitsBegun();
+        clock->advance(60000);
+        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1)) << what;
+        if (!printed.empty())
+            expected.push_back(printed);
+        balloonsShown = balloons().size();
+        EXPECT_EQ(standardError.timedLines(), expected) << what;
+    };
+    // The intervals end 1, 2, 3... minutes after 09:26:53 UTC.
+    interval("a file where the folder belongs",
+             "2026-03-14 15:12:53 Can't create directory: " + folder.file("kml_export"));
+    interval("the same again", "");
+    interval("and again", "");
+    EXPECT_EQ(balloonsShown, 3u);
+
+    // The disk full: the file is cut short (the part file goes each time).
+    std::filesystem::remove(folder.file("kml_export"));
+    std::filesystem::create_directory(folder.file("kml_export"));
+    const std::string diskFull = "Can't write file " + exported + "!";
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk full", "2026-03-14 15:15:53 " + diskFull);
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk still full", "");
+    EXPECT_EQ(balloonsShown, 5u);
+    EXPECT_FALSE(std::filesystem::exists(exported));
+
+    // An export written whole ends the failure: the next one is printed, though its text is the
+    // same.
+    interval("room again", "");
+    EXPECT_TRUE(std::filesystem::exists(exported));
+    std::filesystem::create_symlink("/dev/full", part);
+    interval("the disk full once more", "2026-03-14 15:18:53 " + diskFull);
+    EXPECT_EQ(balloonsShown, 6u);
+    stopThread();
+}
+
 TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     station->exportEnabled = false;
     station->exportInterval = 60;
@@ -308,9 +430,8 @@ TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {
     station->lblMaxDistance->SetCaption("? nm");
     startThread();
     EXPECT_EQ(vesselCount(), 1u);
-    clock->advance(120000);
-    ASSERT_TRUE(eventually([&] { return vesselCount() == 0; }));
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    advanceOnePass(120000);
+    ASSERT_EQ(vesselCount(), 0u);
     station->snapshotThread->Stop();
     clock->advance(1000);
     station->snapshotThread->WaitFor();
@@ -344,21 +465,19 @@ TEST_F(SnapshotThreadTest, SettingTheWallClockNeitherHoldsUpNorHastensPurgeAndEx
         fresh.distance = 12.5;
         addVessel(fresh);
 
-        clock->advance(59000);
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        advanceOnePass(59000);
         EXPECT_EQ(vesselCount(), 2u) << c.what;
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
         // A minute after the start, by the monotonic clock, the list is purged.
-        clock->advance(1000);
-        ASSERT_TRUE(eventually([&] { return vesselCount() == 1; })) << c.what;
-        EXPECT_TRUE(eventually([&] { return station->lblMaxDistance->Caption() == "12.50 nm"; })) << c.what;
-        ASSERT_TRUE(clock->awaitSleepers(1));
+        advanceOnePass(1000);
+        ASSERT_EQ(vesselCount(), 1u) << c.what;
+        EXPECT_EQ(station->lblMaxDistance->Caption(), "12.50 nm") << c.what;
         EXPECT_FALSE(std::filesystem::exists(exported)) << c.what;
 
         // The export interval after the start, the document is written.
-        clock->advance(240000);
-        EXPECT_TRUE(eventually([&] { return std::filesystem::exists(exported); })) << c.what;
+        advanceOnePass(240000);
+        EXPECT_TRUE(std::filesystem::exists(exported)) << c.what;
         stopThread();
 
         std::filesystem::remove_all(folder.file("kml_export"));

@@ -8,6 +8,7 @@
 #include "tests/support/InputInjector.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "windows/configuration.h"
 #include "windows/filter.h"
 
@@ -248,6 +249,32 @@ TEST_F(MainWindowControls, AFailingDestinationIsShownOncePerFailureAndTheOthersA
     EXPECT_EQ(shown->balloonText, failure);
     EXPECT_EQ(shown->balloonIcon, NIIF_ERROR);
     window.hiddenInTray = false;
+}
+
+// Without windows the operator reads standard error: a destination that keeps failing is shown on
+// the status line at each failure, and printed there with its time once per Start.
+TEST_F(MainWindowControls, AFailingDestinationIsPrintedOnceWhileItKeepsFailing) {
+    testing_support::StandardErrorCapture standardError;
+    const std::uint16_t inputPort = freePort();
+    configureUdp(inputPort, "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('255.255.255.255',9,1,'x',0);" +
+                                destination(receiver.port()));
+    std::vector<std::string> expected;
+    std::uint32_t mmsi = 211000001;
+    for (const char* run : {"first Start", "second Start"}) {
+        start();
+        ASSERT_TRUE(waitForStatus("Listening on->127.0.0.1:" + std::to_string(inputPort) + " (UDP)")) << run;
+        for (int failure = 0; failure < 3; ++failure) {
+            deliver(inputPort, mmsi++);
+            timersAfter(1000);
+            const std::string shown = status();
+            EXPECT_EQ(shown.rfind("Forwarding to 255.255.255.255:9 failed: ", 0), 0u) << run << ": " << shown;
+            if (failure == 0)
+                expected.push_back(testing_support::localTimeText(clock->wallTime()) + " " + shown);
+            EXPECT_EQ(standardError.timedLines(), expected) << run << ", failure " << failure;
+            window.lblStatus->SetCaption("Listening again");
+        }
+        stop();
+    }
 }
 
 TEST_F(MainWindowControls, TheTrayIconCarriesTheApplicationsIcon) {

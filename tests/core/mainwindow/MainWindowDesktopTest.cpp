@@ -122,13 +122,14 @@ TEST_F(MainWindowUnderAWindowManager, AFailedUploadsBalloonShowsOverTheWindowGoe
     // The snapshot thread has taken the time of Start once it sleeps on the clock: the only thread
     // of a UDP station that does while this (the user-interface) thread is busy.
     rtl::VirtualClock& clock = time.clock();
-    ASSERT_TRUE(clock.awaitSleepers(1, 30000)) << "the snapshot thread did not start";
+    ASSERT_TRUE(clock.awaitSleepers(1, testing_support::mustHappenWithinMs)) << "the snapshot thread did not start";
     // A minute passes a second at a time, each second one pass of the snapshot thread; the last
     // one exports, fails to upload and hands the balloon to this thread.
     for (int second = 1; second <= 60; ++second) {
         const std::uint64_t begun = clock.waitsBegun();
         clock.advance(1000);
-        ASSERT_TRUE(clock.awaitWaitsBegun(begun + 1, 30000)) << "the snapshot thread's pass at " << second << " s";
+        ASSERT_TRUE(clock.awaitWaitsBegun(begun + 1, testing_support::mustHappenWithinMs))
+            << "the snapshot thread's pass at " << second << " s";
     }
 
     // No tray on this display holds the icon: the balloon shows at the bottom right corner of the

@@ -2,6 +2,7 @@
 // and all of it called from worker threads while the user-interface thread serves them.
 
 #include "Station.h"
+#include "tests/support/Waits.h"
 
 #include "platform/shell/NotifyIcon.h"
 
@@ -161,7 +162,7 @@ TEST_F(ThreadedReportingTest, ReportsFromFourThreadsAllArriveWithoutDeadlock) {
         ++finished;
     });
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     bool drained = false;
     while (std::chrono::steady_clock::now() < deadline) {
         const bool ran = CheckSynchronize(5);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +113,57 @@ TEST_F(BrokenSettingsTest, FileWithoutSomeTablesNamesThem) {
     writeBytes(frm.paramsPath, "not a database");
     frm.loadSettings();
     EXPECT_EQ(vcl::takeShownMessages().size(), 1u);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each column that the station reads, renamed by the sqlite3 tool: a load would read its rows as
+// missing and switch the input and the switches off. The file is named with the table and the
+// column, as a missing table is named; the station keeps what it had, and the file is left byte
+// for byte as it was.
+TEST_F(BrokenSettingsTest, FileWithoutAColumnReadNamesTableAndColumnAndIsLeftAsItWas) {
+    const std::string good = allTables() + "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('MODE_CONFIG','',2);"
+                                           "INSERT INTO netconfig (NAME,IP,PORT) VALUES ('UDP_CONFIG','0.0.0.0',10110);"
+                                           "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
+                                           "INSERT INTO misc ([NAME],[DESC]) VALUES ('SITE_NAME','Pier');"
+                                           "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
+                                           "VALUES ('127.0.0.1',10111,1,'viewer',0);";
+    for (const settings_test::TableColumn& c : settings_test::columnsTheStationReads) {
+        std::remove(frm.paramsPath.c_str());
+        runSqliteTool(frm.paramsPath, good);
+        frm.loadSettings();
+        ASSERT_TRUE(vcl::takeShownMessages().empty()) << c.table << "." << c.column;
+        runSqliteTool(frm.paramsPath, std::string("ALTER TABLE [") + c.table + "] RENAME COLUMN [" + c.column +
+                                          "] TO [" + c.column + "_OLD];");
+        const std::string before = fileBytes(frm.paramsPath);
+
+        frm.loadSettings();
+        EXPECT_EQ(vcl::takeShownMessages(),
+                  (std::vector<std::string>{notUsable(std::string("table ") + c.table + " has no column " + c.column)}))
+            << c.table << "." << c.column;
+        EXPECT_EQ(fileBytes(frm.paramsPath), before) << c.table << "." << c.column;
+        EXPECT_EQ(frm.inputMode, TfrmMain::modeUdp) << c.table << "." << c.column;
+        EXPECT_EQ(frm.port, 10110u) << c.table << "." << c.column;
+        EXPECT_TRUE(frm.autoConnect) << c.table << "." << c.column;
+        EXPECT_EQ(frm.siteName, "Pier") << c.table << "." << c.column;
+    }
+}
+
+TEST_F(BrokenSettingsTest, MissingTablesAndColumnsAreNamedTogetherAndColumnsMatchWithoutCase) {
+    // The columns of misc in lower case are the columns read; users lacks two, netconfig is gone.
+    runSqliteTool(frm.paramsPath, "CREATE TABLE [users] ([UserIP] VARCHAR(200) NOT NULL,[UDPPORT] INTEGER NOT NULL,"
+                                  "[LAT1] INTEGER,[LON1] INTEGER,[LAT2] INTEGER,[LON2] INTEGER,"
+                                  "[ACTIVE] INTEGER,[NAME] VARCHAR(100));"
+                                  "CREATE TABLE [misc] ([name] VARCHAR(20) UNIQUE NULL,[value] INTEGER NULL,"
+                                  "[desc] VARCHAR(200) NULL);");
+    const std::string before = fileBytes(frm.paramsPath);
+    frm.loadSettings();
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notUsable(
+                                            "it has no table netconfig; table users has no column MSG_FLAGS, DST")}));
+    EXPECT_EQ(fileBytes(frm.paramsPath), before);
 }
 
 TEST_F(BrokenSettingsTest, DamagedFileIsToldWithTheIntegrityCheckFinding) {

@@ -4,6 +4,7 @@
 #include "core/quaymor.h"
 #include "platform/rtl/Clock.h"
 #include "tests/support/UdpReceiver.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST_F(ForwarderTest, HostNamesAreResolved) {
     named.address = "localhost";
     load({named});
     // Loading starts the look-up of the name, apart from the forwarding; it ends in real time.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!forwarder.udpClient().Resolved("localhost") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     forwarder.forwardOther("$PNAME*00\r\n");

@@ -68,4 +68,17 @@ inline std::string allTables() {
     return std::string(usersTable()) + ";\n" + miscTable() + ";\n" + netconfigTable() + ";\n";
 }
 
+// Each column that the station reads: the forwarder's of users, the settings' of misc and
+// netconfig.
+struct TableColumn {
+    const char* table;
+    const char* column;
+};
+inline constexpr TableColumn columnsTheStationReads[] = {
+    {"users", "USERIP"}, {"users", "UDPPORT"},  {"users", "LAT1"},      {"users", "LON1"},
+    {"users", "LAT2"},   {"users", "LON2"},     {"users", "MSG_FLAGS"}, {"users", "ACTIVE"},
+    {"users", "DST"},    {"misc", "NAME"},      {"misc", "VALUE"},      {"misc", "DESC"},
+    {"netconfig", "IP"}, {"netconfig", "PORT"}, {"netconfig", "NAME"},
+};
+
 } // namespace settings_test

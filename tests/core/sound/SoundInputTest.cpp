@@ -3,6 +3,7 @@
 
 #include "tests/core/inputs/InputStation.h"
 #include "tests/sonavel/GmskModulator.h"
+#include "tests/support/StandardErrorCapture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,36 @@ TEST_F(SoundInput, ARecordingThatEndsLeavesTheChannelAsTheStatus) {
     EXPECT_EQ(status(), "Mono");
     stop();
     EXPECT_EQ(status(), "Closed");
+}
+
+// Without windows the operator reads standard error: the library's reason for a decoder that
+// cannot open, and for a capture that fails, is printed there with its time at each Start.
+TEST_F(SoundInput, ASoundInputThatFailsIsPrintedWithItsTimeAtEachStart) {
+    const std::string cutShort = record({road_test::positionReport(211000001)});
+    std::filesystem::resize_file(cutShort, std::filesystem::file_size(cutShort) - 4800);
+    struct Case {
+        const char* what;
+        std::string recording;
+        const char* reason; // a part of the status shown
+    };
+    const Case cases[] = {
+        {"missing recording", folder.file("missing.wav"), "Cannot open"},
+        {"missing recording again", folder.file("missing.wav"), "Cannot open"},
+        {"recording cut short", cutShort, "ends before the end of its sound data"},
+    };
+    testing_support::StandardErrorCapture standardError;
+    configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0, destination(receiver.port()));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        RecordingInput input(c.recording);
+        start();
+        ASSERT_TRUE(serveUntil([&] { return status().find(c.reason) != std::string::npos; }))
+            << c.what << ": " << status();
+        serveFor(20);
+        expected.push_back(testing_support::localTimeText(clock->wallTime()) + " " + status());
+        EXPECT_EQ(standardError.timedLines(), expected) << c.what;
+        stop();
+    }
 }
 
 TEST_F(SoundInput, ADecoderThatCannotOpenShowsTheLibrarysReasonAndWaitsForStop) {

@@ -287,7 +287,8 @@ TEST_F(Port, InputQueueOfTheSetUpSizeReportsEightyPercentAndLeavesTheRestWaiting
     DWORD mask = 0;
     if (!WaitCommEvent(port, &mask, &wait)) WaitForSingleObject(wait.record.hEvent, INFINITE);
     // Ten characters fill the queue, the rest stay in the terminal; all of them count as waiting.
-    for (int attempt = 0; attempt < 100000 && waiting() < text.size(); ++attempt) std::this_thread::yield();
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (waiting() < text.size() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     EXPECT_EQ(waiting(), text.size());
     EXPECT_EQ(readAll(64), text);
     Overlapped again;

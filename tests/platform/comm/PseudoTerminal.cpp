@@ -1,5 +1,7 @@
 #include "PseudoTerminal.h"
 
+#include "tests/support/Waits.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -32,7 +34,7 @@ std::string PseudoTerminal::receive(std::size_t count) {
     std::string text;
     while (text.size() < count) {
         pollfd polled{controller_, POLLIN, 0};
-        if (::poll(&polled, 1, 1000) <= 0) break;
+        if (::poll(&polled, 1, testing_support::mustHappenWithinMs) <= 0) break;
         char chunk[256];
         const ssize_t n = ::read(controller_, chunk, sizeof chunk);
         if (n <= 0) break;

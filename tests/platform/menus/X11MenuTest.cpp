@@ -92,7 +92,7 @@ TEST_F(X11Menus, PopupShownOnTheDisplayIsChosenWithAClick) {
             xdotool("mousemove 233 181 click 1");
             // Input the display never delivers fails the test instead of hanging it.
             std::unique_lock lock(mutex);
-            if (!stop.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+            if (!stop.wait_for(lock, testing_support::mustHappenWithin, [&] { return finished; })) {
                 expired = true;
                 PostThreadMessage(thread, WM_NULL, 0, 0);
             }

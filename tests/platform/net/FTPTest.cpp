@@ -3,6 +3,7 @@
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/ReadCountingClock.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ protected:
         client.Username = "station";
         client.Password = "secret";
         client.Passive = true;
-        client.ConnectTimeout = 5000;
-        client.ReadTimeout = 5000;
-        client.TransferTimeout = 10000;
+        client.ConnectTimeout = testing_support::mustHappenWithinMs;
+        client.ReadTimeout = testing_support::mustHappenWithinMs;
+        client.TransferTimeout = testing_support::mustHappenWithinMs;
     }
 
     static FtpServerProcess* server;
@@ -159,7 +160,7 @@ TEST_F(Ftp, ConnectToAClosedPortRaisesTheSystemText) {
 namespace {
 
 // A client for a scripted server on this machine.
-void aimAt(TIdFTP& client, std::uint16_t port, int readTimeout = 5000) {
+void aimAt(TIdFTP& client, std::uint16_t port, int readTimeout = testing_support::mustHappenWithinMs) {
     client.Host = "127.0.0.1";
     client.Port = port;
     client.ReadTimeout = readTimeout;
@@ -259,9 +260,9 @@ TEST(FtpGreeting, WholeGreetingMustArriveWithinTheReadTimeOut) {
     sendText(fd, "220-Still welcome\r\n");
     EXPECT_TRUE(clock.awaitReads(clock.reads() + 3));
     clock.advance(2001);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(done) << "still reading the greeting 5 s after it began";
+    EXPECT_TRUE(done) << "still reading the greeting long after its time-out";
     ::close(fd);
     connecting.join();
     EXPECT_EQ(outcome, "Read timed out.");

@@ -134,7 +134,7 @@ TEST_F(HttpServer, SharedBodyIsSentWholeAndLetGoOnceSent) {
         std::lock_guard<std::mutex> lock(mutex);
         return sharedBody.expired();
     };
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!released() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(released());
@@ -217,7 +217,7 @@ void restartWith(TIdHTTPServer& server, const std::function<void(TIdHTTPServer&)
 
 // Waits (bounded by the socket's receive time-out) for the server to close `fd`; true when it did.
 bool closedByServer(int fd) {
-    timeval limit{10, 0};
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char byte;
     return ::recv(fd, &byte, 1, 0) == 0;
@@ -276,7 +276,7 @@ TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
     // Once they are gone, the address may connect again. The server's threads learn of the
     // closes in their own time, which a loaded machine can stretch; until then it refuses.
     std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (answer.find("<kml>") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         const int again = rawConnect(server.Bindings[0]->Port);
         sendText(again, "GET /doc HTTP/1.1\r\nHost: c\r\nConnection: close\r\n\r\n");
@@ -333,7 +333,7 @@ TEST_F(HttpServer, ConnectionHalfClosedByItsClientInTheMiddleOfARequestIsClosedA
         sendText(fd, sent);
         ::shutdown(fd, SHUT_WR);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(closedByServer(fd)) << sent; // waits 10 s at the most
+        ASSERT_TRUE(closedByServer(fd)) << sent;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << sent;
         ::close(fd);
     }
@@ -393,7 +393,7 @@ TEST_F(HttpServer, AnswersLeftForLaterHoldNoThreadAndGoFromAnyThread) {
         std::lock_guard<std::mutex> lock(mutex);
         return waiting.size();
     };
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (held() < requests && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(held(), static_cast<std::size_t>(requests));
@@ -414,7 +414,7 @@ TEST_F(HttpServer, AnswersLeftForLaterHoldNoThreadAndGoFromAnyThread) {
         ::close(connections[static_cast<std::size_t>(i)]);
         EXPECT_EQ(bodyOf(answer), "later /r" + std::to_string(i)) << answer;
     }
-    EXPECT_EQ(bodyOf(run("curl -s -i --max-time 60 '" + base + "/dropped'")), "as filled");
+    EXPECT_EQ(bodyOf(run("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + base + "/dropped'")), "as filled");
 }
 
 TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) {

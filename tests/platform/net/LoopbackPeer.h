@@ -2,6 +2,8 @@
 // Raw-socket peers on the loopback interface for the component tests: a listener that accepts one
 // connection and plays a script, and a plain client.
 
+#include "tests/support/Waits.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

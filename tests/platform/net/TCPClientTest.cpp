@@ -18,14 +18,15 @@ TEST(TCPClient, ReadsLinesInsideConnectThenReportsTheLostConnection) {
     TIdTCPClient client;
     client.Host = "127.0.0.1";
     client.Port = peer.listener.port();
-    client.ConnectTimeout = 5000;
+    client.ConnectTimeout = testing_support::mustHappenWithinMs;
     std::vector<std::string> lines;
     std::vector<TIdStatus> statuses;
     client.OnStatus = [&](TObject*, TIdStatus status, const String&) { statuses.push_back(status); };
     std::string lostText;
     client.OnConnected = [&](TObject* sender) {
         EXPECT_EQ(sender, &client);
-        while (client.Connected()) lines.push_back(client.IOHandler->ReadLn(IdEOL, 2000, 1500));
+        while (client.Connected())
+            lines.push_back(client.IOHandler->ReadLn(IdEOL, testing_support::mustHappenWithinMs, 1500));
     };
     try {
         client.Connect();
@@ -46,7 +47,7 @@ TEST(TCPClient, ReadLnGivesEmptyTextOnTimeOutAndKeepsTheConnection) {
     client.Host = "localhost";
     client.Port = peer.listener.port();
     client.Connect();
-    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 50, 1500), "first");
+    EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, testing_support::mustHappenWithinMs, 1500), "first");
     EXPECT_EQ(client.IOHandler->ReadLn(IdEOL, 30, 1500), "");
     EXPECT_TRUE(client.IOHandler->ReadLnTimedOut());
     EXPECT_TRUE(client.Connected());
@@ -106,19 +107,21 @@ TEST(TCPClient, LineLongerThanTheLimitRaisesAndConnectClosesTheConnection) {
     struct Case {
         std::string script;
         bool raises;
+        int readMs;  // the read ends as the text arrives, or (the last case) waits out its time-out
     };
+    constexpr int arrives = testing_support::mustHappenWithinMs;
     const Case cases[] = {
-        {std::string(10, 'x') + "\r\n", false},
-        {std::string(11, 'x') + "\r\n", true},
-        {std::string(11, 'x'), true},           // no terminator at all
-        {std::string(10, 'x') + "\r", false},   // a CR may still begin the terminator
+        {std::string(10, 'x') + "\r\n", false, arrives},
+        {std::string(11, 'x') + "\r\n", true, arrives},
+        {std::string(11, 'x'), true, arrives},           // no terminator at all
+        {std::string(10, 'x') + "\r", false, 100},       // a CR may still begin the terminator
     };
     for (const Case& test : cases) {
         ScriptedPeer peer(test.script, false);
         TIdTCPClient client;
         client.Host = "127.0.0.1";
         client.Port = peer.listener.port();
-        client.OnConnected = [&](TObject*) { client.IOHandler->ReadLn(IdEOL, 100, 10); };
+        client.OnConnected = [&](TObject*) { client.IOHandler->ReadLn(IdEOL, test.readMs, 10); };
         std::string error;
         try {
             client.Connect();
@@ -135,7 +138,7 @@ TEST(TCPClient, ConnectToAClosedPortRaisesTheSystemText) {
     TIdTCPClient client;
     client.Host = "127.0.0.1";
     client.Port = closedPort();
-    client.ConnectTimeout = 2000;
+    client.ConnectTimeout = testing_support::mustHappenWithinMs;
     bool connectedEvent = false;
     client.OnConnected = [&](TObject*) { connectedEvent = true; };
     try {

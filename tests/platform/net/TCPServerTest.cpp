@@ -32,7 +32,7 @@ struct EventLog {
     // Waits (bounded, in real time, for the peer threads) until `count` entries exist.
     bool awaitCount(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return entries.size() >= count; });
+        return changed.wait_for(lock, testing_support::mustHappenWithin, [&] { return entries.size() >= count; });
     }
     std::vector<std::string> snapshot() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -122,7 +122,8 @@ TEST_F(LineServer, MaxConnectionsClosesTheExtraPeerAtOnce) {
     ::close(first);
     ASSERT_TRUE(log.awaitCount(3));
     // The slot is free once the first connection's thread has finished, just after OnDisconnect.
-    for (int spin = 0; spin < 1000000 && server.ContextCount() > 0; ++spin) std::this_thread::yield();
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (server.ContextCount() > 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     // Once the first peer has gone, a new one is served again.
     int third = rawConnect(port());
     sendText(third, "again\r\n");
@@ -170,7 +171,7 @@ TEST_F(LineServer, APeerArrivingWhileTheLastOneIsInOnDisconnectTakesItsSlot) {
     sendText(second, "waited\r\n");
     // Not turned away: nothing arrives on it, not even its end, while the slot is still held.
     pollfd polled{second, POLLIN, 0};
-    EXPECT_EQ(::poll(&polled, 1, 300), 0);
+    EXPECT_EQ(::poll(&polled, 1, testing_support::mustNotHappenWithinMs), 0);
     openGate();
     ASSERT_TRUE(log.awaitCount(5));
     EXPECT_EQ(log.snapshot()[3], "connect 127.0.0.1");

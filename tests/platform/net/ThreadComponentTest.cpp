@@ -1,6 +1,7 @@
 #include "platform/net/IdThreadComponent.h"
 
 #include "platform/rtl/Clock.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,12 @@ TEST(ThreadComponent, WaitForStopEndsAtStopOrWhenItsTimeOnThePlatformClockHasPas
         stopSeen = token.stop_requested();
     };
     component.Start();
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     clock->advance(999);
-    EXPECT_FALSE(clock->awaitWaitsBegun(2, 200)) << "the wait ended before its second";
+    EXPECT_FALSE(clock->awaitWaitsBegun(2, testing_support::mustNotHappenWithinMs))
+        << "the wait ended before its second";
     clock->advance(1);
-    ASSERT_TRUE(clock->awaitWaitsBegun(2));
+    ASSERT_TRUE(clock->awaitWaitsBegun(2, testing_support::mustHappenWithinMs));
     EXPECT_EQ(timedOut, 1);
     // Stop ends the next wait without the clock moving; the run's token tells the stop too.
     component.TerminateAndWaitFor();

@@ -46,9 +46,9 @@ private:
 };
 
 // Waits in real time (the look-ups run on threads of their own, against a real name server)
-// until `done`, at most half a minute (it ends as soon as `done` holds).
-bool withinHalfAMinute(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// until `done`, within the limit of a wait for what must happen (it ends as soon as `done` holds).
+bool eventually(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;
@@ -84,7 +84,7 @@ TEST_F(UDPClient, ANameIsLookedUpApartAndUsedOnceFound) {
     client.Port = receiver.port();
     // The first send starts the look-up and does not wait for it.
     EXPECT_EQ(sendError(client, "first"), "Host not resolved yet: station.test");
-    ASSERT_TRUE(withinHalfAMinute([&] { return client.Resolved("station.test"); }));
+    ASSERT_TRUE(eventually([&] { return client.Resolved("station.test"); }));
     EXPECT_EQ(sendError(client, "second"), "");
     EXPECT_EQ(receiver.take(), std::vector<std::string>{"second"});
     EXPECT_EQ(names.queries("station.test"), 1);
@@ -99,7 +99,7 @@ TEST_F(UDPClient, ANameServerThatNeverAnswersHoldsUpNoSend) {
     client.Host = "silent.test";
     client.Port = receiver.port();
     client.Prepare("silent.test");
-    ASSERT_TRUE(withinHalfAMinute([&] { return names.queries("silent.test") >= 1; }));
+    ASSERT_TRUE(eventually([&] { return names.queries("silent.test") >= 1; }));
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(sendError(client, "lost"), "Host not resolved yet: silent.test");
     // Every send above came back while the look-up was still waiting for its answer.
@@ -117,7 +117,7 @@ TEST_F(UDPClient, ALookUpStillWaitingForItsNameServerEndsWithItsClient) {
         TIdUDPClient going;
         going.NameServer = names.address();
         going.Prepare("silent.test");
-        ASSERT_TRUE(withinHalfAMinute([&] { return names.queries("silent.test") >= 1; }));
+        ASSERT_TRUE(eventually([&] { return names.queries("silent.test") >= 1; }));
         EXPECT_TRUE(going.Resolving("silent.test"));
         EXPECT_GT(openDescriptorCount(), descriptors);
     }
@@ -128,7 +128,7 @@ TEST_F(UDPClient, AFailedNameIsTriedAgainAfterThirtySeconds) {
     client.Host = "late.test";
     client.Port = receiver.port();
     client.Prepare("late.test");
-    ASSERT_TRUE(withinHalfAMinute([&] { return names.queries("late.test") == 1 && !client.Resolving("late.test"); }));
+    ASSERT_TRUE(eventually([&] { return names.queries("late.test") == 1 && !client.Resolving("late.test"); }));
     const std::string failure = sendError(client, "x");
     EXPECT_EQ(failure.rfind("Host not found: late.test", 0), 0u) << failure;
 
@@ -139,7 +139,7 @@ TEST_F(UDPClient, AFailedNameIsTriedAgainAfterThirtySeconds) {
     EXPECT_EQ(names.queries("late.test"), 1);
     clock->advance(1);
     EXPECT_EQ(sendError(client, "x"), failure); // starts the new look-up
-    ASSERT_TRUE(withinHalfAMinute([&] { return client.Resolved("late.test"); }));
+    ASSERT_TRUE(eventually([&] { return client.Resolved("late.test"); }));
     EXPECT_EQ(names.queries("late.test"), 2);
     EXPECT_EQ(sendError(client, "found"), "");
     EXPECT_EQ(receiver.take(), std::vector<std::string>{"found"});
@@ -152,7 +152,7 @@ TEST_F(UDPClient, AFoundAddressIsRenewedAfterAMinuteWhileTheOldOneServes) {
     client.Host = "moving.test";
     client.Port = receiver.port();
     client.Prepare("moving.test");
-    ASSERT_TRUE(withinHalfAMinute([&] { return client.Resolved("moving.test"); }));
+    ASSERT_TRUE(eventually([&] { return client.Resolved("moving.test"); }));
     EXPECT_EQ(sendError(client, "a"), "");
     clock->advance(59999);
     EXPECT_EQ(sendError(client, "b"), "");
@@ -163,7 +163,7 @@ TEST_F(UDPClient, AFoundAddressIsRenewedAfterAMinuteWhileTheOldOneServes) {
     clock->advance(1);
     EXPECT_EQ(sendError(client, "c"), "");
     EXPECT_EQ(receiver.take(), (std::vector<std::string>{"a", "b", "c"}));
-    ASSERT_TRUE(withinHalfAMinute([&] { return names.queries("moving.test") == 2 && !client.Resolving("moving.test"); }));
+    ASSERT_TRUE(eventually([&] { return names.queries("moving.test") == 2 && !client.Resolving("moving.test"); }));
     EXPECT_EQ(sendError(client, "d"), "");
     EXPECT_EQ(moved.take(), std::vector<std::string>{"d"});
     EXPECT_TRUE(receiver.take().empty());

@@ -28,7 +28,7 @@ template <class Predicate>
 bool pumpUntil(Predicate done) {
     // Bounded by time, not by rounds: a round serves one hand-over, and how many datagrams each
     // carries depends on how the listener was scheduled.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done() && std::chrono::steady_clock::now() < limit) CheckSynchronize(10);
     return done();
 }
@@ -196,7 +196,7 @@ TEST(UDPSocket, AWakeUpByShutdownGivesEmptyDatagramsWithoutASender) {
     for (const char* text : {"one", "two", "three", "four"})
         ::sendto(sender, text, std::strlen(text), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     std::size_t taken = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (taken < slots && std::chrono::steady_clock::now() < limit)
         taken += socket.receiveMany(buffer + taken * 64, 64, slots - taken, sizes + taken, peers + taken);
     ASSERT_EQ(taken, slots);

@@ -1,4 +1,5 @@
 #include "platform/rtl/Clock.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ TEST(VirtualClock, SleepEndsOnlyWhenTimeIsAdvanced) {
         Sleep(100);
         woke = true;
     });
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     clock->advance(99);
     EXPECT_FALSE(woke);
     EXPECT_EQ(clock->sleepers(), 1);
@@ -31,7 +32,7 @@ TEST(VirtualClock, WaitEndsWhenConditionIsMetBeforeTheDeadline) {
         std::unique_lock lock(mutex);
         result = rtl::Clock::current().waitUntil(lock, condition, GetTickCount64() + 5000, [&] { return flag; });
     });
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     {
         std::lock_guard guard(mutex);
         flag = true;

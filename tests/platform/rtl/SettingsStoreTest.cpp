@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -290,4 +293,142 @@ TEST_F(SettingsStore, MachineKeysListTheSerialDevicesAndRefuseWrites) {
     EXPECT_EQ(reg.ReadString("\\Device\\serial\\by-id\\usb-Maker_Receiver-if00"),
               dev + "serial/by-id/usb-Maker_Receiver-if00");
     EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
+}
+
+namespace {
+
+// The limits of the host's registry, from its documentation: keys nest 512 levels deep, a key's
+// name has at most 255 characters and a value's name at most 16,383.
+String nested(int levels, const String& name = "k") {
+    String path;
+    for (int i = 0; i < levels; ++i) path += (i ? "\\" : "") + name;
+    return path;
+}
+
+String repeated(const String& text, std::size_t times) {
+    String out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Keys "[Kn]" of a few bytes each, then a value that tells whether the store was read, up to
+// `bytes` in all.
+String manyKeys(std::size_t bytes) {
+    const String last = "[Last]\nRead=sz:yes\n";
+    String text;
+    for (int i = 0;; ++i) {
+        const String key = "[K" + std::to_string(i) + "]\n";
+        if (text.size() + key.size() + last.size() > bytes) break;
+        text += key;
+    }
+    text += last;
+    return text + String(bytes - text.size(), '\n');
+}
+
+} // namespace
+
+// A store past a limit is told once, in one sentence naming the file and the limit; the store
+// then reads as empty and takes no change, and its file stays as it was. A store at each limit
+// is read.
+TEST_F(SettingsStore, RegistryStorePastALimitIsToldOnceReadsAsEmptyAndIsLeftAsItIs) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    const String file = folder + "registry/user-registry.txt";
+    const String told = "The user's settings store " + file + " ";
+    const String kept = ", so it is left unread and unchanged and defaults are used instead.\n";
+    struct Case {
+        const char* name;
+        String text;
+        String key;       // the key that holds Read=sz:yes
+        String sentence;  // "" when the store is read
+    };
+    const String e = "\xC3\xA9";  // one character of two bytes
+    const Case cases[] = {
+        {"512 levels", "[" + nested(512) + "]\nRead=sz:yes\n", nested(512), ""},
+        {"513 levels", "[A]\nRead=sz:yes\n[" + nested(513) + "]\nx=sz:1\n", "A",
+         told + "holds a key nested deeper than the limit of 512 levels (line 3)" + kept},
+        {"a key name of 255 characters", "[" + repeated(e, 255) + "]\nRead=sz:yes\n", repeated(e, 255), ""},
+        {"a key name of 256 characters", "[Software\\" + repeated("n", 256) + "\\Inner]\n[A]\nRead=sz:yes\n", "A",
+         told + "holds a key name longer than the limit of 255 characters (line 1)" + kept},
+        {"a value name of 16383 characters", "[A]\n" + repeated("v", 16383) + "=sz:1\nRead=sz:yes\n", "A", ""},
+        {"a value name of 16384 characters", "[A]\nRead=sz:yes\n\n" + repeated("v", 16384) + "=dword:1\n", "A",
+         told + "holds a value name longer than the limit of 16383 characters (line 4)" + kept},
+        {"1 MiB", manyKeys(1 << 20), "Last", ""},
+        {"1 MiB and a byte", manyKeys((1 << 20) + 1), "Last", told + "is larger than the limit of 1048576 bytes" + kept},
+    };
+    for (const Case& c : cases) {
+        write("registry/user-registry.txt", c.text);
+        testing::internal::CaptureStderr();
+        TRegistry reg;
+        const bool used = reg.OpenKeyReadOnly("\\" + c.key) && reg.ReadString("Read") == "yes";
+        EXPECT_EQ(used, c.sentence.empty()) << c.name;
+        // Asked again (the colour probe asks three times), the store is told no more.
+        EXPECT_EQ(TRegistry().KeyExists("\\" + c.key), used) << c.name;
+        if (c.sentence.empty()) {
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sentence) << c.name;
+        TStringList names;
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
+        reg.GetKeyNames(&names);
+        EXPECT_EQ(names.Count(), 0) << c.name;
+        EXPECT_FALSE(TRegistry().OpenKey("\\Software\\New", true)) << c.name;
+        EXPECT_THROW(TRegistry().CreateKey("\\Software\\New"), ERegistryException) << c.name;
+        TRegistry root;
+        ASSERT_TRUE(root.OpenKey("\\", false));
+        EXPECT_THROW(root.WriteString("Written", "no"), ERegistryException) << c.name;
+        EXPECT_FALSE(root.DeleteKey("\\" + c.key)) << c.name;
+        EXPECT_EQ(read("registry/user-registry.txt"), c.text) << c.name;
+    }
+
+    // A pipe named as the store is not waited on.
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TRegistry().KeyExists("\\A"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told + "is not a plain file" + kept);
+}
+
+// Keys made through the interface stay within the limits, and the file written holds each key's
+// path once, however deep: not every path above it as well.
+TEST_F(SettingsStore, RegistryKeysPastTheLimitsAreNotMadeAndDeepKeysCostTheirPathOnce) {
+    const String name = repeated("n", 255);
+    const String deepest = "\\" + nested(512, name);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(deepest, true));
+    reg.WriteString("Deep", "yes");
+    EXPECT_FALSE(reg.OpenKey(deepest + "\\more", true));
+    EXPECT_THROW(reg.CreateKey(deepest + "\\more"), ERegistryException);
+    EXPECT_FALSE(reg.OpenKey("\\Software\\" + name + "n", true));
+    ASSERT_TRUE(reg.OpenKey("\\Software", true));
+    EXPECT_THROW(reg.WriteString(repeated("v", 16384), "x"), ERegistryException);
+    reg.WriteString(repeated("v", 16383), "x");
+
+    // 512 x 256 characters of path: the paths above it would take 33 MB.
+    const String text = read("registry/user-registry.txt");
+    EXPECT_LT(text.size(), 2 * 512 * 256u);
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly(deepest));
+    EXPECT_EQ(again.ReadString("Deep"), "yes");
+    ASSERT_TRUE(again.OpenKeyReadOnly(deepest.substr(0, deepest.size() - 256)));
+    TStringList names;
+    again.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{name}));
+}
+
+// A change that would take the file past 1 MiB is refused; the file and what is read stay as
+// they were.
+TEST_F(SettingsStore, RegistryChangeThatWouldTakeTheFilePastItsLimitIsRefused) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    const String text = "[A]\nValue=sz:" + String((1 << 20) - 100, 'x') + "\n";
+    write("registry/user-registry.txt", text);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", false));
+    EXPECT_THROW(reg.WriteString("More", String(200, 'y')), ERegistryException);
+    EXPECT_FALSE(reg.ValueExists("More"));
+    EXPECT_EQ(read("registry/user-registry.txt"), text);
+    reg.WriteString("Short", "z");
+    TRegistry other(KEY_READ);
+    ASSERT_TRUE(other.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(other.ReadString("Short"), "z");
 }

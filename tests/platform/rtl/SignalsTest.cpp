@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Signals.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,10 @@
 
 namespace {
 
-// Serves the main thread's queue until `count` reaches `expected`, for at most half a minute.
+// Serves the main thread's queue until `count` reaches `expected`, within the limit of a wait for
+// what must happen.
 bool serveUntilCount(const int& count, int expected) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (count < expected && std::chrono::steady_clock::now() < limit)
         CheckSynchronize(10);
     return count == expected;

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SyncObjs.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ private:
 };
 
 // Pumps the main-thread queue until `done` or a real-time limit, as a message loop would.
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
+bool pumpUntil(const std::function<bool()>& done, int limitMs = testing_support::mustHappenWithinMs) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
@@ -79,7 +80,7 @@ TEST(TThread, WaitForOnTheMainThreadServesSynchronizeSoTheWorkerCanFinish) {
     std::atomic<bool> returned{false};
     // A watchdog fails the test instead of hanging it when WaitFor deadlocks.
     std::thread watchdog([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
         while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
         if (!returned) {
             ADD_FAILURE() << "WaitFor deadlocked";
@@ -191,7 +192,7 @@ TEST(TThread, FreeOnTerminateThreadDeletesItself) {
     auto* worker = new Counted(destroyed);
     worker->SetFreeOnTerminate(true);
     worker->Start();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (destroyed == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     EXPECT_EQ(destroyed, 1);
 }
@@ -210,7 +211,7 @@ TEST(CheckSynchronize, WaitsOnThePlatformClockAndCallsTheWakeHook) {
 
     std::atomic<bool> done{false};
     std::thread waiterAdvance([&] {
-        clock->awaitSleepers(1);
+        clock->awaitSleepers(1, testing_support::mustHappenWithinMs);
         clock->advance(100);
         done = true;
     });
@@ -243,7 +244,7 @@ TEST(TEvent, TimeOutFollowsTheVirtualClock) {
     TEvent event(true, false);
     std::atomic<int> result{-1};
     std::thread waiter([&] { result = event.WaitFor(500); });
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     clock->advance(499);
     EXPECT_EQ(result, -1);
     clock->advance(1);
@@ -251,7 +252,7 @@ TEST(TEvent, TimeOutFollowsTheVirtualClock) {
     EXPECT_EQ(result, wrTimeout);
 
     std::thread signalled([&] { result = event.WaitFor(500); });
-    ASSERT_TRUE(clock->awaitSleepers(1));
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
     event.SetEvent();
     signalled.join();
     EXPECT_EQ(result, wrSignaled);
@@ -309,7 +310,7 @@ TEST(CheckSynchronize, AQueuedRequestThatWaitsForAThreadServesWhatThatThreadHand
     }
     std::atomic<bool> returned{false};
     std::thread watchdog([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
         while (!returned && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
         if (!returned) {
             ADD_FAILURE() << "the queued wait deadlocked";

@@ -4,6 +4,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageList.h"
 #include "platform/win/WinUser.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ private:
 
 std::string readWhenWritten(const fs::path& file) {
     // The handler runs in the background; its answer file is awaited (bounded), not slept for.
-    for (int i = 0; i < 500 && !fs::exists(file.string() + ".done"); ++i)
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (!fs::exists(file.string() + ".done") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(file);
     std::stringstream text;

@@ -10,6 +10,7 @@
 #include "platform/win/Windows.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessageSpy.h"
+#include "tests/support/Waits.h"
 
 using namespace testing_support;
 
@@ -158,7 +159,7 @@ TEST_F(MessageQueues, WaitingGetMessageWakesForATimerWhenAnotherThreadAdvancesTi
     HWND hwnd = spyClass.create(WS_POPUP, Rect(0, 0, 10, 10));
     SetTimer(hwnd, 9, 30, nullptr);
     std::thread driver([&] {
-        time.clock().awaitSleepers(1);
+        time.clock().awaitSleepers(1, testing_support::mustHappenWithinMs);
         time.clock().advance(30);
     });
     MSG msg;

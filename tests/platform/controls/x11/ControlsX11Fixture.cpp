@@ -43,7 +43,8 @@ std::thread ControlsX11Test::answerNextWindowWith(const std::string& keys) {
                 return;
             }
             pollfd fd{connection, POLLIN, 0};
-            if (poll(&fd, 1, 5000) <= 0) return;  // nothing appeared: the dialog's answer fails the test
+            // Nothing appeared: the dialog's answer fails the test.
+            if (poll(&fd, 1, testing_support::mustHappenWithinMs) <= 0) return;
         }
     });
 }
@@ -66,7 +67,8 @@ void ControlsX11Test::copyElsewhere(const std::string& text) {
     const std::string command =
         "printf '%s' '" + text + "' | DISPLAY=" + serverName() + " xclip -selection clipboard -i >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 500 && XGetSelectionOwner(watcher_, clipboard) == before; ++i)
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (XGetSelectionOwner(watcher_, clipboard) == before && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(XGetSelectionOwner(watcher_, clipboard), before) << "xclip did not take the clipboard";
 }

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Left half red, right half blue, written by libjpeg directly.
-std::vector<std::uint8_t> WriteTwoColourJpeg(int width, int height, int quality) {
+// Left half red, right half blue (all light grey when `plain`), written by libjpeg directly
+// (arithmetic-coded and progressive when asked).
+std::vector<std::uint8_t> WriteTwoColourJpeg(int width, int height, int quality, bool arithmetic = false,
+                                             bool progressive = false, bool plain = false) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -31,13 +33,16 @@ std::vector<std::uint8_t> WriteTwoColourJpeg(int width, int height, int quality)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.arith_code = arithmetic ? TRUE : FALSE;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     for (int x = 0; x < width; ++x) {
         const bool left = x < width / 2;
-        row[3 * x] = left ? 255 : 0;
-        row[3 * x + 1] = 0;
-        row[3 * x + 2] = left ? 0 : 255;
+        row[3 * x] = plain ? 200 : left ? 255 : 0;
+        row[3 * x + 1] = plain ? 200 : 0;
+        row[3 * x + 2] = plain ? 200 : left ? 0 : 255;
     }
     while (info.next_scanline < info.image_height) {
         JSAMPROW p = row.data();
@@ -194,6 +199,35 @@ TEST(JPEGImage, APictureClaimingMorePixelsThanItsDataCanHoldIsNotDecoded) {
     // The largest size the file's bytes allow still decodes, cut short as a truncated file is.
     const int side = static_cast<int>(std::sqrt(512.0 * static_cast<double>(file.size())));
     EXPECT_EQ(LoadJpeg(withSize(side, side))->Bitmap()->Width(), side);
+}
+
+// Arithmetic coding spends far less than a bit on a plain block, so libjpeg's own files pass
+// 512 pixels per byte; they decode up to 2048 x 2048 pixels, and a larger one is refused before
+// the decoder takes time and memory for its size.
+TEST(JPEGImage, ArithmeticCodedPicturesDecodeUpToTheirBudget) {
+    struct Case {
+        int side;
+        bool progressive;
+        bool decoded;
+    };
+    for (const Case c : {Case{1024, false, true}, Case{2048, true, true}, Case{4096, true, false}, Case{4096, false, false}}) {
+        const auto file = WriteTwoColourJpeg(c.side, c.side, 90, true, c.progressive, true);
+        ASSERT_GT(static_cast<double>(c.side) * c.side / static_cast<double>(file.size()), 512.0) << c.side;
+        const auto jpeg = LoadJpeg(file);
+        EXPECT_EQ(jpeg->Width(), c.side);
+        if (!c.decoded) {
+            try {
+                jpeg->DIBNeeded();
+                ADD_FAILURE() << c.side << " decoded";
+            } catch (const EJPEG& error) {
+                EXPECT_EQ(error.Message(), "JPEG error: Image is larger than its data can hold") << c.side;
+            }
+            continue;
+        }
+        TBitmap* bitmap = jpeg->Bitmap();
+        ExpectNear(RgbAt(*bitmap, c.side / 4, c.side / 2), 0xC8C8C8, 4);
+        ExpectNear(RgbAt(*bitmap, c.side - 1, c.side - 1), 0xC8C8C8, 4);
+    }
 }
 
 TEST(JPEGImage, PicturesLoadJpegFilesByExtension) {

@@ -222,7 +222,7 @@ TEST_P(LayeredWindowsX11, WithACompositorTheMouseOnFullyTransparentPixelsReaches
     XEvent event{};
     bool heard = false;
     rtl::RealClock real;
-    for (const DWORD limit = real.ticks() + 5000; !heard && real.ticks() < limit;) {
+    for (const DWORD limit = real.ticks() + testing_support::mustHappenWithinMs; !heard && real.ticks() < limit;) {
         heard = XCheckWindowEvent(other, beneath, ButtonPressMask, &event);
         if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

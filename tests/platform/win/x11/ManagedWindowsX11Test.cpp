@@ -238,7 +238,7 @@ TEST_P(ModalMarksX11, AWindowIsMarkedModalForAsLongAsItsOwnerWaitsForIt) {
     for (const HWND hwnd : {dialog_, box_})
         EXPECT_EQ(screen().atomsOf(win::x11WindowOf(hwnd), "_NET_WM_WINDOW_TYPE"),
                   std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
-    EXPECT_TRUE(loopUntil([&] { return marked(box_, "_NET_WM_STATE_MODAL") && marked(dialog_, "_NET_WM_STATE_MODAL"); }))
+    ASSERT_TRUE(loopUntil([&] { return marked(box_, "_NET_WM_STATE_MODAL") && marked(dialog_, "_NET_WM_STATE_MODAL"); }))
         << "the box, and the dialog that waits for it while the main window waits for the dialog";
     EXPECT_FALSE(marked(main_, "_NET_WM_STATE_MODAL"));
     EXPECT_FALSE(marked(tool, "_NET_WM_STATE_MODAL")) << "disabled with the rest, it keeps nobody waiting";
@@ -301,8 +301,8 @@ TEST_P(FamilyRaiseX11, AFamilyActivatedFromUnderAnotherProgramComesBackTogetherI
             << "the other program covers the three";
         ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; })) << "and has the focus";
         activate(win::x11WindowOf(activated));
-        EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == box_; })) << "the box takes the activation";
-        EXPECT_TRUE(loopUntil([&] { return stackedUpwards({cover, main, dialog, box}) && chainShown(); }))
+        ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == box_; })) << "the box takes the activation";
+        ASSERT_TRUE(loopUntil([&] { return stackedUpwards({cover, main, dialog, box}) && chainShown(); }))
             << "the main window, the dialog and the box above the other program, in that order";
     }
     EnableWindow(dialog_, TRUE);

@@ -503,7 +503,7 @@ TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIco
     // Iconified and restored before this thread looks at its events again: both changes of the
     // manager's state are then read after the second, and the restore must still be seen.
     rtl::RealClock real;
-    const DWORD limit = real.ticks() + 30000;
+    const DWORD limit = real.ticks() + testing_support::mustHappenWithinMs;
     while (testing_support::windowManagerState(capture_, ownerWindow) != 3 && real.ticks() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(testing_support::windowManagerState(capture_, ownerWindow), 3) << "iconic";
