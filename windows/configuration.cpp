@@ -17,6 +17,18 @@
 
 namespace {
 
+// A dropped list as wide as its longest item, so that names alike but for their ends (two
+// receivers' stable device names) can be told apart: the item's text, the list item's margins of
+// 2 pixels, the list's 1-pixel border, and the scroll bar when not every item shows.
+void fitDroppedWidth(TComboBox* list) {
+    TCanvas* canvas = list->Canvas();
+    canvas->Font()->Assign(list->Font());
+    int widest = 0;
+    for (int i = 0; i < list->Items()->Count(); ++i) widest = std::max(widest, canvas->TextWidth(list->Items()->Strings(i)));
+    const int scrollBar = list->Items()->Count() > list->DropDownCount() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    list->Perform(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + 2 * 2 + 2 * 1 + scrollBar), 0);
+}
+
 TComboBox* makeList(TComponent* owner, TWinControl* parent, const String& name, const String& label,
                     std::initializer_list<const char*> items, int selected, int left, int top) {
     makeLabel(owner, parent, label, left, top);
@@ -25,7 +37,15 @@ TComboBox* makeList(TComponent* owner, TWinControl* parent, const String& name, 
     list->SetStyle(csDropDownList);
     for (const char* item : items) list->Items()->Add(item);
     list->SetItemIndex(selected);
+    list->OnDropDown = [list](TObject*) { fitDroppedWidth(list); };
     return list;
+}
+
+// The serial ports offered when the machine lists none.
+std::vector<String> designTimePorts() {
+    std::vector<String> ports;
+    for (int port = 1; port <= 24; ++port) ports.push_back("COM" + IntToStr(port));
+    return ports;
 }
 
 template <class T>
@@ -228,7 +248,7 @@ void TfrmConfig::buildInputPage() {
     edtLocalPort = makeEdit(this, grpUDP, "edtLocalPort", "Local port", "", 280, 16, 100);
     grpSerial = makeGroup(this, input, "grpSerial", "Serial", 160, 218, 420, 64);
     cboxComName = makeList(this, grpSerial, "cboxComName", "COM port", {}, -1, 10, 16);
-    for (int port = 1; port <= 24; ++port) cboxComName->Items()->Add("COM" + IntToStr(port));
+    for (const String& port : designTimePorts()) cboxComName->Items()->Add(port);
     cboxBaudRate = makeList(this, grpSerial, "cboxBaudRate", "Baud rate",
                             {"110", "300", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 7,
                             200, 16);
@@ -333,26 +353,32 @@ void TfrmConfig::buildMiscellaneousPage() {
     edtLon = makeEdit(this, station, "edtLon", "Longitude (deg.)", "", 150, 62);
 }
 
+// The machine's serial ports, read again at each showing so that a receiver plugged in since is
+// offered; the design-time ports when the machine lists none.
 void TfrmConfig::fillSerialPorts() {
+    auto ports = std::make_unique<TStringList>();
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.KeyExists("HARDWARE\\DEVICEMAP\\SERIALCOMM")) return;
-    auto ports = std::make_unique<TStringList>();
     try {
-        if (registry.OpenKey("HARDWARE\\DEVICEMAP\\SERIALCOMM", false)) {
+        if (registry.KeyExists("HARDWARE\\DEVICEMAP\\SERIALCOMM") &&
+            registry.OpenKey("HARDWARE\\DEVICEMAP\\SERIALCOMM", false)) {
             TStringList names;
             registry.GetValueNames(&names);
             for (int i = 0; i < names.Count(); ++i) ports->Add(registry.ReadString(names.Strings(i)));
             registry.CloseKey();
         }
     } catch (const ERegistryException&) {
-        // An unreadable key leaves the design-time list.
-        return;
+        // An unreadable key lists nothing.
+        ports->Clear();
     }
-    if (ports->Count() == 0) return;
-    ports->Sort();
+    if (ports->Count() == 0) {
+        for (const String& port : designTimePorts()) ports->Add(port);
+    } else {
+        ports->Sort();
+    }
     cboxComName->Items()->Assign(ports.get());
     cboxComName->SetItemIndex(-1);
+    unlistedPort_.clear();
 }
 
 void TfrmConfig::showStoredPort(const String& stored) {
@@ -383,7 +409,9 @@ void TfrmConfig::FormActivate(TObject*) {
     numberFormat = FormatSettings;
     numberFormat.DecimalSeparator = '.';
     // The database exists from the load until the close, so its absence marks a new showing.
-    if (!database_) loadSettings();
+    if (database_) return;
+    fillSerialPorts();
+    loadSettings();
 }
 
 void TfrmConfig::FormClose(TObject*, TCloseAction&) {

@@ -158,8 +158,10 @@ void dropDown(HWND hwnd, ComboState& s) {
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     int top = window.Bottom;
     if (top + height > work.Bottom && window.Top - height >= work.Top) top = window.Top - height;
+    // A list wider than the field stays on the screen, moved left as far as it must.
+    const int left = std::max<int>(work.Left, std::min<int>(window.Left, work.Right - width));
     s.dropped = true;
-    SetWindowPos(s.list, HWND_TOPMOST, window.Left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(s.list, HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     const int current = selection(s);
     if (current >= 0) SendMessage(s.list, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, current - count + 1)), 0);
     SetCapture(s.list);

@@ -116,6 +116,28 @@ TEST_F(SerialPortList, TheOperatorMayPickAnotherAndTheUnlistedOneLeavesTheList) 
     EXPECT_EQ(looks.showAndAct(config), mrCancel);
 }
 
+// A receiver plugged in while the station runs is offered the next time the dialog opens; one
+// unplugged is no longer offered.
+TEST_F(SerialPortList, EachShowingOffersTheDevicesPluggedInSince) {
+    storeSerial(dev + "ttyUSB0");
+    DialogSteps looks;
+    looks.then([this] { EXPECT_EQ(listed().size(), 4u); }).click(config->btnCancel);
+    EXPECT_EQ(looks.showAndAct(config), mrCancel);
+
+    std::ofstream(dev + "ttyUSB1");
+    std::filesystem::create_symlink("../../ttyUSB1", dev + "serial/by-id/usb-Maker_Second_Receiver-if00");
+    std::filesystem::remove(dev + "ttyACM0");
+    DialogSteps looksAgain;
+    looksAgain.then([this] {
+        EXPECT_EQ(listed(), (std::vector<String>{dev + "serial/by-id/usb-Maker_Receiver-if00",
+                                                 dev + "serial/by-id/usb-Maker_Second_Receiver-if00", dev + "ttyS0",
+                                                 dev + "ttyUSB0", dev + "ttyUSB1"}));
+    });
+    looksAgain.click(config->cboxComName).keys({VK_END, VK_RETURN}).click(config->bntOK);
+    EXPECT_EQ(looksAgain.showAndAct(config), mrOk);
+    EXPECT_EQ(sqliteTool("SELECT IP FROM netconfig WHERE NAME='SERIAL_CONFIG'"), dev + "ttyUSB1\n");
+}
+
 TEST_F(SerialPortList, NoStoredDeviceChoosesTheFirstListed) {
     DialogSteps looks;
     looks.then([this] {

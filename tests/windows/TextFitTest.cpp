@@ -5,9 +5,11 @@
 // off. Then the findings a person saw, one by one, on the composed screen.
 
 #include "tests/windows/DialogFixture.h"
+#include "tests/windows/DialogSteps.h"
 
 #include "core/main.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Registry.h"
 #include "platform/win/ModalLoop.h"
 #include "platform/win/NonClient.h"
 #include "tests/support/InputInjector.h"
@@ -17,6 +19,8 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -366,6 +370,44 @@ TEST_F(TextFit, MessageBoxIsWideEnoughForItsCaption) {
     // The caption font: bold Tahoma of 8 points.
     const int needed = ruler.width(caption, "Liberation Sans", true, 10, 11);
     EXPECT_GE(captionRoom, needed) << "the caption is cut";
+}
+
+// Two receivers whose stable device names differ only at their ends, as two of one maker's
+// adapters do: clicked open, the settings dialog's serial list shows each name whole, on the
+// screen, so that the operator can tell them apart.
+TEST_F(TextFit, TheDroppedSerialListShowsEachDeviceNameWhole) {
+    const std::string dev = folder.file("dev") + "/";
+    std::filesystem::create_directories(dev + "serial/by-id");
+    for (const char* device : {"ttyUSB0", "ttyUSB1"}) std::ofstream(dev + device);
+    std::filesystem::create_symlink("../../ttyUSB0", dev + "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    std::filesystem::create_symlink("../../ttyUSB1", dev + "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BJ-if00-port0");
+    SetRegistryDeviceRoot(dev);
+    struct DeviceRootRestored {
+        ~DeviceRootRestored() { SetRegistryDeviceRoot(""); }
+    } restored;
+
+    std::vector<std::string> items;
+    RECT list{};
+    RECT client{};
+    dialogs_test::DialogSteps operatorAtTheDialog;
+    operatorAtTheDialog.click(config->cboxComName).then([&] {
+        ASSERT_TRUE(config->cboxComName->DroppedDown());
+        items = config->cboxComName->Items()->ToVector();
+        GetWindowRect(config->cboxComName->ListHandle(), &list);
+        GetClientRect(config->cboxComName->ListHandle(), &client);
+    });
+    operatorAtTheDialog.keys({VK_ESCAPE}).click(config->btnCancel);
+    EXPECT_EQ(operatorAtTheDialog.showAndAct(config), mrCancel);
+
+    ASSERT_EQ(items.size(), 4u);
+    const std::optional<FaceSetting> setting = settingOf(*config->cboxComName->Font());
+    ASSERT_TRUE(setting);
+    // An item's text starts 2 pixels into the list's client area.
+    for (const std::string& item : items)
+        EXPECT_LE(2 + ruler.width(item, setting->family, false, setting->xPixels, setting->yPixels), client.Right)
+            << item << " is cut";
+    EXPECT_GE(list.Left, 0);
+    EXPECT_LE(list.Right, GetSystemMetrics(SM_CXSCREEN)) << "the list lies on the screen";
 }
 
 } // namespace

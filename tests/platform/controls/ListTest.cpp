@@ -189,6 +189,32 @@ TEST_F(Lists, DropDownListIsATopLevelComboListBelowTheComboBox) {
     EXPECT_TRUE(askedCombo);
 }
 
+// A list set wider than its field drops at that width, moved left where it would leave the
+// screen's work area, and no further than the work area's left edge.
+TEST_F(Lists, AWideDroppedListStaysOnTheScreen) {
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS, Rect(250, 20, 390, 220), {"Alpha", "Beta"});
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const HWND list = infoOf(combo).hwndList;
+    struct Case {
+        int droppedWidth;
+        RECT expected;
+    };
+    for (const Case& c : {Case{300, Rect(250, 44, 550, 44 + 2 * 16 + 2)},
+                          Case{work.Width() - 100, Rect(100, 44, work.Right, 44 + 2 * 16 + 2)},
+                          Case{work.Width() + 50, Rect(work.Left, 44, work.Left + work.Width() + 50, 44 + 2 * 16 + 2)}}) {
+        SCOPED_TRACE(c.droppedWidth);
+        SendMessage(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(c.droppedWidth), 0);
+        input.click(Point(380, 30));
+        ASSERT_TRUE(IsWindowVisible(list));
+        RECT dropped;
+        GetWindowRect(list, &dropped);
+        EXPECT_EQ(dropped, c.expected);
+        input.key(VK_ESCAPE);
+        ASSERT_FALSE(IsWindowVisible(list));
+    }
+}
+
 TEST_F(Lists, ScrollBarStylesGoToTheListNotToTheComboBox) {
     HWND combo = make(WC_COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, Rect(20, 20, 170, 220),
                       {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"});
