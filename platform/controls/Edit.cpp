@@ -387,13 +387,7 @@ void copySelection(HWND hwnd, EditState& s) {
     if (selectionStart(s) == selectionEnd(s) || s.passwordChar) return;
     const std::string text = Utf32ToUtf8(s.text.substr(static_cast<std::size_t>(selectionStart(s)),
                                                         static_cast<std::size_t>(selectionEnd(s) - selectionStart(s))));
-    if (!OpenClipboard(hwnd)) return;
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char*>(GlobalLock(memory)));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
+    SetClipboardText(hwnd, text);
 }
 
 void paste(HWND hwnd, EditState& s) {

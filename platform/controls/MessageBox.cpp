@@ -119,6 +119,13 @@ INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
+    case WM_COPY:
+        // Ctrl+C copies what the box says, its caption above its text, so that the operator can
+        // pass a message on word for word.
+        if (context)
+            SetClipboardText(dialog, GetWindowTextString(dialog) + "\n\n" +
+                                         (context->params->lpszText ? context->params->lpszText : ""));
+        return TRUE;
     default: return FALSE;
     }
 }

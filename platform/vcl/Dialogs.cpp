@@ -108,6 +108,16 @@ protected:
         TForm::Paint();
         if (icon) DrawIcon(Canvas()->Handle(), 8, 8, icon);
     }
+    // Ctrl+C (or Ctrl+Insert) copies what the dialog says, its caption above its message, so that
+    // the operator can pass it on word for word; the buttons see the key first otherwise.
+    void KeyDown(WORD& key, TShiftState shift) override {
+        if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && (key == 'C' || key == VK_INSERT)) {
+            SetClipboardText(Handle(), Caption() + "\n\n" + message);
+            key = 0;
+            return;
+        }
+        TForm::KeyDown(key, shift);
+    }
 };
 
 // ---- Running ----------------------------------------------------------------------------------
@@ -145,6 +155,7 @@ TForm* CreateMessageDialog(const String& message, TMsgDlgType type, TMsgDlgButto
     form->SetPosition(poScreenCenter);
     form->SetCaption(captionOf(type));
     form->message = message;
+    form->SetKeyPreview(true);
     if (LPCSTR icon = iconOf(type)) form->icon = LoadIcon(nullptr, icon);
     // The text wraps at half the screen's width.
     HDC dc = GetDC(nullptr);

@@ -154,6 +154,18 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     return data;
 }
 
+BOOL SetClipboardText(HWND owner, const std::string& text) {
+    if (!OpenClipboard(owner)) return FALSE;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return TRUE;
+}
+
 HANDLE GetClipboardData(UINT format) {
     Clipboard& board = clipboard();
     const UINT key = isText(format) ? CF_TEXT : format;

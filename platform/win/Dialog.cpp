@@ -459,6 +459,11 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         if (msg->wParam == '\t' && !(code & DLGC_WANTTAB)) return TRUE;
         if ((msg->wParam == '\r' || msg->wParam == 0x1B) && !(code & DLGC_WANTALLKEYS)) return TRUE;
         if (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) break;
+        // Ctrl+C where no control takes it: the dialog may copy what it shows.
+        if (msg->wParam == 0x03) {
+            SendMessage(dialog, WM_COPY, 0, 0);
+            return TRUE;
+        }
         if (msg->wParam > ' ' && msg->wParam < 0x80) activateMnemonic(dialog, static_cast<char>(msg->wParam));
         return TRUE;
     }

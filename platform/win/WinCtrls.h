@@ -612,6 +612,9 @@ HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 DWORD GetClipboardSequenceNumber();
 UINT RegisterClipboardFormat(LPCSTR name);
+// Opens the clipboard for `owner`, puts `text` on it as its only content and closes it; FALSE
+// when the clipboard could not be opened.
+BOOL SetClipboardText(HWND owner, const std::string& text);
 
 // ---- Shared notification codes of WM_NOTIFY ----------------------------------------------------
 constexpr UINT NM_FIRST = 0;

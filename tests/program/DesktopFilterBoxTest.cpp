@@ -41,12 +41,20 @@ class InvertedBoxOnADesktop : public StationDesktop, public ::testing::WithParam
 protected:
     testing_support::WindowManagerKind windowManager() const override { return GetParam(); }
 
-    // The message box that `dialog` raised, answered with Return; false when none showed.
-    bool answerTheBox(const std::string& dialog) {
+    // The message box that `dialog` raised, read through the clipboard (Ctrl+C copies its caption
+    // and its text), then answered with Return; false when none showed.
+    bool answerTheBox(const std::string& dialog, const std::string& text) {
         if (!eventually([&] { return display.shows(messageCaption); }))
             return false;
         const std::string box = display.waitForWindow(messageCaption);
         focusAsAWindowManagerWould(box);
+        display.key("ctrl+c");
+        const std::string expected = std::string(messageCaption) + "\n\n" + text;
+        std::string copied;
+        EXPECT_TRUE(eventually([&] {
+            copied = display.output("xclip -o -selection clipboard");
+            return copied == expected;
+        })) << "the box says \"" << copied << "\"";
         display.key("Return");
         const bool gone = display.waitUntilGone(messageCaption);
         focusAsAWindowManagerWould(dialog);
@@ -78,7 +86,9 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     focusAsAWindowManagerWould(settings);
 
     click(settings, layout.ok);
-    ASSERT_TRUE(answerTheBox(settings)) << "the settings dialog refuses the stored box";
+    ASSERT_TRUE(answerTheBox(settings, "Invalid filter box (Latitude min is not below Latitude max, Longitude min is "
+                                       "not below Longitude max)!127.0.0.1:10111"))
+        << "the settings dialog refuses the stored box";
     EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "and stays open";
 
     click(settings, layout.outputTab);
@@ -87,7 +97,9 @@ TEST_P(InvertedBoxOnADesktop, BothDialogsRefuseItAndSaveItMended) {
     ASSERT_FALSE(filter.empty());
     focusAsAWindowManagerWould(filter);
     click(filter, points.ok);
-    ASSERT_TRUE(answerTheBox(filter)) << "the filter dialog refuses the box";
+    ASSERT_TRUE(answerTheBox(filter, "Invalid filter box (Latitude min is not below Latitude max, Longitude min is "
+                                     "not below Longitude max)!"))
+        << "the filter dialog refuses the box";
     EXPECT_TRUE(eventually([&] { return display.shows("Output filter for destination 2"); })) << "and stays open";
 
     // Mended: maxima of 20 degrees.

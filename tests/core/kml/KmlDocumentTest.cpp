@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -466,57 +467,61 @@ std::string requestFrom(TKmlDocumentCache& cache, const TKmlDocumentCache::Key& 
 } // namespace
 
 // Two requests arrive while a document is built for an older state; the build one of them begins
-// next fails. The other must not be answered by the document built before it arrived. The pauses
-// only order the threads: a request that comes late to its wait begins a build of its own, and
-// the test then passes without having shown anything, never fails wrongly.
+// next fails. The other must not be answered by the document built before it arrived. A request
+// made while a build runs is left to the thread that builds, so the test makes both while the
+// first build is held, then lets it end: the order is the test's own, whatever the threads do.
 TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOlderDocument) {
     TKmlDocumentCache::Key older;
     older.second = 1;
     TKmlDocumentCache::Key newer;
     newer.second = 2;
 
-    std::atomic<int> builds{0};
-    std::atomic<bool> firstMayEnd{false};
+    std::mutex held;
+    std::condition_variable changed;
+    int builds = 0;
+    bool firstMayEnd = false;
     TKmlDocumentCache cache([&](const std::string&, TKmlDocumentCache::Key& built) {
+        std::unique_lock lock(held);
         const int number = ++builds;
+        changed.notify_all();
         if (number == 1) {
-            while (!firstMayEnd)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            changed.wait(lock, [&] { return firstMayEnd; });
             built = older;
             return std::make_shared<const TKmlDocument>(TKmlDocument{"older", false});
         }
-        if (number == 2) {
-            // Long enough for the other request to wait for this build.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (number == 2)
             throw std::runtime_error("the build failed");
-        }
         built = newer;
         return std::make_shared<const TKmlDocument>(TKmlDocument{"newer", false});
     });
 
     std::thread first([&] { requestFrom(cache, older); });
-    while (builds == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::string answers[2];
-    int failures = 0;
-    std::mutex results;
-    std::vector<std::thread> requests;
+    {
+        std::unique_lock lock(held);
+        changed.wait(lock, [&] { return builds == 1; });
+    }
+    // Both wait for the build after the held one: each delivery comes on the building thread.
+    std::vector<std::shared_ptr<const TKmlDocument>> delivered;
+    int deliveries = 0;
     for (int i = 0; i < 2; ++i)
-        requests.emplace_back([&, i] {
-            try {
-                answers[i] = requestFrom(cache, newer);
-            } catch (const std::runtime_error&) {
-                std::lock_guard hold(results);
-                ++failures;
-            }
+        cache.request(newer, [&](std::shared_ptr<const TKmlDocument> document) {
+            std::lock_guard lock(held);
+            ++deliveries;
+            if (document)
+                delivered.push_back(std::move(document));
+            changed.notify_all();
         });
-    // Both requests are waiting for the first build before it ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    firstMayEnd = true;
+    {
+        std::lock_guard lock(held);
+        EXPECT_EQ(deliveries, 0) << "answered while the first build was held";
+        firstMayEnd = true;
+        changed.notify_all();
+    }
     first.join();
-    for (std::thread& request : requests)
-        request.join();
 
-    EXPECT_EQ(failures, 1);
-    EXPECT_EQ(answers[0] + answers[1], "newer");
+    std::lock_guard lock(held);
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(deliveries, 2);
+    ASSERT_EQ(delivered.size(), 1u) << "one request's build failed";
+    EXPECT_EQ(std::string(delivered.front()->bytes), "newer");
 }

@@ -143,6 +143,39 @@ TEST_F(MessageBoxes, ShortTextLeavesTheCaptionWhole) {
     EXPECT_GE(room, needed.cx) << "the caption is cut";
 }
 
+// Ctrl+C on a shown box puts its caption and its text on the clipboard; the box stays up until
+// it is answered.
+TEST_F(MessageBoxes, ControlCCopiesTheCaptionAndTheText) {
+    ScopedMessageBoxes shown(MessageBoxMode::Shown);
+    int step = 0;
+    win::ScopedModalIdleHandler idle([&] {
+        if (!FindWindow(MAKEINTATOM(0x8002), "Receiver")) return false;
+        switch (step++) {
+        case 0:
+            win::injectKey(VK_CONTROL, true);
+            win::injectKey('C', true);
+            return true;
+        case 1:
+            win::injectKey('C', false);
+            win::injectKey(VK_CONTROL, false);
+            return true;
+        case 2:
+            win::injectKey(VK_RETURN, true);
+            win::injectKey(VK_RETURN, false);
+            return true;
+        default: return false;
+        }
+    });
+    EXPECT_EQ(MessageBox(parent, "Port /dev/ttyUSB0 cannot be opened.", "Receiver", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(step, 3) << "the box was still up for Return";
+    ASSERT_TRUE(OpenClipboard(parent));
+    auto text = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+    const std::string copied = text ? static_cast<const char*>(GlobalLock(text)) : "";
+    if (text) GlobalUnlock(text);
+    CloseClipboard();
+    EXPECT_EQ(copied, "Receiver\n\nPort /dev/ttyUSB0 cannot be opened.");
+}
+
 TEST_F(MessageBoxes, HelpButtonCallsTheCallbackWithTheContext) {
     ScopedMessageBoxes shown(MessageBoxMode::Shown);
     static DWORD_PTR helpContext = 0;

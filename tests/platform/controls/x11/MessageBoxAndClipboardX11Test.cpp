@@ -63,6 +63,17 @@ TEST_F(ControlsX11Test, AMessageBoxIsShownOnTheDisplayAndAnsweredWithKeys) {
     }
 }
 
+// Ctrl+C on a box shown on the display hands its caption and text to another program.
+TEST_F(ControlsX11Test, ControlCOnAMessageBoxCopiesWhatItSaysForAnotherProgram) {
+    if (!available("xclip")) GTEST_SKIP() << "xclip is not installed";
+    controls::ScopedMessageBoxes shown(controls::MessageBoxMode::Shown);
+    std::thread answerer = answerNextWindowWith("ctrl+c Return");
+    const int answer = MessageBox(nullptr, "Port /dev/ttyUSB0 cannot be opened.", "Quaymor", MB_OK | MB_ICONERROR);
+    answerer.join();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(pasteElsewhere(), "Quaymor\n\nPort /dev/ttyUSB0 cannot be opened.");
+}
+
 TEST_F(ControlsX11Test, TextCopiedHereIsPastedByAnotherProgramInEachTextForm) {
     if (!available("xclip")) GTEST_SKIP() << "xclip is not installed";
     copyHere("Pêche 42");
