@@ -409,24 +409,47 @@ std::vector<std::pair<int, std::uint32_t>> reportsOf(const Feed& feed) {
 
 // ---- gpsd
 
+// Starts gpsd reading UDP at `inputPort` with its control port at `controlPort`; gives a
+// connection to that port once it takes one, or -1 when gpsd ended (a port taken meanwhile).
+int startGpsd(pid_t& gpsd, std::uint16_t controlPort, std::uint16_t inputPort) {
+    gpsd = spawn({"gpsd", "-N", "-n", "-b", "-G", "-S", std::to_string(controlPort),
+                  "udp://127.0.0.1:" + std::to_string(inputPort)},
+                 false, true);
+    const auto limit = Clock::now() + testing_support::mustHappenWithin;
+    while (Clock::now() < limit) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(controlPort);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        int status = 0;
+        if (::waitpid(gpsd, &status, WNOHANG) == gpsd) {
+            gpsd = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stopProcess(gpsd, SIGTERM);
+    return -1;
+}
+
+// A TCP port that no socket holds now.
+std::uint16_t freeTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 // A client of gpsd that watches every report in JSON, read as they come without sleeping (as the
 // destination reads the station's datagrams), kept whole.
 class GpsdWatcher {
 public:
-    explicit GpsdWatcher(std::uint16_t port) {
-        const auto limit = Clock::now() + testing_support::mustHappenWithin;
-        for (;;) {
-            fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in address = loopback(port);
-            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-                break;
-            ::close(fd_);
-            if (Clock::now() > limit) {
-                std::fprintf(stderr, "gpsd does not take clients\n");
-                std::exit(1);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    // Watches through `connected`, a connection to gpsd's control port.
+    explicit GpsdWatcher(int connected) : fd_(connected) {
         const std::string watch = "?WATCH={\"enable\":true,\"json\":true}\n";
         if (::send(fd_, watch.data(), watch.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(watch.size())) {
             std::fprintf(stderr, "gpsd does not take the watch\n");
@@ -580,14 +603,20 @@ Cost stationCost(const std::string& program, const Feed& feed, double rate) {
 // gpsd on `feed`, reading it over UDP and reporting each message in JSON to one watching
 // client, which must read every report the generator made, in order.
 Cost gpsdCost(const Feed& feed, double rate) {
-    const std::uint16_t controlPort = freePort();
-    const std::uint16_t inputPort = freePort();
-    pid_t gpsd = spawn({"gpsd", "-N", "-n", "-b", "-G", "-S", std::to_string(controlPort),
-                        "udp://127.0.0.1:" + std::to_string(inputPort)},
-                       false, true);
+    pid_t gpsd = -1;
+    std::uint16_t inputPort = 0;
+    int connected = -1;
+    for (int attempt = 0; attempt < 5 && connected < 0; ++attempt) {
+        inputPort = freePort();
+        connected = startGpsd(gpsd, freeTcpPort(), inputPort);
+    }
+    if (connected < 0) {
+        std::fprintf(stderr, "gpsd does not take clients\n");
+        std::exit(1);
+    }
     Cost cost;
     {
-        GpsdWatcher watcher(controlPort);
+        GpsdWatcher watcher(connected);
         if (!warmUp(watcher, inputPort, rate)) {
             std::fprintf(stderr, "gpsd does not report\n");
             std::exit(1);
