@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -410,12 +411,14 @@ std::vector<std::pair<int, std::uint32_t>> reportsOf(const Feed& feed) {
 // ---- gpsd
 
 // Starts gpsd reading UDP at `inputPort` with its control port at `controlPort`; gives a
-// connection to that port once it takes one, or -1 when gpsd ended (a port taken meanwhile).
+// connection to that port once it takes one on 127.0.0.1, or -1 when gpsd ended or did not take
+// one within ten seconds (a port taken meanwhile by another process: gpsd then goes on with
+// what it could bind). gpsd takes a client within milliseconds of its start.
 int startGpsd(pid_t& gpsd, std::uint16_t controlPort, std::uint16_t inputPort) {
     gpsd = spawn({"gpsd", "-N", "-n", "-b", "-G", "-S", std::to_string(controlPort),
                   "udp://127.0.0.1:" + std::to_string(inputPort)},
                  false, true);
-    const auto limit = Clock::now() + testing_support::mustHappenWithin;
+    const auto limit = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < limit) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in address = loopback(controlPort);
@@ -509,9 +512,10 @@ private:
 // Sends a message of a vessel not in any feed until `receiver` has something, then lets the
 // program come to rest and forgets what arrived.
 template <class Receiver>
-bool warmUp(Receiver& receiver, std::uint16_t port, double rate) {
+bool warmUp(Receiver& receiver, std::uint16_t port, double rate,
+            std::chrono::seconds within = testing_support::mustHappenWithin) {
     const std::vector<Message> probe{positionReport(vesselCount + 1, 0, 'A')};
-    const auto limit = Clock::now() + testing_support::mustHappenWithin;
+    const auto limit = Clock::now() + within;
     while (receiver.count() == 0) {
         if (Clock::now() > limit)
             return false;
@@ -603,37 +607,39 @@ Cost stationCost(const std::string& program, const Feed& feed, double rate) {
 // gpsd on `feed`, reading it over UDP and reporting each message in JSON to one watching
 // client, which must read every report the generator made, in order.
 Cost gpsdCost(const Feed& feed, double rate) {
+    // A port taken by another process between its choice and gpsd's start leaves gpsd without
+    // a client or without its input: it is started again on other ports.
     pid_t gpsd = -1;
     std::uint16_t inputPort = 0;
-    int connected = -1;
-    for (int attempt = 0; attempt < 5 && connected < 0; ++attempt) {
+    std::unique_ptr<GpsdWatcher> watcher;
+    for (int attempt = 0; attempt < 5 && !watcher; ++attempt) {
         inputPort = freePort();
-        connected = startGpsd(gpsd, freeTcpPort(), inputPort);
+        const int connected = startGpsd(gpsd, freeTcpPort(), inputPort);
+        if (connected < 0)
+            continue;
+        watcher = std::make_unique<GpsdWatcher>(connected);
+        if (!warmUp(*watcher, inputPort, rate, std::chrono::seconds(10))) {
+            watcher.reset();
+            stopProcess(gpsd, SIGTERM);
+        }
     }
-    if (connected < 0) {
-        std::fprintf(stderr, "gpsd does not take clients\n");
+    if (!watcher) {
+        std::fprintf(stderr, "gpsd does not report\n");
         std::exit(1);
     }
-    Cost cost;
-    {
-        GpsdWatcher watcher(connected);
-        if (!warmUp(watcher, inputPort, rate)) {
-            std::fprintf(stderr, "gpsd does not report\n");
-            std::exit(1);
-        }
-        const std::vector<std::pair<int, std::uint32_t>> expected = reportsOf(feed);
-        cost = feedProcess(gpsd, inputPort, watcher, feed, expected.size(), rate,
-                           feed.distinct == feed.messages.size() ? "-gpsd" : "-gpsd-repeated");
-        const std::vector<std::pair<int, std::uint32_t>> reported = aisIdentities(watcher.take());
-        std::size_t inOrder = 0;
-        for (std::size_t m = 0; m < std::min(reported.size(), expected.size()); ++m)
-            inOrder += reported[m] == expected[m];
-        cost.whole = inOrder == expected.size() && reported.size() == expected.size();
-        char text[160];
-        std::snprintf(text, sizeof text, "reported %zu AIS objects of %zu messages, %zu alike and in order",
-                      reported.size(), expected.size(), inOrder);
-        cost.delivered = text;
-    }
+    const std::vector<std::pair<int, std::uint32_t>> expected = reportsOf(feed);
+    Cost cost = feedProcess(gpsd, inputPort, *watcher, feed, expected.size(), rate,
+                            feed.distinct == feed.messages.size() ? "-gpsd" : "-gpsd-repeated");
+    const std::vector<std::pair<int, std::uint32_t>> reported = aisIdentities(watcher->take());
+    std::size_t inOrder = 0;
+    for (std::size_t m = 0; m < std::min(reported.size(), expected.size()); ++m)
+        inOrder += reported[m] == expected[m];
+    cost.whole = inOrder == expected.size() && reported.size() == expected.size();
+    char text[160];
+    std::snprintf(text, sizeof text, "reported %zu AIS objects of %zu messages, %zu alike and in order",
+                  reported.size(), expected.size(), inOrder);
+    cost.delivered = text;
+    watcher.reset();
     stopProcess(gpsd, SIGTERM);
     return cost;
 }
