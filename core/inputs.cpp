@@ -180,6 +180,10 @@ void TfrmMain::tcpServerDisconnect(TIdContext* Context) {
 void TfrmMain::runUdpServer() {
     udpServer = std::make_unique<TIdUDPServer>();
     udpServer->SetName("udpServer");
+    // Feeds come in bursts (a receiver's sentences, a relay's batch): each burst taken whole
+    // costs the station one wake-up of its window's thread instead of several, for a delay of a
+    // fraction of a millisecond that no AIS consumer sees.
+    udpServer->GatherMicroseconds = 300;
     udpServer->OnUDPRead = [this](TIdUDPListenerThread* thread, const TIdBytes& data, TIdSocketHandle* binding) {
         udpServerRead(thread, data, binding);
     };

@@ -1,21 +1,26 @@
 // The cost of a message in the whole station. The real program runs headless in a folder of its
-// own (UDP input, HTTP server on, one destination), and a loopback sender feeds it distinct AIS
-// messages of 10,000 vessels (position reports and static data, class A and B) at a steady rate,
-// one sentence per datagram. The processor time of the program, all its threads together, over
-// the lines fed is set against what gpsdecode (Debian package gpsd-clients) spends per line on
-// the same lines, in the same run. Every message must reach the destination, whole and in order.
-// A minimal relay (receive, send on) fed the same way shows the floor of the datagrams' own cost;
-// a second one that receives on one thread and sends on another shows the floor of a forwarder
-// that hands each datagram over to another thread, as the station's listener does.
+// own (UDP input, HTTP server on, one destination), and a loopback sender feeds it AIS messages at
+// a steady rate, one sentence per datagram. The processor time of the program, all its threads
+// together, over the lines fed is set against that of gpsd, the daemon that does the nearest job
+// (UDP in, checks, decoding, a JSON report of every message to one watching client), fed the same
+// way in the same run, and against what gpsdecode (Debian package gpsd-clients) spends per line on
+// the same lines. Two feeds: distinct messages of 10,000 vessels (position reports and static
+// data, class A and B), and a recording of 500 vessels repeated, mostly duplicates, which the
+// station forwards once and gpsd reports every time. Every distinct message must reach the
+// destination, whole and in order, and gpsd's client must read a report of every message.
+// A minimal relay (receive, send on) fed the distinct messages shows the floor of the datagrams'
+// own cost; a second one that receives on one thread and sends on another shows the floor of a
+// forwarder that hands each datagram over to another thread, as the station's listener does.
 //
-// The generator is checked against gpsdecode too: it must decode every message of the feed with
+// The generator is checked against gpsdecode too: it must decode every message of each feed with
 // the type and MMSI the generator gave it.
 //
 // Usage: bench_station [lines] [lines per second] [program]
 //        (defaults: 100000, 20000, the program built alongside; build with -DCMAKE_BUILD_TYPE=Release).
-// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the program while it is fed (on the
-// event QUAYMOR_BENCH_PERF_EVENT names, else the processor clock).
-// Prints `ratio: ours / gpsdecode` (processor time per line) last.
+// With QUAYMOR_BENCH_PERF=<file> set, `perf record` samples the station (<file>, <file>-repeated)
+// and gpsd (<file>-gpsd) while they are fed (on the event QUAYMOR_BENCH_PERF_EVENT names, else the
+// processor clock).
+// Prints `ratio: station / gpsd` (processor time per line, the dearer of the two feeds) last.
 
 #include "bench/support/Relay.h"
 #include "bench/support/StationProgram.h"
@@ -31,8 +36,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,9 +176,9 @@ Message staticReport(int vessel, std::uint64_t n, char channel, bool partB) {
     return message;
 }
 
-// At least `lineCount` lines: a position report of every vessel first (static data goes out only
-// for vessels whose position is known), then a receiver's mix from all of them.
-std::vector<Message> makeFeed(std::size_t lineCount) {
+// At least `lineCount` lines of `vessels` vessels: a position report of every vessel first (static
+// data goes out only for vessels whose position is known), then a receiver's mix from all of them.
+std::vector<Message> makeFeed(std::size_t lineCount, int vessels = vesselCount) {
     std::mt19937 random(47);
     std::vector<Message> feed;
     std::size_t lines = 0;
@@ -181,12 +189,12 @@ std::vector<Message> makeFeed(std::size_t lineCount) {
         feed.push_back(std::move(message));
         ++n;
     };
-    for (int vessel = 0; vessel < vesselCount && lines < lineCount; ++vessel) {
+    for (int vessel = 0; vessel < vessels && lines < lineCount; ++vessel) {
         const char channel = vessel % 2 ? 'B' : 'A';
         add(classB(vessel) ? classBPosition(vessel, n, channel) : positionReport(vessel, n, channel));
     }
     while (lines < lineCount) {
-        const int vessel = static_cast<int>(random() % vesselCount);
+        const int vessel = static_cast<int>(random() % static_cast<unsigned>(vessels));
         const char channel = random() % 2 ? 'B' : 'A';
         const unsigned roll = random() % 100;
         if (classB(vessel)) {
@@ -242,12 +250,10 @@ double runTimed(const std::vector<std::string>& command, const fs::path& input, 
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The decoded type and MMSI of each AIS object gpsdecode writes in JSON, in order.
-std::vector<std::pair<int, std::uint32_t>> gpsdecodeIdentities(const fs::path& input, const fs::path& output) {
+// The type and MMSI of each AIS object in JSON text, one object a line, in order.
+std::vector<std::pair<int, std::uint32_t>> aisIdentities(const std::string& text) {
     std::vector<std::pair<int, std::uint32_t>> found;
-    if (runTimed({"gpsdecode", "-u", "-j"}, input, output) < 0)
-        return found;
-    std::ifstream in(output);
+    std::istringstream in(text);
     for (std::string object; std::getline(in, object);) {
         if (object.find("\"class\":\"AIS\"") == std::string::npos)
             continue;
@@ -258,6 +264,14 @@ std::vector<std::pair<int, std::uint32_t>> gpsdecodeIdentities(const fs::path& i
         found.emplace_back(static_cast<int>(number("type")), static_cast<std::uint32_t>(number("mmsi")));
     }
     return found;
+}
+
+// The decoded type and MMSI of each AIS object gpsdecode writes in JSON, in order.
+std::vector<std::pair<int, std::uint32_t>> gpsdecodeIdentities(const fs::path& input, const fs::path& output) {
+    if (runTimed({"gpsdecode", "-u", "-j"}, input, output) < 0)
+        return {};
+    std::ifstream in(output);
+    return aisIdentities(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // ---- Sockets
@@ -326,13 +340,14 @@ void feedLines(std::uint16_t port, const std::vector<Message>& feed, std::size_t
     ::close(fd);
 }
 
-// Waits until `expected` datagrams arrived, or nothing more arrived for a second.
-void settle(const Destination& destination, std::size_t expected) {
-    std::size_t last = destination.count();
+// Waits until `count()` reached `expected`, or did not move for a second.
+template <class Receiver>
+void settle(const Receiver& receiver, std::size_t expected) {
+    std::size_t last = receiver.count();
     auto quietSince = Clock::now();
-    while (destination.count() < expected && Clock::now() - quietSince < std::chrono::seconds(1)) {
+    while (receiver.count() < expected && Clock::now() - quietSince < std::chrono::seconds(1)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (const std::size_t now = destination.count(); now != last) {
+        if (const std::size_t now = receiver.count(); now != last) {
             last = now;
             quietSince = Clock::now();
         }
@@ -351,46 +366,217 @@ double relayCost(const std::vector<Message>& feed, std::size_t lines, double rat
     return relay.cpuSeconds() - before;
 }
 
-} // namespace
+// ---- The feeds
 
-int main(int argc, char** argv) {
-    const std::size_t lineCount = argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 100000;
-    const double rate = argc > 2 ? std::atof(argv[2]) : 20000;
-    const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
-    if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0) {
-        std::fprintf(stderr, "gpsdecode not found: install the Debian package gpsd-clients\n");
-        return 1;
-    }
-
-    const std::vector<Message> feed = makeFeed(lineCount);
+struct Feed {
+    const char* name;
+    std::vector<Message> messages;
+    // The messages the station forwards: the first `distinct`; the rest repeat them within its
+    // duplicate filter's window.
+    std::size_t distinct = 0;
     std::size_t lines = 0;
-    for (const Message& message : feed)
-        lines += message.lines.size();
-    const fs::path work = fs::temp_directory_path() / ("quaymor-bench-station-lines-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    const fs::path linesFile = work / "lines.txt";
-    const fs::path decoded = work / "decoded.txt";
-    writeLines(linesFile, feed, feed.size());
+};
 
-    // The generator against gpsdecode: each message decoded, with its type and MMSI.
-    const std::vector<std::pair<int, std::uint32_t>> identities = gpsdecodeIdentities(linesFile, decoded);
-    std::vector<std::pair<int, std::uint32_t>> expected;
-    for (const Message& message : feed)
+Feed feedOf(const char* name, std::vector<Message> messages, std::size_t distinct) {
+    Feed feed{name, std::move(messages), distinct};
+    for (const Message& message : feed.messages)
+        feed.lines += message.lines.size();
+    return feed;
+}
+
+// What a receiver records in a while: `lines` lines of 500 vessels, the generator's mix, then
+// the recording repeated until `lineCount` lines, all within the duplicate filter's window.
+Feed repeatedRecording(std::size_t recordingLines, std::size_t lineCount) {
+    const std::vector<Message> recording = makeFeed(recordingLines, 500);
+    std::vector<Message> messages;
+    std::size_t lines = 0;
+    while (lines < lineCount)
+        for (const Message& message : recording) {
+            messages.push_back(message);
+            lines += message.lines.size();
+        }
+    return feedOf("repeated recording", std::move(messages), recording.size());
+}
+
+// The type and MMSI of each report a decoder gives of `feed`: a class B static report's part A
+// goes out with the part B that follows it.
+std::vector<std::pair<int, std::uint32_t>> reportsOf(const Feed& feed) {
+    std::vector<std::pair<int, std::uint32_t>> reports;
+    for (const Message& message : feed.messages)
         if (!message.partA)
-            expected.emplace_back(message.type, message.mmsi);
-    std::size_t agreeing = 0;
-    for (std::size_t m = 0; m < std::min(identities.size(), expected.size()); ++m)
-        agreeing += identities[m] == expected[m];
-    std::printf("feed: %zu lines, %zu messages of %d vessels; gpsdecode reads %zu of %zu reports alike\n", lines,
-                feed.size(), vesselCount, agreeing, expected.size());
-    if (identities.size() != expected.size() || agreeing != expected.size()) {
-        std::fprintf(stderr, "the generator's messages are not what gpsdecode reads (%zu objects)\n", identities.size());
-        return 1;
+            reports.emplace_back(message.type, message.mmsi);
+    return reports;
+}
+
+// ---- gpsd
+
+// Starts gpsd reading UDP at `inputPort` with its control port at `controlPort`; gives a
+// connection to that port once it takes one on 127.0.0.1, or -1 when gpsd ended or did not take
+// one within ten seconds (a port taken meanwhile by another process: gpsd then goes on with
+// what it could bind). gpsd takes a client within milliseconds of its start.
+int startGpsd(pid_t& gpsd, std::uint16_t controlPort, std::uint16_t inputPort) {
+    gpsd = spawn({"gpsd", "-N", "-n", "-b", "-G", "-S", std::to_string(controlPort),
+                  "udp://127.0.0.1:" + std::to_string(inputPort)},
+                 false, true);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < limit) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(controlPort);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        int status = 0;
+        if (::waitpid(gpsd, &status, WNOHANG) == gpsd) {
+            gpsd = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stopProcess(gpsd, SIGTERM);
+    return -1;
+}
+
+// A TCP port that no socket holds now.
+std::uint16_t freeTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A client of gpsd that watches every report in JSON, read as they come without sleeping (as the
+// destination reads the station's datagrams), kept whole.
+class GpsdWatcher {
+public:
+    // Watches through `connected`, a connection to gpsd's control port.
+    explicit GpsdWatcher(int connected) : fd_(connected) {
+        const std::string watch = "?WATCH={\"enable\":true,\"json\":true}\n";
+        if (::send(fd_, watch.data(), watch.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(watch.size())) {
+            std::fprintf(stderr, "gpsd does not take the watch\n");
+            std::exit(1);
+        }
+        thread_ = std::thread([this] { drain(); });
+    }
+    ~GpsdWatcher() {
+        done_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    // AIS reports read since the last take.
+    std::size_t count() const { return count_.load(); }
+    std::string take() {
+        std::lock_guard lock(mutex_);
+        std::string taken;
+        taken.swap(text_);
+        scanned_ = 0;
+        count_ = 0;
+        return taken;
     }
 
+private:
+    void drain() {
+        std::vector<char> buffer(1 << 20);
+        while (!done_) {
+            const ssize_t size = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (size <= 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            text_.append(buffer.data(), static_cast<std::size_t>(size));
+            // Whole lines only: a report's class may be cut between two reads.
+            const std::size_t end = text_.rfind('\n');
+            if (end == std::string::npos || end < scanned_)
+                continue;
+            std::size_t found = 0;
+            for (std::size_t at = text_.find("{\"class\":\"AIS\"", scanned_); at != std::string::npos && at < end;
+                 at = text_.find("{\"class\":\"AIS\"", at + 1))
+                ++found;
+            scanned_ = end + 1;
+            count_ += found;
+        }
+    }
+
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::string text_;
+    std::size_t scanned_ = 0;
+    std::atomic<std::size_t> count_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Sends a message of a vessel not in any feed until `receiver` has something, then lets the
+// program come to rest and forgets what arrived.
+template <class Receiver>
+bool warmUp(Receiver& receiver, std::uint16_t port, double rate,
+            std::chrono::seconds within = testing_support::mustHappenWithin) {
+    const std::vector<Message> probe{positionReport(vesselCount + 1, 0, 'A')};
+    const auto limit = Clock::now() + within;
+    while (receiver.count() == 0) {
+        if (Clock::now() > limit)
+            return false;
+        feedLines(port, probe, 0, 1, rate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    receiver.take();
+    return true;
+}
+
+// `perf record` on process `pid` when QUAYMOR_BENCH_PERF names a file (with `suffix` added).
+pid_t startPerf(pid_t pid, const std::string& suffix) {
+    const char* perfFile = std::getenv("QUAYMOR_BENCH_PERF");
+    if (!perfFile)
+        return -1;
+    std::vector<std::string> command{"perf", "record", "-q", "-o", perfFile + suffix, "-p", std::to_string(pid)};
+    // Another event than the processor clock, such as a probe on malloc, is counted one in 50;
+    // the clock's samples are unwound from stack copies, as a Release build keeps no frame pointers.
+    if (const char* event = std::getenv("QUAYMOR_BENCH_PERF_EVENT"))
+        command.insert(command.end(), {"-e", event, "-c", "50", "--call-graph", "dwarf,4096"});
+    else
+        command.insert(command.end(), {"--call-graph", "dwarf,8192", "-F", "2000"});
+    const pid_t perf = spawn(command, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return perf;
+}
+
+struct Cost {
+    double seconds = 0; // processor time over the feed, all the program's threads
+    std::uint64_t switches = 0;
+    double feedSeconds = 0;
+    bool whole = false; // everything reported or forwarded, in order
+    std::string delivered;
+    double perLine(const Feed& feed) const { return seconds / static_cast<double>(feed.lines) * 1e6; }
+};
+
+// Feeds process `pid` at `port` and gives its processor time until `receiver` has `expected` of
+// the feed.
+template <class Receiver>
+Cost feedProcess(pid_t pid, std::uint16_t port, Receiver& receiver, const Feed& feed, std::size_t expected, double rate,
+                 const std::string& perfSuffix) {
+    pid_t perf = startPerf(pid, perfSuffix);
+    Cost cost;
+    const double before = processCpuSeconds(pid);
+    const std::uint64_t switchesBefore = processContextSwitches(pid);
+    const auto started = Clock::now();
+    feedLines(port, feed.messages, 0, feed.messages.size(), rate);
+    cost.feedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    settle(receiver, expected);
+    cost.seconds = processCpuSeconds(pid) - before;
+    cost.switches = processContextSwitches(pid) - switchesBefore;
+    stopProcess(perf, SIGINT);
+    return cost;
+}
+
+// The station on `feed`: UDP input, HTTP on, started at once, everything forwarded to one
+// destination, which must receive each distinct message once, whole and in order.
+Cost stationCost(const std::string& program, const Feed& feed, double rate) {
     Destination destination;
     const std::uint16_t stationPort = freePort();
-    // UDP input, HTTP on, started at once, everything forwarded to the destination.
     const StationProgram station(
         program, "quaymor-bench-station",
         "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
@@ -400,82 +586,157 @@ int main(int argc, char** argv) {
         "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
         "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
             std::to_string(destination.port()) + ",1,'bench',0);");
-    // Ready once a message of the feed reaches the destination; the warm-up message goes again
-    // in the feed as a duplicate would, so a position report of a vessel not in the feed is used.
-    {
-        const std::vector<Message> probe{positionReport(vesselCount + 1, 0, 'A')};
-        const auto limit = Clock::now() + testing_support::mustHappenWithin;
-        while (destination.count() == 0) {
-            if (Clock::now() > limit) {
-                std::fprintf(stderr, "the station does not forward\n");
-                return 1;
-            }
-            feedLines(stationPort, probe, 0, 1, rate);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        destination.take();
+    if (!warmUp(destination, stationPort, rate)) {
+        std::fprintf(stderr, "the station does not forward\n");
+        std::exit(1);
     }
-
-    pid_t perf = -1;
-    if (const char* perfFile = std::getenv("QUAYMOR_BENCH_PERF")) {
-        std::vector<std::string> command{"perf", "record", "-q", "-o", perfFile, "-p", std::to_string(station.pid())};
-        // Another event than the processor clock, such as a probe on malloc, is counted one in 50;
-        // the clock's samples are unwound from stack copies, as a Release build keeps no frame pointers.
-        if (const char* event = std::getenv("QUAYMOR_BENCH_PERF_EVENT"))
-            command.insert(command.end(), {"-e", event, "-c", "50", "--call-graph", "dwarf,4096"});
-        else
-            command.insert(command.end(), {"--call-graph", "dwarf,8192", "-F", "2000"});
-        perf = spawn(command, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    const double before = station.cpuSeconds();
-    const std::uint64_t switchesBefore = station.contextSwitches();
-    const auto started = Clock::now();
-    feedLines(stationPort, feed, 0, feed.size(), rate);
-    const double feedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-    settle(destination, feed.size());
-    const double ours = station.cpuSeconds() - before;
-    const std::uint64_t switches = station.contextSwitches() - switchesBefore;
-    stopProcess(perf, SIGINT);
-
+    Cost cost = feedProcess(station.pid(), stationPort, destination, feed, feed.distinct, rate,
+                            feed.distinct == feed.messages.size() ? "" : "-repeated");
     const std::vector<std::string> received = destination.take();
     std::size_t inOrder = 0;
-    for (std::size_t m = 0; m < std::min(received.size(), feed.size()); ++m)
-        inOrder += received[m] == feed[m].text();
+    for (std::size_t m = 0; m < std::min(received.size(), feed.distinct); ++m)
+        inOrder += received[m] == feed.messages[m].text();
+    cost.whole = inOrder == feed.distinct && received.size() == feed.distinct;
+    char text[160];
+    std::snprintf(text, sizeof text, "forwarded %zu datagrams of %zu distinct messages, %zu whole and in order",
+                  received.size(), feed.distinct, inOrder);
+    cost.delivered = text;
+    return cost;
+}
 
-    // The floor of receiving and sending on: the minimal relays on the same feed.
-    const double relayed = relayCost<Relay>(feed, lines, rate);
-    const double handed = relayCost<HandingRelay>(feed, lines, rate);
+// gpsd on `feed`, reading it over UDP and reporting each message in JSON to one watching
+// client, which must read every report the generator made, in order.
+Cost gpsdCost(const Feed& feed, double rate) {
+    // A port taken by another process between its choice and gpsd's start leaves gpsd without
+    // a client or without its input: it is started again on other ports.
+    pid_t gpsd = -1;
+    std::uint16_t inputPort = 0;
+    std::unique_ptr<GpsdWatcher> watcher;
+    for (int attempt = 0; attempt < 5 && !watcher; ++attempt) {
+        inputPort = freePort();
+        const int connected = startGpsd(gpsd, freeTcpPort(), inputPort);
+        if (connected < 0)
+            continue;
+        watcher = std::make_unique<GpsdWatcher>(connected);
+        if (!warmUp(*watcher, inputPort, rate, std::chrono::seconds(10))) {
+            watcher.reset();
+            stopProcess(gpsd, SIGTERM);
+        }
+    }
+    if (!watcher) {
+        std::fprintf(stderr, "gpsd does not report\n");
+        std::exit(1);
+    }
+    const std::vector<std::pair<int, std::uint32_t>> expected = reportsOf(feed);
+    Cost cost = feedProcess(gpsd, inputPort, *watcher, feed, expected.size(), rate,
+                            feed.distinct == feed.messages.size() ? "-gpsd" : "-gpsd-repeated");
+    const std::vector<std::pair<int, std::uint32_t>> reported = aisIdentities(watcher->take());
+    std::size_t inOrder = 0;
+    for (std::size_t m = 0; m < std::min(reported.size(), expected.size()); ++m)
+        inOrder += reported[m] == expected[m];
+    cost.whole = inOrder == expected.size() && reported.size() == expected.size();
+    char text[160];
+    std::snprintf(text, sizeof text, "reported %zu AIS objects of %zu messages, %zu alike and in order",
+                  reported.size(), expected.size(), inOrder);
+    cost.delivered = text;
+    watcher.reset();
+    stopProcess(gpsd, SIGTERM);
+    return cost;
+}
 
-    // gpsdecode on the same lines: the best of three runs.
-    double theirs = 1e300;
+// gpsdecode on the feed's lines: the best of three runs' processor seconds; checks first that
+// it reads every message with the type and MMSI the generator gave it.
+double gpsdecodeCost(const Feed& feed, const fs::path& work) {
+    const fs::path linesFile = work / "lines.txt";
+    const fs::path decoded = work / "decoded.txt";
+    writeLines(linesFile, feed.messages, feed.messages.size());
+    const std::vector<std::pair<int, std::uint32_t>> identities = gpsdecodeIdentities(linesFile, decoded);
+    const std::vector<std::pair<int, std::uint32_t>> expected = reportsOf(feed);
+    std::size_t agreeing = 0;
+    for (std::size_t m = 0; m < std::min(identities.size(), expected.size()); ++m)
+        agreeing += identities[m] == expected[m];
+    std::printf("%s: %zu lines, %zu messages (%zu distinct); gpsdecode reads %zu of %zu reports alike\n", feed.name,
+                feed.lines, feed.messages.size(), feed.distinct, agreeing, expected.size());
+    if (identities.size() != expected.size() || agreeing != expected.size()) {
+        std::fprintf(stderr, "the generator's messages are not what gpsdecode reads (%zu objects)\n", identities.size());
+        std::exit(1);
+    }
+    double best = 1e300;
     for (int run = 0; run < 3; ++run) {
         const double seconds = runTimed({"gpsdecode", "-u", "-c"}, linesFile, "/dev/null");
         if (seconds < 0) {
             std::fprintf(stderr, "gpsdecode failed\n");
+            std::exit(1);
+        }
+        best = std::min(best, seconds);
+    }
+    return std::max(best, 1e-6);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t lineCount = argc > 1 ? static_cast<std::size_t>(std::atol(argv[1])) : 100000;
+    const double rate = argc > 2 ? std::atof(argv[2]) : 20000;
+    const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
+    for (const char* peer : {"gpsdecode", "gpsd"}) {
+        if (std::system(("command -v " + std::string(peer) + " >/dev/null 2>&1").c_str()) != 0) {
+            std::fprintf(stderr, "%s not found: install the Debian packages gpsd-clients and gpsd\n", peer);
             return 1;
         }
-        theirs = std::min(theirs, seconds);
+    }
+    const fs::path work = fs::temp_directory_path() / ("quaymor-bench-station-lines-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+
+    const std::vector<Message> messages = makeFeed(lineCount);
+    const Feed feeds[] = {feedOf("distinct messages", messages, messages.size()),
+                          repeatedRecording(std::min<std::size_t>(5000, lineCount), lineCount)};
+    double ratioToGpsd[2] = {};
+    bool whole = true;
+    for (std::size_t f = 0; f < 2; ++f) {
+        const Feed& feed = feeds[f];
+        const double theirs = gpsdecodeCost(feed, work);
+        const Cost ours = stationCost(program, feed, rate);
+        // gpsd's socket keeps the system's default receive buffer, a few hundred datagrams: on a
+        // loaded machine it may lose some, and a run that did is measured again.
+        Cost gpsd = gpsdCost(feed, rate);
+        for (int run = 1; run < 3 && !gpsd.whole; ++run)
+            gpsd = gpsdCost(feed, rate);
+        const double lines = static_cast<double>(feed.lines);
+        std::printf("fed %zu lines in %.2f s (%.0f lines/s), one datagram each\n", feed.lines, ours.feedSeconds,
+                    lines / ours.feedSeconds);
+        std::printf("station:   %.3f s of processor time, %.2f us per line (its threads together)\n", ours.seconds,
+                    ours.perLine(feed));
+        std::printf("           %.2f context switches per line; %s\n", static_cast<double>(ours.switches) / lines,
+                    ours.delivered.c_str());
+        std::printf("gpsd:      %.3f s of processor time, %.2f us per line (-N -n -b, one JSON watcher)\n",
+                    gpsd.seconds, gpsd.perLine(feed));
+        std::printf("           %.2f context switches per line; %s\n", static_cast<double>(gpsd.switches) / lines,
+                    gpsd.delivered.c_str());
+        if (f == 0) {
+            // The floor of receiving and sending on: the minimal relays on the same feed.
+            const double relayed = relayCost<Relay>(feed.messages, feed.lines, rate);
+            const double handed = relayCost<HandingRelay>(feed.messages, feed.lines, rate);
+            std::printf("relay:     %.3f s of processor time, %.2f us per line (receives and sends on, one thread)\n",
+                        relayed, relayed / lines * 1e6);
+            std::printf("           %.3f s of processor time, %.2f us per line (receives, hands over, sends on: two "
+                        "threads)\n",
+                        handed, handed / lines * 1e6);
+        }
+        std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs,
+                    theirs / lines * 1e6);
+        if (!ours.whole)
+            std::printf("NOT EVERY MESSAGE FORWARDED\n");
+        if (!gpsd.whole)
+            std::printf("NOT EVERY MESSAGE REPORTED BY GPSD\n");
+        whole = whole && ours.whole && gpsd.whole;
+        ratioToGpsd[f] = ours.seconds / std::max(gpsd.seconds, 1e-6);
+        std::printf("%s: station / gpsdecode %.2f, station / gpsd %.2f\n\n", feed.name, ours.seconds / theirs,
+                    ratioToGpsd[f]);
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);
-
-    const double oursPerLine = ours / static_cast<double>(lines) * 1e6;
-    const double theirsPerLine = std::max(theirs, 1e-6) / static_cast<double>(lines) * 1e6;
-    std::printf("fed %zu lines in %.2f s (%.0f lines/s), one datagram each\n", lines, feedSeconds,
-                static_cast<double>(lines) / feedSeconds);
-    std::printf("forwarded: %zu datagrams of %zu messages, %zu whole and in order\n", received.size(), feed.size(),
-                inOrder);
-    std::printf("station:   %.3f s of processor time, %.2f us per line (its threads together)\n", ours, oursPerLine);
-    std::printf("           %.2f context switches per line\n", static_cast<double>(switches) / static_cast<double>(lines));
-    std::printf("relay:     %.3f s of processor time, %.2f us per line (receives and sends on, one thread)\n", relayed,
-                relayed / static_cast<double>(lines) * 1e6);
-    std::printf("           %.3f s of processor time, %.2f us per line (receives, hands over, sends on: two threads)\n",
-                handed, handed / static_cast<double>(lines) * 1e6);
-    std::printf("gpsdecode: %.3f s of processor time, %.2f us per line (-u -c, best of 3)\n", theirs, theirsPerLine);
-    if (inOrder != feed.size() || received.size() != feed.size())
-        std::printf("NOT EVERY MESSAGE FORWARDED\n");
-    std::printf("ratio: %.2f\n", oursPerLine / theirsPerLine);
-    return inOrder == feed.size() && received.size() == feed.size() ? 0 : 1;
+    // The dearer of the two feeds against gpsd, its nearest peer.
+    std::printf("ratio: %.2f\n", std::max(ratioToGpsd[0], ratioToGpsd[1]));
+    return whole ? 0 : 1;
 }

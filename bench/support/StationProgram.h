@@ -7,6 +7,7 @@
 #include "tests/platform/net/LoopbackPeer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,8 +58,8 @@ inline std::uint16_t freePort() {
 }
 
 // Starts `arguments` with this process's environment; `headless` puts the program on the headless
-// window system, whatever display there is.
-inline pid_t spawn(std::vector<std::string> arguments, bool headless) {
+// window system, whatever display there is; `quiet` sends its output to /dev/null.
+inline pid_t spawn(std::vector<std::string> arguments, bool headless, bool quiet = false) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text(*variable);
@@ -75,8 +76,16 @@ inline pid_t spawn(std::vector<std::string> arguments, bool headless) {
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
@@ -91,6 +100,33 @@ inline void stopProcess(pid_t& pid, int signal) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     pid = -1;
+}
+
+// Processor seconds process `pid` has used, all its threads together.
+inline double processCpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th, stime the 15th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Times the threads of process `pid` went to sleep or were put aside, all together.
+inline std::uint64_t processContextSwitches(pid_t pid) {
+    std::uint64_t switches = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+    return switches;
 }
 
 // The station's program copied into a folder of its own (named after `name`): a first start
@@ -128,31 +164,9 @@ public:
     pid_t pid() const { return pid_; }
 
     // Processor seconds the program has used, all its threads together.
-    double cpuSeconds() const {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th, stime the 15th.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i >= 14)
-                ticks += std::atof(field.c_str());
-        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
+    double cpuSeconds() const { return processCpuSeconds(pid_); }
     // Times the program's threads went to sleep or were put aside, all its threads together.
-    std::uint64_t contextSwitches() const {
-        std::uint64_t switches = 0;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-            std::ifstream status(task.path() / "status");
-            for (std::string line; std::getline(status, line);)
-                if (line.find("ctxt_switches:") != std::string::npos)
-                    switches += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
-        }
-        return switches;
-    }
+    std::uint64_t contextSwitches() const { return processContextSwitches(pid_); }
 
 private:
     std::filesystem::path folder_;

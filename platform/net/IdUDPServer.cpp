@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace idnet {
 
@@ -153,6 +155,7 @@ void TIdUDPListenerThread::Execute() {
     // ever touched.
     const std::size_t slots = std::min(mostPerPass, idnet::receivedAtOnce);
     const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(largest * slots);
+    const auto gather = std::chrono::microseconds(std::max(0, server_.GatherMicroseconds));
     std::size_t sizes[idnet::receivedAtOnce];
     idnet::Endpoint peers[idnet::receivedAtOnce];
     for (;;) {
@@ -166,6 +169,7 @@ void TIdUDPListenerThread::Execute() {
         // The first call waits for a datagram, the rest take what waits besides; under a flood
         // that never lets up, a batch's worth at a time.
         std::size_t cost = 0;
+        bool gathered = gather.count() == 0;
         while (batch.datagrams.size() < mostPerPass && cost < mostWaiting) {
             const std::size_t asked = std::min(slots, mostPerPass - batch.datagrams.size());
             const std::size_t taken = batch.datagrams.empty()
@@ -177,7 +181,15 @@ void TIdUDPListenerThread::Execute() {
                 batch.bytes.insert(batch.bytes.end(), bytes, bytes + sizes[i]);
                 cost += sizes[i] + idnet::perDatagram;
             }
-            if (taken < asked) break;
+            if (taken < asked) {
+                // Less waited than a call takes: the rest of a burst may be on its way. Once per
+                // batch, it is given a moment to come (a real sleep: the clock of tests does not
+                // pace the network), so that the burst is handed over, and wakes the
+                // user-interface thread, once. Nothing read means the reading ends.
+                if (gathered || batch.datagrams.empty()) break;
+                gathered = true;
+                std::this_thread::sleep_for(gather);
+            }
         }
         bool wake = false;
         {

@@ -4,7 +4,7 @@
 // its socket has a receive buffer of several megabytes; it takes every datagram waiting at each
 // wake-up, many with one system call, also while the user-interface thread is busy, and hands them
 // over in batches queued to that thread, never waiting for it. A batch lies in one piece of memory,
-// kept for the next one.
+// kept for the next one. A burst may be gathered for a moment first (GatherMicroseconds).
 //
 // Thread safety: Bindings, the sizes and the events are set before activation; SetActive and the
 // destructor are called by the owner's thread (deactivation waits for the listening threads and
@@ -79,6 +79,12 @@ public:
     // socket's buffer then takes the rest). Datagrams still waiting when the server stops are
     // dropped.
     int MaxWaitingBytes = 16 * 1024 * 1024;
+    // After a wake-up that found fewer datagrams waiting than one receiving call takes, the
+    // listener lets this many microseconds pass before it takes the rest of the burst and hands
+    // it over, so that a burst wakes each thread about once instead of once per datagram or two:
+    // a datagram is delivered at most this much later; the socket's buffer holds what comes
+    // meanwhile. A flood that fills every call is never held back. 0 hands over at once.
+    int GatherMicroseconds = 0;
 
     TIdUDPReadEvent OnUDPRead;
     // An exception out of OnUDPRead is dropped after being shown here (when assigned).

@@ -111,25 +111,30 @@ TEST(UDPServer, BindingAPortInUseRaises) {
 }
 
 TEST(UDPServer, ABurstIsDeliveredWholeAndInOrder) {
-    TIdUDPServer server;
-    server.Bindings.Add()->IP = "127.0.0.1";
-    std::vector<std::string> received;
-    server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
-        received.emplace_back(data.begin(), data.end());
-    };
-    server.SetActive(true);
-    // 3,000 datagrams sent back to back before the main thread serves any of them.
-    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(server.Binding()->Port);
-    std::vector<std::string> sent;
-    for (int i = 0; i < 3000; ++i) {
-        sent.push_back("datagram " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.'));
-        ::sendto(sender, sent.back().data(), sent.back().size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                 sizeof address);
+    // Handed over as it is read, and gathered for a moment after each wake-up first.
+    for (const int gather : {0, 300}) {
+        SCOPED_TRACE(gather);
+        TIdUDPServer server;
+        server.Bindings.Add()->IP = "127.0.0.1";
+        server.GatherMicroseconds = gather;
+        std::vector<std::string> received;
+        server.OnUDPRead = [&](TIdUDPListenerThread*, const TIdBytes& data, TIdSocketHandle*) {
+            received.emplace_back(data.begin(), data.end());
+        };
+        server.SetActive(true);
+        // 3,000 datagrams sent back to back before the main thread serves any of them.
+        const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(server.Binding()->Port);
+        std::vector<std::string> sent;
+        for (int i = 0; i < 3000; ++i) {
+            sent.push_back("datagram " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.'));
+            ::sendto(sender, sent.back().data(), sent.back().size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                     sizeof address);
+        }
+        ::close(sender);
+        ASSERT_TRUE(pumpUntil([&] { return received.size() >= sent.size(); })) << received.size();
+        EXPECT_EQ(received, sent);
     }
-    ::close(sender);
-    ASSERT_TRUE(pumpUntil([&] { return received.size() >= sent.size(); })) << received.size();
-    EXPECT_EQ(received, sent);
 }
 
 TEST(UDPServer, TheLargestDatagramIsDeliveredWhole) {
