@@ -398,9 +398,15 @@ void TfrmConfig::showStoredPort(const String& stored) {
     cboxComName->SetItemIndex(cboxComName->Items()->Add(stored));
 }
 
+// The sound inputs after the system's default, read again at each showing as the serial ports
+// are, so that a sound card plugged in since is offered.
 void TfrmConfig::fillSoundInputs() {
-    if (!environment_.soundInputNames) return;
-    for (const String& name : environment_.soundInputNames()) cboxSoundDevice->Items()->Add(name);
+    TStringList names;
+    names.Add("WAVE_MAPPER");
+    if (environment_.soundInputNames)
+        for (const String& name : environment_.soundInputNames()) names.Add(name);
+    cboxSoundDevice->Items()->Assign(names);
+    cboxSoundDevice->SetItemIndex(0);
 }
 
 // ---- Small handlers ----------------------------------------------------------------------------
@@ -411,6 +417,7 @@ void TfrmConfig::FormActivate(TObject*) {
     // The database exists from the load until the close, so its absence marks a new showing.
     if (database_) return;
     fillSerialPorts();
+    fillSoundInputs();
     loadSettings();
 }
 

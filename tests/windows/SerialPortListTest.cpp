@@ -1,6 +1,7 @@
 // The settings dialog's COM port list: the serial devices the machine has, read from a device
 // folder the test makes, and a stored device that the list does not offer (a receiver unplugged
-// for the moment, a pseudo-terminal) shown, chosen and saved unchanged.
+// for the moment, a pseudo-terminal) shown, chosen and saved unchanged; and its device lists read
+// again at each showing.
 
 #include "DialogFixture.h"
 #include "DialogSteps.h"
@@ -136,6 +137,26 @@ TEST_F(SerialPortList, EachShowingOffersTheDevicesPluggedInSince) {
     looksAgain.click(config->cboxComName).keys({VK_END, VK_RETURN}).click(config->bntOK);
     EXPECT_EQ(looksAgain.showAndAct(config), mrOk);
     EXPECT_EQ(sqliteTool("SELECT IP FROM netconfig WHERE NAME='SERIAL_CONFIG'"), dev + "ttyUSB1\n");
+}
+
+// A sound card plugged in while the station runs is offered the next time the dialog opens, after
+// the system's default input.
+TEST_F(SerialPortList, EachShowingOffersTheSoundInputsPluggedInSince) {
+    std::vector<String> inputs{"Line In"};
+    TfrmConfig::Environment environment = testEnvironment();
+    environment.soundInputNames = [&inputs] { return inputs; };
+    auto* dialog = NewObject<TfrmConfig>(nullptr, path, environment);
+    const auto offered = [dialog] { return dialog->cboxSoundDevice->Items()->ToVector(); };
+    DialogSteps looks;
+    looks.then([&] { EXPECT_EQ(offered(), (std::vector<String>{"WAVE_MAPPER", "Line In"})); }).click(dialog->btnCancel);
+    EXPECT_EQ(looks.showAndAct(dialog), mrCancel);
+
+    inputs.push_back("USB Audio Device");
+    DialogSteps looksAgain;
+    looksAgain.then([&] { EXPECT_EQ(offered(), (std::vector<String>{"WAVE_MAPPER", "Line In", "USB Audio Device"})); })
+        .click(dialog->btnCancel);
+    EXPECT_EQ(looksAgain.showAndAct(dialog), mrCancel);
+    dialog->Free();
 }
 
 TEST_F(SerialPortList, NoStoredDeviceChoosesTheFirstListed) {
