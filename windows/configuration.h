@@ -59,9 +59,9 @@ public:
         std::function<std::vector<String>()> soundInputNames = waveInputNames;
     };
 
-    // Builds the controls, then fills the serial port list and the sound input list. Without a
-    // path the dialog edits the station's params.db: the main window's, else the one beside the
-    // program.
+    // Builds the controls, then fills the serial port list and the sound input list, which are
+    // filled again at each showing for devices plugged in since. Without a path the dialog edits
+    // the station's params.db: the main window's, else the one beside the program.
     explicit TfrmConfig(TComponent* owner);
     TfrmConfig(TComponent* owner, const String& paramsPath);
     TfrmConfig(TComponent* owner, const String& paramsPath, Environment environment);
