@@ -9,6 +9,7 @@
 #include "platform/win/ModalLoop.h"
 #include "platform/win/NonClient.h"
 #include "tests/platform/controls/ControlsFixture.h"
+#include "tests/support/CopyAndAnswer.h"
 
 using namespace testing_support;
 using namespace controls;
@@ -148,24 +149,7 @@ TEST_F(MessageBoxes, ShortTextLeavesTheCaptionWhole) {
 TEST_F(MessageBoxes, ControlCCopiesTheCaptionAndTheText) {
     ScopedMessageBoxes shown(MessageBoxMode::Shown);
     int step = 0;
-    win::ScopedModalIdleHandler idle([&] {
-        if (!FindWindow(MAKEINTATOM(0x8002), "Receiver")) return false;
-        switch (step++) {
-        case 0:
-            win::injectKey(VK_CONTROL, true);
-            win::injectKey('C', true);
-            return true;
-        case 1:
-            win::injectKey('C', false);
-            win::injectKey(VK_CONTROL, false);
-            return true;
-        case 2:
-            win::injectKey(VK_RETURN, true);
-            win::injectKey(VK_RETURN, false);
-            return true;
-        default: return false;
-        }
-    });
+    win::ScopedModalIdleHandler idle(copyThenAnswer([] { return FindWindow(MAKEINTATOM(0x8002), "Receiver") != nullptr; }, step));
     EXPECT_EQ(MessageBox(parent, "Port /dev/ttyUSB0 cannot be opened.", "Receiver", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(step, 3) << "the box was still up for Return";
     ASSERT_TRUE(OpenClipboard(parent));

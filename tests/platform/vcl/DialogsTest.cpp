@@ -9,8 +9,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtDlgs.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/win/Input.h"
-#include "platform/win/ModalLoop.h"
+#include "tests/support/CopyAndAnswer.h"
 #include "tests/support/DesktopFixture.h"
 
 using namespace testing_support;
@@ -70,24 +69,8 @@ TEST_F(Dialogs, ControlCOnAMessageDialogCopiesItsCaptionAndMessage) {
     Clipboard()->SetAsText("before");
     TForm* form = CreateMessageDialog("Invalid FTP port!", mtError, TMsgDlgButtons{mbOK});
     int step = 0;
-    win::ScopedModalIdleHandler person([&] {
-        if (!form->HandleAllocated() || !IsWindowVisible(form->Handle())) return false;
-        switch (step++) {
-        case 0:
-            win::injectKey(VK_CONTROL, true);
-            win::injectKey('C', true);
-            return true;
-        case 1:
-            win::injectKey('C', false);
-            win::injectKey(VK_CONTROL, false);
-            return true;
-        case 2:
-            win::injectKey(VK_RETURN, true);
-            win::injectKey(VK_RETURN, false);
-            return true;
-        default: return false;
-        }
-    });
+    win::ScopedModalIdleHandler person(
+        copyThenAnswer([form] { return form->HandleAllocated() && IsWindowVisible(form->Handle()); }, step));
     EXPECT_EQ(form->ShowModal(), mrOk);
     form->Free();
     EXPECT_EQ(step, 3) << "the dialog was still up for Return";

@@ -1,0 +1,38 @@
+#pragma once
+// What a person does at a modal box to pass its words on: Ctrl+C, then Return to answer it. Each
+// stroke comes in a pass of the modal loop of its own, as a person's keys come apart in time.
+//
+// Threads: the user-interface thread, inside a modal loop.
+
+#include <functional>
+
+#include "platform/win/Input.h"
+#include "platform/win/ModalLoop.h"
+
+namespace testing_support {
+
+// A modal loop's idle handler that types Ctrl+C (pressed, then released) and Return while
+// `showing` says the box is up. `strokes` counts the strokes made: 3 when the box was still up
+// for Return.
+inline win::ModalIdleHandler copyThenAnswer(std::function<bool()> showing, int& strokes) {
+    return [showing = std::move(showing), &strokes] {
+        if (strokes >= 3 || !showing()) return false;
+        switch (strokes++) {
+        case 0:
+            win::injectKey(VK_CONTROL, true);
+            win::injectKey('C', true);
+            break;
+        case 1:
+            win::injectKey('C', false);
+            win::injectKey(VK_CONTROL, false);
+            break;
+        default:
+            win::injectKey(VK_RETURN, true);
+            win::injectKey(VK_RETURN, false);
+            break;
+        }
+        return true;
+    };
+}
+
+} // namespace testing_support
