@@ -1,6 +1,5 @@
 #include "platform/vcl/Clipbrd.h"
 
-#include <cstring>
 #include <memory>
 
 #include "platform/win/Windows.h"
@@ -54,12 +53,7 @@ String TClipboard::AsText() {
 void TClipboard::SetAsText(const String& value) {
     Open();
     if (openCount_ == 0) return;
-    EmptyClipboard();
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, value.size() + 1)) {
-        std::memcpy(GlobalLock(memory), value.c_str(), value.size() + 1);
-        GlobalUnlock(memory);
-        if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
-    }
+    PutClipboardText(value);
     Close();
 }
 

@@ -154,14 +154,20 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     return data;
 }
 
+BOOL PutClipboardText(const std::string& text) {
+    if (!EmptyClipboard()) return FALSE;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!memory) return FALSE;
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    if (SetClipboardData(CF_TEXT, memory)) return TRUE;
+    GlobalFree(memory);
+    return FALSE;
+}
+
 BOOL SetClipboardText(HWND owner, const std::string& text) {
     if (!OpenClipboard(owner)) return FALSE;
-    EmptyClipboard();
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
-        if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
-    }
+    PutClipboardText(text);
     CloseClipboard();
     return TRUE;
 }

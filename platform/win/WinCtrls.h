@@ -612,6 +612,8 @@ HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 DWORD GetClipboardSequenceNumber();
 UINT RegisterClipboardFormat(LPCSTR name);
+// Empties the clipboard, which this thread has open, and puts `text` on it; FALSE on failure.
+BOOL PutClipboardText(const std::string& text);
 // Opens the clipboard for `owner`, puts `text` on it as its only content and closes it; FALSE
 // when the clipboard could not be opened.
 BOOL SetClipboardText(HWND owner, const std::string& text);
