@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -78,12 +77,6 @@ protected:
         StationDesktop::TearDown();
     }
 
-    // The X window that has the display's keyboard focus ("" when none of anyone's).
-    std::string focusedWindow() {
-        std::string id;
-        display.xdotool("getwindowfocus -f", &id);
-        return id;
-    }
     // The station started, and its settings dialog with the TCP server mode chosen and its Listen
     // IP edit clicked; "" when the dialog does not show.
     std::string settingsWithTheListenIpClicked() {
@@ -152,21 +145,15 @@ protected:
         return document.substr(at + start.size(), end - at - start.size());
     }
 
-    // Alt held while Tab goes through the window manager's list of windows until `window` has the
-    // keyboard, at a person's pace: the window manager takes the keyboard on the first Tab. The
-    // window manager's order is its own, so the counts of `tabs` are tried in turn.
-    bool altTabTo(const std::string& window, std::initializer_list<int> tabs) {
-        for (const int count : tabs) {
-            std::string keys = "keydown alt";
-            for (int tab = 0; tab < count; ++tab)
-                keys += " sleep 0.25 key Tab";
-            if (!display.xdotool(keys + " sleep 0.25 keyup alt"))
-                return false;
-            if (eventually([&] { return focusedWindow() == window; }, 2))
-                return true;
-        }
-        return false;
+    bool altTabTo(const std::string& window, int tabs) {
+        return altTab(tabs) && eventually([&] { return focusedWindow() == window; });
     }
+
+    // The Tabs from the settings dialog to the other program, with the main window under the
+    // dialog. Both lists begin with the window that has the keyboard; xfwm4 lists the main window
+    // next, openbox leaves out a window that waits on a modal one (it would give the keyboard to
+    // the modal one).
+    int tabsPastTheStation() const { return GetParam() == testing_support::WindowManagerKind::xfwm4 ? 2 : 1; }
 
     // The operator goes to another program, which stays until the end of the test, and comes back
     // to `window` through the window manager (as a task bar's click brings it).
@@ -214,8 +201,7 @@ TEST_P(StationFocus, TypingGoesOnAfterAltTabToAnotherProgramAndBack) {
         return;
 
     if (display.hasWindowManager()) {
-        // The list begins with the dialog and the main window.
-        ASSERT_TRUE(altTabTo(otherWindow, {2, 1, 3})) << "Alt+Tab reaches the other program";
+        ASSERT_TRUE(altTabTo(otherWindow, tabsPastTheStation())) << "Alt+Tab reaches the other program";
     } else {
         // Alt is pressed here and released in the other program, which has the focus by then.
         ASSERT_TRUE(display.xdotool("keydown alt windowfocus --sync " + otherWindow + " keyup alt"));
@@ -249,8 +235,8 @@ TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
 
     // Alt+Tab away and back.
     if (display.hasWindowManager()) {
-        ASSERT_TRUE(altTabTo(otherWindow, {2, 1, 3})) << "Alt+Tab reaches the other program";
-        ASSERT_TRUE(altTabTo(settings, {1, 2, 3})) << "Alt+Tab comes back to the settings dialog";
+        ASSERT_TRUE(altTabTo(otherWindow, tabsPastTheStation())) << "Alt+Tab reaches the other program";
+        ASSERT_TRUE(altTabTo(settings, 1)) << "Alt+Tab comes back to the settings dialog";
     } else {
         // Alt is pressed here and released in the other program, which has the focus by then, and
         // the other way round.

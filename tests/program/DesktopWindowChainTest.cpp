@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -100,12 +101,6 @@ protected:
         return shown;
     }
 
-    std::string focusedWindow() {
-        std::string id;
-        display.xdotool("getwindowfocus -f", &id);
-        return id;
-    }
-
     std::string settings;
     std::string box;
 };
@@ -151,14 +146,14 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
     // activate it; without a window manager, the keyboard given to the main window.
     struct Return {
         const char* how;
-        std::string keys;
+        std::function<bool()> comeBack;
     };
     std::vector<Return> returns;
     if (display.hasWindowManager()) {
-        returns.push_back({"Alt+Tab", "keydown alt sleep 0.25 key Tab sleep 0.25 keyup alt"});
-        returns.push_back({"the task bar", "windowactivate " + mainWindow});
+        returns.push_back({"Alt+Tab", [&] { return altTab(1); }});
+        returns.push_back({"the task bar", [&] { return display.xdotool("windowactivate " + mainWindow); }});
     } else {
-        returns.push_back({"the keyboard given", "windowfocus " + mainWindow});
+        returns.push_back({"the keyboard given", [&] { return display.xdotool("windowfocus " + mainWindow); }});
     }
     for (const Return& back : returns) {
         SCOPED_TRACE(back.how);
@@ -171,7 +166,7 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
         ASSERT_TRUE(eventually([&] { return exposedGridOf(*message, {}) != shown[0]; }))
             << "the screen shows the other program where the box was";
 
-        ASSERT_TRUE(display.xdotool(back.keys));
+        ASSERT_TRUE(back.comeBack());
         ASSERT_TRUE(eventually([&] { return stackedUpwards({otherWindow, mainWindow, settings, box}); }))
             << "the main window, the dialog and the box come back above the other program, in that order";
         EXPECT_TRUE(eventually([&] { return chainShown(*main, *dialog, *message) == shown; }))

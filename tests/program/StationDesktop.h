@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,35 @@ protected:
             ASSERT_TRUE(display.xdotool("windowfocus " + window + " getwindowfocus -f"));
         }
     }
+    // The X window that has the display's keyboard focus ("" when none of anyone's).
+    std::string focusedWindow() const {
+        std::string id;
+        display.xdotool("getwindowfocus -f", &id);
+        return id;
+    }
+    // Alt held while Tab goes `tabs` times through the window manager's list of windows, then let
+    // go; true once the window manager's switcher has shown and gone again. The first Tab gives
+    // the window manager the keyboard and it shows its switcher; the next Tabs and the release of
+    // Alt wait for the switcher, so that they reach the window manager, not the window that had
+    // the keyboard, however busy the machine is.
+    bool altTab(int tabs) {
+        const std::vector<unsigned long> before = screen->unframedWindows();
+        const auto switcherShown = [&] {
+            for (const unsigned long shown : screen->unframedWindows())
+                if (std::find(before.begin(), before.end(), shown) == before.end())
+                    return true;
+            return false;
+        };
+        if (!display.xdotool("keydown alt key Tab"))
+            return false;
+        const bool switching = eventually(switcherShown);
+        std::string keys;
+        for (int tab = 1; tab < tabs; ++tab)
+            keys += "sleep 0.25 key Tab ";
+        return display.xdotool(keys + "sleep 0.25 keyup alt") && switching &&
+               eventually([&] { return !switcherShown(); });
+    }
+
     // The settings dialog, opened by the Configuration button; "" when none shows. A click that
     // comes while the window is still coming back from its icon is given again, as a person would,
     // every few seconds, until the limit of a wait for what must happen.

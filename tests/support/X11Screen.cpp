@@ -236,6 +236,26 @@ std::vector<unsigned long> X11Screen::stackingOrder() const {
     return order;
 }
 
+std::vector<unsigned long> X11Screen::unframedWindows() const {
+    win::ErrorsIgnored ignored(display_);
+    std::vector<unsigned long> shown;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect)
+                shown.push_back(children[i]);
+        }
+        if (children) XFree(children);
+    }
+    XSync(display_, False);
+    return shown;
+}
+
 bool X11Screen::savePng(const std::string& path, RECT area) const {
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.Left, area.Top,
                               static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), AllPlanes,

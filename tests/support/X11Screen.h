@@ -59,6 +59,9 @@ public:
     // the window of its program (the one carrying WM_STATE) when a window manager's frame holds
     // it, else by itself.
     std::vector<unsigned long> stackingOrder() const;
+    // The viewable windows that no window manager frames (override-redirect), bottom first: menus
+    // and dropped lists, and a window manager's switcher while Alt+Tab goes through its list.
+    std::vector<unsigned long> unframedWindows() const;
     // Writes `area` of the screen to `path` as an 8-bit RGB PNG; false when it cannot.
     bool savePng(const std::string& path, RECT area) const;
 
