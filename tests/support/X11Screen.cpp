@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Clock.h"
@@ -210,26 +211,33 @@ namespace {
     return found;
 }
 
-} // namespace
-
-std::vector<unsigned long> X11Screen::stackingOrder() const {
-    // Windows may go while they are looked at.
-    win::ErrorsIgnored ignored(display_);
-    XGrabServer(display_);
-    std::vector<unsigned long> order;
+// The viewable children of the root window, bottom first, with whether a window manager may frame
+// them (not override-redirect). Windows may go while they are looked at: the caller ignores errors.
+std::vector<std::pair<::Window, bool>> viewableTopWindows(Display* display) {
+    std::vector<std::pair<::Window, bool>> shown;
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            const ::Window client = clientIn(display_, children[i]);
-            order.push_back(client ? client : children[i]);
-        }
-        if (children) XFree(children);
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return shown;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            shown.emplace_back(children[i], !attributes.override_redirect);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+} // namespace
+
+std::vector<unsigned long> X11Screen::stackingOrder() const {
+    win::ErrorsIgnored ignored(display_);
+    XGrabServer(display_);
+    std::vector<unsigned long> order;
+    for (const auto& [window, framed] : viewableTopWindows(display_)) {
+        const ::Window client = clientIn(display_, window);
+        order.push_back(client ? client : window);
     }
     XUngrabServer(display_);
     XSync(display_, False);
@@ -239,19 +247,8 @@ std::vector<unsigned long> X11Screen::stackingOrder() const {
 std::vector<unsigned long> X11Screen::unframedWindows() const {
     win::ErrorsIgnored ignored(display_);
     std::vector<unsigned long> shown;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                attributes.override_redirect)
-                shown.push_back(children[i]);
-        }
-        if (children) XFree(children);
-    }
+    for (const auto& [window, framed] : viewableTopWindows(display_))
+        if (!framed) shown.push_back(window);
     XSync(display_, False);
     return shown;
 }
