@@ -1,5 +1,6 @@
 #include "platform/vcl/Clipbrd.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/win/Windows.h"
