@@ -3,6 +3,7 @@
 // gives zeros once they run out, so that every input, however short, makes a whole case; and the
 // end of a run when a harness's own check finds a fault.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,10 @@ public:
     template <class T>
     T number() {
         std::uint8_t bytes[sizeof(T)] = {};
-        for (std::uint8_t& b : bytes)
-            b = byte();
+        const std::size_t taken = std::min(sizeof bytes, size_ - std::min(at_, size_));
+        if (taken > 0)
+            std::memcpy(bytes, data_ + at_, taken);
+        at_ += taken;
         T value;
         std::memcpy(&value, bytes, sizeof value);
         return value;
