@@ -167,9 +167,9 @@ BOOL PutClipboardText(const std::string& text) {
 
 BOOL SetClipboardText(HWND owner, const std::string& text) {
     if (!OpenClipboard(owner)) return FALSE;
-    PutClipboardText(text);
+    const BOOL put = PutClipboardText(text);
     CloseClipboard();
-    return TRUE;
+    return put;
 }
 
 HANDLE GetClipboardData(UINT format) {

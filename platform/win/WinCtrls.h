@@ -615,7 +615,7 @@ UINT RegisterClipboardFormat(LPCSTR name);
 // Empties the clipboard, which this thread has open, and puts `text` on it; FALSE on failure.
 BOOL PutClipboardText(const std::string& text);
 // Opens the clipboard for `owner`, puts `text` on it as its only content and closes it; FALSE
-// when the clipboard could not be opened.
+// when the clipboard could not be opened or the text not put on it.
 BOOL SetClipboardText(HWND owner, const std::string& text);
 
 // ---- Shared notification codes of WM_NOTIFY ----------------------------------------------------
