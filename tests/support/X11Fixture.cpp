@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -255,12 +256,17 @@ bool X11Fixture::loopUntil(const std::function<bool()>& done) {
     bool finished = false;
     bool expired = false;
     const DWORD thread = GetCurrentThreadId();
+    // `done` may look at what no message of this thread tells (another connection's events, a
+    // file), and the thread may wait on a virtual clock that no timer moves: the watchdog, on the
+    // real clock, wakes the loop every few milliseconds to look again.
     std::thread watchdog([&] {
         rtl::RealClock real;
+        const rtl::Ticks limit = real.ticks() + mustHappenWithinMs;
         std::unique_lock lock(mutex);
-        if (!real.waitUntil(lock, cancelled, real.ticks() + mustHappenWithinMs, [&] { return finished; })) {
-            expired = true;
+        while (!real.waitUntil(lock, cancelled, std::min(limit, real.ticks() + 20), [&] { return finished; })) {
+            expired = real.ticks() >= limit;
             PostThreadMessage(thread, WM_NULL, 0, 0);
+            if (expired) return;
         }
     });
     bool reached = false;

@@ -93,9 +93,9 @@ protected:
     void stopCompositor();
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
-    // Runs the message loop until `done` holds; a watchdog wakes the loop after the limit of a wait
-    // for what must happen, so that input the server never delivers fails the test instead of
-    // hanging it.
+    // Runs the message loop until `done` holds, looking again at least every 20 ms; a watchdog
+    // wakes the loop after the limit of a wait for what must happen, so that input the server
+    // never delivers fails the test instead of hanging it.
     bool loopUntil(const std::function<bool()>& done);
 
 private:

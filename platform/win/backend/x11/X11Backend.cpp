@@ -278,6 +278,7 @@ public:
         wmState_ = XInternAtom(display_, "WM_STATE", False);
         netSupported_ = XInternAtom(display_, "_NET_SUPPORTED", False);
         netRestackWindow_ = XInternAtom(display_, "_NET_RESTACK_WINDOW", False);
+        netClientListStacking_ = XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False);
         windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
         windowTypeNormal_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
         windowTypeDialog_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -1108,7 +1109,18 @@ private:
             XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
             return;
         }
+        if (managerStacksOnTop(order)) return;
         for (auto member = order.rbegin(); member != order.rend(); ++member) raiseFramed(*member);
+    }
+
+    // Whether the window manager's own list of its windows, bottom first, ends with `order` (front
+    // first): it raised the family itself. Asked to raise them again, a manager may take that for
+    // an activation of each in turn and hand the focus about after another program has taken it.
+    bool managerStacksOnTop(const std::vector<::Window>& order) {
+        const std::vector<long> stacking = property(root_, netClientListStacking_, XA_WINDOW, 65536);
+        return stacking.size() >= order.size() &&
+               std::equal(order.begin(), order.end(), stacking.rbegin(),
+                          [](::Window member, long listed) { return member == static_cast<::Window>(listed); });
     }
 
     void present() {
@@ -1309,7 +1321,9 @@ private:
                     ::Window focus = 0;
                     int revert = 0;
                     XGetInputFocus(display_, &focus, &revert);
-                    if (byXWindow_.count(focus)) continue;  // moved to another of our windows
+                    // Moved to another of our windows; unless it is this one again, which means it
+                    // went to another program and came back before we looked.
+                    if (byXWindow_.count(focus) && !focusComesBackTo(event.xfocus.window)) continue;
                     // A window we took off the screen (a dialog closed) leaves the focus to the
                     // display, which hands it to the window's parent: no other program took it.
                     auto shown = shown_.find(in.hwnd);
@@ -1334,6 +1348,30 @@ private:
             }
             events.push_back(in);
         }
+    }
+
+    // Whether the next focus move queued for us gives `xwindow` the focus again. The queue holds
+    // every event the server sent before the reply to the last round trip; none is taken off it.
+    bool focusComesBackTo(::Window xwindow) {
+        struct Look {
+            ::Window window;
+            bool seen = false;
+            bool back = false;
+        } look{xwindow};
+        const auto nextFocusMove = [](Display*, XEvent* queued, XPointer argument) -> Bool {
+            auto& look = *reinterpret_cast<Look*>(argument);
+            const bool focusMove = (queued->type == FocusIn || queued->type == FocusOut) &&
+                                   queued->xfocus.detail != NotifyPointer && queued->xfocus.detail != NotifyInferior &&
+                                   (queued->xfocus.mode == NotifyNormal || queued->xfocus.mode == NotifyWhileGrabbed);
+            if (focusMove && !look.seen) {
+                look.seen = true;
+                look.back = queued->type == FocusIn && queued->xfocus.window == look.window;
+            }
+            return False;
+        };
+        XEvent unused;
+        XCheckIfEvent(display_, &unused, nextFocusMove, reinterpret_cast<XPointer>(&look));
+        return look.back;
     }
 
     // The tray's events, and the mouse on its icons as input of our own for handle().
@@ -1492,6 +1530,7 @@ private:
     Atom wmState_ = 0;
     Atom netSupported_ = 0;
     Atom netRestackWindow_ = 0;
+    Atom netClientListStacking_ = 0;
     Atom windowType_ = 0;
     Atom windowTypeNormal_ = 0;
     Atom windowTypeDialog_ = 0;

@@ -391,6 +391,43 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
 }
 
+// The operator goes to another program and straight back before the program has read the
+// display's events: by then the focus is ours again, yet the program was left and entered, and
+// says so, as it does when it sees each move (a program that starts its work on the operator's
+// return relies on it).
+TEST_F(X11BackendTest, FocusThatLeavesAndComesBackBeforeTheProgramLooksStillLeavesAndEntersTheProgram) {
+    SpyWindowClass spies(log_, "X11FocusBack");
+    HWND window = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
+    testing_support::pumpMessages();
+    XSetInputFocus(capture_, win::x11WindowOf(window), RevertToParent, CurrentTime);
+    XFlush(capture_);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == window; }));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    testing_support::pumpMessages();
+    log_.clear();
+
+    // Both moves happen while the program's message loop does not run.
+    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+    XSetInputFocus(capture_, win::x11WindowOf(window), RevertToParent, CurrentTime);
+    XSync(capture_, False);
+    auto applicationActivations = [&] {
+        std::vector<WPARAM> activations;
+        for (const testing_support::MessageRecord& record : log_.records())
+            if (record.hwnd == window && record.message == WM_ACTIVATEAPP) activations.push_back(record.wParam);
+        return activations;
+    };
+    EXPECT_TRUE(loopUntil([&] { return applicationActivations().size() >= 2; }));
+    EXPECT_EQ(applicationActivations(), (std::vector<WPARAM>{FALSE, TRUE})) << "left, then entered again";
+    EXPECT_EQ(GetActiveWindow(), window);
+    XDestroyWindow(capture_, other);
+    XSync(capture_, False);
+}
+
 TEST_F(X11BackendTest, ColourKeyOfALayeredWindowShowsWhatLiesBeneath) {
     SpyWindowClass spies(log_, "X11ColourKey");
     spies.setHandler([](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
