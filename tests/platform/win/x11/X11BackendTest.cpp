@@ -54,6 +54,23 @@ protected:
         return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
     }
 
+    // The display's focus given to `xwindow`, as a window manager or another program gives it.
+    void focusOnDisplay(::Window xwindow) {
+        XSetInputFocus(capture_, xwindow, RevertToParent, CurrentTime);
+        XFlush(capture_);
+    }
+    // A small window of another program, shown above ours, that can take the focus.
+    ::Window showOtherProgram() {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0,
+                                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                             &attributes);
+        XMapRaised(capture_, other);
+        XSync(capture_, False);
+        return other;
+    }
+
     HWND showWindow(SpyWindowClass& spies, DWORD style, RECT bounds, HWND parent = nullptr) {
         HWND hwnd = spies.create(style, bounds, parent);
         if (!parent) {
@@ -374,19 +391,12 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     testing_support::pumpMessages();
     ASSERT_EQ(GetActiveWindow(), second);
 
-    XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
-    XFlush(capture_);
+    focusOnDisplay(win::x11WindowOf(first));
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
 
     // Another program takes the focus.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
-                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(capture_, other);
-    XSync(capture_, False);
-    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
-    XFlush(capture_);
+    const ::Window other = showOtherProgram();
+    focusOnDisplay(other);
     EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
 }
@@ -399,21 +409,15 @@ TEST_F(X11BackendTest, FocusThatLeavesAndComesBackBeforeTheProgramLooksStillLeav
     SpyWindowClass spies(log_, "X11FocusBack");
     HWND window = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
     testing_support::pumpMessages();
-    XSetInputFocus(capture_, win::x11WindowOf(window), RevertToParent, CurrentTime);
-    XFlush(capture_);
+    focusOnDisplay(win::x11WindowOf(window));
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == window; }));
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
-                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(capture_, other);
-    XSync(capture_, False);
+    const ::Window other = showOtherProgram();
     testing_support::pumpMessages();
     log_.clear();
 
     // Both moves happen while the program's message loop does not run.
-    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
-    XSetInputFocus(capture_, win::x11WindowOf(window), RevertToParent, CurrentTime);
+    focusOnDisplay(other);
+    focusOnDisplay(win::x11WindowOf(window));
     XSync(capture_, False);
     auto applicationActivations = [&] {
         std::vector<WPARAM> activations;
