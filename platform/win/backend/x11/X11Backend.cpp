@@ -1306,9 +1306,7 @@ private:
             }
             case FocusIn:
             case FocusOut:
-                // Focus that only follows the pointer, or moves inside the window, is no activation.
-                if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) continue;
-                if (event.type == FocusOut && event.xfocus.mode == NotifyGrab) {
+                if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && !withinOrPointer(event.xfocus)) {
                     // Another program (the window manager's switcher or window menu) took the
                     // keyboard: the keys held now are released there, and their releases that come
                     // here later belong to no press of ours.
@@ -1316,7 +1314,7 @@ private:
                     in.keyboardGrabbed = true;
                     break;
                 }
-                if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed) continue;
+                if (!movesFocus(event.xfocus)) continue;
                 if (event.type == FocusOut) {
                     ::Window focus = 0;
                     int revert = 0;
@@ -1350,6 +1348,16 @@ private:
         }
     }
 
+    // Focus that only follows the pointer, or moves inside a window, is no activation.
+    static bool withinOrPointer(const XFocusChangeEvent& focus) {
+        return focus.detail == NotifyPointer || focus.detail == NotifyInferior;
+    }
+    // A focus event that moves the focus from one window to another, as a person or a program
+    // moves it: not one that stays inside or follows the pointer, nor a keyboard grab's start or end.
+    static bool movesFocus(const XFocusChangeEvent& focus) {
+        return !withinOrPointer(focus) && (focus.mode == NotifyNormal || focus.mode == NotifyWhileGrabbed);
+    }
+
     // Whether the next focus move queued for us gives `xwindow` the focus again. The queue holds
     // every event the server sent before the reply to the last round trip; none is taken off it.
     bool focusComesBackTo(::Window xwindow) {
@@ -1360,9 +1368,7 @@ private:
         } look{xwindow};
         const auto nextFocusMove = [](Display*, XEvent* queued, XPointer argument) -> Bool {
             auto& look = *reinterpret_cast<Look*>(argument);
-            const bool focusMove = (queued->type == FocusIn || queued->type == FocusOut) &&
-                                   queued->xfocus.detail != NotifyPointer && queued->xfocus.detail != NotifyInferior &&
-                                   (queued->xfocus.mode == NotifyNormal || queued->xfocus.mode == NotifyWhileGrabbed);
+            const bool focusMove = (queued->type == FocusIn || queued->type == FocusOut) && movesFocus(queued->xfocus);
             if (focusMove && !look.seen) {
                 look.seen = true;
                 look.back = queued->type == FocusIn && queued->xfocus.window == look.window;

@@ -4,7 +4,8 @@
 // program's icon, compared with the pictures of its icon file decoded by the Python Imaging
 // Library; a window that keeps its owner waiting marked modal for as long as it does; and a
 // family of windows (an owner, its dialog and the dialog's box) brought back from under another
-// program together, in order, under openbox, xfwm4 and without a window manager.
+// program together, in order, under openbox, xfwm4 and without a window manager; and a program
+// left and come back to before it looks, which is still told that it was left and entered.
 
 #include <unistd.h>
 
@@ -213,6 +214,15 @@ protected:
         EnableWindow(dialog_, FALSE);
         box_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(400, 250, boxWidth, 120), dialog_);
     }
+    // As a task bar or a switcher asks the window manager to activate a window (xdotool sends
+    // EWMH's _NET_ACTIVE_WINDOW as a pager does); without one, raised and given the focus. With
+    // `settled`, xdotool returns once the display has done it, whatever the program does meanwhile.
+    void activate(unsigned long xwindow, bool settled = false) {
+        const std::string id = std::to_string(xwindow);
+        const std::string sync = settled ? "--sync " : "";
+        xdotool(GetParam() == WindowManagerKind::none ? "windowraise " + id + " windowfocus " + sync + id
+                                                      : "windowactivate " + sync + id);
+    }
 
     HWND main_ = nullptr;
     HWND dialog_ = nullptr;
@@ -265,13 +275,6 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ModalMarksX11,
 
 class FamilyRaiseX11 : public ManagedWindowsX11UnderEachManager {
 protected:
-    // As a task bar or a switcher asks the window manager to activate a window (xdotool sends
-    // EWMH's _NET_ACTIVE_WINDOW as a pager does); without one, raised and given the focus.
-    void activate(unsigned long xwindow) {
-        const std::string id = std::to_string(xwindow);
-        xdotool(GetParam() == WindowManagerKind::none ? "windowraise " + id + " windowfocus " + id
-                                                      : "windowactivate " + id);
-    }
     // The colours of the three windows where each shows beside those above it.
     bool chainShown() {
         return screen().pixel(POINT{40, 60}) == RGB(0, 0, 255) && screen().pixel(POINT{230, 330}) == RGB(255, 0, 0) &&
@@ -313,6 +316,41 @@ TEST_P(FamilyRaiseX11, AFamilyActivatedFromUnderAnotherProgramComesBackTogetherI
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FamilyRaiseX11,
+                         ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4,
+                                           WindowManagerKind::none),
+                         [](const auto& info) { return std::string(testing_support::nameOf(info.param)); });
+
+class ComingBackX11 : public ManagedWindowsX11UnderEachManager {};
+
+// The operator goes to another program and straight back before the program has read the
+// display's events: by then the focus is the program's again, yet the program was left and entered,
+// and says so as it does when it sees each move (the station starts its work on such a return).
+TEST_P(ComingBackX11, AWindowLeftForAnotherProgramAndComeBackToBeforeTheProgramLooksIsLeftAndEntered) {
+    if (HasFatalFailure()) return;
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, mainWidth, 300));
+    const unsigned long main = win::x11WindowOf(main_);
+    activate(main);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == main_; }));
+    const unsigned long other = screen().showOtherProgram(Bounds(500, 350, 200, 150), RGB(255, 255, 0));
+    testing_support::pumpMessages();
+    log_.clear();
+
+    // Both moves are made while the program's message loop does not run.
+    activate(other, true);
+    activate(main, true);
+    auto applicationActivations = [&] {
+        std::vector<WPARAM> activations;
+        for (const testing_support::MessageRecord& record : log_.records())
+            if (record.hwnd == main_ && record.message == WM_ACTIVATEAPP) activations.push_back(record.wParam);
+        return activations;
+    };
+    EXPECT_TRUE(loopUntil([&] { return applicationActivations().size() >= 2; }));
+    EXPECT_EQ(applicationActivations(), (std::vector<WPARAM>{FALSE, TRUE})) << "left, then entered again";
+    EXPECT_EQ(GetActiveWindow(), main_);
+    DestroyWindow(main_);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ComingBackX11,
                          ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4,
                                            WindowManagerKind::none),
                          [](const auto& info) { return std::string(testing_support::nameOf(info.param)); });

@@ -54,23 +54,6 @@ protected:
         return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
     }
 
-    // The display's focus given to `xwindow`, as a window manager or another program gives it.
-    void focusOnDisplay(::Window xwindow) {
-        XSetInputFocus(capture_, xwindow, RevertToParent, CurrentTime);
-        XFlush(capture_);
-    }
-    // A small window of another program, shown above ours, that can take the focus.
-    ::Window showOtherProgram() {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0,
-                                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
-                                             &attributes);
-        XMapRaised(capture_, other);
-        XSync(capture_, False);
-        return other;
-    }
-
     HWND showWindow(SpyWindowClass& spies, DWORD style, RECT bounds, HWND parent = nullptr) {
         HWND hwnd = spies.create(style, bounds, parent);
         if (!parent) {
@@ -391,45 +374,21 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     testing_support::pumpMessages();
     ASSERT_EQ(GetActiveWindow(), second);
 
-    focusOnDisplay(win::x11WindowOf(first));
+    XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
+    XFlush(capture_);
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
 
     // Another program takes the focus.
-    const ::Window other = showOtherProgram();
-    focusOnDisplay(other);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+    XFlush(capture_);
     EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
-}
-
-// The operator goes to another program and straight back before the program has read the
-// display's events: by then the focus is ours again, yet the program was left and entered, and
-// says so, as it does when it sees each move (a program that starts its work on the operator's
-// return relies on it).
-TEST_F(X11BackendTest, FocusThatLeavesAndComesBackBeforeTheProgramLooksStillLeavesAndEntersTheProgram) {
-    SpyWindowClass spies(log_, "X11FocusBack");
-    HWND window = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
-    testing_support::pumpMessages();
-    focusOnDisplay(win::x11WindowOf(window));
-    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == window; }));
-    const ::Window other = showOtherProgram();
-    testing_support::pumpMessages();
-    log_.clear();
-
-    // Both moves happen while the program's message loop does not run.
-    focusOnDisplay(other);
-    focusOnDisplay(win::x11WindowOf(window));
-    XSync(capture_, False);
-    auto applicationActivations = [&] {
-        std::vector<WPARAM> activations;
-        for (const testing_support::MessageRecord& record : log_.records())
-            if (record.hwnd == window && record.message == WM_ACTIVATEAPP) activations.push_back(record.wParam);
-        return activations;
-    };
-    EXPECT_TRUE(loopUntil([&] { return applicationActivations().size() >= 2; }));
-    EXPECT_EQ(applicationActivations(), (std::vector<WPARAM>{FALSE, TRUE})) << "left, then entered again";
-    EXPECT_EQ(GetActiveWindow(), window);
-    XDestroyWindow(capture_, other);
-    XSync(capture_, False);
 }
 
 TEST_F(X11BackendTest, ColourKeyOfALayeredWindowShowsWhatLiesBeneath) {
