@@ -37,6 +37,10 @@ public:
     // Shown, hidden, moved, resized, restacked or reshaped; called for every window, top-level
     // or not, after the window manager has applied the change.
     virtual void windowChanged(Window*) {}
+    // Its title, its icons, whether it is enabled or its owner changed: what window lists show of
+    // it and of the windows of its family (an owner's icon stands for theirs; a disabled owner
+    // waits for the windows it owns). Called for every window, on the thread that changed it.
+    virtual void windowListingChanged(Window*) {}
     // The window is being destroyed; its handle is still valid.
     virtual void windowDestroyed(Window*) {}
     // Pixels of the window's backing store changed (a device context on it was released). The

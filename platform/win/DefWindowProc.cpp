@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/Backend.h"
 #include "platform/win/MenuModel.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
@@ -220,6 +221,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const char* text = reinterpret_cast<const char*>(lParam);
         window->text = text ? text : "";
         repaintCaption(window);
+        backend().windowListingChanged(window);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -236,6 +238,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const HICON old = slot;
         slot = reinterpret_cast<HICON>(lParam);
         repaintCaption(window);
+        backend().windowListingChanged(window);
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_CHANGEUISTATE: {

@@ -661,6 +661,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (GetFocus() && (GetFocus() == hwnd || IsChild(hwnd, GetFocus()))) SetFocus(nullptr);
         SendMessage(hwnd, WM_ENABLE, FALSE, 0);
     }
+    if (IsWindow(hwnd) && (enable != 0) == (wasDisabled != 0)) backend().windowListingChanged(window);
     return wasDisabled;
 }
 
@@ -895,6 +896,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         if (window->isChild()) return 0;
         old = window->owner ? reinterpret_cast<LONG_PTR>(window->owner->handle) : 0;
         window->owner = ownerOfTopLevel(windowOf(reinterpret_cast<HWND>(value)));
+        backend().windowListingChanged(window);
         return old;
     case GWLP_ID:
         old = window->id;

@@ -1,9 +1,11 @@
 // The station's windows as the display's window manager and task bar know them, under openbox,
-// under xfwm4 and without a window manager: a message box up over the settings dialog, covered
-// with the dialog and the main window by another program, comes back with both when the operator
-// returns (Alt+Tab, or the main window's entry of a task bar), the box above the dialog and the
-// dialog above the main window; and every window names the program, its process and its machine
-// and carries the program's icon (looked at under xfwm4, as Xfce's task bar sees them).
+// under xfwm4 (each also with the focus following the mouse) and without a window manager: a
+// message box up over the settings dialog, covered with the dialog and the main window by another
+// program, comes back with both when the operator returns (Alt+Tab, or the main window's entry of
+// a task bar), the box above the dialog and the dialog above the main window; a pointer passing
+// over the windows, where the focus follows it, raises none of them; and every window names the
+// program, its process and its machine and carries the program's icon (looked at under xfwm4, as
+// Xfce's task bar sees them).
 //
 // The program runs as it is shipped; xdotool clicks, types and switches windows, the server's
 // stacking, the screen's pixels and xprop tell what the display shows and knows.
@@ -219,5 +221,59 @@ TEST_F(StationWindowsUnderXfwm4, EveryWindowNamesTheProgramItsProcessAndItsMachi
 }
 
 INSTANTIATE_TEST_SUITE_P(ChainDesktops, StationWindowChain, everyDesktop(), desktopName);
+INSTANTIATE_TEST_SUITE_P(ChainDesktopsFollowingTheMouse, StationWindowChain, desktopsFollowingTheMouse(), desktopName);
+
+class StationUnderTheMouse : public StationWindowChain {};
+
+// Another program's window over part of the settings dialog, the pointer goes over it, over the
+// dialog and over the main window and back, the focus following it: the window manager raises
+// nothing, and the station raises nothing either; the other program stays above both.
+TEST_P(StationUnderTheMouse, APointerPassingOverTheWindowsRaisesNothing) {
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(display.xdotool("windowmove --sync " + mainWindow + " 0 0"));
+    settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    const std::optional<TRect> main = placeOf(mainWindow);
+    const std::optional<TRect> dialog = placeOf(settings);
+    ASSERT_TRUE(main && dialog);
+    // Over the right half of the dialog and what lies below it, and over none of the main window
+    // that the dialog leaves.
+    OtherProgram other(display.name());
+    const std::string otherWindow = display.waitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty());
+    const TRect over = Bounds(dialog->Left + dialog->Width() / 2, dialog->Top + 40, dialog->Width(), dialog->Height());
+    ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow + " windowsize --sync " + otherWindow + " " +
+                                std::to_string(over.Width()) + " " + std::to_string(over.Height()) + " windowmove --sync " +
+                                otherWindow + " " + std::to_string(over.Left) + " " + std::to_string(over.Top)));
+    ASSERT_TRUE(eventually([&] { return stackedUpwards({settings, otherWindow}) && stackedUpwards({mainWindow, otherWindow}); }))
+        << "the other program over the dialog and the main window";
+    const std::optional<TRect> otherPlace = placeOf(otherWindow);
+    ASSERT_TRUE(otherPlace);
+
+    // The pointer's way: the other program, the dialog's left half, the main window where the
+    // dialog leaves it, the dialog again, and back onto the other program.
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    const std::string onOther = at(otherPlace->Left + otherPlace->Width() / 2, otherPlace->Top + otherPlace->Height() / 2);
+    const std::string onDialog = at(dialog->Left + dialog->Width() / 4, dialog->Top + dialog->Height() / 2);
+    const std::string onMain = at(main->Left + 30, main->Top + main->Height() - 30);
+    ASSERT_TRUE(display.xdotool("mousemove " + onOther));
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; })) << "the focus follows the mouse";
+    ASSERT_TRUE(display.xdotool("mousemove " + onDialog));
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the focus follows the mouse";
+    ASSERT_TRUE(display.xdotool("mousemove " + onMain + " sleep 0.3 mousemove " + onDialog + " sleep 0.3 mousemove " +
+                                onOther + " sleep 0.3 mousemove " + onDialog));
+    const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
+    bool stays = true;
+    while (stays && std::chrono::steady_clock::now() < watched) {
+        stays = stackedUpwards({settings, otherWindow}) && stackedUpwards({mainWindow, otherWindow});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(stays) << "a window of the station was raised above the other program";
+    closeSettings();
+}
+
+INSTANTIATE_TEST_SUITE_P(PointerDesktops, StationUnderTheMouse, desktopsFollowingTheMouse(), desktopName);
 
 } // namespace

@@ -73,10 +73,17 @@ inline auto everyDesktop() {
     using testing_support::WindowManagerKind;
     return ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4, WindowManagerKind::none);
 }
+// The desktops where the focus follows the mouse and raises nothing by itself.
+inline auto desktopsFollowingTheMouse() {
+    using testing_support::WindowManagerKind;
+    return ::testing::Values(WindowManagerKind::openboxFollowingTheMouse, WindowManagerKind::xfwm4FollowingTheMouse);
+}
 inline std::string desktopName(const ::testing::TestParamInfo<testing_support::WindowManagerKind>& info) {
     switch (info.param) {
     case testing_support::WindowManagerKind::openbox: return "UnderOpenbox";
     case testing_support::WindowManagerKind::xfwm4: return "UnderXfwm4";
+    case testing_support::WindowManagerKind::openboxFollowingTheMouse: return "UnderOpenboxFollowingTheMouse";
+    case testing_support::WindowManagerKind::xfwm4FollowingTheMouse: return "UnderXfwm4FollowingTheMouse";
     case testing_support::WindowManagerKind::none: break;
     }
     return "WithoutAWindowManager";

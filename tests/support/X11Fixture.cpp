@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <mutex>
 #include <thread>
@@ -21,6 +24,7 @@
 
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "platform/win/backend/x11/X11Errors.h"
 
@@ -77,15 +81,19 @@ constexpr const char* sessionBusPath = "/usr/bin/dbus-run-session";
 constexpr const char* compositorPath = "/usr/bin/xcompmgr";
 
 // Starts `argv` (its program first) as a client of the X server `serverName`, its output
-// dropped, as the leader of a process group of its own (so that what it starts ends with it);
-// 0 when it cannot start.
-pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serverName) {
+// dropped, as the leader of a process group of its own (so that what it starts ends with it),
+// with `configHome` as its XDG_CONFIG_HOME when given; 0 when it cannot start.
+pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serverName,
+                  const std::string& configHome = "") {
     const std::string display = "DISPLAY=" + serverName;
+    const std::string config = "XDG_CONFIG_HOME=" + configHome;
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0 &&
+            (configHome.empty() || std::strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0))
             environment.push_back(*entry);
     environment.push_back(const_cast<char*>(display.c_str()));
+    if (!configHome.empty()) environment.push_back(const_cast<char*>(config.c_str()));
     // No accessibility bus: a desktop test's window manager needs none, and it costs a start-up.
     environment.push_back(const_cast<char*>("NO_AT_BRIDGE=1"));
     environment.push_back(nullptr);
@@ -138,15 +146,53 @@ const char* nameOf(WindowManagerKind kind) {
     case WindowManagerKind::none: return "none";
     case WindowManagerKind::openbox: return "openbox";
     case WindowManagerKind::xfwm4: return "xfwm4";
+    case WindowManagerKind::openboxFollowingTheMouse: return "openboxFollowingTheMouse";
+    case WindowManagerKind::xfwm4FollowingTheMouse: return "xfwm4FollowingTheMouse";
     }
     return "?";
 }
+
+namespace {
+constexpr const char* openboxSettingsPath = "/etc/xdg/openbox/rc.xml";
+constexpr const char* xfconfQueryPath = "/usr/bin/xfconf-query";
+
+// A fresh file or folder name of this process under the temporary folder.
+std::string temporaryName(const char* what) {
+    static int made = 0;
+    return (std::filesystem::temp_directory_path() /
+            (std::string("quaymor-") + what + "-" + std::to_string(getpid()) + "-" + std::to_string(++made)))
+        .string();
+}
+
+// openbox's own settings, with the focus following the mouse at once and no raise on focus; ""
+// when they cannot be written.
+std::string openboxFollowingTheMouse() {
+    std::ifstream in(openboxSettingsPath);
+    std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto setting = [&](const std::string& name, const std::string& value) {
+        const std::string open = "<" + name + ">";
+        const std::size_t at = settings.find(open);
+        const std::size_t end = settings.find("</" + name + ">", at);
+        if (at == std::string::npos || end == std::string::npos) return false;
+        settings.replace(at + open.size(), end - at - open.size(), value);
+        return true;
+    };
+    if (!setting("followMouse", "yes") || !setting("raiseOnFocus", "no") || !setting("focusDelay", "0")) return "";
+    const std::string path = temporaryName("openbox") + ".xml";
+    std::ofstream(path) << settings;
+    return path;
+}
+} // namespace
 
 bool PrivateWindowManager::installed(WindowManagerKind kind) {
     switch (kind) {
     case WindowManagerKind::none: return true;
     case WindowManagerKind::openbox: return access(openboxPath, X_OK) == 0;
     case WindowManagerKind::xfwm4: return access(xfwm4Path, X_OK) == 0 && access(sessionBusPath, X_OK) == 0;
+    case WindowManagerKind::openboxFollowingTheMouse:
+        return access(openboxPath, X_OK) == 0 && access(openboxSettingsPath, R_OK) == 0;
+    case WindowManagerKind::xfwm4FollowingTheMouse:
+        return installed(WindowManagerKind::xfwm4) && access(xfconfQueryPath, X_OK) == 0;
     }
     return false;
 }
@@ -159,6 +205,23 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
         // Without compositing, as openbox runs: the tests that need a compositor start their own.
         pid_ = spawnClient({sessionBusPath, "--", xfwm4Path, "--compositor=off", "--sm-client-disable"}, serverName);
         break;
+    case WindowManagerKind::openboxFollowingTheMouse:
+        settings_ = openboxFollowingTheMouse();
+        if (settings_.empty()) return false;
+        pid_ = spawnClient({openboxPath, "--sm-disable", "--config-file", settings_.c_str()}, serverName);
+        break;
+    case WindowManagerKind::xfwm4FollowingTheMouse: {
+        // Set in the settings daemon of its own session bus, which keeps them in a folder of
+        // their own, before xfwm4 reads them.
+        settings_ = temporaryName("xfwm4");
+        std::filesystem::create_directories(settings_);
+        const std::string script = std::string(xfconfQueryPath) +
+                                   " -c xfwm4 -p /general/click_to_focus -n -t bool -s false && " + xfconfQueryPath +
+                                   " -c xfwm4 -p /general/focus_delay -n -t int -s 0 && exec " + xfwm4Path +
+                                   " --compositor=off --sm-client-disable";
+        pid_ = spawnClient({sessionBusPath, "--", "/bin/sh", "-c", script.c_str()}, serverName, settings_);
+        break;
+    }
     }
     if (pid_ <= 0) return false;
     // Ready once it manages a window of its own: a window mapped earlier, while it was still
@@ -183,7 +246,71 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     return ready;
 }
 
-PrivateWindowManager::~PrivateWindowManager() { stopClient(pid_); }
+PrivateWindowManager::~PrivateWindowManager() {
+    stopClient(pid_);
+    if (!settings_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(settings_, ignored);
+    }
+}
+
+OtherProgramWindow::OtherProgramWindow(const std::string& serverName, RECT area) {
+    display_ = XOpenDisplay(serverName.c_str());
+    if (!display_) return;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0xC0C0C0;
+    attributes.event_mask = KeyPressMask | ButtonPressMask;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), area.Left, area.Top,
+                            static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()), 0, CopyFromParent,
+                            InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(display_, window_, "Another program");
+    // Placed where it asks, under a window manager too.
+    XSizeHints place{};
+    place.flags = USPosition | USSize;
+    place.x = area.Left;
+    place.y = area.Top;
+    place.width = area.Width();
+    place.height = area.Height();
+    XSetWMNormalHints(display_, window_, &place);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+}
+
+OtherProgramWindow::~OtherProgramWindow() {
+    if (display_) XCloseDisplay(display_);
+}
+
+void OtherProgramWindow::takeFocus() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+bool OtherProgramWindow::hasFocus() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == window_;
+}
+
+void OtherProgramWindow::readEvents() {
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == KeyPress) ++keyPresses_;
+        if (event.type == ButtonPress) ++buttonPresses_;
+    }
+}
+
+int OtherProgramWindow::keyPresses() {
+    readEvents();
+    return keyPresses_;
+}
+
+int OtherProgramWindow::buttonPresses() {
+    readEvents();
+    return buttonPresses_;
+}
 
 bool PrivateCompositor::installed() { return access(compositorPath, X_OK) == 0; }
 

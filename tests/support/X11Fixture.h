@@ -39,10 +39,13 @@ private:
 long windowManagerState(_XDisplay* display, unsigned long window);
 
 // The window managers the desktop tests run under: openbox (LXDE's and many a light desktop's)
-// and xfwm4 (Xfce's), which differ in how they stack, focus and raise modal chains.
-enum class WindowManagerKind { none, openbox, xfwm4 };
+// and xfwm4 (Xfce's), which differ in how they stack, focus and raise modal chains; and each set
+// so that the focus follows the mouse without raising the window it goes to (openbox's
+// followMouse without raiseOnFocus, xfwm4's click_to_focus off).
+enum class WindowManagerKind { none, openbox, xfwm4, openboxFollowingTheMouse, xfwm4FollowingTheMouse };
 
-// Its name for test names and messages ("none", "openbox", "xfwm4").
+// Its name for test names and messages ("none", "openbox", "xfwm4", "openboxFollowingTheMouse",
+// "xfwm4FollowingTheMouse").
 const char* nameOf(WindowManagerKind kind);
 
 // A window manager on a private server: it reparents framed windows into frames of its own and
@@ -56,6 +59,35 @@ public:
 
 private:
     int pid_ = 0;  // leads a process group of its own: xfwm4 runs under its session bus
+    // The manager's settings, made for it and removed when it ends: openbox's configuration
+    // file, xfwm4's settings folder (XDG_CONFIG_HOME), so that the user's own are never touched.
+    std::string settings_;
+};
+
+// Another program's framed window on a private server, over a connection of its own, that
+// counts the keys pressed and the buttons pressed on it: what must never reach it shows there.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow(const std::string& serverName, RECT area);
+    ~OtherProgramWindow();
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    unsigned long xwindow() const { return window_; }
+    // Gives it the display's focus, as a window manager or a click would.
+    void takeFocus();
+    bool hasFocus();
+    // The presses it has been sent so far.
+    int keyPresses();
+    int buttonPresses();
+
+private:
+    void readEvents();
+
+    _XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+    int keyPresses_ = 0;
+    int buttonPresses_ = 0;
 };
 
 // A compositing manager (xcompmgr) on a private server: it draws the windows onto the root,

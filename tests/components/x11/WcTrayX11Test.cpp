@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Menu.h"
@@ -130,6 +132,105 @@ TEST_F(WcTrayX11, MenuOpensAtTheIconThatWasClicked) {
                               << shown.Bottom << "), icon at (" << icon.Left << ", " << icon.Top << ")-("
                               << icon.Right << ", " << icon.Bottom << ")";
 }
+
+// The icon's menu on a desktop where another program has the keyboard, with a window manager
+// (openbox, xfwm4) and without one: the menu holds the keyboard and the pointer while it is open,
+// as X toolkits' menus do. Esc closes it, a click outside (on the other program) closes it, the
+// arrows and Return choose an item, and none of these keys or clicks reaches the other program;
+// under a window manager, the other program made active closes it too.
+class WcTrayMenuX11 : public WcTrayX11, public ::testing::WithParamInterface<WindowManagerKind> {
+protected:
+    void SetUp() override {
+        WcTrayX11::SetUp();
+        if (HasFatalFailure()) return;
+        if (GetParam() != WindowManagerKind::none) runWindowManager(GetParam());
+    }
+
+    static bool menuShown() {
+        const HWND popup = FindWindow("#32768", nullptr);
+        return popup && IsWindowVisible(popup);
+    }
+    // The other program takes the keyboard, as a click on it or the window manager gives it.
+    void focus(OtherProgramWindow& other) {
+        if (GetParam() == WindowManagerKind::none)
+            other.takeFocus();
+        else
+            xdotool("windowactivate --sync " + std::to_string(other.xwindow()));
+        ASSERT_TRUE(loopUntil([&] { return other.hasFocus(); })) << "the other program has the keyboard";
+    }
+    // Opens the menu with a right click on the icon and, once it shows, does `action` (xdotool's
+    // arguments) from inside the menu's loop; true when the menu then closed by itself. The loop
+    // watches the other program meanwhile: when input reaches it, or the menu stays past the
+    // limit of a wait, the menu is ended here and the answer is false.
+    bool menuClosesAfter(const std::string& action, OtherProgramWindow& other) {
+        enum class Step { opening, acted } step = Step::opening;
+        bool ended = false;
+        std::chrono::steady_clock::time_point limit;
+        win::ScopedModalIdleHandler watch([&] {
+            if (step == Step::opening) {
+                if (!menuShown()) return false;
+                xdotool(action);
+                step = Step::acted;
+                limit = std::chrono::steady_clock::now() + mustHappenWithin;
+                return true;
+            }
+            if (!ended && (other.keyPresses() > 0 || other.buttonPresses() > 0 ||
+                           std::chrono::steady_clock::now() > limit)) {
+                ended = true;
+                EndMenu();
+            }
+            // Input that goes elsewhere wakes nothing here: the loop looks again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        });
+        xdotool("mousemove --window " + std::to_string(iconWindow()) + " 8 8 click 3");
+        const bool closed = loopUntil([&] { return step == Step::acted && !menuShown(); });
+        return closed && !ended;
+    }
+};
+
+TEST_P(WcTrayMenuX11, TheMenuTakesTheKeysAndClosesOnEscapeOrAClickOutside) {
+    ASSERT_TRUE(host_.start(serverName()));
+    ASSERT_TRUE(loopUntil([&] { return iconWindow() != 0; }));
+    auto* menu = NewObject<TPopupMenu>(form_);
+    int chosen = 0;
+    for (const char* caption : {"Restore", "Exit"}) {
+        auto* item = NewObject<TMenuItem>(form_);
+        item->SetCaption(caption);
+        item->OnClick = [&, caption](TObject*) { chosen = std::string(caption) == "Restore" ? 1 : 2; };
+        menu->Items()->Add(item);
+    }
+    tray_->SetPopupMenu(menu);
+    OtherProgramWindow other(serverName(), Bounds(300, 250, 400, 250));
+    focus(other);
+    if (HasFatalFailure()) return;
+
+    // Esc: the menu goes, and the other program hears nothing of it.
+    EXPECT_TRUE(menuClosesAfter("key Escape", other)) << "Esc closes the menu";
+    EXPECT_EQ(other.keyPresses(), 0) << "Esc reached the other program";
+
+    // A click on the other program's window: the menu goes, the click with it.
+    EXPECT_TRUE(menuClosesAfter("mousemove --window " + std::to_string(other.xwindow()) + " 200 150 click 1", other))
+        << "a click outside closes the menu";
+    EXPECT_EQ(other.buttonPresses(), 0) << "the click that closed the menu reached the other program";
+
+    // The arrows and Return choose in the menu.
+    EXPECT_TRUE(menuClosesAfter("key Down Down Up Return", other)) << "Return chooses and closes";
+    EXPECT_TRUE(loopUntil([&] { return chosen != 0; }));
+    EXPECT_EQ(chosen, 1) << "Down, Down, Up and Return chose the first item";
+    EXPECT_EQ(other.keyPresses(), 0) << "the keys reached the other program";
+
+    if (GetParam() == WindowManagerKind::none) return;
+    // The station's window active, its menu open, and the other program activated (a task bar's
+    // click, a program's own request): the menu closes.
+    xdotool("windowactivate --sync " + std::to_string(win::x11WindowOf(form_->Handle())));
+    EXPECT_TRUE(menuClosesAfter("windowactivate " + std::to_string(other.xwindow()), other))
+        << "the menu stays open over the other program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WcTrayMenuX11,
+                         ::testing::Values(WindowManagerKind::none, WindowManagerKind::openbox, WindowManagerKind::xfwm4),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 // The tray host ends while the station is minimised into it: the station's window comes back
 // minimised, where the desktop can restore it, and the owner hears of it; with a window manager

@@ -1,7 +1,9 @@
 // The X11 backend: each shown top-level window is an X window of its size that shows the
 // window's composed pixels; X input comes back as device input for the window manager.
 // Notification-area icons are docked, as small X windows of their own, in the display's system
-// tray when there is one; the mouse on them comes back as the icon's callback message.
+// tray when there is one; the mouse on them comes back as the icon's callback message. What the
+// display's window manager is told and asked is X11WindowManager's; the stacking of the root's
+// children, followed from the server's events, X11Stacking's.
 
 #include "platform/win/backend/x11/X11Backend.h"
 
@@ -12,9 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +31,7 @@
 #include "platform/win/Backend.h"
 #include "platform/win/GdiObjects.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/OwnedWindows.h"
 #include "platform/win/Screen.h"
@@ -38,7 +39,9 @@
 #include "platform/win/backend/x11/X11Clipboard.h"
 #include "platform/win/backend/x11/X11Errors.h"
 #include "platform/win/backend/x11/X11Keyboard.h"
+#include "platform/win/backend/x11/X11Stacking.h"
 #include "platform/win/backend/x11/X11Tray.h"
+#include "platform/win/backend/x11/X11WindowManager.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
 #include <X11/XKBlib.h>
@@ -143,23 +146,6 @@ unsigned int fontCursorOf(HCURSOR cursor) {
     }
 }
 
-// The names X's window managers and task bars know the program's windows by (ICCCM's WM_CLASS):
-// the instance name the user chose (RESOURCE_NAME), else the program's own, else the name it was
-// started by; the class the program's own, else that name capitalised.
-std::pair<std::string, std::string> windowClassNames() {
-    const PlatformSettings& settings = platformSettings();
-    const std::string startedAs = program_invocation_short_name;
-    std::string name = settings.programName.empty() ? startedAs : settings.programName;
-    if (const char* chosen = std::getenv("RESOURCE_NAME"); chosen && *chosen) name = chosen;
-    std::string className = settings.programClass;
-    if (className.empty()) {
-        className = startedAs;
-        if (!className.empty())
-            className.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(className.front())));
-    }
-    return {name, className};
-}
-
 // Event kinds of our own beside the server's: the mouse on a notification-area icon, a system
 // tray that appeared or went away, and a window that the display's window manager iconified or
 // brought back.
@@ -171,24 +157,12 @@ constexpr int deiconifiedEvent = LASTEvent + 5;
 // A compositing manager came or went; the window manager changed a window's _NET_WM_STATE.
 constexpr int compositorChangedEvent = LASTEvent + 6;
 constexpr int managerStateEvent = LASTEvent + 7;
-
-// _MOTIF_WM_HINTS: which of its fields count, and the window manager's functions on a window.
-constexpr long motifFunctionsField = 1;
-constexpr long motifDecorationsField = 2;
-constexpr long motifResize = 2;
-constexpr long motifMove = 4;
-constexpr long motifMinimize = 8;
-constexpr long motifMaximize = 16;
-constexpr long motifClose = 32;
-
-// What the window manager is told a framed window allows: a size that cannot change (0 when it
-// can), and its functions of _MOTIF_WM_HINTS.
-struct FrameLimits {
-    int fixedWidth = -1;
-    int fixedHeight = -1;
-    long functions = -1;
-    bool maximizes() const { return (functions & motifMaximize) != 0; }
-};
+// The window manager raised the frame of one of our windows above other windows.
+constexpr int managerRaisedEvent = LASTEvent + 8;
+// The server's time of a property change of ours, asked for a request that needs a time.
+constexpr int timeStampEvent = LASTEvent + 9;
+// Another program's window became the window manager's active one.
+constexpr int othersActiveEvent = LASTEvent + 10;
 
 // The states of WM_STATE that the window managers of the display set (ICCCM).
 constexpr long normalState = 1;
@@ -202,10 +176,6 @@ struct Shown {
     bool overrideRedirect = false;
     HRGN shape = nullptr;
     bool shaped = false;
-    std::string title;
-    // The icon told as _NET_WM_ICON, held so that its handle names no other icon meanwhile.
-    std::shared_ptr<gdi::Object> icon;
-    bool modal = false;           // told as _NET_WM_STATE_MODAL
     // Made with a visual that has alpha, which the display's compositor blends with what lies
     // beneath; decided when the X window is made, as its visual cannot change afterwards.
     bool argb = false;
@@ -216,14 +186,14 @@ struct Shown {
     // Our last move or resize: configure events the server made before it are stale echoes.
     unsigned long configureSerial = 0;
     XIC input = nullptr;          // the input method's context, when the display has a method
-    ::Window transientFor = 0;    // the owner's window, as told to the display's window manager
+    // The root's child that holds it: the window manager's frame, or the window itself.
+    ::Window frame = 0;
     bool iconic = false;          // minimised, and kept as an icon by the window manager
     bool managerIconic = false;   // the window manager's last word (WM_STATE) was that it is an icon
     // Our last request to make it an icon: map events the server made before it are no answer.
     unsigned long iconifySerial = 0;
     bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
-    bool startsIconic = false;    // its hints ask to be mapped as an icon
-    FrameLimits limits;           // as last told to the window manager
+    ManagerHints told;            // what the window manager was told of it
 };
 
 // One X event reduced to what the window manager needs, taken out under the lock and handled
@@ -231,6 +201,7 @@ struct Shown {
 struct Incoming {
     int type = 0;
     HWND hwnd = nullptr;
+    Time time = 0;  // the server's time of the event, when it tells one
     POINT point{0, 0};
     unsigned int button = 0;
     int virtualKey = 0;
@@ -272,24 +243,8 @@ public:
     explicit X11Backend(Display* display) : display_(display) {
         screen_ = DefaultScreen(display_);
         root_ = RootWindow(display_, screen_);
-        deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
-        wmState_ = XInternAtom(display_, "WM_STATE", False);
-        netSupported_ = XInternAtom(display_, "_NET_SUPPORTED", False);
-        netRestackWindow_ = XInternAtom(display_, "_NET_RESTACK_WINDOW", False);
-        netClientListStacking_ = XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False);
-        windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
-        windowTypeNormal_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-        windowTypeDialog_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        netWmState_ = XInternAtom(display_, "_NET_WM_STATE", False);
-        netWmStateMaximizedVert_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-        netWmStateMaximizedHorz_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-        netWmStateModal_ = XInternAtom(display_, "_NET_WM_STATE_MODAL", False);
-        netWmPid_ = XInternAtom(display_, "_NET_WM_PID", False);
-        netWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
-        char host[HOST_NAME_MAX + 1] = {};
-        if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
+        netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        timeStamp_ = XInternAtom(display_, "_QUAYMOR_TIME_STAMP", False);
         keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
         hasShape_ = XShapeQueryExtension(display_, &shapeEventBase_, &errorBase);
@@ -307,6 +262,23 @@ public:
             XFixesSelectSelectionInput(display_, root_, compositorSelection_,
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
+        // The root tells of a window manager that comes, goes or changes (its properties), of
+        // the stacking of its children (its substructure), and of the focus going to nobody or
+        // to the pointer's window (its focus events). Selected before anything else reads the
+        // root's mask (the tray adds its own), and before the stacking is read.
+        XSelectInput(display_, root_, PropertyChangeMask | SubstructureNotifyMask | FocusChangeMask);
+        manager_ = std::make_unique<X11WindowManager>(display_, screen_, hasFixes_ ? fixesEventBase_ : -1);
+        rootStack_.start(display_, root_);
+        // The window whose property changes tell the server's time (ICCCM's way to a time stamp).
+        XSetWindowAttributes stampAttributes{};
+        stampAttributes.override_redirect = True;
+        stampAttributes.event_mask = PropertyChangeMask;
+        stampWindow_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                     CWOverrideRedirect | CWEventMask, &stampAttributes);
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        focusIdle_ = focus == 0 || focus == PointerRoot || focus == root_;
         // The visual a compositor blends by its alpha: 32 bits, the colour in the low 24.
         XVisualInfo argb{};
         if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb) && argb.red_mask == 0xFF0000 &&
@@ -324,7 +296,7 @@ public:
         platformSettings().monitors = {MonitorSettings{screen, screen}};
         // With no window manager to keep minimised windows as icons, they stay on the desktop as
         // their captions, from which they are restored.
-        platformSettings().minimizedCaptionsShown = !windowManagerPresent();
+        platformSettings().minimizedCaptionsShown = !manager_->present();
     }
 
     ~X11Backend() override {
@@ -346,6 +318,7 @@ public:
         }
         keyboard_.reset();
         tray_.reset();
+        manager_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         if (argbGc_) XFreeGC(display_, argbGc_);
         if (argbColormap_) XFreeColormap(display_, argbColormap_);
@@ -362,9 +335,17 @@ public:
 
     void windowChanged(Window* window) override {
         if (!isTopLevel(window)) return;
-        // Taken before our own lock: the tree's lock is never waited for while holding ours.
+        bool mappingChanges;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = shown_.find(window->handle);
+            mappingChanges = (found != shown_.end() && found->second.mapped) != showable(window);
+        }
+        // Taken before our own lock: the tree's lock is never waited for while holding ours. A
+        // window shown or hidden may make its owner wait for it, or no longer.
         const std::vector<HWND> order = topLevelOrder();
-        const ListedWindow listed = listedWindow(window->handle);
+        const std::vector<ListedWindow> family =
+            mappingChanges ? listedFamilyOf(window->handle) : std::vector<ListedWindow>{listedWindow(window->handle)};
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
@@ -372,6 +353,8 @@ public:
         if (!showable(window)) {
             if (found != shown_.end() && found->second.mapped) {
                 withdraw(found->second);
+                menuGone(window->handle);
+                tellListings(family);
                 XFlush(display_);
             }
             return;
@@ -388,11 +371,14 @@ public:
         Shown& shown = *made;
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         tellOwner(window, shown);
-        tellIcon(shown, listed.icon);
-        tellModal(shown, listed.modal);
+        for (const ListedWindow& member : family)
+            if (member.hwnd == window->handle && !shown.overrideRedirect) {
+                manager_->tellIcon(shown.xwindow, shown.told, member.icon);
+                manager_->tellModal(shown.xwindow, shown.told, shown.mapped, member.modal);
+            }
         // A minimised framed window is the window manager's icon: where the minimised window lies
         // and how small it is are this system's own matter.
-        if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && windowManagerPresent()) {
+        if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && manager_->present()) {
             if (!shown.iconic) iconify(shown);
             XFlush(display_);
             return;
@@ -401,7 +387,7 @@ public:
         shown.iconic = false;
         const RECT rect = window->windowRect;
         // Before the move: the window manager holds a window to the size its hints allow.
-        tellFrameLimits(window, shown);
+        if (!shown.overrideRedirect) manager_->tellFrameLimits(shown.xwindow, shown.told, window);
         if (rect != shown.rect && rect.Width() > 0 && rect.Height() > 0) {
             shown.configureSerial = NextRequest(display_);
             XMoveResizeWindow(display_, shown.xwindow, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
@@ -415,17 +401,39 @@ public:
         }
         if (!shown.mapped || deiconify) {
             // Mapping also asks the window manager to bring the window back from its icon.
-            setStartsIconic(shown, false);
+            manager_->tellStartsIconic(shown.xwindow, shown.told, false);
             XMapWindow(display_, shown.xwindow);
             shown.mapped = true;
             dirty_.insert(window->handle);
+            if (isMenu(window)) menuShown(window->handle);
         }
         restack(order);
+        if (mappingChanges) tellListings(family);
+        XFlush(display_);
+    }
+
+    // What window lists show of the window and its family changed: its title (told here, on its
+    // own thread, which alone changes its text), or the icons and modal marks of the family (an
+    // owner's icon stands for windows without one; enabling or disabling a window makes another
+    // wait for it, or no longer).
+    void windowListingChanged(Window* window) override {
+        if (!isTopLevel(window)) return;
+        const std::vector<ListedWindow> family = listedFamilyOf(window->handle);
+        const bool ownThread = window->threadId == GetCurrentThreadId();
+        const std::string title = ownThread ? window->text : std::string();
+        std::lock_guard lock(mutex_);
+        auto found = shown_.find(window->handle);
+        if (found != shown_.end() && !found->second.overrideRedirect) {
+            if (ownThread) manager_->tellTitle(found->second.xwindow, found->second.told, title);
+            tellOwner(window, found->second);
+        }
+        tellListings(family);
         XFlush(display_);
     }
 
     void windowDestroyed(Window* window) override {
         std::lock_guard lock(mutex_);
+        menuGone(window->handle);
         if (forget(window->handle)) XFlush(display_);
     }
 
@@ -484,9 +492,13 @@ public:
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
-        retell();
         present();
         takeEvents();
+        // A grab refused while another program held the pointer or keyboard is tried again.
+        if (!menus_.empty() && !grabbed_) {
+            std::lock_guard lock(mutex_);
+            grabForMenus();
+        }
         tray_->paint();
         ThreadQueue& queue = Desktop::instance().currentQueue();
         bool handled = false;
@@ -494,6 +506,8 @@ public:
             if (isInput(pending_.front().type) && inputWaiting(queue)) break;
             const Incoming event = pending_.front();
             pending_.pop_front();
+            // What the handling asks of the display carries the time of the event that caused it.
+            if (event.time) handledTime_ = event.time;
             handle(event);
             handled = true;
         }
@@ -589,96 +603,26 @@ private:
         shown.xwindow = XCreateWindow(display_, root_, r.Left, r.Top, static_cast<unsigned>(std::max(1, r.Width())),
                                       static_cast<unsigned>(std::max(1, r.Height())), 0, depth, InputOutput, visual,
                                       valueMask, &attributes);
-        tellIdentity(shown.xwindow);
-        // The window takes the keyboard when the window manager gives it (ICCCM's passive input),
-        // and shows as itself, not as its icon, unless it is shown minimised (setStartsIconic).
-        XWMHints hints{};
-        hints.flags = InputHint | StateHint;
-        hints.input = True;
-        hints.initial_state = NormalState;
-        XSetWMHints(display_, shown.xwindow, &hints);
+        shown.frame = shown.xwindow;
+        manager_->introduce(shown.xwindow, window, !shown.overrideRedirect, shown.told);
         shown.input = keyboard_->contextFor(shown.xwindow);
         if (const long wanted = keyboard_->eventsWanted(shown.input))
             XSelectInput(display_, shown.xwindow, eventMask | wanted);
-        if (!shown.overrideRedirect) {
-            XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
-            // Owned windows (dialogs, message boxes) are kept above their owners by the window
-            // manager, through their WM_TRANSIENT_FOR.
-            const Atom type = window->owner ? windowTypeDialog_ : windowTypeNormal_;
-            XChangeProperty(display_, shown.xwindow, windowType_, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&type), 1);
-            tellFrameLimits(window, shown);
-            shown.title = window->text;
-            XStoreName(display_, shown.xwindow, shown.title.c_str());
-        }
         if (cursorShape_) {
             auto cursor = cursors_.find(cursorShape_);
             if (cursor != cursors_.end()) XDefineCursor(display_, shown.xwindow, cursor->second);
         }
         byXWindow_[shown.xwindow] = window->handle;
+        byFrame_[shown.frame] = window->handle;
         return shown_.emplace(window->handle, shown).first->second;
     }
 
-    // Our frames are drawn by the window manager of this system, not by the display's; the
-    // display's is told what they allow. A window without a sizing border keeps its size (equal
-    // smallest and largest sizes, no resizing) and one without a maximise box is not maximised,
-    // as our own caption and system menu refuse them. Told before every move, as the manager holds
-    // our own resizing to the sizes the hints allow.
-    void tellFrameLimits(Window* window, Shown& shown) {
-        if (shown.overrideRedirect) return;
-        const bool fixed = !(window->style & WS_THICKFRAME);
-        const RECT& r = window->windowRect;
-        FrameLimits limits;
-        limits.fixedWidth = fixed ? r.Width() : 0;
-        limits.fixedHeight = fixed ? r.Height() : 0;
-        // Moving, minimising and closing stay the window manager's to offer.
-        limits.functions = motifMove | motifMinimize | motifClose |
-                           (fixed ? 0 : motifResize | (canMaximize(window) ? motifMaximize : 0));
-        if (limits.functions != shown.limits.functions) {
-            const long hints[5] = {motifFunctionsField | motifDecorationsField, limits.functions, 0, 0, 0};
-            XChangeProperty(display_, shown.xwindow, motifHints_, motifHints_, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(hints), 5);
-        }
-        const bool sameSize = limits.fixedWidth == shown.limits.fixedWidth && limits.fixedHeight == shown.limits.fixedHeight;
-        shown.limits = limits;
-        if (sameSize) return;
-        XSizeHints size{};
-        size.flags = USPosition | USSize;
-        size.x = r.Left;
-        size.y = r.Top;
-        size.width = r.Width();
-        size.height = r.Height();
-        if (fixed) {
-            size.flags |= PMinSize | PMaxSize;
-            size.min_width = size.max_width = std::max(1, r.Width());
-            size.min_height = size.max_height = std::max(1, r.Height());
-        }
-        XSetWMNormalHints(display_, shown.xwindow, &size);
-    }
-
-    // The window manager maximised a window that cannot be (a request of its own or of another
-    // program): it is asked to take the state back, which returns the window to its place.
+    // The window manager maximised a window that cannot be: it is asked to take the state back.
     void refuseMaximized(HWND hwnd) {
         std::lock_guard lock(mutex_);
         auto found = shown_.find(hwnd);
-        if (found == shown_.end() || found->second.overrideRedirect || found->second.limits.maximizes()) return;
-        const std::vector<long> states = property(found->second.xwindow, netWmState_, XA_ATOM, 64);
-        const bool maximized = std::any_of(states.begin(), states.end(), [&](long state) {
-            return static_cast<Atom>(state) == netWmStateMaximizedVert_ ||
-                   static_cast<Atom>(state) == netWmStateMaximizedHorz_;
-        });
-        if (!maximized) return;
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = found->second.xwindow;
-        request.xclient.message_type = netWmState_;
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = 0;  // remove
-        request.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
-        request.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
-        request.xclient.data.l[3] = 1;  // from an application
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-        XFlush(display_);
+        if (found == shown_.end() || found->second.overrideRedirect) return;
+        manager_->refuseMaximized(found->second.xwindow, found->second.told);
     }
 
     // Destroys the X window showing `hwnd`; false when there is none.
@@ -687,6 +631,7 @@ private:
         auto found = shown_.find(hwnd);
         if (found == shown_.end()) return false;
         byXWindow_.erase(found->second.xwindow);
+        byFrame_.erase(found->second.frame);
         std::erase(stacking_, found->second.xwindow);
         keyboard_->forget(found->second.input);
         XDestroyWindow(display_, found->second.xwindow);
@@ -703,7 +648,7 @@ private:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = shown.overrideRedirect ? True : False;
         XChangeWindowAttributes(display_, shown.xwindow, CWOverrideRedirect, &attributes);
-        if (!shown.overrideRedirect) XSetWMProtocols(display_, shown.xwindow, &deleteWindow_, 1);
+        if (!shown.overrideRedirect) manager_->tellFramed(shown.xwindow);
     }
 
     void reshape(Window* window, Shown& shown) {
@@ -830,57 +775,6 @@ private:
         shown.opacity = wanted;
     }
 
-    // Whether a window manager runs on the display: it redirects the configuration of the root's
-    // children, and reparents framed windows into frames of its own.
-    bool windowManagerPresent() {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(display_, root_, &attributes) &&
-               (attributes.all_event_masks & SubstructureRedirectMask) != 0;
-    }
-
-    // The 32-bit items of a window's property (Xlib hands them over as longs); none when the
-    // window has no such property of that type.
-    std::vector<long> property(::Window xwindow, Atom name, Atom type, long most) {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, xwindow, name, 0, most, False, type, &actualType, &format, &count, &after,
-                               &data) != Success)
-            return {};
-        std::vector<long> items;
-        if (data && format == 32) {
-            const auto* values = reinterpret_cast<const long*>(data);
-            items.assign(values, values + count);
-        }
-        if (data) XFree(data);
-        return items;
-    }
-
-    bool windowManagerSupports(Atom hint) {
-        const std::vector<long> supported = property(root_, netSupported_, XA_ATOM, 4096);
-        return std::find(supported.begin(), supported.end(), static_cast<long>(hint)) != supported.end();
-    }
-
-    // Asks the window manager to put a framed window above all others. It stacks the window's
-    // frame, not the window, which is not a sibling of anything we know.
-    void raiseFramed(::Window xwindow) {
-        if (!windowManagerSupports(netRestackWindow_)) {
-            XRaiseWindow(display_, xwindow);
-            return;
-        }
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = xwindow;
-        request.xclient.message_type = netRestackWindow_;
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = 2;  // as a pager asks: the manager does not second-guess it
-        request.xclient.data.l[1] = 0;  // no sibling: above every window
-        request.xclient.data.l[2] = Above;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    }
-
     // X stacking follows the window manager's order of the desktop's children, front first.
     // Without a window manager on the display our windows are the root's children, stacked
     // exactly. With one, it stacks the frames: it is asked to raise the framed window that came to
@@ -898,13 +792,13 @@ private:
             return;
         }
         const std::vector<::Window> before = std::exchange(stacking_, order);
-        if (!windowManagerPresent()) {
+        if (!manager_->present()) {
             XRaiseWindow(display_, order.front());
             XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
             return;
         }
         const ::Window front = frontFramed(order);
-        if (front && front != frontFramed(before)) raiseFramed(front);
+        if (front && front != frontFramed(before)) manager_->raise(front);
         raisePopups();
     }
 
@@ -935,21 +829,47 @@ private:
             auto found = shown_.find(rootOf(window->owner)->handle);
             if (found != shown_.end()) owner = found->second.xwindow;
         }
-        if (owner == shown.transientFor) return;
-        if (owner)
-            XSetTransientForHint(display_, shown.xwindow, owner);
-        else
-            XDeleteProperty(display_, shown.xwindow, XA_WM_TRANSIENT_FOR);
-        shown.transientFor = owner;
+        manager_->tellOwner(shown.xwindow, shown.told, owner);
+    }
+
+    // The icons and modal marks of the shown framed windows among `listed`; one that is not
+    // mapped is told when it is.
+    void tellListings(const std::vector<ListedWindow>& listed) {
+        for (const ListedWindow& member : listed) {
+            auto found = shown_.find(member.hwnd);
+            if (found == shown_.end() || found->second.overrideRedirect || !found->second.mapped) continue;
+            Shown& shown = found->second;
+            manager_->tellIcon(shown.xwindow, shown.told, member.icon);
+            manager_->tellModal(shown.xwindow, shown.told, true, member.modal);
+        }
+    }
+
+    static std::vector<ListedWindow> listedFamilyOf(HWND hwnd) {
+        std::vector<ListedWindow> listed;
+        for (HWND member : ownerFamilyOf(hwnd)) listed.push_back(listedWindow(member));
+        return listed;
+    }
+
+    // Whether the program may move the display's focus: it is still one of the program's
+    // windows', or nobody's (none, the root, the pointer's), as the focus events told. Another
+    // program's focus is never taken.
+    bool mayMoveFocus() const { return focusHeld_ || focusIdle_; }
+
+    // The keyboard goes to `hwnd` at the server's time, which a property change of ours tells
+    // (timeStampEvent): a focus event carries no time, and a request without one would override
+    // whatever the user chooses after it.
+    void wantKeyboardFor(HWND hwnd) {
+        keyboardWanted_ = hwnd;
+        XChangeProperty(display_, stampWindow_, timeStamp_, XA_STRING, 8, PropModeAppend, nullptr, 0);
     }
 
     // The display's input focus for the X window of `hwnd`, which the window manager may have
     // unmapped meanwhile (an error then, which changes nothing).
-    void giveKeyboardTo(HWND hwnd) {
+    void giveKeyboardTo(HWND hwnd, Time time) {
         auto found = shown_.find(hwnd);
-        if (found == shown_.end() || !found->second.mapped || found->second.iconic) return;
+        if (!mayMoveFocus() || found == shown_.end() || !found->second.mapped || found->second.iconic) return;
         ErrorsIgnored ignored(display_);
-        XSetInputFocus(display_, found->second.xwindow, RevertToParent, CurrentTime);
+        XSetInputFocus(display_, found->second.xwindow, RevertToParent, time);
     }
 
     void iconify(Shown& shown) {
@@ -959,21 +879,11 @@ private:
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {
             // A window shown minimised goes straight to its icon.
-            setStartsIconic(shown, true);
+            manager_->tellStartsIconic(shown.xwindow, shown.told, true);
             XMapWindow(display_, shown.xwindow);
             shown.mapped = true;
         }
         shown.iconic = true;
-    }
-
-    void setStartsIconic(Shown& shown, bool iconic) {
-        if (shown.startsIconic == iconic) return;
-        XWMHints hints{};
-        hints.flags = InputHint | StateHint;
-        hints.input = True;
-        hints.initial_state = iconic ? IconicState : NormalState;
-        XSetWMHints(display_, shown.xwindow, &hints);
-        shown.startsIconic = iconic;
     }
 
     // Unmapped and, with a window manager, taken back from it: an icon that it keeps is gone too.
@@ -987,140 +897,183 @@ private:
         shown.managerIconic = false;
     }
 
-    // The state that the window manager gives the window in WM_STATE; 0 when it gives none.
-    long managerState(::Window xwindow) {
-        const std::vector<long> state = property(xwindow, wmState_, wmState_, 2);
-        return state.empty() ? 0 : state.front();
-    }
-
-    // Titles, icons and modality are compared at each pump rather than hooked (a window turns
-    // modal when its owner is disabled, its icon may be its owner's): only the thread's own
-    // windows, whose text this thread alone changes.
-    void retell() {
-        // Taken before our own lock, as in windowChanged.
-        const std::vector<ListedWindow> listed = listedWindows();
-        std::lock_guard lock(mutex_);
-        for (const ListedWindow& top : listed) {
-            auto found = shown_.find(top.hwnd);
-            Window* window = windowOf(top.hwnd);
-            if (found == shown_.end() || !window || window->threadId != uiThread_) continue;
-            Shown& shown = found->second;
-            if (window->text != shown.title) {
-                shown.title = window->text;
-                XStoreName(display_, shown.xwindow, shown.title.c_str());
-            }
-            if (shown.overrideRedirect) continue;
-            tellIcon(shown, top.icon);
-            // One that is not mapped is told when it is.
-            if (shown.mapped) tellModal(shown, top.modal);
-        }
-    }
-
-    // Names the program, its process and its machine on a window of ours, for the display's
-    // window managers and task bars (ICCCM's WM_CLASS and WM_CLIENT_MACHINE, EWMH's _NET_WM_PID).
-    void tellIdentity(::Window xwindow) {
-        auto [name, className] = windowClassNames();
-        XClassHint names{name.data(), className.data()};
-        XSetClassHint(display_, xwindow, &names);
-        const long pid = getpid();
-        XChangeProperty(display_, xwindow, netWmPid_, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid), 1);
-        if (hostName_.empty()) return;
-        char* host = hostName_.data();
-        XTextProperty machine{};
-        if (!XStringListToTextProperty(&host, 1, &machine)) return;
-        XSetWMClientMachine(display_, xwindow, &machine);
-        XFree(machine.value);
-    }
-
-    // The icon that stands for the window in the display's task bar and switcher (_NET_WM_ICON):
-    // each picture as its width, its height and its rows of 0xAARRGGBB, one CARDINAL each.
-    void tellIcon(Shown& shown, HICON icon) {
-        std::shared_ptr<gdi::Object> held = gdi::lookupObject(icon);
-        if (held == shown.icon) return;
-        shown.icon = held;
-        std::vector<long> data;
-        if (held) {
-            for (const gdi::IconPicture& picture : gdi::iconPictures(icon)) {
-                data.push_back(picture.width);
-                data.push_back(picture.height);
-                for (const std::uint32_t pixel : picture.argb) data.push_back(static_cast<long>(pixel));
-            }
-        }
-        if (data.empty())
-            XDeleteProperty(display_, shown.xwindow, netWmIcon_);
-        else
-            XChangeProperty(display_, shown.xwindow, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    }
-
-    // A window that keeps its owner waiting is modal for the window manager, which keeps it above
-    // that owner and passes the owner's activation on to it. Before it is mapped the window's
-    // _NET_WM_STATE is ours to write; afterwards the window manager's, asked by a message.
-    void tellModal(Shown& shown, bool modal) {
-        if (shown.overrideRedirect) return;
-        const long state = static_cast<long>(netWmStateModal_);
-        if (!shown.mapped) {
-            std::vector<long> states = property(shown.xwindow, netWmState_, XA_ATOM, 64);
-            std::erase(states, state);
-            if (modal) states.push_back(state);
-            if (states.empty())
-                XDeleteProperty(display_, shown.xwindow, netWmState_);
-            else
-                XChangeProperty(display_, shown.xwindow, netWmState_, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
-        } else if (modal != shown.modal) {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = shown.xwindow;
-            request.xclient.message_type = netWmState_;
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = modal ? 1 : 0;  // add or remove
-            request.xclient.data.l[1] = state;
-            request.xclient.data.l[3] = 1;  // from an application
-            XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-        }
-        shown.modal = modal;
-    }
-
     // The display brought one window of a family (a main window, its dialogs and their boxes) to
     // the front: the others come with it, in our own order, so that a box stays above its dialog
     // and the dialog above the main window, over whatever other program had covered them.
-    // Window managers differ here: some raise only the window they activate.
-    void raiseTogether(const std::vector<HWND>& family) {
-        if (family.empty()) return;
-        // Told late, when the focus has gone on to another program meanwhile, it stays behind.
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display_, &focus, &revert);
-        if (!byXWindow_.count(focus)) return;
+    // Window managers differ here: some raise only the window they activate. Returns whether
+    // anything was asked.
+    bool raiseTogether(const std::vector<HWND>& family) {
         std::vector<::Window> order;
         for (HWND member : family) {
             auto found = shown_.find(member);
             if (found != shown_.end() && found->second.mapped && !found->second.iconic && !found->second.overrideRedirect)
                 order.push_back(found->second.xwindow);
         }
-        if (order.empty()) return;
+        if (order.empty()) return false;
         // Without a window manager, the front one first and the others each just below the one
         // before, so that none covers the front one on the way. A window manager keeps owned
-        // windows above their owners itself, and is asked to raise each, the back one first.
-        if (!windowManagerPresent()) {
+        // windows above their owners itself, and is asked to raise each, the back one first,
+        // unless it has stacked them so already: asked again, a manager may take that for an
+        // activation of each in turn.
+        if (!manager_->present()) {
             XRaiseWindow(display_, order.front());
             XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
-            return;
+            return true;
         }
-        if (managerStacksOnTop(order)) return;
-        for (auto member = order.rbegin(); member != order.rend(); ++member) raiseFramed(*member);
+        if (stackedTogether(order)) return false;
+        for (auto member = order.rbegin(); member != order.rend(); ++member) manager_->raise(*member);
+        return true;
     }
 
-    // Whether the window manager's own list of its windows, bottom first, ends with `order` (front
-    // first): it raised the family itself. Asked to raise them again, a manager may take that for
-    // an activation of each in turn and hand the focus about after another program has taken it.
-    bool managerStacksOnTop(const std::vector<::Window>& order) {
-        const std::vector<long> stacking = property(root_, netClientListStacking_, XA_WINDOW, 65536);
-        return stacking.size() >= order.size() &&
-               std::equal(order.begin(), order.end(), stacking.rbegin(),
-                          [](::Window member, long listed) { return member == static_cast<::Window>(listed); });
+    // Whether the frames of `order` (front first) are stacked in that order, with no framed window
+    // of another program among them.
+    bool stackedTogether(const std::vector<::Window>& order) const {
+        std::vector<int> levels;
+        for (auto member = order.rbegin(); member != order.rend(); ++member) {
+            auto found = shown_.find(byXWindow_.at(*member));
+            const int level = rootStack_.levelOf(found->second.frame);
+            if (level < 0 || (!levels.empty() && level <= levels.back())) return false;
+            levels.push_back(level);
+        }
+        const std::vector<X11Stacking::Child>& children = rootStack_.children();
+        for (int level = levels.front() + 1; level < levels.back(); ++level) {
+            const X11Stacking::Child& child = children[static_cast<std::size_t>(level)];
+            if (child.mapped && !child.overrideRedirect && !byFrame_.count(child.window)) return false;
+        }
+        return true;
+    }
+
+    // A child of the root went up: one of our frames that the window manager raised is told to
+    // the user-interface thread, which brings the family along; another program's framed window
+    // makes the next raise of ours one to answer again.
+    void noticeRaised(::Window raised, std::deque<Incoming>& events) {
+        const auto ours = byFrame_.find(raised);
+        if (ours == byFrame_.end()) {
+            const int level = rootStack_.levelOf(raised);
+            if (level >= 0 && !rootStack_.children()[static_cast<std::size_t>(level)].overrideRedirect)
+                familyAnswered_ = false;
+            return;
+        }
+        auto shown = shown_.find(ours->second);
+        if (shown == shown_.end() || shown->second.overrideRedirect || !manager_->present()) return;
+        Incoming in;
+        in.type = managerRaisedEvent;
+        in.hwnd = ours->second;
+        events.push_back(in);
+    }
+
+    // The root child that holds `xwindow`, as the window manager reparented it.
+    ::Window frameOf(::Window xwindow) {
+        ::Window child = xwindow;
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display_, child, &root, &parent, &children, &count)) return xwindow;
+            if (children) XFree(children);
+            if (parent == root_ || parent == 0) return child;
+            child = parent;
+        }
+        return xwindow;
+    }
+
+    // ---- Popup menus ----
+    // While a popup menu is shown it holds the pointer and the keyboard, as X toolkits' menus do:
+    // a click anywhere, on another program's window too, reaches the menu loop, which closes the
+    // menu; keys go to the menu, never to the program that had the focus. Events on our own
+    // windows are reported as usual (owner events).
+
+    static bool isMenu(const Window* window) {
+        return window->windowClass && window->windowClass->atom == popupMenuAtom;
+    }
+
+    void menuShown(HWND hwnd) {
+        menus_.insert(hwnd);
+        if (!grabbed_) grabForMenus();
+    }
+
+    void menuGone(HWND hwnd) {
+        if (!menus_.erase(hwnd)) return;
+        auto found = shown_.find(hwnd);
+        const bool heldThere = found != shown_.end() && found->second.xwindow == grabWindow_;
+        if (menus_.empty() || heldThere) ungrab();
+        if (!menus_.empty()) grabForMenus();
+    }
+
+    // Grabs at the time of the event being handled (the click that opened the menu); a grab
+    // refused meanwhile (another program holds one) is tried again at the next pump.
+    void grabForMenus() {
+        ::Window target = 0;
+        for (HWND menu : menus_) {
+            auto found = shown_.find(menu);
+            if (found != shown_.end() && found->second.mapped) target = found->second.xwindow;
+        }
+        if (!target) return;
+        const Time time = handledTime_ ? handledTime_ : CurrentTime;
+        const unsigned int pointerEvents =
+            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+        if (XGrabPointer(display_, target, True, pointerEvents, GrabModeAsync, GrabModeAsync, 0, 0, time) != GrabSuccess)
+            return;
+        keyboardGrabSerial_ = NextRequest(display_);
+        if (XGrabKeyboard(display_, target, True, GrabModeAsync, GrabModeAsync, time) != GrabSuccess) {
+            XUngrabPointer(display_, CurrentTime);
+            return;
+        }
+        grabbed_ = true;
+        grabWindow_ = target;
+        activeAtGrab_ = activeWindow();
+    }
+
+    // Given back at once: a time older than the grab's would leave it held.
+    void ungrab() {
+        if (!grabbed_) return;
+        XUngrabKeyboard(display_, CurrentTime);
+        XUngrabPointer(display_, CurrentTime);
+        grabbed_ = false;
+        grabWindow_ = 0;
+    }
+
+    // The window manager's active window (_NET_ACTIVE_WINDOW); 0 when it tells none.
+    ::Window activeWindow() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        ::Window active = 0;
+        if (XGetWindowProperty(display_, root_, netActiveWindow_, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32 && count == 1)
+            active = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
+        if (data) XFree(data);
+        return active;
+    }
+
+    // Events of the root window itself: the focus going to nobody or to the pointer's window, or
+    // coming back from there; another program made active while a menu is open.
+    void takeRootEvent(const XEvent& event, std::deque<Incoming>& events) {
+        switch (event.type) {
+        case FocusIn:
+        case FocusOut: {
+            const int detail = event.xfocus.detail;
+            // The focus went to the root itself (from a child), to the pointer or to nobody, or
+            // left them.
+            if (detail == NotifyPointerRoot || detail == NotifyDetailNone || detail == NotifyInferior)
+                focusIdle_ = event.type == FocusIn;
+            break;
+        }
+        case PropertyNotify: {
+            if (event.xproperty.atom != netActiveWindow_ || !grabbed_) break;
+            const ::Window active = activeWindow();
+            if (!active || active == activeAtGrab_ || byXWindow_.count(active)) break;
+            Incoming in;
+            in.type = othersActiveEvent;
+            events.push_back(in);
+            break;
+        }
+        default: break;
+        }
     }
 
     void present() {
@@ -1185,6 +1138,24 @@ private:
                 XRefreshKeyboardMapping(&event.xmapping);
                 continue;
             }
+            // The root's children, whoever's, are followed before anything takes the event.
+            if (const ::Window raised = rootStack_.take(event))
+                noticeRaised(raised, events);
+            else if (event.type == MapNotify && event.xmap.event == root_ && !byFrame_.count(event.xmap.window))
+                familyAnswered_ = false;
+            if (manager_->takeManagerChange(event)) continue;
+            if (event.type == PropertyNotify && event.xproperty.window == stampWindow_) {
+                Incoming in;
+                in.type = timeStampEvent;
+                in.time = event.xproperty.time;
+                events.push_back(in);
+                continue;
+            }
+            if (event.xany.window == root_ &&
+                (event.type == FocusIn || event.type == FocusOut || event.type == PropertyNotify)) {
+                takeRootEvent(event, events);
+                continue;
+            }
             if (hasFixes_ && event.type == fixesEventBase_ + XFixesSelectionNotify) {
                 if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == compositorSelection_) {
                     Incoming in;
@@ -1199,7 +1170,17 @@ private:
             Incoming in;
             in.type = event.type;
             in.hwnd = found->second;
+            in.time = timeOf(event);
             switch (event.type) {
+            case ReparentNotify: {
+                // The window manager framed it, or gave it back to the root.
+                auto shown = shown_.find(in.hwnd);
+                if (shown == shown_.end() || event.xreparent.window != shown->second.xwindow) continue;
+                byFrame_.erase(shown->second.frame);
+                shown->second.frame = event.xreparent.parent == root_ ? shown->second.xwindow : frameOf(shown->second.xwindow);
+                byFrame_[shown->second.frame] = in.hwnd;
+                continue;
+            }
             case LeaveNotify:
                 // Leaving for a child X window is no leave; leaving for the desktop or another
                 // program lets mouse tracking see the pointer go.
@@ -1259,22 +1240,20 @@ private:
                 break;
             }
             case ClientMessage:
-                if (event.xclient.message_type != protocols_ ||
-                    static_cast<Atom>(event.xclient.data.l[0]) != deleteWindow_)
-                    continue;
+                if (!manager_->isDeleteRequest(event.xclient)) continue;
                 in.deleteRequest = true;
                 break;
             case PropertyNotify: {
-                if (event.xproperty.atom == netWmState_) {
+                if (event.xproperty.atom == manager_->managerStateProperty()) {
                     in.type = managerStateEvent;
                     break;
                 }
-                if (event.xproperty.atom != wmState_) continue;
+                if (event.xproperty.atom != manager_->stateProperty()) continue;
                 auto shown = shown_.find(in.hwnd);
                 // A report that comes after we withdrew the window (the icon the window manager
                 // made of it just before) is stale: the window is neither shown nor an icon.
                 if (shown == shown_.end() || !shown->second.mapped) continue;
-                const long state = managerState(shown->second.xwindow);
+                const long state = manager_->stateOf(shown->second.xwindow);
                 if (state != normalState && state != iconicState) continue;
                 const bool iconicNow = state == iconicState;
                 if (iconicNow == shown->second.managerIconic) continue;
@@ -1306,6 +1285,9 @@ private:
             }
             case FocusIn:
             case FocusOut:
+                // Our own grab for a menu is no other program's.
+                if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && event.xfocus.serial == keyboardGrabSerial_)
+                    continue;
                 if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && !withinOrPointer(event.xfocus)) {
                     // Another program (the window manager's switcher or window menu) took the
                     // keyboard: the keys held now are released there, and their releases that come
@@ -1316,12 +1298,11 @@ private:
                 }
                 if (!movesFocus(event.xfocus)) continue;
                 if (event.type == FocusOut) {
-                    ::Window focus = 0;
-                    int revert = 0;
-                    XGetInputFocus(display_, &focus, &revert);
-                    // Moved to another of our windows; unless it is this one again, which means it
-                    // went to another program and came back before we looked.
-                    if (byXWindow_.count(focus) && !focusComesBackTo(event.xfocus.window)) continue;
+                    // Moved to another of our windows, which the server tells in the same breath;
+                    // unless it is this one again, which means it went to another program and
+                    // came back before we looked.
+                    const ::Window next = nextFocusTaker();
+                    if (byXWindow_.count(next) && next != event.xfocus.window) continue;
                     // A window we took off the screen (a dialog closed) leaves the focus to the
                     // display, which hands it to the window's parent: no other program took it.
                     auto shown = shown_.find(in.hwnd);
@@ -1358,26 +1339,42 @@ private:
         return !withinOrPointer(focus) && (focus.mode == NotifyNormal || focus.mode == NotifyWhileGrabbed);
     }
 
-    // Whether the next focus move queued for us gives `xwindow` the focus again. The queue holds
-    // every event the server sent before the reply to the last round trip; none is taken off it.
-    bool focusComesBackTo(::Window xwindow) {
+    // The window that the next focus move queued for us gives the focus to; 0 when the next move
+    // takes it from a window, or none is queued. The server queues a focus change's FocusOut and
+    // FocusIn together; what has come on the connection is read without waiting, and nothing is
+    // taken off the queue.
+    ::Window nextFocusTaker() {
         struct Look {
-            ::Window window;
             bool seen = false;
-            bool back = false;
-        } look{xwindow};
+            ::Window taker = 0;
+        } look;
         const auto nextFocusMove = [](Display*, XEvent* queued, XPointer argument) -> Bool {
             auto& look = *reinterpret_cast<Look*>(argument);
             const bool focusMove = (queued->type == FocusIn || queued->type == FocusOut) && movesFocus(queued->xfocus);
             if (focusMove && !look.seen) {
                 look.seen = true;
-                look.back = queued->type == FocusIn && queued->xfocus.window == look.window;
+                if (queued->type == FocusIn) look.taker = queued->xfocus.window;
             }
             return False;
         };
         XEvent unused;
         XCheckIfEvent(display_, &unused, nextFocusMove, reinterpret_cast<XPointer>(&look));
-        return look.back;
+        return look.taker;
+    }
+
+    // The server's time of an event that tells one.
+    static Time timeOf(const XEvent& event) {
+        switch (event.type) {
+        case KeyPress:
+        case KeyRelease: return event.xkey.time;
+        case ButtonPress:
+        case ButtonRelease: return event.xbutton.time;
+        case MotionNotify: return event.xmotion.time;
+        case EnterNotify:
+        case LeaveNotify: return event.xcrossing.time;
+        case PropertyNotify: return event.xproperty.time;
+        default: return 0;
+        }
     }
 
     // The tray's events, and the mouse on its icons as input of our own for handle().
@@ -1398,6 +1395,7 @@ private:
         if (!mouse) return true;
         Incoming in;
         in.type = trayMouseEvent;
+        in.time = timeOf(event);
         in.hwnd = mouse->owner;
         in.trayId = mouse->id;
         in.trayCallback = mouse->callbackMessage;
@@ -1422,6 +1420,19 @@ private:
         }
         if (event.type == trayGoneEvent) {
             notifyAreaGone();
+            return;
+        }
+        if (event.type == timeStampEvent) {
+            std::lock_guard lock(mutex_);
+            const HWND wanted = std::exchange(keyboardWanted_, nullptr);
+            if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, event.time);
+            XFlush(display_);
+            return;
+        }
+        if (event.type == othersActiveEvent) {
+            // Another program was made active while a menu is open: the menu closes, as it does
+            // when the focus goes there.
+            EndMenu();
             return;
         }
         if (!IsWindow(event.hwnd)) return;
@@ -1460,13 +1471,36 @@ private:
         case FocusIn: {
             const HWND taker = activateFromDisplay(event.hwnd);
             const bool passedOn = taker && taker != event.hwnd;
-            // Taken before our own lock, after the activation has ordered our windows.
-            const std::vector<HWND> family = event.fromOutside || passedOn ? ownerFamilyOf(event.hwnd) : std::vector<HWND>();
+            bool managed;
+            {
+                std::lock_guard lock(mutex_);
+                managed = manager_->present();
+            }
+            // A focus alone raises nothing where a window manager decides what is raised (a
+            // pointer passing by gives the focus under focus-follows-mouse): its raises are
+            // followed instead (managerRaisedEvent). Without one, whoever gave the focus took its
+            // part, and the family comes to the front with it. Taken before our own lock, after
+            // the activation has ordered our windows.
+            const std::vector<HWND> family =
+                !managed && (event.fromOutside || passedOn) ? ownerFamilyOf(event.hwnd) : std::vector<HWND>();
             std::lock_guard lock(mutex_);
             // A window waiting for its modal window passed the activation on: the keyboard goes
             // there too.
-            if (passedOn) giveKeyboardTo(taker);
-            raiseTogether(family);
+            if (passedOn) wantKeyboardFor(taker);
+            // Told late, when the focus has gone on to another program meanwhile, it stays behind.
+            if (!family.empty() && focusHeld_) {
+                raiseTogether(family);
+                raisePopups();
+            }
+            XFlush(display_);
+            break;
+        }
+        case managerRaisedEvent: {
+            const std::vector<HWND> family = ownerFamilyOf(event.hwnd);
+            std::lock_guard lock(mutex_);
+            // Our own raises move our frames too: one answer until another program's window has
+            // moved, so that a manager that stacks the family otherwise is not asked without end.
+            if (!familyAnswered_ && raiseTogether(family)) familyAnswered_ = true;
             // The window manager raised a frame, perhaps over our popups.
             raisePopups();
             XFlush(display_);
@@ -1486,20 +1520,40 @@ private:
                 // follows it there.
                 if (const HWND active = GetActiveWindow()) {
                     std::lock_guard lock(mutex_);
-                    giveKeyboardTo(active);
+                    wantKeyboardFor(active);
                     XFlush(display_);
                 } else {
                     focusHeld_ = false;  // the display holds it now, none of ours
                 }
             } else {
                 deactivateApplication();
+                // A menu open when the focus goes to another program closes.
+                if (menuOpen()) EndMenu();
             }
             break;
         case trayMouseEvent:
+            // A click on an icon while a menu holds the mouse is a click outside the menu.
+            if (menuOpen() && isButtonDown(event.trayMouse)) {
+                EndMenu();
+                break;
+            }
             if (event.trayCallback)
                 PostMessage(event.hwnd, event.trayCallback, event.trayId, static_cast<LPARAM>(event.trayMouse));
             break;
         default: break;
+        }
+    }
+
+    bool menuOpen() {
+        std::lock_guard lock(mutex_);
+        return !menus_.empty();
+    }
+
+    static bool isButtonDown(UINT message) {
+        switch (message) {
+        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: return true;
+        default: return false;
         }
     }
 
@@ -1530,23 +1584,9 @@ private:
     Display* display_;
     int screen_ = 0;
     ::Window root_ = 0;
-    Atom deleteWindow_ = 0;
-    Atom protocols_ = 0;
-    Atom motifHints_ = 0;
-    Atom wmState_ = 0;
-    Atom netSupported_ = 0;
-    Atom netRestackWindow_ = 0;
-    Atom netClientListStacking_ = 0;
-    Atom windowType_ = 0;
-    Atom windowTypeNormal_ = 0;
-    Atom windowTypeDialog_ = 0;
-    Atom netWmState_ = 0;
-    Atom netWmStateMaximizedVert_ = 0;
-    Atom netWmStateMaximizedHorz_ = 0;
-    Atom netWmStateModal_ = 0;
-    Atom netWmPid_ = 0;
-    Atom netWmIcon_ = 0;
-    std::string hostName_;  // WM_CLIENT_MACHINE; empty when the system tells none
+    Atom netActiveWindow_ = 0;
+    Atom timeStamp_ = 0;          // the property whose changes tell the server's time
+    ::Window stampWindow_ = 0;    // an input-only window that carries it
     bool hasFixes_ = false;
     int fixesEventBase_ = 0;
     bool hasShape_ = false;
@@ -1566,12 +1606,29 @@ private:
     // interface thread's alone): a window of a few megabytes repainted again and again neither
     // takes nor touches fresh memory each time.
     std::vector<std::uint32_t> presented_;
-    std::vector<::Window> stacking_;
+    std::vector<::Window> stacking_;  // our shown windows, front first, as last stacked
+    std::map<::Window, HWND> byFrame_;  // the root child holding each of our windows
+    std::unique_ptr<X11WindowManager> manager_;
+    X11Stacking rootStack_;
+    // A raise of ours answered the window manager's raise of a family; until another program's
+    // window moves, the raises that follow are our own requests' echoes.
+    bool familyAnswered_ = false;
     std::map<unsigned int, Cursor> cursors_;
     unsigned int cursorShape_ = 0;
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     bool focusHeld_ = false;  // one of our windows has the display's focus, as its events told
+    bool focusIdle_ = false;  // the focus is nobody's: none, the root's or the pointer's
+    // The time of the last event handled that told one: what handling it asks of the display
+    // carries it.
+    Time handledTime_ = 0;
+    HWND keyboardWanted_ = nullptr;  // waits for the server's time (wantKeyboardFor)
+    // The popup menus shown, and the pointer and keyboard grab they hold.
+    std::set<HWND> menus_;
+    bool grabbed_ = false;
+    ::Window grabWindow_ = 0;
+    unsigned long keyboardGrabSerial_ = 0;  // the request of the last keyboard grab
+    ::Window activeAtGrab_ = 0;             // the window manager's active window then
     std::deque<Incoming> pending_;
     std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
     std::unique_ptr<KeyboardText> keyboard_;

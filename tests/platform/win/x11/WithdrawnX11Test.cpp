@@ -27,8 +27,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         manager_ = XOpenDisplay(serverName().c_str());
         ASSERT_NE(manager_, nullptr);
-        // Redirecting the root's structure requests is what makes a client the window manager.
+        // Redirecting the root's structure requests is what makes a client the window manager;
+        // it then takes the manager's selection, which tells the other clients that it came.
         XSelectInput(manager_, DefaultRootWindow(manager_), SubstructureRedirectMask | SubstructureNotifyMask);
+        const ::Window selectionOwner = XCreateSimpleWindow(manager_, DefaultRootWindow(manager_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(manager_, XInternAtom(manager_, "WM_S0", False), selectionOwner, CurrentTime);
         XSync(manager_, False);
         wmState_ = XInternAtom(manager_, "WM_STATE", False);
     }
