@@ -39,6 +39,7 @@
 #include "platform/win/backend/x11/X11Clipboard.h"
 #include "platform/win/backend/x11/X11Errors.h"
 #include "platform/win/backend/x11/X11Keyboard.h"
+#include "platform/win/backend/x11/X11MenuGrab.h"
 #include "platform/win/backend/x11/X11Stacking.h"
 #include "platform/win/backend/x11/X11Tray.h"
 #include "platform/win/backend/x11/X11WindowManager.h"
@@ -243,7 +244,6 @@ public:
     explicit X11Backend(Display* display) : display_(display) {
         screen_ = DefaultScreen(display_);
         root_ = RootWindow(display_, screen_);
-        netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
         timeStamp_ = XInternAtom(display_, "_QUAYMOR_TIME_STAMP", False);
         keyboard_ = std::make_unique<KeyboardText>(display_);
         int errorBase = 0;
@@ -269,6 +269,7 @@ public:
         XSelectInput(display_, root_, PropertyChangeMask | SubstructureNotifyMask | FocusChangeMask);
         manager_ = std::make_unique<X11WindowManager>(display_, screen_, hasFixes_ ? fixesEventBase_ : -1);
         rootStack_.start(display_, root_);
+        menuGrab_ = std::make_unique<X11MenuGrab>(display_);
         // The window whose property changes tell the server's time (ICCCM's way to a time stamp).
         XSetWindowAttributes stampAttributes{};
         stampAttributes.override_redirect = True;
@@ -353,7 +354,7 @@ public:
         if (!showable(window)) {
             if (found != shown_.end() && found->second.mapped) {
                 withdraw(found->second);
-                menuGone(window->handle);
+                menuGrab_->menuGone(window->handle);
                 tellListings(family);
                 XFlush(display_);
             }
@@ -405,7 +406,7 @@ public:
             XMapWindow(display_, shown.xwindow);
             shown.mapped = true;
             dirty_.insert(window->handle);
-            if (isMenu(window)) menuShown(window->handle);
+            if (isMenu(window)) menuGrab_->menuShown(window->handle, shown.xwindow, handledTime_);
         }
         restack(order);
         if (mappingChanges) tellListings(family);
@@ -433,7 +434,7 @@ public:
 
     void windowDestroyed(Window* window) override {
         std::lock_guard lock(mutex_);
-        menuGone(window->handle);
+        menuGrab_->menuGone(window->handle);
         if (forget(window->handle)) XFlush(display_);
     }
 
@@ -494,10 +495,9 @@ public:
         pumping_ = true;
         present();
         takeEvents();
-        // A grab refused while another program held the pointer or keyboard is tried again.
-        if (!menus_.empty() && !grabbed_) {
+        {
             std::lock_guard lock(mutex_);
-            grabForMenus();
+            menuGrab_->retry(handledTime_);
         }
         tray_->paint();
         ThreadQueue& queue = Desktop::instance().currentQueue();
@@ -978,76 +978,9 @@ private:
         return xwindow;
     }
 
-    // ---- Popup menus ----
-    // While a popup menu is shown it holds the pointer and the keyboard, as X toolkits' menus do:
-    // a click anywhere, on another program's window too, reaches the menu loop, which closes the
-    // menu; keys go to the menu, never to the program that had the focus. Events on our own
-    // windows are reported as usual (owner events).
-
+    // Popup menus hold the pointer and the keyboard while they are open (X11MenuGrab).
     static bool isMenu(const Window* window) {
         return window->windowClass && window->windowClass->atom == popupMenuAtom;
-    }
-
-    void menuShown(HWND hwnd) {
-        menus_.insert(hwnd);
-        if (!grabbed_) grabForMenus();
-    }
-
-    void menuGone(HWND hwnd) {
-        if (!menus_.erase(hwnd)) return;
-        auto found = shown_.find(hwnd);
-        const bool heldThere = found != shown_.end() && found->second.xwindow == grabWindow_;
-        if (menus_.empty() || heldThere) ungrab();
-        if (!menus_.empty()) grabForMenus();
-    }
-
-    // Grabs at the time of the event being handled (the click that opened the menu); a grab
-    // refused meanwhile (another program holds one) is tried again at the next pump.
-    void grabForMenus() {
-        ::Window target = 0;
-        for (HWND menu : menus_) {
-            auto found = shown_.find(menu);
-            if (found != shown_.end() && found->second.mapped) target = found->second.xwindow;
-        }
-        if (!target) return;
-        const Time time = handledTime_ ? handledTime_ : CurrentTime;
-        const unsigned int pointerEvents =
-            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-        if (XGrabPointer(display_, target, True, pointerEvents, GrabModeAsync, GrabModeAsync, 0, 0, time) != GrabSuccess)
-            return;
-        keyboardGrabSerial_ = NextRequest(display_);
-        if (XGrabKeyboard(display_, target, True, GrabModeAsync, GrabModeAsync, time) != GrabSuccess) {
-            XUngrabPointer(display_, CurrentTime);
-            return;
-        }
-        grabbed_ = true;
-        grabWindow_ = target;
-        activeAtGrab_ = activeWindow();
-    }
-
-    // Given back at once: a time older than the grab's would leave it held.
-    void ungrab() {
-        if (!grabbed_) return;
-        XUngrabKeyboard(display_, CurrentTime);
-        XUngrabPointer(display_, CurrentTime);
-        grabbed_ = false;
-        grabWindow_ = 0;
-    }
-
-    // The window manager's active window (_NET_ACTIVE_WINDOW); 0 when it tells none.
-    ::Window activeWindow() {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        ::Window active = 0;
-        if (XGetWindowProperty(display_, root_, netActiveWindow_, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success &&
-            data && format == 32 && count == 1)
-            active = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
-        if (data) XFree(data);
-        return active;
     }
 
     // Events of the root window itself: the focus going to nobody or to the pointer's window, or
@@ -1064,9 +997,9 @@ private:
             break;
         }
         case PropertyNotify: {
-            if (event.xproperty.atom != netActiveWindow_ || !grabbed_) break;
-            const ::Window active = activeWindow();
-            if (!active || active == activeAtGrab_ || byXWindow_.count(active)) break;
+            if (event.xproperty.atom != menuGrab_->activeWindowProperty() || !menuGrab_->grabbed()) break;
+            const ::Window active = menuGrab_->activeWindow();
+            if (!menuGrab_->newlyActive(active) || byXWindow_.count(active)) break;
             Incoming in;
             in.type = othersActiveEvent;
             events.push_back(in);
@@ -1286,8 +1219,7 @@ private:
             case FocusIn:
             case FocusOut:
                 // Our own grab for a menu is no other program's.
-                if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && event.xfocus.serial == keyboardGrabSerial_)
-                    continue;
+                if (event.type == FocusOut && menuGrab_->ownGrab(event.xfocus)) continue;
                 if (event.type == FocusOut && event.xfocus.mode == NotifyGrab && !withinOrPointer(event.xfocus)) {
                     // Another program (the window manager's switcher or window menu) took the
                     // keyboard: the keys held now are released there, and their releases that come
@@ -1546,7 +1478,7 @@ private:
 
     bool menuOpen() {
         std::lock_guard lock(mutex_);
-        return !menus_.empty();
+        return menuGrab_->menuOpen();
     }
 
     static bool isButtonDown(UINT message) {
@@ -1584,7 +1516,6 @@ private:
     Display* display_;
     int screen_ = 0;
     ::Window root_ = 0;
-    Atom netActiveWindow_ = 0;
     Atom timeStamp_ = 0;          // the property whose changes tell the server's time
     ::Window stampWindow_ = 0;    // an input-only window that carries it
     bool hasFixes_ = false;
@@ -1623,12 +1554,7 @@ private:
     // carries it.
     Time handledTime_ = 0;
     HWND keyboardWanted_ = nullptr;  // waits for the server's time (wantKeyboardFor)
-    // The popup menus shown, and the pointer and keyboard grab they hold.
-    std::set<HWND> menus_;
-    bool grabbed_ = false;
-    ::Window grabWindow_ = 0;
-    unsigned long keyboardGrabSerial_ = 0;  // the request of the last keyboard grab
-    ::Window activeAtGrab_ = 0;             // the window manager's active window then
+    std::unique_ptr<X11MenuGrab> menuGrab_;
     std::deque<Incoming> pending_;
     std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
     std::unique_ptr<KeyboardText> keyboard_;

@@ -69,7 +69,7 @@ TEST_F(WindowListingX11, TitlesIconsAndModalMarksReachTheDisplayWhenTheyChange) 
     ASSERT_TRUE(screen().itemsOf(dialogWindow, "_NET_WM_ICON").empty());
 
     SetWindowText(main, "Renamed");
-    EXPECT_TRUE(withoutTheLoop([&] { return screen().stringsOf(mainWindow, "WM_NAME") == std::vector<std::string>{"Renamed"}; }))
+    ASSERT_TRUE(withoutTheLoop([&] { return screen().stringsOf(mainWindow, "WM_NAME") == std::vector<std::string>{"Renamed"}; }))
         << "the new title";
 
     EnableWindow(main, FALSE);

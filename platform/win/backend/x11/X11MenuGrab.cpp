@@ -1,0 +1,77 @@
+// The grab of popup menus.
+
+#include "platform/win/backend/x11/X11MenuGrab.h"
+
+#include <X11/Xatom.h>
+
+namespace win {
+
+X11MenuGrab::X11MenuGrab(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
+    netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+}
+
+void X11MenuGrab::menuShown(HWND menu, ::Window xwindow, Time time) {
+    menus_[menu] = xwindow;
+    if (!grabbed_) grab(time);
+}
+
+void X11MenuGrab::menuGone(HWND menu) {
+    const auto found = menus_.find(menu);
+    if (found == menus_.end()) return;
+    const bool heldThere = found->second == grabWindow_;
+    menus_.erase(found);
+    if (menus_.empty() || heldThere) ungrab();
+    // A submenu's parent still open holds it from its own window.
+    if (!menus_.empty() && !grabbed_) grab(CurrentTime);
+}
+
+void X11MenuGrab::retry(Time time) {
+    if (!menus_.empty() && !grabbed_) grab(time);
+}
+
+void X11MenuGrab::grab(Time time) {
+    const ::Window target = menus_.rbegin()->second;
+    const unsigned int pointerEvents =
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+    if (XGrabPointer(display_, target, True, pointerEvents, GrabModeAsync, GrabModeAsync, 0, 0, time ? time : CurrentTime) !=
+        GrabSuccess)
+        return;
+    keyboardGrabSerial_ = NextRequest(display_);
+    if (XGrabKeyboard(display_, target, True, GrabModeAsync, GrabModeAsync, time ? time : CurrentTime) != GrabSuccess) {
+        XUngrabPointer(display_, CurrentTime);
+        return;
+    }
+    grabbed_ = true;
+    grabWindow_ = target;
+    activeAtGrab_ = activeWindow();
+}
+
+// Given back at once: a time older than the grab's would leave it held.
+void X11MenuGrab::ungrab() {
+    if (!grabbed_) return;
+    XUngrabKeyboard(display_, CurrentTime);
+    XUngrabPointer(display_, CurrentTime);
+    grabbed_ = false;
+    grabWindow_ = 0;
+}
+
+bool X11MenuGrab::ownGrab(const XFocusChangeEvent& focus) const {
+    return focus.mode == NotifyGrab && focus.serial == keyboardGrabSerial_;
+}
+
+::Window X11MenuGrab::activeWindow() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window active = 0;
+    if (XGetWindowProperty(display_, root_, netActiveWindow_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        active = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
+    if (data) XFree(data);
+    return active;
+}
+
+} // namespace win
