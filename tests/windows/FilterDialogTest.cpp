@@ -221,6 +221,20 @@ TEST_F(FilterDialog, EscapeCancelsTheFilterDialogAndNothingOfItIsStored) {
               std::vector<std::string>{"boxed|3|6000000|6000000|12000000|12000000|5"});
 }
 
+// Shift+Tab typed in one go (the four keys come before the dialog reads any) goes back through
+// the box's edits.
+TEST_F(FilterDialog, ShiftTabTypedInOneGoGoesBackThroughTheBox) {
+    DialogSteps person;
+    person.clickAt([this] { return outputTab(); }).click(rowButton(1)).click(filter->edtLatMax);
+    person.chord(VK_SHIFT, VK_TAB).then([this] { EXPECT_TRUE(filter->edtLonMin->Focused()); });
+    person.chord(VK_SHIFT, VK_TAB).then([this] {
+        EXPECT_TRUE(filter->edtLatMin->Focused());
+        filter->SetModalResult(mrCancel);
+    });
+    person.click(config->btnCancel);
+    EXPECT_EQ(person.showAndAct(config), mrCancel);
+}
+
 TEST_F(FilterDialog, TheSettingsDialogRefusesAStoredInvertedBoxNamingItsDestination) {
     settings_test::runSqliteTool(path, "REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','good.host',4001);"
                                        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "
