@@ -67,6 +67,7 @@ TfrmFilter::TfrmFilter(TComponent* owner) : TForm(owner) {
     btnCancel = makeControl<TButton>(this, bottomPanel, "btnCancel", 465, 8, 75, 25);
     btnCancel->SetCaption("Cancel");
     btnCancel->SetModalResult(mrCancel);
+    btnCancel->SetCancel(true);  // Esc presses it, as in the settings dialog
     btnCancel->OnClick = [this](TObject* sender) { btnCancelClick(sender); };
 }
 

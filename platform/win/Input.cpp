@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "platform/win/Keyboard.h"
 #include "platform/win/Metrics.h"
@@ -15,8 +17,28 @@ namespace win {
 
 namespace {
 
+// The keys and buttons as the device holds them now (GetAsyncKeyState), and the count of their
+// changes. Each thread's queue catches up with them, so any thread reads them.
+struct DeviceKeys {
+    std::mutex mutex;
+    KeyboardState keys{};
+    std::uint64_t changes = 1;
+};
+
+DeviceKeys& deviceKeys() {
+    static DeviceKeys device;
+    return device;
+}
+
+KeyboardState keysNow() {
+    DeviceKeys& device = deviceKeys();
+    std::lock_guard lock(device.mutex);
+    return device.keys;
+}
+
+bool heldNow(int key) { return (keysNow()[static_cast<std::size_t>(key & 0xFF)] & 0x80) != 0; }
+
 struct InputState {
-    std::array<BYTE, 256> keys{};
     HWND capture = nullptr;
     // Mouse tracking requested through TrackMouseEvent: one window at a time.
     HWND tracked = nullptr;
@@ -39,7 +61,7 @@ InputState& input() {
 }
 
 WPARAM mouseKeyFlags() {
-    const auto& keys = input().keys;
+    const KeyboardState keys = keysNow();
     WPARAM flags = 0;
     if (keys[VK_LBUTTON] & 0x80) flags |= MK_LBUTTON;
     if (keys[VK_RBUTTON] & 0x80) flags |= MK_RBUTTON;
@@ -50,9 +72,13 @@ WPARAM mouseKeyFlags() {
 }
 
 void setKey(int key, bool down) {
-    BYTE& state = input().keys[static_cast<std::size_t>(key & 0xFF)];
+    DeviceKeys& device = deviceKeys();
+    std::lock_guard lock(device.mutex);
+    BYTE& state = device.keys[static_cast<std::size_t>(key & 0xFF)];
+    const BYTE before = state;
     if (down && !(state & 0x80)) state ^= 0x01;
     state = static_cast<BYTE>(down ? (state | 0x80) : (state & ~0x80));
+    if (state != before) ++device.changes;
 }
 
 bool isMouseButtonKey(int key) {
@@ -66,7 +92,9 @@ void takeHeldModifiers(const HeldModifiers& held) {
     setKey(VK_MENU, held.alt);
 }
 
-void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
+// What the device sent, to the queue of the window's thread; a key or button going down or up
+// (`keysChanged`) takes the keys along as they are now.
+void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, bool keysChanged = false) {
     Window* window = windowOf(hwnd);
     if (!window) return;
     ThreadQueue& queue = Desktop::instance().queue(window->threadId);
@@ -77,9 +105,15 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT scre
     msg.lParam = lParam;
     msg.time = GetTickCount();
     msg.pt = screen;
+    auto keys = keysChanged ? std::make_unique<KeyboardState>(keysNow()) : nullptr;
     std::lock_guard lock(queue.mutex);
-    queue.posted.push_back(msg);
+    queue.posted.emplace_back(msg, true, std::move(keys));
     queue.wake.notify_all();
+}
+
+void forgetHeld(KeyboardState& keys) {
+    for (std::size_t key = 0; key < keys.size(); ++key)
+        if (!isMouseButtonKey(static_cast<int>(key))) keys[key] = static_cast<BYTE>(keys[key] & ~0x80);
 }
 
 LPARAM packPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)); }
@@ -149,6 +183,26 @@ void updateTracking(HWND target, bool client) {
 }
 
 } // namespace
+
+void takeKeysOf(ThreadQueue& queue, const QueuedMessage& message) {
+    if (!message.keys) return;
+    queue.keys = *message.keys;
+    // Taken out of order, the message may be older than others already handled: the next look
+    // at the queue brings the keys up to date once no key message waits.
+    queue.keysAsOf = 0;
+}
+
+void catchUpKeys(ThreadQueue& queue) {
+    DeviceKeys& device = deviceKeys();
+    std::lock_guard lock(device.mutex);
+    if (queue.keysAsOf == device.changes) return;
+    // Keys whose messages still wait count when those are taken; those of messages that went
+    // with their window, or that had no window to go to, count now.
+    for (const QueuedMessage& waiting : queue.posted)
+        if (waiting.keys) return;
+    queue.keys = device.keys;
+    queue.keysAsOf = device.changes;
+}
 
 void forgetWindowInput(Window* window) {
     InputState& state = input();
@@ -353,9 +407,10 @@ void injectMouseButton(MouseButton button, bool down, POINT screen) {
     if (client) {
         POINT local = screen;
         ScreenToClient(target, &local);
-        postInput(target, message, mouseKeyFlags(), packPoint(local), screen);
+        postInput(target, message, mouseKeyFlags(), packPoint(local), screen, true);
     } else {
-        postInput(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), packPoint(screen), screen);
+        postInput(target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), packPoint(screen), screen,
+                  true);
     }
 }
 
@@ -372,12 +427,13 @@ void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text
     // What a key typed comes with its press; its release must not wipe it before it is translated.
     if (down && text && scanCode) recordKeyText(scanCode, *text);
     if (held) takeHeldModifiers(*held);
-    const bool wasDown = (input().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) != 0;
+    const bool wasDown = heldNow(virtualKey);
     setKey(virtualKey, down);
     HWND target = GetFocus();
-    const bool alt = GetKeyState(VK_MENU) < 0 || (virtualKey == VK_MENU && !down);
+    // A system key or not, as the keys are held while it comes.
+    const bool alt = heldNow(VK_MENU) || (virtualKey == VK_MENU && !down);
     // F10 is the menu key: it comes as a system key, as Alt does.
-    bool system = (alt && GetKeyState(VK_CONTROL) >= 0) || virtualKey == VK_F10;
+    bool system = (alt && !heldNow(VK_CONTROL)) || virtualKey == VK_F10;
     if (!target) {
         target = GetActiveWindow();
         system = true;
@@ -392,13 +448,22 @@ void injectKey(int virtualKey, bool down, UINT scanCode, const std::string* text
     if (alt) lParam |= LPARAM{1} << 29;
     if (wasDown) lParam |= LPARAM{1} << 30;
     if (!down) lParam |= LPARAM{1} << 31;
-    postInput(target, message, static_cast<WPARAM>(virtualKey), lParam, Desktop::instance().cursor);
+    postInput(target, message, static_cast<WPARAM>(virtualKey), lParam, Desktop::instance().cursor, true);
 }
 
 void forgetHeldKeys() {
-    auto& keys = input().keys;
-    for (std::size_t key = 0; key < keys.size(); ++key)
-        if (!isMouseButtonKey(static_cast<int>(key))) keys[key] = static_cast<BYTE>(keys[key] & ~0x80);
+    {
+        DeviceKeys& device = deviceKeys();
+        std::lock_guard lock(device.mutex);
+        forgetHeld(device.keys);
+        ++device.changes;
+    }
+    // The keys of messages still waiting are forgotten too: their releases will never come.
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    std::lock_guard lock(queue.mutex);
+    forgetHeld(queue.keys);
+    for (QueuedMessage& waiting : queue.posted)
+        if (waiting.keys) forgetHeld(*waiting.keys);
 }
 
 void deactivateApplication() { activateWindow(nullptr, false); }
@@ -484,16 +549,15 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND GetForegroundWindow() { return Desktop::instance().foreground; }
 
+// As of the last key or button message the thread took from its queue.
 short GetKeyState(int virtualKey) {
-    const BYTE state = input().keys[static_cast<std::size_t>(virtualKey & 0xFF)];
+    const BYTE state = Desktop::instance().currentQueue().keys[static_cast<std::size_t>(virtualKey & 0xFF)];
     short result = (state & 0x80) ? static_cast<short>(0x8000) : 0;
     if (state & 0x01) result = static_cast<short>(result | 1);
     return result;
 }
 
-short GetAsyncKeyState(int virtualKey) {
-    return (input().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) ? static_cast<short>(0x8000) : 0;
-}
+short GetAsyncKeyState(int virtualKey) { return heldNow(virtualKey) ? static_cast<short>(0x8000) : 0; }
 
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;

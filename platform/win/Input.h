@@ -2,6 +2,9 @@
 // Input as the devices report it. A backend (the X11 presentation, or a test through the headless
 // backend) calls these; the window manager routes each event by capture, hit test, region and
 // z-order, activates on clicks, and posts the messages to the queue of the window's thread.
+// GetAsyncKeyState follows the keys and buttons as they come; GetKeyState, the thread's key state,
+// as its key and button messages are taken from its queue: a handler reads the keys of its own
+// message's moment, however many came after it.
 //
 // Threads: call on the user-interface thread (hit tests and activation are sent from it).
 

@@ -16,7 +16,8 @@ namespace win {
 // Keeps `text` (UTF-8) as what the press of the key with `scanCode` (1 to 255) typed.
 void recordKeyText(UINT scanCode, const std::string& text);
 
-// The characters of a WM_KEYDOWN or WM_SYSKEYDOWN with the keys held now (Shift, Ctrl).
+// The characters of a WM_KEYDOWN or WM_SYSKEYDOWN with the keys held as of that message (Shift,
+// Ctrl: the thread's key state once it was taken from the queue).
 std::u32string keyCharacters(WPARAM virtualKey, LPARAM keyData);
 
 // What a key of a US keyboard types, with or without Shift; 0 for keys that type nothing.

@@ -3,6 +3,7 @@
 // order (sent, posted, quit, paint, timer) and dispatch.
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -257,10 +258,14 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     bool have = false;
     {
         std::lock_guard lock(queue.mutex);
+        catchUpKeys(queue);
         for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
             if (!inRange(it->message, filterMin, filterMax) || !matchesWindow(it->hwnd, hwnd)) continue;
             found = *it;
-            if (remove) queue.posted.erase(it);
+            if (remove) {
+                takeKeysOf(queue, *it);
+                queue.posted.erase(it);
+            }
             have = true;
             break;
         }
@@ -347,9 +352,25 @@ BOOL TranslateMessage(const MSG* msg) {
     if (characters.empty()) return FALSE;
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     Window* window = windowOf(msg->hwnd);
-    for (const char32_t character : characters)
-        postTo(window ? window->threadId : GetCurrentThreadId(), msg->hwnd, charMessage, static_cast<WPARAM>(character),
-               msg->lParam);
+    ThreadQueue& queue = Desktop::instance().queue(window ? window->threadId : GetCurrentThreadId());
+    {
+        std::lock_guard lock(queue.mutex);
+        // The characters come next, before what the device sent after the key, and so are read
+        // with the keys of the key's own moment.
+        auto at = std::find_if(queue.posted.begin(), queue.posted.end(),
+                               [](const QueuedMessage& waiting) { return waiting.fromDevice; });
+        for (const char32_t character : characters) {
+            MSG typed;
+            typed.hwnd = msg->hwnd;
+            typed.message = charMessage;
+            typed.wParam = static_cast<WPARAM>(character);
+            typed.lParam = msg->lParam;
+            typed.time = msg->time;
+            typed.pt = msg->pt;
+            at = std::next(queue.posted.insert(at, typed));
+        }
+    }
+    queue.wake.notify_all();
     return TRUE;
 }
 

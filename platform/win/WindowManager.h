@@ -6,6 +6,7 @@
 // are changed on the window's thread; window procedures are never called with the mutex held, so
 // a procedure may send to windows of other threads.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -140,12 +141,26 @@ struct HookEntry {
     HOOKPROC procedure = nullptr;
 };
 
+// The keys and mouse buttons, a byte per virtual key: 0x80 while held, 0x01 toggled (the lock
+// keys' state, which each press turns over).
+using KeyboardState = std::array<BYTE, 256>;
+
+// A message waiting in a thread's queue. What a device sent comes in the order it came; the
+// message of a key or a mouse button going down or up carries the keys as they were once it
+// went, which become the thread's key state when the message is taken from the queue.
+struct QueuedMessage : MSG {
+    QueuedMessage(const MSG& msg, bool fromDevice = false, std::unique_ptr<KeyboardState> keys = nullptr)
+        : MSG(msg), fromDevice(fromDevice), keys(std::move(keys)) {}
+    bool fromDevice = false;
+    std::unique_ptr<KeyboardState> keys;
+};
+
 // One per thread that uses windows or queues.
 struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<MSG> posted;
+    std::deque<QueuedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> incoming;
     bool quitPosted = false;
     int quitCode = 0;
@@ -158,6 +173,10 @@ struct ThreadQueue {
     HWND active = nullptr;
     HWND capture = nullptr;
     MSG lastMessage;
+    // The keys as of the last key or button message taken from the queue (GetKeyState), and the
+    // count of the device's changes they are known to include (0: not known).
+    KeyboardState keys{};
+    std::uint64_t keysAsOf = 0;
     bool wakeRequested = false;
     // The thread has ended: sends to it answer 0 at once.
     bool ended = false;
@@ -253,6 +272,10 @@ void invalidateParentArea(Window* parent, const RECT& rectInParentClient);
 void notifyPaintPending(Window* window);
 // Focus, activation and capture bookkeeping when a window goes away or hides.
 void forgetWindowInput(Window* window);
+// The thread's key state as a message is taken from its queue: the keys the message carries, or,
+// once no key or button message waits any more, the device's own. Called with queue.mutex held.
+void takeKeysOf(ThreadQueue& queue, const QueuedMessage& message);
+void catchUpKeys(ThreadQueue& queue);
 void activateWindow(Window* window, bool byMouse);
 void queueTimersOfWindowRemoved(Window* window);
 // Window-position core shared by SetWindowPos, ShowWindow and the move/size loop.

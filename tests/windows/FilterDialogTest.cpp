@@ -194,6 +194,47 @@ TEST_F(FilterDialog, AnInvertedBoxIsRefusedAndTheDialogKeepsItsEdits) {
               std::vector<std::string>{"6000000|6000000|12000000|12000000"});
 }
 
+// Esc on the filter dialog is its Cancel button: the dialog closes, its changes reach neither the
+// row nor, after the settings dialog's OK, params.db.
+TEST_F(FilterDialog, EscapeCancelsTheFilterDialogAndNothingOfItIsStored) {
+    settings_test::runSqliteTool(path, "REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','good.host',4001);"
+                                       "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2,MSG_FLAGS) "
+                                       "VALUES ('good.host',10110,3,'boxed',0,6000000,6000000,12000000,12000000,5);");
+    const std::vector<String> stored = {"10.0000", "010.0000", "20.0000", "020.0000", "5"};
+    DialogSteps person;
+    person.clickAt([this] { return outputTab(); }).click(rowButton(1)).then([this] {
+        ASSERT_TRUE(filter->Visible()) << "the row's button opens the filter dialog";
+    });
+    person.click(filter->cboxMsg[1]).click(filter->edtLatMax).retype("30").then([this] {
+        EXPECT_TRUE(filter->cboxMsg[1]->Checked());
+        EXPECT_EQ(filter->edtLatMax->Text(), "30");
+    });
+    person.keys({VK_ESCAPE}).then([&] {
+        EXPECT_FALSE(filter->Visible()) << "Esc closes the filter dialog";
+        EXPECT_EQ(rowTexts(1), stored) << "nothing reaches the row";
+        if (filter->Visible()) filter->SetModalResult(mrCancel);
+    });
+    person.click(config->bntOK);
+    EXPECT_EQ(person.showAndAct(config), mrOk);
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(rows("SELECT NAME,ACTIVE,LAT1,LON1,LAT2,LON2,MSG_FLAGS FROM users", 7),
+              std::vector<std::string>{"boxed|3|6000000|6000000|12000000|12000000|5"});
+}
+
+// Shift+Tab typed in one go (the four keys come before the dialog reads any) goes back through
+// the box's edits.
+TEST_F(FilterDialog, ShiftTabTypedInOneGoGoesBackThroughTheBox) {
+    DialogSteps person;
+    person.clickAt([this] { return outputTab(); }).click(rowButton(1)).click(filter->edtLatMax);
+    person.chord(VK_SHIFT, VK_TAB).then([this] { EXPECT_TRUE(filter->edtLonMin->Focused()); });
+    person.chord(VK_SHIFT, VK_TAB).then([this] {
+        EXPECT_TRUE(filter->edtLatMin->Focused());
+        filter->SetModalResult(mrCancel);
+    });
+    person.click(config->btnCancel);
+    EXPECT_EQ(person.showAndAct(config), mrCancel);
+}
+
 TEST_F(FilterDialog, TheSettingsDialogRefusesAStoredInvertedBoxNamingItsDestination) {
     settings_test::runSqliteTool(path, "REPLACE INTO netconfig (NAME,IP,PORT) VALUES ('TCP_CONFIG','good.host',4001);"
                                        "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) "

@@ -156,6 +156,18 @@ TEST_F(Dialog, TabAndShiftTabVisitTheTabStopsInOrderAndWrapAround) {
     EXPECT_EQ(GetFocus(), item(IDOK));
 }
 
+// Shift+Tab whose four keys come before the dialog looks at any still goes backwards.
+TEST_F(Dialog, ShiftTabTypedInOneBatchGoesBackwards) {
+    make();
+    ASSERT_EQ(GetFocus(), item(nameField));
+    win::injectKey(VK_SHIFT, true);
+    win::injectKey(VK_TAB, true);
+    win::injectKey(VK_TAB, false);
+    win::injectKey(VK_SHIFT, false);
+    pumpDialog();
+    EXPECT_EQ(GetFocus(), item(IDCANCEL));
+}
+
 TEST_F(Dialog, EnterPressesTheDefaultButtonOrTheFocusedOneAndEscapePressesCancel) {
     make();
     key(VK_RETURN);

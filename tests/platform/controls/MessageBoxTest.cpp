@@ -145,19 +145,26 @@ TEST_F(MessageBoxes, ShortTextLeavesTheCaptionWhole) {
 }
 
 // Ctrl+C on a shown box puts its caption and its text on the clipboard; the box stays up until
-// it is answered.
+// it is answered. Ctrl+C is a chord also when its four keys come before the box looks at any.
 TEST_F(MessageBoxes, ControlCCopiesTheCaptionAndTheText) {
     ScopedMessageBoxes shown(MessageBoxMode::Shown);
-    int step = 0;
-    win::ScopedModalIdleHandler idle(copyThenAnswer([] { return FindWindow(MAKEINTATOM(0x8002), "Receiver") != nullptr; }, step));
-    EXPECT_EQ(MessageBox(parent, "Port /dev/ttyUSB0 cannot be opened.", "Receiver", MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(step, 3) << "the box was still up for Return";
-    ASSERT_TRUE(OpenClipboard(parent));
-    auto text = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
-    const std::string copied = text ? static_cast<const char*>(GlobalLock(text)) : "";
-    if (text) GlobalUnlock(text);
-    CloseClipboard();
-    EXPECT_EQ(copied, "Receiver\n\nPort /dev/ttyUSB0 cannot be opened.");
+    for (const ChordTiming timing : {ChordTiming::Apart, ChordTiming::InOneBatch}) {
+        SCOPED_TRACE(timing == ChordTiming::Apart ? "keys apart" : "in one batch");
+        ASSERT_TRUE(OpenClipboard(parent));
+        EmptyClipboard();
+        CloseClipboard();
+        int step = 0;
+        win::ScopedModalIdleHandler idle(copyThenAnswer(
+            [] { return FindWindow(MAKEINTATOM(0x8002), "Receiver") != nullptr; }, step, timing));
+        EXPECT_EQ(MessageBox(parent, "Port /dev/ttyUSB0 cannot be opened.", "Receiver", MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_EQ(step, 3) << "the box was still up for Return";
+        ASSERT_TRUE(OpenClipboard(parent));
+        auto text = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+        const std::string copied = text ? static_cast<const char*>(GlobalLock(text)) : "";
+        if (text) GlobalUnlock(text);
+        CloseClipboard();
+        EXPECT_EQ(copied, "Receiver\n\nPort /dev/ttyUSB0 cannot be opened.");
+    }
 }
 
 TEST_F(MessageBoxes, HelpButtonCallsTheCallbackWithTheContext) {

@@ -65,16 +65,20 @@ TEST_F(Dialogs, AMessageDialogIsATMessageFormWithTheTypesCaptionAndOneButtonPerC
 }
 
 // Ctrl+C on a message dialog copies its caption and message; the dialog stays up for its answer.
+// Ctrl+C is a chord also when its four keys come before the dialog looks at any.
 TEST_F(Dialogs, ControlCOnAMessageDialogCopiesItsCaptionAndMessage) {
-    Clipboard()->SetAsText("before");
-    TForm* form = CreateMessageDialog("Invalid FTP port!", mtError, TMsgDlgButtons{mbOK});
-    int step = 0;
-    win::ScopedModalIdleHandler person(
-        copyThenAnswer([form] { return form->HandleAllocated() && IsWindowVisible(form->Handle()); }, step));
-    EXPECT_EQ(form->ShowModal(), mrOk);
-    form->Free();
-    EXPECT_EQ(step, 3) << "the dialog was still up for Return";
-    EXPECT_EQ(Clipboard()->AsText(), "Error\n\nInvalid FTP port!");
+    for (const ChordTiming timing : {ChordTiming::Apart, ChordTiming::InOneBatch}) {
+        SCOPED_TRACE(timing == ChordTiming::Apart ? "keys apart" : "in one batch");
+        Clipboard()->SetAsText("before");
+        TForm* form = CreateMessageDialog("Invalid FTP port!", mtError, TMsgDlgButtons{mbOK});
+        int step = 0;
+        win::ScopedModalIdleHandler person(copyThenAnswer(
+            [form] { return form->HandleAllocated() && IsWindowVisible(form->Handle()); }, step, timing));
+        EXPECT_EQ(form->ShowModal(), mrOk);
+        form->Free();
+        EXPECT_EQ(step, 3) << "the dialog was still up for Return";
+        EXPECT_EQ(Clipboard()->AsText(), "Error\n\nInvalid FTP port!");
+    }
 }
 
 TEST_F(Dialogs, WithoutADisplayAMessageDialogIsRecordedAndAnsweredByTheScriptOrItsDefaultButton) {

@@ -1,8 +1,11 @@
-// The keyboard and the activation as the focus comes and goes: keys held when another program
-// takes the keyboard are forgotten, the modifiers a device reports with a key count over those
-// seen before, and a window that waits for its modal window hands clicks and activations on to it.
+// The keyboard and the activation as the focus comes and goes: each key message is read with the
+// keys as they were when it came, keys held when another program takes the keyboard are
+// forgotten, the modifiers a device reports with a key count over those seen before, and a window
+// that waits for its modal window hands clicks and activations on to it.
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/win/Windows.h"
 #include "tests/support/DesktopFixture.h"
@@ -53,6 +56,87 @@ protected:
     HWND box = nullptr;
     HWND other = nullptr;
 };
+
+// What a handler read of the keys when its message came.
+struct KeysRead {
+    UINT message;
+    WPARAM key;
+    bool control;  // GetKeyState: as of the message
+    bool c;
+    bool leftButton;
+    bool controlNow;  // GetAsyncKeyState: as the device is now
+    bool operator==(const KeysRead&) const = default;
+};
+
+void PrintTo(const KeysRead& r, std::ostream* out) {
+    *out << messageName(r.message) << "(" << r.key << ") control " << r.control << " c " << r.c << " left "
+         << r.leftButton << " control now " << r.controlNow;
+}
+
+// Ctrl+C comes in one batch, all four keys before the program looks: each message is read with
+// the keys of its own moment, and the character typed is Ctrl+C's, right after the press. A
+// click in one batch likewise. The device's own state is already all released.
+TEST_F(KeyboardFocus, KeysComingInOneBatchAreEachReadAsTheyWereWhenTheirMessageCame) {
+    HWND top = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 200, 200));
+    SetFocus(top);
+    pumpMessages();
+    std::vector<KeysRead> read;
+    spyClass.setHandler([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+            read.push_back({message, message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ? 0 : wParam,
+                            GetKeyState(VK_CONTROL) < 0, GetKeyState('C') < 0, GetKeyState(VK_LBUTTON) < 0,
+                            GetAsyncKeyState(VK_CONTROL) < 0});
+        return std::nullopt;
+    });
+    win::injectKey(VK_CONTROL, true);
+    win::injectKey('C', true);
+    win::injectKey('C', false);
+    win::injectKey(VK_CONTROL, false);
+    win::injectMouseButton(win::MouseButton::Left, true, Point(100, 100));
+    win::injectMouseButton(win::MouseButton::Left, false, Point(100, 100));
+    pumpMessages();
+    const std::vector<KeysRead> expected = {
+        {WM_KEYDOWN, VK_CONTROL, true, false, false, false},
+        {WM_KEYDOWN, 'C', true, true, false, false},
+        {WM_CHAR, 0x03, true, true, false, false},
+        {WM_KEYUP, 'C', true, false, false, false},
+        {WM_KEYUP, VK_CONTROL, false, false, false, false},
+        {WM_LBUTTONDOWN, 0, false, false, true, false},
+        {WM_LBUTTONUP, 0, false, false, false, false},
+    };
+    EXPECT_EQ(read, expected);
+}
+
+// The keyboard goes to another program while the messages of keys pressed here still wait, and
+// a window goes while the releases of its chord wait: once they are handled or gone, no key
+// counts as held.
+TEST_F(KeyboardFocus, NoKeyStaysHeldWhoseReleaseNeverCameOrWentWithItsWindow) {
+    HWND top = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 200, 200));
+    SetFocus(top);
+    pumpMessages();
+    win::injectKey(VK_MENU, true);
+    win::injectKey(VK_SHIFT, true);
+    win::deactivateApplication();
+    pumpMessages();
+    EXPECT_GE(GetKeyState(VK_MENU), 0);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+
+    // Ctrl+W closes the window before the releases of Ctrl and W are read.
+    input.click(Point(100, 100));
+    ASSERT_EQ(GetFocus(), top);
+    spyClass.setHandler([](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_KEYDOWN && wParam == 'W' && GetKeyState(VK_CONTROL) < 0) DestroyWindow(hwnd);
+        return std::nullopt;
+    });
+    win::injectKey(VK_CONTROL, true);
+    win::injectKey('W', true);
+    win::injectKey('W', false);
+    win::injectKey(VK_CONTROL, false);
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(top)) << "Ctrl+W was read as a chord";
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    EXPECT_GE(GetKeyState('W'), 0);
+}
 
 // Alt and Shift are held when another program takes the focus (Alt+Tab) and released there: back
 // in the window, a key is a plain key again. Caps Lock stays as it was toggled.

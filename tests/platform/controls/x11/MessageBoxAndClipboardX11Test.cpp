@@ -44,6 +44,7 @@ TEST_F(ControlsX11Test, AMessageBoxIsShownOnTheDisplayAndAnsweredWithKeys) {
         {MB_OKCANCEL, "Escape", IDCANCEL},                     // Escape is Cancel
         {MB_YESNO | MB_DEFBUTTON2, "Return", IDNO},            // the second button made the default
         {MB_YESNOCANCEL, "Tab Return", IDNO},                  // Tab moves to No, Enter presses it
+        {MB_YESNOCANCEL, "shift+Tab Return", IDCANCEL},        // Shift+Tab, typed in one go, goes back
         {MB_YESNOCANCEL | MB_ICONWARNING, "n", IDNO},          // the mnemonic of "&No"
         {MB_OK, "Escape", IDOK},                               // a box with OK alone closes with OK
     };
