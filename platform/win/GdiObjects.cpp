@@ -375,7 +375,11 @@ std::uint32_t BrushSampler::at(std::int32_t x, std::int32_t y) const {
 void fillRegionWithBrush(DcObj& dc, const Region& shape, const BrushObj* brush, std::uint8_t rop3) {
     BrushSampler sampler(dc, brush);
     if (sampler.isNull() && (rop3 == 0xF0 || rop3 == 0x5A)) return;
-    if (rop3 == 0xF0) {
+    if (rop3 == 0xF0 && sampler.isSolid()) {
+        // A plain fill: rows of one colour, which the compiler writes as such.
+        const std::uint32_t colour = sampler.at(0, 0);
+        dc.paint(shape, [colour](std::int32_t, std::int32_t, std::uint32_t) { return colour; });
+    } else if (rop3 == 0xF0) {
         dc.paint(shape, [&](std::int32_t x, std::int32_t y, std::uint32_t) { return sampler.at(x, y); });
     } else {
         dc.paint(shape, [&](std::int32_t x, std::int32_t y, std::uint32_t d) {

@@ -245,6 +245,8 @@ class BrushSampler {
 public:
     BrushSampler(const DcObj& dc, const BrushObj* brush);
     bool isNull() const { return null_; }
+    // One colour everywhere: at() gives it for any pixel.
+    bool isSolid() const { return !null_ && solid_; }
     std::uint32_t at(std::int32_t x, std::int32_t y) const;
 
 private:

@@ -348,6 +348,7 @@ public:
         }
         keyboard_.reset();
         tray_.reset();
+        presenter_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         if (argbGc_) XFreeGC(display_, argbGc_);
         if (argbColormap_) XFreeColormap(display_, argbColormap_);
