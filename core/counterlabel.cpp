@@ -22,8 +22,13 @@ void TStatisticLabel::SetText(const String& value) {
 }
 
 void TStatisticLabel::repaintIfChanged() {
-    if (changed_.exchange(false, std::memory_order_acq_rel))
-        TextChanged();
+    if (!changed_.exchange(false, std::memory_order_acq_rel))
+        return;
+    String now = GetText();
+    if (now == shownText_)
+        return;
+    shownText_ = std::move(now);
+    TextChanged();
 }
 
 TCounterLabel::TCounterLabel(TComponent* owner) : TStatisticLabel(owner) {}

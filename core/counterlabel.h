@@ -24,7 +24,8 @@ public:
     explicit TStatisticLabel(TComponent* owner);
     ~TStatisticLabel() override;
 
-    // Shows the caption when it changed since the last call. User-interface thread.
+    // Shows the caption when its text changed since it was last shown: a value that changed but
+    // reads the same (a rate to three decimals) is not painted again. User-interface thread.
     void repaintIfChanged();
 
 protected:
@@ -37,6 +38,7 @@ private:
     mutable std::mutex textMutex_;
     String text_;
     std::atomic<bool> changed_{false};
+    String shownText_;  // the caption as last shown by repaintIfChanged (user-interface thread)
 };
 
 // A counter label: a bold, right-aligned label whose caption is the decimal text of one of the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -98,19 +99,28 @@ void TfrmMain::TimerTimer(TObject*) {
 
 void TfrmMain::appendDump(const String& text) {
     runOnUserInterfaceThread([this, text] {
-        String held = memoNMEA->Text();
-        if (held.size() + text.size() >= static_cast<std::size_t>(memoNMEA->MaxLength()))
-            held.clear();
-        // Each added line ends in CR LF, as a line added to a multi-line edit does; the count
-        // above includes those line ends.
-        const String shown = held + text + "\r\n";
-        memoNMEA->SetTextProperty(shown);
-        // The monitor follows its newest line, as an edit does when text is added at its end:
-        // the caret goes after the line and is scrolled into view.
-        if (memoNMEA->HandleAllocated()) {
-            memoNMEA->SetSelStart(static_cast<int>(shown.size()));
-            memoNMEA->Perform(EM_SCROLLCARET, 0, 0);
+        // Each added line ends in CR LF, as a line added to a multi-line edit does; the length
+        // held includes those line ends. The window keeps that length: nothing is copied to know it.
+        const std::size_t held = memoNMEA->HandleAllocated()
+                                     ? static_cast<std::size_t>(memoNMEA->Perform(WM_GETTEXTLENGTH, 0, 0))
+                                     : memoNMEA->Text().size();
+        if (held + text.size() >= static_cast<std::size_t>(memoNMEA->MaxLength()))
+            memoNMEA->Clear();
+        const String line = text + "\r\n";
+        if (!memoNMEA->HandleAllocated()) {
+            memoNMEA->SetTextProperty(memoNMEA->Text() + line);
+            return;
         }
+        // Added at the end, as a program adds to an edit: what the monitor holds is neither laid
+        // out nor copied again, it follows its newest line, and it shows what arrives once a
+        // display frame.
+        const auto end = static_cast<WPARAM>(std::numeric_limits<int>::max());
+        memoNMEA->Perform(EM_SETSEL, end, static_cast<LPARAM>(end));
+        // The edit's limit bounds what is typed into it; the rule above bounds what the monitor
+        // holds, which a line's end may take past the limit.
+        memoNMEA->Perform(EM_LIMITTEXT, 0, 0);
+        memoNMEA->Perform(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+        memoNMEA->Perform(EM_LIMITTEXT, static_cast<WPARAM>(memoNMEA->MaxLength()), 0);
     });
 }
 

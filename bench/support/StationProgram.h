@@ -58,16 +58,22 @@ inline std::uint16_t freePort() {
 }
 
 // Starts `arguments` with this process's environment; `headless` puts the program on the headless
-// window system, whatever display there is; `quiet` sends its output to /dev/null.
-inline pid_t spawn(std::vector<std::string> arguments, bool headless, bool quiet = false) {
+// window system, whatever display there is, and `display`, when given, on that X display instead;
+// `quiet` sends its output to /dev/null.
+inline pid_t spawn(std::vector<std::string> arguments, bool headless, bool quiet = false, const std::string& display = "") {
+    const bool placed = headless || !display.empty();
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text(*variable);
-        if (!headless || (text.rfind("QUAYMOR_BACKEND=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0))
+        if (!placed || (text.rfind("QUAYMOR_BACKEND=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0))
             environment.push_back(text);
     }
-    if (headless)
+    if (!display.empty()) {
+        environment.emplace_back("QUAYMOR_BACKEND=x11");
+        environment.emplace_back("DISPLAY=" + display);
+    } else if (headless) {
         environment.emplace_back("QUAYMOR_BACKEND=headless");
+    }
     std::vector<char*> envp;
     for (std::string& variable : environment)
         envp.push_back(variable.data());
@@ -130,11 +136,13 @@ inline std::uint64_t processContextSwitches(pid_t pid) {
 }
 
 // The station's program copied into a folder of its own (named after `name`): a first start
-// writes params.db with its tables, `sql` then sets it up, and the program starts again with it.
-// Stopped by SIGTERM, as an operator's Ctrl+C stops it.
+// writes params.db with its tables, `sql` then sets it up, and the program starts again with it,
+// headless, or with its windows on X display `display` when one is given. Stopped by SIGTERM, as
+// an operator's Ctrl+C stops it.
 class StationProgram {
 public:
-    StationProgram(const std::string& program, const std::string& name, const std::string& sql)
+    StationProgram(const std::string& program, const std::string& name, const std::string& sql,
+                   const std::string& display = "")
         : folder_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
         using Clock = std::chrono::steady_clock;
         std::filesystem::create_directories(folder_);
@@ -151,7 +159,7 @@ public:
             std::fprintf(stderr, "sqlite3 failed\n");
             std::exit(1);
         }
-        pid_ = spawn({copy.string()}, true);
+        pid_ = spawn({copy.string()}, display.empty(), false, display);
     }
     ~StationProgram() {
         stopProcess(pid_, SIGTERM);

@@ -6,10 +6,19 @@
 // lone LF ends one too); without ES_AUTOHSCROLL and WS_HSCROLL long lines wrap at spaces inside
 // the formatting rectangle. Character advances are the font's own, summed without kerning, so the
 // caret and the drawn text always agree; tabs stop every eight average character widths.
+//
+// A change lays out again only the lines from the changed paragraph on, and the window is then
+// brought up to date by what changed: lines scrolled into view are moved on the screen and only
+// the lines that changed or came into view are painted. Text that a program adds (EM_REPLACESEL),
+// however often, is shown at most once a display frame: the window catches up with its text when
+// a frame's time has passed, or sooner when it must paint anyway.
 
 #include "platform/controls/Edit.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
 #include <cwctype>
 #include <map>
 
@@ -22,21 +31,41 @@ namespace controls {
 
 namespace {
 
+// Text added by a program is shown at most this often (milliseconds: 60 frames a second).
+constexpr UINT displayFrame = 17;
+// The timer that ends a display frame; edits have no timers of their own otherwise.
+constexpr UINT_PTR displayFrameTimer = 0xED17;
+constexpr int noLine = INT_MAX;
+
 struct Line {
     int start = 0;
     int length = 0;       // characters shown on the line
     int breakLength = 0;  // 2 for CR LF, 1 for LF, 0 for a wrapped line or the last one
+    int width = 0;        // pixels of the characters shown
+};
+
+// The last change, as what it replaced: undoing puts `removed` back in place of the
+// `insertedLength` characters at `at`, and the selection back as it was.
+struct UndoRecord {
+    int at = 0;
+    std::u32string removed;
+    int insertedLength = 0;
+    int anchor = 0;
+    int caret = 0;
 };
 
 struct EditState {
     std::u32string text;
+    std::size_t utf8Length = 0;  // the text's bytes in UTF-8
     int anchor = 0;  // the fixed end of the selection
     int caret = 0;   // the moving end, where the caret is
     HFONT font = nullptr;
     int lineHeight = 13;
     int averageWidth = 6;
-    std::map<char32_t, int> advances;
+    std::array<int, 128> asciiAdvances;  // -1: not measured yet
+    std::map<char32_t, int> advances;    // the other characters measured
     std::vector<Line> lines;
+    int widest = 0;  // the longest line's width
     RECT format;
     bool formatSet = false;  // EM_SETRECT/EM_SETRECTNP gave the formatting rectangle
     int leftMargin = 1;
@@ -47,13 +76,24 @@ struct EditState {
     bool modified = false;
     char32_t passwordChar = 0;
     bool canUndo = false;
-    std::u32string undoText;
-    int undoAnchor = 0;
-    int undoCaret = 0;
+    UndoRecord undo;
     std::string cue;
     bool focused = false;
     bool selectingWithMouse = false;
     int preferredX = -1;  // kept across up and down moves
+    // What the window shows, where it may lag behind the text: its scroll position, the first
+    // line whose text changed since (noLine: none), and whether all of it is out of date.
+    int shownFirstLine = 0;
+    int shownXOffset = 0;
+    int changedFromLine = noLine;
+    bool allChanged = true;
+    // A display frame is under way (its timer runs), and changes wait for its end.
+    bool inFrame = false;
+    bool waitingForFrame = false;
+    // The numbers each scroll bar (SB_HORZ, SB_VERT) was last drawn with: maximum, page, position.
+    std::array<std::array<int, 3>, 2> drawnBars{{{-1, -1, -1}, {-1, -1, -1}}};
+
+    EditState() { asciiAdvances.fill(-1); }
 };
 
 using State = NativeState<EditState>;
@@ -67,9 +107,32 @@ int selectionStart(const EditState& s) { return std::min(s.anchor, s.caret); }
 int selectionEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
 int length(const EditState& s) { return static_cast<int>(s.text.size()); }
 
+std::size_t utf8Bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
+std::size_t utf8Bytes(const std::u32string& text, std::size_t from, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t i = from; i < from + count && i < text.size(); ++i) bytes += utf8Bytes(text[i]);
+    return bytes;
+}
+
+// Replaces `count` characters at `from` by `inserted`.
+void splice(EditState& s, int from, int count, const std::u32string& inserted) {
+    const auto at = static_cast<std::size_t>(from);
+    const auto removed = static_cast<std::size_t>(count);
+    s.utf8Length -= utf8Bytes(s.text, at, removed);
+    s.utf8Length += utf8Bytes(inserted, 0, inserted.size());
+    s.text.replace(at, removed, inserted);
+}
+
+void setWholeText(EditState& s, std::u32string text) {
+    s.text = std::move(text);
+    s.utf8Length = utf8Bytes(s.text, 0, s.text.size());
+}
+
 // ---- Measuring ----------------------------------------------------------------------------------
 
 void measureFont(HWND hwnd, EditState& s) {
+    s.asciiAdvances.fill(-1);
     s.advances.clear();
     HDC dc = GetDC(hwnd);
     {
@@ -82,9 +145,7 @@ void measureFont(HWND hwnd, EditState& s) {
     ReleaseDC(hwnd, dc);
 }
 
-int advanceOf(HWND hwnd, EditState& s, char32_t ch) {
-    auto found = s.advances.find(ch);
-    if (found != s.advances.end()) return found->second;
+int measureAdvance(HWND hwnd, EditState& s, char32_t ch) {
     HDC dc = GetDC(hwnd);
     int width = 0;
     {
@@ -92,6 +153,18 @@ int advanceOf(HWND hwnd, EditState& s, char32_t ch) {
         GetCharWidth32(dc, static_cast<UINT>(ch), static_cast<UINT>(ch), &width);
     }
     ReleaseDC(hwnd, dc);
+    return width;
+}
+
+int advanceOf(HWND hwnd, EditState& s, char32_t ch) {
+    if (ch < s.asciiAdvances.size()) {
+        int& known = s.asciiAdvances[ch];
+        if (known < 0) known = measureAdvance(hwnd, s, ch);
+        return known;
+    }
+    auto found = s.advances.find(ch);
+    if (found != s.advances.end()) return found->second;
+    const int width = measureAdvance(hwnd, s, ch);
     s.advances[ch] = width;
     return width;
 }
@@ -100,16 +173,18 @@ char32_t shownChar(const EditState& s, char32_t ch) { return s.passwordChar ? s.
 
 int tabWidth(const EditState& s) { return 8 * s.averageWidth; }
 
+// Where the character `ch` ends when it starts at `x` pixels into its line.
+int advanceFrom(HWND hwnd, EditState& s, int x, char32_t ch) {
+    if (ch == U'\t' && !s.passwordChar) return (x / tabWidth(s) + 1) * tabWidth(s);
+    return x + advanceOf(hwnd, s, shownChar(s, ch));
+}
+
 // The width of `count` characters from `start`, the line beginning at `lineStart` (for tabs).
 int widthOf(HWND hwnd, EditState& s, int lineStart, int start, int count) {
     int x = 0;
-    if (start > lineStart) x = widthOf(hwnd, s, lineStart, lineStart, start - lineStart);
+    for (int i = lineStart; i < start && i < length(s); ++i) x = advanceFrom(hwnd, s, x, s.text[static_cast<std::size_t>(i)]);
     const int from = x;
-    for (int i = start; i < start + count && i < length(s); ++i) {
-        const char32_t ch = s.text[static_cast<std::size_t>(i)];
-        if (ch == U'\t' && !s.passwordChar) x = (x / tabWidth(s) + 1) * tabWidth(s);
-        else x += advanceOf(hwnd, s, shownChar(s, ch));
-    }
+    for (int i = start; i < start + count && i < length(s); ++i) x = advanceFrom(hwnd, s, x, s.text[static_cast<std::size_t>(i)]);
     return x - from;
 }
 
@@ -123,15 +198,38 @@ RECT formatRect(HWND hwnd, const EditState& s) {
                 client.Bottom);
 }
 
-void layout(HWND hwnd, EditState& s) {
-    s.lines.clear();
+// The line holding character `index`: lines cover the text one after the other, a position at
+// the end of a wrapped line belonging to the next one.
+int lineOfChar(const EditState& s, int index) {
+    const auto after = std::upper_bound(s.lines.begin(), s.lines.end(), index,
+                                        [](int position, const Line& line) { return position < line.start; });
+    return std::max(0, static_cast<int>(after - s.lines.begin()) - 1);
+}
+
+Line makeLine(HWND hwnd, EditState& s, int start, int length, int breakLength) {
+    return Line{start, length, breakLength, widthOf(hwnd, s, start, start, length)};
+}
+
+// Lays the text out again from the paragraph that holds character `from` on; the lines before
+// it stay as they are, their text being unchanged.
+void layoutFrom(HWND hwnd, EditState& s, int from) {
     if (!multiLine(hwnd)) {
-        s.lines.push_back(Line{0, length(s), 0});
+        s.lines.assign(1, makeLine(hwnd, s, 0, length(s), 0));
+        s.widest = s.lines.front().width;
         return;
     }
+    std::size_t kept = 0;
+    if (!s.lines.empty() && from > 0) {
+        kept = static_cast<std::size_t>(lineOfChar(s, from));
+        // A wrapped paragraph is laid out again from its first line: where a line wraps depends
+        // on the words that follow.
+        while (kept > 0 && s.lines[kept - 1].breakLength == 0) --kept;
+    }
+    int start = kept < s.lines.size() ? s.lines[kept].start : 0;
+    if (kept >= s.lines.size()) kept = 0;
+    s.lines.resize(kept);
     const int width = formatRect(hwnd, s).Width();
     const bool wrap = wraps(hwnd);
-    int start = 0;
     const int total = length(s);
     while (true) {
         int end = start;
@@ -154,7 +252,7 @@ void layout(HWND hwnd, EditState& s) {
             int fit = lineStart;
             int x = 0;
             while (fit < end) {
-                const int next = x + widthOf(hwnd, s, lineStart, fit, 1);
+                const int next = advanceFrom(hwnd, s, x, s.text[static_cast<std::size_t>(fit)]);
                 if (next > width && fit > lineStart) break;
                 x = next;
                 ++fit;
@@ -171,32 +269,23 @@ void layout(HWND hwnd, EditState& s) {
                     }
                 }
             }
-            s.lines.push_back(Line{lineStart, breakAt - lineStart, 0});
+            s.lines.push_back(makeLine(hwnd, s, lineStart, breakAt - lineStart, 0));
             lineStart = breakAt;
         }
-        s.lines.push_back(Line{lineStart, end - lineStart, breakLength});
+        s.lines.push_back(makeLine(hwnd, s, lineStart, end - lineStart, breakLength));
         if (breakLength == 0) break;
         start = end + breakLength;
         if (start > total) break;
         if (start == total) {
-            s.lines.push_back(Line{start, 0, 0});
+            s.lines.push_back(Line{start, 0, 0, 0});
             break;
         }
     }
+    s.widest = 0;
+    for (const Line& line : s.lines) s.widest = std::max(s.widest, line.width);
 }
 
-int lineOfChar(const EditState& s, int index) {
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const Line& line = s.lines[i];
-        const bool last = i + 1 == s.lines.size();
-        if (index < line.start + line.length + line.breakLength || last) {
-            // The position at the end of a wrapped line belongs to the next one.
-            if (line.breakLength == 0 && !last && index == line.start + line.length) continue;
-            return static_cast<int>(i);
-        }
-    }
-    return static_cast<int>(s.lines.size()) - 1;
-}
+void layout(HWND hwnd, EditState& s) { layoutFrom(hwnd, s, 0); }
 
 int visibleLines(HWND hwnd, const EditState& s) {
     return std::max(1, formatRect(hwnd, s).Height() / s.lineHeight);
@@ -205,7 +294,7 @@ int visibleLines(HWND hwnd, const EditState& s) {
 int alignmentOffset(HWND hwnd, EditState& s, const Line& line) {
     const DWORD align = style(hwnd) & (ES_CENTER | ES_RIGHT);
     if (!align) return 0;
-    const int free = formatRect(hwnd, s).Width() - widthOf(hwnd, s, line.start, line.start, line.length);
+    const int free = formatRect(hwnd, s).Width() - line.width;
     if (free <= 0) return 0;
     return align == ES_CENTER ? free / 2 : free;
 }
@@ -230,41 +319,33 @@ int charAt(HWND hwnd, EditState& s, POINT point) {
     const int target = point.X - format.Left - alignmentOffset(hwnd, s, line) + s.xOffset;
     int x = 0;
     for (int i = 0; i < line.length; ++i) {
-        const int w = widthOf(hwnd, s, line.start, line.start + i, 1);
-        if (target < x + (w + 1) / 2) return line.start + i;
-        x += w;
+        const int next = advanceFrom(hwnd, s, x, s.text[static_cast<std::size_t>(line.start + i)]);
+        if (target < x + (next - x + 1) / 2) return line.start + i;
+        x = next;
     }
     return line.start + line.length;
 }
 
-// ---- Scroll bars and scrolling ------------------------------------------------------------------
+// ---- Scroll bars and showing --------------------------------------------------------------------
 
-int longestLineWidth(HWND hwnd, EditState& s) {
-    int widest = 0;
-    for (const Line& line : s.lines) widest = std::max(widest, widthOf(hwnd, s, line.start, line.start, line.length));
-    return widest;
-}
-
-void updateScrollBars(HWND hwnd, EditState& s) {
+// Tells the scroll bars the text's extent and position; with `redraw`, a bar whose numbers
+// changed since it was last drawn is drawn again.
+void updateScrollBars(HWND hwnd, EditState& s, bool redraw) {
     const DWORD st = style(hwnd);
-    if (st & WS_VSCROLL) {
+    const auto tell = [&](int bar, int maximum, int page, int position) {
         SCROLLINFO info;
         info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
         info.nMin = 0;
-        info.nMax = static_cast<int>(s.lines.size()) - 1;
-        info.nPage = static_cast<UINT>(visibleLines(hwnd, s));
-        info.nPos = s.firstLine;
-        SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
-    }
-    if (st & WS_HSCROLL) {
-        SCROLLINFO info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        info.nMin = 0;
-        info.nMax = longestLineWidth(hwnd, s);
-        info.nPage = static_cast<UINT>(formatRect(hwnd, s).Width());
-        info.nPos = s.xOffset;
-        SetScrollInfo(hwnd, SB_HORZ, &info, TRUE);
-    }
+        info.nMax = maximum;
+        info.nPage = static_cast<UINT>(page);
+        info.nPos = position;
+        const std::array<int, 3> numbers{maximum, page, position};
+        const bool drawn = redraw && numbers != s.drawnBars[bar];
+        if (drawn) s.drawnBars[bar] = numbers;
+        SetScrollInfo(hwnd, bar, &info, drawn ? TRUE : FALSE);
+    };
+    if (st & WS_VSCROLL) tell(SB_VERT, static_cast<int>(s.lines.size()) - 1, visibleLines(hwnd, s), s.firstLine);
+    if (st & WS_HSCROLL) tell(SB_HORZ, s.widest, formatRect(hwnd, s).Width(), s.xOffset);
 }
 
 void placeCaret(HWND hwnd, EditState& s) {
@@ -273,9 +354,84 @@ void placeCaret(HWND hwnd, EditState& s) {
     SetCaretPos(at.X, at.Y);
 }
 
-void redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+// Brings the window up to date with the text: what it shows scrolls on the screen where the
+// text scrolled, and the lines that changed are painted again. Lines scrolled are painted at
+// once (`paintNow`): a display is not shown lines moved before the ones that come in.
+void catchUp(HWND hwnd, EditState& s, bool paintNow = true) {
+    const RECT format = formatRect(hwnd, s);
+    const int lines = s.firstLine - s.shownFirstLine;
+    bool scrolled = false;
+    if (s.allChanged || s.xOffset != s.shownXOffset || std::abs(lines) >= visibleLines(hwnd, s) + 1) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+    } else {
+        if (lines != 0) {
+            // Painting fills the background itself: nothing needs erasing first.
+            ScrollWindowEx(hwnd, 0, -lines * s.lineHeight, &format, &format, nullptr, nullptr, SW_INVALIDATE);
+            scrolled = true;
+        }
+        if (s.changedFromLine != noLine) {
+            RECT changed = format;
+            changed.Top = std::max(format.Top, format.Top + (s.changedFromLine - s.firstLine) * s.lineHeight);
+            // The client below the formatting rectangle shows the end of a line cut in half.
+            RECT client;
+            GetClientRect(hwnd, &client);
+            changed.Bottom = client.Bottom;
+            changed.Left = client.Left;
+            changed.Right = client.Right;
+            if (!changed.IsEmpty()) InvalidateRect(hwnd, &changed, FALSE);
+        }
+    }
+    s.shownFirstLine = s.firstLine;
+    s.shownXOffset = s.xOffset;
+    s.changedFromLine = noLine;
+    s.allChanged = false;
+    updateScrollBars(hwnd, s, true);
+    placeCaret(hwnd, s);
+    if (scrolled && paintNow) UpdateWindow(hwnd);
+}
 
-// Brings the caret into view; true when something scrolled.
+bool behind(const EditState& s) {
+    return s.allChanged || s.changedFromLine != noLine || s.firstLine != s.shownFirstLine || s.xOffset != s.shownXOffset;
+}
+
+// Shows what changed now, or at the end of the display frame under way.
+void show(HWND hwnd, EditState& s) {
+    if (s.inFrame) {
+        s.waitingForFrame = true;
+        return;
+    }
+    catchUp(hwnd, s);
+}
+
+// Shows text a program added: now when no frame is under way, and it begins one, so that more
+// text added within it waits for its end.
+void showAdded(HWND hwnd, EditState& s) {
+    if (s.inFrame) {
+        s.waitingForFrame = true;
+        return;
+    }
+    catchUp(hwnd, s);
+    s.inFrame = SetTimer(hwnd, displayFrameTimer, displayFrame, nullptr) != 0;
+    s.waitingForFrame = false;
+}
+
+void frameEnded(HWND hwnd, EditState& s) {
+    if (s.waitingForFrame && behind(s)) {
+        s.waitingForFrame = false;
+        catchUp(hwnd, s);
+        return;  // the next frame begins
+    }
+    s.waitingForFrame = false;
+    s.inFrame = false;
+    KillTimer(hwnd, displayFrameTimer);
+}
+
+void redraw(HWND hwnd, EditState& s) {
+    s.allChanged = true;
+    show(hwnd, s);
+}
+
+// Brings the caret into view (the text's scroll position); true when something scrolled.
 bool scrollToCaret(HWND hwnd, EditState& s) {
     bool moved = false;
     const int caretLine = lineOfChar(s, s.caret);
@@ -302,35 +458,30 @@ bool scrollToCaret(HWND hwnd, EditState& s) {
             moved = true;
         }
     }
-    if (moved) {
-        updateScrollBars(hwnd, s);
-        redraw(hwnd);
-    }
-    placeCaret(hwnd, s);
     return moved;
 }
 
 // ---- Changing the text --------------------------------------------------------------------------
 
-void rememberForUndo(EditState& s) {
-    s.undoText = s.text;
-    s.undoAnchor = s.anchor;
-    s.undoCaret = s.caret;
-    s.canUndo = true;
-}
-
-void textChanged(HWND hwnd, EditState& s, bool notify) {
-    layout(hwnd, s);
+// The text changed from character `from` on: the lines from there are laid out again.
+void textChanged(HWND hwnd, EditState& s, int from) {
+    const int firstChanged = s.lines.empty() ? 0 : lineOfChar(s, std::min(from, length(s)));
+    layoutFrom(hwnd, s, from);
     s.firstLine = std::clamp(s.firstLine, 0, std::max(0, static_cast<int>(s.lines.size()) - 1));
-    updateScrollBars(hwnd, s);
-    redraw(hwnd);
-    if (notify) {
-        notifyParent(hwnd, EN_UPDATE);
-        if (IsWindow(hwnd)) notifyParent(hwnd, EN_CHANGE);
-    }
+    // A line that changed in a wrapped paragraph may move words to the lines before it.
+    int changed = std::min(firstChanged, lineOfChar(s, std::min(from, length(s))));
+    while (changed > 0 && s.lines[static_cast<std::size_t>(changed - 1)].breakLength == 0) --changed;
+    s.changedFromLine = std::min(s.changedFromLine, changed);
+    // The scroll bars tell the new extent at once; they are drawn with the window.
+    updateScrollBars(hwnd, s, false);
 }
 
-std::u32string filtered(HWND hwnd, const EditState& s, std::u32string text) {
+void notifyChange(HWND hwnd) {
+    notifyParent(hwnd, EN_UPDATE);
+    if (IsWindow(hwnd)) notifyParent(hwnd, EN_CHANGE);
+}
+
+std::u32string filtered(HWND hwnd, std::u32string text) {
     const DWORD st = style(hwnd);
     if (!multiLine(hwnd)) {
         // A single line keeps what comes before the first line break.
@@ -341,13 +492,13 @@ std::u32string filtered(HWND hwnd, const EditState& s, std::u32string text) {
         for (char32_t& ch : text) ch = static_cast<char32_t>(std::towupper(static_cast<wint_t>(ch)));
     if (st & ES_LOWERCASE)
         for (char32_t& ch : text) ch = static_cast<char32_t>(std::towlower(static_cast<wint_t>(ch)));
-    (void)s;
     return text;
 }
 
-// Replaces the selection by `text` within the limit; false when nothing could be inserted.
-bool replaceSelection(HWND hwnd, EditState& s, std::u32string text, bool undoable, bool notify) {
-    text = filtered(hwnd, s, std::move(text));
+// Replaces the selection by `text` within the limit; false when nothing could be inserted. Text
+// `added` by a program is shown at most once a display frame.
+bool replaceSelection(HWND hwnd, EditState& s, std::u32string text, bool undoable, bool added = false) {
+    text = filtered(hwnd, std::move(text));
     const int from = selectionStart(s), to = selectionEnd(s);
     const int room = s.limit - (length(s) - (to - from));
     bool cut = false;
@@ -359,14 +510,21 @@ bool replaceSelection(HWND hwnd, EditState& s, std::u32string text, bool undoabl
         if (cut) notifyParent(hwnd, EN_MAXTEXT);
         return false;
     }
-    if (undoable) rememberForUndo(s);
-    s.text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), text);
+    if (undoable) {
+        s.undo = UndoRecord{from, s.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                            static_cast<int>(text.size()), s.anchor, s.caret};
+        s.canUndo = true;
+    }
+    splice(s, from, to - from, text);
     s.anchor = s.caret = from + static_cast<int>(text.size());
     s.modified = true;
     s.preferredX = -1;
-    textChanged(hwnd, s, notify);
-    if (!IsWindow(hwnd)) return true;
+    textChanged(hwnd, s, from);
     scrollToCaret(hwnd, s);
+    if (added) showAdded(hwnd, s);
+    else show(hwnd, s);
+    notifyChange(hwnd);
+    if (!IsWindow(hwnd)) return true;
     if (cut) notifyParent(hwnd, EN_MAXTEXT);
     return true;
 }
@@ -377,7 +535,7 @@ void setSelection(HWND hwnd, EditState& s, int anchor, int caret) {
     if (anchor == s.anchor && caret == s.caret) return;
     s.anchor = anchor;
     s.caret = caret;
-    redraw(hwnd);
+    redraw(hwnd, s);
     placeCaret(hwnd, s);
 }
 
@@ -399,18 +557,24 @@ void paste(HWND hwnd, EditState& s) {
         GlobalUnlock(memory);
     }
     CloseClipboard();
-    if (!text.empty()) replaceSelection(hwnd, s, Utf8ToUtf32(text), true, true);
+    if (!text.empty()) replaceSelection(hwnd, s, Utf8ToUtf32(text), true);
 }
 
 void undo(HWND hwnd, EditState& s) {
     if (!s.canUndo) return;
-    // Undoing twice puts the change back.
-    std::swap(s.text, s.undoText);
-    std::swap(s.anchor, s.undoAnchor);
-    std::swap(s.caret, s.undoCaret);
+    // Undoing twice puts the change back: the record becomes the change undone.
+    UndoRecord& record = s.undo;
+    std::u32string inserted = s.text.substr(static_cast<std::size_t>(record.at), static_cast<std::size_t>(record.insertedLength));
+    splice(s, record.at, record.insertedLength, record.removed);
+    record.insertedLength = static_cast<int>(record.removed.size());
+    record.removed = std::move(inserted);
+    std::swap(s.anchor, record.anchor);
+    std::swap(s.caret, record.caret);
     s.modified = true;
-    textChanged(hwnd, s, true);
-    if (IsWindow(hwnd)) scrollToCaret(hwnd, s);
+    textChanged(hwnd, s, record.at);
+    scrollToCaret(hwnd, s);
+    show(hwnd, s);
+    notifyChange(hwnd);
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------------
@@ -447,8 +611,13 @@ void moveCaret(HWND hwnd, EditState& s, int to, bool extend, bool keepColumn = f
     to = std::clamp(to, 0, length(s));
     if (!keepColumn) s.preferredX = -1;
     const int anchor = extend ? s.anchor : to;
-    setSelection(hwnd, s, anchor, to);
+    if (anchor != s.anchor || to != s.caret) {
+        s.anchor = anchor;
+        s.caret = to;
+        s.allChanged = true;
+    }
     scrollToCaret(hwnd, s);
+    show(hwnd, s);
 }
 
 void deleteForward(HWND hwnd, EditState& s) {
@@ -459,7 +628,7 @@ void deleteForward(HWND hwnd, EditState& s) {
         if (s.text[static_cast<std::size_t>(s.caret)] == U'\r' && end < length(s) && s.text[static_cast<std::size_t>(end)] == U'\n') ++end;
         s.anchor = end;
     }
-    replaceSelection(hwnd, s, U"", true, true);
+    replaceSelection(hwnd, s, U"", true);
 }
 
 void backspace(HWND hwnd, EditState& s) {
@@ -470,7 +639,7 @@ void backspace(HWND hwnd, EditState& s) {
         if (start > 0 && s.text[static_cast<std::size_t>(start)] == U'\n' && s.text[static_cast<std::size_t>(start - 1)] == U'\r') --start;
         s.anchor = start;
     }
-    replaceSelection(hwnd, s, U"", true, true);
+    replaceSelection(hwnd, s, U"", true);
 }
 
 bool keyDown(HWND hwnd, EditState& s, WPARAM key) {
@@ -536,11 +705,11 @@ void typed(HWND hwnd, EditState& s, WPARAM character) {
     }
     if (readOnly(hwnd)) return;
     if (ch == U'\r' || ch == U'\n') {
-        if (multiLine(hwnd)) replaceSelection(hwnd, s, U"\r\n", true, true);
+        if (multiLine(hwnd)) replaceSelection(hwnd, s, U"\r\n", true);
         return;
     }
     if (ch == U'\t') {
-        if (multiLine(hwnd)) replaceSelection(hwnd, s, U"\t", true, true);
+        if (multiLine(hwnd)) replaceSelection(hwnd, s, U"\t", true);
         return;
     }
     if (ch < 0x20) return;
@@ -548,7 +717,7 @@ void typed(HWND hwnd, EditState& s, WPARAM character) {
         MessageBeep(0xFFFFFFFF);
         return;
     }
-    replaceSelection(hwnd, s, std::u32string(1, ch), true, true);
+    replaceSelection(hwnd, s, std::u32string(1, ch), true);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
@@ -574,28 +743,38 @@ void paint(HWND hwnd, HDC dc, EditState& s) {
     const bool showSelection = s.focused || (style(hwnd) & ES_NOHIDESEL);
     const int selFrom = showSelection ? selectionStart(s) : 0;
     const int selTo = showSelection ? selectionEnd(s) : 0;
+    // Only the lines inside what is painted are laid out into glyphs.
+    RECT painted;
+    if (GetClipBox(dc, &painted) == NULLREGION) {
+        RestoreDC(dc, saved);
+        return;
+    }
     const int visible = visibleLines(hwnd, s) + 1;
-    for (int index = s.firstLine; index < static_cast<int>(s.lines.size()) && index < s.firstLine + visible; ++index) {
+    const int firstPainted = s.firstLine + std::max(0, (painted.Top - format.Top) / s.lineHeight);
+    const int endPainted = std::min(s.firstLine + visible, s.firstLine + (painted.Bottom - format.Top + s.lineHeight - 1) / s.lineHeight);
+    std::u32string shown;
+    std::vector<INT> advances;
+    for (int index = firstPainted; index < static_cast<int>(s.lines.size()) && index < endPainted; ++index) {
         const Line& line = s.lines[static_cast<std::size_t>(index)];
         const int y = format.Top + (index - s.firstLine) * s.lineHeight;
         const int left = format.Left + alignmentOffset(hwnd, s, line) - s.xOffset;
         // The line in up to three runs: before, inside and after the selection.
         const int cuts[4] = {line.start, std::clamp(selFrom, line.start, line.start + line.length),
                              std::clamp(selTo, line.start, line.start + line.length), line.start + line.length};
+        int x = 0;
         for (int run = 0; run < 3; ++run) {
             const int from = cuts[run], to = cuts[run + 1];
             if (from >= to) continue;
             const bool selected = run == 1;
-            std::u32string shown;
-            std::vector<INT> advances;
-            int x = widthOf(hwnd, s, line.start, line.start, from - line.start);
+            shown.clear();
+            advances.clear();
             const int startX = x;
             for (int i = from; i < to; ++i) {
                 const char32_t ch = s.text[static_cast<std::size_t>(i)];
-                const int w = widthOf(hwnd, s, line.start, i, 1);
+                const int next = advanceFrom(hwnd, s, x, ch);
                 shown.push_back(ch == U'\t' && !s.passwordChar ? U' ' : shownChar(s, ch));
-                advances.push_back(w);
-                x += w;
+                advances.push_back(next - x);
+                x = next;
             }
             if (selected) {
                 RECT band = Rect(left + startX, y, left + x, y + s.lineHeight);
@@ -609,7 +788,7 @@ void paint(HWND hwnd, HDC dc, EditState& s) {
         }
         // The selected line break shows as a narrow band.
         if (selFrom <= line.start + line.length && selTo > line.start + line.length && line.breakLength > 0) {
-            const int endX = left + widthOf(hwnd, s, line.start, line.start, line.length);
+            const int endX = left + line.width;
             RECT band = Rect(endX, y, endX + s.averageWidth / 2 + 1, y + s.lineHeight);
             FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
         }
@@ -634,18 +813,14 @@ void scrollLines(HWND hwnd, EditState& s, int lines) {
     const int first = std::clamp(s.firstLine + lines, 0, last);
     if (first == s.firstLine) return;
     s.firstLine = first;
-    updateScrollBars(hwnd, s);
-    redraw(hwnd);
-    placeCaret(hwnd, s);
+    show(hwnd, s);
 }
 
 void scrollColumns(HWND hwnd, EditState& s, int pixels) {
-    const int offset = std::clamp(s.xOffset + pixels, 0, std::max(0, longestLineWidth(hwnd, s)));
+    const int offset = std::clamp(s.xOffset + pixels, 0, std::max(0, s.widest));
     if (offset == s.xOffset) return;
     s.xOffset = offset;
-    updateScrollBars(hwnd, s);
-    redraw(hwnd);
-    placeCaret(hwnd, s);
+    show(hwnd, s);
 }
 
 // SB_ codes of EM_SCROLL and WM_VSCROLL as lines to move.
@@ -665,7 +840,8 @@ int linesForScrollCode(HWND hwnd, EditState& s, WORD code, int thumb) {
 
 void replaceAll(HWND hwnd, EditState& s, const std::string& text) {
     // The limit bounds what is typed or inserted, not a text set whole: nothing of it is lost.
-    s.text = filtered(hwnd, s, Utf8ToUtf32(text));
+    setWholeText(s, filtered(hwnd, Utf8ToUtf32(text)));
+    s.lines.clear();
     s.anchor = s.caret = 0;
     s.firstLine = 0;
     s.xOffset = 0;
@@ -684,7 +860,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         state = State::attach(hwnd);
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
         if (create && create->lpszName && reinterpret_cast<std::uintptr_t>(create->lpszName) >= 0x10000)
-            state->text = Utf8ToUtf32(create->lpszName);
+            setWholeText(*state, Utf8ToUtf32(create->lpszName));
         if (styleOf(hwnd) & ES_PASSWORD) state->passwordChar = U'*';
         if (!(styleOf(hwnd) & ES_MULTILINE)) state->limit = 30000;
         measureFont(hwnd, *state);
@@ -692,16 +868,17 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CREATE:
         layout(hwnd, *state);
-        updateScrollBars(hwnd, *state);
+        updateScrollBars(hwnd, *state, true);
         return 0;
     case WM_NCDESTROY:
         State::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETTEXT: {
         replaceAll(hwnd, *state, lParam ? reinterpret_cast<const char*>(lParam) : "");
+        textChanged(hwnd, *state, 0);
+        redraw(hwnd, *state);
         // A single line tells its parent of the change; a multi-line edit does not.
-        textChanged(hwnd, *state, !multiLine(hwnd));
-        if (IsWindow(hwnd)) placeCaret(hwnd, *State::get(hwnd));
+        if (!multiLine(hwnd)) notifyChange(hwnd);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -712,26 +889,26 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<char*>(lParam)[count] = '\0';
         return static_cast<LRESULT>(count);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Utf32ToUtf8(state->text).size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->utf8Length);
     case WM_SETFONT: {
         state->font = reinterpret_cast<HFONT>(wParam);
         measureFont(hwnd, *state);
         layout(hwnd, *state);
-        updateScrollBars(hwnd, *state);
+        updateScrollBars(hwnd, *state, true);
         if (state->focused) {
             CreateCaret(hwnd, nullptr, 1, state->lineHeight);
             placeCaret(hwnd, *state);
             ShowCaret(hwnd);
         }
-        if (LOWORD(lParam)) redraw(hwnd);
+        if (LOWORD(lParam)) redraw(hwnd, *state);
         return 0;
     }
     case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_SIZE:
         if (!state->formatSet) {
             layout(hwnd, *state);
-            updateScrollBars(hwnd, *state);
-            redraw(hwnd);
+            updateScrollBars(hwnd, *state, true);
+            redraw(hwnd, *state);
         }
         return 0;
     case WM_ERASEBKGND: {
@@ -744,23 +921,29 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT:
     case WM_PRINTCLIENT: {
+        // A window that paints shows its text as it is now, frame or not.
+        if (message == WM_PAINT && !wParam && behind(*state)) catchUp(hwnd, *state, false);
         PaintScope scope(hwnd, wParam);
         paint(hwnd, scope.dc(), *state);
         return 0;
     }
-    case WM_ENABLE: redraw(hwnd); return 0;
+    case WM_ENABLE: redraw(hwnd, *state); return 0;
+    case WM_TIMER:
+        if (wParam != displayFrameTimer) return DefWindowProc(hwnd, message, wParam, lParam);
+        frameEnded(hwnd, *state);
+        return 0;
     case WM_SETFOCUS:
         state->focused = true;
         CreateCaret(hwnd, nullptr, 1, state->lineHeight);
         placeCaret(hwnd, *state);
         ShowCaret(hwnd);
-        redraw(hwnd);
+        redraw(hwnd, *state);
         notifyParent(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         state->focused = false;
         DestroyCaret();
-        redraw(hwnd);
+        redraw(hwnd, *state);
         notifyParent(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_GETDLGCODE: {
@@ -839,12 +1022,12 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CUT:
         if (readOnly(hwnd)) return 0;
         copySelection(hwnd, *state);
-        replaceSelection(hwnd, *state, U"", true, true);
+        replaceSelection(hwnd, *state, U"", true);
         return 0;
     case WM_COPY: copySelection(hwnd, *state); return 0;
     case WM_PASTE: paste(hwnd, *state); return 0;
     case WM_CLEAR:
-        if (!readOnly(hwnd)) replaceSelection(hwnd, *state, U"", true, true);
+        if (!readOnly(hwnd)) replaceSelection(hwnd, *state, U"", true);
         return 0;
     case WM_UNDO:
     case EM_UNDO:
@@ -865,7 +1048,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         from = std::min(from, length(*state));
         state->preferredX = -1;
         setSelection(hwnd, *state, from, to);
-        if (!multiLine(hwnd)) scrollToCaret(hwnd, *state);
+        if (!multiLine(hwnd) && scrollToCaret(hwnd, *state)) show(hwnd, *state);
         return 0;
     }
     case EM_REPLACESEL:
@@ -915,7 +1098,10 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const int moved = state->firstLine - before;
         return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(moved), TRUE));
     }
-    case EM_SCROLLCARET: scrollToCaret(hwnd, *state); return TRUE;
+    case EM_SCROLLCARET:
+        scrollToCaret(hwnd, *state);
+        show(hwnd, *state);
+        return TRUE;
     case EM_POSFROMCHAR: {
         const int index = intArg(wParam);
         if (index < 0 || index > length(*state)) return -1;
@@ -939,16 +1125,16 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             state->formatSet = false;
         }
         layout(hwnd, *state);
-        updateScrollBars(hwnd, *state);
+        updateScrollBars(hwnd, *state, true);
         // The NP form leaves the window as it is until it paints next.
-        if (message == EM_SETRECT) redraw(hwnd);
+        if (message == EM_SETRECT) redraw(hwnd, *state);
         placeCaret(hwnd, *state);
         return 0;
     case EM_SETMARGINS:
         if (wParam & EC_LEFTMARGIN) state->leftMargin = LOWORD(lParam) == EC_USEFONTINFO ? 1 : LOWORD(lParam);
         if (wParam & EC_RIGHTMARGIN) state->rightMargin = HIWORD(lParam) == EC_USEFONTINFO ? 1 : HIWORD(lParam);
         layout(hwnd, *state);
-        redraw(hwnd);
+        redraw(hwnd, *state);
         return 0;
     case EM_GETMARGINS:
         return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(state->leftMargin), static_cast<WORD>(state->rightMargin)));
@@ -961,20 +1147,19 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_SETREADONLY: {
         const DWORD st = styleOf(hwnd);
         SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (st | ES_READONLY) : (st & ~ES_READONLY)));
-        redraw(hwnd);
+        redraw(hwnd, *state);
         return TRUE;
     }
     case EM_SETPASSWORDCHAR:
         state->passwordChar = static_cast<char32_t>(wParam);
-        state->advances.clear();
         layout(hwnd, *state);
-        redraw(hwnd);
+        redraw(hwnd, *state);
         placeCaret(hwnd, *state);
         return 0;
     case EM_GETPASSWORDCHAR: return static_cast<LRESULT>(state->passwordChar);
     case EM_SETCUEBANNER:
         state->cue = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        redraw(hwnd);
+        redraw(hwnd, *state);
         return TRUE;
     case EM_GETCUEBANNER: {
         if (!wParam || !lParam) return FALSE;

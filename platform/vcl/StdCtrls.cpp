@@ -621,8 +621,24 @@ void TCustomEdit::Change() {
 }
 
 void TCustomEdit::TextFromEdit() {
-    TextFromWindow();
+    windowTextNewer_.store(true);
     Change();
+}
+
+void TCustomEdit::readWindowTextIfNewer() const {
+    // Read through the window, which answers on its own thread.
+    if (windowTextNewer_.exchange(false)) const_cast<TCustomEdit*>(this)->TextFromWindow();
+}
+
+String TCustomEdit::GetText() const {
+    readWindowTextIfNewer();
+    return TWinControl::GetText();
+}
+
+// A text set is compared with the window's text as it is now.
+void TCustomEdit::SetText(const String& value) {
+    readWindowTextIfNewer();
+    TWinControl::SetText(value);
 }
 
 // Entering by keyboard selects the whole text of a single-line edit.
@@ -702,6 +718,7 @@ void TCustomMemo::CreateParams(TCreateParams& params) {
 
 void TCustomMemo::linesFromText() {
     if (syncing_ || !lines_) return;
+    linesOutOfDate_ = false;
     syncing_ = true;
     lines_->SetText(GetText());
     syncing_ = false;
@@ -714,9 +731,13 @@ void TCustomMemo::TextChanged() {
 }
 
 void TCustomMemo::TextFromEdit() {
-    TextFromWindow();
-    linesFromText();
-    Change();
+    linesOutOfDate_ = true;
+    TCustomEdit::TextFromEdit();
+}
+
+TStrings* TCustomMemo::Lines() const {
+    if (linesOutOfDate_ && !syncing_) const_cast<TCustomMemo*>(this)->linesFromText();
+    return lines_;
 }
 
 TPoint TCustomMemo::CaretPos() {

@@ -8,6 +8,8 @@
 //
 // Threads: the user-interface thread; Caption and Text may be set from any thread.
 
+#include <atomic>
+
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 
@@ -295,7 +297,9 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
 
 // A single-line edit ("EDIT"). Text follows what is typed (EN_CHANGE), and OnChange fires once
-// for each change, whoever made it.
+// for each change, whoever made it. The text is read from the window when Text is next read
+// after a change there, not at each change: a memo added to line by line is not copied whole
+// for every line.
 class TCustomEdit : public TWinControl {
 public:
     explicit TCustomEdit(TComponent* owner);
@@ -357,8 +361,14 @@ protected:
     void DoEnter() override;
     // The edit's text changed in its window (typing): Text follows, then OnChange.
     virtual void TextFromEdit();
+    String GetText() const override;
+    void SetText(const String& value) override;
 
 private:
+    // Text takes the window's text when the window's changed since Text last read it.
+    void readWindowTextIfNewer() const;
+
+    mutable std::atomic<bool> windowTextNewer_{false};
     int maxLength_ = 0;
     bool readOnly_ = false;
     char passwordChar_ = 0;
@@ -387,7 +397,7 @@ public:
     explicit TCustomMemo(TComponent* owner);
     void BeforeDestruction() override;
     // The text line by line; changing it changes the memo's text.
-    TStrings* Lines() const { return lines_; }
+    TStrings* Lines() const;
     void SetLines(TStrings* lines);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle value);
@@ -411,6 +421,9 @@ private:
     void linesFromText();
 
     TStringList* lines_;
+    // The window's text changed since the lines were last made of it: they are made again when
+    // next asked for.
+    bool linesOutOfDate_ = false;
     TScrollStyle scrollBars_ = ssNone;
     bool wordWrap_ = true;
     bool wantReturns_ = true;

@@ -2,6 +2,8 @@
 
 #include "platform/win/Backend.h"
 
+#include "platform/win/Damage.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -67,6 +69,8 @@ void notifyAreaAppeared() {
 void setNotifyAreaGoneHook(std::function<void()> hook) { areaGoneHook().set(std::move(hook)); }
 
 void notifyAreaGone() { areaGoneHook().run(); }
+
+void Backend::pumpEvents() { presentHeadless(); }
 
 Backend& backend() { return *current(); }
 

@@ -2,7 +2,8 @@
 // The seam between the window manager and the device that shows its windows. The window manager
 // stays the authority on windows, geometry, z-order and pixels; a backend mirrors top-level
 // windows onto a display and feeds the display's input back through Input.h. The headless
-// backend does nothing: the composed screen (Screen.h) is the only picture.
+// backend shows nothing: the composed screen (Screen.h) is the only picture, and the damage a
+// display would be sent is recorded for tests (Damage.h).
 //
 // Threads: the window manager calls the notifications on the thread of the window concerned;
 // pumpEvents and wakeOnEvents on any thread that runs a message loop (a backend serves only its
@@ -48,7 +49,8 @@ public:
     virtual void surfaceChanged(Window*) {}
     virtual void cursorChanged(HCURSOR) {}
     // Presents what changed and turns waiting device events into input and window messages.
-    virtual void pumpEvents() {}
+    // Without a display, what changed is taken and recorded as presented (Damage.h).
+    virtual void pumpEvents();
     // The calling thread is about to block on `queue`: the backend wakes it (wakeRequested) as
     // soon as device events arrive.
     virtual void wakeOnEvents(ThreadQueue&) {}

@@ -153,7 +153,7 @@ int SetDIBits(HDC, HBITMAP hbmp, UINT start, UINT lines, const void* bits, const
             else b->put(x, y, src->get(x, y));
         }
     }
-    ++b->generation;
+    b->touch(b->bounds());
     return static_cast<int>(count);
 }
 
@@ -191,7 +191,7 @@ UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
     if (!b || !colors || start >= b->colors.size()) return 0;
     const UINT n = std::min<UINT>(count, static_cast<UINT>(b->colors.size()) - start);
     std::copy_n(colors, n, b->colors.begin() + start);
-    ++b->generation;
+    b->touch(b->bounds());
     return n;
 }
 

@@ -108,6 +108,24 @@ bool stretchBlit(DcObj& dst, int x, int y, int w, int h, const BitmapObj* src, c
     if (normalize(SY, SH)) my = !my;
     if (SW == 0 || SH == 0) return false;
 
+    if (src == db && W == SW && H == SH && !mx && !my && r3 == 0xCC && db->bpp == 32) {
+        // Within one bitmap, one to one: each row is moved before it is overwritten, and the
+        // rows of one rectangle in an order that reads each before it is written.
+        const Region visible = shape & Region(src->bounds().Offset(X0 - SX, Y0 - SY)) & dst.effectiveClip();
+        if (visible.complexity() <= 2 || X0 == SX) {
+            const bool bottomUp = Y0 > SY;
+            std::vector<TRect> rects = visible.rects();
+            if (bottomUp) std::reverse(rects.begin(), rects.end());
+            for (const TRect& rc : rects)
+                for (std::int32_t i = 0; i < rc.Height(); ++i) {
+                    const std::int32_t y = bottomUp ? rc.Bottom - 1 - i : rc.Top + i;
+                    std::memmove(db->row32(y) + rc.Left, db->row32(y - Y0 + SY) + (rc.Left - X0 + SX),
+                                 static_cast<std::size_t>(rc.Width()) * 4);
+                }
+            db->touch(visible);
+            return true;
+        }
+    }
     std::shared_ptr<BitmapObj> aliasCopy;
     if (src == db) {
         aliasCopy = cloneBitmap(*src);
@@ -132,7 +150,7 @@ bool stretchBlit(DcObj& dst, int x, int y, int w, int h, const BitmapObj* src, c
                 for (std::int32_t y = rc.Top; y < rc.Bottom; ++y)
                     std::memcpy(db->row32(y) + rc.Left, src->row(y - Y0 + SY) + static_cast<std::size_t>(rc.Left - X0 + SX) * 4,
                                 static_cast<std::size_t>(rc.Width()) * 4);
-            ++db->generation;
+            db->touch(visible);
             return true;
         }
         dst.paint(area, [&](std::int32_t px, std::int32_t py, std::uint32_t d) {

@@ -624,6 +624,36 @@ bool GetSurfacePixels(HBITMAP bitmap, SurfacePixels* out) {
     return true;
 }
 
+void TrackTouchedPixels(HBITMAP bitmap) {
+    auto bmp = lookup<BitmapObj>(bitmap);
+    if (bmp && !bmp->touched) bmp->touched = std::make_unique<std::vector<TRect>>();
+}
+
+std::vector<RECT> TakeTouchedPixels(HBITMAP bitmap) {
+    auto bmp = lookup<BitmapObj>(bitmap);
+    if (!bmp || !bmp->touched) return {};
+    std::vector<RECT> taken;
+    taken.swap(*bmp->touched);
+    return taken;
+}
+
+bool MoveSurfacePixels(HBITMAP bitmap, const RECT& area, POINT offset) {
+    auto bmp = lookup<BitmapObj>(bitmap);
+    if (!bmp || bmp->bpp != 32) return false;
+    const TRect within = area.Intersected(bmp->bounds());
+    const TRect target = within.Offset(offset.X, offset.Y).Intersected(within);
+    if (target.IsEmpty()) return true;
+    // Rows in the order that reads each before it is overwritten.
+    const bool bottomUp = offset.Y > 0;
+    for (std::int32_t i = 0; i < target.Height(); ++i) {
+        const std::int32_t y = bottomUp ? target.Bottom - 1 - i : target.Top + i;
+        std::memmove(bmp->row32(y) + target.Left, bmp->row32(y - offset.Y) + (target.Left - offset.X),
+                     static_cast<std::size_t>(target.Width()) * 4);
+    }
+    ++bmp->generation;
+    return true;
+}
+
 HBITMAP GetDCSurface(HDC hdc) {
     auto dc = lookupDc(hdc);
     return dc ? reinterpret_cast<HBITMAP>(dc->surface()) : nullptr;

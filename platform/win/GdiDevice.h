@@ -19,6 +19,7 @@
 // Threads: the same as for any DC (the thread that draws); objects may be created anywhere.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/win/Gdi.h"
 
@@ -50,6 +51,15 @@ struct SurfacePixels {
     std::uint64_t generation = 0;  // changes whenever a drawing call touched the pixels
 };
 bool GetSurfacePixels(HBITMAP bitmap, SurfacePixels* out);
+// From now on the bitmap notes where drawing changes its pixels (a window's backing store).
+void TrackTouchedPixels(HBITMAP bitmap);
+// The areas drawing changed since the last call (surface pixels), handed over; none for a bitmap
+// that does not note them.
+std::vector<RECT> TakeTouchedPixels(HBITMAP bitmap);
+// Moves the pixels of `area` (surface pixels, within the bitmap) by `offset`, those that stay
+// inside `area`; a 32-bit bitmap only. The move is not noted as touched: its caller tells where
+// the pixels went (scrolling). False when nothing could be moved that way.
+bool MoveSurfacePixels(HBITMAP bitmap, const RECT& area, POINT offset);
 // The bitmap a DC draws on: a memory DC's selected bitmap or a device DC's surface.
 HBITMAP GetDCSurface(HDC dc);
 

@@ -221,7 +221,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (!dc->effectiveClip().contains(p.X, p.Y)) return CLR_INVALID;
     BitmapObj* b = dc->surface();
     b->put(p.X, p.Y, toPixel(color & 0xFFFFFF));
-    ++b->generation;
+    b->touch(TRect(p.X, p.Y, p.X + 1, p.Y + 1));
     return toColorRef(b->get(p.X, p.Y));
 }
 

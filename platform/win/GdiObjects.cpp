@@ -1,5 +1,6 @@
 #include "platform/win/GdiObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -154,6 +155,47 @@ void BitmapObj::clearWhite() {
     if (bpp == 8) std::memset(store.data(), white, store.size());
     else if (bpp == 4) std::memset(store.data(), white * 0x11, store.size());
     else std::memset(store.data(), white ? 0xFF : 0x00, store.size());
+}
+
+namespace {
+
+// The areas a backing store keeps stay few: one inside any of the last few kept adds nothing, and
+// past a limit they are merged into the rectangles of their union, or its bounds.
+constexpr std::size_t touchedLookBack = 4;
+constexpr std::size_t touchedMergeAt = 64;
+constexpr std::size_t touchedKeptAfterMerge = 16;
+// A shape of more rectangles than this is noted by its bounds.
+constexpr std::size_t touchedShapeRects = 8;
+
+void noteTouched(std::vector<TRect>& list, const TRect& area) {
+    const std::size_t look = std::min(list.size(), touchedLookBack);
+    for (std::size_t i = list.size() - look; i < list.size(); ++i)
+        if (list[i].Intersected(area) == area) return;
+    list.push_back(area);
+    if (list.size() < touchedMergeAt) return;
+    const Region merged = Region::fromRects(list);
+    std::vector<TRect> rects = merged.rects();
+    if (rects.size() > touchedKeptAfterMerge) rects = {merged.box()};
+    list = std::move(rects);
+}
+
+}  // namespace
+
+void BitmapObj::touch(const TRect& area) {
+    ++generation;
+    if (touched && !area.IsEmpty()) noteTouched(*touched, area);
+}
+
+void BitmapObj::touch(const Region& area) {
+    ++generation;
+    if (!touched || area.empty()) return;
+    if (area.complexity() == 2) {
+        noteTouched(*touched, area.box());
+        return;
+    }
+    std::vector<TRect> rects = area.rects();
+    if (rects.size() > touchedShapeRects) rects = {area.box()};
+    for (const TRect& r : rects) noteTouched(*touched, r);
 }
 
 std::shared_ptr<BitmapObj> makeBitmap(std::int32_t width, std::int32_t height, int bpp, bool topDown, bool dib) {
@@ -333,7 +375,11 @@ std::uint32_t BrushSampler::at(std::int32_t x, std::int32_t y) const {
 void fillRegionWithBrush(DcObj& dc, const Region& shape, const BrushObj* brush, std::uint8_t rop3) {
     BrushSampler sampler(dc, brush);
     if (sampler.isNull() && (rop3 == 0xF0 || rop3 == 0x5A)) return;
-    if (rop3 == 0xF0) {
+    if (rop3 == 0xF0 && sampler.isSolid()) {
+        // A plain fill: rows of one colour, which the compiler writes as such.
+        const std::uint32_t colour = sampler.at(0, 0);
+        dc.paint(shape, [colour](std::int32_t, std::int32_t, std::uint32_t) { return colour; });
+    } else if (rop3 == 0xF0) {
         dc.paint(shape, [&](std::int32_t x, std::int32_t y, std::uint32_t) { return sampler.at(x, y); });
     } else {
         dc.paint(shape, [&](std::int32_t x, std::int32_t y, std::uint32_t d) {

@@ -53,6 +53,9 @@ struct BitmapObj : Object {
     std::vector<std::uint8_t> store;
     std::vector<RGBQUAD> colors;  // colour table of 1-, 4- and 8-bit bitmaps
     std::uint64_t generation = 0;  // bumped by every drawing call that touches the pixels
+    // Where drawing changed the pixels since they were last taken (surface coordinates); kept for
+    // windows' backing stores only (null otherwise), so that a display is sent only what changed.
+    std::unique_ptr<std::vector<TRect>> touched;
 
     std::uint8_t* row(std::int32_t y) { return store.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * stride; }
     const std::uint8_t* row(std::int32_t y) const {
@@ -75,6 +78,9 @@ struct BitmapObj : Object {
     void setIndex(std::int32_t x, std::int32_t y, int idx);
     // Every pixel set to white with alpha 0 (or the palette entry nearest to white).
     void clearWhite();
+    // A drawing call changed the pixels within `area`.
+    void touch(const TRect& area);
+    void touch(const Region& area);
 };
 
 std::shared_ptr<BitmapObj> makeBitmap(std::int32_t width, std::int32_t height, int bpp, bool topDown, bool dib);
@@ -202,7 +208,7 @@ struct DcObj : Object {
                 }
             }
         }
-        ++bmp->generation;
+        bmp->touch(area);
     }
 
 private:
@@ -239,6 +245,8 @@ class BrushSampler {
 public:
     BrushSampler(const DcObj& dc, const BrushObj* brush);
     bool isNull() const { return null_; }
+    // One colour everywhere: at() gives it for any pixel.
+    bool isSolid() const { return !null_ && solid_; }
     std::uint32_t at(std::int32_t x, std::int32_t y) const;
 
 private:

@@ -349,6 +349,21 @@ void composeWindow(HWND hwnd, std::vector<std::uint32_t>& pixels, int* width, in
     pixels.swap(own.pixels);
 }
 
+void composeWindowArea(HWND hwnd, const RECT& area, std::vector<std::uint32_t>& pixels) {
+    Window* window = windowOf(hwnd);
+    pixels.clear();
+    if (!window || area.IsEmpty()) return;
+    const RECT bounds = windowRectOnScreen(window);
+    Canvas own;
+    own.origin = bounds.TopLeft() + area.TopLeft();
+    own.width = area.Width();
+    own.height = area.Height();
+    own.pixels.swap(pixels);
+    own.pixels.assign(static_cast<std::size_t>(own.width) * static_cast<std::size_t>(own.height), 0xFF000000u);
+    composeOwn(window, own, gdi::Region(bounds) & gdi::Region(Bounds(own.origin.X, own.origin.Y, own.width, own.height)));
+    pixels.swap(own.pixels);
+}
+
 } // namespace win
 
 using namespace win;
@@ -377,6 +392,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* position, SIZE* size, HDC source
         window->layeredPicture = picture;
     }
     window->layeredMode = Window::LayeredMode::Updated;
+    noteWholeWindow(window);
     backend().surfaceChanged(window);
     window->layeredUsesColorKey = (flags & ULW_COLORKEY) != 0;
     window->layeredColorKey = colorKey;
@@ -395,6 +411,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD 
     window->layeredUsesAlpha = (flags & LWA_ALPHA) != 0;
     window->layeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
     window->layeredPerPixelAlpha = false;
+    noteWholeWindow(window);
     backend().surfaceChanged(window);
     return TRUE;
 }

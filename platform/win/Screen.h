@@ -41,5 +41,8 @@ COLORREF screenPixel(POINT point);
 // `pixels`, whose memory is reused: a backend that presents a window again and again passes the
 // same buffer, so that a present neither takes nor touches fresh memory. Empty for no window.
 void composeWindow(HWND hwnd, std::vector<std::uint32_t>& pixels, int* width, int* height);
+// `area` of a top-level window (its window coordinates, within its size) as composeWindow shows
+// it: rows of the area's width written into `pixels`, whose memory is reused.
+void composeWindowArea(HWND hwnd, const RECT& area, std::vector<std::uint32_t>& pixels);
 
 } // namespace win

@@ -591,6 +591,7 @@ void finishBottomUp(Window* window) {
     caretWindowGone(window->handle);
     forgetWindowInput(window);
     queueTimersOfWindowRemoved(window);
+    noteWindowGone(window);
     backend().windowDestroyed(window);
     discardBackingStore(window);
     unlinkFromParent(window);
@@ -856,6 +857,8 @@ namespace {
 LONG_PTR changeStyle(Window* window, int index, DWORD newValue) {
     DWORD& field = index == GWL_STYLE ? window->style : window->exStyle;
     const DWORD old = field;
+    const Window::LayeredMode modeBefore = window->layeredMode;
+    const bool lookBefore = window->keepsLayeredLook;
     STYLESTRUCT change{old, newValue};
     // The procedure may adjust the new styles; nothing is redrawn.
     callProcedure(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
@@ -868,6 +871,10 @@ LONG_PTR changeStyle(Window* window, int index, DWORD newValue) {
             window->layeredMode = Window::LayeredMode::None;
     }
     if (index == GWL_STYLE && window->visible()) window->paintingResumed();
+    // A window that becomes layered, or stops being so, is shown another way.
+    if ((index == GWL_EXSTYLE && ((old ^ field) & WS_EX_LAYERED)) || window->layeredMode != modeBefore ||
+        window->keepsLayeredLook != lookBefore)
+        noteWholeWindow(window);
     if (index == GWL_EXSTYLE && ((old ^ field) & WS_EX_TOPMOST)) {
         // The topmost band is kept by moving the window to the front of its new band.
         linkIntoParent(window, window->parent, HWND_TOP);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/rtl/Clock.h"
+#include "platform/win/Damage.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/WinUser.h"
 
@@ -101,6 +102,10 @@ struct Window {
     bool layeredPerPixelAlpha = false;
     // The picture given by UpdateLayeredWindow: what such a window shows, whatever it paints.
     HBITMAP layeredPicture = nullptr;
+    // Where the window showed in its top-level window when its damage was last noted (empty while
+    // it did not show), and, for a top-level window, what changed since it was last presented.
+    RECT shownInTop;
+    PendingDamage damage;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     // Mouse tracking requested through TrackMouseEvent.

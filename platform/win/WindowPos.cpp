@@ -191,6 +191,7 @@ BOOL setWindowPosition(Window* window, WINDOWPOS position) {
         window->paintingResumed();
     }
     if (sized) resizeBackingStore(window);
+    noteWindowChanged(window, !(position.flags & SWP_NOZORDER));
     backend().windowChanged(window);
 
     // What must be painted again.

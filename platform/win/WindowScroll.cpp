@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/win/Backend.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/GdiDevice.h"
 #include "platform/win/ModalLoop.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/SysColors.h"
@@ -14,8 +16,29 @@ namespace win {
 
 namespace {
 
+// The standard scroll bars lie in the frame: only the frame is painted again, not the client area
+// beside it.
 void redrawFrame(Window* window) {
-    if (window->visible()) RedrawWindow(window->handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    const RECT noClientArea;
+    if (window->visible()) RedrawWindow(window->handle, &noClientArea, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+// Moves the pixels of `area` of the client area (client coordinates) by `offset` within the area,
+// in the window's backing store, and tells the display that they moved: it moves what it shows
+// rather than being sent the pixels again. A shaped window's pixels go through a DC, which keeps
+// to its shape.
+void moveClientPixels(Window* window, const RECT& area, POINT offset) {
+    const POINT client = window->clientRect.TopLeft() - window->windowRect.TopLeft();
+    const RECT inStore = area.Offset(client.X, client.Y);
+    if (!window->windowRegion && window->backingStore && gdi::MoveSurfacePixels(window->backingStore, inStore, offset)) {
+        noteMoved(window, inStore, offset);
+        backend().surfaceChanged(window);
+        return;
+    }
+    HDC dc = GetDC(window->handle);
+    IntersectClipRect(dc, area.Left, area.Top, area.Right, area.Bottom);
+    BitBlt(dc, area.Left + offset.X, area.Top + offset.Y, area.Width(), area.Height(), dc, area.Left, area.Top, SRCCOPY);
+    ReleaseDC(window->handle, dc);
 }
 
 } // namespace
@@ -256,9 +279,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
     if (!area.IsEmpty() && (dx || dy)) {
         HideCaret(hwnd);
-        HDC dc = GetDC(hwnd);
-        BitBlt(dc, area.Left + dx, area.Top + dy, area.Width(), area.Height(), dc, area.Left, area.Top, SRCCOPY);
-        ReleaseDC(hwnd, dc);
+        moveClientPixels(window, area, POINT{dx, dy});
         HRGN whole = CreateRectRgnIndirect(&area);
         RECT moved = area.Offset(dx, dy).Intersected(area);
         HRGN covered = CreateRectRgnIndirect(&moved);
@@ -267,6 +288,10 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         DeleteObject(covered);
         ShowCaret(hwnd);
     }
+    // What waited to be painted inside the area moved with the pixels: it is painted where it
+    // went as well as where it was.
+    if (!window->updateRect.Intersected(area).IsEmpty() && (dx || dy))
+        window->updateRect = window->updateRect.United(window->updateRect.Intersected(area).Offset(dx, dy).Intersected(area));
     if (flags & SW_INVALIDATE) InvalidateRgn(hwnd, uncovered, (flags & SW_ERASE) ? TRUE : FALSE);
     if (updateRegion) CombineRgn(updateRegion, uncovered, nullptr, RGN_COPY);
     RECT box;

@@ -127,7 +127,9 @@ void releaseWindowDC(HDC dc) {
         auto found = dcs().open.find(dc);
         if (found != dcs().open.end() && !found->second.screen) drawnOn = found->second.window;
     }
-    if (drawnOn) backend().surfaceChanged(drawnOn);
+    // The display is told only of what the DC changed (a DC taken to measure text changed nothing).
+    if (drawnOn && drawnOn->backingStore && noteDrawn(drawnOn, gdi::TakeTouchedPixels(drawnOn->backingStore)))
+        backend().surfaceChanged(drawnOn);
     std::map<HDC, OpenDC>::node_type entry;
     {
         std::lock_guard lock(dcs().mutex);
@@ -162,6 +164,7 @@ void resizeBackingStore(Window* window) {
     }
     HBITMAP fresh = CreateCompatibleBitmap(nullptr, width, height);
     if (!fresh) return;
+    gdi::TrackTouchedPixels(fresh);
     HBITMAP old = window->backingStore;
     if (old) {
         // What was drawn stays where it was; the new part waits for painting.
@@ -316,6 +319,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     // The window owns the region from now on.
     if (window->windowRegion && window->windowRegion != region) DeleteObject(window->windowRegion);
     window->windowRegion = region;
+    if (isTopLevel(window)) noteWholeWindow(window);
+    else noteWindowChanged(window, true);
     backend().windowChanged(window);
     std::vector<HDC> update;
     {

@@ -46,6 +46,36 @@ TEST_F(ReportingTest, MonitorIsEmptiedWhenTheNextTextWouldReachItsMaximumLength)
     }
 }
 
+// A burst of lines of many lengths, far more than the monitor holds: it holds the lines since it
+// was last emptied, in order. The emptying is worked out here by the monitor's rule: it is
+// emptied when the characters it holds, each line with its CR LF, plus the next text would reach
+// its 20000.
+TEST_F(ReportingTest, AfterABurstTheMonitorHoldsTheLinesSinceItsLastEmptyingInOrder) {
+    window.memoNMEA->Lines()->Clear();
+    std::size_t held = 0;
+    std::string expected;
+    std::size_t expectedLines = 0;
+    int emptied = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = "!AIVDM,burst," + std::to_string(i) + "," + std::string(static_cast<std::size_t>(i * 7 % 61), 'x');
+        if (held + line.size() >= 20000) {
+            held = 0;
+            expected.clear();
+            expectedLines = 0;
+            ++emptied;
+        }
+        held += line.size() + 2;
+        expected += line + "\r\n";
+        ++expectedLines;
+        window.appendDump(line);
+    }
+    ASSERT_GE(emptied, 3) << "the burst went past the limit several times";
+    EXPECT_EQ(window.memoNMEA->Text(), expected);
+    EXPECT_EQ(window.memoNMEA->Lines()->Count(), static_cast<int>(expectedLines));
+    EXPECT_EQ(window.memoNMEA->Perform(EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(expectedLines + 1))
+        << "the lines and the empty one after the last line end";
+}
+
 TEST_F(ReportingTest, MonitorKeepsTakingLinesAcrossItsLimitWhileTheRoadRuns) {
     window.dumpCollapsed = false;
     const std::string line = single(positionReport(211000001));

@@ -2,6 +2,7 @@
 // but the window repaints them on its statistics timer, not once per message.
 
 #include "core/main.h"
+#include "platform/win/Damage.h"
 #include "tests/core/settings/TestFiles.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
@@ -48,6 +49,40 @@ TEST_F(StatisticsRepaint, ChangedCaptionsShowAtTheTimersTickNotAtEachMessage) {
     pumpMessages();
     for (std::size_t i = 0; i < std::size(labels); ++i)
         EXPECT_NE(captureScreen(area(*labels[i])), shown[i]) << labels[i]->Name() << " not repainted at the tick";
+    window.Hide();
+}
+
+// A statistic whose value changed but whose text reads the same is not painted again; a counter
+// that changed is, and the display is sent its label's area alone.
+TEST_F(StatisticsRepaint, OnlyLabelsWhoseTextChangedArePaintedAndSentToTheDisplay) {
+    window.Show();
+    window.lblBandwidth->showNumber(1.0);
+    time.advance(TfrmMain::statisticsRepaintInterval);
+    pumpMessages();
+    win::takePresentRecords();
+
+    // A rate to three decimals that changed in its fourth.
+    window.lblBandwidth->showNumber(1.0002);
+    time.advance(TfrmMain::statisticsRepaintInterval);
+    pumpMessages();
+    EXPECT_EQ(window.lblBandwidth->Caption(), "1.000");
+    EXPECT_TRUE(win::takePresentRecords().empty()) << "a text that reads the same was painted again";
+
+    addToCounter(1, *window.lblVDMcount);
+    time.advance(TfrmMain::statisticsRepaintInterval);
+    pumpMessages();
+    const std::vector<win::PresentRecord> records = win::takePresentRecords();
+    ASSERT_EQ(records.size(), 1u);
+    RECT frame;
+    GetWindowRect(window.Handle(), &frame);
+    const RECT label = area(*window.lblVDMcount).Offset(-frame.Left, -frame.Top);
+    std::size_t pixels = 0;
+    for (const RECT& sent : records[0].sent.areas) {
+        EXPECT_EQ(sent.Intersected(label), sent) << "sent beyond the counter's label";
+        pixels += static_cast<std::size_t>(sent.Width()) * static_cast<std::size_t>(sent.Height());
+    }
+    EXPECT_GT(pixels, 0u);
+    EXPECT_EQ(records[0].pixelBytes, pixels * 4);
     window.Hide();
 }
 

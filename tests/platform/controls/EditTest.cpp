@@ -9,6 +9,7 @@
 
 #include "platform/controls/Edit.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/win/Damage.h"
 #include "tests/platform/controls/ControlsFixture.h"
 
 using namespace testing_support;
@@ -34,6 +35,14 @@ protected:
         SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         pumpMessages();
         return hwnd;
+    }
+    // The screen's x of the last ink on row `row` between x 20 and 120 (-1: none).
+    static int inkEnd(int row) {
+        const std::vector<COLORREF> pixels = captureScreen(Rect(20, row, 120, row + 1));
+        int last = -1;
+        for (std::size_t x = 0; x < pixels.size(); ++x)
+            if (pixels[x] == black) last = static_cast<int>(x) + 20;
+        return last;
     }
     static std::pair<int, int> selection(HWND hwnd) {
         DWORD start = 0, end = 0;
@@ -273,13 +282,6 @@ TEST_F(Edit, TextAddedAtTheEndFollowsTheNewLastLine) {
     // The caret stands on the empty line after the last one added, at the bottom.
     EXPECT_EQ(SendMessage(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 6);
     // On the screen: the lines of 7 and 8 characters, then the empty one.
-    const auto inkEnd = [](int row) {
-        const std::vector<COLORREF> pixels = captureScreen(Rect(20, row, 120, row + 1));
-        int last = -1;
-        for (std::size_t x = 0; x < pixels.size(); ++x)
-            if (pixels[x] == black) last = static_cast<int>(x) + 20;
-        return last;
-    };
     EXPECT_EQ(inkEnd(25), 21 + 7 * 8 - 2);
     EXPECT_EQ(inkEnd(41), 21 + 8 * 8 - 2);
     EXPECT_EQ(inkEnd(57), -1);
@@ -287,6 +289,90 @@ TEST_F(Edit, TextAddedAtTheEndFollowsTheNewLastLine) {
     // A text set whole is not bound by the limit, which is for what is typed or inserted.
     SetWindowText(memo, std::string(150, 'y').c_str());
     EXPECT_EQ(GetWindowTextString(memo).size(), 150u);
+}
+
+// A program adding lines faster than a display shows them: the memo is painted at most once a
+// display frame (17 ms), and a line added once the frames have ended scrolls what the display
+// shows and sends it only the rows that changed.
+TEST_F(Edit, AddedLinesArePaintedOnceAFrameAndSendOnlyTheRowsThatChanged) {
+    // 3 lines of 16 pixels show at a time; the client is 83 pixels wide beside the 17 of the bar.
+    HWND memo = edit("", ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY | WS_VSCROLL, Rect(20, 20, 120, 68));
+    const auto add = [&](int count) {
+        const std::string line = std::string(static_cast<std::size_t>(count), 'x') + "\r\n";
+        SendMessage(memo, EM_SETSEL, 1000, 1000);
+        SendMessage(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    };
+    MessageSpy spy(memo, log);
+    log.clear();
+    for (int count = 1; count <= 8; ++count) {
+        add(count);
+        pumpMessages();
+    }
+    EXPECT_EQ(log.count(WM_PAINT, memo), 1) << "one paint in the frame that the first line began";
+    time.advance(17);
+    EXPECT_EQ(log.count(WM_PAINT, memo), 2) << "the frame's end shows the lines that came within it";
+    time.advance(50);
+    EXPECT_EQ(log.count(WM_PAINT, memo), 2) << "frames without lines paint nothing";
+    EXPECT_EQ(inkEnd(25), 21 + 7 * 8 - 2);
+    EXPECT_EQ(inkEnd(41), 21 + 8 * 8 - 2);
+
+    win::takePresentRecords();
+    add(9);
+    pumpMessages();
+    const std::vector<win::PresentRecord> records = win::takePresentRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const win::WindowDamage& sent = records[0].sent;
+    EXPECT_FALSE(sent.whole);
+    ASSERT_EQ(sent.moves.size(), 1u);
+    EXPECT_EQ(sent.moves[0].source, Rect(21, 36, 102, 68)) << "the formatting rectangle's two lower lines";
+    EXPECT_EQ(sent.moves[0].offset, Point(0, -16));
+    // The rows of the line added and of the empty line after it, and the scroll bar beside them.
+    EXPECT_EQ(records[0].pixelBytes, (83u * 32 + 17u * 48) * 4);
+    EXPECT_EQ(inkEnd(25), 21 + 8 * 8 - 2);
+    EXPECT_EQ(inkEnd(41), 21 + 9 * 8 - 2);
+    EXPECT_EQ(inkEnd(57), -1);
+}
+
+// Text changed piece by piece, each change laid out from its paragraph on, is laid out as the
+// same text set whole.
+TEST_F(Edit, LinesAfterChangesAreTheLinesOfTheSameTextSetWhole) {
+    // 42 pixels wide: lines of five characters wrap at spaces; the other memo does not wrap.
+    HWND wrapping = edit("", ES_MULTILINE, Rect(20, 20, 62, 120), 1);
+    HWND plain = edit("", ES_MULTILINE | ES_AUTOHSCROLL, Rect(70, 20, 112, 120), 2);
+    HWND whole = edit("", ES_MULTILINE, Rect(120, 20, 162, 120), 3);
+    HWND wholePlain = edit("", ES_MULTILINE | ES_AUTOHSCROLL, Rect(170, 20, 212, 120), 4);
+    const char* pieces[] = {"a", "bb", " ", "ccc dd", "\r\n", "\n", "\r", "\t", "eeeeeee", ""};
+    unsigned seed = 60;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const auto lines = [](HWND hwnd) {
+        std::vector<std::pair<LRESULT, LRESULT>> starts;
+        const LRESULT count = SendMessage(hwnd, EM_GETLINECOUNT, 0, 0);
+        for (LRESULT line = 0; line < count; ++line) {
+            const LRESULT index = SendMessage(hwnd, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+            starts.emplace_back(index, SendMessage(hwnd, EM_LINELENGTH, static_cast<WPARAM>(index), 0));
+        }
+        return starts;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const auto size = static_cast<unsigned>(GetWindowTextString(wrapping).size());
+        const unsigned from = next(size + 1);
+        const unsigned to = from + next(std::min(4u, size - from) + 1);
+        const char* piece = pieces[next(std::size(pieces))];
+        for (HWND hwnd : {wrapping, plain}) {
+            SendMessage(hwnd, EM_SETSEL, from, to);
+            SendMessage(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece));
+        }
+        const std::string text = GetWindowTextString(wrapping);
+        ASSERT_EQ(GetWindowTextString(plain), text);
+        ASSERT_EQ(SendMessage(wrapping, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(text.size()));
+        SetWindowText(whole, text.c_str());
+        SetWindowText(wholePlain, text.c_str());
+        ASSERT_EQ(lines(wrapping), lines(whole)) << "step " << step;
+        ASSERT_EQ(lines(plain), lines(wholePlain)) << "step " << step;
+    }
 }
 
 TEST_F(Edit, TextPixelsSelectionAndParentColours) {

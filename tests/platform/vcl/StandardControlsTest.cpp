@@ -229,6 +229,32 @@ TEST_F(StandardControls, AMemosLinesAndTextFollowEachOther) {
     EXPECT_EQ(memo->Lines()->Strings(0).substr(0, 8), "x!AIVDM,");
 }
 
+// Text added in the window is read when the memo's Text or Lines are next asked for, and a text
+// set afterwards is set in the window, whatever the memo last read from it.
+TEST_F(StandardControls, AMemoFollowsTextAddedInItsWindowAndIsEmptiedAfterIt) {
+    auto* memo = place<TMemo>(10, 10, 200, 100);
+    show();
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    memo->Lines()->Add("first");
+    const auto add = [&](const char* text) {
+        SendMessage(memo->Handle(), EM_SETSEL, 1000, 1000);
+        SendMessage(memo->Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+    };
+    changes = 0;
+    add("\r\nsecond");
+    add("\r\nthird");
+    EXPECT_EQ(changes, 2) << "OnChange for each change";
+    EXPECT_EQ(memo->Text(), "first\r\nsecond\r\nthird");
+    ASSERT_EQ(memo->Lines()->Count(), 3);
+    EXPECT_EQ(memo->Lines()->Strings(2), "third");
+    memo->Clear();
+    add("x");
+    memo->Clear();
+    EXPECT_EQ(GetWindowTextString(memo->Handle()), "") << "emptied though the memo had not read the x";
+    EXPECT_EQ(memo->Lines()->Count(), 0);
+}
+
 TEST_F(StandardControls, AMaskedEditTakesOnlyWhatItsMaskAllowsAndSkipsTheLiterals) {
     struct Case {
         const char* mask;

@@ -100,4 +100,18 @@ TEST_F(ScrollCalls, ScrollWindowExMovesPixelsAndChildrenAndReportsTheUncoveredAr
     DeleteObject(red);
 }
 
+// Pixels waiting to be painted that a scroll moves are painted where they went: what waited is
+// still not drawn there.
+TEST_F(ScrollCalls, ScrollWindowExMovesWhatWaitsToBePaintedAlongWithThePixels) {
+    HWND window = spyClass.create(WS_POPUP | WS_VISIBLE, Rect(0, 0, 100, 100));
+    pumpMessages();
+    RECT waiting = Rect(10, 60, 30, 70);
+    InvalidateRect(window, &waiting, FALSE);
+    ScrollWindowEx(window, 0, -40, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    RECT update;
+    GetUpdateRect(window, &update, FALSE);
+    EXPECT_EQ(update.Intersected(Rect(10, 20, 30, 30)), Rect(10, 20, 30, 30)) << "where the waiting pixels went";
+    EXPECT_EQ(update.Intersected(Rect(0, 60, 100, 100)), Rect(0, 60, 100, 100)) << "the strip uncovered";
+}
+
 } // namespace

@@ -40,6 +40,7 @@
 #include "platform/win/backend/x11/X11Errors.h"
 #include "platform/win/backend/x11/X11Keyboard.h"
 #include "platform/win/backend/x11/X11MenuGrab.h"
+#include "platform/win/backend/x11/X11Present.h"
 #include "platform/win/backend/x11/X11Stacking.h"
 #include "platform/win/backend/x11/X11Tray.h"
 #include "platform/win/backend/x11/X11WindowManager.h"
@@ -290,6 +291,7 @@ public:
         // A held key repeats as presses alone, as keyboards report it to the window manager.
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
         tray_ = std::make_unique<X11Tray>(display_, mutex_);
+        presenter_ = std::make_unique<X11Presenter>(display_);
         stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         waker_ = std::thread([this] { watch(); });
         // The display is the one monitor.
@@ -319,6 +321,7 @@ public:
         }
         keyboard_.reset();
         tray_.reset();
+        presenter_.reset();
         manager_.reset();
         for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
         if (argbGc_) XFreeGC(display_, argbGc_);
@@ -1015,44 +1018,27 @@ private:
             std::lock_guard lock(mutex_);
             dirty.swap(dirty_);
         }
-        bool presented = false;
         for (HWND hwnd : dirty) {
-            int width = 0;
-            int height = 0;
-            std::vector<std::uint32_t>& pixels = presented_;
-            composeWindow(hwnd, pixels, &width, &height);
-            if (pixels.empty()) continue;
             std::lock_guard lock(mutex_);
             auto found = shown_.find(hwnd);
             Window* window = windowOf(hwnd);
             if (found == shown_.end() || !found->second.mapped || !window) continue;
             Shown& shown = found->second;
             const Look look = lookOf(window);
-            cutTransparent(window, shown, look, pixels, width, height);
-            if (shown.argb) {
-                for (std::uint32_t& pixel : pixels) pixel = blendedPixel(look, pixel);
-            } else {
-                tellOpacity(shown, look);
-                for (std::uint32_t& pixel : pixels) pixel = opaquePixel(look, pixel);
-            }
-            XImage* image = XCreateImage(display_, shown.argb ? argbVisual_ : DefaultVisual(display_, screen_),
-                                         shown.argb ? 32 : 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
-                                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
-            if (!image) continue;
-            image->byte_order = LSBFirst;
+            if (!shown.argb) tellOpacity(shown, look);
+            // A see-through look is cut and blended from the whole picture.
+            X11Presenter::WholeAdapter adapt;
+            if (look.seeThrough() || shown.alphaShaped)
+                adapt = [&](std::vector<std::uint32_t>& pixels, int width, int height) {
+                    cutTransparent(window, shown, look, pixels, width, height);
+                    for (std::uint32_t& pixel : pixels) pixel = shown.argb ? blendedPixel(look, pixel) : opaquePixel(look, pixel);
+                };
             // A GC serves drawables of its own depth only.
             if (shown.argb && !argbGc_) argbGc_ = XCreateGC(display_, shown.xwindow, 0, nullptr);
-            GC gc = shown.argb ? argbGc_ : DefaultGC(display_, screen_);
-            XPutImage(display_, shown.xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
-            image->data = nullptr;  // the pixels belong to the vector
-            XDestroyImage(image);
-            presented = true;
+            const X11Drawable target{shown.xwindow, shown.argb ? argbVisual_ : DefaultVisual(display_, screen_),
+                                     shown.argb ? 32 : 24, shown.argb ? argbGc_ : DefaultGC(display_, screen_)};
+            presenter_->present(hwnd, target, adapt);
         }
-        // Waits until the server has drawn, so that what the loop did next is seen on top of it
-        // by anyone reading the screen.
-        std::lock_guard lock(mutex_);
-        if (presented) XSync(display_, False);
     }
 
     // Moves the server's events into pending_, which only the user-interface thread touches.
@@ -1155,7 +1141,12 @@ private:
                 break;
             }
             case Expose:
+            case GraphicsExpose:
+                // The server lost what it showed there (or could not copy it): sent whole again.
+                noteWholeWindow(windowOf(in.hwnd));
                 dirty_.insert(in.hwnd);
+                continue;
+            case NoExpose:
                 continue;
             case ConfigureNotify: {
                 auto shown = shown_.find(in.hwnd);
@@ -1533,10 +1524,7 @@ private:
     std::map<HWND, Shown> shown_;
     std::map<::Window, HWND> byXWindow_;
     std::set<HWND> dirty_;
-    // The pixels of the window being presented, kept from one present to the next (the user-
-    // interface thread's alone): a window of a few megabytes repainted again and again neither
-    // takes nor touches fresh memory each time.
-    std::vector<std::uint32_t> presented_;
+    std::unique_ptr<X11Presenter> presenter_;  // the user-interface thread's alone
     std::vector<::Window> stacking_;  // our shown windows, front first, as last stacked
     std::map<::Window, HWND> byFrame_;  // the root child holding each of our windows
     std::unique_ptr<X11WindowManager> manager_;

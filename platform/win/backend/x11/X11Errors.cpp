@@ -14,11 +14,15 @@ namespace {
 std::mutex handlerMutex;
 std::vector<Display*> watchedDisplays;  // once per watch
 std::atomic<std::uint64_t> unexpectedErrors{0};
+std::atomic<std::uint64_t> expectedErrors{0};
 
 int onError(Display* display, XErrorEvent* error) {
     {
         std::lock_guard lock(handlerMutex);
-        if (std::find(watchedDisplays.begin(), watchedDisplays.end(), display) != watchedDisplays.end()) return 0;
+        if (std::find(watchedDisplays.begin(), watchedDisplays.end(), display) != watchedDisplays.end()) {
+            ++expectedErrors;
+            return 0;
+        }
     }
     ++unexpectedErrors;
     char text[160] = {};
@@ -57,5 +61,7 @@ void watchErrors(Display* display, bool watch) {
 }
 
 std::uint64_t unexpectedErrorCount() { return unexpectedErrors; }
+
+std::uint64_t expectedErrorCount() { return expectedErrors; }
 
 } // namespace win

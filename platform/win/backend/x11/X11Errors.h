@@ -26,6 +26,10 @@ void watchErrors(Display* display, bool watch);
 
 // The X protocol errors that were not expected, since the program started.
 std::uint64_t unexpectedErrorCount();
+// The X protocol errors dropped on watched connections, since the program started: a request
+// that may be refused (a shared memory segment the server cannot reach) is told apart from one
+// that was not by this count before and after it.
+std::uint64_t expectedErrorCount();
 
 // Drops the errors of the requests made on `display` during its lifetime: it waits for the server
 // to have answered them before it stops watching.
