@@ -126,13 +126,17 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs)
     return true;
 }
 
-// The program copied into its own folder (params.db lives beside the executable), started with
-// the headless window system or on an X display.
+// The program copied into its own folder (params.db lives beside a program that was not
+// installed), started with the headless window system or on an X display. The copy takes the
+// build's sound decoder along, which a program loads from its own folder only.
 class Program {
 public:
     explicit Program(const settings_test::TemporaryFolder& folder) : path_(folder.file("quaymor")) {
         std::filesystem::copy_file(QUAYMOR_PROGRAM, path_);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        const std::filesystem::path decoder = std::filesystem::path(QUAYMOR_PROGRAM).parent_path() / "libsonavel.so";
+        if (std::filesystem::exists(decoder))
+            std::filesystem::create_symlink(decoder, folder.file("libsonavel.so"));
     }
     // Another process of the program file that `other` runs: a copy started from the same folder.
     struct SameFile {};
