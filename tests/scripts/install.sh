@@ -40,12 +40,13 @@ owned() { mkdir -p "$@"; chown "$user_id:$user_id" "$@"; }
 # install writes it into a file of its own, put in that one's place.
 manifest=$build/install_manifest.txt
 [[ -e $manifest ]] || : >"$manifest"
+# The installer's umask lets the group write, as many users' do: the install must not follow it.
 install_confined() { # FOLDER LIST [cmake --install arguments...]
   local folder=$1 list=$2
   shift 2
   : >"$list"
   chown "$user_id:$user_id" "$list"
-  "$confined" --writable "$folder" --bind "$list" "$manifest" -- cmake --install "$build" "$@"
+  (umask 0002 && exec "$confined" --writable "$folder" --bind "$list" "$manifest" -- cmake --install "$build" "$@")
 }
 
 # --- cmake --install into a prefix ---------------------------------------------------------
@@ -161,11 +162,13 @@ if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser
   cp -a /etc "$scratch/etc"
   unshare --mount bash -c '
     set -e
-    control=$1 etc=$2
+    control=$1 etc=$2 unit_folder=$3
     fail() { echo "FAILED: $*"; exit 1; }
     mount --bind "$etc" /etc
     mount -t tmpfs tmpfs /var/lib
     mount -t tmpfs tmpfs /run
+    # The unit where the package puts it, for deb-systemd-helper to read.
+    mount --bind "$unit_folder" /usr/lib/systemd/system
     ! getent passwd quaymor >/dev/null || fail "the copy of /etc has a user quaymor already (the case is not made)"
     export DPKG_MAINTSCRIPT_PACKAGE=quaymor DPKG_MAINTSCRIPT_ARCH=$(dpkg --print-architecture)
     run() { DPKG_MAINTSCRIPT_NAME=$1 sh "$control/$@"; }
@@ -176,6 +179,9 @@ if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser
     ((uid < 1000)) || fail "the user quaymor is no system user: $uid"
     getent group quaymor >/dev/null || fail "postinst made no group quaymor"
     run postinst configure 1.5.0 || fail "postinst failed on an upgrade"
+    state=/var/lib/systemd/deb-systemd-helper-enabled/quaymor.service.dsh-also
+    [[ -e $state ]] || fail "postinst left deb-systemd-helper no record of the unit"
+    [[ ! -e /etc/systemd/system/multi-user.target.wants/quaymor.service ]] || fail "postinst enabled the service"
     mkdir -p /var/lib/quaymor/kml_export
     : >/var/lib/quaymor/params.db
     run prerm remove
@@ -183,8 +189,11 @@ if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser
     [[ -e /var/lib/quaymor/params.db ]] || fail "a removal took the service'"'"'s params.db"
     run postrm purge
     [[ ! -e /var/lib/quaymor ]] || fail "a purge left /var/lib/quaymor"
+    [[ ! -e $state ]] || fail "a purge left deb-systemd-helper'"'"'s record of the unit"
     getent passwd quaymor >/dev/null || fail "a purge removed the system user"' \
-    maintainer "$scratch/control" "$scratch/etc" || fail "the package's maintainer scripts"
+    maintainer "$scratch/control" "$scratch/etc" "$scratch/unpacked/usr/lib/systemd/system" >"$scratch/scripts.txt" 2>&1 ||
+    { cat "$scratch/scripts.txt"; fail "the package's maintainer scripts"; }
+  ! grep -i error "$scratch/scripts.txt" || fail "the package's maintainer scripts reported errors"
 else
   skip "the maintainer scripts are not run: that takes root and a mount namespace"
 fi
