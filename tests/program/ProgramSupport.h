@@ -150,6 +150,9 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
+    std::string stationFolder;
+
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
     // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
     // SIGTERM ignored, as a shell starts a job in the background.
@@ -162,8 +165,12 @@ public:
             variables.emplace_back("QUAYMOR_BACKEND=x11");
             variables.emplace_back("DISPLAY=" + display);
         }
+        // The station's folder is the copy's own unless the test names one.
+        if (!stationFolder.empty())
+            variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
         for (char** entry = environ; *entry; ++entry)
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0 &&
+                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0)
                 variables.emplace_back(*entry);
         std::vector<char*> environment;
         for (std::string& variable : variables)

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,9 +22,8 @@ namespace fs = std::filesystem;
 
 // Starts `program` headless with QUAYMOR_HOME set to `home`, its standard error into `errorLog`.
 void startWithHome(Program& program, const std::string& home, const std::string& errorLog) {
-    ::setenv("QUAYMOR_HOME", home.c_str(), 1);
+    program.stationFolder = home;
     program.start("", errorLog);
-    ::unsetenv("QUAYMOR_HOME");
 }
 
 // Whether the station in `folder` has made params.db and names itself in the lock.
