@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command as an unprivileged user who can write nowhere but the paths named: in a mount
 # namespace of its own every other file system is read-only, so that any other write fails. As
-# root the user is nobody (65534); as anyone else, that user.
+# root the user is nobody (65534); as anyone else, that user (root in its own user namespace).
 #
 #   confined.sh [--writable PATH]... [--bind FILE TARGET]... -- COMMAND [ARGUMENT]...
 #
@@ -10,11 +10,14 @@
 # (no root, and no user namespaces), it says so on standard error and runs the command as the
 # user, unconfined.
 set -euo pipefail
+# Root becomes nobody once the namespace is made; anyone else is mapped to root in a user namespace
+# of their own (where mount works) and writes as themselves.
 as_user=()
 [[ $(id -u) == 0 ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 if [[ ${1:-} == --inside ]]; then
-  shift
+  [[ $2 == nobody ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups) || as_user=()
+  shift 2
   kept=()
   while [[ $1 != -- ]]; do
     case $1 in
@@ -33,12 +36,12 @@ if [[ ${1:-} == --inside ]]; then
 fi
 
 if [[ $(id -u) == 0 ]]; then
-  namespace=(unshare --mount)
+  namespace=(unshare --mount) user=nobody
 else
-  namespace=(unshare --map-current-user --mount)
+  namespace=(unshare --map-root-user --mount) user=self
 fi
 if "${namespace[@]}" true 2>/dev/null; then
-  exec "${namespace[@]}" "$0" --inside "$@"
+  exec "${namespace[@]}" "$0" --inside "$user" "$@"
 fi
 echo "confined.sh: no mount namespace can be made here; the command runs unconfined" >&2
 while [[ $1 != -- ]]; do
