@@ -10,7 +10,7 @@ step_begin() { step_started=$(date +%s); echo "[step] $1 ..."; }
 step_end() { awk -v n="$1" -v s="$(($(date +%s) - step_started))" 'BEGIN { printf "[step] %s: %.1f min\n", n, s / 60 }'; }
 
 step_begin deps
-scripts/install-deps.sh
+scripts/install-deps.sh deps/debian-packages.txt deps/test-packages.txt
 step_end deps
 
 export CCACHE_BASEDIR="$PWD"

@@ -147,3 +147,17 @@ function(quaymor_add_tree root)
     add_subdirectory(${dir} ${PROJECT_BINARY_DIR}/${rel})
   endforeach()
 endfunction()
+
+# quaymor_decoder_beside(<target>): a program loads the sound decoder library from its own folder
+# only (platform/shell/DynLibs.h), where the install puts it beside the installed program; in the
+# build tree a link to the library this build makes is put beside the target's file.
+function(quaymor_decoder_beside target)
+  if(NOT TARGET sonavel)
+    return()
+  endif()
+  add_dependencies(${target} sonavel)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:sonavel>
+                             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:sonavel>
+                     VERBATIM)
+endfunction()

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/kml.h"
+#include "core/stationfolder.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
@@ -199,9 +200,9 @@ private:
     std::vector<String> problems_;
 };
 
-TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, ExecutableFolder()) {}
+TfrmMain::TfrmMain(TComponent* owner) : TfrmMain(owner, StationFolder()) {}
 
-TfrmMain::TfrmMain() : TfrmMain(nullptr, ExecutableFolder()) {}
+TfrmMain::TfrmMain() : TfrmMain(nullptr, StationFolder()) {}
 
 TfrmMain::TfrmMain(const String& folder) : TfrmMain(nullptr, folder) {}
 

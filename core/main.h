@@ -154,14 +154,12 @@ public:
     static constexpr std::uint16_t modeTcpServer = 4;
     static constexpr std::uint16_t modeSound = 5;
 
-    // The window's caption; the application's title is the program's own.
-    static constexpr const char* windowCaption = "AIS Quaymor 1.5.1";
     static constexpr int collapsedWidth = 462;
     static constexpr int expandedWidth = 903;
     static constexpr int normalHeight = 500;
     static constexpr int soundLevelsHeight = 575;
 
-    // Builds the window with its controls for the program's folder (the executable's, unless a
+    // Builds the window with its controls for the station's folder (core/stationfolder.h, unless a
     // test names another) and runs FormCreate, as the window's creation does, so that a window
     // made directly is as complete as one that the application creates.
     explicit TfrmMain(TComponent* owner);
@@ -294,7 +292,7 @@ public:
     String arrivedLine;                 // the line of lineBuffer being dispatched
     std::unique_ptr<AISParser> parser;
     std::unique_ptr<Quaymor> forwarder;
-    String programFolder;               // with its final separator
+    String programFolder;               // the station's folder, with its final separator
     String paramsPath;                  // programFolder + "params.db"
 
     // The settings as the calling thread may read them: on the user-interface thread, which alone
@@ -418,7 +416,7 @@ public:
     std::size_t servedDocumentSize = 0; // the last one's text, written by the building thread
     // Filled by the first startHttpOutput with HTTP enabled, read-only afterwards.
     TIconCache iconCache;
-    // "kml_export/" in the program folder.
+    // "kml_export/" in the station's folder.
     String exportFolder() const;
     // Writes kmlStream to the export folder (created when missing), as "aisQuaymorSnapshot.kmz"
     // when `kmz`, else ".kml", replacing the previous file only once the new one is whole;

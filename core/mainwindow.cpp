@@ -11,6 +11,10 @@
 
 namespace {
 
+// The window's caption names the program's version, the one its package has (QUAYMOR_VERSION, from
+// the top CMakeLists.txt); the application's title, which message boxes show, is the program's own.
+constexpr const char* windowCaption = "AIS Quaymor " QUAYMOR_VERSION;
+
 constexpr int monitorMaxLength = 20000;
 
 // The home pages behind the web links.

@@ -1,27 +1,44 @@
-# Run by `cmake --install` (and by CPack's install): what depends on where the station's folder
-# lands, which is known only now when QUAYMOR_STATION_DIR is relative to the prefix of this
-# install. The desktop entry and the systemd unit name the installed program; `quaymor` on the
-# PATH links to it, relatively, so that the link also holds in a staging folder (DESTDIR, the
-# package's tree).
-# In: QUAYMOR_STATION_DIR, QUAYMOR_PACKAGING_SOURCE (this folder), QUAYMOR_PACKAGING_BINARY
-# (a folder of the build to write into), QUAYMOR_BINDIR, QUAYMOR_DATADIR.
-if(IS_ABSOLUTE "${QUAYMOR_STATION_DIR}")
-  set(QUAYMOR_STATION_FOLDER "${QUAYMOR_STATION_DIR}")
-else()
-  set(QUAYMOR_STATION_FOLDER "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_STATION_DIR}")
-endif()
-set(QUAYMOR_STATION_PROGRAM "${QUAYMOR_STATION_FOLDER}/quaymor")
+# Run by `cmake --install` (and by CPack's install): what names the installed program's path,
+# known only now that the prefix of this install is. The desktop entry and the systemd unit are
+# written straight into the install's tree (nothing is written into the build folder, which the
+# installer may not own); `bin/quaymor` links to the program relatively, so that the link also
+# holds in a staging folder (DESTDIR, the package's tree).
+# In: QUAYMOR_INSTALL_PROGRAMDIR, QUAYMOR_PACKAGING_SOURCE (this folder), QUAYMOR_BINDIR,
+# QUAYMOR_DATADIR.
+set(QUAYMOR_PROGRAM "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_INSTALL_PROGRAMDIR}/quaymor")
+set(QUAYMOR_LAUNCHER "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_BINDIR}/quaymor")
 
-set(made "${QUAYMOR_PACKAGING_BINARY}/installed")
-configure_file("${QUAYMOR_PACKAGING_SOURCE}/quaymor.desktop.in" "${made}/quaymor.desktop" @ONLY)
-configure_file("${QUAYMOR_PACKAGING_SOURCE}/quaymor.service.in" "${made}/quaymor.service" @ONLY)
-file(INSTALL "${made}/quaymor.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_DATADIR}/applications")
-file(INSTALL "${made}/quaymor.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+# Makes the folder `path` and the missing ones above it 0755, whatever the umask, as the install's
+# own rules make theirs; folders that exist keep their permissions.
+function(quaymor_make_folder path)
+  if(EXISTS "${path}")
+    return()
+  endif()
+  get_filename_component(parent "${path}" DIRECTORY)
+  quaymor_make_folder("${parent}")
+  file(MAKE_DIRECTORY "${path}")
+  file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                   WORLD_EXECUTE)
+endfunction()
 
-set(bin "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_BINDIR}")
-file(RELATIVE_PATH target "${bin}" "${QUAYMOR_STATION_PROGRAM}")
-file(MAKE_DIRECTORY "$ENV{DESTDIR}${bin}")
-message(STATUS "Installing: $ENV{DESTDIR}${bin}/quaymor -> ${target}")
-file(CREATE_LINK "${target}" "$ENV{DESTDIR}${bin}/quaymor" SYMBOLIC)
+# Writes the template `name`.in as `destination`/`name` (a folder of the prefix), readable by all
+# and writable by the installer only, whatever the umask.
+function(quaymor_install_configured name destination)
+  set(file "${CMAKE_INSTALL_PREFIX}/${destination}/${name}")
+  message(STATUS "Installing: $ENV{DESTDIR}${file}")
+  quaymor_make_folder("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${destination}")
+  configure_file("${QUAYMOR_PACKAGING_SOURCE}/${name}.in" "$ENV{DESTDIR}${file}" @ONLY)
+  file(CHMOD "$ENV{DESTDIR}${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+quaymor_install_configured(quaymor.desktop "${QUAYMOR_DATADIR}/applications")
+quaymor_install_configured(quaymor.service lib/systemd/system)
+
+get_filename_component(bin "${QUAYMOR_LAUNCHER}" DIRECTORY)
+file(RELATIVE_PATH target "${bin}" "${QUAYMOR_PROGRAM}")
+quaymor_make_folder("$ENV{DESTDIR}${bin}")
+message(STATUS "Installing: $ENV{DESTDIR}${QUAYMOR_LAUNCHER} -> ${target}")
+file(CREATE_LINK "${target}" "$ENV{DESTDIR}${QUAYMOR_LAUNCHER}" SYMBOLIC)
 # Listed in install_manifest.txt with the files, so that a removal by that list takes it too.
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${bin}/quaymor")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${QUAYMOR_LAUNCHER}")

@@ -2,6 +2,7 @@
 
 #include "components/WcTableUnits.h"
 #include "core/main.h"
+#include "core/stationfolder.h"
 #include "platform/rtl/LockFile.h"
 #include "platform/rtl/Signals.h"
 #include "platform/vcl/Dialogs.h"
@@ -83,12 +84,14 @@ int WinMain() {
     try {
         FormsFreed formsFreed;
         initializeApplication();
+        const String stationFolder = StationFolder();
+        MakeStationFolder(stationFolder);
         // One station per folder: a second copy goes before it touches params.db, a port or a
         // window of its own, and says why.
-        const TLockFile folderLock(ExecutableFolder() + stationLockName);
+        const TLockFile folderLock(stationFolder + stationLockName);
         if (folderLock.State() == TLockState::HeldByAnother) {
-            ShowMessage(stationRunningText(ExecutableFolder(), folderLock.HolderProcessId()));
-            return 1;
+            ShowMessage(stationRunningText(stationFolder, folderLock.HolderProcessId()));
+            return stationHeldExitStatus;
         }
         createForms();
         // An interrupt or a termination request stops the station as the operator would: Stop

@@ -1,6 +1,7 @@
 #include "windows/configuration.h"
 
 #include "core/main.h"
+#include "core/stationfolder.h"
 #include "platform/rtl/Registry.h"
 #include "platform/shell/WaveIn.h"
 #include "platform/vcl/Dialogs.h"
@@ -156,7 +157,7 @@ std::vector<String> waveInputNames() {
 }
 
 TfrmConfig::TfrmConfig(TComponent* owner)
-    : TfrmConfig(owner, frmMain ? frmMain->paramsPath : ExecutableFolder() + "params.db") {}
+    : TfrmConfig(owner, frmMain ? frmMain->paramsPath : StationFolder() + "params.db") {}
 
 TfrmConfig::TfrmConfig(TComponent* owner, const String& paramsPath) : TfrmConfig(owner, paramsPath, Environment{}) {}
 

@@ -130,20 +130,32 @@ bool DirectoryExists(const String& directory) {
     return statOf(directory, info) && S_ISDIR(info.st_mode);
 }
 
-bool CreateDir(const String& directory) {
-    if (::mkdir(NormalizePath(directory).c_str(), 0777) == 0) return true;
+namespace {
+
+bool makeFolder(const String& directory, mode_t mode) {
+    if (::mkdir(NormalizePath(directory).c_str(), mode) == 0) return true;
     SetLastError(ErrorCodeFromErrno(errno));
     return false;
 }
 
-bool ForceDirectories(const String& directory) {
+// The folder and the missing ones above it, each made with `mode` (less the umask); folders that
+// exist keep theirs.
+bool forceFolders(const String& directory, mode_t mode) {
     const String path = ExcludeTrailingPathDelimiter(NormalizePath(directory));
     if (path.empty()) return false;
     if (DirectoryExists(path)) return true;
     const String parent = ExtractFileDir(path);
-    if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
-    return CreateDir(path) || DirectoryExists(path);
+    if (!parent.empty() && parent != path && !forceFolders(parent, mode)) return false;
+    return makeFolder(path, mode) || DirectoryExists(path);
 }
+
+} // namespace
+
+bool CreateDir(const String& directory) { return makeFolder(directory, 0777); }
+
+bool ForceDirectories(const String& directory) { return forceFolders(directory, 0777); }
+
+bool ForcePrivateDirectories(const String& directory) { return forceFolders(directory, 0700); }
 
 bool DeleteFile(const String& fileName) {
     if (DirectoryExists(fileName)) {

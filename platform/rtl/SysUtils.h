@@ -324,6 +324,9 @@ bool FileExists(const String& fileName);
 bool DirectoryExists(const String& directory);
 bool CreateDir(const String& directory);
 bool ForceDirectories(const String& directory);
+// As ForceDirectories, but each folder it makes is its user's alone (no access for the group and
+// others), as the folders of a user's private data are made.
+bool ForcePrivateDirectories(const String& directory);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);
 bool RenameFile(const String& oldName, const String& newName);

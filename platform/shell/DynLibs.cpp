@@ -8,7 +8,6 @@
 #include <cctype>
 #include <climits>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -40,16 +39,13 @@ HMODULE LoadLibraryA(const char* name) {
         return nullptr;
     if (HMODULE system = win::systemLibrary(name))
         return system;
-    const std::string file = "lib" + baseName(name) + ".so";
-    std::vector<std::string> candidates = {executableFolder() + file};
-#ifdef QUAYMOR_BUILD_FOLDER
-    candidates.push_back(std::string(QUAYMOR_BUILD_FOLDER) + "/" + baseName(name) + "/" + file);
-#endif
-    candidates.push_back(file);
-    for (const std::string& candidate : candidates)
-        if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return static_cast<HMODULE>(handle);
-    return nullptr;
+    // A path, not a bare name, so that the loader looks nowhere else (LD_LIBRARY_PATH, the
+    // system's folders).
+    const std::string folder = executableFolder();
+    if (folder.empty())
+        return nullptr;
+    const std::string file = folder + "lib" + baseName(name) + ".so";
+    return static_cast<HMODULE>(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {

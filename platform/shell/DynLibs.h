@@ -1,7 +1,9 @@
 #pragma once
 // Libraries loaded by name at run time. A name such as "sonavel" or "sonavel.dll" stands for the
-// shared library lib<name>.so, looked for beside the executable, then in the build's folder of
-// that library, then on the system's library path. The system's own libraries ("kernel32",
+// shared library lib<name>.so beside the executable, and for nothing else: a program loads its
+// libraries from the folder it was installed into (or built into: the build links the library
+// beside each of its programs that loads it), never from a folder named by the environment or
+// from the system's library path. The system's own libraries ("kernel32",
 // "user32", "comctl32", ...) come from the platform's table first (platform/win/SystemLibraries.h):
 // their functions are the platform's, and the libraries Linux has no counterpart for are absent.
 //

@@ -1,7 +1,9 @@
 // A second copy of the station started with windows from the folder of a running one: it says so
-// in a message box instead of opening a second main window, and ends once the box is answered; the
-// first lives on (the fixture's end checks that it still runs and ends cleanly).
+// in a message box instead of opening a second main window, and ends once the box is answered, with
+// the status of a refused station; the first lives on (the fixture's end checks that it still runs
+// and ends cleanly).
 
+#include "program/winmain.h"
 #include "tests/program/StationDesktop.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ TEST_P(SecondStationOnADesktop, ASecondCopyFromTheSameFolderSaysSoInABoxAndEndsO
     EXPECT_TRUE(second.running()) << "it waits for the answer";
     ASSERT_TRUE(display.xdotool("mousemove --window " + box + " 20 20 key Return"));
     EXPECT_TRUE(display.waitUntilGone(messageCaption));
-    EXPECT_EQ(second.endsWithin(readyWithinMs), 1);
+    EXPECT_EQ(second.endsWithin(readyWithinMs), program::stationHeldExitStatus);
     EXPECT_EQ(display.output("xdotool search --onlyvisible --name '^" + std::string(mainCaption) + "$'"),
               mainWindow + "\n")
         << "one main window: the first's";

@@ -126,13 +126,17 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs)
     return true;
 }
 
-// The program copied into its own folder (params.db lives beside the executable), started with
-// the headless window system or on an X display.
+// The program copied into its own folder (params.db lives beside a program that was not
+// installed), started with the headless window system or on an X display. The copy takes the
+// build's sound decoder along, which a program loads from its own folder only.
 class Program {
 public:
     explicit Program(const settings_test::TemporaryFolder& folder) : path_(folder.file("quaymor")) {
         std::filesystem::copy_file(QUAYMOR_PROGRAM, path_);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        const std::filesystem::path decoder = std::filesystem::path(QUAYMOR_PROGRAM).parent_path() / "libsonavel.so";
+        if (std::filesystem::exists(decoder))
+            std::filesystem::create_symlink(decoder, folder.file("libsonavel.so"));
     }
     // Another process of the program file that `other` runs: a copy started from the same folder.
     struct SameFile {};
@@ -146,6 +150,9 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
+    std::string stationFolder;
+
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
     // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
     // SIGTERM ignored, as a shell starts a job in the background.
@@ -158,8 +165,12 @@ public:
             variables.emplace_back("QUAYMOR_BACKEND=x11");
             variables.emplace_back("DISPLAY=" + display);
         }
+        // The station's folder is the copy's own unless the test names one.
+        if (!stationFolder.empty())
+            variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
         for (char** entry = environ; *entry; ++entry)
-            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0 &&
+                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0)
                 variables.emplace_back(*entry);
         std::vector<char*> environment;
         for (std::string& variable : variables)

@@ -1,8 +1,9 @@
 // One station per folder: a second copy started from the folder of a running station ends at once
-// with a non-zero status, naming the folder and the running one's process on standard error, and
+// with a status of its own, naming the folder and the running one's process on standard error, and
 // leaves the running one and its params.db as they were; a station killed outright leaves no lock
 // that stops the next; a station in another folder starts beside the first.
 
+#include "program/winmain.h"
 #include "tests/program/ProgramSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(OneStationPerFolder, ASecondCopyFromTheSameFolderEndsNamingTheFirstAndOneEl
 
     Program second(first.program, Program::SameFile{});
     second.start("", first.folder.file("second.txt"));
-    EXPECT_EQ(second.endsWithin(readyWithinMs), 1);
+    EXPECT_EQ(second.endsWithin(readyWithinMs), program::stationHeldExitStatus);
     const std::string said = contentOf(first.folder.file("second.txt"));
     EXPECT_NE(said.find(refusal(first.folder, first.program.pid()) + "\n"), std::string::npos) << said;
 
@@ -89,7 +90,7 @@ TEST(OneStationPerFolder, AStationKilledOutrightLeavesNoLockThatStopsTheNext) {
     // And it holds the folder in turn.
     Program third(killed.program, Program::SameFile{});
     third.start("", killed.folder.file("third.txt"));
-    EXPECT_EQ(third.endsWithin(readyWithinMs), 1);
+    EXPECT_EQ(third.endsWithin(readyWithinMs), program::stationHeldExitStatus);
     const std::string said = contentOf(killed.folder.file("third.txt"));
     EXPECT_NE(said.find(refusal(killed.folder, next.pid())), std::string::npos) << said;
     EXPECT_EQ(next.stopWith(SIGTERM, readyWithinMs), 0);

@@ -1,102 +1,219 @@
 #!/usr/bin/env bash
-# The station installed from the test run's own build tree (nothing is built again): `cmake
-# --install` into a staging folder puts every file in its place; the desktop entry passes
-# desktop-file-validate and the systemd unit `systemd-analyze verify`; CPack's Debian package
-# holds the same install (dpkg-deb -I and -c); the installed program, started headless through
-# its link on the PATH, makes params.db beside itself, stops cleanly on SIGTERM, and, set up as
-# the README says, forwards what it receives.
+# The station installed from the test run's own build tree (nothing is built again), as a packager
+# and a plain user would:
+#   - `cmake --install` into a prefix and with DESTDIR, by an unprivileged user who can write
+#     nowhere but the install's folder (every other file system read-only in a mount namespace):
+#     every file in its place under the prefix, none writable by others, the link on the PATH
+#     leading to the program within the prefix;
+#   - the desktop entry passes desktop-file-validate, the manual page man's checks, the systemd unit
+#     `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0;
+#   - CPack's Debian package holds the same install, lintian finds no error and no warning in it,
+#     its program names nothing of the build tree, and its maintainer scripts, run against copies
+#     of /etc and /var/lib, make the service's user and purge its state;
+#   - the installed program, run by an unprivileged user with a fresh HOME who can write nowhere
+#     else, keeps its station in ~/.local/share/quaymor (made private), forwards a real UDP feed,
+#     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME.
 set -euo pipefail
 source_root=$1
 build=$2
 scratch=$(mktemp -d)
+chmod 755 "$scratch"
 station_pid=
 cleanup() {
-  [[ -n $station_pid ]] && kill -KILL "$station_pid" 2>/dev/null
+  if [[ -n $station_pid ]]; then kill -KILL "$station_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+skip() { echo "SKIPPED: $*"; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || fail "the build's cache names no project version"
 
-prefix=$(cache CMAKE_INSTALL_PREFIX)
-station=$(cache QUAYMOR_STATION_DIR)
-[[ $station == /* ]] || station=$prefix/$station
-root=$scratch/root
+# --- the unprivileged user and the confinement ---------------------------------------------
+# As root (CI) the user is nobody; as a plain user, that user. confined.sh runs a command as that
+# user where every file system but the paths named is read-only.
+confined=$source_root/tests/scripts/confined.sh
+if [[ $(id -u) == 0 ]]; then user_id=65534; as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else user_id=$(id -u); as_user=(); fi
+owned() { mkdir -p "$@"; chown "$user_id:$user_id" "$@"; }
+# cmake --install writes its list of the installed files into the build folder: the confined
+# install writes it into a file of its own, put in that one's place.
+manifest=$build/install_manifest.txt
+[[ -e $manifest ]] || : >"$manifest"
+# The installer's umask lets the group write, as many users' do: the install must not follow it.
+install_confined() { # FOLDER LIST [cmake --install arguments...]
+  local folder=$1 list=$2
+  shift 2
+  : >"$list"
+  chown "$user_id:$user_id" "$list"
+  (umask 0002 && exec "$confined" --writable "$folder" --bind "$list" "$manifest" -- cmake --install "$build" "$@")
+}
 
-# --- cmake --install -----------------------------------------------------------------------
-DESTDIR=$root cmake --install "$build" >"$scratch/install.txt" || { cat "$scratch/install.txt"; fail "cmake --install"; }
+# --- cmake --install into a prefix ---------------------------------------------------------
+prefix=$scratch/prefix
+owned "$prefix"
+install_confined "$prefix" "$scratch/prefix-manifest.txt" --prefix "$prefix" >"$scratch/install.txt" 2>&1 ||
+  { cat "$scratch/install.txt"; fail "cmake --install --prefix by an unprivileged user"; }
+programs=lib/quaymor
 icons=()
-for size in 16 32 48 64 128 256; do icons+=("$prefix/share/icons/hicolor/${size}x$size/apps/quaymor.png"); done
-expected=("$station/quaymor" "$station/libsonavel.so" "$station/README.md" "$prefix/bin/quaymor"
-          "$prefix/share/applications/quaymor.desktop" "$prefix/lib/systemd/system/quaymor.service" "${icons[@]}")
+for size in 16 32 48 64 128 256; do icons+=("share/icons/hicolor/${size}x$size/apps/quaymor.png"); done
+expected=("$programs/quaymor" "$programs/libsonavel.so" "$programs/installed" bin/quaymor
+          share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/man/man1/quaymor.1.gz
+          share/doc/quaymor/README.md share/doc/quaymor/copyright share/doc/quaymor/changelog.gz "${icons[@]}")
 for file in "${expected[@]}"; do
-  [[ -e $root$file ]] || fail "cmake --install did not put $file"
+  [[ -e $prefix/$file ]] || fail "cmake --install did not put $file under the prefix"
+  grep -qxF "$prefix/$file" "$scratch/prefix-manifest.txt" || fail "install_manifest.txt does not list $prefix/$file"
 done
-[[ -x $root$station/quaymor ]] || fail "the installed program is not executable"
-[[ $(readlink -f "$root$prefix/bin/quaymor") == "$root$station/quaymor" ]] ||
-  fail "$prefix/bin/quaymor does not lead to $station/quaymor: $(readlink "$root$prefix/bin/quaymor")"
+[[ -x $prefix/$programs/quaymor ]] || fail "the installed program is not executable"
+[[ $(readlink "$prefix/bin/quaymor") == ../$programs/quaymor ]] ||
+  fail "bin/quaymor does not lead to ../$programs/quaymor: $(readlink "$prefix/bin/quaymor")"
+writable=$(find "$prefix" ! -type l -perm /022)
+[[ -z $writable ]] || fail "the install left files or folders that others may write: $writable"
 # Each icon is a PNG of its size: the signature, then IHDR's width and height (big-endian).
 for size in 16 32 48 64 128 256; do
-  header=$(od -An -tx1 -N24 "$root$prefix/share/icons/hicolor/${size}x$size/apps/quaymor.png" | tr -d ' \n')
+  header=$(od -An -tx1 -N24 "$prefix/share/icons/hicolor/${size}x$size/apps/quaymor.png" | tr -d ' \n')
   [[ $header == 89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size") ]] ||
     fail "the ${size}x$size icon is not a PNG of that size: $header"
 done
 
-desktop=$root$prefix/share/applications/quaymor.desktop
+desktop=$prefix/share/applications/quaymor.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused the desktop entry"
-grep -qx "Exec=$station/quaymor" "$desktop" || fail "the desktop entry does not start $station/quaymor"
-grep -qx "StartupWMClass=Quaymor" "$desktop" || fail "the desktop entry's StartupWMClass is not Quaymor"
-grep -qx "Icon=quaymor" "$desktop" || fail "the desktop entry's icon is not the installed one"
+for line in "Exec=$prefix/bin/quaymor" StartupWMClass=Quaymor Icon=quaymor StartupNotify=false; do
+  grep -qx "$line" "$desktop" || fail "the desktop entry has no line $line"
+done
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/quaymor.1.gz" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "man warns about the manual page: $warnings"
+
+# --- cmake --install with DESTDIR ----------------------------------------------------------
+root=$scratch/root
+owned "$root"
+DESTDIR=$root install_confined "$root" "$scratch/root-manifest.txt" --prefix /usr >"$scratch/install.txt" 2>&1 ||
+  { cat "$scratch/install.txt"; fail "cmake --install with DESTDIR by an unprivileged user"; }
+for file in "${expected[@]}"; do
+  [[ -e $root/usr/$file ]] || fail "the DESTDIR install did not put /usr/$file"
+done
+outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[[ -z $outside ]] || fail "the DESTDIR install wrote beside /usr: $outside"
+grep -qx "ExecStart=/usr/$programs/quaymor" "$root/usr/lib/systemd/system/quaymor.service" ||
+  fail "the staged unit does not start /usr/$programs/quaymor"
+grep -qx "Exec=/usr/bin/quaymor" "$root/usr/share/applications/quaymor.desktop" ||
+  fail "the staged desktop entry does not start /usr/bin/quaymor"
 
 # --- the systemd unit ----------------------------------------------------------------------
-unit=$root$prefix/lib/systemd/system/quaymor.service
-for line in "ExecStart=$station/quaymor" "WorkingDirectory=$station" "User=quaymor" "Environment=QUAYMOR_BACKEND=headless" \
-            "Restart=on-failure" "KillSignal=SIGTERM"; do
+unit=$prefix/lib/systemd/system/quaymor.service
+for line in "ExecStart=$prefix/$programs/quaymor" User=quaymor StateDirectory=quaymor \
+            "Environment=QUAYMOR_BACKEND=headless QUAYMOR_HOME=%S/quaymor" Restart=on-failure RestartPreventExitStatus=3; do
   grep -qx "$line" "$unit" || fail "the unit has no line $line"
 done
-# systemd-analyze checks that the program it starts exists: the copy checked names the staged one.
 mkdir -p "$scratch/units"
-sed "s|$station|$root$station|g" "$unit" >"$scratch/units/quaymor.service"
+cp "$unit" "$scratch/units/quaymor.service"
 printf '[Service]\nExecStart=/bin/true\n' >"$scratch/units/plain.service"
 if ! command -v systemd-analyze >/dev/null; then
-  echo "SKIPPED: systemd-analyze verify: systemd-analyze is not installed (package systemd)"
+  skip "systemd-analyze: it is not installed (package systemd)"
 elif ! systemd-analyze verify "$scratch/units/plain.service" >"$scratch/verify.txt" 2>&1; then
-  echo "SKIPPED: systemd-analyze verify cannot run here (it refuses a plain unit too):"
+  skip "systemd-analyze verify cannot run here (it refuses a plain unit too):"
   cat "$scratch/verify.txt"
 else
-  systemd-analyze verify "$scratch/units/quaymor.service" >"$scratch/verify.txt" 2>&1 ||
+  # The unit's Documentation= is looked up with man: the installed manual page must be found.
+  MANPATH=$prefix/share/man systemd-analyze verify "$scratch/units/quaymor.service" >"$scratch/verify.txt" 2>&1 ||
     { cat "$scratch/verify.txt"; fail "systemd-analyze verify refused the unit"; }
   [[ ! -s $scratch/verify.txt ]] || { cat "$scratch/verify.txt"; fail "systemd-analyze verify warned about the unit"; }
+  systemd-analyze security --offline=true --threshold=20 "$scratch/units/quaymor.service" >"$scratch/security.txt" 2>&1 ||
+    { cat "$scratch/security.txt"; fail "systemd-analyze security rates the unit above 2.0"; }
+  grep -o 'Overall exposure level for quaymor.service: [0-9.]*' "$scratch/security.txt"
 fi
 
 # --- the Debian package --------------------------------------------------------------------
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratch/cpack.txt" 2>&1 ||
   { cat "$scratch/cpack.txt"; fail "cpack made no package"; }
-package=$(find "$scratch/package" -maxdepth 1 -name 'quaymor_*.deb')
-[[ -n $package ]] || fail "cpack made no quaymor_*.deb"
+package=$(find "$scratch/package" -maxdepth 1 -name "quaymor_${version}_*.deb")
+[[ -n $package ]] || fail "cpack made no quaymor_${version}_*.deb"
 dpkg-deb -I "$package" >"$scratch/info.txt"
-for pattern in '^ Package: quaymor$' '^ Version: 1\.5\.1$' '^ Depends: .*adduser' '^ Depends: .*libc6' \
-               '^ +[0-9]+ bytes, +[0-9]+ lines +[*] +postinst ' '^ +[0-9]+ bytes, +[0-9]+ lines +[*] +prerm '; do
+for pattern in '^ Package: quaymor$' "^ Version: ${version//./\\.}\$" '^ Depends: .*adduser' '^ Depends: .*libc6' \
+               '^ Maintainer: AIS Quaymor maintainers <' '^ +[0-9]+ bytes, +[0-9]+ lines +[*] +(postinst|prerm|postrm) '; do
   grep -qE "$pattern" "$scratch/info.txt" || { cat "$scratch/info.txt"; fail "dpkg-deb -I shows no $pattern"; }
 done
 dpkg-deb -c "$package" >"$scratch/contents.txt"
-for path in ./opt/quaymor/quaymor ./opt/quaymor/libsonavel.so ./usr/share/applications/quaymor.desktop \
-            ./usr/lib/systemd/system/quaymor.service ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/quaymor.png \
-            "./usr/bin/quaymor -> ../../opt/quaymor/quaymor"; do
-  grep -qF " $path" "$scratch/contents.txt" || { cat "$scratch/contents.txt"; fail "dpkg-deb -c shows no $path"; }
+for file in "${expected[@]}"; do
+  [[ $file == bin/quaymor ]] && file="bin/quaymor -> ../$programs/quaymor"
+  grep -qF " ./usr/$file" "$scratch/contents.txt" || { cat "$scratch/contents.txt"; fail "dpkg-deb -c shows no /usr/$file"; }
 done
+outside=$(awk '{ print $6 }' "$scratch/contents.txt" | grep -v -E '^\./(usr(/.*)?)?$' || true)
+[[ -z $outside ]] || fail "the package holds files outside /usr: $outside"
+mkdir "$scratch/unpacked"
+dpkg-deb -x "$package" "$scratch/unpacked"
+for file in "$programs/quaymor" "$programs/libsonavel.so"; do
+  ! grep -qF "$build" "$scratch/unpacked/usr/$file" || fail "the package's $file names the build folder $build"
+done
+if command -v lintian >/dev/null; then
+  lintian --fail-on none "$package" >"$scratch/lintian.txt" 2>&1 || { cat "$scratch/lintian.txt"; fail "lintian did not run"; }
+  ! grep -E '^[EW]: ' "$scratch/lintian.txt" || fail "lintian found errors or warnings in the package"
+else
+  skip "lintian: it is not installed (package lintian)"
+fi
+
+# The maintainer scripts, run where they can do no harm: against a copy of /etc (the user
+# database) and an empty /var/lib, with no systemd running.
 dpkg-deb -e "$package" "$scratch/control"
-for script in postinst prerm; do
+for script in postinst prerm postrm; do
   sh -n "$scratch/control/$script" || fail "the package's $script is not a shell script"
 done
-grep -q "adduser --system --group --home /opt/quaymor" "$scratch/control/postinst" ||
-  fail "the package's postinst makes no user of the station's own"
-dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/lib/systemd/system/quaymor.service | grep -qx "ExecStart=/opt/quaymor/quaymor" ||
-  fail "the package's unit does not start /opt/quaymor/quaymor"
+if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser >/dev/null; then
+  cp -a /etc "$scratch/etc"
+  unshare --mount bash -c '
+    set -e
+    control=$1 etc=$2 unit_folder=$3
+    fail() { echo "FAILED: $*"; exit 1; }
+    mount --bind "$etc" /etc
+    mount -t tmpfs tmpfs /var/lib
+    mount -t tmpfs tmpfs /run
+    # The unit where the package puts it, for deb-systemd-helper to read.
+    mount --bind "$unit_folder" /usr/lib/systemd/system
+    ! getent passwd quaymor >/dev/null || fail "the copy of /etc has a user quaymor already (the case is not made)"
+    export DPKG_MAINTSCRIPT_PACKAGE=quaymor DPKG_MAINTSCRIPT_ARCH=$(dpkg --print-architecture)
+    run() { DPKG_MAINTSCRIPT_NAME=$1 sh "$control/$@"; }
+    run postinst configure
+    entry=$(getent passwd quaymor) || fail "postinst made no user quaymor"
+    IFS=: read -r _ _ uid _ _ home shell <<<"$entry"
+    [[ $home == /var/lib/quaymor ]] || fail "the user quaymor'"'"'s home is $home"
+    ((uid < 1000)) || fail "the user quaymor is no system user: $uid"
+    getent group quaymor >/dev/null || fail "postinst made no group quaymor"
+    run postinst configure 1.5.0 || fail "postinst failed on an upgrade"
+    state=/var/lib/systemd/deb-systemd-helper-enabled/quaymor.service.dsh-also
+    [[ -e $state ]] || fail "postinst left deb-systemd-helper no record of the unit"
+    [[ ! -e /etc/systemd/system/multi-user.target.wants/quaymor.service ]] || fail "postinst enabled the service"
+    mkdir -p /var/lib/quaymor/kml_export
+    : >/var/lib/quaymor/params.db
+    run prerm remove
+    run postrm remove
+    [[ -e /var/lib/quaymor/params.db ]] || fail "a removal took the service'"'"'s params.db"
+    run postrm purge
+    [[ ! -e /var/lib/quaymor ]] || fail "a purge left /var/lib/quaymor"
+    [[ ! -e $state ]] || fail "a purge left deb-systemd-helper'"'"'s record of the unit"
+    getent passwd quaymor >/dev/null || fail "a purge removed the system user"' \
+    maintainer "$scratch/control" "$scratch/etc" "$scratch/unpacked/usr/lib/systemd/system" >"$scratch/scripts.txt" 2>&1 ||
+    { cat "$scratch/scripts.txt"; fail "the package's maintainer scripts"; }
+  ! grep -i error "$scratch/scripts.txt" || fail "the package's maintainer scripts reported errors"
+else
+  skip "the maintainer scripts are not run: that takes root and a mount namespace"
+fi
 
-# --- the installed program, headless -------------------------------------------------------
-export QUAYMOR_BACKEND=headless QUAYMOR_REGISTRY_DIR=$scratch/registry
-folder=$root$station
+# --- the installed program, run by an unprivileged user -----------------------------------
+home=$scratch/home
+owned "$home"
+export QUAYMOR_BACKEND=headless
+unset QUAYMOR_HOME XDG_DATA_HOME QUAYMOR_REGISTRY_DIR
+# Starts the installed program in the background as the user, who can write only HOME (and
+# FOLDER, when named), with the variables given; station_pid is its process.
+start() { # ERROR-FILE [FOLDER [VARIABLE=VALUE...]]
+  local log=$1 folder=${2:-$home}
+  shift
+  (($#)) && shift
+  local writable=(--writable "$home")
+  [[ $folder != "$home" ]] && writable+=(--writable "$folder")
+  (cd / && exec env HOME="$home" "$@" "$confined" "${writable[@]}" -- "$prefix/bin/quaymor") 2>"$log" &
+  station_pid=$!
+}
 # Waits up to a minute for the station to end by itself or after a signal; gives its status.
 ends() {
   local status=0
@@ -109,18 +226,34 @@ ends() {
   station_pid=
   return "$status"
 }
-"$root$prefix/bin/quaymor" 2>"$scratch/first.txt" &
-station_pid=$!
-for _ in $(seq 600); do
-  [[ $(sqlite3 "$folder/params.db" "SELECT count(*) FROM sqlite_master WHERE type='table'" 2>/dev/null) == 3 ]] && break
-  sleep 0.1
-done
-[[ -f $folder/params.db ]] || fail "the installed station made no params.db beside itself"
-[[ -f $folder/quaymor.lock ]] || fail "the installed station holds no lock beside params.db"
-kill -TERM "$station_pid"
-status=0
-ends || status=$?
-[[ $status == 0 ]] || { cat "$scratch/first.txt"; fail "the station ended with status $status on SIGTERM"; }
+# Waits up to a minute for params.db in `folder` with its three tables (looked at read-only: a
+# look must not make the file before the station does).
+made_params() {
+  for _ in $(seq 600); do
+    [[ -s $1/params.db &&
+       $(sqlite3 -readonly "$1/params.db" "SELECT count(*) FROM sqlite_master WHERE type='table'" 2>/dev/null) == 3 ]] &&
+      return 0
+    kill -0 "$station_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+stop() { # LOG WHAT
+  kill -TERM "$station_pid"
+  local status=0
+  ends || status=$?
+  [[ $status == 0 ]] || { cat "$1"; fail "$2 ended with status $status on SIGTERM"; }
+}
+
+station=$home/.local/share/quaymor
+start "$scratch/first.txt"
+made_params "$station" || { cat "$scratch/first.txt"; fail "the installed station made no params.db in $station"; }
+[[ -f $station/quaymor.lock ]] || fail "the installed station holds no lock beside params.db"
+[[ $(stat -c %a "$station") == 700 ]] || fail "$station is not its user's alone: $(stat -c %a "$station")"
+[[ $(stat -c %u "$station/params.db") == "$user_id" ]] || fail "params.db is not the user's"
+stop "$scratch/first.txt" "the first station"
+leftover=$(find "$prefix" -newer "$scratch/prefix-manifest.txt" ! -type d)
+[[ -z $leftover ]] || fail "the installed station wrote into its install folder: $leftover"
 
 # Set up as the README says: UDP in, one destination out, started at once.
 read -r input output < <(python3 -c '
@@ -128,14 +261,14 @@ import socket
 s = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*(x.getsockname()[1] for x in s))')
-sqlite3 "$folder/params.db" "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');
+"${as_user[@]}" sqlite3 "$station/params.db" "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');
   REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1',$input,'UDP_CONFIG');
   REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);
   INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1',$output,1,'viewer',0);"
-(cd / && exec "$root$prefix/bin/quaymor") 2>"$scratch/second.txt" &
-station_pid=$!
+start "$scratch/serving.txt"
+serving=$station_pid
 sentence='!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C'
-python3 - "$input" "$output" "$sentence" <<'PY' || fail "the installed station did not forward what it received"
+python3 - "$input" "$output" "$sentence" <<'PY' || { cat "$scratch/serving.txt"; fail "the installed station did not forward what it received"; }
 import socket, sys, time
 port_in, port_out, sentence = int(sys.argv[1]), int(sys.argv[2]), (sys.argv[3] + "\r\n").encode()
 viewer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -152,9 +285,27 @@ while time.monotonic() < limit:
         pass
 sys.exit(1)
 PY
-kill -TERM "$station_pid"
+
+# A second copy on the same folder is refused with a status of its own, naming the first.
+start "$scratch/second.txt"
 status=0
 ends || status=$?
-[[ $status == 0 ]] || { cat "$scratch/second.txt"; fail "the serving station ended with status $status on SIGTERM"; }
-[[ ! -s $folder/quaymor.lock ]] || fail "the lock still names a process after a clean stop"
+[[ $status == 3 ]] || { cat "$scratch/second.txt"; fail "a second station on $station ended with status $status, not 3"; }
+grep -qF "A station already runs from $station (process $serving)" "$scratch/second.txt" ||
+  { cat "$scratch/second.txt"; fail "the refused station did not name the folder and the running one"; }
+station_pid=$serving
+stop "$scratch/serving.txt" "the serving station"
+[[ ! -s $station/quaymor.lock ]] || fail "the lock still names a process after a clean stop"
+
+# XDG_DATA_HOME moves the installed station's folder; QUAYMOR_HOME names one for any program.
+data=$scratch/data
+owned "$data"
+start "$scratch/xdg.txt" "$data" "XDG_DATA_HOME=$data"
+made_params "$data/quaymor" || { cat "$scratch/xdg.txt"; fail "the station made no params.db in \$XDG_DATA_HOME/quaymor"; }
+stop "$scratch/xdg.txt" "the station in \$XDG_DATA_HOME/quaymor"
+named=$scratch/named
+owned "$named"
+start "$scratch/named.txt" "$named" "QUAYMOR_HOME=$named/station" "XDG_DATA_HOME=$data"
+made_params "$named/station" || { cat "$scratch/named.txt"; fail "the station made no params.db in \$QUAYMOR_HOME"; }
+stop "$scratch/named.txt" "the station in \$QUAYMOR_HOME"
 echo "install: ok"

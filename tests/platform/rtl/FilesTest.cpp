@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -155,6 +156,21 @@ TEST_F(Files, FindFirstListsMatchesWithAttributes) {
     ASSERT_EQ(FindFirst(folder + "three.dat", 0, sized), 0);
     EXPECT_EQ(sized.Size, 3);
     EXPECT_NEAR(sized.TimeStamp, Now(), 1.0);
+}
+
+TEST_F(Files, PrivateFoldersAreMadeForTheirUserAloneAndFoldersThatExistKeepTheirPermissions) {
+    ASSERT_TRUE(ForceDirectories(folder + "shared"));
+    std::filesystem::permissions(folder + "shared", std::filesystem::perms(0755));
+    EXPECT_TRUE(ForcePrivateDirectories(folder + "shared/data/quaymor/"));
+    const auto permissionsOf = [&](const std::string& path) {
+        return std::filesystem::status(folder + path).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(permissionsOf("shared"), std::filesystem::perms(0755));
+    EXPECT_EQ(permissionsOf("shared/data"), std::filesystem::perms(0700));
+    EXPECT_EQ(permissionsOf("shared/data/quaymor"), std::filesystem::perms(0700));
+    EXPECT_TRUE(ForcePrivateDirectories(folder + "shared/data/quaymor"));
+    write("plain", "a file where a folder should be");
+    EXPECT_FALSE(ForcePrivateDirectories(folder + "plain/quaymor"));
 }
 
 TEST_F(Files, CaseInsensitiveLookupFindsTheRealName) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace {
 
-TEST(LoadLibrary, FindsTheBuildsDecoderLibraryByItsWindowsNameAndBindsItsExports) {
+TEST(LoadLibrary, FindsTheDecoderLibraryBesideTheProgramByItsWindowsNameAndBindsItsExports) {
     for (const char* name : {"sonavel", "sonavel.dll", "SONAVEL.DLL"}) {
         const HMODULE module = LoadLibraryA(name);
         ASSERT_NE(module, nullptr) << name;
@@ -21,6 +23,16 @@ TEST(LoadLibrary, FindsTheBuildsDecoderLibraryByItsWindowsNameAndBindsItsExports
         EXPECT_EQ(GetProcAddress(module, "noSuchFunction"), nullptr);
         EXPECT_EQ(FreeLibrary(module), TRUE);
     }
+}
+
+TEST(LoadLibrary, LoadsNothingButWhatIsBesideTheProgram) {
+    // zlib's development library is on the system's library path, where the loader would find it
+    // by its bare name; a program's libraries come from its own folder only.
+    void* onThePath = ::dlopen("libz.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(onThePath, nullptr) << "libz.so is not on the library path (the case is not made)";
+    ::dlclose(onThePath);
+    EXPECT_EQ(LoadLibraryA("z"), nullptr);
+    EXPECT_EQ(LoadLibraryA("z.dll"), nullptr);
 }
 
 TEST(LoadLibrary, UnknownLibrariesAndHandlesFail) {
