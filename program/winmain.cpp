@@ -38,6 +38,11 @@ String stationRunningText(const String& folder, int processId) {
     return text + ", so this one does not start.";
 }
 
+// What a station says when it cannot take the folder's lock at all.
+String lockRefusedText(const String& lockPath, const String& reason) {
+    return "The station cannot take its lock " + lockPath + " (" + reason + "), so it does not start.";
+}
+
 // The forms go, the last made first, also when the loop ended by an error.
 struct FormsFreed {
     ~FormsFreed() { program::freeForms(); }
@@ -88,6 +93,11 @@ int WinMain() {
         const TLockFile folderLock(ExecutableFolder() + stationLockName);
         if (folderLock.State() == TLockState::HeldByAnother) {
             ShowMessage(stationRunningText(ExecutableFolder(), folderLock.HolderProcessId()));
+            return 1;
+        }
+        // A lock that cannot be taken could hide a running station (another user's): no start.
+        if (folderLock.State() == TLockState::Unavailable) {
+            ShowMessage(lockRefusedText(ExecutableFolder() + stationLockName, folderLock.Reason()));
             return 1;
         }
         createForms();

@@ -561,6 +561,12 @@ String SysErrorMessage(int code) {
     }
 }
 
+String ErrnoMessage(int errnoValue) {
+    char buffer[256];
+    // The GNU strerror_r: thread-safe, and the words are in `buffer` or a static text.
+    return strerror_r(errnoValue, buffer, sizeof buffer);
+}
+
 void RaiseLastOSError(int code) {
     if (code == 0) throw EOSError("A call to an OS function failed");
     throw EOSError("System Error.  Code: " + IntToStr(code) + ".\n" + SysErrorMessage(code));

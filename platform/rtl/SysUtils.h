@@ -399,7 +399,10 @@ void SetLastError(std::uint32_t code);
 // The host's error number for a Linux errno value.
 std::uint32_t ErrorCodeFromErrno(int errnoValue);
 // The host's text for one of its error numbers ("The system cannot find the file specified.").
+// Not for errno values: those are other numbers (see ErrnoMessage).
 String SysErrorMessage(int code);
+// The C library's words for an errno value ("Permission denied"), as strerror gives them.
+String ErrnoMessage(int errnoValue);
 // Raises EOSError with the last error's text.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(int code);
