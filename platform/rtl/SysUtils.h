@@ -327,7 +327,8 @@ bool ForceDirectories(const String& directory);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);
 bool RenameFile(const String& oldName, const String& newName);
-// Copies, keeping nothing but the contents; fails when `failIfExists` and the target exists.
+// Copies, keeping nothing but the contents; fails when `failIfExists` and the target exists. The
+// target is replaced whole once the copy is complete (see FileReplacement.h).
 bool CopyFile(const String& existingFileName, const String& newFileName, bool failIfExists);
 std::int64_t FileSize(const String& fileName);   // -1 when missing
 // faReadOnly, faDirectory, faArchive (every regular file), faHidden (dot names), faSymLink;
