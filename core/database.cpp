@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <sqlite3.h>
 
@@ -49,9 +50,12 @@ Database::OPENDB* Database::grabdbFor(Query* holder) {
     }
     if (sqlite3_open(path_.c_str(), &record->db) != SQLITE_OK) {
         report_error("Can't open database: %s\n", sqlite3_errmsg(record->db));
+        const int error = sqlite3_system_errno(record->db);
+        openFailure_ = error != 0 ? ErrnoMessage(error) : std::string(sqlite3_errmsg(record->db));
         sqlite3_close(record->db);
         return nullptr;
     }
+    openFailure_.clear();
     record->database = this;
     if (busyTimeout_ > 0)
         sqlite3_busy_handler(record->db, &Database::waitForLock, record.get());

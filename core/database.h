@@ -71,6 +71,9 @@ public:
     void report_query_text(Query& query, const std::string& text);
 
     const std::string& path() const { return path_; }
+    // Why the last connection could not be opened: the C library's words for the system's error
+    // ("Permission denied"), else SQLite's; "" while every open succeeded.
+    const std::string& open_failure() const { return openFailure_; }
 
     // The lock wait of connections opened from now on (0: fail at once).
     void set_busy_timeout(std::uint32_t milliseconds) { busyTimeout_ = milliseconds; }
@@ -82,6 +85,7 @@ private:
     static int waitForLock(void* record, int attempts);
 
     std::string path_;
+    std::string openFailure_;
     std::list<std::unique_ptr<OPENDB>> pool_; // in the order opened
     DatabaseErrorHandler* errorHandler_;
     std::uint32_t busyTimeout_ = defaultBusyTimeout;

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -364,12 +362,6 @@ constexpr std::string_view tableStart =
     "<description><![CDATA[<table cellpadding=\"0\" cellspacing=\"1\" width=\"350\">";
 constexpr std::string_view tableEnd = "</table>]]></description>";
 
-// Removes an export file's unfinished copy; one that is already gone is no matter.
-void discardPartFile(const std::string& partPath) {
-    std::error_code ignored;
-    std::filesystem::remove(partPath, ignored);
-}
-
 // Holds an archive until it is closed, also on the early returns of a failed packing.
 struct ZipCloser {
     void operator()(TZipHandle* handle) const { zip_close(handle); }
@@ -606,38 +598,5 @@ bool TfrmMain::packKmz(std::string_view document, TLargeText& archive) {
         return false;
     }
     archive.assign(static_cast<const char*>(bytes), length);
-    return true;
-}
-
-bool TfrmMain::writeExportFile(bool kmz) {
-    const String folder = programFolder + kmlExportFolderName;
-    if (!DirectoryExists(folder) && !CreateDir(folder)) {
-        showFailureBalloon(FailureSource::kml, "Can't create directory: " + folder, kmlBalloonTitle);
-        return false;
-    }
-    const String path = exportFolder() + (kmz ? kmlSnapshotKmz : kmlSnapshotKml);
-    // Written beside the export file and renamed over it once whole: a reader of the folder (and
-    // the upload) sees the previous document or this one, never a part of one.
-    const String partPath = path + kmlPartSuffix;
-    std::ofstream file(partPath, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        showFailureBalloon(FailureSource::kml, "Can't open file " + path + " for writing!", kmlBalloonTitle);
-        return false;
-    }
-    file.write(kmlStream.str().data(), static_cast<std::streamsize>(kmlStream.size()));
-    file.close();
-    if (!file) {
-        discardPartFile(partPath);
-        showFailureBalloon(FailureSource::kml, "Can't write file " + path + "!", kmlBalloonTitle);
-        return false;
-    }
-    std::error_code replaceError;
-    std::filesystem::rename(partPath, path, replaceError);
-    if (replaceError) {
-        // What stands at the path cannot be replaced (a folder of that name): left as it is.
-        discardPartFile(partPath);
-        showFailureBalloon(FailureSource::kml, "Can't open file " + path + " for writing!", kmlBalloonTitle);
-        return false;
-    }
     return true;
 }

@@ -45,8 +45,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 inline constexpr const char* kmlExportFolderName = "kml_export";
 inline constexpr const char* kmlSnapshotKml = "aisQuaymorSnapshot.kml";
 inline constexpr const char* kmlSnapshotKmz = "aisQuaymorSnapshot.kmz";
-// Added to the export file's name while it is being written.
-inline constexpr const char* kmlPartSuffix = ".part";
 // The single entry of a KMZ archive.
 inline constexpr const char* kmzEntryName = "aisQuaymorSnapshot.kml";
 inline constexpr const char* kmlBalloonTitle = "AIS Quaymor info";

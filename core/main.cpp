@@ -75,6 +75,11 @@ std::vector<TSettingsTable> stationSettingsTables() {
             {"netconfig", {"IP", "PORT", "NAME"}}};
 }
 
+String settingsFileNotAccessibleText(const Database& database) {
+    const String reason = database.open_failure().empty() ? String() : ": " + database.open_failure();
+    return "Configuration file <params.db> not accessible: " + database.path() + reason;
+}
+
 String settingsFileProblem(Query& query, const std::vector<TSettingsTable>& tables) {
     const bool prepared = query.get_result("PRAGMA quick_check") != nullptr;
     String verdict;
@@ -306,7 +311,7 @@ void TfrmMain::readSettingsFile() {
         // settings stay as they are, as with a damaged file.
         if (!configurationWarningShown_) {
             configurationWarningShown_ = true;
-            ShowMessage("Configuration file <params.db> not accessible");
+            ShowMessage(settingsFileNotAccessibleText(database));
         }
         return;
     }

@@ -65,6 +65,7 @@
 #include <utility>
 #include <vector>
 
+class Database;
 class Query;
 class TSettingsReader;
 
@@ -91,6 +92,8 @@ std::vector<TSettingsTable> stationSettingsTables();
 // told at once rather than read as missing rows; then the tables and their columns are looked
 // for, named as SQLite names them, without regard to case. Reads only.
 String settingsFileProblem(Query& query, const std::vector<TSettingsTable>& tables);
+// What the operator is told of a params.db that `database` could not open: the file and why.
+String settingsFileNotAccessibleText(const Database& database);
 
 // Start-up and shut-down of the main unit: the duplicate filter's list. Initialize runs once
 // however often it is called; Finalize frees when the calls are balanced.

@@ -4,6 +4,7 @@
 #include "core/main.h"
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -93,6 +94,28 @@ void TfrmMain::exportSnapshot() {
     }
     // The file holds the document now: a large one's memory is not kept until the next export.
     kmlStream.release();
+}
+
+bool TfrmMain::writeExportFile(bool kmz) {
+    const String folder = programFolder + kmlExportFolderName;
+    if (!DirectoryExists(folder) && !CreateDir(folder)) {
+        showFailureBalloon(FailureSource::kml, "Can't create directory: " + folder, kmlBalloonTitle);
+        return false;
+    }
+    const String path = exportFolder() + (kmz ? kmlSnapshotKmz : kmlSnapshotKml);
+    // Written whole beside the export file and renamed over it: a reader of the folder (and the
+    // upload) sees the previous document or this one, never a part of one. A link at the name is
+    // replaced, not followed: the folder may be shared, and the station writes its own file.
+    TFileReplacement file(path);
+    if (file.Write(kmlStream.str().data(), kmlStream.size()))
+        file.Commit();
+    const TReplaceFailure& failure = file.Failure();
+    if (!failure)
+        return true;
+    const String text = failure.step == TReplaceStep::Write ? "Can't write file " + path + "!"
+                                                             : "Can't open file " + path + " for writing!";
+    showFailureBalloon(FailureSource::kml, text + " (" + failure.words + ")", kmlBalloonTitle);
+    return false;
 }
 
 void TfrmMain::uploadSnapshot(const String& name) {

@@ -755,6 +755,10 @@ def registry_seeds():
         "nested": "[A]\nx=dword:1\n\n[A\\B]\ny=sz:2\n[a\\b\\C]\r\nz=hex:\r\n[]\nroot=sz:r\n",
         "odd-lines": "value before any key=sz:x\n[Key]\nno equals sign\nname=no type\nname=other:1\n[unclosed\n",
         "bracketed-name": "[Key]\n\\[a]=sz:b]\n",
+        # Key names holding line breaks, a bracketed name and "%", escaped in the key's line.
+        "escaped-key-names": ("[Software]\nKept=sz:own\n\n"
+                              "[Software\\Odd%0A[Software]%0D%0AInjected=sz:yes%0A50%25]\nInside=sz:odd\n\n"
+                              "[Lone%\\100%\\%0]\nx=sz:%\n"),
     }
 
 

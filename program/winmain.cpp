@@ -39,6 +39,11 @@ String stationRunningText(const String& folder, int processId) {
     return text + ", so this one does not start.";
 }
 
+// What a station says when it cannot take the folder's lock at all.
+String lockRefusedText(const String& lockPath, const String& reason) {
+    return "The station cannot take its lock " + lockPath + " (" + reason + "), so it does not start.";
+}
+
 // The forms go, the last made first, also when the loop ended by an error.
 struct FormsFreed {
     ~FormsFreed() { program::freeForms(); }
@@ -92,6 +97,11 @@ int WinMain() {
         if (folderLock.State() == TLockState::HeldByAnother) {
             ShowMessage(stationRunningText(stationFolder, folderLock.HolderProcessId()));
             return stationHeldExitStatus;
+        }
+        // A lock that cannot be taken could hide a running station (another user's): no start.
+        if (folderLock.State() == TLockState::Unavailable) {
+            ShowMessage(lockRefusedText(stationFolder + stationLockName, folderLock.Reason()));
+            return 1;
         }
         createForms();
         // An interrupt or a termination request stops the station as the operator would: Stop

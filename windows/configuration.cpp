@@ -486,7 +486,7 @@ void TfrmConfig::loadSettings() {
     query_.reset();
     database_ = std::make_unique<Database>(paramsPath_, nullptr);
     const bool connected = database_->is_connected();
-    if (!connected) ShowMessage("Configuration file <params.db> not accessible");
+    if (!connected) ShowMessage(settingsFileNotAccessibleText(*database_));
     query_ = std::make_unique<Query>(*database_);
     // A file without a table or a column that the dialog reads would show as empty rows, as the
     // station would read it: the operator is told as the station tells it, and nothing is shown.
@@ -741,7 +741,7 @@ bool TfrmConfig::storeInOneTransaction() {
     auto failed = [this] {
         // Without a connection there is no database text to show.
         String reason = query_->last_error();
-        if (reason.empty()) reason = "Configuration file <params.db> not accessible";
+        if (reason.empty()) reason = settingsFileNotAccessibleText(*database_);
         query_->execute("rollback");
         ShowMessage(reason);
         return false;

@@ -484,6 +484,7 @@ public:
     void* Memory() { return data_.data(); }
     const void* Memory() const { return data_.data(); }
     void SaveToStream(TStream* stream);
+    // Replaces the file whole (see SaveFileContents): never a cut file, never through another's link.
     void SaveToFile(const String& fileName);
 
 protected:
@@ -615,6 +616,7 @@ public:
     virtual void LoadFromStream(TStream* stream);
     void LoadFromFile(const String& fileName);
     virtual void SaveToStream(TStream* stream) const;
+    // Replaces the file whole (see SaveFileContents): never a cut file, never through another's link.
     void SaveToFile(const String& fileName) const;
 
     std::vector<String> ToVector() const;

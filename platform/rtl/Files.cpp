@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- Paths
@@ -202,37 +203,21 @@ bool CopyFile(const String& existingFileName, const String& newFileName, bool fa
         SetLastError(ErrorCodeFromErrno(errno));
         return false;
     }
-    const int out = ::open(NormalizePath(newFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        SetLastError(ErrorCodeFromErrno(errno));
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
+    // The copy replaces the target whole once it is complete: never a cut copy in its place.
+    TFileReplacement out(newFileName, TLinkAtName::WriteThrough);
+    int readError = 0;
     char buffer[65536];
-    for (;;) {
+    while (!out.Failure()) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        out.Write(buffer, static_cast<std::size_t>(n));
     }
-    if (!ok) SetLastError(ErrorCodeFromErrno(errno));
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    return ok;
+    if (readError == 0 && out.Commit()) return true;
+    SetLastError(ErrorCodeFromErrno(readError != 0 ? readError : out.Failure().error));
+    return false;
 }
 
 std::int64_t FileSize(const String& fileName) {
@@ -571,6 +556,12 @@ String SysErrorMessage(int code) {
     case 10065: return "A socket operation was attempted to an unreachable host.";
     default: return "Unknown error " + IntToStr(code) + ".";
     }
+}
+
+String ErrnoMessage(int errnoValue) {
+    char buffer[256];
+    // The GNU strerror_r: thread-safe, and the words are in `buffer` or a static text.
+    return strerror_r(errnoValue, buffer, sizeof buffer);
 }
 
 void RaiseLastOSError(int code) {

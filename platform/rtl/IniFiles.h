@@ -83,7 +83,8 @@ public:
     void ReadSectionValues(const String& section, TStrings* strings) override;
     void EraseSection(const String& section) override;
     void DeleteKey(const String& section, const String& ident) override;
-    // Writes the whole content to the file. Raises EFCreateError when it cannot.
+    // Writes the whole content to the file, replacing it whole. Raises EFCreateError when it cannot
+    // be made, EWriteError when it cannot be written.
     void UpdateFile() override;
 
     // Replaces the content with the lines of `strings` / gives the content as lines.

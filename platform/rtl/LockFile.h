@@ -11,6 +11,14 @@
 // file itself is never removed: a process that opened it just before the removal would lock a file
 // that no longer has the name, and two processes would hold "the" lock.
 //
+// The file is the lock's own and nothing else: a symbolic link at its name is not followed, and
+// anything but a regular file (a folder, a pipe, a device) is not locked. Its text is written only
+// into a regular file of the process's own user that has no other name (no hard link to another
+// file), so that no other file is ever emptied. A file of another user that this process may only
+// read is locked through a read-only description (its text stays as that user wrote it); where even
+// that cannot be locked (a file the user may not read, a file system that takes exclusive locks
+// only from writers), the lock is Unavailable with the reason, and the caller does not go on.
+//
 // Threads: any thread; one object belongs to one thread.
 
 #include "platform/rtl/SysUtils.h"
@@ -33,12 +41,14 @@ public:
     // While another holds the lock: its process id as the file tells it; 0 when the file names no
     // running process (its holder had not written it yet after a short wait).
     int HolderProcessId() const { return holder_; }
-    // Why the lock is Unavailable: the system's message.
+    // Why the lock is Unavailable, in the C library's words for the system's error ("Permission
+    // denied", "Is a directory") or what the file is instead of a lock ("a symbolic link").
     const String& Reason() const { return reason_; }
 
 private:
     int fd_ = -1;
     TLockState state_ = TLockState::Unavailable;
     int holder_ = 0;
+    bool named_ = false; // the file holds this process's id, to be emptied at the end
     String reason_;
 };

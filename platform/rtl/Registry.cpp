@@ -1,8 +1,11 @@
 #include "platform/rtl/Registry.h"
 
+#include "platform/rtl/FileReplacement.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -367,8 +372,39 @@ String unescape(std::string_view text) {
     return out;
 }
 
+// A key's name holds no "\" (it parts keys), but may hold line breaks, which would end the line
+// that heads it: in a key path, "%0A" and "%0D" stand for them and "%25" for "%". Nothing else is
+// read as an escape, so that a "%" of a file written before is read as it was.
+String escapeKeyPath(std::string_view path) {
+    String out;
+    for (char c : path) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '\n': out += "%0A"; break;
+        case '\r': out += "%0D"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+String unescapeKeyPath(std::string_view path) {
+    String out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const std::string_view code = path.substr(i, 3);
+        const char c = code == "%25" ? '%' : code == "%0A" ? '\n' : code == "%0D" ? '\r' : '\0';
+        if (c == '\0') {
+            out += path[i];
+            continue;
+        }
+        out += c;
+        i += 2;
+    }
+    return out;
+}
+
 void Store::writeKey(std::ostringstream& out, const String& path, const RegKey& key) {
-    out << '[' << path << "]\n";
+    out << '[' << escapeKeyPath(path) << "]\n";
     for (const RegValue& value : key.values) {
         out << escape(value.name) << '=';
         switch (value.type) {
@@ -411,7 +447,7 @@ String parseStore(std::string_view text, Store& store) {
         const auto past = [&](const String& limit) { return "holds " + limit + " (line " + std::to_string(number) + ")"; };
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             // Read as the interface would name it, so that every key read can be opened again.
-            const std::string_view path = line.substr(1, line.size() - 2);
+            const String path = unescapeKeyPath(line.substr(1, line.size() - 2));
             if (const String fault = pathFault(path); !fault.empty()) return past(fault);
             current = store.obtain(path);
             continue;
@@ -580,8 +616,9 @@ UserStore& currentUserStore() {
     return userStore;
 }
 
-// Writes the user's store whole. On failure the store is read again at its next use: the file
-// holds what it held.
+// Writes the user's store whole, through a link at its name to the file the link ends at (the
+// user's own link: a settings folder kept elsewhere). On failure the store is read again at its
+// next use: the file holds what it held.
 void saveUserStore() {
     const String file = userStore.file;
     userStore.loaded = false;
@@ -591,21 +628,57 @@ void saveUserStore() {
                                  std::to_string(maxStoreBytes) + " bytes");
     const String folder = ExtractFileDir(file);
     if (!ForceDirectories(folder)) throw ERegistryException("Failed to create key " + folder);
-    // A new file renamed over the old one: a reader never sees half a store.
-    const String temporary = file + ".new" + IntToStr(::getpid());
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        stream << text;
-        if (!stream.flush()) throw ERegistryException("Failed to create key " + file);
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw ERegistryException("Failed to create key " + file);
-    }
+    // Settings are the user's own: a new store is readable by the user alone.
+    if (const TReplaceFailure failure = ReplaceFileContents(file, text, TLinkAtName::WriteThrough, 0600))
+        throw ERegistryException("Failed to write " + failure.Reason());
     userStore.state = stateOf(file);
     userStore.trusted = readLongAfterChange(nowNanoseconds(), userStore.state.modified);
     userStore.loaded = true;
 }
+
+// The lock that a process holds on the user's store from reading it for a change to writing it,
+// so that two processes changing it at once each keep the other's change: a whole-file lock on a
+// file of its own beside the store (the store itself is replaced at every write). A holder is
+// waited for, but not longer than any change takes (a holder that was stopped): then the change
+// is refused, with the reason on standard error.
+class StoreChangeLock {
+public:
+    explicit StoreChangeLock(const String& storeFile) {
+        const String path = storeFile + ".lock";
+        if (!ForceDirectories(ExtractFileDir(path))) return;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        struct stat info {};
+        String refusal;
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) refusal = ErrnoMessage(errno);
+        else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (refusal.empty() && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) refusal = ErrnoMessage(errno);
+            else if (std::chrono::steady_clock::now() >= limit) refusal = "held by another process for 10 seconds";
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!refusal.empty()) {
+            const String sentence = "The user's settings store cannot be locked for a change (" + path + ": " +
+                                    refusal + "), so the change is not made.\n";
+            std::fputs(sentence.c_str(), stderr);
+            std::fflush(stderr);
+            return;
+        }
+        held_ = true;
+    }
+    ~StoreChangeLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StoreChangeLock(const StoreChangeLock&) = delete;
+    StoreChangeLock& operator=(const StoreChangeLock&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
 
 std::vector<String> listFolder(const String& folder) {
     std::vector<String> names;
@@ -666,12 +739,17 @@ Store machineStore() {
     return store;
 }
 
+// What an operation does with its store: reads it, or may change it (and holds the store's lock
+// across processes from the read to the write).
+enum class StoreUse { read, change };
+
 // The store of a root for one operation, under registryLock: the user's as last read, the
 // machine's read anew, any other root's empty.
 class StoreAccess {
 public:
-    explicit StoreAccess(HKEY root) : guard_(registryLock) {
+    explicit StoreAccess(HKEY root, StoreUse use = StoreUse::read) : guard_(registryLock) {
         if (root == HKEY_CURRENT_USER) {
+            if (use == StoreUse::change) changeLock_.emplace(storeFile());
             user_ = &currentUserStore();
             store_ = &user_->store;
         } else if (root == HKEY_LOCAL_MACHINE) {
@@ -686,12 +764,16 @@ public:
         const std::uint32_t key = find(path);
         return key == noKey ? nullptr : store_->findValue(key, name);
     }
-    // Whether a change may be written: to the user's store, when its file is used.
-    bool changeable() const { return user_ && user_->refusal.empty(); }
+    // Whether a change may be written: to the user's store, when its file is used and the
+    // store's lock is held.
+    bool changeable() const {
+        return user_ && user_->refusal.empty() && changeLock_ && changeLock_->Held();
+    }
     void save() const { saveUserStore(); }
 
 private:
     std::lock_guard<std::mutex> guard_;
+    std::optional<StoreChangeLock> changeLock_;
     UserStore* user_ = nullptr;
     Store own_;
     Store* store_ = &own_;
@@ -747,7 +829,7 @@ bool TRegistry::writable() const {
 
 bool TRegistry::OpenKey(const String& key, bool canCreate) {
     const String path = resolve(key);
-    const StoreAccess store(rootKey_);
+    const StoreAccess store(rootKey_, canCreate ? StoreUse::change : StoreUse::read);
     if (store.find(path) == noKey) {
         if (!canCreate || rootKey_ != HKEY_CURRENT_USER || (access_ & KEY_CREATE_SUB_KEY) == 0 || !store.changeable())
             return false;
@@ -780,7 +862,7 @@ void TRegistry::CloseKey() {
 bool TRegistry::CreateKey(const String& key) {
     if (rootKey_ != HKEY_CURRENT_USER) throw ERegistryException("Failed to create key " + key);
     const String path = resolve(key);
-    const StoreAccess store(rootKey_);
+    const StoreAccess store(rootKey_, StoreUse::change);
     if (store.find(path) != noKey) return true;
     if (!store.changeable() || store->obtain(path) == noKey) throw ERegistryException("Failed to create key " + key);
     store.save();
@@ -791,7 +873,7 @@ bool TRegistry::DeleteKey(const String& key) {
     if (rootKey_ != HKEY_CURRENT_USER) return false;
     const String path = resolve(key);
     if (path.empty()) return false;
-    const StoreAccess store(rootKey_);
+    const StoreAccess store(rootKey_, StoreUse::change);
     const std::uint32_t found = store.find(path);
     if (found == noKey || !store.changeable()) return false;
     store->erase(found);
@@ -855,7 +937,7 @@ bool TRegistry::ValueExists(const String& name) { return GetDataSize(name) >= 0;
 
 bool TRegistry::DeleteValue(const String& name) {
     if (!writable()) return false;
-    const StoreAccess store(rootKey_);
+    const StoreAccess store(rootKey_, StoreUse::change);
     const std::uint32_t key = store.find(currentPath_);
     if (key == noKey || !store.changeable() || !store->findValue(key, name)) return false;
     std::erase_if((*store)[key].values, [&](const RegValue& v) { return AnsiSameText(v.name, name); });
@@ -866,7 +948,7 @@ bool TRegistry::DeleteValue(const String& name) {
 
 void TRegistry::RenameValue(const String& oldName, const String& newName) {
     if (!writable()) setDataFailed(newName);
-    const StoreAccess store(rootKey_);
+    const StoreAccess store(rootKey_, StoreUse::change);
     const std::uint32_t key = store.find(currentPath_);
     if (key == noKey || store->findValue(key, newName)) return;
     if (RegValue* value = store->findValue(key, oldName)) {
@@ -903,7 +985,7 @@ bool readValue(HKEY root, const String& path, const String& name, RegValue& out)
 }
 
 void writeValue(HKEY root, const String& path, const String& name, TRegDataType type, const void* data, int size) {
-    const StoreAccess store(root);
+    const StoreAccess store(root, StoreUse::change);
     const std::uint32_t key = store.find(path);
     if (key == noKey || !store.changeable() || longerThan(name, maxValueNameLength)) setDataFailed(name);
     RegValue* value = store->findValue(key, name);

@@ -2,7 +2,9 @@
 // The host's registry, kept in files.
 //   HKEY_CURRENT_USER   a text file "user-registry.txt" in $QUAYMOR_REGISTRY_DIR, else
 //                       $XDG_CONFIG_HOME/quaymor, else ~/.config/quaymor; every change is
-//                       written at once (safely: a new file renamed over the old one).
+//                       written at once and whole (a new file flushed and renamed over the old
+//                       one: see FileReplacement.h), through a link of the user's own at the
+//                       name to the file it ends at.
 //   HKEY_LOCAL_MACHINE  read-only, describing the machine: HARDWARE\DEVICEMAP\SERIALCOMM lists
 //                       the serial devices (value "\Device\ttyUSB0", data "/dev/ttyUSB0") found
 //                       in /dev/ttyS* (with a UART), /dev/ttyUSB*, /dev/ttyACM*, the devices the
@@ -20,7 +22,9 @@
 // refused (an ERegistryException, or false where the operation answers so).
 //
 // Thread safety: one thread per TRegistry object; several objects (and processes) may share the
-// store, each operation working under a process-wide lock and each change writing the file whole.
+// store, each operation working under a process-wide lock, and each change reading and writing the
+// file whole under a lock that other processes wait for (a whole-file lock on
+// "user-registry.txt.lock" beside it), so that no process loses another's change.
 
 #include <cstdint>
 

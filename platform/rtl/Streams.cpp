@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FileReplacement.h"
 
 // ---- TStream
 
@@ -116,8 +117,7 @@ void TCustomMemoryStream::SaveToStream(TStream* stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const String& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(&file);
+    SaveFileContents(fileName, std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
 }
 
 std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {

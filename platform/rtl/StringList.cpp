@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FileReplacement.h"
 
 // ---- TStrings
 
@@ -302,10 +303,7 @@ void TStrings::SaveToStream(TStream* stream) const {
     stream->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
-void TStrings::SaveToFile(const String& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(&file);
-}
+void TStrings::SaveToFile(const String& fileName) const { SaveFileContents(fileName, Text()); }
 
 std::vector<String> TStrings::ToVector() const {
     std::vector<String> out;

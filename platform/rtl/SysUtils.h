@@ -330,7 +330,8 @@ bool ForcePrivateDirectories(const String& directory);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);
 bool RenameFile(const String& oldName, const String& newName);
-// Copies, keeping nothing but the contents; fails when `failIfExists` and the target exists.
+// Copies, keeping nothing but the contents; fails when `failIfExists` and the target exists. The
+// target is replaced whole once the copy is complete (see FileReplacement.h).
 bool CopyFile(const String& existingFileName, const String& newFileName, bool failIfExists);
 std::int64_t FileSize(const String& fileName);   // -1 when missing
 // faReadOnly, faDirectory, faArchive (every regular file), faHidden (dot names), faSymLink;
@@ -402,7 +403,10 @@ void SetLastError(std::uint32_t code);
 // The host's error number for a Linux errno value.
 std::uint32_t ErrorCodeFromErrno(int errnoValue);
 // The host's text for one of its error numbers ("The system cannot find the file specified.").
+// Not for errno values: those are other numbers (see ErrnoMessage).
 String SysErrorMessage(int code);
+// The C library's words for an errno value ("Permission denied"), as strerror gives them.
+String ErrnoMessage(int errnoValue);
 // Raises EOSError with the last error's text.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(int code);

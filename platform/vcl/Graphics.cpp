@@ -593,8 +593,10 @@ void TGraphic::LoadFromFile(const String& fileName) {
 }
 
 void TGraphic::SaveToFile(const String& fileName) {
-    TFileStream stream(fileName, fmCreate);
+    // Written whole or not at all: the picture is made in memory first.
+    TMemoryStream stream;
     SaveToStream(&stream);
+    stream.SaveToFile(fileName);
 }
 
 void TGraphic::SetTransparent(bool value) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/win/Backend.h"
@@ -44,15 +46,22 @@ Clipboard& clipboard() {
 
 bool isText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT; }
 
+// The text in a block of its own; null when no block could be had.
 HGLOBAL textMemory(const std::string& text) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    void* bytes = memory ? GlobalLock(memory) : nullptr;
+    if (!bytes) {
+        if (memory) GlobalFree(memory);
+        return nullptr;
+    }
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
     GlobalUnlock(memory);
     return memory;
 }
 
 std::string textOf(HGLOBAL memory) {
     const auto* bytes = static_cast<const char*>(GlobalLock(memory));
+    if (!bytes) return {};
     std::string text(bytes, strnlen(bytes, GlobalSize(memory)));
     GlobalUnlock(memory);
     return text;
@@ -68,10 +77,17 @@ bool openHere(const Clipboard& board) { return board.openThread == GetCurrentThr
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
-    auto* memory = new Memory;
-    memory->bytes.assign(bytes, 0);
     (void)flags;  // memory always starts zeroed
-    return reinterpret_cast<HGLOBAL>(memory);
+    // A block that cannot be had is null, as the caller checks, not an exception through it.
+    try {
+        auto memory = std::make_unique<Memory>();
+        memory->bytes.assign(bytes, 0);
+        return reinterpret_cast<HGLOBAL>(memory.release());
+    } catch (const std::length_error&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void* GlobalLock(HGLOBAL handle) {
@@ -156,10 +172,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 
 BOOL PutClipboardText(const std::string& text) {
     if (!EmptyClipboard()) return FALSE;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    HGLOBAL memory = textMemory(text);
     if (!memory) return FALSE;
-    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
-    GlobalUnlock(memory);
     if (SetClipboardData(CF_TEXT, memory)) return TRUE;
     GlobalFree(memory);
     return FALSE;
@@ -183,8 +197,9 @@ HANDLE GetClipboardData(UINT format) {
         freeAll(board);
         board.owner = nullptr;
         board.ownText = false;
-        board.data[CF_TEXT] = textMemory(others);
-        return board.data[CF_TEXT];
+        HGLOBAL memory = textMemory(others);
+        if (memory) board.data[CF_TEXT] = memory;
+        return memory;
     }
     std::lock_guard lock(board.mutex);
     if (!openHere(board)) return nullptr;

@@ -133,8 +133,7 @@ void TvSkinManager::ExtractByIndex(int index, const String& folder) {
         return;
     }
     TvStoredSkin* skin = internalSkins_->Items(index);
-    TFileStream file(dir + skin->Name + " extracted.vsz", fmCreate);
-    skin->PackedData()->SaveToStream(&file);
+    skin->PackedData()->SaveToFile(dir + skin->Name + " extracted.vsz");
 }
 
 void TvSkinManager::ExtractInternalSkin(const String& name, const String& folder) {

@@ -138,7 +138,8 @@ void PackDir(const String& srcPath, const String& fileName) {
     const String folder = NormalDir(srcPath);
     const std::vector<String> names = packedFiles(folder);
     if (names.empty()) return;
-    TFileStream target(fileName, fmCreate);
+    // Packed in memory and written whole: a failed pack leaves no cut file.
+    TMemoryStream target;
     target.WriteBuffer(kMagic, 4);
     writeInt32(target, static_cast<std::int32_t>(names.size()));
     for (const String& name : names) {
@@ -156,6 +157,7 @@ void PackDir(const String& srcPath, const String& fileName) {
         }
         packed.SaveToStream(&target);
     }
+    target.SaveToFile(fileName);
 }
 
 void UnpackSkinFile(const String& fileName, const String& dstPath) {
@@ -179,14 +181,10 @@ void UnpackSkinFile(const String& fileName, const String& dstPath) {
         }
         const String path = folder + header.name;
         if (FileExists(path)) DeleteFile(path);
-        // A damaged entry leaves no half-written file behind.
-        try {
-            TFileStream file(path, fmCreate);
-            readEntry(packed, header.size, file);
-        } catch (...) {
-            DeleteFile(path);
-            throw;
-        }
+        // A damaged entry leaves no half-written file behind: an entry is written once whole.
+        TMemoryStream file;
+        readEntry(packed, header.size, file);
+        file.SaveToFile(path);
         written.push_back(path);
     }
 }

@@ -8,10 +8,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +156,10 @@ public:
     // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
     std::string stationFolder;
 
+    // Started from now on as the user `id` (its group the same number, no other groups) with the
+    // umask `mask`, as another user beside the test's would start it. Needs root.
+    void runAs(uid_t id, mode_t mask) { user_ = User{id, mask}; }
+
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
     // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
     // SIGTERM ignored, as a shell starts a job in the background.
@@ -188,6 +195,11 @@ public:
                 if (log >= 0)
                     ::dup2(log, 2);
             }
+            if (user_ && (::setgroups(0, nullptr) != 0 || ::setresgid(user_->id, user_->id, user_->id) != 0 ||
+                          ::setresuid(user_->id, user_->id, user_->id) != 0))
+                ::_exit(126);
+            if (user_)
+                ::umask(user_->mask);
             ::execve(path_.c_str(), arguments, environment.data());
             ::_exit(127);
         }
@@ -225,9 +237,14 @@ public:
     }
 
 private:
+    struct User {
+        uid_t id;
+        mode_t mask;
+    };
     std::string path_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+    std::optional<User> user_;
 };
 
 } // namespace program_test

@@ -5,6 +5,8 @@
 #include "tests/support/InputInjector.h"
 #include "tests/support/ScreenCapture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,7 +141,8 @@ TEST_F(SettingsLoad, AnInaccessibleFileIsReported) {
     dialog->FormActivate(dialog);
     const auto messages = vcl::takeShownMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), "Configuration file <params.db> not accessible");
+    EXPECT_EQ(messages.front(), "Configuration file <params.db> not accessible: " + folder.file("missing/params.db") +
+                                    ": " + std::strerror(ENOENT));
     dialog->Free();
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/main.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using dialogs_test::DialogFixture;
@@ -353,7 +355,9 @@ TEST_F(SettingsSave, AnInaccessibleFileKeepsTheDialogOpen) {
     dialog->edtRemoteIP->SetTextProperty("good.host");
     dialog->edtRemotePort->SetTextProperty("4001");
     dialog->bntOKClick(dialog->bntOK);
-    EXPECT_EQ(vcl::takeShownMessages(), std::vector<String>{"Configuration file <params.db> not accessible"});
+    EXPECT_EQ(vcl::takeShownMessages(),
+              std::vector<String>{"Configuration file <params.db> not accessible: " + folder.file("missing/params.db") +
+                                  ": " + std::strerror(ENOENT)});
     EXPECT_EQ(dialog->ModalResult(), mrNone);
     dialog->Free();
 }

@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <thread>
@@ -321,8 +323,8 @@ TEST_F(KmlDocumentTest, ExportFailuresAreShownAsBalloonsAndWriteNothing) {
     std::filesystem::create_directories(folder.file("kml_export/aisQuaymorSnapshot.kml"));
     build(true);
     ASSERT_EQ(balloons().size(), 1u);
-    EXPECT_EQ(balloons()[0].first,
-              "Can't open file " + folder.file("kml_export/aisQuaymorSnapshot.kml") + " for writing!");
+    EXPECT_EQ(balloons()[0].first, "Can't open file " + folder.file("kml_export/aisQuaymorSnapshot.kml") +
+                                       " for writing! (" + std::strerror(EISDIR) + ")");
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("kml_export/aisQuaymorSnapshot.kml")));
 }
 

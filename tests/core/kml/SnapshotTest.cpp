@@ -1,4 +1,5 @@
 #include "KmlTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/StandardErrorCapture.h"
 
@@ -7,12 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace kml_test;
@@ -30,6 +35,14 @@ std::uint16_t freeLoopbackPort() {
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
+}
+
+// The names in `folder`.
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 // A real FTP server serving a temporary folder to one user with write rights.
@@ -173,7 +186,7 @@ TEST_F(FtpUploadTest, TransferFailureStillDisconnectsSoTheNextUploadWorks) {
 TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     ASSERT_TRUE(server.started());
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kmz");
-    const std::string part = exported + ".part";
+    const std::string kept = folder.file("kept.kmz");
     const std::string uploaded = server.file("incoming/aisQuaymorSnapshot.kmz");
     exportNow();
     ASSERT_TRUE(balloons().empty());
@@ -186,15 +199,26 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
         std::function<void()> undo;
         std::string balloon;
     };
+    std::optional<testing_support::FileSizeLimit> fullDisk;
     const Case cases[] = {
         {"packing failed", [&] { station->kmzCapacity = 100; }, [&] { station->kmzCapacity = 10000000; },
          "Can't add file to zip!"},
-        // The file beside the export file that takes the new document cannot be made.
-        {"file not writable", [&] { std::filesystem::create_directory(part); },
-         [&] { std::filesystem::remove(part); }, "Can't open file " + exported + " for writing!"},
-        // The disk fills up halfway through.
-        {"write cut short", [&] { std::filesystem::create_symlink("/dev/full", part); }, [] {},
-         "Can't write file " + exported + "!"},
+        // A folder where the export file belongs is left as it is.
+        {"a folder at the file's name",
+         [&] {
+             std::filesystem::rename(exported, kept);
+             std::filesystem::create_directory(exported);
+             writeFile(exported + "/inside", "x");
+         },
+         [&] {
+             EXPECT_EQ(readFile(exported + "/inside"), "x");
+             std::filesystem::remove_all(exported);
+             std::filesystem::rename(kept, exported);
+         },
+         "Can't open file " + exported + " for writing! (" + std::strerror(EISDIR) + ")"},
+        // The disk refuses the document partway (the system's limit on the size of a file).
+        {"write cut short", [&] { fullDisk.emplace(64); }, [&] { fullDisk.reset(); },
+         "Can't write file " + exported + "! (" + std::strerror(EFBIG) + ")"},
         {"program folder taken by a file",
          [&] {
              writeFile(folder.file("blocked"), "x");
@@ -218,7 +242,7 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
         // half-written beside it.
         EXPECT_EQ(readFile(uploaded), lastGood) << c.what;
         EXPECT_EQ(readFile(exported), lastGood) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part))) << c.what;
+        EXPECT_EQ(namesIn(folder.file("kml_export")), std::set<std::string>{"aisQuaymorSnapshot.kmz"}) << c.what;
     }
 
     // The next good export goes out whole: the server's copy unpacks (by unzip) to the document
@@ -232,6 +256,27 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     ASSERT_EQ(runCommand("unzip -p '" + uploaded + "' aisQuaymorSnapshot.kml", &unpacked), 0);
     EXPECT_EQ(countOf(unpacked, "<name>LATER</name>"), std::size(cases));
     EXPECT_EQ(unpacked.substr(unpacked.size() - 17), "</Document></kml>");
+}
+
+// Links that another user of a shared export folder puts where the station writes (the export
+// file's name, the name of the part file the station once wrote beside it) lead no write to the
+// file they name: the export is a file of the station's own, and what the links named stays whole.
+TEST_F(FtpUploadTest, LinksInTheExportFolderLeadNoWriteElsewhere) {
+    ASSERT_TRUE(server.started());
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kmz");
+    std::filesystem::create_directories(folder.file("kml_export"));
+    const std::string victim = folder.file("victim.txt");
+    const std::string other = folder.file("other.txt");
+    writeFile(victim, "someone's own\n");
+    writeFile(other, "another's own\n");
+    std::filesystem::create_symlink(victim, exported);
+    std::filesystem::create_symlink(other, exported + ".part");
+    exportNow();
+    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(readFile(victim), "someone's own\n");
+    EXPECT_EQ(readFile(other), "another's own\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(exported));
+    EXPECT_EQ(readFile(server.file("incoming/aisQuaymorSnapshot.kmz")), readFile(exported));
 }
 
 // Without windows the operator reads standard error: each failing upload is shown as a balloon,
@@ -376,7 +421,7 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     // A file where the export folder belongs.
     writeFile(folder.file("kml_export"), "not a folder");
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
-    const std::string part = exported + ".part";
+    constexpr std::uintmax_t fullDiskBytes = 512;
     testing_support::StandardErrorCapture standardError;
     startThread();
 
@@ -400,23 +445,27 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     interval("and again", "");
     EXPECT_EQ(balloonsShown, 3u);
 
-    // The disk full: the file is cut short (the part file goes each time).
+    // The disk full: the file is cut short (by the system's limit on the size of a file, above
+    // what standard error takes meanwhile), and nothing is left of it.
     std::filesystem::remove(folder.file("kml_export"));
     std::filesystem::create_directory(folder.file("kml_export"));
-    const std::string diskFull = "Can't write file " + exported + "!";
-    std::filesystem::create_symlink("/dev/full", part);
+    const std::string diskFull = "Can't write file " + exported + "! (" + std::strerror(EFBIG) + ")";
+    std::optional<testing_support::FileSizeLimit> full;
+    full.emplace(fullDiskBytes);
     interval("the disk full", "2026-03-14 15:15:53 " + diskFull);
-    std::filesystem::create_symlink("/dev/full", part);
     interval("the disk still full", "");
+    full.reset();
     EXPECT_EQ(balloonsShown, 5u);
-    EXPECT_FALSE(std::filesystem::exists(exported));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("kml_export")));
 
     // An export written whole ends the failure: the next one is printed, though its text is the
     // same.
     interval("room again", "");
-    EXPECT_TRUE(std::filesystem::exists(exported));
-    std::filesystem::create_symlink("/dev/full", part);
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    ASSERT_GT(std::filesystem::file_size(exported), fullDiskBytes) << "a document the limit cuts short";
+    full.emplace(fullDiskBytes);
     interval("the disk full once more", "2026-03-14 15:18:53 " + diskFull);
+    full.reset();
     EXPECT_EQ(balloonsShown, 6u);
     stopThread();
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +21,11 @@ using settings_test::TemporaryFolder;
 
 namespace {
 
-const char* const notAccessible = "Configuration file <params.db> not accessible";
+// The message for a params.db at `path` that cannot be opened: the file and the C library's words
+// for the system's error.
+std::string notAccessible(const std::string& path, int error) {
+    return "Configuration file <params.db> not accessible: " + path + ": " + std::strerror(error);
+}
 
 class StationSettingsTest : public ::testing::Test {
 protected:
@@ -111,7 +117,7 @@ TEST_F(StationSettingsTest, InaccessibleFileIsReportedOncePerFailure) {
     // Closing the message box re-activates the window, which loads again: no second box.
     station.loadSettings();
     station.loadSettings();
-    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible(station.paramsPath, ENOENT)}));
     EXPECT_EQ(station.inputMode, TfrmMain::modeTcpClient);
     EXPECT_EQ(station.port, 4001u);
 
@@ -120,7 +126,7 @@ TEST_F(StationSettingsTest, InaccessibleFileIsReportedOncePerFailure) {
     EXPECT_TRUE(std::filesystem::exists(station.paramsPath));
     std::filesystem::remove_all(other.path() + "gone");
     station.loadSettings();
-    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible(station.paramsPath, ENOENT)}));
 }
 
 TEST_F(StationSettingsTest, FileThatCannotBeOpenedIsReportedAndTheSettingsStay) {
@@ -137,7 +143,7 @@ TEST_F(StationSettingsTest, FileThatCannotBeOpenedIsReportedAndTheSettingsStay) 
     ASSERT_NE(std::system(("sqlite3 '" + frm.paramsPath + "' 'SELECT 1' 2>/dev/null").c_str()), 0);
     frm.loadSettings();
     frm.loadSettings();
-    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible}));
+    EXPECT_EQ(vcl::takeShownMessages(), (std::vector<std::string>{notAccessible(frm.paramsPath, EISDIR)}));
     for (const auto* settings : {static_cast<const TStationSettings*>(&frm), frm.publishedSettings().get()}) {
         EXPECT_EQ(settings->inputMode, TfrmMain::modeUdp);
         EXPECT_EQ(settings->port, 10110u);

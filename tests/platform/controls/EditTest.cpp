@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/controls/Edit.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/win/Damage.h"
@@ -133,6 +135,18 @@ TEST_F(Edit, UndoTakesBackTheLastChangeAndUndoingAgainRedoesIt) {
     EXPECT_EQ(GetWindowTextString(field), "abcd");
     SendMessage(field, EM_EMPTYUNDOBUFFER, 0, 0);
     EXPECT_EQ(SendMessage(field, EM_CANUNDO, 0, 0), FALSE);
+}
+
+// A block the clipboard cannot have is null, as its users check, and one that is not there cannot
+// be locked: nothing is written through a null block.
+TEST_F(Edit, AClipboardBlockThatCannotBeHadIsNullAndCannotBeLocked) {
+    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX), nullptr);
+    EXPECT_EQ(GlobalLock(nullptr), nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(PutClipboardText("whole"));
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(GetClipboardData(CF_TEXT)))), "whole");
+    GlobalUnlock(static_cast<HGLOBAL>(GetClipboardData(CF_TEXT)));
+    CloseClipboard();
 }
 
 TEST_F(Edit, CutCopyAndPasteGoThroughTheClipboard) {

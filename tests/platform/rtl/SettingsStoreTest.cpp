@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -431,4 +437,135 @@ TEST_F(SettingsStore, RegistryChangeThatWouldTakeTheFilePastItsLimitIsRefused) {
     TRegistry other(KEY_READ);
     ASSERT_TRUE(other.OpenKeyReadOnly("\\A"));
     EXPECT_EQ(other.ReadString("Short"), "z");
+}
+
+// Key names hold what the file's lines are made of: a line break and a bracketed name that would
+// head a key of its own. They come back as they were written, from the file itself, and inject no
+// key or value anywhere else; the next change is written as well. A "%" of a file written before
+// key names were escaped reads as it did.
+TEST_F(SettingsStore, RegistryKeyNamesWithLineBreaksAndBracketsRoundTripWithoutInjectingKeys) {
+    const String odd = "Odd\n[Software]\r\nInjected=sz:yes\n50%0A";
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software", true));
+        reg.WriteString("Kept", "software's own");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\" + odd, true));
+        reg.WriteString("Inside", "odd's own");
+    }
+    // Read from the file itself: written again under another inode, so that nothing is cached.
+    const String text = read("registry/user-registry.txt");
+    ASSERT_EQ(std::remove((folder + "registry/user-registry.txt").c_str()), 0);
+    write("registry/user-registry.txt", text);
+
+    TRegistry reg;
+    TStringList names;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
+    reg.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Software"}));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software"));
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Kept"}));
+    EXPECT_EQ(reg.ReadString("Kept"), "software's own");
+    reg.GetKeyNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{odd}));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\" + odd, false));
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.ToVector(), (std::vector<String>{"Inside"}));
+    EXPECT_EQ(reg.ReadString("Inside"), "odd's own");
+    reg.WriteString("Next", "written");
+    EXPECT_EQ(TRegistry().KeyExists("\\Software\\" + odd), true);
+
+    write("registry/user-registry.txt", "[Software\\100%\\50%25]\na=sz:1\n");
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\100%\\50%"));
+    EXPECT_EQ(reg.ReadString("a"), "1");
+}
+
+// The store named through a link of the user's own (settings kept in another folder) is written
+// to the file the link ends at; the link stays. A store made anew is the user's alone.
+TEST_F(SettingsStore, RegistryStoreThatIsALinkIsWrittenThroughToItsTarget) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    ASSERT_TRUE(ForceDirectories(folder + "kept"));
+    const String store = folder + "registry/user-registry.txt";
+    ASSERT_EQ(::symlink((folder + "kept/settings.txt").c_str(), store.c_str()), 0);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("Title", "North");
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(store.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat((folder + "kept/settings.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(read("kept/settings.txt"), "[Software\\Station]\nTitle=sz:North\n\n");
+}
+
+// Processes that change the store at the same time each keep the others' changes: every change
+// reads the store and writes it whole under a lock that the other processes wait for.
+TEST_F(SettingsStore, RegistryChangesOfProcessesAtOnceAreAllKept) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    constexpr int processes = 3;
+    constexpr int changes = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                for (int c = 0; c < changes; ++c) {
+                    TRegistry reg;
+                    if (!reg.OpenKey("\\Software\\Race", true)) ::_exit(1);
+                    reg.WriteInteger("p" + std::to_string(p) + "c" + std::to_string(c), c);
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Race"));
+    TStringList names;
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.Count(), processes * changes);
+    for (int p = 0; p < processes; ++p)
+        for (int c = 0; c < changes; ++c)
+            EXPECT_TRUE(reg.ValueExists("p" + std::to_string(p) + "c" + std::to_string(c))) << p << " " << c;
+}
+
+// A disk that fills up while the store is written (a tmpfs of one page, in a mount namespace of a
+// child process): the change is refused with the file and the C library's words, and the store
+// keeps what it held.
+TEST_F(SettingsStore, RegistryChangeOnAFullDiskIsRefusedWithTheReasonAndTheStoreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    const String store = folder + "registry/user-registry.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(1);
+        if (::mount("tmpfs", (folder + "registry").c_str(), "tmpfs", 0, "size=4k") != 0) ::_exit(2);
+        const String old = "[A]\nValue=sz:old\n\n";
+        std::ofstream(store, std::ios::binary) << old;
+        try {
+            TRegistry reg;
+            if (!reg.OpenKey("\\A", false)) ::_exit(3);
+            reg.WriteString("Large", String(64 * 1024, 'x'));
+            ::_exit(4);
+        } catch (const ERegistryException& e) {
+            if (e.Message() != "Failed to write " + store + ": " + std::strerror(ENOSPC)) ::_exit(5);
+        }
+        std::ifstream in(store, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        ::_exit(s.str() == old ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,8 +1,12 @@
 #include "platform/rtl/Classes.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -154,4 +158,30 @@ TEST_F(TFileStreamTest, StringListFileRoundTrip) {
     TStringList read;
     read.LoadFromFile(folder + "list.txt");
     EXPECT_EQ(read.Values("b"), "2");
+}
+
+// A list saved over a file that the disk cannot take whole (the system's limit on the size of a
+// file, which refuses as a full disk does) raises with the file and the C library's words, and the
+// file keeps its old lines, with nothing left beside it.
+TEST_F(TFileStreamTest, SavingWhatTheDiskCannotTakeLeavesTheOldFileAndSaysWhy) {
+    TStringList list;
+    list.Add("old");
+    list.SaveToFile(folder + "list.txt");
+    list.Clear();
+    list.Add(String(4096, 'n'));
+    {
+        testing_support::FileSizeLimit full(64);
+        try {
+            list.SaveToFile(folder + "list.txt");
+            FAIL();
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Cannot write file \"" + folder + "list.txt\". " + std::strerror(EFBIG));
+        }
+    }
+    TStringList read;
+    read.LoadFromFile(folder + "list.txt");
+    EXPECT_EQ(read.ToVector(), std::vector<String>{"old"});
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++names;
+    EXPECT_EQ(names, 1u);
 }

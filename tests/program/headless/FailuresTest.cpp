@@ -1,10 +1,12 @@
 // The program started headless, exporting every minute (the shortest interval the settings take),
-// with its export, its upload or its sound input failing: what a windowed operator would be shown
-// as a balloon or on the status line comes on standard error, each failure with its local time,
-// once while it repeats, and again once it changes. The programs run side by side, each for two
+// with its export (a full disk, a folder where the file belongs), its upload or its sound input
+// failing: what a windowed operator would be shown as a balloon or on the status line comes on
+// standard error, each failure with its local time, once while it repeats, and again once it
+// changes. The programs run side by side, each for two
 // export intervals of real time.
 
 #include "tests/program/ProgramSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/StandardErrorCapture.h"
 
@@ -12,9 +14,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,9 @@ constexpr const char* ftpPassword = "s3cret";
 // the export or the upload that would print it has run.
 constexpr int exportIntervalMs = 60000;
 constexpr int quietMs = 5000;
+// A full disk: files cut short past this many bytes, below any document (its statistics alone
+// take more) and above the two lines a station here prints.
+constexpr rlim_t fullDiskBytes = 384;
 
 // The time at the start of a printed line, read as local time; -1 when it is none.
 std::time_t printedTime(const std::string& line) {
@@ -42,7 +50,10 @@ std::time_t printedTime(const std::string& line) {
 
 // One program in a folder of its own with its settings, its standard error in a file.
 struct Station {
-    explicit Station(const std::string& settingsSql, const std::string& soundInput = "") : program(folder) {
+    // With `fileSizeLimit`, the program's files are cut short past that many bytes, as on a full
+    // disk (the system's limit on the size of a file, which the program keeps for its life).
+    explicit Station(const std::string& settingsSql, const std::string& soundInput = "", rlim_t fileSizeLimit = 0)
+        : program(folder) {
         UdpSocket destination;
         settings_test::runSqliteTool(
             folder.file("params.db"),
@@ -55,11 +66,13 @@ struct Station {
         if (!soundInput.empty())
             ::setenv("SONAVEL_INPUT", soundInput.c_str(), 1);
         started = std::time(nullptr);
+        std::optional<testing_support::FileSizeLimit> limit;
+        if (fileSizeLimit > 0)
+            limit.emplace(fileSizeLimit);
         program.start("", folder.file("stderr"));
         ::unsetenv("SONAVEL_INPUT");
     }
     std::string exported() const { return folder.file("kml_export/aisQuaymorSnapshot.kml"); }
-    std::string part() const { return exported() + ".part"; }
     std::vector<std::string> printed() const { return testing_support::timedLines(fileContent(folder.file("stderr"))); }
     // Waits (generously: the interval and far more) until the program has printed `count` lines.
     bool printedAtLeast(std::size_t count) const {
@@ -93,11 +106,6 @@ struct Station {
     std::time_t started = 0;
 };
 
-bool linkGone(const std::string& path) {
-    return waitUntil([&] { return !std::filesystem::exists(std::filesystem::symlink_status(path)); },
-                     exportIntervalMs + readyWithinMs);
-}
-
 std::string startOf(const std::string& text, std::size_t length) { return text.substr(0, length); }
 
 TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItChanges) {
@@ -123,17 +131,15 @@ TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItC
     ASSERT_TRUE(keptServer.listening());
     ASSERT_TRUE(goneServer->listening());
 
-    // A sound input whose recording is missing, and a full disk under the export (the part file
-    // that takes the document is /dev/full) at both intervals.
+    // A sound input whose recording is missing, and a full disk under the export at both
+    // intervals.
     settings_test::TemporaryFolder soundFolder;
     const std::string missingRecording = soundFolder.file("missing.wav");
     Station soundAndDiskFull("REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',5,'MODE_CONFIG');\n"
                              "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('WAVE_MAPPER',1,'SOUND_CONFIG');\n",
-                             missingRecording);
-    std::filesystem::create_symlink("/dev/full", soundAndDiskFull.part());
-    // The full disk, then a folder where the part file belongs.
-    Station diskFullThenFolder(udpInput());
-    std::filesystem::create_symlink("/dev/full", diskFullThenFolder.part());
+                             missingRecording, fullDiskBytes);
+    // The full disk, then a folder where the export file belongs.
+    Station diskFullThenFolder(udpInput(), "", fullDiskBytes);
     // An FTP server that refuses the password at both intervals.
     Station refusedTwice(udpInput() + ftpSettings(keptServer.port(), "wrong"));
     // The same, then the server gone.
@@ -144,23 +150,25 @@ TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItC
         Station& station = soundAndDiskFull;
         // The sound input fails at the Start, the export at the first interval.
         ASSERT_TRUE(station.printedAtLeast(2)) << station.standardError();
-        std::filesystem::create_symlink("/dev/full", station.part());
-        // The second interval fails alike: the part file goes again, and nothing is printed.
-        ASSERT_TRUE(linkGone(station.part()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-        EXPECT_EQ(station.printedTexts(), (std::vector<std::string>{"Cannot open " + missingRecording,
-                                                                    "Can't write file " + station.exported() + "!"}));
+        // The second interval fails alike, and nothing more is printed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(exportIntervalMs + quietMs));
+        EXPECT_EQ(station.printedTexts(),
+                  (std::vector<std::string>{"Cannot open " + missingRecording,
+                                            "Can't write file " + station.exported() + "! (" + std::strerror(EFBIG) +
+                                                ")"}));
+        EXPECT_TRUE(std::filesystem::is_empty(station.folder.file("kml_export"))) << "nothing cut is left";
         // The export failed an interval after the Start.
         station.expectTheSecondAnIntervalLater();
     });
     plays.emplace_back([&] {
         Station& station = diskFullThenFolder;
         ASSERT_TRUE(station.printedAtLeast(1)) << station.standardError();
-        std::filesystem::create_directory(station.part());
+        std::filesystem::create_directory(station.exported());
         ASSERT_TRUE(station.printedAtLeast(2)) << station.standardError();
         EXPECT_EQ(station.printedTexts(),
-                  (std::vector<std::string>{"Can't write file " + station.exported() + "!",
-                                            "Can't open file " + station.exported() + " for writing!"}));
+                  (std::vector<std::string>{"Can't write file " + station.exported() + "! (" + std::strerror(EFBIG) + ")",
+                                            "Can't open file " + station.exported() + " for writing! (" +
+                                                std::strerror(EISDIR) + ")"}));
         station.expectTheSecondAnIntervalLater();
     });
     plays.emplace_back([&] {

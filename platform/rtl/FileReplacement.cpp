@@ -1,0 +1,175 @@
+#include "platform/rtl/FileReplacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int maxLinks = 40;
+
+// A fresh name for the temporary file: hidden, beside the file it will replace.
+String temporaryName(const String& target) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    String suffix(8, '0');
+    for (char& c : suffix) c = digits[generator() % (sizeof digits - 1)];
+    return ExtractFilePath(target) + "." + ExtractFileName(target) + "." + suffix;
+}
+
+// What `info` describes when it is not a regular file, in words for a reason.
+String notARegularFile(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? ErrnoMessage(EISDIR) : String("not a regular file");
+}
+
+} // namespace
+
+TFileReplacement::TFileReplacement(const String& path, TLinkAtName links, unsigned mode) {
+    target_ = NormalizePath(path);
+    struct stat info {};
+    bool exists = false;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target_.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                fail(TReplaceStep::Open, target_, errno);
+                return;
+            }
+            break;
+        }
+        exists = true;
+        if (!S_ISLNK(info.st_mode) || links == TLinkAtName::Replace) break;
+        // Only a link of this user's own (or the system's) says where this user's file lives.
+        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+            failure_ = {TReplaceStep::Open, target_, "a symbolic link of another user, which is not followed", EPERM};
+            return;
+        }
+        if (hops == maxLinks) {
+            fail(TReplaceStep::Open, NormalizePath(path), ELOOP);
+            return;
+        }
+        String link(static_cast<std::size_t>(std::max<off_t>(info.st_size, 255)) + 1, '\0');
+        const ssize_t length = ::readlink(target_.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) == link.size()) {
+            fail(TReplaceStep::Open, target_, length < 0 ? errno : ENAMETOOLONG);
+            return;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        target_ = link.starts_with('/') ? link : ExtractFilePath(target_) + link;
+        exists = false;
+    }
+    const bool replacesAFile = exists && S_ISREG(info.st_mode);
+    if (exists && !replacesAFile && !S_ISLNK(info.st_mode)) {
+        failure_ = {TReplaceStep::Open, target_, notARegularFile(info), S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+        return;
+    }
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryName(target_);
+        // A file that replaces another is no more open than either until it takes the old mode.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                     replacesAFile ? 0600 : static_cast<mode_t>(mode));
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        fail(TReplaceStep::Open, target_, error);
+        return;
+    }
+    if (replacesAFile) {
+        // Only root may give a file to another user; anyone else's new file stays its own. The
+        // permissions carry over, not the set-id bits: those belonged to the old content.
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+            [[maybe_unused]] const int owned = ::fchown(fd_, info.st_uid, info.st_gid);
+        }
+        if (::fchmod(fd_, info.st_mode & 0777) != 0) {
+            fail(TReplaceStep::Open, target_, errno);
+            removeTemporary();
+        }
+    }
+}
+
+TFileReplacement::~TFileReplacement() {
+    if (!committed_) removeTemporary();
+}
+
+void TFileReplacement::fail(TReplaceStep step, const String& file, int error) {
+    failure_ = {step, file, ErrnoMessage(error), error};
+}
+
+void TFileReplacement::removeTemporary() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool TFileReplacement::Write(const void* data, std::size_t size) {
+    if (failure_ || committed_ || fd_ < 0) return false;
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            fail(TReplaceStep::Write, target_, written < 0 ? errno : ENOSPC);
+            removeTemporary();
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool TFileReplacement::Commit() {
+    if (failure_ || committed_ || fd_ < 0) return false;
+    // A write error the disk reports late comes at the flush or at the close.
+    if (::fsync(fd_) != 0) {
+        fail(TReplaceStep::Write, target_, errno);
+        removeTemporary();
+        return false;
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        fail(TReplaceStep::Write, target_, errno);
+        removeTemporary();
+        return false;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fail(TReplaceStep::Replace, target_, errno);
+        removeTemporary();
+        return false;
+    }
+    committed_ = true;
+    // The rename is an entry of the folder: flushed with it. A file system that cannot flush a
+    // folder (EINVAL) keeps its entries by other means.
+    const String folder = ExtractFileDir(target_);
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int flushed = directory < 0 ? -1 : ::fsync(directory);
+    const int error = errno;
+    if (directory >= 0) ::close(directory);
+    if (flushed != 0 && error != EINVAL) {
+        fail(TReplaceStep::Replace, folder, error);
+        return false;
+    }
+    return true;
+}
+
+TReplaceFailure ReplaceFileContents(const String& path, std::string_view contents, TLinkAtName links, unsigned mode) {
+    TFileReplacement replacement(path, links, mode);
+    if (replacement.Write(contents.data(), contents.size())) replacement.Commit();
+    return replacement.Failure();
+}
+
+void SaveFileContents(const String& fileName, std::string_view contents) {
+    const TReplaceFailure failure = ReplaceFileContents(fileName, contents, TLinkAtName::WriteThrough);
+    if (!failure) return;
+    const String named = "\"" + ExpandFileName(failure.file) + "\". " + failure.words;
+    if (failure.step == TReplaceStep::Open) throw EFCreateError("Cannot create file " + named);
+    throw EWriteError("Cannot write file " + named);
+}
