@@ -200,13 +200,48 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 } // namespace
 
+struct TKmlDocument::THostPiece {
+    std::string packedMiddle;
+    TZipFrame frame;
+};
+
+std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::packedFor(const std::string& host) const {
+    {
+        std::lock_guard lock(hostPiecesMutex_);
+        for (auto it = hostPieces_.begin(); it != hostPieces_.end(); ++it)
+            if (it->first == host) {
+                std::shared_ptr<const THostPiece> kept = it->second;
+                hostPieces_.erase(it);
+                hostPieces_.emplace_front(host, kept);
+                return kept;
+            }
+    }
+    std::string middle;
+    middle.reserve(text.size() + hostPlaces.size() * host.size());
+    withHostAt(text, hostPlaces, host, [&](std::string_view piece) { middle.append(piece); });
+    auto made = std::make_shared<THostPiece>();
+    std::uint16_t flags = 0;
+    const std::vector<std::uint8_t> packed = zipDeflatePiece(bytesOf(middle), false, flags);
+    made->packedMiddle.assign(packed.begin(), packed.end());
+    const std::uint32_t middleCrc = zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
+    const std::uint32_t crc = zipCrc32Combine(zipCrc32Combine(startCrc, middleCrc, middle.size()), endCrc, endLength);
+    const std::uint64_t size = startLength + middle.size() + endLength;
+    const std::uint64_t packedSize = packedStart.size() + made->packedMiddle.size() + packedEnd.size();
+    made->frame = zipFrameOfDeflatedEntry(kmzEntryName, packedAt, entryFlags, crc, static_cast<std::uint32_t>(packedSize),
+                                          static_cast<std::uint32_t>(size));
+    std::lock_guard lock(hostPiecesMutex_);
+    hostPieces_.emplace_front(host, made);
+    if (hostPieces_.size() > hostPiecesKept)
+        hostPieces_.pop_back();
+    return made;
+}
+
 TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> document, std::string_view host) {
     // What the answer keeps alive: the document, and what was made for its host.
     struct Made {
         std::shared_ptr<const TKmlDocument> document;
         std::string host;
-        std::string packedMiddle;
-        TZipFrame frame;
+        std::shared_ptr<const THostPiece> packed;
     };
     auto made = std::make_shared<Made>();
     made->document = std::move(document);
@@ -220,20 +255,9 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
                 body.pieces.push_back(piece);
         });
     } else {
-        std::string middle;
-        middle.reserve(kept.text.size() + kept.hostPlaces.size() * made->host.size());
-        withHostAt(kept.text, kept.hostPlaces, made->host, [&](std::string_view piece) { middle.append(piece); });
-        std::uint16_t flags = 0;
-        const std::vector<std::uint8_t> packed = zipDeflatePiece(bytesOf(middle), false, flags);
-        made->packedMiddle.assign(packed.begin(), packed.end());
-        const std::uint32_t middleCrc = zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
-        const std::uint32_t crc =
-            zipCrc32Combine(zipCrc32Combine(kept.startCrc, middleCrc, middle.size()), kept.endCrc, kept.endLength);
-        const std::uint64_t size = kept.startLength + middle.size() + kept.endLength;
-        const std::uint64_t packedSize = kept.packedStart.size() + made->packedMiddle.size() + kept.packedEnd.size();
-        made->frame = zipFrameOfDeflatedEntry(kmzEntryName, kept.packedAt, kept.entryFlags, crc,
-                                              static_cast<std::uint32_t>(packedSize), static_cast<std::uint32_t>(size));
-        body.pieces = {made->frame.header, kept.packedStart, made->packedMiddle, kept.packedEnd, made->frame.trailer};
+        made->packed = kept.packedFor(made->host);
+        const THostPiece& own = *made->packed;
+        body.pieces = {own.frame.header, kept.packedStart, own.packedMiddle, kept.packedEnd, own.frame.trailer};
     }
     body.owner = std::move(made);
     return body;

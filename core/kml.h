@@ -152,15 +152,16 @@ struct TKmlAnswerBody {
 // One document as it is served, built once for every request it is current for, whatever the
 // request's host. The document names its icons through the host the viewer asked, which is put in
 // where the document names it as each answer is made (answerFor): hosts do not multiply builds,
-// and every viewer gets the bytes a build for its own host would give. Never changed once built.
+// and every viewer gets the bytes a build for its own host would give. Never changed once built
+// (but for what it keeps of the answers it made), and shared by every thread that serves it.
 //
 // KML: `text` is the document without the host, which goes in at each of `hostPlaces`
 // (ascending). KMZ (`packed`): the archive's one entry is packed in three pieces, each on its own
 // so that they join without one referring into another: the text before the first place of the
 // host (`packedStart`), packed once; the text from there to the last place, with the host put in,
-// packed for each answer (`text`, its `hostPlaces` counted from its start, the last at its end);
-// the rest (`packedEnd`), packed once. An answer is then a few kilobytes of its own beside bytes
-// that every answer shares.
+// packed for each host as it is asked for (`text`, its `hostPlaces` counted from its start, the
+// last at its end); the rest (`packedEnd`), packed once. An answer is then a few kilobytes of its
+// own, or of its host's, beside bytes that every answer shares.
 struct TKmlDocument {
     bool packed = false;
     TLargeText text;
@@ -179,6 +180,15 @@ struct TKmlDocument {
     // The answer's body for a request with `host` (as the document carries it: XML-escaped).
     // Raises std::bad_alloc.
     static TKmlAnswerBody answerFor(std::shared_ptr<const TKmlDocument> document, std::string_view host);
+
+private:
+    // KMZ: what was packed for one host, kept for the few hosts asked for last (viewers mostly ask
+    // under one or two names), whose answers share it.
+    struct THostPiece;
+    static constexpr std::size_t hostPiecesKept = 4;
+    std::shared_ptr<const THostPiece> packedFor(const std::string& host) const;
+    mutable std::mutex hostPiecesMutex_;
+    mutable std::deque<std::pair<std::string, std::shared_ptr<const THostPiece>>> hostPieces_;
 };
 
 // The memory of one document's text kept for the next build: a document that goes hands its

@@ -161,7 +161,8 @@ private:
 
 // An answer that its handler left to be sent later. Copies share one answer; it goes out, as its
 // response is filled then, at the first Send() or when the last copy goes, from any thread. The
-// request's details are the handler's alone: whoever answers later keeps what it needs of them.
+// request's details are the handler's alone: whoever answers later keeps what it needs of them. A
+// stopping server may have answered it (503) before: what is filled and sent after goes nowhere.
 class TIdHTTPLaterAnswer {
 public:
     // The response the handler was given; filled by one thread at a time, before the answer goes.

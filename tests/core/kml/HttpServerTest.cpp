@@ -399,9 +399,12 @@ int threadCount() {
 }
 
 // A connection to 127.0.0.1:`port` from the loopback address `source` (all of 127/8 is this
-// computer); -1 when it cannot be made.
-int connectFrom(const std::string& source, std::uint16_t port) {
+// computer), with a receive buffer of `receiveBuffer` bytes when given; -1 when it cannot be made.
+int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Before the connection: the window offered to the server follows from it.
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
@@ -895,6 +898,7 @@ TEST_F(HttpServerTest, KmzOfEachHostUnpacksToThatHostsDocumentAndCarriesTheWrite
     RawConnection connection("127.0.0.1", port);
     ASSERT_TRUE(connection.connected());
     const std::string archive = folder.file("host.kmz");
+    std::map<std::string, std::string> archives;
     for (const std::string& host : viewerHosts()) {
         const HttpAnswer answer = connection.get("/", host);
         ASSERT_EQ(answer.status, 200) << host;
@@ -913,7 +917,11 @@ TEST_F(HttpServerTest, KmzOfEachHostUnpacksToThatHostsDocumentAndCarriesTheWrite
         EXPECT_EQ(answer.body.substr(0, 18), written.substr(0, 18)) << host;
         EXPECT_EQ(answer.body.substr(22, 69 - 22), written.substr(22, 69 - 22)) << host;
         EXPECT_LT(answer.body.size(), written.size() + 512) << host;
+        archives[host] = answer.body;
     }
+    // Asked again, packed again or not, the same bytes.
+    for (const std::string& host : viewerHosts())
+        EXPECT_TRUE(connection.get("/", host).body == archives[host]) << host;
 }
 
 TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
@@ -949,26 +957,18 @@ namespace {
 // buffer holds a few kilobytes, so that the answer stays with the station.
 class NeverReader {
 public:
-    NeverReader(const std::string& source, std::uint16_t port, std::string host) : host_(std::move(host)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // Before the connection: the window offered to the station follows from it.
-        const int small = 4096;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(port);
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    NeverReader(const std::string& source, std::uint16_t port, std::string host)
+        : host_(std::move(host)), fd_(connectFrom(source, port, 4096)) {
         const std::string request = "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n";
-        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                     ::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0 &&
+        connected_ = fd_ >= 0 &&
                      ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
         timeval limit{testing_support::mustHappenWithin.count(), 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
-    ~NeverReader() { ::close(fd_); }
+    ~NeverReader() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
     NeverReader(const NeverReader&) = delete;
     NeverReader& operator=(const NeverReader&) = delete;
 
@@ -1013,14 +1013,12 @@ public:
     // Whether the station ends the connection before the answer is whole (what is left is read).
     bool endedByStation() {
         char chunk[65536];
-        std::size_t received = 0;
         for (;;) {
             const ssize_t size = ::recv(fd_, chunk, sizeof chunk, 0);
             if (size == 0 || (size < 0 && errno == ECONNRESET))
                 return true;
             if (size < 0)
                 return false; // still open at the time limit
-            received += static_cast<std::size_t>(size);
         }
     }
 
