@@ -1116,8 +1116,12 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsClientsTh
 
 TEST_F(HttpServerTest, FailedBuildIsRefusedWith503AndRetryAfter) {
     addTwoVessels();
-    // No memory for the document's text: the build fails.
-    station->servedDocumentSize = std::numeric_limits<std::size_t>::max() / 4;
+    // No memory for the document's text: the build fails. (Set as the builder would, holding it.)
+    const auto setDocumentSize = [&](std::size_t size) {
+        TKmlBuilderLock builder(station->kmlBuilderMutex);
+        station->servedDocumentSize = size;
+    };
+    setDocumentSize(std::numeric_limits<std::size_t>::max() / 4);
     const HttpAnswer failed = curlGet("/");
     EXPECT_EQ(failed.status, 503);
     EXPECT_EQ(failed.contentType, "text/plain; charset=utf-8");
@@ -1125,7 +1129,7 @@ TEST_F(HttpServerTest, FailedBuildIsRefusedWith503AndRetryAfter) {
     EXPECT_FALSE(failed.retryAfter.empty());
     EXPECT_GE(std::atoi(failed.retryAfter.c_str()), 1);
     // The next request builds again.
-    station->servedDocumentSize = 0;
+    setDocumentSize(0);
     const HttpAnswer answer = curlGet("/");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body.rfind("<?xml", 0), 0u);
