@@ -498,8 +498,8 @@ void HttpServerState::handedOver() {
 }
 
 void HttpServerState::finished(const Request& request) {
-    if (!request.awaited) return;
     std::lock_guard lock(owedMutex);
+    if (!request.awaited) return;
     --awaited;
     settled.notify_all();
 }
