@@ -138,6 +138,14 @@ protected:
     }
     ~HttpServerTest() override { station->stopHttpOutput(); }
 
+    // The document a build for each host gives, as KML.
+    std::map<std::string, std::string> documentsFor(const std::vector<std::string>& hosts) {
+        std::map<std::string, std::string> documents;
+        for (const std::string& host : hosts)
+            documents[host] = build(false, host);
+        return documents;
+    }
+
     std::string url(const std::string& path, const char* address = "127.0.0.1") const {
         return "http://" + std::string(address) + ":" + std::to_string(port) + path;
     }
@@ -863,9 +871,7 @@ std::vector<std::string> viewerHosts() {
 
 TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareOneBuildAndGetTheirOwnDocuments) {
     addTwoVessels();
-    std::map<std::string, std::string> expected;
-    for (const std::string& host : viewerHosts())
-        expected[host] = build(false, host);
+    const std::map<std::string, std::string> expected = documentsFor(viewerHosts());
     // A build that cannot pack tells the operator once: the balloons count the builds.
     station->useKmz = true;
     station->publishSettings();
@@ -876,7 +882,7 @@ TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareOneBuildAndGetTheirOwnDo
         for (const std::string& host : viewerHosts()) {
             const HttpAnswer answer = connection.get("/", host);
             ASSERT_EQ(answer.status, 200);
-            EXPECT_TRUE(answer.body == expected[host]) << host;
+            EXPECT_TRUE(answer.body == expected.at(host)) << host;
             EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
         }
     EXPECT_EQ(balloons().size(), 1u) << "one build for every host";
@@ -890,9 +896,7 @@ TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareOneBuildAndGetTheirOwnDo
 
 TEST_F(HttpServerTest, KmzOfEachHostUnpacksToThatHostsDocumentAndCarriesTheWritersHeaders) {
     addTwoVessels();
-    std::map<std::string, std::string> expected;
-    for (const std::string& host : viewerHosts())
-        expected[host] = build(false, host);
+    const std::map<std::string, std::string> expected = documentsFor(viewerHosts());
     station->useKmz = true;
     station->publishSettings();
     RawConnection connection("127.0.0.1", port);
@@ -909,7 +913,7 @@ TEST_F(HttpServerTest, KmzOfEachHostUnpacksToThatHostsDocumentAndCarriesTheWrite
         EXPECT_EQ(runCommand("unzip -t '" + archive + "' 2>&1", &tested), 0) << host << "\n" << tested;
         std::string unpacked;
         ASSERT_EQ(runCommand("unzip -p '" + archive + "' aisQuaymorSnapshot.kml", &unpacked), 0) << host;
-        EXPECT_TRUE(unpacked == expected[host]) << host;
+        EXPECT_TRUE(unpacked == expected.at(host)) << host;
         // The archive the station's own writer makes of that document, at the same moment: the
         // same headers but for the packed data's size (the pieces are packed apart).
         const std::string written = build(false, host);
