@@ -114,12 +114,13 @@ void TState::prepare(TDeflateRead read, TDeflateWrite write, void* context, int 
     startMatcher();
 }
 
-std::uint32_t TState::compress() {
+std::uint32_t TState::compress(bool last) {
     if (failure_) return 0;
     if (packLevel_ <= 3)
-        quickCompress();
+        quickCompress(last);
     else
-        lazyCompress();
+        lazyCompress(last);
+    if (!last) sendStoredBlock(nullptr, 0, false);
     return outputTotal_;
 }
 
@@ -693,7 +694,7 @@ unsigned TState::longestMatch(unsigned candidate) {
 
 // Lazy evaluation: a match found at one position is held back while the next position is
 // searched; the longer of the two wins, and a held match loses only to a strictly longer one.
-void TState::lazyCompress() {
+void TState::lazyCompress(bool last) {
     bool matchAvailable = false;
     matchLength_ = kMinMatch - 1;
     while (lookahead_ != 0) {
@@ -737,11 +738,11 @@ void TState::lazyCompress() {
         if (lookahead_ < kMinLookahead) refill();
     }
     if (matchAvailable) tallyLiteral(window_[strStart_ - 1]);
-    flushBlock(true);
+    flushBlock(last);
 }
 
 // Greedy matching for the fast levels: each match found is taken at once.
-void TState::quickCompress() {
+void TState::quickCompress(bool last) {
     while (lookahead_ != 0) {
         unsigned hashHead = 0;
         if (lookahead_ >= kMinMatch) hashHead = insertString(strStart_);
@@ -769,12 +770,13 @@ void TState::quickCompress() {
         if (flush) flushBlock(false);
         if (lookahead_ < kMinLookahead) refill();
     }
-    flushBlock(true);
+    flushBlock(last);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> deflateToVector(std::span<const std::uint8_t> data, int packLevel) {
+std::vector<std::uint8_t> deflateToVector(std::span<const std::uint8_t> data, int packLevel, bool last,
+                                          std::uint16_t* entryFlags) {
     struct TContext {
         std::span<const std::uint8_t> input;
         std::size_t position = 0;
@@ -797,8 +799,8 @@ std::vector<std::uint8_t> deflateToVector(std::span<const std::uint8_t> data, in
     std::vector<std::uint8_t> buffer(16384);
     context.output.reserve(data.size() / 2 + 64);
     state->prepare(read, write, &context, packLevel, buffer.data(),
-                   static_cast<unsigned>(buffer.size()), nullptr);
-    state->compress();
+                   static_cast<unsigned>(buffer.size()), entryFlags);
+    state->compress(last);
     if (state->failure()) return {};
     return std::move(context.output);
 }

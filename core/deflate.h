@@ -30,7 +30,10 @@ public:
 
     // Compresses the whole input; returns the number of compressed bytes handed to the write
     // function. The result is only meaningful when failure() is null and no write was refused.
-    std::uint32_t compress();
+    // Without `last`, the stream does not end: its blocks are followed by an empty stored block,
+    // which ends it on a byte boundary, so that another stream may follow it as a piece of the
+    // same data (none of whose matches reach back into this one).
+    std::uint32_t compress(bool last = true);
 
     // Null, or the text of the first consistency check that failed.
     const char* failure() const { return failure_; }
@@ -130,8 +133,8 @@ private:
     void slideWindow();
     unsigned insertString(unsigned position);
     unsigned longestMatch(unsigned candidate);
-    void lazyCompress();
-    void quickCompress();
+    void lazyCompress(bool last);
+    void quickCompress(bool last);
     void fail(const char* message) {
         if (!failure_) failure_ = message;
     }
@@ -202,6 +205,8 @@ private:
     void* context_ = nullptr;
 };
 
-// Compresses `data` into a raw DEFLATE stream at `packLevel` (tests and benchmarks). Returns an
-// empty vector when the compressor reported a failure.
-std::vector<std::uint8_t> deflateToVector(std::span<const std::uint8_t> data, int packLevel = 8);
+// Compresses `data` into a raw DEFLATE stream at `packLevel` (tests, benchmarks and the pieces of
+// a served archive), ending it or not as compress(`last`) does; the level's flag bits go to
+// `entryFlags` when given. Returns an empty vector when the compressor reported a failure.
+std::vector<std::uint8_t> deflateToVector(std::span<const std::uint8_t> data, int packLevel = 8, bool last = true,
+                                          std::uint16_t* entryFlags = nullptr);

@@ -21,6 +21,8 @@ constexpr int httpMaxConnections = 4000;
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
 constexpr int httpIdleSeconds = 60;
+// How long Stop waits for answers still owed (a build under way) before it refuses them.
+constexpr int httpStopGraceMilliseconds = 2000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -97,18 +99,40 @@ bool parseIconNumber(const std::string& text, int& number) {
     return error == std::errc() && stop == end && !text.empty();
 }
 
-// The answer of a document request: the document's bytes, shared, with the type of what was built
-// (after a failed packing the KML text goes out as such).
-void fillDocumentAnswer(TIdHTTPResponseInfo& response, const std::shared_ptr<const TKmlDocument>& document) {
-    response.SetSharedContent(document, document->bytes.data(), document->bytes.size());
-    if (document->packed) {
-        response.ContentLength = static_cast<std::int64_t>(document->bytes.size());
+// The answer of a document request: the document for the request's host, sent from where its
+// pieces lie, with the type of what was built (after a failed packing the KML text goes out as
+// such). The answer holds its document in `cache` until it has gone.
+void fillDocumentAnswer(TIdHTTPResponseInfo& response, TKmlDocumentCache& cache,
+                        std::shared_ptr<const TKmlDocument> document, const std::string& host) {
+    const bool packed = document->packed;
+    TKmlAnswerBody body = TKmlDocument::answerFor(document, host);
+    const TIdHTTPConnectionRef connection = response.Connection();
+    std::shared_ptr<const void> hold = cache.hold(
+        std::move(document), {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }});
+    const std::size_t size = body.size();
+    using Owners = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
+    response.SetSharedContent(std::make_shared<Owners>(std::move(body.owner), std::move(hold)), std::move(body.pieces));
+    if (packed) {
+        response.ContentLength = static_cast<std::int64_t>(size);
         response.ContentType = kmzContentType;
         response.CharSet = "binary";
     } else {
         response.ContentType = kmlContentType;
         response.CharSet = "utf-8";
     }
+    response.WriteContent();
+}
+
+// A document request that gets no document: 503 with the seconds after which to ask again.
+void fillRefusal(TIdHTTPResponseInfo& response, const TKmlDocumentCache::Outcome& outcome) {
+    response.SetContentStream(nullptr);
+    response.ResponseNo = 503;
+    response.ContentType = "text/plain";
+    response.CharSet = "utf-8";
+    response.ContentText = outcome.refusal == TKmlDocumentCache::Refusal::busy
+                               ? "Service Unavailable: too many answers are still being sent; ask again later"
+                               : "Service Unavailable: the document could not be built";
+    response.CustomHeaders.SetValue("Retry-After", std::to_string(std::max(outcome.retryAfter, 1u)));
     response.WriteContent();
 }
 
@@ -122,6 +146,7 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->MaxConnections = httpMaxConnections;
     server->MaxConnectionsPerAddress = httpConnectionsPerAddress;
     server->ConnectionTimeout = httpIdleSeconds;
+    server->TerminateWaitTime = httpStopGraceMilliseconds;
     // The station serves documents and icons: a request has nothing to send along.
     server->MaxRequestBodySize = 0;
     server->OnCommandGet = [this](TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
@@ -141,6 +166,7 @@ String TfrmMain::startHttpOutput() {
         binding->IP = httpOnlyLocalhost ? "127.0.0.1" : httpAddress;
         binding->Port = httpPort;
         httpServer->KeepAlive = true;
+        httpStopping = false;
         // The station's input and forwarding do not depend on the HTTP output: a port that
         // another program holds is told, and the station runs on without HTTP.
         try {
@@ -158,6 +184,9 @@ String TfrmMain::startHttpOutput() {
 }
 
 void TfrmMain::stopHttpOutput() {
+    // A build that still waits for the builder (held by an export's upload) would not end within
+    // the server's grace: it gives up, and its requests are refused.
+    httpStopping = true;
     // The icons stay drawn for the next Start.
     httpServer->SetActive(false);
 }
@@ -182,21 +211,29 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
 
     try {
         if (path == "/" || LowerCase(path) == "/getkml.html") {
-            // A HEAD request is answered from the document kept for its host, current or not,
-            // without a build: its headers are those that document went out with.
+            // A HEAD request is answered from the kept document, current or not, without a
+            // build: its headers are those that document goes out with for the request's host.
             if (request->Command == "HEAD") {
-                if (const std::shared_ptr<const TKmlDocument> kept = kmlDocuments.last(host)) {
-                    fillDocumentAnswer(*response, kept);
+                if (std::shared_ptr<const TKmlDocument> kept = kmlDocuments.last()) {
+                    fillDocumentAnswer(*response, kmlDocuments, std::move(kept), host);
                     return;
                 }
             }
-            // One document for every request it is current for, sent from where it lies. A request
-            // that has to wait for a build leaves its answer for later and holds no thread.
+            // One document for every request it is current for, whatever its host, sent from
+            // where it lies. A request that has to wait for a build leaves its answer for later
+            // and holds no thread.
             const TIdHTTPLaterAnswer later = response->AnswerLater();
-            requestServedDocument(host, [later](std::shared_ptr<const TKmlDocument> document) {
-                // Without a document (its build failed) the answer goes as it stands.
-                if (document)
-                    fillDocumentAnswer(later.Response(), document);
+            requestServedDocument([this, later, host](TKmlDocumentCache::Outcome outcome) {
+                try {
+                    if (outcome.document)
+                        fillDocumentAnswer(later.Response(), kmlDocuments, std::move(outcome.document), host);
+                    else
+                        fillRefusal(later.Response(), outcome);
+                } catch (const std::exception&) {
+                    // No memory for this host's answer: refused as a failed build is.
+                    fillRefusal(later.Response(), {nullptr, TKmlDocumentCache::Refusal::buildFailed,
+                                                   TKmlDocumentCache::retryAfterFailure});
+                }
                 later.Send();
             });
         } else if (extension == "png") {

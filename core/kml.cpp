@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -141,9 +142,12 @@ TKmlStream& TKmlStream::fixed(double value, int decimals, int width) {
 
 // ---- TKmlBuilderLock
 
-TKmlBuilderLock::TKmlBuilderLock(std::mutex& builderMutex) : mutex_(builderMutex) {
-    while (!mutex_.try_lock())
+TKmlBuilderLock::TKmlBuilderLock(std::mutex& builderMutex, const std::atomic<bool>* giveUp) : mutex_(builderMutex) {
+    while (!mutex_.try_lock()) {
+        if (giveUp && *giveUp)
+            throw std::runtime_error("The KML builder was not free before its wait ended.");
         Sleep(10);
+    }
 }
 
 // ---- TKmlTextSpare
@@ -165,27 +169,124 @@ void TKmlTextSpare::keep(TLargeText text) {
     // The smaller is given back as it goes, outside the lock.
 }
 
+// ---- TKmlDocument
+
+std::size_t TKmlAnswerBody::size() const {
+    std::size_t total = 0;
+    for (const std::string_view piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+namespace {
+
+// Calls `add` with the pieces of `text` and the host in turn: the host goes in at each place.
+template <class Add>
+void withHostAt(std::string_view text, const std::vector<std::size_t>& places, std::string_view host, Add add) {
+    std::size_t from = 0;
+    for (const std::size_t place : places) {
+        add(text.substr(from, place - from));
+        add(host);
+        from = place;
+    }
+    add(text.substr(from));
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+struct TKmlDocument::THostPiece {
+    std::string packedMiddle;
+    TZipFrame frame;
+};
+
+std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::packedFor(const std::string& host) const {
+    {
+        std::lock_guard lock(hostPiecesMutex_);
+        for (auto it = hostPieces_.begin(); it != hostPieces_.end(); ++it)
+            if (it->first == host) {
+                std::shared_ptr<const THostPiece> kept = it->second;
+                hostPieces_.erase(it);
+                hostPieces_.emplace_front(host, kept);
+                return kept;
+            }
+    }
+    std::string middle;
+    middle.reserve(text.size() + hostPlaces.size() * host.size());
+    withHostAt(text, hostPlaces, host, [&](std::string_view piece) { middle.append(piece); });
+    auto made = std::make_shared<THostPiece>();
+    std::uint16_t flags = 0;
+    const std::vector<std::uint8_t> packed = zipDeflatePiece(bytesOf(middle), false, flags);
+    made->packedMiddle.assign(packed.begin(), packed.end());
+    const std::uint32_t middleCrc = zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
+    const std::uint32_t crc = zipCrc32Combine(zipCrc32Combine(startCrc, middleCrc, middle.size()), endCrc, endLength);
+    const std::uint64_t size = startLength + middle.size() + endLength;
+    const std::uint64_t packedSize = packedStart.size() + made->packedMiddle.size() + packedEnd.size();
+    made->frame = zipFrameOfDeflatedEntry(kmzEntryName, packedAt, entryFlags, crc, static_cast<std::uint32_t>(packedSize),
+                                          static_cast<std::uint32_t>(size));
+    std::lock_guard lock(hostPiecesMutex_);
+    hostPieces_.emplace_front(host, made);
+    if (hostPieces_.size() > hostPiecesKept)
+        hostPieces_.pop_back();
+    return made;
+}
+
+TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> document, std::string_view host) {
+    // What the answer keeps alive: the document, and what was made for its host.
+    struct Made {
+        std::shared_ptr<const TKmlDocument> document;
+        std::string host;
+        std::shared_ptr<const THostPiece> packed;
+    };
+    auto made = std::make_shared<Made>();
+    made->document = std::move(document);
+    // As the document's builder writes a host.
+    made->host = xmlSafeText(host);
+    const TKmlDocument& kept = *made->document;
+    TKmlAnswerBody body;
+    if (!kept.packed) {
+        withHostAt(kept.text, kept.hostPlaces, made->host, [&](std::string_view piece) {
+            if (!piece.empty())
+                body.pieces.push_back(piece);
+        });
+    } else {
+        made->packed = kept.packedFor(made->host);
+        const THostPiece& own = *made->packed;
+        body.pieces = {own.frame.header, kept.packedStart, own.packedMiddle, kept.packedEnd, own.frame.trailer};
+    }
+    body.owner = std::move(made);
+    return body;
+}
+
 // ---- TKmlDocumentCache
 
-bool TKmlDocumentCache::Key::sameState(const Key& other) const {
-    return settings == other.settings && second == other.second && counters == other.counters &&
-           vesselChanges == other.vesselChanges;
-}
+class TKmlDocumentCache::Hold {
+public:
+    Hold(TKmlDocumentCache& cache, std::shared_ptr<const TKmlDocument> document, std::list<Held>::iterator entry)
+        : cache_(cache), document_(std::move(document)), entry_(entry) {}
+    // The document goes after the entry, outside the lock: the last holder frees it.
+    ~Hold() {
+        std::lock_guard lock(cache_.mutex_);
+        cache_.held_.erase(entry_);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 
-TKmlDocumentCache::Entry* TKmlDocumentCache::find(const std::string& host) {
-    for (Entry& entry : entries_)
-        if (entry.key.host == host)
-            return &entry;
-    return nullptr;
-}
+private:
+    TKmlDocumentCache& cache_;
+    std::shared_ptr<const TKmlDocument> document_;
+    std::list<Held>::iterator entry_;
+};
 
 void TKmlDocumentCache::request(const Key& observed, Delivery deliver) {
     std::unique_lock lock(mutex_);
-    if (Entry* entry = find(observed.host); entry && entry->key == observed) {
-        entry->used = ++requests_;
-        const std::shared_ptr<const TKmlDocument> current = entry->document;
+    if (kept_ && key_ == observed) {
+        Outcome outcome{kept_};
         lock.unlock();
-        deliver(current);
+        deliver(std::move(outcome));
         return;
     }
     waiting_.push_back({observed, started_, std::move(deliver)});
@@ -196,78 +297,104 @@ void TKmlDocumentCache::request(const Key& observed, Delivery deliver) {
     building_ = false;
 }
 
-std::shared_ptr<const TKmlDocument> TKmlDocumentCache::last(const std::string& host) {
+std::shared_ptr<const TKmlDocument> TKmlDocumentCache::last() {
     std::lock_guard lock(mutex_);
-    Entry* entry = find(host);
-    if (!entry)
-        return nullptr;
-    entry->used = ++requests_;
-    return entry->document;
+    return kept_;
+}
+
+std::shared_ptr<const void> TKmlDocumentCache::hold(std::shared_ptr<const TKmlDocument> document, TKmlAnswerLine line) {
+    const std::int64_t taken = line.taken ? line.taken() : -1;
+    std::lock_guard lock(mutex_);
+    held_.push_back({document.get(), std::move(line), taken, GetTickCount64(), false});
+    return std::make_shared<Hold>(*this, std::move(document), std::prev(held_.end()));
+}
+
+std::size_t TKmlDocumentCache::documentsHeld() {
+    std::lock_guard lock(mutex_);
+    return countHeld();
+}
+
+std::size_t TKmlDocumentCache::countHeld() const {
+    std::vector<const TKmlDocument*> documents;
+    for (const Held& held : held_)
+        if (!held.cut && std::find(documents.begin(), documents.end(), held.document) == documents.end())
+            documents.push_back(held.document);
+    return documents.size();
+}
+
+unsigned TKmlDocumentCache::makeRoom() {
+    if (countHeld() <= olderDocumentsHeld)
+        return 0;
+    const std::uint64_t now = GetTickCount64();
+    for (Held& held : held_) {
+        if (held.cut)
+            continue;
+        const std::int64_t taken = held.line.taken ? held.line.taken() : -1;
+        if (taken != held.taken) {
+            held.taken = taken;
+            held.lastMoved = now;
+        } else if (now - held.lastMoved >= stallLimit) {
+            // Its client takes nothing: the connection goes, and with it the answer's hold.
+            held.cut = true;
+            if (held.line.cut)
+                held.line.cut();
+        }
+    }
+    if (countHeld() <= olderDocumentsHeld)
+        return 0;
+    std::uint64_t soonest = UINT64_MAX;
+    for (const Held& held : held_)
+        if (!held.cut)
+            soonest = std::min(soonest, held.lastMoved + stallLimit);
+    return static_cast<unsigned>(std::max<std::uint64_t>(1, (soonest - now + 999) / 1000));
 }
 
 void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
     while (!waiting_.empty()) {
-        // For the request that has waited longest.
-        const std::string host = waiting_.front().observed.host;
-        const std::uint64_t ticket = ++started_;
-        lock.unlock();
-        Key key;
-        std::shared_ptr<const TKmlDocument> built;
-        try {
-            built = build_(host, key);
-        } catch (...) {
-            built = nullptr;
-        }
-        std::vector<std::pair<Delivery, std::shared_ptr<const TKmlDocument>>> answers;
-        // Documents that go are let go outside the lock: the last holder frees them.
-        std::vector<std::shared_ptr<const TKmlDocument>> dropped;
-        lock.lock();
-        if (!built) {
-            // Answers the request it was begun for, which is still first: requests only join the end.
-            answers.emplace_back(std::move(waiting_.front().deliver), nullptr);
-            waiting_.pop_front();
+        std::vector<std::pair<Delivery, Outcome>> answers;
+        // The kept document when a build replaces it: let go outside the lock.
+        std::shared_ptr<const TKmlDocument> dropped;
+        if (const unsigned wait = makeRoom(); wait != 0) {
+            for (Waiting& request : waiting_)
+                answers.emplace_back(std::move(request.deliver), Outcome{nullptr, Refusal::busy, wait});
+            waiting_.clear();
         } else {
-            Entry* entry = find(host);
-            if (!entry) {
-                if (entries_.size() >= hostsKept) {
-                    const auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                                         [](const Entry& a, const Entry& b) { return a.used < b.used; });
-                    dropped.push_back(std::move(oldest->document));
-                    entries_.erase(oldest);
-                }
-                entry = &entries_.emplace_back();
+            const std::uint64_t ticket = ++started_;
+            lock.unlock();
+            Key key;
+            std::shared_ptr<const TKmlDocument> built;
+            try {
+                built = build_(key);
+            } catch (...) {
+                built = nullptr;
             }
-            dropped.push_back(std::exchange(entry->document, built));
-            entry->key = std::move(key);
-            entry->build = ticket;
-            entry->used = ++requests_;
-            // A document from a build begun after a request arrived shows all the request saw.
-            for (auto it = waiting_.begin(); it != waiting_.end();) {
-                const Entry* own = find(it->observed.host);
-                if (own && (own->key == it->observed || own->build > it->begunBefore)) {
-                    answers.emplace_back(std::move(it->deliver), own->document);
-                    it = waiting_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            // Documents of an older state than this build's are current for no request to come.
-            const Key latest = find(host)->key;
-            for (auto it = entries_.begin(); it != entries_.end();) {
-                if (!it->key.sameState(latest)) {
-                    dropped.push_back(std::move(it->document));
-                    it = entries_.erase(it);
-                } else {
-                    ++it;
+            lock.lock();
+            if (!built) {
+                // Refuses the request it was begun for, which is still first: requests only join the end.
+                answers.emplace_back(std::move(waiting_.front().deliver),
+                                     Outcome{nullptr, Refusal::buildFailed, retryAfterFailure});
+                waiting_.pop_front();
+            } else {
+                dropped = std::exchange(kept_, std::move(built));
+                key_ = std::move(key);
+                keptBuild_ = ticket;
+                // A document from a build begun after a request arrived shows all the request saw.
+                for (auto it = waiting_.begin(); it != waiting_.end();) {
+                    if (key_ == it->observed || keptBuild_ > it->begunBefore) {
+                        answers.emplace_back(std::move(it->deliver), Outcome{kept_});
+                        it = waiting_.erase(it);
+                    } else {
+                        ++it;
+                    }
                 }
             }
         }
         lock.unlock();
-        dropped.clear();
-        for (auto& [deliver, document] : answers) {
+        dropped.reset();
+        for (auto& [deliver, outcome] : answers) {
             // One answer that cannot be given keeps neither the others nor the builds from going on.
             try {
-                deliver(std::move(document));
+                deliver(std::move(outcome));
             } catch (...) {
             }
         }
@@ -325,13 +452,24 @@ void writeCoordinates(TKmlStream& out, std::int32_t latitude, std::int32_t longi
     out << "<coordinates>" << longitude / 600000.0 << ',' << latitude / 600000.0 << ",0.0</coordinates>";
 }
 
+// Where the request's host goes: written as it stands, or left out with its place noted (for a
+// document that every host shares).
+struct THostText {
+    const std::string& host;
+    std::vector<std::size_t>* places;
+};
+
 // The icon pieces of one style map's pair, from "<IconStyle>" to "</IconStyle>".
-void writeServedIcon(TKmlStream& out, const std::string& host, std::string_view iconName) {
-    out << "<IconStyle><Icon><href>http://" << host << '/' << iconName
-        << ".png</href><x>33</x><y>0</y><w>33</w><h>33</h></Icon></IconStyle>";
+void writeServedIcon(TKmlStream& out, const THostText& host, std::string_view iconName) {
+    out << "<IconStyle><Icon><href>http://";
+    if (host.places)
+        host.places->push_back(out.size());
+    else
+        out << host.host;
+    out << '/' << iconName << ".png</href><x>33</x><y>0</y><w>33</w><h>33</h></Icon></IconStyle>";
 }
 
-void writeServedStyleMap(TKmlStream& out, const std::string& host, std::string_view iconName, char labelScale) {
+void writeServedStyleMap(TKmlStream& out, const THostText& host, std::string_view iconName, char labelScale) {
     out << "<StyleMap id=\"ICon" << iconName << "\"><Pair><key>normal</key><Style><LabelStyle><scale>" << labelScale
         << "</scale></LabelStyle>";
     writeServedIcon(out, host, iconName);
@@ -367,13 +505,17 @@ struct ZipCloser {
     void operator()(TZipHandle* handle) const { zip_close(handle); }
 };
 
-void writeKml(TKmlStream& out, const TKmlSource& source, bool fileMode, const std::string& host) {
+// Writes the document. With `hostPlaces`, the host is left out and the places where it goes are
+// noted there, in the order of the text.
+void writeKml(TKmlStream& out, const TKmlSource& source, bool fileMode, const std::string& host,
+              std::vector<std::size_t>* hostPlaces = nullptr) {
     const TStationSettings* current = source.settings.get();
     const std::string now = timeText(source.now);
     // Texts from outside (the settings file, the request, the vessels' messages) may hold what
     // no XML document carries.
     const std::string siteName = xmlSafeText(current->siteName);
-    const std::string iconHost = xmlSafeText(host);
+    const std::string safeHost = xmlSafeText(host);
+    const THostText iconHost{safeHost, hostPlaces};
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://earth.google.com/kml/2.0\"><Document>"
         << "<Data name=\"AisQuaymor\"><StationName>" << siteName << "</StationName><TimeStamp>" << now
@@ -542,35 +684,79 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     return result;
 }
 
-void TfrmMain::requestServedDocument(const std::string& host, TKmlDocumentCache::Delivery deliver) {
-    kmlDocuments.request({settings(), UnixTime(), kmlCounters(), vessels.changes(), host}, std::move(deliver));
+void TfrmMain::requestServedDocument(TKmlDocumentCache::Delivery deliver) {
+    kmlDocuments.request({settings(), UnixTime(), kmlCounters(), vessels.changes()}, std::move(deliver));
 }
 
-std::shared_ptr<const TKmlDocument> TfrmMain::buildServedDocument(const std::string& host,
-                                                                  TKmlDocumentCache::Key& built) {
-    // An export under way holds the builder through its upload: the build waits for it.
-    TKmlBuilderLock builder(kmlBuilderMutex);
+std::shared_ptr<const TKmlDocument> TfrmMain::buildServedDocument(TKmlDocumentCache::Key& built) {
+    // An export under way holds the builder through its upload: the build waits for it, unless the
+    // HTTP output stops meanwhile.
+    TKmlBuilderLock builder(kmlBuilderMutex, &httpStopping);
     TKmlSource source = takeKmlSource(std::move(servedRecords));
-    built = {source.settings, source.now, source.counters, source.vesselChanges, host};
+    built = {source.settings, source.now, source.counters, source.vesselChanges};
     TKmlStream out(11);
     out.adopt(servedTextSpare->take());
     // About the last document's size: the text rarely moves to a larger block.
     out.reserve(servedDocumentSize + servedDocumentSize / 8);
-    writeKml(out, source, false, host);
+    std::vector<std::size_t> hostPlaces;
+    writeKml(out, source, false, {}, &hostPlaces);
     servedRecords = std::move(source.vessels);
     servedDocumentSize = out.size();
-    // A document's bytes go back to the spare when the last request that sends it lets go.
+    // A document's text goes back to the spare when the last answer that sends it lets go.
     auto* made = new TKmlDocument;
     std::shared_ptr<const TKmlDocument> document(made, [spare = servedTextSpare](const TKmlDocument* gone) {
-        spare->keep(std::move(const_cast<TKmlDocument*>(gone)->bytes));
+        spare->keep(std::move(const_cast<TKmlDocument*>(gone)->text));
         delete gone;
     });
-    made->packed = source.settings->useKmz && packKmz(out.str(), made->bytes);
-    if (made->packed)
+    if (source.settings->useKmz && packServedKmz(out.str(), hostPlaces, *made)) {
         servedTextSpare->keep(out.take());
-    else
-        made->bytes = out.take();
+    } else {
+        made->text = out.take();
+        made->hostPlaces = std::move(hostPlaces);
+    }
     return document;
+}
+
+bool TfrmMain::packServedKmz(std::string_view text, const std::vector<std::size_t>& hostPlaces, TKmlDocument& made) {
+    // Three pieces: before the host's first place, from there to its last, and after.
+    const std::size_t first = hostPlaces.empty() ? text.size() : hostPlaces.front();
+    const std::size_t last = hostPlaces.empty() ? text.size() : hostPlaces.back();
+    const std::string_view start = text.substr(0, first);
+    const std::string_view middle = text.substr(first, last - first);
+    const std::string_view end = text.substr(last);
+    const auto packed = [](std::string_view piece, bool final, std::uint16_t& flags) {
+        const std::vector<std::uint8_t> bytes = zipDeflatePiece(bytesOf(piece), final, flags);
+        return TLargeText(bytes.begin(), bytes.end());
+    };
+    const auto crcOf = [](std::string_view piece) {
+        return zipCrc32(0, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    };
+    made.packedStart = packed(start, false, made.entryFlags);
+    made.packedEnd = packed(end, true, made.entryFlags);
+    made.startCrc = crcOf(start);
+    made.endCrc = crcOf(end);
+    made.startLength = start.size();
+    made.endLength = end.size();
+    made.packedAt = UnixTime();
+    // The archive of any host must fit: its middle piece packs to no more than it holds stored, in
+    // blocks of at most 65,535 bytes of 5 bytes' overhead each.
+    const std::uint64_t middleMost = middle.size() + hostPlaces.size() * longestServedHost;
+    const TZipFrame frame = zipFrameOfDeflatedEntry(kmzEntryName, made.packedAt, made.entryFlags, 0, 0, 0);
+    const std::uint64_t archiveMost = frame.header.size() + made.packedStart.size() + middleMost +
+                                      5 * (middleMost / 65535 + 1) + 8 + made.packedEnd.size() +
+                                      frame.trailer.size();
+    if (made.packedStart.empty() || made.packedEnd.empty() || archiveMost >= kmzCapacity ||
+        text.size() + hostPlaces.size() * longestServedHost >= std::numeric_limits<std::uint32_t>::max()) {
+        made.packedStart = made.packedEnd = TLargeText();
+        showFailureBalloon(FailureSource::kml, "Can't add file to zip!", kmlBalloonTitle);
+        return false;
+    }
+    made.text.assign(middle);
+    made.hostPlaces.reserve(hostPlaces.size());
+    for (const std::size_t place : hostPlaces)
+        made.hostPlaces.push_back(place - first);
+    made.packed = true;
+    return true;
 }
 
 bool TfrmMain::packKmz() {

@@ -11,11 +11,13 @@
 #include "platform/rtl/Memory.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <ctime>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +54,8 @@ inline constexpr const char* kmlContentType = "application/vnd.google-earth.kml+
 inline constexpr const char* kmzContentType = "application/vnd.google-earth.kmz";
 // The host text the snapshot thread passes; file mode does not use it.
 inline constexpr const char* kmlLocalHost = "localhost";
+// The longest host a served document is asked for: a host name of 254 characters with a port.
+inline constexpr std::size_t longestServedHost = 260;
 
 // What a build gives besides the document in the stream.
 struct TKmlBuild {
@@ -103,11 +107,12 @@ private:
 };
 
 // Takes the KML builder for the lifetime of the object: tries the mutex and, while another thread
-// holds it, sleeps 10 ms on the platform clock and tries again, without a time limit. Released on
-// destruction, also when an exception passes.
+// holds it, sleeps 10 ms on the platform clock and tries again, without a time limit; with
+// `giveUp`, only until that is set, and then raises std::runtime_error. Released on destruction,
+// also when an exception passes.
 class TKmlBuilderLock {
 public:
-    explicit TKmlBuilderLock(std::mutex& builderMutex);
+    explicit TKmlBuilderLock(std::mutex& builderMutex, const std::atomic<bool>* giveUp = nullptr);
     ~TKmlBuilderLock() { mutex_.unlock(); }
     TKmlBuilderLock(const TKmlBuilderLock&) = delete;
     TKmlBuilderLock& operator=(const TKmlBuilderLock&) = delete;
@@ -134,11 +139,54 @@ struct TKmlSource {
     std::vector<TVessel> vessels;
 };
 
-// One built document as it is served: the KML text, or the KMZ archive holding it when `packed`.
-// Never changed once built; every request that it answers shares it.
+// What an answer sends: the pieces of its body, in order, which `owner` keeps alive (the document
+// they lie in and what was made for the answer's host).
+struct TKmlAnswerBody {
+    std::shared_ptr<const void> owner;
+    std::vector<std::string_view> pieces;
+    std::size_t size() const;
+};
+
+// One document as it is served, built once for every request it is current for, whatever the
+// request's host. The document names its icons through the host the viewer asked, which is put in
+// where the document names it as each answer is made (answerFor): hosts do not multiply builds,
+// and every viewer gets the bytes a build for its own host would give. Never changed once built
+// (but for what it keeps of the answers it made), and shared by every thread that serves it.
+//
+// KML: `text` is the document without the host, which goes in at each of `hostPlaces`
+// (ascending). KMZ (`packed`): the archive's one entry is packed in three pieces, each on its own
+// so that they join without one referring into another: the text before the first place of the
+// host (`packedStart`), packed once; the text from there to the last place, with the host put in,
+// packed for each host as it is asked for (`text`, its `hostPlaces` counted from its start, the
+// last at its end); the rest (`packedEnd`), packed once. An answer is then a few kilobytes of its
+// own, or of its host's, beside bytes that every answer shares.
 struct TKmlDocument {
-    TLargeText bytes;
     bool packed = false;
+    TLargeText text;
+    std::vector<std::size_t> hostPlaces;
+    // KMZ only: the pieces packed once, the CRC-32 and length of the text each holds, and what the
+    // archive's headers give of the entry.
+    TLargeText packedStart;
+    TLargeText packedEnd;
+    std::uint32_t startCrc = 0;
+    std::uint32_t endCrc = 0;
+    std::uint64_t startLength = 0;
+    std::uint64_t endLength = 0;
+    std::time_t packedAt = 0;
+    std::uint16_t entryFlags = 0;
+
+    // The answer's body for a request with `host` (as the document carries it: XML-escaped).
+    // Raises std::bad_alloc.
+    static TKmlAnswerBody answerFor(std::shared_ptr<const TKmlDocument> document, std::string_view host);
+
+private:
+    // KMZ: what was packed for one host, kept for the few hosts asked for last (viewers mostly ask
+    // under one or two names), whose answers share it.
+    struct THostPiece;
+    static constexpr std::size_t hostPiecesKept = 4;
+    std::shared_ptr<const THostPiece> packedFor(const std::string& host) const;
+    mutable std::mutex hostPiecesMutex_;
+    mutable std::deque<std::pair<std::string, std::shared_ptr<const THostPiece>>> hostPieces_;
 };
 
 // The memory of one document's text kept for the next build: a document that goes hands its
@@ -154,14 +202,27 @@ private:
     TLargeText text_;
 };
 
-// The documents served over HTTP, built once for every request that finds them current. The
-// document names its icons through the request's host, so a few documents are kept, one per host,
-// the least recently asked for going first; one built from an older state than the latest build's
-// goes as that build ends. A request is answered by its host's document when nothing it shows has
-// changed since (the settings, the second of the time stamp, the counters, the vessel list);
-// otherwise by a build for its host that begins after the request arrived. One build runs at a
-// time. A request that has to wait holds no thread: it is queued, and the thread that runs the
-// builds answers it when one is current for it, and goes on building while requests wait.
+// The connection an answer goes out on, as the cache sees it: how much of what was sent on it the
+// client has taken so far (bytes, any count that grows as the client reads; -1 when unknown),
+// and how to end it at once.
+struct TKmlAnswerLine {
+    std::function<std::int64_t()> taken;
+    std::function<void()> cut;
+};
+
+// The documents served over HTTP, built once for every request that finds the one kept current.
+// A request is answered by the kept document when nothing it shows has changed since (the
+// settings, the second of the time stamp, the counters, the vessel list); otherwise by a build
+// that begins after the request arrived. One build runs at a time. A request that has to wait
+// holds no thread: it is queued, and the thread that runs the builds answers it when one is
+// current for it, and goes on building while requests wait.
+//
+// What clients can hold is bounded: each answer under way holds its document (hold()), and a
+// build begins only while at most olderDocumentsHeld documents are held, so that besides the
+// newest no more than that many stay in memory for answers not yet taken. Past it, the answers
+// whose clients have taken nothing for stallLimit milliseconds (on the platform clock) are cut
+// to make room; when that does not, the requests waiting are refused as busy, with the seconds
+// after which an answer may have stalled long enough to be cut.
 class TKmlDocumentCache {
 public:
     // What a document shows besides the vessel records themselves.
@@ -170,37 +231,42 @@ public:
         std::time_t second = 0;
         std::array<std::uint64_t, 30> counters{};
         std::uint64_t vesselChanges = 0;
-        std::string host;
         bool operator==(const Key& other) const = default;
-        // The same state, whatever the host.
-        bool sameState(const Key& other) const;
     };
-    // Builds the document for `host` and sets the key of what it was built from.
-    using Builder = std::function<std::shared_ptr<const TKmlDocument>(const std::string& host, Key& built)>;
-    // Answers one request. No document: the build that was begun for it failed.
-    using Delivery = std::function<void(std::shared_ptr<const TKmlDocument> document)>;
-    // Hosts whose documents are kept at most.
-    static constexpr std::size_t hostsKept = 4;
+    // Builds the document and sets the key of what it was built from.
+    using Builder = std::function<std::shared_ptr<const TKmlDocument>(Key& built)>;
+    // What one request is answered with: a document, or why none.
+    enum class Refusal { none, buildFailed, busy };
+    struct Outcome {
+        std::shared_ptr<const TKmlDocument> document;
+        Refusal refusal = Refusal::none;
+        // When refused: seconds after which asking again may be answered.
+        unsigned retryAfter = 0;
+    };
+    using Delivery = std::function<void(Outcome outcome)>;
+    // Documents besides the newest that answers under way may hold.
+    static constexpr std::size_t olderDocumentsHeld = 4;
+    // Milliseconds without anything taken after which, short of room, an answer is cut.
+    static constexpr std::uint64_t stallLimit = 2000;
+    // Seconds a request refused because its build failed is told to wait.
+    static constexpr unsigned retryAfterFailure = 2;
 
     explicit TKmlDocumentCache(Builder build) : build_(std::move(build)) {}
 
-    // Answers a request that saw `observed` as it arrived: at once on this thread when its host's
+    // Answers a request that saw `observed` as it arrived: at once on this thread when the kept
     // document is current, else when a build begun after its arrival ends. This thread runs the
-    // builds when none is running, until no request waits. A build that fails (throws) answers the
-    // request it was begun for without a document; the others go on waiting for the next.
+    // builds when none is running, until no request waits. A build that fails (throws) refuses
+    // the request it was begun for; the others go on waiting for the next.
     void request(const Key& observed, Delivery deliver);
-    // The document last built for `host` and still kept, current or not; null when none is.
-    std::shared_ptr<const TKmlDocument> last(const std::string& host);
+    // The document last built and still kept, current or not; null when none is.
+    std::shared_ptr<const TKmlDocument> last();
+    // Holds `document` for an answer that sends it on `line`, until the returned hold goes (the
+    // answer has gone, or its connection closed).
+    std::shared_ptr<const void> hold(std::shared_ptr<const TKmlDocument> document, TKmlAnswerLine line);
+    // Documents held by answers under way, not counting those whose answers were cut.
+    std::size_t documentsHeld();
 
 private:
-    struct Entry {
-        Key key;
-        std::shared_ptr<const TKmlDocument> document;
-        // The number, in the order builds began, of the build that made it.
-        std::uint64_t build = 0;
-        // When it was last asked for, in requests.
-        std::uint64_t used = 0;
-    };
     struct Waiting {
         Key observed;
         // Builds begun before the request arrived: they may have taken the station before a change
@@ -208,15 +274,30 @@ private:
         std::uint64_t begunBefore = 0;
         Delivery deliver;
     };
-    Entry* find(const std::string& host);
+    // One answer under way.
+    struct Held {
+        const TKmlDocument* document = nullptr;
+        TKmlAnswerLine line;
+        std::int64_t taken = -1;
+        std::uint64_t lastMoved = 0; // platform ticks of the last change of `taken`
+        bool cut = false;
+    };
+    class Hold;
     // Runs builds until no request waits; called with the lock held, returns with it held.
     void buildWhileWaiting(std::unique_lock<std::mutex>& lock);
+    std::size_t countHeld() const;
+    // Cuts the stalled answers while more documents are held than allowed; gives 0 when there is
+    // room for a build, else the seconds after which there may be. Called with the lock held.
+    unsigned makeRoom();
 
     const Builder build_;
     std::mutex mutex_;
-    std::vector<Entry> entries_;
+    Key key_;
+    std::shared_ptr<const TKmlDocument> kept_;
+    // The number, in the order builds began, of the build that made the kept document.
+    std::uint64_t keptBuild_ = 0;
     std::deque<Waiting> waiting_;
     bool building_ = false;
     std::uint64_t started_ = 0;
-    std::uint64_t requests_ = 0;
+    std::list<Held> held_;
 };

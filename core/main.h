@@ -402,15 +402,19 @@ public:
     // the copy of the records, a piece at a time.
     TKmlSource takeKmlSource(std::vector<TVessel> records = {});
     std::array<std::uint64_t, 30> kmlCounters() const;
-    // Hands the HTTP-mode document for a request with `host` to `deliver`, shared by every request
-    // it is current for (TKmlDocumentCache): at once when one is current, else when a build is;
-    // builds on this thread when none is running.
-    void requestServedDocument(const std::string& host, TKmlDocumentCache::Delivery deliver);
-    // The cache's builder: the HTTP-mode document for `host`, taking the builder's lock.
-    std::shared_ptr<const TKmlDocument> buildServedDocument(const std::string& host, TKmlDocumentCache::Key& built);
-    TKmlDocumentCache kmlDocuments{[this](const std::string& host, TKmlDocumentCache::Key& built) {
-        return buildServedDocument(host, built);
-    }};
+    // Hands the HTTP-mode document to `deliver`, shared by every request it is current for
+    // (TKmlDocumentCache): at once when one is current, else when a build is; builds on this
+    // thread when none is running.
+    void requestServedDocument(TKmlDocumentCache::Delivery deliver);
+    // The cache's builder: the HTTP-mode document for every host, taking the builder's lock.
+    std::shared_ptr<const TKmlDocument> buildServedDocument(TKmlDocumentCache::Key& built);
+    // Makes `made` the KMZ form of the served document `text`, whose host goes at `hostPlaces`; a
+    // failure (an archive that could pass kmzCapacity) is shown as a balloon and leaves `made` as
+    // it was.
+    bool packServedKmz(std::string_view text, const std::vector<std::size_t>& hostPlaces, TKmlDocument& made);
+    TKmlDocumentCache kmlDocuments{[this](TKmlDocumentCache::Key& built) { return buildServedDocument(built); }};
+    // Set from Stop until the next Start: a served build that waits for the builder gives up.
+    std::atomic<bool> httpStopping{false};
     // The served builds' working memory, kept from one build to the next so that a build neither
     // maps nor touches fresh memory: the records' copy (used under kmlBuilderMutex), and the text
     // of a document that has gone, which the next build writes into.

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <new>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr std::int32_t kZipHandleKind = 2;
@@ -118,6 +120,21 @@ std::uint32_t zipCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t 
     crc = ~crc;
     for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+std::uint32_t zipCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+    return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(secondLength)));
+}
+
+std::vector<std::uint8_t> zipDeflatePiece(std::span<const std::uint8_t> data, bool last, std::uint16_t& entryFlags) {
+    std::vector<std::uint8_t> packed = deflateToVector(data, kPackLevel, last, &entryFlags);
+    packed.shrink_to_fit();
+    return packed;
+}
+
+TZipFrame zipFrameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,
+                                  std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t size) {
+    return TZip::frameOfDeflatedEntry(name, when, entryFlags, crc, compressedSize, size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,11 +365,7 @@ TZipResult TZip::addFromMemory(const char* name, const void* data, std::uint32_t
     if (centralWritten_) return zipCentralWritten;
     if (name == nullptr || name[0] == '\0') return zipBadArgument;
 
-    TEntry entry;
-    std::size_t nameLength = 0;
-    while (nameLength < kMaxNameLength && name[nameLength] != '\0') ++nameLength;
-    entry.name.assign(name, nameLength);
-    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+    TEntry entry = newEntry(name, UnixTime());
     entry.method = isStoredExtension(entry.name) ? kMethodStored : kMethodDeflated;
     if (data == nullptr || length == 0) return zipBadArgument;
 
@@ -360,15 +373,9 @@ TZipResult TZip::addFromMemory(const char* name, const void* data, std::uint32_t
     inputLength_ = length;
     inputPosition_ = 0;
     crc_ = 0;
-    const std::time_t now = UnixTime();
-    dosDateTime(now, entry.dosDate, entry.dosTime);
-    entry.modificationTime = entry.accessTime = entry.creationTime = static_cast<std::uint32_t>(now);
-    entry.versionMadeBy = kVersionMadeBy;
-    entry.versionNeeded = kVersionNeeded;
     entry.flags = kFlagDataDescriptor; // until the header is rewritten with the final sizes
     entry.compressedSize = entry.method == kMethodDeflated ? 0 : length;
     entry.size = length;
-    entry.externalAttributes = kMemoryInputAttributes;
     entry.localHeaderOffset = written_;
 
     if (!writeLocalHeader(entry)) return failureResult();
@@ -388,6 +395,49 @@ TZipResult TZip::addFromMemory(const char* name, const void* data, std::uint32_t
 
     central_.push_back(std::move(entry));
     return zipOk;
+}
+
+TZip::TEntry TZip::newEntry(const char* name, std::time_t when) {
+    TEntry entry;
+    std::size_t nameLength = 0;
+    while (nameLength < kMaxNameLength && name[nameLength] != '\0') ++nameLength;
+    entry.name.assign(name, nameLength);
+    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+    dosDateTime(when, entry.dosDate, entry.dosTime);
+    entry.modificationTime = entry.accessTime = entry.creationTime = static_cast<std::uint32_t>(when);
+    entry.versionMadeBy = kVersionMadeBy;
+    entry.versionNeeded = kVersionNeeded;
+    entry.externalAttributes = kMemoryInputAttributes;
+    return entry;
+}
+
+TZipFrame TZip::frameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,
+                                     std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t size) {
+    TEntry entry = newEntry(name.c_str(), when);
+    entry.method = kMethodDeflated;
+    entry.flags = entryFlags;
+    entry.crc = crc;
+    entry.compressedSize = compressedSize;
+    entry.size = size;
+    entry.localHeaderOffset = 0;
+    // Each part is written into a small archive buffer of its own, from its start.
+    constexpr std::uint32_t kFrameCapacity = 1024;
+    const auto written = [&](auto write) {
+        auto owned = std::make_unique<std::uint8_t[]>(kFrameCapacity);
+        std::uint8_t* bytes = owned.get();
+        TZip zip(bytes, std::move(owned), kFrameCapacity, kFrameCapacity);
+        write(zip);
+        return std::string(reinterpret_cast<const char*>(bytes), zip.written_);
+    };
+    TZipFrame frame;
+    frame.header = written([&](TZip& zip) { zip.writeLocalHeader(entry); });
+    const auto centralOffset = static_cast<std::uint32_t>(frame.header.size() + compressedSize);
+    frame.trailer = written([&](TZip& zip) {
+        zip.central_.push_back(entry);
+        zip.writeCentralHeader(entry);
+        zip.writeEndRecord(centralOffset, zip.written_);
+    });
+    return frame;
 }
 
 TZipResult TZip::finish() {

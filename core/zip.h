@@ -7,7 +7,9 @@
 // archives and safe to read from any thread.
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,21 @@ TZipResult zip_close(HZIP handle);
 // The result of the most recent entry-point call.
 TZipResult zip_last_result();
 
+// An archive of one deflated entry whose data is packed apart, in pieces that several archives may
+// share: the pieces joined are the entry's data. Each piece is packed on its own at the writer's
+// level (no match reaches back into an earlier piece); a piece that is not `last` ends on a byte
+// boundary without ending the data. The level's flag bits go to `entryFlags`.
+std::vector<std::uint8_t> zipDeflatePiece(std::span<const std::uint8_t> data, bool last, std::uint16_t& entryFlags);
+// The bytes around such an entry's data: the local header before it, the central directory and the
+// end record after it, as zip_add_from_memory and zip_get_memory write them for an entry `name` of
+// `size` bytes made at `when`.
+struct TZipFrame {
+    std::string header;
+    std::string trailer;
+};
+TZipFrame zipFrameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,
+                                  std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t size);
+
 // One archive. Threads: see above.
 class TZip {
 public:
@@ -63,6 +80,8 @@ public:
     TZip& operator=(const TZip&) = delete;
 
     TZipResult addFromMemory(const char* name, const void* data, std::uint32_t length);
+    static TZipFrame frameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,
+                                          std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t size);
     // Writes the central directory and end record the first time; gives the result of that.
     TZipResult finish();
     bool finished() const { return centralWritten_; }
@@ -103,6 +122,9 @@ private:
     bool writeLocalHeader(const TEntry& entry);
     bool writeCentralHeader(const TEntry& entry);
     bool writeEndRecord(std::uint32_t centralOffset, std::uint32_t centralSize);
+    // An entry called `name` (at most kMaxNameLength bytes of it, backslashes made slashes) made at
+    // `when`, with every field that does not depend on its data.
+    static TEntry newEntry(const char* name, std::time_t when);
 
     // Input of the current entry.
     unsigned readInput(std::uint8_t* buffer, unsigned size);
@@ -134,3 +156,5 @@ private:
 // CRC-32 as used by the ZIP format (reflected polynomial 0xEDB88320); `crc` is the running value
 // (0 to start).
 std::uint32_t zipCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+// The CRC-32 of two byte sequences joined, from the CRC-32 of each and the second one's length.
+std::uint32_t zipCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);

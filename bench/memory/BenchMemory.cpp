@@ -118,7 +118,7 @@ int measure(bool fixedThresholds) {
             for (int build = 0; build < 20; ++build) {
                 station.lblOtherCount->add();
                 TKmlDocumentCache::Key built;
-                bytes = station.buildServedDocument("127.0.0.1:7080", built)->bytes.size();
+                bytes = station.buildServedDocument(built)->text.size();
             }
         }) / 20;
         documentMb = static_cast<double>(bytes) / 1048576.0;

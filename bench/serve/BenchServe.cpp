@@ -15,14 +15,24 @@
 // the station's limits). The station's processor time per request is measured in both: an idle
 // connection should cost a request nothing.
 //
-// Usage: bench_serve [serve|gap|idle] [seconds of load (idle: of each of six rounds)] [program]
+// Fourth mode (`crowd`): the station hears 10,000 vessels and serves its document once; then 96
+// clients, 16 from each of 6 loopback addresses (the station's limit per address), ask for it,
+// each under a Host of its own, and never read their answers (receive buffers of a few
+// kilobytes, so that the answers stay with the station). Right after them a viewer from another
+// address fetches the document; its time is measured. Reported: the station's resident size before
+// the crowd and once every client of the crowd has its answer under way, the growth in documents
+// of the size the viewer got, and the viewer's time.
+//
+// Usage: bench_serve [serve|gap|idle|crowd] [seconds of load (idle: of each of six rounds)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
-// connections / alone` (processor time per request) in idle mode.
+// connections / alone` (processor time per request) in idle mode, and in crowd mode `ratio:
+// growth / goal`: the resident growth in documents over the goal of 4 documents.
 
 #include "bench/support/StationProgram.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -374,6 +384,104 @@ int idleMode(const std::string& program, int seconds) {
     return 0;
 }
 
+// A client from `source` that asks for the document under `host` and never reads.
+int neverReadingClient(const std::string& source, std::uint16_t port, const std::string& host) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in local = loopback(0);
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    const sockaddr_in target = loopback(port);
+    const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int crowdMode(const std::string& program) {
+    constexpr int addresses = 6;
+    constexpr int perAddress = 16;
+    constexpr double goalDocuments = 4;
+    const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-crowd-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    Destination destination;
+    const std::uint16_t udpPort = freePort();
+    const std::uint16_t httpPort = freeStreamPort();
+    Station station(program, udpPort, httpPort, destination.port());
+    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
+    if (!answers(stationUrl)) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return 1;
+    }
+    constexpr std::uint32_t vessels = 10000;
+    feed(udpPort, 0, vessels, 0, 25000);
+    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
+                     vessels);
+        return 1;
+    }
+    const fs::path first = folder / "first.kml";
+    run("curl -s -o '" + first.string() + "' '" + stationUrl + "'");
+    const double documentMb = static_cast<double>(fs::file_size(first)) / 1048576.0;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = station.residentMb();
+
+    std::vector<int> crowd;
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k) {
+            const int number = a * perAddress + k;
+            const int fd = neverReadingClient("127.0.8." + std::to_string(a + 1), httpPort,
+                                              "crowd-" + std::to_string(number) + ".example:7080");
+            if (fd < 0) {
+                std::perror("crowd");
+                return 1;
+            }
+            crowd.push_back(fd);
+        }
+    // A viewer right after them, from an address of its own.
+    const fs::path viewed = folder / "viewer.kml";
+    const auto asked = Clock::now();
+    std::string code;
+    run("curl -s -o '" + viewed.string() + "' -w '%{http_code}' --max-time 300 --interface 127.0.9.1 '" + stationUrl +
+            "'",
+        &code);
+    const double viewerSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    const double viewerMb = fs::exists(viewed) ? static_cast<double>(fs::file_size(viewed)) / 1048576.0 : 0;
+
+    // Every client of the crowd has its answer under way (something of it arrived), or is refused.
+    const auto limit = Clock::now() + std::chrono::seconds(300);
+    std::size_t underWay = 0;
+    while (Clock::now() < limit) {
+        underWay = 0;
+        for (const int fd : crowd) {
+            int unread = 0;
+            ::ioctl(fd, FIONREAD, &unread);
+            underWay += unread > 0;
+        }
+        if (underWay == crowd.size())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double after = station.residentMb();
+    const double growth = (after - before) / documentMb;
+    std::printf("document: %.1f MB (10,000 vessels); %zu of %zu never-reading clients with their answers under way\n",
+                documentMb, underWay, crowd.size());
+    std::printf("viewer beside them: HTTP %s, %.1f MB in %.2f s\n", code.c_str(), viewerMb, viewerSeconds);
+    std::printf("station resident: %.0f MB before the crowd, %.0f MB with it (%.1f documents more; goal %.0f)\n", before,
+                after, growth, goalDocuments);
+    for (const int fd : crowd)
+        ::close(fd);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::printf("ratio: %.2f\n", growth / goalDocuments);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -382,6 +490,8 @@ int main(int argc, char** argv) {
     const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
     if (mode == "idle")
         return idleMode(program, seconds);
+    if (mode == "crowd")
+        return crowdMode(program);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));
     fs::create_directories(folder / "www");
 

@@ -1,7 +1,9 @@
 #include "platform/net/IdHTTPServer.h"
 
 #include "platform/net/IdSocket.h"
+#include "platform/net/IdTcpInfo.h"
 #include "platform/net/IdThreadSupport.h"
+#include "platform/rtl/Clock.h"
 
 #include <microhttpd.h>
 
@@ -62,20 +64,40 @@ void TIdHTTPResponseInfo::SetContentStream(TStream* stream) {
 }
 
 void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size) {
+    std::vector<std::string_view> pieces;
+    if (owner) pieces.emplace_back(data, size);
+    SetSharedContent(std::move(owner), std::move(pieces));
+}
+
+void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces) {
     sharedOwner_ = std::move(owner);
-    sharedData_ = data;
-    sharedSize_ = size;
+    sharedPieces_ = sharedOwner_ ? std::move(pieces) : std::vector<std::string_view>();
+}
+
+std::vector<std::string_view> TIdHTTPResponseInfo::SharedPieces() const {
+    std::vector<std::string_view> pieces;
+    std::uint64_t room = ContentLength >= 0 ? static_cast<std::uint64_t>(ContentLength) : UINT64_MAX;
+    for (std::string_view piece : sharedPieces_) {
+        if (room == 0) break;
+        if (piece.size() > room) piece = piece.substr(0, static_cast<std::size_t>(room));
+        room -= piece.size();
+        if (!piece.empty()) pieces.push_back(piece);
+    }
+    return pieces;
 }
 
 std::string_view TIdHTTPResponseInfo::SharedBody() const {
-    if (!sharedOwner_) return {};
-    std::size_t size = sharedSize_;
-    if (ContentLength >= 0 && static_cast<std::uint64_t>(ContentLength) < size) size = static_cast<std::size_t>(ContentLength);
-    return {sharedData_, size};
+    const std::vector<std::string_view> pieces = SharedPieces();
+    if (!sharedOwner_ || pieces.size() > 1) return {};
+    return pieces.empty() ? std::string_view("", 0) : pieces.front();
 }
 
 std::string TIdHTTPResponseInfo::Body() const {
-    if (sharedOwner_) return std::string(SharedBody());
+    if (sharedOwner_) {
+        std::string body;
+        for (const std::string_view piece : SharedPieces()) body.append(piece);
+        return body;
+    }
     std::string body;
     if (contentStream_) {
         contentStream_->Seek(std::int64_t(0), soBeginning);
@@ -114,6 +136,15 @@ constexpr unsigned engineThreads = 2;
 constexpr unsigned handlerThreads = 4;
 // Descriptors the rest of the program keeps for itself beside the server's connections.
 constexpr int descriptorReserve = 64;
+// The memory of one connection for its request's head and its answer's headers; a request whose
+// head does not fit is refused by the engine.
+constexpr std::size_t connectionMemory = 32 * 1024;
+// The seconds an answer refused by a stopping server tells its client to wait.
+constexpr unsigned stoppingRetryAfter = 5;
+// The most pieces of a body the engine sends as they lie (the system's limit of one write).
+constexpr std::size_t mostPieces = 1024;
+// Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
+constexpr rtl::Ticks handedWait = 1000;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
 // again, at first and at the most.
 constexpr auto firstRecheck = std::chrono::milliseconds(1);
@@ -182,16 +213,20 @@ private:
 // The engine's event loop is edge-triggered, and after a read that takes less than it asked for it
 // waits for the next edge. A client's end of sending that arrives with its last bytes comes in the
 // same edge, so the engine reads the bytes and never the end: a half-sent request's connection
-// would stay until the idle limit (with none, for ever). This watch learns of every client's end
+// would stay until the idle limit (with none, for ever). The watch learns of every client's end
 // of sending from the system, waits until the engine has read all that came before it, and then
 // ends the receiving side of the connection, which the engine is told of as a new edge: its next
 // read finds the end, and the engine closes the connection as it closes any that ends in the
 // middle of a request (a whole request is still answered). It costs a registration per
 // connection, nothing per request, and wakes only for connections whose client ended its sending.
-class HalfCloseWatch {
+//
+// The watch also knows every connection's descriptor under a mark of its own, so that another
+// thread can close a connection (cut) or see how much its client has taken, safely against the
+// engine closing the descriptor meanwhile and the system giving its number to another.
+class ConnectionWatch {
 public:
     // Raises std::system_error when the system has no room for it.
-    HalfCloseWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    ConnectionWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         if (epoll_ < 0) throw std::system_error(errno, std::system_category(), "epoll_create1");
         epoll_event stop{};
         stop.events = EPOLLIN;
@@ -205,13 +240,13 @@ public:
             throw;
         }
     }
-    ~HalfCloseWatch() {
+    ~ConnectionWatch() {
         stopper_.wake();
         thread_.join();
         ::close(epoll_);
     }
-    HalfCloseWatch(const HalfCloseWatch&) = delete;
-    HalfCloseWatch& operator=(const HalfCloseWatch&) = delete;
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
     // Called by the engine's thread as a connection opens; gives what closed() takes.
     std::uint64_t opened(int fd) {
@@ -221,7 +256,9 @@ public:
         // Told once: a connection's end is acted on once.
         event.events = EPOLLRDHUP | EPOLLONESHOT;
         event.data.u64 = mark;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0) watched_[fd] = mark;
+        // Known also when the system cannot watch it: it can still be cut.
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+        watched_[fd] = mark;
         return mark;
     }
     // Called by the engine's thread before it closes the descriptor.
@@ -233,11 +270,34 @@ public:
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         watched_.erase(found);
     }
+    // Ends the connection while it is still open: sending and receiving stop, and the engine,
+    // woken by the change, closes it; what the client has not taken is dropped with a reset
+    // rather than kept by the system for a client that does not read.
+    void cut(std::uint64_t mark) {
+        std::lock_guard lock(mutex_);
+        const int fd = openDescriptor(mark);
+        if (fd < 0) return;
+        const linger dropUnsent{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &dropUnsent, sizeof dropUnsent);
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    // The bytes the client has acknowledged on the open connection; -1 when it has closed.
+    std::int64_t taken(std::uint64_t mark) {
+        std::lock_guard lock(mutex_);
+        const int fd = openDescriptor(mark);
+        return fd < 0 ? -1 : bytesAcknowledged(fd);
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::uint64_t stopMark = ~std::uint64_t{0};
     static int descriptorOf(std::uint64_t mark) { return static_cast<int>(mark & 0xFFFFFFFFu); }
+    // The descriptor of the connection under `mark` while it is open; -1 after. Called with the lock held.
+    int openDescriptor(std::uint64_t mark) const {
+        const int fd = descriptorOf(mark);
+        const auto found = watched_.find(fd);
+        return found != watched_.end() && found->second == mark ? fd : -1;
+    }
 
     // A connection whose client ended its sending, and when to look at it next.
     struct Ended {
@@ -268,9 +328,8 @@ private:
             std::lock_guard lock(mutex_);
             std::erase_if(ended, [&](Ended& connection) {
                 if (connection.next > now) return false;
-                const int fd = descriptorOf(connection.mark);
-                const auto found = watched_.find(fd);
-                if (found == watched_.end() || found->second != connection.mark) return true;
+                const int fd = openDescriptor(connection.mark);
+                if (fd < 0) return true;
                 int unread = 0;
                 if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
                     // The engine has yet to read what came before the end.
@@ -318,6 +377,8 @@ struct HttpServerState {
         bool handling = false;
         std::atomic<MHD_Response*> reply{nullptr};
         unsigned status = MHD_HTTP_OK;
+        // Handed to the engine while the server stops: the stop waits until it has gone.
+        bool awaited = false;
         ~Request() {
             if (MHD_Response* left = reply.exchange(nullptr)) MHD_destroy_response(left);
         }
@@ -346,32 +407,32 @@ struct HttpServerState {
     MHD_Response* reply(const TIdHTTPResponseInfo& response) const;
 
     // Answers owed: one per request handed to a handler, until its answer has been handed to the
-    // engine. A stopping server owes none before its engines stop.
-    bool admit() {
-        std::lock_guard lock(owedMutex);
-        if (draining) return false;
-        ++owed;
-        return true;
-    }
-    void settle() {
-        std::lock_guard lock(owedMutex);
-        if (--owed == 0) settled.notify_all();
-    }
-    // Admits no more requests and waits until every answer owed has gone to the engine.
-    void drain() {
-        std::unique_lock lock(owedMutex);
-        draining = true;
-        settled.wait(lock, [this] { return owed == 0; });
-    }
+    // engine. A stopping server owes none before its engines stop, and waits for the answers
+    // handed to the engine while it stops to go out.
+    bool admit(const std::shared_ptr<PendingAnswer>& answer);
+    // Before the engine is given the answer back (handedOver after): it is owed no more.
+    void handOver(const PendingAnswer* answer, Request& request);
+    void handedOver();
+    // The engine is done with a request (its answer has gone, or its connection closed).
+    void finished(const Request& request);
+    // Admits no more requests and waits, up to the server's TerminateWaitTime, until every answer
+    // owed has gone to the engine; those still owed then are answered 503. Then waits, a little,
+    // for the engine to send what it was handed meanwhile.
+    void drain();
 
     TIdHTTPServer& server;
     std::vector<Engine> engines;
     std::mutex owedMutex;
     std::condition_variable settled;
-    std::size_t owed = 0;
+    std::unordered_map<const PendingAnswer*, std::weak_ptr<PendingAnswer>> owed;
+    // Answers between leaving `owed` and the engine taking them back.
+    std::size_t handing = 0;
+    // Answers handed to the engine while the server stops, not sent yet.
+    std::size_t awaited = 0;
     bool draining = false;
-    // Both are made before the engines start and go after they stop: the engines' threads call them.
-    std::optional<HalfCloseWatch> halfCloses;
+    // Both are made before the engines start and go after they stop: the engines' threads call
+    // them. The watch stays while answers' connection references do.
+    std::shared_ptr<ConnectionWatch> connections;
     std::optional<HandlerPool> handlers;
 };
 
@@ -390,14 +451,21 @@ public:
     std::atomic<bool> later{false};
 
     // Hands the response to the engine and resumes the connection, the first time only.
-    void send() {
+    void send() { send(response); }
+    // The same with another response in its place, which a thread that may still be filling the
+    // response leaves alone; what it fills afterwards is not sent.
+    void send(const TIdHTTPResponseInfo& what) {
         if (sent_.exchange(true)) return;
-        request_.status = static_cast<unsigned>(response.ResponseNo);
-        if (MHD_Response* reply = state_.reply(response)) request_.reply.store(reply);
-        // From here on the request belongs to the engine again, which stays until this settles.
+        request_.status = static_cast<unsigned>(what.ResponseNo);
+        if (MHD_Response* reply = state_.reply(what)) request_.reply.store(reply);
+        // From here on the request belongs to the engine again, which stays until it is handed over.
+        state_.handOver(this, request_);
         MHD_resume_connection(connection_);
-        state_.settle();
+        state_.handedOver();
     }
+    bool sent() const { return sent_; }
+    // For an answer that was never owed: going, it sends nothing.
+    void markSent() { sent_ = true; }
 
 private:
     HttpServerState& state_;
@@ -406,16 +474,76 @@ private:
     std::atomic<bool> sent_{false};
 };
 
+bool HttpServerState::admit(const std::shared_ptr<PendingAnswer>& answer) {
+    std::lock_guard lock(owedMutex);
+    if (draining) return false;
+    owed.emplace(answer.get(), answer);
+    return true;
+}
+
+void HttpServerState::handOver(const PendingAnswer* answer, Request& request) {
+    std::lock_guard lock(owedMutex);
+    owed.erase(answer);
+    ++handing;
+    if (draining) {
+        request.awaited = true;
+        ++awaited;
+    }
+}
+
+void HttpServerState::handedOver() {
+    std::lock_guard lock(owedMutex);
+    --handing;
+    settled.notify_all();
+}
+
+void HttpServerState::finished(const Request& request) {
+    std::lock_guard lock(owedMutex);
+    if (!request.awaited) return;
+    --awaited;
+    settled.notify_all();
+}
+
+void HttpServerState::drain() {
+    std::unique_lock lock(owedMutex);
+    draining = true;
+    rtl::Clock& clock = rtl::Clock::current();
+    const auto allHanded = [this] { return owed.empty() && handing == 0; };
+    const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(server.TerminateWaitTime, 0));
+    if (!clock.waitUntil(lock, settled, deadline, allHanded)) {
+        // Those that would not be ready in time are told so: a handler still filling its response
+        // is left to finish it, unsent.
+        std::vector<std::shared_ptr<PendingAnswer>> late;
+        for (const auto& [address, answer] : owed)
+            if (std::shared_ptr<PendingAnswer> held = answer.lock()) late.push_back(std::move(held));
+        lock.unlock();
+        TIdHTTPResponseInfo stopping;
+        stopping.ResponseNo = MHD_HTTP_SERVICE_UNAVAILABLE;
+        stopping.ContentType = "text/plain";
+        stopping.ContentText = "Service Unavailable: the server is stopping";
+        stopping.CustomHeaders.Add(MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(stoppingRetryAfter));
+        for (const std::shared_ptr<PendingAnswer>& answer : late) answer->send(stopping);
+        late.clear();
+        // An answer whose last handle went meanwhile is handed over as it goes.
+        lock.lock();
+        settled.wait(lock, allHanded);
+    }
+    // What was handed over meanwhile is short or refused: it goes out before the engines stop,
+    // unless its client takes nothing.
+    clock.waitUntil(lock, settled, clock.ticks() + handedWait, [this] { return awaited == 0; });
+}
+
 HttpServerState::~HttpServerState() {
-    // No engine may be stopped with a connection suspended: every handler under way finishes and
-    // every answer left for later is sent first; requests that come meanwhile are turned away.
+    // No engine may be stopped with a connection suspended: every answer owed is handed to the
+    // engine first, ready or refused; requests that come meanwhile are turned away.
     drain();
     // Stopping closes the listening socket too. It is not quiesced first: with a pool of engine
     // threads, quiescing races an engine that takes the socket out of its set at the connection
     // limit, and the library aborts the process when both try.
     for (Engine& engine : engines) MHD_stop_daemon(engine.daemon);
+    // Handlers still running (their answers refused) end on their own; what they send goes nowhere.
     handlers.reset();
-    halfCloses.reset();
+    connections.reset();
 }
 
 void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, void** socketContext,
@@ -432,11 +560,11 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
             served->binding.PeerPort = ntohs(address->sin_port);
         }
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (socket) served->watchMark = self->halfCloses->opened(socket->connect_fd);
+        if (socket) served->watchMark = self->connections->opened(socket->connect_fd);
         *socketContext = served;
     } else {
         auto* served = static_cast<Connection*>(*socketContext);
-        if (served) self->halfCloses->closed(served->watchMark);
+        if (served) self->connections->closed(served->watchMark);
         delete served;
         *socketContext = nullptr;
     }
@@ -487,12 +615,17 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     auto* served = socketInfo ? static_cast<Connection*>(socketInfo->socket_context) : nullptr;
     if (served) info->RemoteIP = served->binding.PeerIP;
     TIdContext* context = served ? &served->context : nullptr;
-    // A stopping server takes no new request: the connection closes.
-    if (!self->admit()) return MHD_NO;
-    request->handling = true;
-    MHD_suspend_connection(connection);
     auto pending = std::make_shared<PendingAnswer>(*self, connection, *request);
     pending->response.pending_ = pending;
+    if (served) pending->response.connection_ = TIdHTTPConnectionRef(self->connections, served->watchMark);
+    // A stopping server takes no new request: the connection closes.
+    if (!self->admit(pending)) {
+        // Nothing to send: the answer never was owed.
+        pending->markSent();
+        return MHD_NO;
+    }
+    request->handling = true;
+    MHD_suspend_connection(connection);
     self->handlers->run([self, context, info = std::move(info), pending = std::move(pending)]() mutable {
         self->respond(pending, *info, context);
         // The handler's share goes here, on its thread: an answer it did not leave for later has gone.
@@ -516,8 +649,11 @@ MHD_Result HttpServerState::refuseBody(MHD_Connection* connection, Request& requ
     return queued;
 }
 
-void HttpServerState::requestCompleted(void*, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode) {
-    delete static_cast<Request*>(*requestContext);
+void HttpServerState::requestCompleted(void* state, MHD_Connection*, void** requestContext,
+                                       MHD_RequestTerminationCode) {
+    auto* request = static_cast<Request*>(*requestContext);
+    if (request) static_cast<HttpServerState*>(state)->finished(*request);
+    delete request;
     *requestContext = nullptr;
 }
 
@@ -541,6 +677,8 @@ std::unique_ptr<TIdHTTPRequestInfo> HttpServerState::describe(MHD_Connection* co
 
 void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TIdHTTPRequestInfo& info,
                               TIdContext* context) {
+    // Answered already (the server stopping before the handler could run): nothing left to do.
+    if (pending->sent()) return;
     TIdHTTPResponseInfo& response = pending->response;
     const bool common = info.Command == "GET" || info.Command == "HEAD" || info.Command == "POST";
     const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
@@ -562,15 +700,60 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
     if (!pending->later) pending->send();
 }
 
+namespace {
+
+// What the engine holds of a shared body while the answer goes: the owner's share, and the pieces
+// that had to be joined.
+struct Share {
+    std::shared_ptr<const void> owner;
+    std::string joined;
+};
+
+// The engine sends at most mostPieces pieces in one answer (it mishandles more): beyond that,
+// the neighbouring pieces of the fewest bytes are joined into `joined`, which takes their place.
+void joinBeyondMostPieces(std::vector<std::string_view>& pieces, std::string& joined) {
+    if (pieces.size() <= mostPieces) return;
+    const std::size_t run = pieces.size() - mostPieces + 1;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < run; ++i) bytes += pieces[i].size();
+    std::size_t fewest = bytes;
+    std::size_t start = 0;
+    for (std::size_t i = run; i < pieces.size(); ++i) {
+        bytes += pieces[i].size() - pieces[i - run].size();
+        if (bytes < fewest) {
+            fewest = bytes;
+            start = i - run + 1;
+        }
+    }
+    joined.reserve(fewest);
+    for (std::size_t i = start; i < start + run; ++i) joined.append(pieces[i]);
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                 pieces.begin() + static_cast<std::ptrdiff_t>(start + run));
+    pieces[start] = joined;
+}
+
+} // namespace
+
 MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const {
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
-        // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
-        const std::string_view body = response.SharedBody();
-        auto* share = new std::shared_ptr<const void>(response.SharedOwner());
-        reply = MHD_create_response_from_buffer_with_free_callback_cls(
-            body.size(), const_cast<char*>(body.data()),
-            [](void* held) { delete static_cast<std::shared_ptr<const void>*>(held); }, share);
+        // Sent from the shared bytes, piece after piece; the engine lets go of its share once the
+        // answer is gone.
+        std::vector<std::string_view> pieces = response.SharedPieces();
+        auto* share = new Share{response.SharedOwner(), {}};
+        joinBeyondMostPieces(pieces, share->joined);
+        const auto letGo = [](void* held) { delete static_cast<Share*>(held); };
+        if (pieces.size() <= 1) {
+            const std::string_view body = pieces.empty() ? std::string_view() : pieces.front();
+            reply = MHD_create_response_from_buffer_with_free_callback_cls(body.size(), const_cast<char*>(body.data()),
+                                                                            letGo, share);
+        } else {
+            // The engine keeps a copy of the list.
+            std::vector<MHD_IoVec> list;
+            list.reserve(pieces.size());
+            for (const std::string_view piece : pieces) list.push_back({piece.data(), piece.size()});
+            reply = MHD_create_response_from_iovec(list.data(), static_cast<unsigned>(list.size()), letGo, share);
+        }
         if (!reply) delete share;
     } else {
         std::string content = response.Body();
@@ -596,6 +779,12 @@ TIdHTTPLaterAnswer TIdHTTPResponseInfo::AnswerLater() {
     return TIdHTTPLaterAnswer(std::move(pending));
 }
 
+void TIdHTTPConnectionRef::Close() const {
+    if (watch_) watch_->cut(mark_);
+}
+
+std::int64_t TIdHTTPConnectionRef::BytesTaken() const { return watch_ ? watch_->taken(mark_) : -1; }
+
 TIdHTTPResponseInfo& TIdHTTPLaterAnswer::Response() const { return pending_->response; }
 
 void TIdHTTPLaterAnswer::Send() const { pending_->send(); }
@@ -618,7 +807,7 @@ void TIdHTTPServer::SetActive(bool active) {
 void TIdHTTPServer::start() {
     auto state = std::make_unique<idnet::HttpServerState>(*this);
     try {
-        state->halfCloses.emplace();
+        state->connections = std::make_shared<idnet::ConnectionWatch>();
         state->handlers.emplace(idnet::handlerThreads);
     } catch (const std::system_error& error) {
         throw EIdException(std::string("Could not start the HTTP server: ") + error.what() + ".");
@@ -649,6 +838,7 @@ void TIdHTTPServer::start() {
             MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit),
             MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(MaxConnectionsPerAddress, 0)),
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(ConnectionTimeout, 0)),
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, idnet::connectionMemory,
             MHD_OPTION_END);
         if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");
         static_cast<void>(listening.release());

@@ -8,19 +8,26 @@
 // (for a document another request is building) takes AnswerLater() and returns: its connection
 // waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
 // that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
-// body. Limits per client address, on idle connections and on request bodies keep one client from
-// holding the server; a client that ends its sending in the middle of a request is closed at once.
+// body. Limits per client address, on idle connections, on each connection's memory and on
+// request bodies keep one client from holding the server; a client that ends its sending in the
+// middle of a request is closed at once. An answer's connection can be closed from any thread
+// while the answer goes out (TIdHTTPConnectionRef), so that an owner of shared bodies can take
+// them back from clients that do not read.
 //
 // Thread safety: the settings and events are set before activation; SetActive and the destructor
-// are called by the owner's thread, and deactivation waits for every running handler and every
-// answer left for later (serving Synchronize requests when called on the UI thread). OnCommandGet
-// and OnCommandOther run on handler threads, several at once.
+// are called by the owner's thread. Deactivation admits no more requests and waits, up to
+// TerminateWaitTime milliseconds of the platform clock, for every answer owed (handlers running,
+// answers left for later); those still owed then are answered 503 with Retry-After, and the
+// connections close. It then waits for the handlers still running to return (serving Synchronize
+// requests when called on the UI thread). OnCommandGet and OnCommandOther run on handler threads,
+// several at once.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocketHandle.h"
 #include "platform/rtl/Classes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -60,9 +67,31 @@ public:
 namespace idnet {
 struct HttpServerState;
 class PendingAnswer;
+class ConnectionWatch;
 } // namespace idnet
 
 class TIdHTTPLaterAnswer;
+
+// The connection an answer goes out on, for whoever gave the answer its body. Copies refer to the
+// same connection; usable from any thread, also after the connection or the server has gone (then
+// it does nothing). Empty for a response that no server handed out.
+class TIdHTTPConnectionRef {
+public:
+    TIdHTTPConnectionRef() = default;
+    // Ends the connection at once: what has not gone out is dropped, and the engine lets go of the
+    // answer (and of its share of a body) as it closes it.
+    void Close() const;
+    // The bytes sent on the connection that the client has acknowledged so far, a count that grows
+    // only as the client reads; -1 once the connection has closed, or when it is not known.
+    std::int64_t BytesTaken() const;
+
+private:
+    friend struct idnet::HttpServerState;
+    TIdHTTPConnectionRef(std::shared_ptr<idnet::ConnectionWatch> watch, std::uint64_t mark)
+        : watch_(std::move(watch)), mark_(mark) {}
+    std::shared_ptr<idnet::ConnectionWatch> watch_;
+    std::uint64_t mark_ = 0;
+};
 
 class TIdHTTPResponseInfo {
 public:
@@ -90,6 +119,9 @@ public:
     // `data`, which `owner` keeps alive until the answer has gone (a slow client holds a share, not
     // a copy). Takes the place of the content stream and ContentText; ContentLength applies.
     void SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size);
+    // The same for a body in pieces, sent one after another (parts that every answer shares and
+    // parts of this answer's own), without joining them.
+    void SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces);
     bool HasSharedContent() const { return sharedOwner_ != nullptr; }
 
     // Marks the answer complete; it goes out as soon as the handler returns.
@@ -104,7 +136,12 @@ public:
     // The body's bytes when they lie in one piece (shared content): no copy is made. Null
     // otherwise.
     std::string_view SharedBody() const;
+    // The pieces of a shared body as they will be sent (ContentLength applied).
+    std::vector<std::string_view> SharedPieces() const;
     const std::shared_ptr<const void>& SharedOwner() const { return sharedOwner_; }
+
+    // The connection this answer goes out on (empty when no server handed the response out).
+    const TIdHTTPConnectionRef& Connection() const { return connection_; }
 
     // Keeps the answer back when the handler returns: the connection waits for it, holding no
     // thread, until the returned handle sends it. Only a response that a server handed to its
@@ -118,13 +155,14 @@ private:
     TStream* contentStream_ = nullptr;
     bool written_ = false;
     std::shared_ptr<const void> sharedOwner_;
-    const char* sharedData_ = nullptr;
-    std::size_t sharedSize_ = 0;
+    std::vector<std::string_view> sharedPieces_;
+    TIdHTTPConnectionRef connection_;
 };
 
 // An answer that its handler left to be sent later. Copies share one answer; it goes out, as its
 // response is filled then, at the first Send() or when the last copy goes, from any thread. The
-// request's details are the handler's alone: whoever answers later keeps what it needs of them.
+// request's details are the handler's alone: whoever answers later keeps what it needs of them. A
+// stopping server may have answered it (503) before: what is filled and sent after goes nowhere.
 class TIdHTTPLaterAnswer {
 public:
     // The response the handler was given; filled by one thread at a time, before the answer goes.
@@ -156,9 +194,11 @@ public:
     int MaxConnections = 0;
     // Connections at once from one client address; more are closed as they arrive. 0: no limit.
     int MaxConnectionsPerAddress = 0;
-    // Seconds a connection may stay without traffic (between requests, or in the middle of one)
-    // before the server closes it. 0: no limit.
+    // Seconds a connection may stay without traffic (between requests, in the middle of one, or
+    // with an answer its client does not take) before the server closes it. 0: no limit.
     int ConnectionTimeout = 0;
+    // Milliseconds deactivation waits for the answers owed before it answers them 503.
+    int TerminateWaitTime = 5000;
     // Longest request body taken, in bytes; a request announcing more (or announcing a chunked
     // body when the limit is 0) is answered 413 before any of the body is read, and one whose
     // chunked body grows beyond it is cut off; neither reaches the events. -1: no limit.

@@ -6,14 +6,17 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -29,6 +32,8 @@ struct HttpAnswer {
     int status = 0;
     std::string contentType;
     long contentLength = -1;
+    // The Retry-After line's value; "" without one.
+    std::string retryAfter;
     std::string body;
 };
 
@@ -59,6 +64,8 @@ HttpAnswer parseAnswer(const std::string& raw) {
             answer.contentType = value;
         else if (name == "content-length")
             answer.contentLength = std::stol(value);
+        else if (name == "retry-after")
+            answer.retryAfter = value;
     }
     return answer;
 }
@@ -130,6 +137,14 @@ protected:
         port = station->httpServer->Bindings[0]->Port;
     }
     ~HttpServerTest() override { station->stopHttpOutput(); }
+
+    // The document a build for each host gives, as KML.
+    std::map<std::string, std::string> documentsFor(const std::vector<std::string>& hosts) {
+        std::map<std::string, std::string> documents;
+        for (const std::string& host : hosts)
+            documents[host] = build(false, host);
+        return documents;
+    }
 
     std::string url(const std::string& path, const char* address = "127.0.0.1") const {
         return "http://" + std::string(address) + ":" + std::to_string(port) + path;
@@ -392,9 +407,12 @@ int threadCount() {
 }
 
 // A connection to 127.0.0.1:`port` from the loopback address `source` (all of 127/8 is this
-// computer); -1 when it cannot be made.
-int connectFrom(const std::string& source, std::uint16_t port) {
+// computer), with a receive buffer of `receiveBuffer` bytes when given; -1 when it cannot be made.
+int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Before the connection: the window offered to the server follows from it.
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
@@ -840,31 +858,74 @@ TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
               << " threads" << std::endl;
 }
 
-TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareTheirHostsDocuments) {
+namespace {
+
+// Host lines as viewers send them, the longest that passes among them.
+std::vector<std::string> viewerHosts() {
+    return {"station", "192.168.1.20:7080", "ais.example.org", "[fe80::1]:7080",
+            std::string(63, 'h') + "." + std::string(63, 'i') + "." + std::string(63, 'j') + "." +
+                std::string(61, 'k') + ":65535"};
+}
+
+} // namespace
+
+TEST_F(HttpServerTest, ViewersUnderSeveralHostNamesShareOneBuildAndGetTheirOwnDocuments) {
     addTwoVessels();
+    const std::map<std::string, std::string> expected = documentsFor(viewerHosts());
     // A build that cannot pack tells the operator once: the balloons count the builds.
     station->useKmz = true;
     station->publishSettings();
     station->kmzCapacity = 100;
     RawConnection connection("127.0.0.1", port);
     ASSERT_TRUE(connection.connected());
-    const std::string hosts[] = {"station", "192.168.1.20:7080", "ais.example.org"};
-    std::map<std::string, std::string> first;
     for (int round = 0; round < 3; ++round)
-        for (const std::string& host : hosts) {
+        for (const std::string& host : viewerHosts()) {
             const HttpAnswer answer = connection.get("/", host);
             ASSERT_EQ(answer.status, 200);
+            EXPECT_TRUE(answer.body == expected.at(host)) << host;
             EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
-            const auto [known, added] = first.emplace(host, answer.body);
-            EXPECT_EQ(answer.body, known->second) << host;
         }
-    EXPECT_EQ(balloons().size(), 3u) << "one build per host";
+    EXPECT_EQ(balloons().size(), 1u) << "one build for every host";
 
-    // A change makes each host's document stale.
+    // A change makes the document stale for every host: one build again.
     station->lblOtherCount->add();
-    for (const std::string& host : hosts)
+    for (const std::string& host : viewerHosts())
         EXPECT_NE(connection.get("/", host).body.find("other='1'"), std::string::npos) << host;
-    EXPECT_EQ(balloons().size(), 6u);
+    EXPECT_EQ(balloons().size(), 2u);
+}
+
+TEST_F(HttpServerTest, KmzOfEachHostUnpacksToThatHostsDocumentAndCarriesTheWritersHeaders) {
+    addTwoVessels();
+    const std::map<std::string, std::string> expected = documentsFor(viewerHosts());
+    station->useKmz = true;
+    station->publishSettings();
+    RawConnection connection("127.0.0.1", port);
+    ASSERT_TRUE(connection.connected());
+    const std::string archive = folder.file("host.kmz");
+    std::map<std::string, std::string> archives;
+    for (const std::string& host : viewerHosts()) {
+        const HttpAnswer answer = connection.get("/", host);
+        ASSERT_EQ(answer.status, 200) << host;
+        EXPECT_EQ(answer.contentType, "application/vnd.google-earth.kmz; charset=binary") << host;
+        EXPECT_EQ(answer.contentLength, static_cast<long>(answer.body.size())) << host;
+        writeFile(archive, answer.body);
+        std::string tested;
+        EXPECT_EQ(runCommand("unzip -t '" + archive + "' 2>&1", &tested), 0) << host << "\n" << tested;
+        std::string unpacked;
+        ASSERT_EQ(runCommand("unzip -p '" + archive + "' aisQuaymorSnapshot.kml", &unpacked), 0) << host;
+        EXPECT_TRUE(unpacked == expected.at(host)) << host;
+        // The archive the station's own writer makes of that document, at the same moment: the
+        // same headers but for the packed data's size (the pieces are packed apart).
+        const std::string written = build(false, host);
+        ASSERT_EQ(written.rfind("PK\x03\x04", 0), 0u);
+        EXPECT_EQ(answer.body.substr(0, 18), written.substr(0, 18)) << host;
+        EXPECT_EQ(answer.body.substr(22, 69 - 22), written.substr(22, 69 - 22)) << host;
+        EXPECT_LT(answer.body.size(), written.size() + 512) << host;
+        archives[host] = answer.body;
+    }
+    // Asked again, packed again or not, the same bytes.
+    for (const std::string& host : viewerHosts())
+        EXPECT_TRUE(connection.get("/", host).body == archives[host]) << host;
 }
 
 TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
@@ -892,4 +953,231 @@ TEST_F(HttpServerTest, HeadIsAnsweredFromTheKeptDocumentWithoutABuild) {
     // The next GET sees the change.
     EXPECT_NE(curlGet("/").body.find("other='1'"), std::string::npos);
     EXPECT_EQ(balloons().size(), 2u);
+}
+
+namespace {
+
+// A client that asks for the document under a Host of its own and never reads: its receive
+// buffer holds a few kilobytes, so that the answer stays with the station.
+class NeverReader {
+public:
+    NeverReader(const std::string& source, std::uint16_t port, std::string host)
+        : host_(std::move(host)), fd_(connectFrom(source, port, 4096)) {
+        const std::string request = "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n";
+        connected_ = fd_ >= 0 &&
+                     ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        timeval limit{testing_support::mustHappenWithin.count(), 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~NeverReader() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    NeverReader(const NeverReader&) = delete;
+    NeverReader& operator=(const NeverReader&) = delete;
+
+    bool connected() const { return connected_; }
+    const std::string& host() const { return host_; }
+
+    // Waits until the answer has stopped arriving: what waits unread is the same on a few looks
+    // in a row.
+    bool stalled() const {
+        const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        int same = 0;
+        for (int last = -1; std::chrono::steady_clock::now() < giveUp;) {
+            int unread = 0;
+            ::ioctl(fd_, FIONREAD, &unread);
+            same = unread > 0 && unread == last ? same + 1 : 0;
+            if (same == 5)
+                return true;
+            last = unread;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Reads the whole answer at last.
+    HttpAnswer readAnswer() {
+        std::string received;
+        char chunk[65536];
+        for (;;) {
+            const std::size_t head = received.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const HttpAnswer parsed = parseAnswer(received.substr(0, head + 4));
+                if (received.size() >= head + 4 + static_cast<std::size_t>(std::max(parsed.contentLength, 0L)))
+                    return parseAnswer(received);
+            }
+            const ssize_t size = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (size <= 0)
+                return parseAnswer(received);
+            received.append(chunk, static_cast<std::size_t>(size));
+        }
+    }
+
+    // Whether the station ends the connection before the answer is whole (what is left is read).
+    bool endedByStation() {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t size = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (size == 0 || (size < 0 && errno == ECONNRESET))
+                return true;
+            if (size < 0)
+                return false; // still open at the time limit
+        }
+    }
+
+private:
+    std::string host_;
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+} // namespace
+
+TEST_F(HttpServerTest, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
+    // A document of about 10 MB: more than the system keeps of an answer for a client.
+    addManyVessels(*station, 10000);
+    // A build that cannot pack tells the operator once: the balloons count the builds.
+    station->useKmz = true;
+    station->publishSettings();
+    station->kmzCapacity = 100;
+    constexpr int addresses = 6;
+    constexpr int perAddress = 16; // the station's limit per address
+    std::vector<std::unique_ptr<NeverReader>> crowd;
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k) {
+            const std::string host = "viewer-" + std::to_string(a * perAddress + k) + ".example:7080";
+            crowd.push_back(std::make_unique<NeverReader>("127.0.4." + std::to_string(a + 1), port, host));
+            ASSERT_TRUE(crowd.back()->connected()) << host;
+        }
+    for (const auto& client : crowd)
+        ASSERT_TRUE(client->stalled()) << client->host();
+    EXPECT_EQ(balloons().size(), 1u) << "builds for " << crowd.size() << " hosts";
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 1u);
+
+    // A viewer from another address is served at once, whole.
+    const std::string saved = folder.file("viewer.kml");
+    const auto asked = std::chrono::steady_clock::now();
+    std::string code;
+    runCommand("curl -s -o '" + saved + "' -w '%{http_code}' --max-time " +
+                   std::to_string(testing_support::mustHappenWithin.count()) + " --interface 127.0.5.1 '" + url("/") +
+                   "'",
+               &code);
+    const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(code, "200");
+    EXPECT_LT(served, std::chrono::seconds(5));
+    EXPECT_TRUE(readFile(saved) == build(false, "127.0.0.1:" + std::to_string(port)));
+    // Those of the crowd that read at last get the document of their own host.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{37}, crowd.size() - 1}) {
+        const HttpAnswer answer = crowd[at]->readAnswer();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body == build(false, crowd[at]->host())) << crowd[at]->host();
+    }
+    std::cout << crowd.size() << " clients of their own host never reading; the viewer was served in "
+              << served.count() << " ms" << std::endl;
+}
+
+TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsClientsThatTakeNothing) {
+    // A document of about 10 MB: more than the system keeps of an answer for a client.
+    addManyVessels(*station, 10000);
+    // Each client asks in a second of its own: each holds a document of its own.
+    const std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    std::vector<std::unique_ptr<NeverReader>> holding;
+    for (std::size_t i = 0; i < share; ++i) {
+        clock->advance(1000);
+        holding.push_back(std::make_unique<NeverReader>("127.0.6." + std::to_string(i + 1), port, "holder"));
+        ASSERT_TRUE(holding.back()->connected());
+        ASSERT_TRUE(holding.back()->stalled());
+    }
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), share);
+
+    // A build now would hold one document more than the share: refused, with when to ask again.
+    clock->advance(1000);
+    RawConnection viewer("127.0.0.1", port);
+    ASSERT_TRUE(viewer.connected());
+    const HttpAnswer refused = viewer.get("/", "station");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(refused.body.find("<?xml"), std::string::npos);
+    ASSERT_FALSE(refused.retryAfter.empty());
+    const int retryAfter = std::stoi(refused.retryAfter);
+    EXPECT_GE(retryAfter, 1);
+    EXPECT_LE(retryAfter, 2);
+    // Still nothing taken by then: those clients are cut, and the viewer is served.
+    clock->advance(static_cast<rtl::Ticks>(retryAfter) * 1000);
+    const HttpAnswer answer = viewer.get("/", "station");
+    EXPECT_EQ(answer.status, 200);
+    ASSERT_GT(answer.body.size(), 17u);
+    EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
+    for (const auto& client : holding)
+        EXPECT_TRUE(client->endedByStation());
+    // What they held goes with them.
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (station->kmlDocuments.documentsHeld() > 1 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(station->kmlDocuments.documentsHeld(), 1u);
+}
+
+TEST_F(HttpServerTest, FailedBuildIsRefusedWith503AndRetryAfter) {
+    addTwoVessels();
+    // No memory for the document's text: the build fails. (Set as the builder would, holding it.)
+    const auto setDocumentSize = [&](std::size_t size) {
+        TKmlBuilderLock builder(station->kmlBuilderMutex);
+        station->servedDocumentSize = size;
+    };
+    setDocumentSize(std::numeric_limits<std::size_t>::max() / 4);
+    const HttpAnswer failed = curlGet("/");
+    EXPECT_EQ(failed.status, 503);
+    EXPECT_EQ(failed.contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(failed.body.find("<?xml"), std::string::npos);
+    EXPECT_FALSE(failed.retryAfter.empty());
+    EXPECT_GE(std::atoi(failed.retryAfter.c_str()), 1);
+    // The next request builds again.
+    setDocumentSize(0);
+    const HttpAnswer answer = curlGet("/");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body.rfind("<?xml", 0), 0u);
+}
+
+TEST_F(HttpServerTest, StopRefusesViewersStillWaitingAndEndsWithinItsGrace) {
+    // A document of about 10 MB: more than the system keeps of an answer for a client.
+    addManyVessels(*station, 10000);
+    // A client holds an answer it does not read; then the state changes and an export's upload
+    // holds the builder without letting go.
+    NeverReader slow("127.0.7.1", port, "slow");
+    ASSERT_TRUE(slow.connected());
+    ASSERT_TRUE(slow.stalled());
+    clock->advance(1000);
+    TKmlBuilderLock exportRunning(station->kmlBuilderMutex);
+    HttpAnswer waited;
+    std::thread viewer([&] { waited = curlGet("/"); });
+    // The build waits for the builder, polling on the platform clock.
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
+
+    // The stop ends within its grace on the platform clock: the clock moves on only that far.
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        station->stopHttpOutput();
+        stopped = true;
+    });
+    // The stop waits on the clock beside the build.
+    ASSERT_TRUE(clock->awaitSleepers(2, testing_support::mustHappenWithinMs));
+    const auto grace = static_cast<rtl::Ticks>(station->httpServer->TerminateWaitTime);
+    rtl::Ticks moved = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (!stopped && std::chrono::steady_clock::now() < giveUp) {
+        if (moved < grace && clock->sleepers() > 0) {
+            clock->advance(10);
+            moved += 10;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(stopped) << "still stopping after " << moved << " ms of its grace of " << grace;
+    stopping.join();
+    viewer.join();
+    EXPECT_EQ(waited.status, 503);
+    EXPECT_FALSE(waited.retryAfter.empty());
+    EXPECT_TRUE(slow.endedByStation());
+    EXPECT_FALSE(station->httpServer->Active());
 }

@@ -457,13 +457,13 @@ namespace {
 std::string requestFrom(TKmlDocumentCache& cache, const TKmlDocumentCache::Key& observed) {
     std::promise<std::shared_ptr<const TKmlDocument>> answered;
     std::future<std::shared_ptr<const TKmlDocument>> answer = answered.get_future();
-    cache.request(observed, [&answered](std::shared_ptr<const TKmlDocument> document) {
-        answered.set_value(std::move(document));
+    cache.request(observed, [&answered](TKmlDocumentCache::Outcome outcome) {
+        answered.set_value(std::move(outcome.document));
     });
     const std::shared_ptr<const TKmlDocument> document = answer.get();
     if (!document)
         throw std::runtime_error("the build failed");
-    return std::string(document->bytes);
+    return std::string(document->text);
 }
 
 } // namespace
@@ -482,19 +482,24 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
     std::condition_variable changed;
     int builds = 0;
     bool firstMayEnd = false;
-    TKmlDocumentCache cache([&](const std::string&, TKmlDocumentCache::Key& built) {
+    const auto document = [](const char* text) {
+        auto made = std::make_shared<TKmlDocument>();
+        made->text = text;
+        return std::shared_ptr<const TKmlDocument>(std::move(made));
+    };
+    TKmlDocumentCache cache([&](TKmlDocumentCache::Key& built) {
         std::unique_lock lock(held);
         const int number = ++builds;
         changed.notify_all();
         if (number == 1) {
             changed.wait(lock, [&] { return firstMayEnd; });
             built = older;
-            return std::make_shared<const TKmlDocument>(TKmlDocument{"older", false});
+            return document("older");
         }
         if (number == 2)
             throw std::runtime_error("the build failed");
         built = newer;
-        return std::make_shared<const TKmlDocument>(TKmlDocument{"newer", false});
+        return document("newer");
     });
 
     std::thread first([&] { requestFrom(cache, older); });
@@ -504,13 +509,16 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
     }
     // Both wait for the build after the held one: each delivery comes on the building thread.
     std::vector<std::shared_ptr<const TKmlDocument>> delivered;
+    std::vector<TKmlDocumentCache::Outcome> refusals;
     int deliveries = 0;
     for (int i = 0; i < 2; ++i)
-        cache.request(newer, [&](std::shared_ptr<const TKmlDocument> document) {
+        cache.request(newer, [&](TKmlDocumentCache::Outcome outcome) {
             std::lock_guard lock(held);
             ++deliveries;
-            if (document)
-                delivered.push_back(std::move(document));
+            if (outcome.document)
+                delivered.push_back(std::move(outcome.document));
+            else
+                refusals.push_back(outcome);
             changed.notify_all();
         });
     {
@@ -525,5 +533,63 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
     EXPECT_EQ(builds, 3);
     EXPECT_EQ(deliveries, 2);
     ASSERT_EQ(delivered.size(), 1u) << "one request's build failed";
-    EXPECT_EQ(std::string(delivered.front()->bytes), "newer");
+    EXPECT_EQ(std::string(delivered.front()->text), "newer");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals.front().refusal, TKmlDocumentCache::Refusal::buildFailed);
+    EXPECT_GE(refusals.front().retryAfter, 1u);
+}
+
+// Answers hold their documents; short of room for one more, the cache cuts the answers whose
+// clients have taken nothing for its stall limit, and only those: a client that reads slowly
+// keeps its answer. Until there is room, requests are refused with the seconds to wait.
+TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAnswersWhoseClientsTakeNothingAreCut) {
+    rtl::ScopedVirtualClock clock;
+    std::time_t second = 0;
+    TKmlDocumentCache cache([&](TKmlDocumentCache::Key& built) {
+        built.second = second;
+        return std::make_shared<const TKmlDocument>();
+    });
+    const auto ask = [&] {
+        TKmlDocumentCache::Key observed;
+        observed.second = second;
+        TKmlDocumentCache::Outcome got;
+        // No build runs elsewhere: the answer comes on this thread.
+        cache.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); });
+        return got;
+    };
+    // One answer under way for each document of its own.
+    struct Client {
+        std::int64_t taken = 0;
+        bool cut = false;
+    };
+    constexpr std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    std::array<Client, share> clients;
+    std::vector<std::shared_ptr<const void>> holds;
+    for (Client& client : clients) {
+        ++second;
+        const TKmlDocumentCache::Outcome got = ask();
+        ASSERT_TRUE(got.document);
+        holds.push_back(cache.hold(got.document, {[&client] { return client.taken; }, [&client] { client.cut = true; }}));
+    }
+    EXPECT_EQ(cache.documentsHeld(), share);
+
+    ++second;
+    const TKmlDocumentCache::Outcome refused = ask();
+    EXPECT_FALSE(refused.document);
+    EXPECT_EQ(refused.refusal, TKmlDocumentCache::Refusal::busy);
+    EXPECT_EQ(refused.retryAfter, (TKmlDocumentCache::stallLimit + 999) / 1000);
+    for (const Client& client : clients)
+        EXPECT_FALSE(client.cut);
+
+    // The first client goes on reading; the others take nothing until the limit.
+    clients[0].taken = 4096;
+    clock->advance(TKmlDocumentCache::stallLimit);
+    const TKmlDocumentCache::Outcome served = ask();
+    EXPECT_TRUE(served.document);
+    EXPECT_FALSE(clients[0].cut);
+    for (std::size_t i = 1; i < share; ++i)
+        EXPECT_TRUE(clients[i].cut) << i;
+    EXPECT_EQ(cache.documentsHeld(), 1u);
+    holds.clear();
+    EXPECT_EQ(cache.documentsHeld(), 0u);
 }

@@ -261,6 +261,67 @@ TEST_F(ZipWriter, KmzHeadersCarryTheFieldsOfTheFormat) {
     EXPECT_EQ(entry.data, kml);
 }
 
+// A served archive is put together from pieces of its entry packed apart (some shared by many
+// archives) and a frame made for it: but for the packed data and what follows from its length, it
+// is the archive the writer makes of the whole entry, and standard readers take it.
+TEST_F(ZipWriter, EntryPackedInPiecesGivesTheWritersArchiveButForItsData) {
+    const Bytes kml = samples::kmlLikeText(300 * 1024);
+    const std::size_t cuts[] = {0, 700, 120000, kml.size()};
+    std::uint16_t flags = 0;
+    Bytes data;
+    std::uint32_t crc = 0;
+    for (std::size_t piece = 0; piece + 1 < std::size(cuts); ++piece) {
+        const std::span<const std::uint8_t> bytes(kml.data() + cuts[piece], cuts[piece + 1] - cuts[piece]);
+        const bool last = piece + 2 == std::size(cuts);
+        const std::vector<std::uint8_t> packed = zipDeflatePiece(bytes, last, flags);
+        if (!last) {
+            // Ends on a byte boundary with an empty stored block that does not end the data.
+            ASSERT_GE(packed.size(), 5u);
+            EXPECT_EQ(Bytes(packed.end() - 4, packed.end()), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
+        }
+        data.insert(data.end(), packed.begin(), packed.end());
+        crc = zipCrc32Combine(crc, static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))),
+                              bytes.size());
+    }
+    EXPECT_EQ(crc, static_cast<std::uint32_t>(crc32(0, kml.data(), static_cast<uInt>(kml.size()))));
+    bool complete = false;
+    EXPECT_TRUE(samples::inflateRaw(data, complete) == kml);
+    EXPECT_TRUE(complete);
+
+    const TZipFrame frame = zipFrameOfDeflatedEntry(kKmzEntryName, kPackingTime, flags, crc,
+                                                    static_cast<std::uint32_t>(data.size()),
+                                                    static_cast<std::uint32_t>(kml.size()));
+    Bytes archive(frame.header.begin(), frame.header.end());
+    archive.insert(archive.end(), data.begin(), data.end());
+    archive.insert(archive.end(), frame.trailer.begin(), frame.trailer.end());
+
+    const Bytes whole = pack({{kKmzEntryName, kml}});
+    const std::size_t header = 69;
+    const std::uint32_t wholeData = u32(whole, 18);
+    ASSERT_EQ(archive.size(), whole.size() - wholeData + data.size());
+    // The local header: all but the packed size.
+    EXPECT_EQ(text(archive, 0, 18), text(whole, 0, 18));
+    EXPECT_EQ(u32(archive, 18), data.size());
+    EXPECT_EQ(text(archive, 22, header - 22), text(whole, 22, header - 22));
+    // The central header: all but the packed size; the end record: all but where the directory is.
+    const std::size_t central = header + data.size();
+    const std::size_t wholeCentral = header + wholeData;
+    EXPECT_EQ(text(archive, central, 20), text(whole, wholeCentral, 20));
+    EXPECT_EQ(u32(archive, central + 20), data.size());
+    EXPECT_EQ(text(archive, central + 24, 77 - 24), text(whole, wholeCentral + 24, 77 - 24));
+    EXPECT_EQ(text(archive, central + 77, 16), text(whole, wholeCentral + 77, 16));
+    EXPECT_EQ(u32(archive, central + 77 + 16), central);
+    EXPECT_EQ(u16(archive, central + 77 + 20), 0);
+
+    const TReading reading = read(archive);
+    EXPECT_TRUE(reading.unzipOk) << reading.unzipOutput;
+    ASSERT_TRUE(reading.ok);
+    EXPECT_EQ(reading.testzip, "None");
+    ASSERT_EQ(reading.entries.size(), 1u);
+    EXPECT_EQ(reading.entries[0].crc, crc);
+    EXPECT_TRUE(reading.entries[0].data == kml);
+}
+
 TEST_F(ZipWriter, SameDocumentAtTheSameMomentGivesTheSameArchive) {
     const Bytes kml = samples::kmlLikeText(50000);
     EXPECT_EQ(pack({{kKmzEntryName, kml}}), pack({{kKmzEntryName, kml}}));

@@ -1,12 +1,16 @@
 #include "platform/net/IdHTTPServer.h"
 
 #include "LoopbackPeer.h"
+#include "platform/rtl/Clock.h"
+
+#include <sys/ioctl.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -438,4 +442,171 @@ TEST(HttpServerStop, DeactivationOnTheMainThreadServesAHandlerThatSynchronises) 
     server.SetActive(false);
     client.join();
     EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(HttpServer, BodyInPiecesIsSentInItsOrderAndLetGoOnceSent) {
+    // Shared parts and parts of the answer's own, as a document composed for one host is sent;
+    // more pieces than one system call takes.
+    auto parts = std::make_shared<std::pair<std::string, std::string>>(std::string(100000, 's'), "HOST");
+    std::weak_ptr<const void> held = parts;
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+            std::vector<std::string_view> pieces;
+            for (int i = 0; i < 1500; ++i) {
+                pieces.emplace_back(parts->first.data() + i, 50);
+                pieces.emplace_back(parts->second);
+            }
+            pieces.emplace_back("", 0);
+            pieces.emplace_back(parts->first);
+            response->SetSharedContent(std::move(parts), std::move(pieces));
+        };
+    });
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) expected += std::string(50, 's') + "HOST";
+    expected += std::string(100000, 's');
+    const std::string answer = run("curl -s -i '" + base + "/'");
+    EXPECT_NE(headersOf(answer).find("Content-Length: " + std::to_string(expected.size())), std::string::npos)
+        << headersOf(answer);
+    EXPECT_TRUE(bodyOf(answer) == expected) << bodyOf(answer).size();
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (!held.expired() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(held.expired());
+}
+
+namespace {
+
+// A client that asks for `path` and never reads: its receive buffer holds a few kilobytes, so
+// that the answer stays with the server.
+int neverReadingClient(std::uint16_t port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const sockaddr_in target = loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sendText(fd, "GET " + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    return fd;
+}
+
+// Bytes that arrived on `fd` and wait unread.
+int unread(int fd) {
+    int count = 0;
+    ::ioctl(fd, FIONREAD, &count);
+    return count;
+}
+
+// Waits until the answer has stopped arriving at a client that does not read: what waits unread
+// is the same on a few looks in a row.
+bool stalled(int fd) {
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    int same = 0;
+    for (int last = -1; std::chrono::steady_clock::now() < limit;) {
+        const int now = unread(fd);
+        same = now > 0 && now == last ? same + 1 : 0;
+        if (same == 5) return true;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(HttpServer, ConnectionOfAnAnswerUnderWayCanBeClosedFromAnotherThread) {
+    auto body = std::make_shared<const std::string>(std::string(8 << 20, 'x'));
+    std::weak_ptr<const std::string> held = body;
+    std::promise<TIdHTTPConnectionRef> handed;
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+            response->SetSharedContent(body, body->data(), body->size());
+            handed.set_value(response->Connection());
+        };
+    });
+    const int client = neverReadingClient(server.Bindings[0]->Port, "/big");
+    ASSERT_GE(client, 0);
+    const TIdHTTPConnectionRef connection = handed.get_future().get();
+    body.reset();
+    ASSERT_TRUE(stalled(client));
+    // What the client took is known, and stays while it does not read.
+    const std::int64_t taken = connection.BytesTaken();
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, 8 << 20);
+    EXPECT_EQ(connection.BytesTaken(), taken);
+    EXPECT_FALSE(held.expired()) << "the answer is still under way";
+
+    connection.Close();
+    // The engine closes the connection and lets go of the body; the client sees its end.
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while ((!held.expired() || connection.BytesTaken() != -1) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(connection.BytesTaken(), -1);
+    std::string rest;
+    char chunk[65536];
+    ssize_t got = 0;
+    while ((got = ::recv(client, chunk, sizeof chunk, 0)) > 0) rest.append(chunk, static_cast<std::size_t>(got));
+    EXPECT_LT(rest.size(), std::size_t{8 << 20});
+    ::close(client);
+    // Closing again, or after the server has gone, does nothing.
+    connection.Close();
+    server.SetActive(false);
+    connection.Close();
+    EXPECT_EQ(connection.BytesTaken(), -1);
+}
+
+TEST(HttpServerStop, AnswersStillOwedAtTheEndOfTheWaitAreRefusedAndTheStopEnds) {
+    rtl::ScopedVirtualClock clock;
+    TIdHTTPServer server;
+    server.DefaultPort = 0;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    server.TerminateWaitTime = 3000;
+    std::mutex mutex;
+    std::vector<TIdHTTPLaterAnswer> waiting;
+    server.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting.push_back(response->AnswerLater());
+    };
+    server.SetActive(true);
+    constexpr int clients = 3;
+    std::vector<int> connections;
+    for (int i = 0; i < clients; ++i) {
+        connections.push_back(rawConnect(server.Bindings[0]->Port));
+        sendText(connections.back(), "GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    }
+    const auto heldNow = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return waiting.size();
+    };
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (heldNow() < clients && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(heldNow(), static_cast<std::size_t>(clients));
+
+    // The stop waits on the platform clock for the answers, which never come.
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        server.SetActive(false);
+        stopped = true;
+    });
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
+    clock->advance(2999);
+    ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
+    EXPECT_FALSE(stopped);
+    clock->advance(1);
+    stopping.join();
+    for (const int fd : connections) {
+        const std::string answer = receiveAll(fd);
+        ::close(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+        EXPECT_NE(headersOf(answer).find("Retry-After: "), std::string::npos) << answer;
+    }
+    // Answering them now goes nowhere.
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const TIdHTTPLaterAnswer& later : waiting) {
+        later.Response().ContentText = "too late";
+        later.Send();
+    }
 }

@@ -1,0 +1,22 @@
+#include "platform/net/IdTcpInfo.h"
+
+// The system's own description of the connection's state: the C library's copy of it stops short
+// of the acknowledged byte count. Built apart from the units that include the C library's.
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
+namespace idnet {
+
+std::int64_t bytesAcknowledged(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return -1;
+    return static_cast<std::int64_t>(info.tcpi_bytes_acked);
+}
+
+} // namespace idnet

@@ -1,0 +1,15 @@
+#pragma once
+// What the system knows of a TCP connection's traffic, for a server that tells a client that
+// reads slowly from one that does not read at all.
+//
+// Thread safety: may be called from any thread.
+
+#include <cstdint>
+
+namespace idnet {
+
+// The bytes sent on the connection of `fd` that its peer has acknowledged so far: a count that grows
+// only as the peer takes what it is sent. -1 when the system does not tell.
+std::int64_t bytesAcknowledged(int fd);
+
+} // namespace idnet
