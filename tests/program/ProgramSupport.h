@@ -152,6 +152,8 @@ public:
 
     // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
     std::string stationFolder;
+    // More variables for the next start (NAME=VALUE), in place of inherited ones of their names.
+    std::vector<std::string> moreEnvironment;
 
     // Headless, or on the X display `display` (":n") when one is named; its standard error goes
     // to the file `errorLog` when one is named. With `signalsIgnored` it starts with SIGINT and
@@ -168,9 +170,16 @@ public:
         // The station's folder is the copy's own unless the test names one.
         if (!stationFolder.empty())
             variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
+        variables.insert(variables.end(), moreEnvironment.begin(), moreEnvironment.end());
+        const auto givenHere = [&](const char* entry) {
+            for (const std::string& variable : moreEnvironment)
+                if (std::strncmp(entry, variable.c_str(), variable.find('=') + 1) == 0)
+                    return true;
+            return false;
+        };
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0 &&
-                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0)
+                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0 && !givenHere(*entry))
                 variables.emplace_back(*entry);
         std::vector<char*> environment;
         for (std::string& variable : variables)
