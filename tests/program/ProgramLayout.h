@@ -34,7 +34,7 @@ inline TPoint captionPoint(TCustomForm* form, LRESULT hitCode) {
 
 // Where a person clicks on the program's windows.
 struct Layout {
-    TPoint configuration, start, stop, counter;             // main window
+    TPoint configuration, start, stop, counter, webLink;    // main window
     TPoint minimise, close, caption;                        // main window's caption
     TPoint localPort, remoteHost, ok, outputTab, filterRow3; // settings dialog
     TPoint filterCancel;                                    // filter dialog
@@ -51,6 +51,7 @@ inline Layout programLayout() {
         layout.start = middleInWindow(main.btnConnect, &main);
         layout.stop = middleInWindow(main.btnDisconnect, &main);
         layout.counter = middleInWindow(main.lblVDMcount, &main);
+        layout.webLink = middleInWindow(main.lblNauvex2, &main);
         layout.minimise = captionPoint(&main, HTMINBUTTON);
         layout.close = captionPoint(&main, HTCLOSE);
         layout.caption = captionPoint(&main, HTCAPTION);

@@ -155,6 +155,8 @@ public:
 
     // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
     std::string stationFolder;
+    // More variables for the next start (NAME=VALUE), in place of inherited ones of their names.
+    std::vector<std::string> moreEnvironment;
 
     // Started from now on as the user `id` (its group the same number, no other groups) with the
     // umask `mask`, as another user beside the test's would start it. Needs root.
@@ -175,9 +177,16 @@ public:
         // The station's folder is the copy's own unless the test names one.
         if (!stationFolder.empty())
             variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
+        variables.insert(variables.end(), moreEnvironment.begin(), moreEnvironment.end());
+        const auto givenHere = [&](const char* entry) {
+            for (const std::string& variable : moreEnvironment)
+                if (std::strncmp(entry, variable.c_str(), variable.find('=') + 1) == 0)
+                    return true;
+            return false;
+        };
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0 &&
-                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0)
+                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0 && !givenHere(*entry))
                 variables.emplace_back(*entry);
         std::vector<char*> environment;
         for (std::string& variable : variables)

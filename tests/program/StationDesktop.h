@@ -130,6 +130,7 @@ protected:
                 ",'UDP_CONFIG');\n" + "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
                 std::to_string(destination.port()) + ",1,'local',0);\n" + moreSql);
         program = std::make_unique<Program>(folder);
+        program->moreEnvironment = stationEnvironment;
         program->start(display.name(), folder.file("stderr.txt"));
         mainWindow = display.waitForWindow(mainCaption);
         ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
@@ -266,6 +267,8 @@ protected:
     settings_test::TemporaryFolder folder;
     UdpSocket destination;
     std::uint16_t inputPort = 0;
+    // More variables the station starts with (NAME=VALUE).
+    std::vector<std::string> stationEnvironment;
     std::unique_ptr<Program> program;
     std::string mainWindow;
 };

@@ -78,7 +78,7 @@ done
 
 desktop=$prefix/share/applications/quaymor.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused the desktop entry"
-for line in "Exec=$prefix/bin/quaymor" StartupWMClass=Quaymor Icon=quaymor StartupNotify=false; do
+for line in "Exec=$prefix/bin/quaymor" StartupWMClass=Quaymor Icon=quaymor StartupNotify=true; do
   grep -qx "$line" "$desktop" || fail "the desktop entry has no line $line"
 done
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/quaymor.1.gz" 2>&1 >/dev/null)

@@ -3,7 +3,8 @@
 // Notification-area icons are docked, as small X windows of their own, in the display's system
 // tray when there is one; the mouse on them comes back as the icon's callback message. What the
 // display's window manager is told and asked is X11WindowManager's; the stacking of the root's
-// children, followed from the server's events, X11Stacking's.
+// children, followed from the server's events, X11Stacking's; the end of the desktop's startup
+// sequence, X11StartupNotification's.
 
 #include "platform/win/backend/x11/X11Backend.h"
 
@@ -42,6 +43,7 @@
 #include "platform/win/backend/x11/X11MenuGrab.h"
 #include "platform/win/backend/x11/X11Present.h"
 #include "platform/win/backend/x11/X11Stacking.h"
+#include "platform/win/backend/x11/X11StartupNotification.h"
 #include "platform/win/backend/x11/X11Tray.h"
 #include "platform/win/backend/x11/X11WindowManager.h"
 
@@ -277,6 +279,7 @@ public:
         stampAttributes.event_mask = PropertyChangeMask;
         stampWindow_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                      CWOverrideRedirect | CWEventMask, &stampAttributes);
+        startup_ = std::make_unique<X11StartupNotification>(display_, stampWindow_);
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus(display_, &focus, &revert);
@@ -406,8 +409,7 @@ public:
         if (!shown.mapped || deiconify) {
             // Mapping also asks the window manager to bring the window back from its icon.
             manager_->tellStartsIconic(shown.xwindow, shown.told, false);
-            XMapWindow(display_, shown.xwindow);
-            shown.mapped = true;
+            map(shown);
             dirty_.insert(window->handle);
             if (isMenu(window)) menuGrab_->menuShown(window->handle, shown.xwindow, handledTime_);
         }
@@ -875,6 +877,16 @@ private:
         XSetInputFocus(display_, found->second.xwindow, RevertToParent, time);
     }
 
+    // The first framed window mapped, as itself or as its icon, ends the desktop's startup
+    // sequence.
+    void map(Shown& shown) {
+        const bool framed = !shown.overrideRedirect;
+        if (framed) startup_->mapping(shown.xwindow);
+        XMapWindow(display_, shown.xwindow);
+        shown.mapped = true;
+        if (framed) startup_->mapped();
+    }
+
     void iconify(Shown& shown) {
         shown.iconifySerial = NextRequest(display_);
         shown.managerUnmapped = false;
@@ -883,8 +895,7 @@ private:
         } else {
             // A window shown minimised goes straight to its icon.
             manager_->tellStartsIconic(shown.xwindow, shown.told, true);
-            XMapWindow(display_, shown.xwindow);
-            shown.mapped = true;
+            map(shown);
         }
         shown.iconic = true;
     }
@@ -1543,6 +1554,7 @@ private:
     Time handledTime_ = 0;
     HWND keyboardWanted_ = nullptr;  // waits for the server's time (wantKeyboardFor)
     std::unique_ptr<X11MenuGrab> menuGrab_;
+    std::unique_ptr<X11StartupNotification> startup_;
     std::deque<Incoming> pending_;
     std::unique_ptr<X11Tray> tray_;  // made once the display lock exists
     std::unique_ptr<KeyboardText> keyboard_;
