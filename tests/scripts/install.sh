@@ -46,7 +46,8 @@ install_confined() { # FOLDER LIST [cmake --install arguments...]
   shift 2
   : >"$list"
   chown "$user_id:$user_id" "$list"
-  (umask 0002 && exec "$confined" --writable "$folder" --bind "$list" "$manifest" -- cmake --install "$build" "$@")
+  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" --writable "$folder" \
+    --bind "$list" "$manifest" -- cmake --install "$build" "$@")
 }
 
 # --- cmake --install into a prefix ---------------------------------------------------------

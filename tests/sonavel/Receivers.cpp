@@ -53,7 +53,8 @@ ReceiverResult runPeerReceiver(const std::vector<std::int16_t>& samples, const s
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
-        ::chdir(folder.c_str());
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
         ::execlp("gnuais", "gnuais", "-c", config.c_str(), "-l", audio.c_str(), "-o", "stderr", "-e", "DEBUG",
                  static_cast<char*>(nullptr));
         ::_exit(127);

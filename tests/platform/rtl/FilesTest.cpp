@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         SetCurrentDir(previousDir);
-        std::system(("chmod -R u+w '" + folder + "'; rm -rf '" + folder + "'").c_str());
+        EXPECT_EQ(std::system(("chmod -R u+w '" + folder + "'; rm -rf '" + folder + "'").c_str()), 0);
     }
     void write(const String& name, const String& text) { std::ofstream(folder + name) << text; }
     String folder;

@@ -97,8 +97,8 @@ public:
                     ::_exit(2);
                 ::close(said[1]);
                 char byte = 0;
-                if (hold)
-                    static_cast<void>(::read(release[0], &byte, 1));
+                if (hold && ::read(release[0], &byte, 1) < 0)
+                    ::_exit(2);
             }
             ::_exit(0);
         }

@@ -33,7 +33,7 @@ protected:
         if (hadRegistryDir) setenv("QUAYMOR_REGISTRY_DIR", previousRegistryDir.c_str(), 1);
         else unsetenv("QUAYMOR_REGISTRY_DIR");
         SetRegistryDeviceRoot("");
-        std::system(("rm -rf '" + folder + "'").c_str());
+        EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
     }
     void write(const String& name, const String& text) { std::ofstream(folder + name, std::ios::binary) << text; }
     String read(const String& name) {

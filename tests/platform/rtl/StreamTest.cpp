@@ -18,7 +18,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = String(pattern) + "/";
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0); }
     String folder;
 };
 
