@@ -143,8 +143,13 @@ outside=$(awk '{ print $6 }' "$scratch/contents.txt" | grep -v -E '^\./(usr(/.*)
 [[ -z $outside ]] || fail "the package holds files outside /usr: $outside"
 mkdir "$scratch/unpacked"
 dpkg-deb -x "$package" "$scratch/unpacked"
+# A sanitized build names each unit it compiled in the sanitizers' reports, the sources the build
+# folder generates among them (a build through ccache names them relative): only a report shows
+# those.
 for file in "$programs/quaymor" "$programs/libsonavel.so"; do
-  ! grep -qF "$build" "$scratch/unpacked/usr/$file" || fail "the package's $file names the build folder $build"
+  named=$(strings -a "$scratch/unpacked/usr/$file" | grep -F "$build" |
+    grep -vxE "$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$build")/[^ ]+\.(cpp|cxx|c)" || true)
+  [[ -z $named ]] || fail "the package's $file names the build folder $build: $(head -n 3 <<<"$named")"
 done
 if command -v lintian >/dev/null; then
   lintian --fail-on none "$package" >"$scratch/lintian.txt" 2>&1 || { cat "$scratch/lintian.txt"; fail "lintian did not run"; }
