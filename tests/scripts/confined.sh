@@ -8,10 +8,10 @@
 # --reach lets nobody reach the folder PATH where a folder on its way is closed to others (a
 # checkout in root's home or in a private temporary folder): each such folder is shown through a
 # read-only overlay whose top layer is an empty open folder, its contents as they are. It comes
-# before the other options. --bind puts FILE, writable, in the place of TARGET (which must exist). The command runs in the
-# same process, so its process id is the one the caller started. Where no namespace can be made
-# (no root, and no user namespaces), it says so on standard error and runs the command as the
-# user, unconfined.
+# before the other options. --bind puts FILE, writable, in the place of TARGET (which must exist).
+# The command runs in the same process, so its process id is the one the caller started. Where no
+# namespace can be made (no root, and no user namespaces), it says so on standard error and runs
+# the command as the user, unconfined.
 set -euo pipefail
 # Root becomes nobody once the namespace is made; anyone else is mapped to root in a user namespace
 # of their own (where mount works) and writes as themselves.
