@@ -164,8 +164,35 @@ dpkg-deb -e "$package" "$scratch/control"
 for script in postinst prerm postrm; do
   sh -n "$scratch/control/$script" || fail "the package's $script is not a shell script"
 done
+# Takes the user NAME and its group out of the user database in the folder ETC, from its member
+# lists too.
+forget_user() { # ETC NAME
+  local file lists
+  for file in passwd shadow group gshadow subuid subgid; do
+    [[ -f $1/$file ]] || continue
+    case $file in group) lists=4 ;; gshadow) lists="3 4" ;; *) lists= ;; esac
+    awk -F: -v OFS=: -v name="$2" -v lists="$lists" '
+      $1 == name { next }
+      {
+        count = split(lists, fields, " ")
+        for (k = 1; k <= count && fields[k] <= NF; k++) {
+          members = split($fields[k], member, ",")
+          kept = ""
+          for (j = 1; j <= members; j++) if (member[j] != name) kept = kept (kept == "" ? "" : ",") member[j]
+          $fields[k] = kept
+        }
+        print
+      }' "$1/$file" >"$scratch/forgotten"
+    cat "$scratch/forgotten" >"$1/$file"
+  done
+}
 if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser >/dev/null; then
+  # The machine may hold what an earlier install left (a purge keeps the system user, an admin may
+  # have enabled the unit): the copy is made as if the package had never been there.
   cp -a /etc "$scratch/etc"
+  forget_user "$scratch/etc" quaymor
+  [[ ! -d $scratch/etc/systemd ]] || find "$scratch/etc/systemd" -name 'quaymor.service*' -exec rm -rf {} +
+  real_users=$(cat /etc/passwd /etc/group /etc/shadow /etc/gshadow | sha256sum)
   unshare --mount bash -c '
     set -e
     control=$1 etc=$2 unit_folder=$3
@@ -200,6 +227,8 @@ if [[ $(id -u) == 0 ]] && unshare --mount true 2>/dev/null && command -v adduser
     maintainer "$scratch/control" "$scratch/etc" "$scratch/unpacked/usr/lib/systemd/system" >"$scratch/scripts.txt" 2>&1 ||
     { cat "$scratch/scripts.txt"; fail "the package's maintainer scripts"; }
   ! grep -i error "$scratch/scripts.txt" || fail "the package's maintainer scripts reported errors"
+  [[ $(cat /etc/passwd /etc/group /etc/shadow /etc/gshadow | sha256sum) == "$real_users" ]] ||
+    fail "the maintainer scripts changed the machine's own user database"
 else
   skip "the maintainer scripts are not run: that takes root and a mount namespace"
 fi
