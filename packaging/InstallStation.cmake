@@ -1,8 +1,9 @@
 # Run by `cmake --install` (and by CPack's install): what names the installed program's path,
 # known only now that the prefix of this install is. The desktop entry and the systemd unit are
-# written straight into the install's tree (nothing is written into the build folder, which the
-# installer may not own); `bin/quaymor` links to the program relatively, so that the link also
-# holds in a staging folder (DESTDIR, the package's tree).
+# written straight into the install's tree, not into the build folder: the one file an install
+# writes there is cmake's own list of the installed files, which the installer must be able to
+# write (CheckManifestWritable.cmake). `bin/quaymor` links to the program relatively, so that the
+# link also holds in a staging folder (DESTDIR, the package's tree).
 # In: QUAYMOR_INSTALL_PROGRAMDIR, QUAYMOR_PACKAGING_SOURCE (this folder), QUAYMOR_BINDIR,
 # QUAYMOR_DATADIR.
 set(QUAYMOR_PROGRAM "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_INSTALL_PROGRAMDIR}/quaymor")

@@ -1,22 +1,62 @@
 #!/usr/bin/env bash
 # Runs a command as an unprivileged user who can write nowhere but the paths named: in a mount
 # namespace of its own every other file system is read-only, so that any other write fails. As
-# root the user is nobody (65534); as anyone else, that user (root in its own user namespace).
+# root the user is nobody (65534); as anyone else, that user (root in its own user namespace); as
+# root in a user namespace where nobody has no number, that root.
 #
-#   confined.sh [--reach PATH]... [--writable PATH]... [--bind FILE TARGET]... -- COMMAND [ARGUMENT]...
+#   confined.sh [--reach PATH]... [--writable PATH]... -- COMMAND [ARGUMENT]...
 #
 # --reach lets nobody reach the folder PATH where a folder on its way is closed to others (a
 # checkout in root's home or in a private temporary folder): each such folder is shown through a
 # read-only overlay whose top layer is an empty open folder, its contents as they are. It comes
-# before the other options. --bind puts FILE, writable, in the place of TARGET (which must exist).
-# The command runs in the same process, so its process id is the one the caller started. Where no
-# namespace can be made (no root, and no user namespaces), it says so on standard error and runs
-# the command as the user, unconfined.
+# before the other options.
+# Every mount point the command can reach is remounted read-only (but /proc, /sys and the paths
+# named writable), and the mount table is read back to check each one before the command runs: a
+# file system that stays writable is named, and the command is not run (status 1). The command runs
+# in the same process, so its process id is the one the caller started. Where no namespace can be
+# made, it says so on standard error and ends with status 3 without running the command.
 set -euo pipefail
-# Root becomes nobody once the namespace is made; anyone else is mapped to root in a user namespace
-# of their own (where mount works) and writes as themselves.
-as_user=()
-[[ $(id -u) == 0 ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# The mount table as the command would meet it, from /proc/self/mountinfo with its octal escapes
+# (a space is \040) decoded, skipping /proc and /sys and every mount hidden under a later one (a
+# mount counts where its own mount point leads to it).
+#   mounts list KEPT...   the mount points to make read-only, each ended by a NUL
+#   mounts check KEPT...  a line for each mount point that is writable (or a kept one that is not)
+mounts() {
+  python3 - "$@" <<'PY'
+import os, re, sys
+mode, kept = sys.argv[1], {os.fsencode(path) for path in sys.argv[2:]}
+def decoded(field):
+    return re.sub(rb"\\([0-7]{3})", lambda escape: bytes([int(escape[1], 8)]), field)
+def reached(point):
+    try:
+        descriptor = os.open(point, os.O_PATH)
+    except OSError:
+        return None
+    try:
+        with open(f"/proc/self/fdinfo/{descriptor}", "rb") as info:
+            return next(int(line.split()[1]) for line in info if line.startswith(b"mnt_id:"))
+    finally:
+        os.close(descriptor)
+with open("/proc/self/mountinfo", "rb") as table:
+    entries = [line.split(b" ") for line in table]
+for fields in entries:
+    point, options = decoded(fields[4]), fields[5].split(b",")
+    if any(point == top or point.startswith(top + b"/") for top in (b"/proc", b"/sys")):
+        continue
+    if reached(point) != int(fields[0]):
+        continue
+    if mode == "list":
+        if point not in kept:
+            sys.stdout.buffer.write(point + b"\0")
+    elif point in kept and b"rw" not in options:
+        print(f"{os.fsdecode(point)}: named writable, but mounted {options[0].decode()}")
+    elif point not in kept and b"ro" not in options:
+        print(f"{os.fsdecode(point)}: still mounted {options[0].decode()}")
+PY
+}
+# Whether the user nobody has a number in this user namespace (in the first one it has).
+nobody_mapped() { awk '$1 <= 65534 && 65534 < $1 + $3 { found = 1 } END { exit !found }' /proc/self/uid_map; }
 
 if [[ ${1:-} == --inside ]]; then
   [[ $2 == nobody ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups) || as_user=()
@@ -44,35 +84,34 @@ if [[ ${1:-} == --inside ]]; then
   while [[ $1 != -- ]]; do
     case $1 in
       --reach) reach "$2"; shift 2 ;;
-      --writable) mount --bind "$2" "$2"; kept+=("$2"); shift 2 ;;
-      --bind) mount --bind "$2" "$3"; kept+=("$3"); shift 3 ;;
+      --writable) kept+=("$(readlink -f "$2")"); mount --bind "${kept[-1]}" "${kept[-1]}"; shift 2 ;;
       *) echo "confined.sh: unknown option $1" >&2; exit 2 ;;
     esac
   done
   shift
-  while read -r target; do
-    case $target in /proc | /proc/* | /sys | /sys/*) continue ;; esac
-    for path in "${kept[@]}"; do [[ $target == "$path" ]] && continue 2; done
-    mount -o remount,bind,ro "$target" 2>/dev/null || true
-  done < <(findmnt -rn -o TARGET)
+  # A remount that fails is told only if the check below finds its mount still writable.
+  failures=
+  while IFS= read -r -d '' target; do
+    failure=$(mount -o remount,bind,ro -- "$target" 2>&1) || failures+="$failure"$'\n'
+  done < <(mounts list "${kept[@]}")
+  writable=$(mounts check "${kept[@]}")
+  if [[ -n $writable ]]; then
+    echo "confined.sh: the command is not run, as these file systems are not as they must be:" >&2
+    echo "$writable" >&2
+    printf '%s' "$failures" >&2
+    exit 1
+  fi
   exec "${as_user[@]}" "$@"
 fi
 
 if [[ $(id -u) == 0 ]]; then
-  namespace=(unshare --mount) user=nobody
+  namespace=(unshare --mount)
+  nobody_mapped && user=nobody || user=self
 else
   namespace=(unshare --map-root-user --mount) user=self
 fi
-if "${namespace[@]}" true 2>/dev/null; then
-  exec "${namespace[@]}" "$0" --inside "$user" "$@"
+if ! failure=$("${namespace[@]}" true 2>&1); then
+  echo "confined.sh: no mount namespace can be made here (${namespace[*]}: $failure)" >&2
+  exit 3
 fi
-echo "confined.sh: no mount namespace can be made here; the command runs unconfined" >&2
-while [[ $1 != -- ]]; do
-  case $1 in
-    --writable | --reach) shift 2 ;;
-    --bind) shift 3 ;;
-    *) echo "confined.sh: unknown option $1" >&2; exit 2 ;;
-  esac
-done
-shift
-exec "${as_user[@]}" "$@"
+exec "${namespace[@]}" "$0" --inside "$user" "$@"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The station installed from the test run's own build tree (nothing is built again), as a packager
 # and a plain user would:
+#   - `cmake --install` by an unprivileged user who cannot write the build folder's list of the
+#     installed files (install_manifest.txt) stops before it installs anything, and says why;
 #   - `cmake --install` into a prefix and with DESTDIR, by an unprivileged user who can write
-#     nowhere but the install's folder (every other file system read-only in a mount namespace):
-#     every file in its place under the prefix, none writable by others, the link on the PATH
-#     leading to the program within the prefix;
+#     nowhere but the install's folder and that list (every other file system read-only in a mount
+#     namespace): every file in its place under the prefix and in the list, none writable by
+#     others, the link on the PATH leading to the program within the prefix;
 #   - the desktop entry passes desktop-file-validate, the manual page man's checks, the systemd unit
 #     `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0;
 #   - CPack's Debian package holds the same install, lintian finds no error and no warning in it,
@@ -13,17 +15,11 @@
 #   - the installed program, run by an unprivileged user with a fresh HOME who can write nowhere
 #     else, keeps its station in ~/.local/share/quaymor (made private), forwards a real UDP feed,
 #     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME.
+# Where the installer and the user cannot be confined (no mount namespace can be made), nothing is
+# run: the test says why and ends with status 77, which CTest counts as a skip.
 set -euo pipefail
 source_root=$1
 build=$2
-scratch=$(mktemp -d)
-chmod 755 "$scratch"
-station_pid=
-cleanup() {
-  if [[ -n $station_pid ]]; then kill -KILL "$station_pid" 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 skip() { echo "SKIPPED: $*"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -31,30 +27,61 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 # --- the unprivileged user and the confinement ---------------------------------------------
 # As root (CI) the user is nobody; as a plain user, that user. confined.sh runs a command as that
-# user where every file system but the paths named is read-only.
+# user where every file system but the paths named is read-only, or ends with status 3 where it
+# cannot.
 confined=$source_root/tests/scripts/confined.sh
+status=0
+refused=$("$confined" -- true 2>&1) || status=$?
+if [[ $status == 3 ]]; then
+  skip "the installer and the user cannot be confined here, so nothing was tested: $refused"
+  exit 77
+fi
+[[ $status == 0 ]] || { echo "$refused"; fail "confined.sh cannot confine a command here"; }
 if [[ $(id -u) == 0 ]]; then user_id=65534; as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else user_id=$(id -u); as_user=(); fi
 owned() { mkdir -p "$@"; chown "$user_id:$user_id" "$@"; }
-# cmake --install writes its list of the installed files into the build folder: the confined
-# install writes it into a file of its own, put in that one's place.
+
+scratch=$(mktemp -d)
+chmod 755 "$scratch"
+station_pid=
+# cmake --install writes its list of the installed files into the build folder: the test's installs
+# write it too, and the list the build folder held before comes back at the end.
 manifest=$build/install_manifest.txt
-[[ -e $manifest ]] || : >"$manifest"
+[[ ! -e $manifest ]] || cp -p "$manifest" "$scratch/manifest-before.txt"
+cleanup() {
+  if [[ -n $station_pid ]]; then kill -KILL "$station_pid" 2>/dev/null || true; fi
+  if [[ -e $scratch/manifest-before.txt ]]; then cp -p "$scratch/manifest-before.txt" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 # The installer's umask lets the group write, as many users' do: the install must not follow it.
-install_confined() { # FOLDER LIST [cmake --install arguments...]
-  local folder=$1 list=$2
-  shift 2
-  : >"$list"
-  chown "$user_id:$user_id" "$list"
-  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" --writable "$folder" \
-    --bind "$list" "$manifest" -- cmake --install "$build" "$@")
+install_confined() { # WRITABLE... -- [cmake --install arguments...]
+  local writable=()
+  while [[ $1 != -- ]]; do writable+=(--writable "$1"); shift; done
+  shift
+  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" "${writable[@]}" -- cmake --install "$build" "$@")
 }
 
-# --- cmake --install into a prefix ---------------------------------------------------------
+# --- cmake --install by an installer who cannot write the build folder ---------------------
+# nobody cannot write root's build folder; a plain user's is read-only in the confinement.
 prefix=$scratch/prefix
 owned "$prefix"
-install_confined "$prefix" "$scratch/prefix-manifest.txt" --prefix "$prefix" >"$scratch/install.txt" 2>&1 ||
+status=0
+install_confined "$prefix" -- --prefix "$prefix" >"$scratch/install.txt" 2>&1 || status=$?
+[[ $status != 0 ]] || { cat "$scratch/install.txt"; fail "cmake --install succeeded without writing $manifest"; }
+grep -qF "Nothing was installed: cmake --install ends by writing the list of the files it installs into the build folder, as $manifest, and this user cannot write it" \
+  <<<"$(tr -s ' \n' ' ' <"$scratch/install.txt")" ||
+  { cat "$scratch/install.txt"; fail "cmake --install did not say that it cannot write $manifest"; }
+installed=$(find "$prefix" -mindepth 1)
+[[ -z $installed ]] || fail "cmake --install stopped after installing files: $installed"
+
+# --- cmake --install into a prefix ---------------------------------------------------------
+# The installer may write the list (as the build folder's owner or root may): the file is theirs.
+[[ -e $manifest ]] || : >"$manifest"
+chown "$user_id:$user_id" "$manifest"
+install_confined "$prefix" "$manifest" -- --prefix "$prefix" >"$scratch/install.txt" 2>&1 ||
   { cat "$scratch/install.txt"; fail "cmake --install --prefix by an unprivileged user"; }
+cp "$manifest" "$scratch/prefix-manifest.txt"
 programs=lib/quaymor
 icons=()
 for size in 16 32 48 64 128 256; do icons+=("share/icons/hicolor/${size}x$size/apps/quaymor.png"); done
@@ -88,7 +115,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/
 # --- cmake --install with DESTDIR ----------------------------------------------------------
 root=$scratch/root
 owned "$root"
-DESTDIR=$root install_confined "$root" "$scratch/root-manifest.txt" --prefix /usr >"$scratch/install.txt" 2>&1 ||
+DESTDIR=$root install_confined "$root" "$manifest" -- --prefix /usr >"$scratch/install.txt" 2>&1 ||
   { cat "$scratch/install.txt"; fail "cmake --install with DESTDIR by an unprivileged user"; }
 for file in "${expected[@]}"; do
   [[ -e $root/usr/$file ]] || fail "the DESTDIR install did not put /usr/$file"

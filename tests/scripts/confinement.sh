@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# confined.sh's own checks, which the install test's "nothing is written outside" rests on:
+#   - mount points whose names the mount table escapes (a space, a tab, a backslash, a line break)
+#     are made read-only like any other, and a path named writable stays writable;
+#   - a remount that reports success but leaves its mount writable is caught: the command is not
+#     run, and the mount is named;
+#   - where no mount namespace can be made (here: without CAP_SYS_ADMIN, as in a container), the
+#     command is not run: confined.sh ends with status 3 and says why, and the install test is
+#     skipped (status 77) with that reason, never passed.
+# The mounts are made in a mount namespace of the test's own (in a user namespace as a plain user).
+# Exits 77 (a skip) where no namespace can be made for the test itself.
+set -euo pipefail
+source_root=$1
+build=$2
+confined=$source_root/tests/scripts/confined.sh
+fail() { echo "FAILED: $*"; exit 1; }
+if [[ $(id -u) == 0 ]]; then own=(unshare --mount); else own=(unshare --map-root-user --mount); fi
+"${own[@]}" true 2>/dev/null || { echo "SKIPPED: no mount namespace can be made here (${own[*]})"; exit 77; }
+
+scratch=$(mktemp -d)
+chmod 755 "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+names=("a b" $'a\ttab' 'a\back' $'a\nline')
+for name in "${names[@]}"; do mkdir "$scratch/$name"; done
+mkdir -m 777 "$scratch/writable"
+
+# In the test's namespace: a tmpfs on each oddly named folder, writable before the confinement.
+# The confined command writes into each of them and into the writable folder, and says what it got.
+cat >"$scratch/inside.sh" <<'EOF'
+set -e
+scratch=$1 confined=$2
+shift 2
+for name in "$@"; do
+  mount -t tmpfs -o mode=0777 confined-test "$scratch/$name"
+  : >"$scratch/$name/before" || { echo "cannot write into $name before the confinement"; exit 1; }
+done
+exec "$confined" --writable "$scratch/writable" -- bash -c '
+  scratch=$1
+  shift
+  for ((i = 1; i <= $#; i++)); do
+    if error=$( (: >"$scratch/${!i}/confined") 2>&1); then echo "$i: written"; else echo "$i: ${error##*: }"; fi
+  done
+  : >"$scratch/writable/confined" && echo "wrote into the writable folder"' confined "$scratch" "$@"
+EOF
+status=0
+"${own[@]}" bash "$scratch/inside.sh" "$scratch" "$confined" "${names[@]}" >"$scratch/out.txt" 2>&1 || status=$?
+[[ $status == 0 ]] || { cat "$scratch/out.txt"; fail "the confined command did not run (status $status)"; }
+for i in "${!names[@]}"; do
+  grep -qx "$((i + 1)): Read-only file system" "$scratch/out.txt" ||
+    { cat "$scratch/out.txt"; fail "the mount on $(printf %q "${names[i]}") was left writable"; }
+done
+grep -qx "wrote into the writable folder" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "the folder named writable could not be written"; }
+
+# A mount command that pretends to remount "a b" read-only.
+mkdir "$scratch/bin"
+cat >"$scratch/bin/mount" <<EOF
+#!/bin/bash
+[[ \$* == *remount* && \${*: -1} == "$scratch/a b" ]] && exit 0
+exec $(command -v mount) "\$@"
+EOF
+chmod 755 "$scratch/bin/mount"
+status=0
+PATH=$scratch/bin:$PATH "${own[@]}" bash "$scratch/inside.sh" "$scratch" "$confined" "${names[@]}" >"$scratch/out.txt" 2>&1 ||
+  status=$?
+[[ $status == 1 ]] || { cat "$scratch/out.txt"; fail "a remount that did not take: status $status, not 1"; }
+grep -qxF "$scratch/a b: still mounted rw" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "a remount that did not take is not named"; }
+! grep -q "^[0-9]: \|wrote into" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "the command ran although a mount stayed writable"; }
+
+# Without CAP_SYS_ADMIN (in the bounding set, so for the whole tree) no mount namespace is made.
+without_namespaces=(setpriv --bounding-set=-sys_admin)
+[[ $(id -u) == 0 ]] || without_namespaces=(unshare --map-root-user "${without_namespaces[@]}")
+status=0
+"${without_namespaces[@]}" "$confined" -- touch "$scratch/writable/unconfined" >"$scratch/out.txt" 2>&1 || status=$?
+[[ $status == 3 ]] || { cat "$scratch/out.txt"; fail "without namespaces: status $status, not 3"; }
+[[ ! -e $scratch/writable/unconfined ]] || fail "without namespaces the command ran unconfined"
+grep -q "^confined.sh: no mount namespace can be made here (.*Operation not permitted)" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "without namespaces confined.sh does not say why"; }
+status=0
+"${without_namespaces[@]}" bash "$source_root/tests/scripts/install.sh" "$source_root" "$build" >"$scratch/out.txt" 2>&1 ||
+  status=$?
+[[ $status == 77 ]] || { cat "$scratch/out.txt"; fail "without namespaces the install test ended with $status, not 77 (a skip)"; }
+grep -q "^SKIPPED: .*cannot be confined.*no mount namespace can be made here (.*Operation not permitted)" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "the install test's skip does not give the reason"; }
+echo "confinement: ok"
