@@ -95,7 +95,7 @@ without_terminal() { # USER SUDO
   local status=0
   : >"$log"
   # shellcheck disable=SC2046
-  timeout 60 setsid $(as "$1" "$2") </dev/null >"$scratch/out.txt" 2>&1 || status=$?
+  timeout 60 setsid -w $(as "$1" "$2") </dev/null >"$scratch/out.txt" 2>&1 || status=$?
   echo "$status"
 }
 # At a terminal: a pseudo-terminal whose every "password for" prompt is answered with ANSWER.

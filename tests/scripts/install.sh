@@ -16,12 +16,15 @@
 #     else, keeps its station in ~/.local/share/quaymor (made private), forwards a real UDP feed,
 #     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME.
 # Where the installer and the user cannot be confined (no mount namespace can be made), nothing is
-# run: the test says why and ends with status 77, which CTest counts as a skip.
+# run: the test says why and ends with status 77, which CTest counts as a skip. So it ends where a
+# part could not be checked (without root, the maintainer scripts), after every other part passed.
 set -euo pipefail
 source_root=$1
 build=$2
 fail() { echo "FAILED: $*"; exit 1; }
-skip() { echo "SKIPPED: $*"; }
+# A check that cannot be made here is told at once; the test then ends as a skip (77), not a pass.
+skipped=0
+skip() { echo "SKIPPED: $*"; skipped=$((skipped + 1)); }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "the build's cache names no project version"
 
@@ -370,4 +373,8 @@ owned "$named"
 start "$scratch/named.txt" "$named" "QUAYMOR_HOME=$named/station" "XDG_DATA_HOME=$data"
 made_params "$named/station" || { cat "$scratch/named.txt"; fail "the station made no params.db in \$QUAYMOR_HOME"; }
 stop "$scratch/named.txt" "the station in \$QUAYMOR_HOME"
+if ((skipped)); then
+  echo "install: every check made passed, $skipped could not be made here (SKIPPED above)"
+  exit 77
+fi
 echo "install: ok"
