@@ -86,24 +86,24 @@ as_user=()
 exec "${as_user[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/ LC_ALL=C.UTF-8 \
   bash "$scratch/tree/scripts/install-deps.sh" "$scratch/absent.txt"
 EOF
-as() { # USER SUDO: the namespace's command line
-  echo unshare --mount bash "$scratch/as.sh" "$scratch" "$1" "$2" "${uid_of[$1]:-0}"
+as() { # USER SUDO: sets `run` to the namespace's command line
+  run=(unshare --mount bash "$scratch/as.sh" "$scratch" "$1" "$2" "${uid_of[$1]:-0}")
 }
 
 # Without a terminal: standard input from /dev/null, no controlling terminal (setsid).
 without_terminal() { # USER SUDO
   local status=0
   : >"$log"
-  # shellcheck disable=SC2046
-  timeout 60 setsid -w $(as "$1" "$2") </dev/null >"$scratch/out.txt" 2>&1 || status=$?
+  as "$1" "$2"
+  timeout 60 setsid -w "${run[@]}" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
   echo "$status"
 }
 # At a terminal: a pseudo-terminal whose every "password for" prompt is answered with ANSWER.
 # Prints the transcript, then a last line with the status and the number of prompts.
 at_terminal() { # USER ANSWER
   : >"$log"
-  # shellcheck disable=SC2046
-  python3 - "$2" $(as "$1" present) >"$scratch/out.txt" <<'PY'
+  as "$1" present
+  python3 - "$2" "${run[@]}" >"$scratch/out.txt" <<'PY'
 import os, pty, select, sys, time
 answer = sys.argv[1].encode() + b"\n"
 pid, terminal = pty.fork()

@@ -59,10 +59,10 @@ cleanup() {
 trap cleanup EXIT
 # The installer's umask lets the group write, as many users' do: the install must not follow it.
 install_confined() { # WRITABLE... -- [cmake --install arguments...]
-  local writable=()
-  while [[ $1 != -- ]]; do writable+=(--writable "$1"); shift; done
+  local kept=()
+  while [[ $1 != -- ]]; do kept+=(--writable "$1"); shift; done
   shift
-  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" "${writable[@]}" -- cmake --install "$build" "$@")
+  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" "${kept[@]}" -- cmake --install "$build" "$@")
 }
 
 # --- cmake --install by an installer who cannot write the build folder ---------------------
