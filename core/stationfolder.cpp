@@ -19,5 +19,5 @@ String StationFolder() {
 void MakeStationFolder(const String& folder) {
     if (!ForcePrivateDirectories(folder))
         throw Exception("Cannot make the station's folder " + ExcludeTrailingPathDelimiter(folder) + ": " +
-                        SysErrorMessage(static_cast<int>(GetLastError())));
+                        LastErrorMessage());
 }

@@ -11,6 +11,8 @@
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,7 +68,10 @@ TEST(StationFolder, AFolderThatCannotBeMadeEndsTheProgramNamingItAndTheReason) {
     startWithHome(program, station, folder.file("said.txt"));
     EXPECT_EQ(program.endsWithin(readyWithinMs), 1);
     const std::string said = fileContent(folder.file("said.txt"));
-    EXPECT_NE(said.find("Cannot make the station's folder " + station + ": "), std::string::npos) << said;
+    // The system's reason for the folder named, not for another ("File exists" was the file's).
+    EXPECT_NE(said.find("Cannot make the station's folder " + station + ": " + std::strerror(ENOTDIR) + "\n"),
+              std::string::npos)
+        << said;
     EXPECT_FALSE(fs::exists(folder.file("params.db"))) << "the station did not fall back to the program's folder";
 }
 

@@ -134,7 +134,7 @@ TEST_F(SettingsStore, IniFileWritesAtOnceAndKeepsTheRestOfTheFile) {
         nowhere.WriteString("A", "B", "C");
         FAIL();
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + folder + "missing/folder/x.ini");
+        EXPECT_EQ(e.Message(), "Unable to write to " + folder + "missing/folder/x.ini: " + std::strerror(ENOENT));
     }
 }
 
