@@ -14,6 +14,14 @@
 
 namespace rtl::registry {
 
+TUserFolder storeFolder() {
+    const String own = GetEnvironmentVariable("QUAYMOR_REGISTRY_DIR");
+    if (!own.empty()) return TUserFolder{ExcludeTrailingPathDelimiter(own), {}};
+    TUserFolder config = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (!config.path.empty()) config.path = IncludeTrailingPathDelimiter(config.path) + "quaymor";
+    return config;
+}
+
 namespace {
 
 using FileState = UserStore::FileState;
@@ -47,11 +55,17 @@ UserStore userStore;
 // The refusal last told, so that it is told once for each state of the file.
 String refusedFile;
 FileState refusedState;
+String refusedText;
 
-void readUserStore(const String& file) {
+void readUserStore(const String& file, const TUserFolder& folder) {
     userStore = UserStore{};
     userStore.loaded = true;
     userStore.file = file;
+    if (file.empty()) {
+        userStore.trusted = true;
+        userStore.refusal = "has no folder (" + folder.FaultText() + ")";
+        return;
+    }
     const std::int64_t readAt = nowNanoseconds();
     // Not blocking: a pipe named as the store must not hold up the program that reads it.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -110,17 +124,23 @@ void readUserStore(const String& file) {
 
 } // namespace
 
-String userStoreFile() { return IncludeTrailingPathDelimiter(TRegistry::StoreFolder()) + "user-registry.txt"; }
+String userStoreFile(const TUserFolder& folder) {
+    return folder.path.empty() ? String() : IncludeTrailingPathDelimiter(folder.path) + "user-registry.txt";
+}
 
 UserStore& currentUserStore() {
-    const String file = userStoreFile();
-    if (userStore.loaded && userStore.trusted && userStore.file == file && userStore.state == stateOf(file))
+    const TUserFolder folder = storeFolder();
+    const String file = userStoreFile(folder);
+    if (userStore.loaded && userStore.trusted && userStore.file == file &&
+        (file.empty() || userStore.state == stateOf(file)))
         return userStore;
-    readUserStore(file);
-    if (!userStore.refusal.empty() && (refusedFile != file || refusedState != userStore.state)) {
+    readUserStore(file, folder);
+    if (!userStore.refusal.empty() && (refusedFile != file || refusedState != userStore.state || refusedText != userStore.refusal)) {
         refusedFile = file;
         refusedState = userStore.state;
-        const String sentence = "The user's settings store " + file + " " + userStore.refusal +
+        refusedText = userStore.refusal;
+        const String sentence = "The user's settings store " + (file.empty() ? String() : file + " ") +
+                                userStore.refusal +
                                 ", so it is left unread and unchanged and defaults are used instead.\n";
         std::fputs(sentence.c_str(), stderr);
         std::fflush(stderr);
@@ -147,10 +167,4 @@ void saveUserStore() {
 
 } // namespace rtl::registry
 
-String TRegistry::StoreFolder() {
-    const String own = GetEnvironmentVariable("QUAYMOR_REGISTRY_DIR");
-    if (!own.empty()) return ExcludeTrailingPathDelimiter(own);
-    const String config = GetEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!config.empty()) return IncludeTrailingPathDelimiter(config) + "quaymor";
-    return IncludeTrailingPathDelimiter(GetEnvironmentVariable("HOME")) + ".config/quaymor";
-}
+String TRegistry::StoreFolder() { return rtl::registry::storeFolder().path; }

@@ -5,6 +5,7 @@
 // Threads: under the registry's process-wide lock only: the store as last read is the process's.
 
 #include "platform/rtl/RegistryStore.h"
+#include "platform/rtl/UserFolders.h"
 
 namespace rtl::registry {
 
@@ -27,8 +28,11 @@ struct UserStore {
     String refusal;  // why the file is not used; "" when it is
 };
 
-// The file of the user's store: "user-registry.txt" in TRegistry::StoreFolder().
-String userStoreFile();
+// The folder of the user's store: $QUAYMOR_REGISTRY_DIR, else $XDG_CONFIG_HOME/quaymor, else
+// ~/.config/quaymor (see UserFolders.h); no path, with what was wrong, when none is known.
+TUserFolder storeFolder();
+// The file of the user's store in `folder`; "" when no folder is known.
+String userStoreFile(const TUserFolder& folder = storeFolder());
 // The user's store, read again when its file changed; a refusal is told on standard error once for
 // each state of the file.
 UserStore& currentUserStore();
