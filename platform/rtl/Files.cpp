@@ -172,6 +172,22 @@ bool ForceDirectories(const String& directory) { return forceFolders(directory, 
 
 bool ForcePrivateDirectories(const String& directory) { return forceFolders(directory, 0700); }
 
+bool CreatePrivateFile(const String& fileName) {
+    const int fd = ::open(NormalizePath(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    // The umask may have taken the user's own permissions away too: they are given back.
+    const bool set = ::fchmod(fd, 0600) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!set) SetLastErrorFromErrno(error);
+    return set;
+}
+
 bool DeleteFile(const String& fileName) {
     if (DirectoryExists(fileName)) {
         SetLastErrorFromErrno(EISDIR);

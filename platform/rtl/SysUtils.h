@@ -327,6 +327,11 @@ bool ForceDirectories(const String& directory);
 // As ForceDirectories, but each folder it makes is its user's alone (no access for the group and
 // others), as the folders of a user's private data are made.
 bool ForcePrivateDirectories(const String& directory);
+// Makes an empty file at `fileName` that only its user may read and write (0600, whatever the
+// umask), for a file that is to hold what others must not read, before the program that fills it
+// opens it; a name already taken (by a file, a link, anything) is left as it is. False, with the
+// last error, when the name is free and nothing could be made there.
+bool CreatePrivateFile(const String& fileName);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);
 bool RenameFile(const String& oldName, const String& newName);

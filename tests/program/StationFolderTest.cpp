@@ -4,7 +4,7 @@
 // the reason. A copy with the install's marker beside it is an installed program: its station lies
 // in the user's data folder, where relative XDG_DATA_HOME and HOME values are ignored and a missing
 // home is the passwd database's (read here with getent). (The whole install is tried by
-// tests/scripts/install.sh.)
+// tests/scripts/install.sh.) The settings file, which holds the FTP password, is its user's alone.
 
 #include "program/winmain.h"
 #include "tests/program/ProgramSupport.h"
@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +170,62 @@ TEST(StationFolder, AnInstalledProgramIgnoresRelativeFoldersAndTakesAMissingHome
               std::string::npos)
         << said;
     EXPECT_TRUE(fs::is_empty(working.path()));
+}
+
+// The settings file holds the FTP password. In a folder that two users share (world-writable and
+// sticky, as /tmp is), the station started with the usual umask makes params.db for its user alone
+// (its journals take its permissions: see the database's tests): the other user's sqlite3 cannot
+// open it, the station's user's can, and the station runs on the settings written there. Root
+// passes every permission, so both are other users, which only root can become.
+TEST(StationFolder, TheSettingsFileIsReadableByTheStationsUserAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming two other users needs root";
+    constexpr uid_t owner = 65534;
+    constexpr uid_t other = 65533;
+    settings_test::TemporaryFolder folder;
+    fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+    Program station(folder);
+    fs::permissions(folder.file("quaymor"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+    station.runAs(owner, 022);
+    station.start("", folder.file("first.txt"));
+    ASSERT_TRUE(holds(folder.path(), station)) << fileContent(folder.file("first.txt"));
+    EXPECT_EQ(station.stopWith(SIGTERM, readyWithinMs), 0);
+    const std::string params = folder.file("params.db");
+    EXPECT_EQ(fs::status(params).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const auto sqliteAs = [&](uid_t user, const std::string& sql) {
+        const std::string command = "setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
+                                    " --clear-groups sqlite3 -batch '" + params + "' \"" + sql + "\" 2>&1";
+        std::string out;
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        const int status = pipe ? ::pclose(pipe) : -1;
+        return std::make_pair(status, out);
+    };
+    UdpSocket destination;
+    UdpSocket sender;
+    const std::uint16_t inputPort = nettest::closedPort();
+    std::string settings = udpForwardingSql(inputPort, destination.port()) +
+                           "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PASS','s3cret');";
+    std::replace(settings.begin(), settings.end(), '\n', ' ');
+    const auto written = sqliteAs(owner, settings);
+    ASSERT_EQ(written.first, 0) << written.second;
+    const auto read = sqliteAs(other, "select DESC from misc where NAME='FTP_PASS'");
+    EXPECT_NE(read.first, 0);
+    EXPECT_EQ(read.second.find("s3cret"), std::string::npos) << read.second;
+    EXPECT_NE(read.second.find("unable to open database"), std::string::npos) << read.second;
+
+    Program again(station, Program::SameFile{});
+    again.runAs(owner, 022);
+    again.start("", folder.file("second.txt"));
+    const std::string sentence = withChecksum("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0") + "\r\n";
+    EXPECT_EQ(sendUntilForwarded(sender, inputPort, sentence, destination), sentence) << fileContent(folder.file("second.txt"));
+    EXPECT_EQ(sqliteAs(owner, "select DESC from misc where NAME='FTP_PASS'").second, "s3cret\n");
+    EXPECT_EQ(again.stopWith(SIGTERM, readyWithinMs), 0);
+    EXPECT_EQ(fs::status(params).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace
