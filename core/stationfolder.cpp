@@ -1,5 +1,7 @@
 #include "core/stationfolder.h"
 
+#include "core/kml.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/UserFolders.h"
 
 String StationFolder() {
@@ -18,4 +20,9 @@ void MakeStationFolder(const String& folder) {
     if (!ForcePrivateDirectories(folder))
         throw Exception("Cannot make the station's folder " + ExcludeTrailingPathDelimiter(folder) + ": " +
                         LastErrorMessage());
+}
+
+int RemoveStationLeftovers(const String& folder) {
+    const String exports = IncludeTrailingPathDelimiter(folder) + kmlExportFolderName + "/";
+    return RemoveLeftoverReplacements(exports + kmlSnapshotKml) + RemoveLeftoverReplacements(exports + kmlSnapshotKmz);
 }

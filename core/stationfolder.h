@@ -23,3 +23,8 @@ String StationFolder();
 // the folders of a user's data are made); a folder that exists keeps its permissions. Raises an
 // Exception naming the folder and the system's reason when it cannot.
 void MakeStationFolder(const String& folder);
+// Removes what a station killed in the middle of a write left in `folder`: the temporary files of
+// its exports (kml_export/.aisQuaymorSnapshot.kml.XXXXXXXX and the KMZ's), its own by their names
+// and nothing else (see RemoveLeftoverReplacements). Only while the folder's lock is held, so that
+// no running station's export is taken for a leftover. Returns how many files were removed.
+int RemoveStationLeftovers(const String& folder);

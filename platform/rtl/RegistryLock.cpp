@@ -1,5 +1,7 @@
 #include "platform/rtl/RegistryLock.h"
 
+#include "platform/rtl/FileReplacement.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -32,7 +34,9 @@ StoreChangeLock::StoreChangeLock(const String& storeFile) {
             "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.\n";
         std::fputs(sentence.c_str(), stderr);
         std::fflush(stderr);
+        return;
     }
+    RemoveLeftoverReplacements(storeFile);
 }
 
 } // namespace rtl::registry

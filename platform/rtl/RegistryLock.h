@@ -6,6 +6,9 @@
 // but not longer than any change takes (a holder that was stopped): then the change is refused,
 // with the reason on standard error. Not for other callers.
 //
+// While the lock is held no other process writes the store, so a temporary file of the store's
+// found beside it is what a process killed in mid-write left: it is removed.
+//
 // Threads: one object belongs to one thread.
 
 #include <optional>

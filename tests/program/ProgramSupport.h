@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,6 +164,9 @@ public:
     std::vector<std::string> removedEnvironment;
     // The folder the next start runs in; the test's own when empty.
     std::string workingFolder;
+    // With a limit, the next start may write files of at most that many bytes: a write past it
+    // ends the program (SIGXFSZ), as a kill in the middle of that write would.
+    rlim_t fileSizeLimit = 0;
 
     // Started from now on as the user `id` (its group the same number, no other groups) with the
     // umask `mask`, as another user beside the test's would start it. Needs root.
@@ -225,6 +229,12 @@ public:
                 ::umask(user_->mask);
             if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
                 ::_exit(125);
+            if (fileSizeLimit > 0) {
+                rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::signal(SIGXFSZ, SIG_DFL);
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(124);
+            }
             ::execve(path_.c_str(), arguments, environment.data());
             ::_exit(127);
         }
