@@ -5,7 +5,9 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace win {
 
@@ -28,11 +30,19 @@ std::string x11DisplayFailure(const char* displayName) {
     const char* name = displayName ? displayName : std::getenv("DISPLAY");
     if (!name || !*name) return "DISPLAY is not set";
     int screen = 0;
-    errno = 0;
-    xcb_connection_t* connection = xcb_connect(name, &screen);
-    const int error = errno;
-    const int state = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
+    int error = 0;
+    int state = 0;
+    // A server whose last client went (the failed opening's) resets itself, and a connection
+    // meanwhile is reset too: that is tried again, a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        errno = 0;
+        xcb_connection_t* connection = xcb_connect(name, &screen);
+        error = errno;
+        state = xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        if (!(state == XCB_CONN_ERROR && error == ECONNRESET)) break;
+    }
     switch (state) {
     case 0: return "it did not answer the first time";
     case XCB_CONN_CLOSED_PARSE_ERR: return "not a display name";
