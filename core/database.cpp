@@ -48,6 +48,10 @@ Database::OPENDB* Database::grabdbFor(Query* holder) {
         report_error("grabdb: OPENDB struct couldn't be created");
         return nullptr;
     }
+    // The file holds the FTP password: a new one is readable by its user alone, whatever the
+    // folder's permissions and the umask, and SQLite gives its journals the file's permissions.
+    // A file that exists keeps the permissions its owner gave it.
+    CreatePrivateFile(path_);
     if (sqlite3_open(path_.c_str(), &record->db) != SQLITE_OK) {
         report_error("Can't open database: %s\n", sqlite3_errmsg(record->db));
         const int error = sqlite3_system_errno(record->db);

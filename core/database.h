@@ -60,7 +60,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // A free connection of the pool, set busy, or a newly opened one; null when the file cannot be
-    // opened. A missing file in an existing folder is created.
+    // opened. A missing file in an existing folder is created readable and writable by its user
+    // alone (0600, whatever the umask), and so are its journals.
     OPENDB* grabdb();
     void release_db(OPENDB* record);
     // Whether a connection can be had (opens one into the pool and gives it back).

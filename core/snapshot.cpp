@@ -99,7 +99,8 @@ void TfrmMain::exportSnapshot() {
 bool TfrmMain::writeExportFile(bool kmz) {
     const String folder = programFolder + kmlExportFolderName;
     if (!DirectoryExists(folder) && !CreateDir(folder)) {
-        showFailureBalloon(FailureSource::kml, "Can't create directory: " + folder, kmlBalloonTitle);
+        showFailureBalloon(FailureSource::kml, "Can't create directory: " + folder + " (" + LastErrorMessage() + ")",
+                           kmlBalloonTitle);
         return false;
     }
     const String path = exportFolder() + (kmz ? kmlSnapshotKmz : kmlSnapshotKml);

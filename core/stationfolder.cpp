@@ -1,23 +1,28 @@
 #include "core/stationfolder.h"
 
+#include "core/kml.h"
+#include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/UserFolders.h"
+
 String StationFolder() {
     const String named = GetEnvironmentVariable("QUAYMOR_HOME");
     if (!named.empty())
         return IncludeTrailingPathDelimiter(ExpandFileName(named));
     if (!FileExists(ExecutableFolder() + installedMarkerName))
         return ExecutableFolder();
-    const String data = GetEnvironmentVariable("XDG_DATA_HOME");
-    if (!data.empty() && data[0] == '/')
-        return IncludeTrailingPathDelimiter(data) + "quaymor/";
-    const String home = GetEnvironmentVariable("HOME");
-    if (home.empty())
-        throw Exception("The station's folder is unknown: neither XDG_DATA_HOME nor HOME is set. "
-                        "Name it with QUAYMOR_HOME.");
-    return IncludeTrailingPathDelimiter(home) + ".local/share/quaymor/";
+    const TUserFolder data = UserBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (data.path.empty())
+        throw Exception("The station's folder is unknown: " + data.FaultText() + ". Name it with QUAYMOR_HOME.");
+    return IncludeTrailingPathDelimiter(data.path) + "quaymor/";
 }
 
 void MakeStationFolder(const String& folder) {
     if (!ForcePrivateDirectories(folder))
         throw Exception("Cannot make the station's folder " + ExcludeTrailingPathDelimiter(folder) + ": " +
-                        SysErrorMessage(static_cast<int>(GetLastError())));
+                        LastErrorMessage());
+}
+
+int RemoveStationLeftovers(const String& folder) {
+    const String exports = IncludeTrailingPathDelimiter(folder) + kmlExportFolderName + "/";
+    return RemoveLeftoverReplacements(exports + kmlSnapshotKml) + RemoveLeftoverReplacements(exports + kmlSnapshotKmz);
 }

@@ -103,6 +103,8 @@ int WinMain() {
             ShowMessage(lockRefusedText(stationFolder + stationLockName, folderLock.Reason()));
             return 1;
         }
+        // The folder is this station's now: what a station killed there in mid-write left goes.
+        RemoveStationLeftovers(stationFolder);
         createForms();
         // An interrupt or a termination request stops the station as the operator would: Stop
         // when reception runs, then the main window's closing, which ends the loop.

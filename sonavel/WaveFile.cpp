@@ -1,6 +1,7 @@
 #include "sonavel/AudioSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -155,9 +156,15 @@ std::unique_ptr<AudioSource> openWaveStream(std::unique_ptr<std::istream> stream
 }
 
 std::unique_ptr<AudioSource> openWaveFile(const std::string& path) {
+    errno = 0;
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file)
-        throw AudioError("Cannot open " + path);
+    if (!*file) {
+        const int error = errno;
+        // The system's words, as the station words every errno (the GNU strerror_r, thread-safe):
+        // the library stands apart from the station's runtime.
+        char words[256];
+        throw AudioError("Cannot open " + path + (error != 0 ? ": " + std::string(strerror_r(error, words, sizeof words)) : ""));
+    }
     // A pipe, or a device, has no size to check chunks against.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);

@@ -127,10 +127,7 @@ std::string askNameServer(const std::string& host, const std::string& nameServer
 } // namespace
 
 std::string socketErrorText(int code) {
-    char buffer[256] = {};
-    // The GNU variant returns the text, which may or may not be the buffer.
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    std::string message = text;
+    std::string message = ErrnoMessage(code);
     if (!message.empty()) message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
     return "Socket Error # " + std::to_string(code) + "\r\n" + message + ".";
 }

@@ -1,25 +1,55 @@
 #include "platform/rtl/FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // As many links as the kernel follows in one path.
 constexpr int maxLinks = 40;
 
+// A temporary file is named "." + the file's name + "." + this many of `suffixDigits`.
+constexpr std::size_t suffixLength = 8;
+constexpr std::string_view suffixDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// The longest name the folder takes (255 bytes on the usual file systems).
+std::size_t nameLimit(const String& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// What the temporary names for `target` begin with: "." + its name + ".", the name cut (at the
+// start of a character) where the whole would not leave the suffix room in the folder's limit,
+// so that a file whose name is at the limit can be replaced too.
+String temporaryStem(const String& target) {
+    const String name = ExtractFileName(target);
+    const std::size_t limit = nameLimit(ExtractFilePath(target));
+    const std::size_t room = limit > suffixLength + 2 ? limit - suffixLength - 2 : 0;
+    std::size_t kept = std::min(room, name.size());
+    while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+    return "." + name.substr(0, kept) + ".";
+}
+
 // A fresh name for the temporary file: hidden, beside the file it will replace.
 String temporaryName(const String& target) {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    String suffix(8, '0');
-    for (char& c : suffix) c = digits[generator() % (sizeof digits - 1)];
-    return ExtractFilePath(target) + "." + ExtractFileName(target) + "." + suffix;
+    String suffix(suffixLength, '0');
+    for (char& c : suffix) c = suffixDigits[generator() % suffixDigits.size()];
+    return ExtractFilePath(target) + temporaryStem(target) + suffix;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view stem) {
+    return name.size() == stem.size() + suffixLength && name.starts_with(stem) &&
+           name.substr(stem.size()).find_first_not_of(suffixDigits) == std::string_view::npos;
 }
 
 // What `info` describes when it is not a regular file, in words for a reason.
@@ -172,4 +202,35 @@ void SaveFileContents(const String& fileName, std::string_view contents) {
     const String named = "\"" + ExpandFileName(failure.file) + "\". " + failure.words;
     if (failure.step == TReplaceStep::Open) throw EFCreateError("Cannot create file " + named);
     throw EWriteError("Cannot write file " + named);
+}
+
+int RemoveLeftoverReplacements(const String& path) {
+    const String target = NormalizePath(path);
+    // Without its final separator, which would have the link at its name followed.
+    const String folder = ExtractFileDir(target);
+    const String stem = temporaryStem(target);
+    // The folder itself is not reached through a link at its name: what lies there may be another
+    // process's (two folders linking to one).
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0) return 0;
+    DIR* entries = ::fdopendir(directory);
+    if (!entries) {
+        ::close(directory);
+        return 0;
+    }
+    std::vector<String> names;
+    while (const dirent* entry = ::readdir(entries))
+        if (isTemporaryName(entry->d_name, stem)) names.emplace_back(entry->d_name);
+    int removed = 0;
+    for (const String& name : names) {
+        struct stat info {};
+        // Only what a replacement makes: a regular file of this user's, with no other name. A link
+        // is never followed, nor removed; unlinkat removes a name, never what a link leads to.
+        if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || info.st_nlink != 1)
+            continue;
+        if (::unlinkat(directory, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(entries);
+    return removed;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A file written whole or not at all. The new content goes into a temporary file of its own in the
-// same folder (a fresh name, made with O_EXCL, so never through a link or into another's file),
+// same folder (a fresh name, made with O_EXCL, so never through a link or into another's file:
+// "." + the file's name + "." + eight characters, the name cut short where the whole would pass
+// the folder's longest name, so that a name at the system's limit is replaced too),
 // is flushed to the disk and closed with both results checked, and only then renamed over the
 // file; the folder is flushed last, so that the new name outlives a crash too. A reader, or a
 // crash at any moment, finds the old file or the new one, never an empty or a cut one; a failure
@@ -75,6 +77,16 @@ private:
 // it was replaced.
 TReplaceFailure ReplaceFileContents(const String& path, std::string_view contents,
                                     TLinkAtName links = TLinkAtName::Replace, unsigned mode = 0666);
+
+// Removes the temporary files that replacements of the file at `path` left behind because their
+// process ended in the middle (killed while writing): the files in its folder named as such a
+// temporary is named for it, "." + its name + "." + eight characters of [0-9a-z] (its name cut
+// short where that would pass the folder's longest name). Only regular files of this process's
+// user that have no other name go; a link of such a name is left alone, never followed, and so is
+// the folder when a link stands at its name. A temporary being written looks the same: only for a
+// caller that knows no other process replaces the file meanwhile (one that holds the folder's
+// lock). Returns how many were removed.
+int RemoveLeftoverReplacements(const String& path);
 
 // Replaces the file at `fileName` with `contents` for the runtime's SaveToFile functions: a link
 // of the user's own at the name is written through. Raises EFCreateError 'Cannot create file

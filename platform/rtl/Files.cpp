@@ -135,19 +135,33 @@ namespace {
 
 bool makeFolder(const String& directory, mode_t mode) {
     if (::mkdir(NormalizePath(directory).c_str(), mode) == 0) return true;
-    SetLastError(ErrorCodeFromErrno(errno));
+    SetLastErrorFromErrno(errno);
     return false;
 }
 
 // The folder and the missing ones above it, each made with `mode` (less the umask); folders that
-// exist keep theirs.
+// exist keep theirs. The folder itself is tried first and the ones above only when missing, so
+// that the last error is the system's reason for the folder asked ("Not a directory" below a
+// file), or for the folder above it that could not be made.
 bool forceFolders(const String& directory, mode_t mode) {
     const String path = ExcludeTrailingPathDelimiter(NormalizePath(directory));
-    if (path.empty()) return false;
+    if (path.empty()) {
+        SetLastErrorFromErrno(ENOENT);
+        return false;
+    }
     if (DirectoryExists(path)) return true;
-    const String parent = ExtractFileDir(path);
-    if (!parent.empty() && parent != path && !forceFolders(parent, mode)) return false;
-    return makeFolder(path, mode) || DirectoryExists(path);
+    if (::mkdir(path.c_str(), mode) == 0) return true;
+    int error = errno;
+    if (error == ENOENT) {
+        const String parent = ExtractFileDir(path);
+        if (parent.empty() || parent == path || !forceFolders(parent, mode)) return false;
+        if (::mkdir(path.c_str(), mode) == 0) return true;
+        error = errno;
+    }
+    // Made meanwhile by another: there, as asked.
+    if (error == EEXIST && DirectoryExists(path)) return true;
+    SetLastErrorFromErrno(error);
+    return false;
 }
 
 } // namespace
@@ -158,13 +172,29 @@ bool ForceDirectories(const String& directory) { return forceFolders(directory, 
 
 bool ForcePrivateDirectories(const String& directory) { return forceFolders(directory, 0700); }
 
+bool CreatePrivateFile(const String& fileName) {
+    const int fd = ::open(NormalizePath(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    // The umask may have taken the user's own permissions away too: they are given back.
+    const bool set = ::fchmod(fd, 0600) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!set) SetLastErrorFromErrno(error);
+    return set;
+}
+
 bool DeleteFile(const String& fileName) {
     if (DirectoryExists(fileName)) {
-        SetLastError(ErrorCodeFromErrno(EISDIR));
+        SetLastErrorFromErrno(EISDIR);
         return false;
     }
     if (::unlink(NormalizePath(fileName).c_str()) == 0) return true;
-    SetLastError(ErrorCodeFromErrno(errno));
+    SetLastErrorFromErrno(errno);
     return false;
 }
 
@@ -174,33 +204,33 @@ bool RemoveDir(const String& directory) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && DirectoryExists(path)) {
         if (::unlink(path.c_str()) == 0) return true;
-        SetLastError(ErrorCodeFromErrno(errno));
+        SetLastErrorFromErrno(errno);
         return false;
     }
     if (::rmdir(NormalizePath(directory).c_str()) == 0) return true;
-    SetLastError(ErrorCodeFromErrno(errno));
+    SetLastErrorFromErrno(errno);
     return false;
 }
 
 bool RenameFile(const String& oldName, const String& newName) {
     // The host refuses to replace an existing target.
     if (FileExists(newName) || DirectoryExists(newName)) {
-        SetLastError(ErrorCodeFromErrno(EEXIST));
+        SetLastErrorFromErrno(EEXIST);
         return false;
     }
     if (::rename(NormalizePath(oldName).c_str(), NormalizePath(newName).c_str()) == 0) return true;
-    SetLastError(ErrorCodeFromErrno(errno));
+    SetLastErrorFromErrno(errno);
     return false;
 }
 
 bool CopyFile(const String& existingFileName, const String& newFileName, bool failIfExists) {
     if (failIfExists && FileExists(newFileName)) {
-        SetLastError(ErrorCodeFromErrno(EEXIST));
+        SetLastErrorFromErrno(EEXIST);
         return false;
     }
     const int in = ::open(NormalizePath(existingFileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        SetLastError(ErrorCodeFromErrno(errno));
+        SetLastErrorFromErrno(errno);
         return false;
     }
     // The copy replaces the target whole once it is complete: never a cut copy in its place.
@@ -216,7 +246,7 @@ bool CopyFile(const String& existingFileName, const String& newFileName, bool fa
     }
     ::close(in);
     if (readError == 0 && out.Commit()) return true;
-    SetLastError(ErrorCodeFromErrno(readError != 0 ? readError : out.Failure().error));
+    SetLastErrorFromErrno(readError != 0 ? readError : out.Failure().error);
     return false;
 }
 
@@ -437,6 +467,8 @@ String executablePath() {
 }
 
 thread_local std::uint32_t lastError = 0;
+// The errno value that lastError came from; 0 when it was set by its host number.
+thread_local int lastErrno = 0;
 
 } // namespace
 
@@ -487,7 +519,10 @@ double Random() {
 }
 
 std::uint32_t GetLastError() { return lastError; }
-void SetLastError(std::uint32_t code) { lastError = code; }
+void SetLastError(std::uint32_t code) {
+    lastError = code;
+    lastErrno = 0;
+}
 
 std::uint32_t ErrorCodeFromErrno(int errnoValue) {
     switch (errnoValue) {
@@ -518,44 +553,51 @@ std::uint32_t ErrorCodeFromErrno(int errnoValue) {
     }
 }
 
-String SysErrorMessage(int code) {
+namespace {
+
+// The errno value that a host error number stands for, so that its words are the system's; the
+// inverse of ErrorCodeFromErrno where that gives the number, the nearest errno elsewhere. -1 for
+// a number this table does not know.
+int errnoOfCode(int code) {
     switch (code) {
-    case 0: return "The operation completed successfully.";
-    case 1: return "Incorrect function.";
-    case 2: return "The system cannot find the file specified.";
-    case 3: return "The system cannot find the path specified.";
-    case 4: return "The system cannot open the file.";
-    case 5: return "Access is denied.";
-    case 6: return "The handle is invalid.";
-    case 8: return "Not enough memory resources are available to process this command.";
-    case 17: return "The system cannot move the file to a different disk drive.";
-    case 21: return "The device is not ready.";
-    case 31: return "A device attached to the system is not functioning.";
-    case 32: return "The process cannot access the file because it is being used by another process.";
-    case 50: return "The request is not supported.";
-    case 80: return "The file exists.";
-    case 87: return "The parameter is incorrect.";
-    case 112: return "There is not enough space on the disk.";
-    case 121: return "The semaphore timeout period has expired.";
-    case 123: return "The filename, directory name, or volume label syntax is incorrect.";
-    case 145: return "The directory is not empty.";
-    case 183: return "Cannot create a file when that file already exists.";
-    case 206: return "The filename or extension is too long.";
-    case 995: return "The I/O operation has been aborted because of either a thread exit or an application request.";
-    case 996: return "Overlapped I/O event is not in a signaled state.";
-    case 997: return "Overlapped I/O operation is in progress.";
-    case 1117: return "The request could not be performed because of an I/O device error.";
-    case 1460: return "This operation returned because the timeout period expired.";
-    case 10048: return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
-    case 10053: return "An established connection was aborted by the software in your host machine.";
-    case 10054: return "An existing connection was forcibly closed by the remote host.";
-    case 10060:
-        return "A connection attempt failed because the connected party did not properly respond after a period of "
-               "time, or established connection failed because connected host has failed to respond.";
-    case 10061: return "No connection could be made because the target machine actively refused it.";
-    case 10065: return "A socket operation was attempted to an unreachable host.";
-    default: return "Unknown error " + IntToStr(code) + ".";
+    case 0: return 0;
+    case 1: return ENOSYS;           // incorrect function
+    case 2: return ENOENT;           // file not found
+    case 3: return ENOTDIR;          // path not found
+    case 4: return EMFILE;           // too many open files
+    case 5: return EACCES;           // access denied
+    case 6: return EBADF;            // invalid handle
+    case 8: return ENOMEM;           // not enough memory
+    case 17: return EXDEV;           // not same device
+    case 21: return ENODEV;          // not ready
+    case 31: return EIO;             // general failure
+    case 32: return EBUSY;           // sharing violation
+    case 50: return EOPNOTSUPP;      // not supported
+    case 80: case 183: return EEXIST;  // file exists, already exists
+    case 87: case 123: return EINVAL;  // invalid parameter, invalid name
+    case 112: return ENOSPC;         // disk full
+    case 121: case 1121: return ETIME;  // semaphore timeout, counter timeout
+    case 145: return ENOTEMPTY;      // folder not empty
+    case 206: return ENAMETOOLONG;   // file name too long
+    case 995: return ECANCELED;      // operation aborted
+    case 996: return EAGAIN;         // overlapped I/O incomplete
+    case 997: return EINPROGRESS;    // overlapped I/O pending
+    case 1117: return EIO;           // I/O device error
+    case 1460: case 10060: return ETIMEDOUT;
+    case 10048: return EADDRINUSE;
+    case 10053: return ECONNABORTED;
+    case 10054: return ECONNRESET;
+    case 10061: return ECONNREFUSED;
+    case 10065: return EHOSTUNREACH;
+    default: return -1;
     }
+}
+
+} // namespace
+
+String SysErrorMessage(int code) {
+    const int errnoValue = errnoOfCode(code);
+    return errnoValue < 0 ? "Unknown error " + IntToStr(code) : ErrnoMessage(errnoValue);
 }
 
 String ErrnoMessage(int errnoValue) {
@@ -564,9 +606,22 @@ String ErrnoMessage(int errnoValue) {
     return strerror_r(errnoValue, buffer, sizeof buffer);
 }
 
+String LastErrorMessage() {
+    return lastErrno != 0 ? ErrnoMessage(lastErrno) : SysErrorMessage(static_cast<int>(lastError));
+}
+
+void SetLastErrorFromErrno(int errnoValue) {
+    lastError = ErrorCodeFromErrno(errnoValue);
+    lastErrno = errnoValue;
+}
+
 void RaiseLastOSError(int code) {
     if (code == 0) throw EOSError("A call to an OS function failed");
     throw EOSError("System Error.  Code: " + IntToStr(code) + ".\n" + SysErrorMessage(code));
 }
 
-void RaiseLastOSError() { RaiseLastOSError(static_cast<int>(GetLastError())); }
+void RaiseLastOSError() {
+    const std::uint32_t code = GetLastError();
+    if (code == 0) RaiseLastOSError(0);
+    throw EOSError("System Error.  Code: " + IntToStr(static_cast<int>(code)) + ".\n" + LastErrorMessage());
+}

@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/FileReplacement.h"
 
 // ---- TCustomIniFile
 
@@ -93,11 +94,9 @@ std::vector<String> TIniFile::readLines() const {
 void TIniFile::writeLines(const std::vector<String>& lines) {
     TStringList list;
     list.AddStrings(lines);
-    try {
-        list.SaveToFile(FileName());
-    } catch (const EStreamError&) {
-        throw EIniFileException("Unable to write to " + FileName());
-    }
+    // Written as SaveToFile writes (whole, through a link of the user's own), with the reason.
+    if (const TReplaceFailure failure = ReplaceFileContents(FileName(), list.Text(), TLinkAtName::WriteThrough))
+        throw EIniFileException("Unable to write to " + FileName() + ": " + failure.words);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 //
 // Threads: any thread; one object belongs to one thread.
 
+#include "platform/rtl/LockFileDescriptor.h"
 #include "platform/rtl/SysUtils.h"
 
 enum class TLockState {
@@ -46,7 +47,7 @@ public:
     const String& Reason() const { return reason_; }
 
 private:
-    int fd_ = -1;
+    TLockFileDescriptor file_; // open while the lock is held
     TLockState state_ = TLockState::Unavailable;
     int holder_ = 0;
     bool named_ = false; // the file holds this process's id, to be emptied at the end

@@ -1,10 +1,12 @@
 #pragma once
 // The host's registry, kept in files.
 //   HKEY_CURRENT_USER   a text file "user-registry.txt" in $QUAYMOR_REGISTRY_DIR, else
-//                       $XDG_CONFIG_HOME/quaymor, else ~/.config/quaymor; every change is
-//                       written at once and whole (a new file flushed and renamed over the old
-//                       one: see FileReplacement.h), through a link of the user's own at the
-//                       name to the file it ends at.
+//                       $XDG_CONFIG_HOME/quaymor, else ~/.config/quaymor (relative values are
+//                       ignored and a missing home is the passwd database's: UserFolders.h;
+//                       without any, the store is not used); every change is written at once
+//                       and whole (a new file flushed and renamed over the old one: see
+//                       FileReplacement.h), through a link of the user's own at the name to the
+//                       file it ends at.
 //   HKEY_LOCAL_MACHINE  read-only, describing the machine: HARDWARE\DEVICEMAP\SERIALCOMM lists
 //                       the serial devices (value "\Device\ttyUSB0", data "/dev/ttyUSB0") found
 //                       in /dev/ttyS* (with a UART), /dev/ttyUSB*, /dev/ttyACM*, the devices the
@@ -108,7 +110,7 @@ public:
     int ReadBinaryData(const String& name, void* buffer, int size);
     void WriteBinaryData(const String& name, const void* buffer, int size);
 
-    // The folder of the HKEY_CURRENT_USER file, as the environment gives it.
+    // The folder of the HKEY_CURRENT_USER file, as the environment gives it; "" when none does.
     static String StoreFolder();
 
 private:

@@ -179,23 +179,13 @@ void TStringStream::WriteString(const String& text) {
 
 // ---- TFileStream
 
-namespace {
-
-// The host tells a missing folder ("path not found") from a missing file.
-String openFailureText(const String& fileName, int error) {
-    std::uint32_t code = ErrorCodeFromErrno(error);
-    const String folder = ExtractFileDir(fileName);
-    if (error == ENOENT && !folder.empty() && !DirectoryExists(folder)) code = 3;
-    return SysErrorMessage(static_cast<int>(code));
-}
-
-} // namespace
-
 TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_(NormalizePath(fileName)) {
     if ((mode & fmCreate) == fmCreate) {
         handle_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (handle_ < 0)
-            throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName_) + "\". " + openFailureText(fileName_, errno));
+        if (handle_ < 0) {
+            const String reason = ErrnoMessage(errno);
+            throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName_) + "\". " + reason);
+        }
         return;
     }
     int flags = O_RDONLY;
@@ -210,8 +200,10 @@ TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_
             errno = EISDIR;
         }
     }
-    if (handle_ < 0)
-        throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName_) + "\". " + openFailureText(fileName_, errno));
+    if (handle_ < 0) {
+        const String reason = ErrnoMessage(errno);
+        throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName_) + "\". " + reason);
+    }
 }
 
 TFileStream::~TFileStream() {
@@ -245,6 +237,6 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TFileStream::SetSize(std::int64_t size) {
     const std::int64_t position = Position();
     if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
-        throw EStreamError(SysErrorMessage(static_cast<int>(ErrorCodeFromErrno(errno))));
+        throw EStreamError(ErrnoMessage(errno));
     if (position > size) SetPosition(size);
 }

@@ -327,6 +327,11 @@ bool ForceDirectories(const String& directory);
 // As ForceDirectories, but each folder it makes is its user's alone (no access for the group and
 // others), as the folders of a user's private data are made.
 bool ForcePrivateDirectories(const String& directory);
+// Makes an empty file at `fileName` that only its user may read and write (0600, whatever the
+// umask), for a file that is to hold what others must not read, before the program that fills it
+// opens it; a name already taken (by a file, a link, anything) is left as it is. False, with the
+// last error, when the name is free and nothing could be made there.
+bool CreatePrivateFile(const String& fileName);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);
 bool RenameFile(const String& oldName, const String& newName);
@@ -402,12 +407,23 @@ std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);
 // The host's error number for a Linux errno value.
 std::uint32_t ErrorCodeFromErrno(int errnoValue);
-// The host's text for one of its error numbers ("The system cannot find the file specified.").
-// Not for errno values: those are other numbers (see ErrnoMessage).
-String SysErrorMessage(int code);
-// The C library's words for an errno value ("Permission denied"), as strerror gives them.
+// Sets the last error to the host's number for `errnoValue`, keeping the errno itself for
+// LastErrorMessage: what the platform's functions do when a system call fails.
+void SetLastErrorFromErrno(int errnoValue);
+
+// Every error is worded one way, the system's: the C library's words for an errno value.
+//
+// The system's words for an errno value ("Permission denied"), as strerror gives them, from any
+// thread (the GNU strerror_r).
 String ErrnoMessage(int errnoValue);
-// Raises EOSError with the last error's text.
+// The system's words for one of the host's error numbers: those of the errno value it stands for
+// (5, access denied: "Permission denied"); "Unknown error <code>" for a number without one. Not
+// for errno values: those are other numbers.
+String SysErrorMessage(int code);
+// The system's words for the calling thread's last error: those of the errno value it came from
+// when a platform function set it, else SysErrorMessage(GetLastError()).
+String LastErrorMessage();
+// Raises EOSError with the last error's text (RaiseLastOSError(): LastErrorMessage's words).
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(int code);
 

@@ -3,7 +3,9 @@
 #include "platform/win/Backend.h"
 
 #include "platform/win/Damage.h"
+#include "platform/win/backend/x11/X11DisplayFailure.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -18,8 +20,18 @@ std::unique_ptr<Backend> chooseBackend() {
     const std::string choice = requested ? requested : "";
     const char* display = std::getenv("DISPLAY");
     const bool wantX11 = choice == "x11" || (choice.empty() && display && *display);
-    if (wantX11)
+    if (wantX11) {
         if (std::unique_ptr<Backend> x11 = createX11Backend(nullptr)) return x11;
+        // Windows were asked for: the person learns why there are none before the program goes on
+        // without them.
+        const std::string named = display ? display : "";
+        const std::string sentence =
+            (named.empty() ? std::string("No X display is named (DISPLAY is not set)")
+                           : "The X display \"" + named + "\" cannot be opened (" + x11DisplayFailure(nullptr) + ")") +
+            ", so the program runs without windows.\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::fflush(stderr);
+    }
     return std::make_unique<Backend>();
 }
 

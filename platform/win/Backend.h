@@ -79,7 +79,8 @@ public:
 };
 
 // The backend in force. Chosen on first use: QUAYMOR_BACKEND=headless or x11; without it, x11
-// when DISPLAY is set. An X11 backend that cannot reach its display falls back to headless.
+// when DISPLAY is set. An X11 backend that cannot reach its display falls back to headless, after
+// a sentence on standard error with the display's name and the reason.
 Backend& backend();
 // Replaces the backend in force and returns the previous one (tests, embedding programs).
 std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> replacement);

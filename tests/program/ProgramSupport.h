@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,8 +156,17 @@ public:
 
     // QUAYMOR_HOME for the next start: the station's folder; empty for the program's own folder.
     std::string stationFolder;
-    // More variables for the next start (NAME=VALUE), in place of inherited ones of their names.
+    // More variables for the next start (NAME=VALUE), in place of inherited ones of their names
+    // and of the QUAYMOR_BACKEND and DISPLAY that `start` would give (an empty value stands for
+    // none).
     std::vector<std::string> moreEnvironment;
+    // Names of inherited variables the next start goes without (HOME, for one).
+    std::vector<std::string> removedEnvironment;
+    // The folder the next start runs in; the test's own when empty.
+    std::string workingFolder;
+    // With a limit, the next start may write files of at most that many bytes: a write past it
+    // ends the program (SIGXFSZ), as a kill in the middle of that write would.
+    rlim_t fileSizeLimit = 0;
 
     // Started from now on as the user `id` (its group the same number, no other groups) with the
     // umask `mask`, as another user beside the test's would start it. Needs root.
@@ -168,25 +178,33 @@ public:
     void start(const std::string& display = "", const std::string& errorLog = "", bool signalsIgnored = false) {
         // The environment is made before the fork: the child only execs.
         std::vector<std::string> variables;
-        if (display.empty()) {
-            variables.emplace_back("QUAYMOR_BACKEND=headless");
-        } else {
-            variables.emplace_back("QUAYMOR_BACKEND=x11");
-            variables.emplace_back("DISPLAY=" + display);
-        }
-        // The station's folder is the copy's own unless the test names one.
-        if (!stationFolder.empty())
-            variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
-        variables.insert(variables.end(), moreEnvironment.begin(), moreEnvironment.end());
         const auto givenHere = [&](const char* entry) {
             for (const std::string& variable : moreEnvironment)
                 if (std::strncmp(entry, variable.c_str(), variable.find('=') + 1) == 0)
                     return true;
             return false;
         };
+        const auto removed = [&](const char* entry) {
+            for (const std::string& name : removedEnvironment)
+                if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=')
+                    return true;
+            return false;
+        };
+        if (!givenHere("QUAYMOR_BACKEND=") && !givenHere("DISPLAY=")) {
+            if (display.empty()) {
+                variables.emplace_back("QUAYMOR_BACKEND=headless");
+            } else {
+                variables.emplace_back("QUAYMOR_BACKEND=x11");
+                variables.emplace_back("DISPLAY=" + display);
+            }
+        }
+        // The station's folder is the copy's own unless the test names one.
+        if (!stationFolder.empty())
+            variables.emplace_back("QUAYMOR_HOME=" + stationFolder);
+        variables.insert(variables.end(), moreEnvironment.begin(), moreEnvironment.end());
         for (char** entry = environ; *entry; ++entry)
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QUAYMOR_BACKEND=", 16) != 0 &&
-                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0 && !givenHere(*entry))
+                std::strncmp(*entry, "QUAYMOR_HOME=", 13) != 0 && !givenHere(*entry) && !removed(*entry))
                 variables.emplace_back(*entry);
         std::vector<char*> environment;
         for (std::string& variable : variables)
@@ -209,6 +227,14 @@ public:
                 ::_exit(126);
             if (user_)
                 ::umask(user_->mask);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
+                ::_exit(125);
+            if (fileSizeLimit > 0) {
+                rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::signal(SIGXFSZ, SIG_DFL);
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(124);
+            }
             ::execve(path_.c_str(), arguments, environment.data());
             ::_exit(127);
         }

@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -117,7 +119,7 @@ TEST(ComPort, HandledOpenFailureStopsTheOpen) {
     port.OnAfterOpen = [&](TObject*) { afterOpen = true; };
     port.Open();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "0|Unable to open com port|2|The system cannot find the file specified.");
+    EXPECT_EQ(reports[0], std::string("0|Unable to open com port|2|") + std::strerror(ENOENT));
     EXPECT_FALSE(port.Connected());
     EXPECT_FALSE(port.ThreadCreated());
     EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
@@ -138,12 +140,12 @@ TEST(ComPort, HandledSettingsFailureIsReportedWithItsOwnCodeAndTheOpenGoesOn) {
     };
     port.Open();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "6|SetCommState function failed|87|The parameter is incorrect.");
+    EXPECT_EQ(reports[0], std::string("6|SetCommState function failed|87|") + std::strerror(EINVAL));
     EXPECT_TRUE(port.Connected());
     // The text comes from the code reported, whatever the thread's last error is by then.
     SetLastError(ERROR_FILE_NOT_FOUND);
     RaiseComError(&port, CE_ReadFailed, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(reports.back(), "2|ReadFile function failed|5|Access is denied.");
+    EXPECT_EQ(reports.back(), std::string("2|ReadFile function failed|5|") + std::strerror(EACCES));
     port.Close();
 }
 

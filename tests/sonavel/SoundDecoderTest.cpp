@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -353,7 +355,8 @@ TEST_F(SoundDecoderTest, UnreadableRecordingsFailTheOpeningWithAReason) {
         std::string file;
         std::string reason;
     };
-    for (const Case& c : {Case{path("missing.wav"), "Cannot open"}, Case{path("text.wav"), "not a WAV file"}}) {
+    for (const Case& c : {Case{path("missing.wav"), "Cannot open " + path("missing.wav") + ": " + std::strerror(ENOENT)},
+                          Case{path("text.wav"), "not a WAV file"}}) {
         ::setenv("SONAVEL_INPUT", c.file.c_str(), 1);
         EXPECT_EQ(initSoundDecoder(1, 0, 0, -1), 0);
         EXPECT_NE(std::string(errorSoundDecoder).find(c.reason), std::string::npos) << errorSoundDecoder;

@@ -315,7 +315,8 @@ TEST_F(KmlDocumentTest, ExportFailuresAreShownAsBalloonsAndWriteNothing) {
         blocked.buildKml(true, kmlLocalHost);
     }
     ASSERT_EQ(balloons().size(), 1u);
-    EXPECT_EQ(balloons()[0].first, "Can't create directory: " + folder.file("notafolder") + "/kml_export");
+    EXPECT_EQ(balloons()[0].first,
+              "Can't create directory: " + folder.file("notafolder") + "/kml_export (" + std::strerror(ENOTDIR) + ")");
     EXPECT_EQ(balloons()[0].second, "AIS Quaymor info");
     shell::NotificationArea::current().clearRequests();
 

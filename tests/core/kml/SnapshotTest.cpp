@@ -225,7 +225,7 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
              station->programFolder = folder.file("blocked") + "/";
          },
          [&] { station->programFolder = folder.path(); },
-         "Can't create directory: " + folder.file("blocked") + "/kml_export"},
+         "Can't create directory: " + folder.file("blocked") + "/kml_export (" + std::strerror(ENOTDIR) + ")"},
     };
     std::uint32_t later = 311000000;
     for (const Case& c : cases) {
@@ -440,7 +440,8 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     };
     // The intervals end 1, 2, 3... minutes after 09:26:53 UTC.
     interval("a file where the folder belongs",
-             "2026-03-14 15:12:53 Can't create directory: " + folder.file("kml_export"));
+             "2026-03-14 15:12:53 Can't create directory: " + folder.file("kml_export") + " (" +
+                 std::strerror(EEXIST) + ")");
     interval("the same again", "");
     interval("and again", "");
     EXPECT_EQ(balloonsShown, 3u);

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,4 +255,98 @@ TEST_F(DatabaseTest, QueryDestroyedWithOpenStatementFinalizesIt) {
     EXPECT_EQ(handler.queryErrors, (std::vector<std::string>{"sqlite3_finalize in destructor"}));
     Query write(database); // takes the released pooled connection
     EXPECT_TRUE(write.execute("DELETE FROM t"));
+}
+
+namespace {
+
+mode_t modeOf(const std::string& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Whether another user (nobody) can open `file` for reading: a child process of that user tries
+// (only root can become it).
+bool anotherUserReads(const std::string& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << file;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The umask of a case, restored after it.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+} // namespace
+
+// The settings file holds the FTP password: a new one, and the journals SQLite keeps beside it
+// while it writes (a rollback journal, or the write-ahead log and its index), are readable and
+// writable by their user alone, in a folder open to everyone and whatever the umask; another user
+// cannot open them while the user's own connection goes on working.
+TEST_F(DatabaseTest, ANewFileAndItsJournalsAreReadableByTheirUserAlone) {
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    struct Case {
+        const char* journalMode;
+        mode_t umask;
+        std::vector<std::string> journals;
+    };
+    const Case cases[] = {
+        {"DELETE", 022, {"-journal"}},
+        {"WAL", 0, {"-wal", "-shm"}},
+        {"DELETE", 0277, {"-journal"}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string file = folder.file("private" + std::to_string(++number) + ".db");
+        const Umask mask(c.umask);
+        Database database(file, &handler);
+        Query query(database);
+        ASSERT_TRUE(database.is_connected()) << c.journalMode;
+        EXPECT_EQ(modeOf(file), 0600u) << c.journalMode << " umask " << c.umask;
+        ASSERT_NE(query.get_result(std::string("PRAGMA journal_mode=") + c.journalMode), nullptr);
+        query.close_result();
+        ASSERT_TRUE(query.execute("BEGIN"));
+        ASSERT_TRUE(query.execute("CREATE TABLE misc (NAME TEXT, DESC TEXT)"));
+        ASSERT_TRUE(query.execute("INSERT INTO misc VALUES ('FTP_PASS', 's3cret')"));
+        for (const std::string& journal : c.journals) {
+            ASSERT_TRUE(std::filesystem::exists(file + journal)) << journal << ": the write keeps its journal";
+            EXPECT_EQ(modeOf(file + journal), 0600u) << journal;
+        }
+        if (::geteuid() == 0) {
+            EXPECT_FALSE(anotherUserReads(file));
+            for (const std::string& journal : c.journals)
+                EXPECT_FALSE(anotherUserReads(file + journal)) << journal;
+        }
+        ASSERT_TRUE(query.execute("COMMIT"));
+        ASSERT_NE(query.get_result("SELECT DESC FROM misc WHERE NAME='FTP_PASS'"), nullptr);
+        ASSERT_TRUE(query.next_row());
+        EXPECT_EQ(query.get_text_at(0), "s3cret");
+        query.close_result();
+    }
+}
+
+// A file that exists keeps the permissions its owner gave it: only new files are made private.
+TEST_F(DatabaseTest, AnExistingFileKeepsItsPermissions) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    Database database(path, &handler);
+    Query query(database);
+    ASSERT_TRUE(query.execute("INSERT INTO t VALUES ('third', 3, 0, NULL)"));
+    EXPECT_EQ(modeOf(path), 0640u);
 }

@@ -1,14 +1,17 @@
 // A file replaced whole: the new content in place, the old file's permissions kept, nothing left
 // beside it; a link at the name replaced or written through as asked, never to another user's
-// choice; what is not a regular file refused and left alone; a full disk leaves the old file. The
+// choice; what is not a regular file refused and left alone; a full disk leaves the old file; a
+// name at the system's limit replaced too; what a killed replacement left removed, nothing else. The
 // files are read back with the standard library and stat, and the words of each reason are the C
 // library's (strerror).
 
 #include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/Classes.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -188,6 +191,107 @@ TEST_F(FileReplacement, AFullDiskLeavesTheOldFileWholeAndNothingBeside) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A name at the system's limit (255 bytes on the usual file systems, NAME_MAX) is as good as any:
+// the temporary file's name, which adds ten characters, is cut to fit, at the start of a
+// character. Saved through the class library, as a program saves a list, new and then replaced;
+// nothing is left beside it.
+TEST_F(FileReplacement, ANameAtTheSystemsLimitIsSavedThroughTheClassLibrary) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const std::string accented = "\xc3\xa9";  // two bytes, one character
+    const std::string longNames[] = {
+        std::string(static_cast<std::size_t>(limit) - 10, 'a'),  // the longest whose temporary fitted
+        std::string(static_cast<std::size_t>(limit) - 9, 'b'),   // the shortest whose did not
+        std::string(static_cast<std::size_t>(limit), 'c'),
+        // Cut after the 245th byte, that would split a character.
+        "d" + [&] {
+            std::string text;
+            while (text.size() + accented.size() <= static_cast<std::size_t>(limit) - 1) text += accented;
+            return text;
+        }(),
+    };
+    for (const std::string& name : longNames) {
+        const std::string file = folder + "/" + name;
+        for (const char* line : {"first save", "second save"}) {
+            TStringList list;
+            list.Add(line);
+            ASSERT_NO_THROW(list.SaveToFile(file)) << name.size() << " bytes";
+            EXPECT_EQ(contentOf(file), line + std::string("\r\n")) << name.size() << " bytes";
+        }
+        EXPECT_EQ(names(), std::set<std::string>{name}) << name.size() << " bytes";
+        fs::remove(file);
+    }
+}
+
+// What a replacement left when its process was killed in the middle of the write is removed by
+// RemoveLeftoverReplacements, and nothing else: not the file, not another file's temporaries,
+// not names that only look alike, not a link of such a name (nor what it leads to), a folder, a
+// file with another name, another user's file, nor anything in a folder reached through a link.
+TEST_F(FileReplacement, LeftoversOfAKilledReplacementAreRemovedAndNothingElse) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string longName = std::string(static_cast<std::size_t>(limit), 'n');
+    // Two writes killed halfway, one of them of a name at the limit: their temporaries stay.
+    for (const std::string& name : {std::string("report.txt"), longName}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TFileReplacement replacement(folder + "/" + name);
+            replacement.Write("half a", 6);
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    std::set<std::string> left = names();
+    ASSERT_EQ(left.size(), 2u) << "the killed writes left their temporaries";
+    for (const std::string& name : left) EXPECT_LE(name.size(), static_cast<std::size_t>(limit)) << name;
+
+    put(folder + "/report.txt", "the report\n");
+    const std::string elsewhere = folder + "/elsewhere";
+    fs::create_directory(elsewhere);
+    put(elsewhere + "/target.txt", "kept\n");
+    const std::set<std::string> kept = {
+        "report.txt",
+        ".report.txt.AB12CD34",   // not the temporaries' letters
+        ".report.txt.ab12cd3",    // too short
+        ".report.txt.ab12cd345",  // too long
+        ".other.txt.ab12cd34",    // another file's
+        "report.txt.ab12cd34",    // not hidden
+        ".report.txt.link0000",   // a link
+        ".report.txt.fold0000",   // a folder
+        ".report.txt.hard0000",   // a file with another name besides
+        "elsewhere",
+    };
+    for (const char* name : {".report.txt.AB12CD34", ".report.txt.ab12cd3", ".report.txt.ab12cd345",
+                             ".other.txt.ab12cd34", "report.txt.ab12cd34"})
+        put(folder + "/" + name, "alike\n");
+    fs::create_symlink(elsewhere + "/target.txt", folder + "/.report.txt.link0000");
+    fs::create_directory(folder + "/.report.txt.fold0000");
+    put(elsewhere + "/linked.txt", "linked\n");
+    fs::create_hard_link(elsewhere + "/linked.txt", folder + "/.report.txt.hard0000");
+    std::set<std::string> expected = kept;
+    if (::geteuid() == 0) {
+        put(folder + "/.report.txt.user0000", "another user's\n");
+        ASSERT_EQ(::chown((folder + "/.report.txt.user0000").c_str(), 65534, 65534), 0);
+        expected.insert(".report.txt.user0000");
+    }
+    // A folder reached through a link at its name is not searched.
+    const std::string throughLink = folder + "/through";
+    fs::create_symlink(elsewhere, throughLink);
+    put(elsewhere + "/.report.txt.abcd1234", "a temporary of the folder's own\n");
+    expected.insert("through");
+    EXPECT_EQ(RemoveLeftoverReplacements(throughLink + "/report.txt"), 0);
+    EXPECT_TRUE(fs::exists(elsewhere + "/.report.txt.abcd1234"));
+
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/report.txt"), 1);
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/" + longName), 1);
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(contentOf(elsewhere + "/target.txt"), "kept\n");
+    EXPECT_EQ(contentOf(elsewhere + "/linked.txt"), "linked\n");
+    EXPECT_EQ(contentOf(folder + "/report.txt"), "the report\n");
 }
 
 } // namespace

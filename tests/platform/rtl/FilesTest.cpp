@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,16 +88,47 @@ TEST(Process, RandomIsRepeatableWithASeed) {
     EXPECT_EQ(Random(0), 0);
 }
 
-TEST(Process, LastErrorIsPerThreadAndUsesTheHostsNumbersAndTexts) {
+TEST(Process, LastErrorIsPerThreadAndUsesTheHostsNumbersWithTheSystemsWords) {
     SetLastError(2);
     std::uint32_t other = 99;
     std::thread worker([&] { other = GetLastError(); });
     worker.join();
     EXPECT_EQ(other, 0u);
     EXPECT_EQ(GetLastError(), 2u);
-    EXPECT_EQ(SysErrorMessage(2), "The system cannot find the file specified.");
     EXPECT_EQ(ErrorCodeFromErrno(EACCES), 5u);
     EXPECT_EQ(ErrorCodeFromErrno(ENOTEMPTY), 145u);
+    // Every number in the words of the errno it stands for: one wording, the system's.
+    const std::map<int, int> wordedAs{{2, ENOENT},    {5, EACCES},     {80, EEXIST},
+                                      {87, EINVAL},   {112, ENOSPC},   {145, ENOTEMPTY},
+                                      {206, ENAMETOOLONG}, {10061, ECONNREFUSED}};
+    for (const auto& [code, errnoValue] : wordedAs) EXPECT_EQ(SysErrorMessage(code), std::strerror(errnoValue)) << code;
+    EXPECT_EQ(SysErrorMessage(4242), "Unknown error 4242");
+    EXPECT_EQ(LastErrorMessage(), std::strerror(ENOENT));
+}
+
+// A platform function's failure keeps the system's own reason, which the host's number alone
+// would blur (5 stands for a refused permission and a read-only file system alike); from every
+// thread at once.
+TEST_F(Files, LastErrorMessageIsTheSystemsReasonForTheLastFailureOnEachThread) {
+    write("plain", "a file where a folder is asked for");
+    std::vector<std::thread> threads;
+    std::vector<String> said(8);
+    for (std::size_t i = 0; i < said.size(); ++i)
+        threads.emplace_back([&, i] {
+            const bool made = i % 2 == 0 ? ForceDirectories(folder + "plain/sub") : DeleteFile(folder + "missing");
+            said[i] = made ? "made" : LastErrorMessage();
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < said.size(); ++i)
+        EXPECT_EQ(said[i], std::strerror(i % 2 == 0 ? ENOTDIR : ENOENT)) << i;
+    SetLastError(5);
+    EXPECT_EQ(LastErrorMessage(), std::strerror(EACCES)) << "a number set by hand is worded by its number";
+    try {
+        RaiseLastOSError();
+        FAIL();
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.Message(), String("System Error.  Code: 5.\n") + std::strerror(EACCES));
+    }
 }
 
 TEST_F(Files, CreateCopyRenameDelete) {

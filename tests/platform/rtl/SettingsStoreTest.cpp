@@ -5,15 +5,19 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -134,7 +138,7 @@ TEST_F(SettingsStore, IniFileWritesAtOnceAndKeepsTheRestOfTheFile) {
         nowhere.WriteString("A", "B", "C");
         FAIL();
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + folder + "missing/folder/x.ini");
+        EXPECT_EQ(e.Message(), "Unable to write to " + folder + "missing/folder/x.ini: " + std::strerror(ENOENT));
     }
 }
 
@@ -498,6 +502,55 @@ TEST_F(SettingsStore, RegistryStoreThatIsALinkIsWrittenThroughToItsTarget) {
     ASSERT_EQ(::stat((folder + "kept/settings.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(read("kept/settings.txt"), "[Software\\Station]\nTitle=sz:North\n\n");
+}
+
+// A process killed while it wrote the store (past its limit on the size of a file) leaves the
+// temporary file beside it; the next change, made under the store's lock, when no other process
+// writes, removes it, and only it. A read changes nothing.
+TEST_F(SettingsStore, RegistryChangeRemovesWhatAKilledWriteOfTheStoreLeft) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("Kept", "yes");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{64, 64};
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TRegistry reg;
+        if (reg.OpenKey("\\Software\\Station", true)) reg.WriteString("Long", String(4096, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "registry"))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    std::set<std::string> left = names();
+    ASSERT_EQ(left.size(), 3u);
+    left.erase("user-registry.txt");
+    left.erase("user-registry.txt.lock");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->rfind(".user-registry.txt.", 0), 0u) << *left.begin();
+    write("registry/.user-registry.txt.notmine", "a name alike\n");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Station"));
+        EXPECT_EQ(reg.ReadString("Kept"), "yes");
+    }
+    EXPECT_EQ(names().count(*left.begin()), 1u) << "a read removes nothing";
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("After", "1");
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"user-registry.txt", "user-registry.txt.lock", ".user-registry.txt.notmine"}));
 }
 
 // Processes that change the store at the same time each keep the others' changes: every change

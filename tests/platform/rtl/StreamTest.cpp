@@ -134,18 +134,18 @@ TEST_F(TFileStreamTest, CreateWriteReopenAndRead) {
     EXPECT_EQ(memory.Size(), 8);
 }
 
-TEST_F(TFileStreamTest, OpeningOrCreatingFailuresUseTheHostsTexts) {
+TEST_F(TFileStreamTest, OpeningOrCreatingFailuresNameTheFileAndTheSystemsReason) {
     try {
         TFileStream file(folder + "missing.txt", fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". The system cannot find the file specified.");
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "missing.txt\". " + std::strerror(ENOENT));
     }
     try {
         TFileStream file(folder + "no/such/folder.txt", fmCreate);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". The system cannot find the path specified.");
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + folder + "no/such/folder.txt\". " + std::strerror(ENOENT));
     }
     EXPECT_THROW(TFileStream(folder, fmOpenRead), EFOpenError);
 }

@@ -153,7 +153,7 @@ TEST(HeadlessFailures, EachIsPrintedWithItsTimeOnceWhileItRepeatsAndAgainWhenItC
         // The second interval fails alike, and nothing more is printed.
         std::this_thread::sleep_for(std::chrono::milliseconds(exportIntervalMs + quietMs));
         EXPECT_EQ(station.printedTexts(),
-                  (std::vector<std::string>{"Cannot open " + missingRecording,
+                  (std::vector<std::string>{"Cannot open " + missingRecording + ": " + std::strerror(ENOENT),
                                             "Can't write file " + station.exported() + "! (" + std::strerror(EFBIG) +
                                                 ")"}));
         EXPECT_TRUE(std::filesystem::is_empty(station.folder.file("kml_export"))) << "nothing cut is left";

@@ -1,0 +1,42 @@
+#include "platform/rtl/RegistryLock.h"
+
+#include "platform/rtl/FileReplacement.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace rtl::registry {
+
+StoreChangeLock::StoreChangeLock(const String& storeFile) {
+    if (storeFile.empty()) return;
+    const String path = storeFile + ".lock";
+    String refusal;
+    if (!ForceDirectories(ExtractFileDir(path))) {
+        refusal = ExtractFileDir(path) + ": " + LastErrorMessage();
+    } else {
+        file_.emplace(path, 0600, false);
+        if (!file_->IsOpen()) refusal = path + ": " + file_->Reason();
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (refusal.empty() && !held_) {
+        switch (file_->TryLock()) {
+        case TLockAttempt::Held: held_ = true; break;
+        case TLockAttempt::Failed: refusal = path + ": " + file_->Reason(); break;
+        case TLockAttempt::HeldByAnother:
+            if (std::chrono::steady_clock::now() >= limit) refusal = path + ": held by another process for 10 seconds";
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            break;
+        }
+    }
+    if (!held_) {
+        const String sentence =
+            "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    RemoveLeftoverReplacements(storeFile);
+}
+
+} // namespace rtl::registry

@@ -1,0 +1,160 @@
+// The user's folders as the desktop's base directory rules name them: a relative XDG_* value is
+// ignored, HOME counts when absolute, else the passwd database's home (read here with getent);
+// what was wrong with each variable is named. The registry's store follows the same rules.
+
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The home that the passwd database names for `user`, as getent prints it.
+std::string passwdHome(uid_t user) {
+    std::string line;
+    if (std::FILE* out = ::popen(("getent passwd " + std::to_string(user)).c_str(), "r")) {
+        char buffer[1024];
+        while (std::fgets(buffer, sizeof buffer, out))
+            line += buffer;
+        ::pclose(out);
+    }
+    // name:password:uid:gid:gecos:home:shell
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = line.find(':', start)) != std::string::npos; start = end + 1)
+        fields.push_back(line.substr(start, end - start));
+    return fields.size() >= 6 ? fields[5] : std::string();
+}
+
+// The variables given for one case, the others of these names unset; the old values come back.
+class Environment {
+public:
+    explicit Environment(const std::map<std::string, std::optional<std::string>>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+constexpr std::nullopt_t unset = std::nullopt;
+
+TEST(UserFolders, RelativeValuesAreIgnoredAndAMissingHomeIsThePasswdDatabases) {
+    const std::string home = passwdHome(::geteuid());
+    ASSERT_FALSE(home.empty()) << "the test's user has a passwd entry";
+    struct Case {
+        std::optional<std::string> data;
+        std::optional<std::string> home;
+        std::string folder;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {unset, "/h", "/h/.local/share", {}},
+        {"/x/", "/h", "/x", {}},
+        {"", "/h", "/h/.local/share", {}},
+        {"data", "/h", "/h/.local/share", {"XDG_DATA_HOME (\"data\") is not an absolute path"}},
+        {unset, "relhome", home + "/.local/share", {"HOME (\"relhome\") is not an absolute path"}},
+        {unset, unset, home + "/.local/share", {"HOME is not set"}},
+        {unset, "", home + "/.local/share", {"HOME is not set"}},
+        {"./data", unset, home + "/.local/share",
+         {"XDG_DATA_HOME (\"./data\") is not an absolute path", "HOME is not set"}},
+    };
+    for (const Case& c : cases) {
+        const Environment environment({{"XDG_DATA_HOME", c.data}, {"HOME", c.home}});
+        const TUserFolder folder = UserBaseFolder("XDG_DATA_HOME", ".local/share");
+        const std::string shown = c.data.value_or("(unset)") + ", " + c.home.value_or("(unset)");
+        EXPECT_EQ(folder.path, c.folder) << shown;
+        EXPECT_EQ(std::vector<std::string>(folder.faults.begin(), folder.faults.end()), c.faults) << shown;
+    }
+    const Environment relative({{"XDG_DATA_HOME", "a"}, {"HOME", "b"}});
+    EXPECT_EQ(UserBaseFolder("XDG_DATA_HOME", ".local/share").FaultText(),
+              "XDG_DATA_HOME (\"a\") is not an absolute path and HOME (\"b\") is not an absolute path");
+}
+
+// The user's store lies in $XDG_CONFIG_HOME/quaymor only where that is absolute.
+TEST(UserFolders, TheRegistryStoreIgnoresARelativeConfigFolder) {
+    const std::string home = passwdHome(::geteuid());
+    const Environment relative(
+        {{"QUAYMOR_REGISTRY_DIR", unset}, {"XDG_CONFIG_HOME", "config"}, {"HOME", "/home/ann"}});
+    EXPECT_EQ(TRegistry::StoreFolder(), "/home/ann/.config/quaymor");
+    const Environment absolute({{"XDG_CONFIG_HOME", "/etc/xdg-ann"}, {"HOME", unset}});
+    EXPECT_EQ(TRegistry::StoreFolder(), "/etc/xdg-ann/quaymor");
+    const Environment none({{"XDG_CONFIG_HOME", unset}, {"HOME", "home"}});
+    EXPECT_EQ(TRegistry::StoreFolder(), home + "/.config/quaymor");
+}
+
+// A user without an entry in the passwd database and without HOME has no folders: each wrong
+// variable and the missing entry are named. The registry then reads as empty, changes nothing, and
+// says why on standard error (a child process of that user, which only root can become).
+TEST(UserFolders, AUserWithoutHomeHasNoFoldersAndIsToldWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming a user without a passwd entry needs root";
+    constexpr uid_t stranger = 54321;
+    ASSERT_TRUE(passwdHome(stranger).empty()) << "user " << stranger << " has a passwd entry here";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 2);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(stranger, stranger, stranger) != 0 ||
+            ::setresuid(stranger, stranger, stranger) != 0)
+            ::_exit(1);
+        ::unsetenv("HOME");
+        ::unsetenv("QUAYMOR_REGISTRY_DIR");
+        ::setenv("XDG_CONFIG_HOME", "rel", 1);
+        const TUserFolder folder = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+        if (!folder.path.empty() ||
+            folder.FaultText() != "XDG_CONFIG_HOME (\"rel\") is not an absolute path, HOME is not set and the "
+                                  "passwd database has no entry for user 54321")
+            ::_exit(2);
+        if (!TRegistry::StoreFolder().empty())
+            ::_exit(3);
+        TRegistry registry;
+        if (registry.OpenKey("\\Software\\Station", true))
+            ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said, "The user's settings store has no folder (XDG_CONFIG_HOME (\"rel\") is not an absolute path, "
+                    "HOME is not set and the passwd database has no entry for user 54321), so it is left unread "
+                    "and unchanged and defaults are used instead.\n");
+}
+
+} // namespace
