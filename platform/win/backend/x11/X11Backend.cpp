@@ -19,12 +19,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -154,7 +156,7 @@ public:
         menuGrab_ = std::make_unique<X11MenuGrab>(display_);
         serverTime_ = std::make_unique<X11ServerTime>(display_);
         startup_ = std::make_unique<X11StartupNotification>(display_, serverTime_->window());
-        focus_ = std::make_unique<X11Focus>(display_, windows_, *serverTime_);
+        focus_ = std::make_unique<X11Focus>(display_, windows_, *manager_, *serverTime_);
         // The visual a compositor blends by its alpha: 32 bits, the colour in the low 24.
         XVisualInfo argb{};
         if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb) && argb.red_mask == 0xFF0000 &&
@@ -252,6 +254,7 @@ public:
         if (!showable(window)) {
             if (found && found->mapped) {
                 withdraw(*found);
+                found->viewable = false;
                 menuGrab_->menuGone(window->handle);
                 tellListings(family);
                 XFlush(display_);
@@ -303,7 +306,10 @@ public:
             manager_->tellStartsIconic(shown.xwindow, shown.told, false);
             map(shown);
             dirty_.insert(window->handle);
-            if (isMenu(window)) menuGrab_->menuShown(window->handle, shown.xwindow, handledTime_);
+            if (isMenu(window)) {
+                focus_->dropAsked();
+                menuGrab_->menuShown(window->handle, shown.xwindow, handledTime_);
+            }
         }
         restacker_->restack(order);
         if (mappingChanges) tellListings(family);
@@ -347,6 +353,19 @@ public:
         if (appears) windowChanged(root);
         std::lock_guard lock(mutex_);
         if (windows_.find(root->handle)) dirty_.insert(root->handle);
+    }
+
+    void windowActivated(Window* window, bool askedFor) override {
+        if (!askedFor || !isTopLevel(window)) return;
+        std::lock_guard lock(mutex_);
+        focus_->activationAsked(window->handle);
+    }
+
+    bool focusWithFamilyOf(HWND hwnd) override {
+        // Taken before our own lock.
+        const std::vector<HWND> family = ownerFamilyOf(hwnd);
+        std::lock_guard lock(mutex_);
+        return focus_->withFamily(family);
     }
 
     void cursorChanged(HCURSOR cursor) override {
@@ -394,7 +413,10 @@ public:
         {
             std::lock_guard lock(mutex_);
             reader_->take(pending_);
-            menuGrab_->retry(handledTime_);
+            focus_->tellUserTime();
+            focus_->requestAsked();
+            if (menuGrab_->wantsTime(X11MenuGrab::Clock::now())) serverTime_->ask();
+            XFlush(display_);
         }
         tray_->paint();
         ThreadQueue& queue = Desktop::instance().currentQueue();
@@ -416,10 +438,13 @@ public:
     void wakeOnEvents(ThreadQueue& queue) override {
         if (GetCurrentThreadId() != uiThread_) return;
         bool waiting;
+        std::optional<X11MenuGrab::Clock::time_point> retry;
         {
             std::lock_guard lock(mutex_);
             waiting = XPending(display_) > 0 || !dirty_.empty() || tray_->paintWaiting();
+            retry = menuGrab_->nextTry();
         }
+        if (retry && *retry <= X11MenuGrab::Clock::now()) waiting = true;
         // Events already taken wait only for the input messages before them.
         if (!pending_.empty() && !(isInput(pending_.front().type) && inputWaiting(queue))) waiting = true;
         if (waiting) {
@@ -430,6 +455,7 @@ public:
         {
             std::lock_guard lock(wakeMutex_);
             armed_ = &queue;
+            wakeAt_ = retry;
         }
         wakeChanged_.notify_all();
     }
@@ -568,13 +594,24 @@ private:
     }
 
     // The first framed window mapped, as itself or as its icon, ends the desktop's startup
-    // sequence.
+    // sequence. Each framed window carries the time of the operator's last input before it is
+    // mapped; one the program shows by itself while another program has the keyboard asks not to
+    // be focused, except the first, which answers the operator's start of the program.
     void map(Shown& shown) {
         const bool framed = !shown.overrideRedirect;
-        if (framed) startup_->mapping(shown.xwindow);
+        if (framed) {
+            startup_->mapping(shown.xwindow);
+            if (firstFramedMapped_ && !handlingOperatorInput() && !focus_->mayMoveFocus())
+                manager_->tellUserTime(shown.xwindow, shown.told, 0);
+            else if (focus_->userTime())
+                manager_->tellUserTime(shown.xwindow, shown.told, focus_->userTime());
+        }
         XMapWindow(display_, shown.xwindow);
         shown.mapped = true;
-        if (framed) startup_->mapped();
+        if (framed) {
+            startup_->mapped();
+            firstFramedMapped_ = true;
+        }
     }
 
     void iconify(Shown& shown) {
@@ -627,9 +664,15 @@ private:
         case compositorChangedEvent: followCompositor(); return;
         case trayGoneEvent: notifyAreaGone(); return;
         case timeStampEvent: {
-            std::lock_guard lock(mutex_);
-            focus_->answer(event.time);
-            XFlush(display_);
+            X11MenuGrab::Retry retry;
+            {
+                std::lock_guard lock(mutex_);
+                focus_->answer(event.time);
+                retry = menuGrab_->timeCame(event.time, X11MenuGrab::Clock::now());
+                XFlush(display_);
+            }
+            // A menu that could not take the pointer and the keyboard would stay open with neither.
+            if (retry == X11MenuGrab::Retry::givenUp) EndMenu();
             return;
         }
         case othersActiveEvent:
@@ -693,8 +736,7 @@ private:
                 EndMenu();
                 break;
             }
-            if (event.trayCallback)
-                PostMessage(event.hwnd, event.trayCallback, event.trayId, static_cast<LPARAM>(event.trayMouse));
+            postNotifyIconMouse(event.hwnd, event.trayCallback, event.trayId, event.trayMouse);
             break;
         default: break;
         }
@@ -758,14 +800,22 @@ private:
         const int connection = ConnectionNumber(display_);
         for (;;) {
             ThreadQueue* queue = nullptr;
+            std::optional<X11MenuGrab::Clock::time_point> wakeAt;
             {
                 std::unique_lock lock(wakeMutex_);
                 wakeChanged_.wait(lock, [&] { return stopping_ || armed_; });
                 if (stopping_) return;
                 queue = armed_;
+                wakeAt = wakeAt_;
+            }
+            // A grab tried again wakes the thread when its pause is over.
+            int timeout = -1;
+            if (wakeAt) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - X11MenuGrab::Clock::now());
+                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
             }
             pollfd fds[2] = {{connection, POLLIN, 0}, {stopper_, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) continue;
+            if (poll(fds, 2, timeout) < 0) continue;
             if (fds[1].revents) return;
             {
                 std::lock_guard lock(wakeMutex_);
@@ -799,6 +849,7 @@ private:
     unsigned int cursorShape_ = 0;
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
+    bool firstFramedMapped_ = false;
     // The time of the last event handled that told one: what handling it asks of the display
     // carries it.
     Time handledTime_ = 0;
@@ -817,6 +868,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wakeChanged_;
     ThreadQueue* armed_ = nullptr;
+    std::optional<X11MenuGrab::Clock::time_point> wakeAt_;  // also wakes the armed queue then
     bool stopping_ = false;
     int stopper_ = -1;
     std::thread waker_;

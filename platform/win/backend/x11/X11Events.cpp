@@ -98,6 +98,10 @@ void X11EventReader::take(std::deque<Incoming>& events) {
         in.type = event.type;
         in.hwnd = hwnd;
         in.time = timeOf(event);
+        // The operator's input to the program, in its menus' grabs too (reported to the menu).
+        if (event.type == KeyPress || event.type == KeyRelease || event.type == ButtonPress ||
+            event.type == ButtonRelease)
+            parts_.focus->inputAt(in.time);
         if (reduce(event, in, events)) events.push_back(in);
     }
 }
@@ -148,6 +152,7 @@ bool X11EventReader::takeTrayEvent(const XEvent& event, std::deque<Incoming>& ev
     Incoming in;
     in.type = trayMouseEvent;
     in.time = timeOf(event);
+    if (mouse->message != WM_MOUSEMOVE) parts_.focus->inputAt(in.time);
     in.hwnd = mouse->owner;
     in.trayId = mouse->id;
     in.trayCallback = mouse->callbackMessage;
@@ -255,6 +260,9 @@ bool X11EventReader::reduceKey(const XEvent& event, Incoming& in) {
 // its icon and maps it again to restore it, and those events keep their order.
 bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
     Shown* shown = parts_.windows->find(in.hwnd);
+    // Shown by the server, once the window manager has framed and mapped it.
+    if (shown && (event.type == MapNotify || event.type == UnmapNotify) && event.xany.window == shown->xwindow)
+        shown->viewable = event.type == MapNotify;
     switch (event.type) {
     case PropertyNotify: {
         if (event.xproperty.atom == parts_.manager->managerStateProperty()) {
@@ -318,7 +326,7 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
             parts_.focus->lost();
         }
     } else {
-        in.fromOutside = parts_.focus->gained();
+        in.fromOutside = parts_.focus->gained(in.hwnd);
     }
     if (shown && shown->input) {
         if (event.type == FocusIn)
