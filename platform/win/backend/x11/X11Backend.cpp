@@ -13,14 +13,9 @@
 
 #include "platform/win/backend/x11/X11Backend.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,7 +24,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win/Backend.h"
@@ -39,6 +33,7 @@
 #include "platform/win/OwnedWindows.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
+#include "platform/win/backend/x11/X11Cursors.h"
 #include "platform/win/backend/x11/X11Errors.h"
 #include "platform/win/backend/x11/X11Events.h"
 #include "platform/win/backend/x11/X11Focus.h"
@@ -51,6 +46,7 @@
 #include "platform/win/backend/x11/X11Stacking.h"
 #include "platform/win/backend/x11/X11StartupNotification.h"
 #include "platform/win/backend/x11/X11Tray.h"
+#include "platform/win/backend/x11/X11Waker.h"
 #include "platform/win/backend/x11/X11WindowManager.h"
 #include "platform/win/backend/x11/X11Windows.h"
 
@@ -58,7 +54,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace win {
@@ -73,22 +68,6 @@ constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | 
 bool overrideRedirect(const Window* window) {
     if (window->exStyle & WS_EX_LAYERED) return true;
     return (window->style & WS_POPUP) && (window->style & WS_CAPTION) != WS_CAPTION;
-}
-
-unsigned int fontCursorOf(HCURSOR cursor) {
-    switch (reinterpret_cast<std::uintptr_t>(cursor)) {
-    case 32513: return XC_xterm;
-    case 32514: return XC_watch;
-    case 32515: return XC_crosshair;
-    case 32642: return XC_bottom_right_corner;
-    case 32643: return XC_bottom_left_corner;
-    case 32644: return XC_sb_h_double_arrow;
-    case 32645: return XC_sb_v_double_arrow;
-    case 32646: return XC_fleur;
-    case 32648: return XC_X_cursor;
-    case 32649: return XC_hand2;
-    default: return XC_left_ptr;
-    }
 }
 
 // Whether mouse or keyboard messages wait in the queue: the next device event waits for them, so
@@ -135,6 +114,7 @@ public:
         screen_ = DefaultScreen(display_);
         root_ = RootWindow(display_, screen_);
         keyboard_ = std::make_unique<KeyboardText>(display_);
+        cursors_ = std::make_unique<X11Cursors>(display_);
         look_ = std::make_unique<X11Look>(display_);
         const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screen_);
         compositorSelection_ = XInternAtom(display_, compositorSelection.c_str(), False);
@@ -183,8 +163,7 @@ public:
         parts.fixesEventBase = hasFixes_ ? fixesEventBase_ : -1;
         parts.compositorSelection = compositorSelection_;
         reader_ = std::make_unique<X11EventReader>(parts);
-        stopper_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        waker_ = std::thread([this] { watch(); });
+        waker_ = std::make_unique<X11Waker>(ConnectionNumber(display_));
         // The display is the one monitor.
         const RECT screen = Rect(0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_));
         platformSettings().monitors = {MonitorSettings{screen, screen}};
@@ -195,16 +174,7 @@ public:
 
     ~X11Backend() override {
         clipboard_.reset();
-        {
-            std::lock_guard lock(wakeMutex_);
-            stopping_ = true;
-        }
-        wakeChanged_.notify_all();
-        const std::uint64_t one = 1;
-        // Cannot fail: the counter is far from its limit.
-        [[maybe_unused]] const ssize_t written = write(stopper_, &one, sizeof one);
-        waker_.join();
-        close(stopper_);
+        waker_.reset();
         std::lock_guard lock(mutex_);
         for (auto& [hwnd, shown] : windows_.shown) {
             keyboard_->forget(shown.input);
@@ -220,7 +190,7 @@ public:
         menuGrab_.reset();
         restacker_.reset();
         manager_.reset();
-        for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
+        cursors_.reset();
         if (argbGc_) XFreeGC(display_, argbGc_);
         if (argbColormap_) XFreeColormap(display_, argbColormap_);
         XCloseDisplay(display_);
@@ -370,12 +340,8 @@ public:
 
     void cursorChanged(HCURSOR cursor) override {
         std::lock_guard lock(mutex_);
-        const unsigned int shape = fontCursorOf(cursor);
-        if (shape == cursorShape_) return;
-        cursorShape_ = shape;
-        auto [at, inserted] = cursors_.emplace(shape, 0);
-        if (inserted) at->second = XCreateFontCursor(display_, shape);
-        for (auto& [hwnd, shown] : windows_.shown) XDefineCursor(display_, shown.xwindow, at->second);
+        if (!cursors_->choose(cursor)) return;
+        for (auto& [hwnd, shown] : windows_.shown) cursors_->showOn(shown.xwindow);
         // Shapes change rarely (not on every move); waiting lets what follows see the new one.
         XSync(display_, False);
     }
@@ -452,12 +418,8 @@ public:
             queue.wakeRequested = true;
             return;
         }
-        {
-            std::lock_guard lock(wakeMutex_);
-            armed_ = &queue;
-            wakeAt_ = retry;
-        }
-        wakeChanged_.notify_all();
+        // A grab tried again wakes the thread when its pause is over.
+        waker_->arm(queue, retry);
     }
 
 private:
@@ -531,10 +493,7 @@ private:
         shown.input = keyboard_->contextFor(shown.xwindow);
         if (const long wanted = keyboard_->eventsWanted(shown.input))
             XSelectInput(display_, shown.xwindow, eventMask | wanted);
-        if (cursorShape_) {
-            auto cursor = cursors_.find(cursorShape_);
-            if (cursor != cursors_.end()) XDefineCursor(display_, shown.xwindow, cursor->second);
-        }
+        cursors_->showOn(shown.xwindow);
         windows_.byXWindow[shown.xwindow] = window->handle;
         windows_.byFrame[shown.frame] = window->handle;
         return windows_.shown.emplace(window->handle, shown).first->second;
@@ -795,38 +754,6 @@ private:
         return menuGrab_->menuOpen();
     }
 
-    // The waker thread: while the user-interface thread blocks, a readable X connection wakes it.
-    void watch() {
-        const int connection = ConnectionNumber(display_);
-        for (;;) {
-            ThreadQueue* queue = nullptr;
-            std::optional<X11MenuGrab::Clock::time_point> wakeAt;
-            {
-                std::unique_lock lock(wakeMutex_);
-                wakeChanged_.wait(lock, [&] { return stopping_ || armed_; });
-                if (stopping_) return;
-                queue = armed_;
-                wakeAt = wakeAt_;
-            }
-            // A grab tried again wakes the thread when its pause is over.
-            int timeout = -1;
-            if (wakeAt) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - X11MenuGrab::Clock::now());
-                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-            }
-            pollfd fds[2] = {{connection, POLLIN, 0}, {stopper_, POLLIN, 0}};
-            if (poll(fds, 2, timeout) < 0) continue;
-            if (fds[1].revents) return;
-            {
-                std::lock_guard lock(wakeMutex_);
-                if (armed_ == queue) armed_ = nullptr;
-            }
-            std::lock_guard lock(queue->mutex);
-            queue->wakeRequested = true;
-            queue->wake.notify_all();
-        }
-    }
-
     Display* display_;
     int screen_ = 0;
     ::Window root_ = 0;
@@ -845,8 +772,7 @@ private:
     std::unique_ptr<X11WindowManager> manager_;
     X11Stacking rootStack_;
     std::unique_ptr<X11Restacker> restacker_;
-    std::map<unsigned int, Cursor> cursors_;
-    unsigned int cursorShape_ = 0;
+    std::unique_ptr<X11Cursors> cursors_;
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     bool firstFramedMapped_ = false;
@@ -865,13 +791,7 @@ private:
     std::mutex clipboardMutex_;
     std::unique_ptr<X11Clipboard> clipboard_;
 
-    std::mutex wakeMutex_;
-    std::condition_variable wakeChanged_;
-    ThreadQueue* armed_ = nullptr;
-    std::optional<X11MenuGrab::Clock::time_point> wakeAt_;  // also wakes the armed queue then
-    bool stopping_ = false;
-    int stopper_ = -1;
-    std::thread waker_;
+    std::unique_ptr<X11Waker> waker_;
 };
 
 } // namespace
