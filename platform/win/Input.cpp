@@ -485,14 +485,13 @@ HWND activateFromDisplay(HWND hwnd) {
     Window* window = windowOf(hwnd);
     if (!window) return nullptr;
     Window* root = rootOf(window);
-    Window* taker = modalPopupOf(root);
-    if (taker) bringForward(taker, false);
+    Window* popup = modalPopupOf(root);
+    if (popup) bringForward(popup, false);
     else if (GetActiveWindow() != root->handle) activateWindow(root, false);
-    else taker = root;
     // Already active, it may not have looked so while the display's focus was elsewhere.
     ThreadQueue& queue = Desktop::instance().currentQueue();
     if (queue.active && IsWindow(queue.active)) tellActiveLook(queue, queue.active, false);
-    return taker ? taker->handle : root->handle;
+    return popup ? popup->handle : root->handle;
 }
 
 bool handlingOperatorInput() { return Desktop::instance().currentQueue().handlingOperatorInput; }

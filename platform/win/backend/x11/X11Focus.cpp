@@ -51,9 +51,33 @@ void X11Focus::answer(Time time) {
 // nothing).
 void X11Focus::giveKeyboardTo(HWND hwnd, Time time) {
     const Shown* shown = windows_.find(hwnd);
-    if (!mayMoveFocus() || !shown || !shown->mapped || shown->iconic) return;
+    if (!mayMoveFocus() || !shown || !shown->mapped || shown->iconic || !focusOursOrNobodys()) return;
     ErrorsIgnored ignored(display_);
     XSetInputFocus(display_, shown->xwindow, RevertToParent, time);
+}
+
+// Asked of the server: the events may not tell yet that another program took the focus since (a
+// dialog of ours closed, and the operator went to another program before the program looked).
+bool X11Focus::focusOursOrNobodys() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_)) return true;
+    if (windows_.ours(focus) || windows_.byFrame.count(focus)) return true;
+    // A window manager's frame of ours, or a window inside one of ours.
+    ::Window child = focus;
+    for (int depth = 0; depth < 8 && child; ++depth) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, child, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (windows_.ours(parent) || windows_.byFrame.count(parent)) return true;
+        if (parent == root) return false;
+        child = parent;
+    }
+    return false;
 }
 
 // The server's times wrap after 49 days: a later one is less than half the range ahead.
@@ -69,6 +93,11 @@ void X11Focus::tellUserTime() {
     userTimeTold_ = userTime_;
     for (auto& [hwnd, shown] : windows_.shown)
         if (shown.mapped && !shown.overrideRedirect) manager_.tellUserTime(shown.xwindow, shown.told, userTime_);
+}
+
+void X11Focus::activationAsked(HWND hwnd) {
+    const Shown* shown = windows_.find(hwnd);
+    asked_ = held_ && shown && shown->viewable ? nullptr : hwnd;
 }
 
 void X11Focus::requestAsked() {

@@ -51,8 +51,10 @@ public:
     // Tells the shown framed windows the time of new input.
     void tellUserTime();
 
-    // The operator asked for `hwnd`: it is activated once the server shows it (requestAsked).
-    void activationAsked(HWND hwnd) { asked_ = hwnd; }
+    // The operator asked for `hwnd`: it is activated once the server shows it (requestAsked). A
+    // window shown already, while the focus is the program's, is one the window system hands the
+    // activation back to (a dialog closed): the program moves the focus among its own windows.
+    void activationAsked(HWND hwnd);
     // A menu opened: the activation that readied it asked for nothing the operator will see, and
     // the display's focus stays where it is while the menu is open.
     void dropAsked() { asked_ = nullptr; }
@@ -60,6 +62,7 @@ public:
 
 private:
     void giveKeyboardTo(HWND hwnd, Time time);
+    bool focusOursOrNobodys();
 
     Display* display_;
     X11Windows& windows_;

@@ -327,6 +327,32 @@ TEST_F(AskedWindowsX11, ABoxShownByItselfWhileAnotherProgramHasTheKeyboardLeaves
     EXPECT_EQ(lookOf(box_), std::optional<bool>(true)) << "the focus is in its family: it looks active";
 }
 
+// A dialog with the keyboard closes, and the operator goes to another program before the program
+// has read the display's events: the keyboard the program hands on to its main window stays with
+// the other program. The same close with nobody else asking hands the keyboard on.
+TEST_F(AskedWindowsX11, TheKeyboardHandedOnAfterADialogClosesIsNeverTakenFromAnotherProgram) {
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    testing_support::OtherProgramWindow other(serverName(), Bounds(450, 350, 300, 200));
+    for (const bool operatorLeaves : {false, true}) {
+        SCOPED_TRACE(operatorLeaves ? "the operator goes to another program" : "the operator stays");
+        dialog_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(300, 250, 250, 150), main_);
+        xdotool("windowfocus --sync " + idOf(dialog_));
+        ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == dialog_ && reader_->focus() == win::x11WindowOf(dialog_); }));
+        // Hidden, as a modal dialog ends.
+        ShowWindow(dialog_, SW_HIDE);
+        if (operatorLeaves) {
+            // Before the program looks.
+            other.takeFocus();
+            EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the other program keeps the keyboard";
+        } else {
+            EXPECT_TRUE(loopUntil([&] { return reader_->focus() == win::x11WindowOf(main_); }))
+                << "the main window gets the keyboard";
+        }
+        DestroyWindow(dialog_);
+        dialog_ = nullptr;
+    }
+}
+
 // Input the operator gives inside a menu, which holds the keyboard and the pointer, counts as the
 // program's: the windows carry its time.
 TEST_F(AskedWindowsX11, KeysInsideAMenuAreTheProgramsUserTime) {
