@@ -48,6 +48,14 @@ public:
     // backend presents them at its next pump, so that a burst of painting is shown once.
     virtual void surfaceChanged(Window*) {}
     virtual void cursorChanged(HCURSOR) {}
+    // The window system made the top-level `window` its active window; `askedFor` when it did so
+    // handling the operator's input (handlingOperatorInput). A display that keeps its own focus
+    // is asked to give the window the keyboard when the operator asked for it, never otherwise.
+    virtual void windowActivated(Window* /*window*/, bool /*askedFor*/) {}
+    // Whether the display's keyboard focus is with the family of the top-level window `hwnd`
+    // (its owners and the windows they own), or with nobody: only then does the window's caption
+    // look active. Without a display the program's activation is the only one.
+    virtual bool focusWithFamilyOf(HWND /*hwnd*/) { return true; }
     // Presents what changed and turns waiting device events into input and window messages.
     // Without a display, what changed is taken and recorded as presented (Damage.h).
     virtual void pumpEvents();

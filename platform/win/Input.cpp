@@ -107,7 +107,8 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT scre
     msg.pt = screen;
     auto keys = keysChanged ? std::make_unique<KeyboardState>(keysNow()) : nullptr;
     std::lock_guard lock(queue.mutex);
-    queue.posted.emplace_back(msg, true, std::move(keys));
+    // A key or a button going down or up is the operator's input; the pointer passing is not.
+    queue.posted.emplace_back(msg, true, std::move(keys), keysChanged);
     queue.wake.notify_all();
 }
 
@@ -262,6 +263,16 @@ void bringForward(Window* popup, bool byMouse) {
     else SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The active window's caption looks active only while the display's focus is with its family
+// (Backend::focusWithFamilyOf): the program may activate a window that the display has not
+// given the keyboard (yet).
+void tellActiveLook(ThreadQueue& queue, HWND hwnd, bool force) {
+    const bool looksActive = backend().focusWithFamilyOf(hwnd);
+    if (!force && looksActive == queue.activeLooksActive) return;
+    queue.activeLooksActive = looksActive;
+    SendMessage(hwnd, WM_NCACTIVATE, looksActive ? TRUE : FALSE, 0);
+}
+
 } // namespace
 
 void activateWindow(Window* window, bool byMouse) {
@@ -303,10 +314,12 @@ void activateWindow(Window* window, bool byMouse) {
     desktop.foreground = hwnd;
     if (!appWasActive) sendActivateApp(queue.threadId, true, 0);
     if (!IsWindow(hwnd) || queue.active != hwnd) return;
-    SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    tellActiveLook(queue, hwnd, true);
     if (!IsWindow(hwnd) || queue.active != hwnd) return;
     SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(byMouse ? WA_CLICKACTIVE : WA_ACTIVE), IsIconic(hwnd) ? 1 : 0),
                 reinterpret_cast<LPARAM>(old));
+    if (!IsWindow(hwnd) || queue.active != hwnd) return;
+    backend().windowActivated(window, queue.handlingOperatorInput);
 }
 
 HWND routeTarget(POINT screen, LRESULT* hitCode) {
@@ -472,12 +485,34 @@ HWND activateFromDisplay(HWND hwnd) {
     Window* window = windowOf(hwnd);
     if (!window) return nullptr;
     Window* root = rootOf(window);
-    if (Window* popup = modalPopupOf(root)) {
-        bringForward(popup, false);
-        return popup->handle;
+    Window* popup = modalPopupOf(root);
+    if (popup) bringForward(popup, false);
+    else if (GetActiveWindow() != root->handle) activateWindow(root, false);
+    // Already active, it may not have looked so while the display's focus was elsewhere.
+    ThreadQueue& queue = Desktop::instance().currentQueue();
+    if (queue.active && IsWindow(queue.active)) tellActiveLook(queue, queue.active, false);
+    return popup ? popup->handle : root->handle;
+}
+
+bool handlingOperatorInput() { return Desktop::instance().currentQueue().handlingOperatorInput; }
+
+void postNotifyIconMouse(HWND owner, UINT callbackMessage, UINT id, UINT mouseMessage) {
+    Window* window = windowOf(owner);
+    if (!window || !callbackMessage) return;
+    ThreadQueue& queue = Desktop::instance().queue(window->threadId);
+    MSG msg;
+    msg.hwnd = owner;
+    msg.message = callbackMessage;
+    msg.wParam = id;
+    msg.lParam = static_cast<LPARAM>(mouseMessage);
+    msg.time = GetTickCount();
+    msg.pt = Desktop::instance().cursor;
+    const bool button = mouseMessage != WM_MOUSEMOVE;
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.posted.emplace_back(msg, true, nullptr, button);
     }
-    if (GetActiveWindow() != root->handle) activateWindow(root, false);
-    return root->handle;
+    queue.wake.notify_all();
 }
 
 } // namespace win

@@ -51,7 +51,19 @@ void deactivateApplication();
 
 // The display's window manager activates `hwnd` (a click on it, a switch of programs). A window
 // disabled under a modal window passes the activation on to that enabled window, which comes to
-// the front, as a click on the disabled window does. Returns the window that took the activation.
+// the front, as a click on the disabled window does. The active window's caption is drawn as the
+// display's focus now tells. Returns the window that took the activation.
 HWND activateFromDisplay(HWND hwnd);
+
+// Whether the calling thread handles the operator's input: a key or a button that it took from
+// its queue, or a message posted while it handled one (the command a menu posts for the item
+// chosen), until it takes another message or waits for one. What it shows or activates
+// meanwhile the operator asked for; what it shows in a timer, on another thread's message or
+// send, the program shows by itself.
+bool handlingOperatorInput();
+
+// The mouse on a notification-area icon, posted to the icon's owner as its callback message
+// (wParam the icon's id, lParam the mouse message): a button is the operator's input.
+void postNotifyIconMouse(HWND owner, UINT callbackMessage, UINT id, UINT mouseMessage);
 
 } // namespace win

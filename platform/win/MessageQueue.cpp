@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/win/Backend.h"
 #include "platform/win/Keyboard.h"
@@ -93,6 +94,12 @@ bool serveIncomingSends(ThreadQueue& queue) {
         }
         Window* window = windowOf(sent->hwnd);
         queue.receiving.push_back(sent.get());
+        // Another thread's send is none of the operator's input that this thread handles.
+        struct OperatorInputAside {
+            bool& handling;
+            const bool was;
+            ~OperatorInputAside() { handling = was; }
+        } aside{queue.handlingOperatorInput, std::exchange(queue.handlingOperatorInput, false)};
         LRESULT result = 0;
         try {
             result = window ? callProcedure(window, sent->message, sent->wParam, sent->lParam) : 0;
@@ -205,6 +212,9 @@ BOOL ReplyMessage(LRESULT result) {
 }
 
 static BOOL postTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Posted while the posting thread handles the operator's input, it carries that input on.
+    const ThreadQueue* poster = Desktop::instance().findQueue(GetCurrentThreadId());
+    const bool fromOperator = poster && poster->handlingOperatorInput;
     ThreadQueue& queue = Desktop::instance().queue(threadId);
     MSG msg;
     msg.hwnd = hwnd;
@@ -215,7 +225,7 @@ static BOOL postTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARA
     msg.pt = Desktop::instance().cursor;
     {
         std::lock_guard lock(queue.mutex);
-        queue.posted.push_back(msg);
+        queue.posted.emplace_back(msg, false, nullptr, fromOperator);
     }
     // Woken after the lock is let go, so that the woken thread does not at once wait for it.
     // A queue outlives its thread, so nothing is gone meanwhile.
@@ -264,6 +274,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
             found = *it;
             if (remove) {
                 takeKeysOf(queue, *it);
+                queue.handlingOperatorInput = it->fromOperator;
                 queue.posted.erase(it);
             }
             have = true;
@@ -292,7 +303,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
             }
         }
     }
-    if (!have && inRange(WM_TIMER, filterMin, filterMax)) have = takeDueTimer(queue, &found, hwnd, remove);
+    if (!have && inRange(WM_TIMER, filterMin, filterMax)) {
+        have = takeDueTimer(queue, &found, hwnd, remove);
+        if (have && remove) queue.handlingOperatorInput = false;
+    }
     if (!have) return FALSE;
     stamp(queue, found);
     if (msg) *msg = found;
@@ -301,6 +315,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 
 BOOL WaitMessage() {
     ThreadQueue& queue = Desktop::instance().currentQueue();
+    // A thread that waits has done with the operator's input it took.
+    queue.handlingOperatorInput = false;
     if (serveIncomingSends(queue)) return TRUE;
     const rtl::Ticks deadline = nextTimerDeadline(queue);
     backend().wakeOnEvents(queue);
@@ -353,6 +369,8 @@ BOOL TranslateMessage(const MSG* msg) {
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     Window* window = windowOf(msg->hwnd);
     ThreadQueue& queue = Desktop::instance().queue(window ? window->threadId : GetCurrentThreadId());
+    // The characters of a key the operator pressed are the operator's too.
+    const bool fromOperator = Desktop::instance().currentQueue().handlingOperatorInput;
     {
         std::lock_guard lock(queue.mutex);
         // The characters come next, before what the device sent after the key, and so are read
@@ -367,7 +385,7 @@ BOOL TranslateMessage(const MSG* msg) {
             typed.lParam = msg->lParam;
             typed.time = msg->time;
             typed.pt = msg->pt;
-            at = std::next(queue.posted.insert(at, typed));
+            at = std::next(queue.posted.insert(at, QueuedMessage(typed, false, nullptr, fromOperator)));
         }
     }
     queue.wake.notify_all();

@@ -154,9 +154,14 @@ using KeyboardState = std::array<BYTE, 256>;
 // message of a key or a mouse button going down or up carries the keys as they were once it
 // went, which become the thread's key state when the message is taken from the queue.
 struct QueuedMessage : MSG {
-    QueuedMessage(const MSG& msg, bool fromDevice = false, std::unique_ptr<KeyboardState> keys = nullptr)
-        : MSG(msg), fromDevice(fromDevice), keys(std::move(keys)) {}
+    QueuedMessage(const MSG& msg, bool fromDevice = false, std::unique_ptr<KeyboardState> keys = nullptr,
+                  bool fromOperator = false)
+        : MSG(msg), fromDevice(fromDevice), fromOperator(fromOperator), keys(std::move(keys)) {}
     bool fromDevice = false;
+    // The operator's input: a key or a button pressed or let go (on a window or a
+    // notification-area icon), or a message posted while the thread handled such input (the
+    // command a menu posts for the item chosen, the characters a key typed).
+    bool fromOperator = false;
     std::unique_ptr<KeyboardState> keys;
 };
 
@@ -182,6 +187,11 @@ struct ThreadQueue {
     // count of the device's changes they are known to include (0: not known).
     KeyboardState keys{};
     std::uint64_t keysAsOf = 0;
+    // The message the thread took last came from the operator (QueuedMessage::fromOperator): it
+    // handles the operator's input until it takes another message or waits for one.
+    bool handlingOperatorInput = false;
+    // What the active window was last told by WM_NCACTIVATE: its caption looks active.
+    bool activeLooksActive = false;
     bool wakeRequested = false;
     // The thread has ended: sends to it answer 0 at once.
     bool ended = false;

@@ -4,9 +4,16 @@
 // menu; keys go to the menu, never to the program that had the focus. Events on the program's own
 // windows are reported to them as usual (owner events).
 //
+// A grab refused (another program holds the pointer or the keyboard, or grabbed later than the
+// time asked with) is tried again with a fresh server time (X11ServerTime), every tenth of a
+// second and no more often, for about a second of the server's time; then the menu is to close:
+// a menu open without its grab would take neither Esc nor a click elsewhere.
+//
 // Threads: under the backend's display lock.
 
+#include <chrono>
 #include <map>
+#include <optional>
 
 #include <X11/Xlib.h>
 
@@ -16,6 +23,8 @@ namespace win {
 
 class X11MenuGrab {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit X11MenuGrab(Display* display);
 
     // A popup menu shown in `xwindow`: the grab is taken at `time`, the time of the event being
@@ -23,10 +32,17 @@ public:
     void menuShown(HWND menu, ::Window xwindow, Time time);
     // A menu hidden or destroyed; the last one gives the grab back.
     void menuGone(HWND menu);
-    // A grab refused while another program held the pointer or the keyboard is tried again.
-    void retry(Time time);
     bool menuOpen() const { return !menus_.empty(); }
     bool grabbed() const { return grabbed_; }
+
+    // Whether a refused grab waits for a fresh server time now; when it will next.
+    bool wantsTime(Clock::time_point now) const { return waiting_ && now >= nextTry_; }
+    std::optional<Clock::time_point> nextTry() const;
+    enum class Retry { none, held, waiting, givenUp };
+    // The server's time came: a grab that waits for it is tried with it. givenUp: refused for
+    // about a second, the menu is to close.
+    Retry timeCame(Time time, Clock::time_point now);
+
     // Whether a focus loss to a grab of the keyboard is our own grab's, not another program's.
     bool ownGrab(const XFocusChangeEvent& focus) const;
     // The window manager's active window (_NET_ACTIVE_WINDOW), and whether one that became active
@@ -37,7 +53,8 @@ public:
     bool newlyActive(::Window active) const { return grabbed_ && active && active != activeAtGrab_; }
 
 private:
-    void grab(Time time);
+    // Takes the grab for the newest menu; false when it was refused, and then waits for a time.
+    bool grab(Time time);
     void ungrab();
 
     Display* display_;
@@ -48,6 +65,11 @@ private:
     ::Window grabWindow_ = 0;
     unsigned long keyboardGrabSerial_ = 0;  // the request of the last keyboard grab
     ::Window activeAtGrab_ = 0;             // the window manager's active window then
+    // A refused grab waits for a server time asked at nextTry_; the time of its first refusal
+    // with a fresh one (0 before it).
+    bool waiting_ = false;
+    Clock::time_point nextTry_;
+    Time refusedSince_ = 0;
 };
 
 } // namespace win

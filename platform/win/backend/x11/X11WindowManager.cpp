@@ -90,6 +90,8 @@ X11WindowManager::X11WindowManager(Display* display, int screen, int fixesEventB
     netWmStateModal_ = XInternAtom(display_, "_NET_WM_STATE_MODAL", False);
     netWmPid_ = XInternAtom(display_, "_NET_WM_PID", False);
     netWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
+    netWmUserTime_ = XInternAtom(display_, "_NET_WM_USER_TIME", False);
+    netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
     // A manager that comes or goes takes or leaves its selection.
@@ -299,6 +301,19 @@ void X11WindowManager::tellStartsIconic(::Window xwindow, ManagerHints& told, bo
     hints.initial_state = iconic ? IconicState : NormalState;
     XSetWMHints(display_, xwindow, &hints);
     told.startsIconic = iconic;
+}
+
+void X11WindowManager::tellUserTime(::Window xwindow, ManagerHints& told, Time time) {
+    const long value = static_cast<long>(time);
+    if (told.userTime == value) return;
+    told.userTime = value;
+    XChangeProperty(display_, xwindow, netWmUserTime_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+void X11WindowManager::askActivation(::Window xwindow, Time time, ::Window current) {
+    askManager(display_, root_, xwindow, netActiveWindow_,
+               {fromApplication, static_cast<long>(time), static_cast<long>(current)});
 }
 
 long X11WindowManager::stateOf(::Window xwindow) {

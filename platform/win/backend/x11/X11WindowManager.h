@@ -45,6 +45,7 @@ struct ManagerHints {
     ::Window transientFor = 0;    // the owner's window, told as WM_TRANSIENT_FOR
     FrameLimits limits;
     bool startsIconic = false;    // its WM_HINTS ask to be mapped as an icon
+    long userTime = -1;           // _NET_WM_USER_TIME; -1: none told
 };
 
 class X11WindowManager {
@@ -79,6 +80,13 @@ public:
     // Told before every move, as the manager holds the window to the sizes its hints allow.
     void tellFrameLimits(::Window xwindow, ManagerHints& told, const Window* window);
     void tellStartsIconic(::Window xwindow, ManagerHints& told, bool iconic);
+    // The time of the operator's last input to the program (_NET_WM_USER_TIME), by which the
+    // manager tells whether a window asks for the focus after what the operator did elsewhere; 0
+    // asks that a window being mapped is not focused.
+    void tellUserTime(::Window xwindow, ManagerHints& told, Time time);
+    // Asks, as an application (_NET_ACTIVE_WINDOW, source 1), that the window be made active, for
+    // the operator's input at `time`; `current` is our window active now, 0 when none is.
+    void askActivation(::Window xwindow, Time time, ::Window current);
 
     // WM_STATE's atom, and the state the manager gives the window there: 1 normal, 3 iconic, 0
     // none.
@@ -128,6 +136,8 @@ private:
     Atom netWmStateModal_ = 0;
     Atom netWmPid_ = 0;
     Atom netWmIcon_ = 0;
+    Atom netWmUserTime_ = 0;
+    Atom netActiveWindow_ = 0;
 };
 
 } // namespace win

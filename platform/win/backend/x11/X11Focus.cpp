@@ -1,0 +1,122 @@
+// The display's keyboard focus.
+
+#include "platform/win/WindowManager.h"
+// Its header includes Xlib's, whose macros (None, Bool) would clash with the window system's.
+#include "platform/win/backend/x11/X11Focus.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "platform/win/backend/x11/X11Errors.h"
+
+namespace win {
+
+X11Focus::X11Focus(Display* display, X11Windows& windows, X11WindowManager& manager, X11ServerTime& serverTime)
+    : display_(display), windows_(windows), manager_(manager), serverTime_(serverTime) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    idle_ = focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_);
+}
+
+bool X11Focus::gained(HWND hwnd) {
+    const bool fromOutside = !held_;
+    held_ = true;
+    focused_ = hwnd;
+    return fromOutside;
+}
+
+void X11Focus::lost() {
+    held_ = false;
+    focused_ = nullptr;
+}
+
+bool X11Focus::withFamily(const std::vector<HWND>& family) const {
+    if (!held_) return idle_;
+    return std::find(family.begin(), family.end(), focused_) != family.end();
+}
+
+void X11Focus::wantKeyboardFor(HWND hwnd) {
+    keyboardWanted_ = hwnd;
+    serverTime_.ask();
+}
+
+void X11Focus::answer(Time time) {
+    const HWND wanted = std::exchange(keyboardWanted_, nullptr);
+    if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
+}
+
+// The window manager may have unmapped the window meanwhile (an error then, which changes
+// nothing).
+void X11Focus::giveKeyboardTo(HWND hwnd, Time time) {
+    const Shown* shown = windows_.find(hwnd);
+    if (!mayMoveFocus() || !shown || !shown->mapped || shown->iconic || !focusOursOrNobodys()) return;
+    ErrorsIgnored ignored(display_);
+    XSetInputFocus(display_, shown->xwindow, RevertToParent, time);
+}
+
+// Asked of the server: the events may not tell yet that another program took the focus since (a
+// dialog of ours closed, and the operator went to another program before the program looked).
+bool X11Focus::focusOursOrNobodys() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_)) return true;
+    if (windows_.ours(focus) || windows_.byFrame.count(focus)) return true;
+    // A window manager's frame of ours, or a window inside one of ours.
+    ::Window child = focus;
+    for (int depth = 0; depth < 8 && child; ++depth) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, child, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (windows_.ours(parent) || windows_.byFrame.count(parent)) return true;
+        if (parent == root) return false;
+        child = parent;
+    }
+    return false;
+}
+
+// The server's times wrap after 49 days: a later one is less than half the range ahead.
+void X11Focus::inputAt(Time time) {
+    if (!time) return;
+    if (!userTime_ || static_cast<std::int32_t>(static_cast<std::uint32_t>(time - userTime_)) >= 0) userTime_ = time;
+}
+
+void X11Focus::tellUserTime() {
+    // Only new input is told: a window that asked not to be focused when mapped keeps its 0
+    // until the operator gives the program input again.
+    if (userTime_ == userTimeTold_) return;
+    userTimeTold_ = userTime_;
+    for (auto& [hwnd, shown] : windows_.shown)
+        if (shown.mapped && !shown.overrideRedirect) manager_.tellUserTime(shown.xwindow, shown.told, userTime_);
+}
+
+void X11Focus::activationAsked(HWND hwnd) {
+    const Shown* shown = windows_.find(hwnd);
+    asked_ = held_ && shown && shown->viewable ? nullptr : hwnd;
+}
+
+void X11Focus::requestAsked() {
+    if (!asked_) return;
+    if (!IsWindow(asked_)) {
+        asked_ = nullptr;
+        return;
+    }
+    Shown* shown = windows_.find(asked_);
+    if (!shown || !shown->mapped || shown->overrideRedirect) {
+        asked_ = nullptr;
+        return;
+    }
+    if (!shown->viewable) return;
+    asked_ = nullptr;
+    const Shown* current = held_ ? windows_.find(focused_) : nullptr;
+    manager_.askActivation(shown->xwindow, userTime_, current ? current->xwindow : 0);
+    ErrorsIgnored ignored(display_);  // the window manager may take it down meanwhile
+    XSetInputFocus(display_, shown->xwindow, RevertToParent, userTime_ ? userTime_ : CurrentTime);
+}
+
+} // namespace win

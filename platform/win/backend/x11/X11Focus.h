@@ -1,0 +1,80 @@
+#pragma once
+// The display's keyboard focus as the program follows and moves it: whether one of its windows
+// has it, or nobody (none, the root, the pointer's window), as the focus events tell; the time
+// of the operator's last input to the program (a key or a button on its windows, inside its
+// menus' grabs, on its notification-area icons), which its framed windows carry for the window
+// manager (_NET_WM_USER_TIME); and the requests that give one of ours the keyboard.
+//
+// Two kinds of requests: a window the operator asked for (shown or activated while the program
+// handled the operator's input) is activated with that input's time, as an application asks
+// (_NET_ACTIVE_WINDOW) and as ICCCM lets a client answer its user's input (SetInputFocus at the
+// input's time), once the server shows it. Any other move of the focus carries a time of the
+// server's and never takes the focus from another program.
+//
+// Threads: under the backend's display lock.
+
+#include <vector>
+
+#include "platform/win/WinUser.h"
+#include "platform/win/backend/x11/X11ServerTime.h"
+#include "platform/win/backend/x11/X11WindowManager.h"
+#include "platform/win/backend/x11/X11Windows.h"
+
+namespace win {
+
+class X11Focus {
+public:
+    X11Focus(Display* display, X11Windows& windows, X11WindowManager& manager, X11ServerTime& serverTime);
+
+    // What the focus events told: `hwnd` of ours gained the focus (returns whether none of ours
+    // had it before), ours lost it, or the focus went to nobody or came back from there.
+    bool gained(HWND hwnd);
+    void lost();
+    void idle(bool nobodys) { idle_ = nobodys; }
+    bool held() const { return held_; }
+    // Whether the focus is with one of `family`, or with nobody.
+    bool withFamily(const std::vector<HWND>& family) const;
+
+    // Whether the program may move the display's focus: it is still one of the program's
+    // windows', or nobody's. Another program's focus is never taken.
+    bool mayMoveFocus() const { return held_ || idle_; }
+
+    // The keyboard goes to `hwnd` at the server's time (answer): a focus event carries no time,
+    // and a request without one would override whatever the user chooses after it.
+    void wantKeyboardFor(HWND hwnd);
+    // The server's time came.
+    void answer(Time time);
+
+    // The operator pressed or let go a key or a button at `time`.
+    void inputAt(Time time);
+    Time userTime() const { return userTime_; }
+    // Tells the shown framed windows the time of new input.
+    void tellUserTime();
+
+    // The operator asked for `hwnd`: it is activated once the server shows it (requestAsked). A
+    // window shown already, while the focus is the program's, is one the window system hands the
+    // activation back to (a dialog closed): the program moves the focus among its own windows.
+    void activationAsked(HWND hwnd);
+    // A menu opened: the activation that readied it asked for nothing the operator will see, and
+    // the display's focus stays where it is while the menu is open.
+    void dropAsked() { asked_ = nullptr; }
+    void requestAsked();
+
+private:
+    void giveKeyboardTo(HWND hwnd, Time time);
+    bool focusOursOrNobodys();
+
+    Display* display_;
+    X11Windows& windows_;
+    X11WindowManager& manager_;
+    X11ServerTime& serverTime_;
+    bool held_ = false;  // one of our windows has the display's focus, as its events told
+    bool idle_ = false;  // the focus is nobody's: none, the root's or the pointer's
+    HWND focused_ = nullptr;  // ours that has it, while held_
+    HWND keyboardWanted_ = nullptr;  // waits for the server's time
+    Time userTime_ = 0;  // 0: the operator gave the program no input yet
+    Time userTimeTold_ = 0;  // the last told to every shown window
+    HWND asked_ = nullptr;  // waits until the server shows it
+};
+
+} // namespace win

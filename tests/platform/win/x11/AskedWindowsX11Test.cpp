@@ -1,0 +1,515 @@
+// Windows the operator asked for and windows the program shows by itself, as the display's window
+// manager learns of them: every framed window carries the time of the operator's last input to
+// the program (_NET_WM_USER_TIME) before it is mapped, a window shown while the program handles a
+// key or a button is activated with that time, a window the program shows by itself while another
+// program has the keyboard asks not to be focused and leaves the keyboard there; a caption looks
+// active only while the display's focus is in its family; a menu whose grab another program holds
+// closes by itself.
+//
+// A window manager of the test's own (it redirects the root's children and maps what it is asked
+// to map, without focusing anything) reads what each window carries when its map is requested
+// and the activations asked of it; openbox and xfwm4 show what real window managers make of it.
+// The server's times are read from the server, apart from the program, and bracket the input the
+// test gives.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/Menu.h"
+#include "platform/win/ModalLoop.h"
+#include "platform/win/Windows.h"
+#include "platform/win/backend/x11/X11Backend.h"
+#include "tests/support/MessageSpy.h"
+#include "tests/support/X11Fixture.h"
+
+// After the window system's headers, whose names Xlib's macros would otherwise replace.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using testing_support::MessageLog;
+using testing_support::SpyWindowClass;
+using testing_support::WindowManagerKind;
+
+constexpr UINT showBoxMessage = WM_APP + 1;
+
+// A connection of the test's own: the server's time, and the properties and focus the server
+// holds.
+class ServerReader {
+public:
+    explicit ServerReader(const std::string& serverName) : display_(XOpenDisplay(serverName.c_str())) {
+        if (!display_) return;
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        stamp_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                               CWEventMask, &attributes);
+        stampProperty_ = XInternAtom(display_, "TEST_STAMP", False);
+    }
+    ~ServerReader() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Display* display() const { return display_; }
+
+    // The server's time now, from a property change of the test's own.
+    Time now() {
+        XChangeProperty(display_, stamp_, stampProperty_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display_, stamp_, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+    // The window's _NET_WM_USER_TIME; none while it has none.
+    std::optional<Time> userTimeOf(::Window window) {
+        const Atom userTime = XInternAtom(display_, "_NET_WM_USER_TIME", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::optional<Time> time;
+        if (XGetWindowProperty(display_, window, userTime, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            time = static_cast<Time>(reinterpret_cast<const long*>(data)[0]);
+        if (data) XFree(data);
+        return time;
+    }
+    ::Window focus() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
+
+private:
+    Display* display_ = nullptr;
+    ::Window stamp_ = 0;
+    Atom stampProperty_ = 0;
+};
+
+// The smallest window manager: it maps and configures what it is asked to, focuses nothing, and
+// notes what each window carries when its map is requested and the activations it is asked for.
+class ScriptedWindowManager {
+public:
+    struct Mapping {
+        ::Window window = 0;
+        std::optional<Time> userTime;
+    };
+    struct Activation {
+        ::Window window = 0;
+        long source = 0;
+        Time time = 0;
+    };
+
+    explicit ScriptedWindowManager(const std::string& serverName) : reader_(serverName) {
+        Display* display = reader_.display();
+        activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(display, False);
+    }
+
+    // Serves what has come, without waiting.
+    void serve() {
+        Display* display = reader_.display();
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapRequest) {
+                maps.push_back(Mapping{event.xmaprequest.window, reader_.userTimeOf(event.xmaprequest.window)});
+                XMapWindow(display, event.xmaprequest.window);
+            } else if (event.type == ConfigureRequest) {
+                const XConfigureRequestEvent& request = event.xconfigurerequest;
+                XWindowChanges changes{};
+                changes.x = request.x;
+                changes.y = request.y;
+                changes.width = request.width;
+                changes.height = request.height;
+                changes.border_width = request.border_width;
+                changes.sibling = request.above;
+                changes.stack_mode = request.detail;
+                XConfigureWindow(display, request.window, static_cast<unsigned>(request.value_mask), &changes);
+            } else if (event.type == ClientMessage && event.xclient.message_type == activeWindow_) {
+                activations.push_back(
+                    Activation{event.xclient.window, event.xclient.data.l[0], static_cast<Time>(event.xclient.data.l[1])});
+            }
+        }
+        XSync(display, False);
+    }
+    const Mapping* mapOf(::Window window) const {
+        for (const Mapping& map : maps)
+            if (map.window == window) return &map;
+        return nullptr;
+    }
+    const Activation* activationOf(::Window window) const {
+        for (const Activation& activation : activations)
+            if (activation.window == window) return &activation;
+        return nullptr;
+    }
+
+    std::vector<Mapping> maps;
+    std::vector<Activation> activations;
+
+private:
+    ServerReader reader_;
+    Atom activeWindow_ = 0;
+};
+
+class AskedWindowsX11 : public testing_support::X11Fixture {
+protected:
+    void SetUp() override {
+        X11Fixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        reader_ = std::make_unique<ServerReader>(serverName());
+        ASSERT_NE(reader_->display(), nullptr);
+        // A click or the key D on the main window shows a dialog, as a button or a key does; the
+        // message showBoxMessage, posted by another thread as a status change is, shows a box.
+        spies_.setHandler([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (hwnd != main_) return std::nullopt;
+            if ((message == WM_LBUTTONUP || (message == WM_KEYDOWN && wParam == 'D')) && !dialog_) {
+                dialog_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(300, 250, 250, 150), main_);
+                return 0;
+            }
+            if (message == showBoxMessage) {
+                box_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(350, 300, 200, 120), main_);
+                return 0;
+            }
+            return std::nullopt;
+        });
+    }
+    void TearDown() override {
+        for (HWND hwnd : {box_, dialog_, main_})
+            if (hwnd) DestroyWindow(hwnd);
+        reader_.reset();
+        X11Fixture::TearDown();
+    }
+
+    HWND show(DWORD style, RECT bounds, HWND owner = nullptr) {
+        HWND hwnd = spies_.create(style, bounds, owner);
+        ShowWindow(hwnd, SW_SHOW);
+        UpdateWindow(hwnd);
+        return hwnd;
+    }
+    // A status change on another thread, as the station's worker threads post theirs.
+    void postStatusChange() {
+        std::thread([this] { PostMessage(main_, showBoxMessage, 0, 0); }).join();
+    }
+    // The look the window was last told to draw its caption in (WM_NCACTIVATE); none when it was
+    // never told.
+    std::optional<bool> lookOf(HWND hwnd) const {
+        std::optional<bool> look;
+        for (const testing_support::MessageRecord& record : log_.records())
+            if (record.hwnd == hwnd && record.message == WM_NCACTIVATE) look = record.wParam != 0;
+        return look;
+    }
+    std::string idOf(HWND hwnd) const { return std::to_string(win::x11WindowOf(hwnd)); }
+    // The display's focus stays away from the program for a while.
+    bool keyboardStaysWith(::Window window) {
+        const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
+        while (std::chrono::steady_clock::now() < watched) {
+            testing_support::pumpMessages();
+            if (reader_->focus() != window) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    MessageLog log_;
+    SpyWindowClass spies_{log_, "X11Asked"};
+    std::unique_ptr<ServerReader> reader_;
+    HWND main_ = nullptr;
+    HWND dialog_ = nullptr;
+    HWND box_ = nullptr;
+};
+
+// The operator clicks the main window, or types D into it, and a dialog comes: before it is
+// mapped it carries the time of that input, which the main window carries too, and it is
+// activated with that time (_NET_ACTIVE_WINDOW from an application) and given the keyboard,
+// although this window manager focuses nothing by itself.
+TEST_F(AskedWindowsX11, AWindowShownForTheOperatorsInputCarriesItsTimeAndIsActivatedWithIt) {
+    ScriptedWindowManager manager(serverName());
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    const ::Window mainWindow = win::x11WindowOf(main_);
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return manager.mapOf(mainWindow) != nullptr;
+    }));
+    EXPECT_FALSE(manager.mapOf(mainWindow)->userTime) << "before any input, no time is told";
+
+    for (const char* how : {"click", "key"}) {
+        SCOPED_TRACE(how);
+        if (dialog_) {
+            DestroyWindow(dialog_);
+            dialog_ = nullptr;
+        }
+        xdotool("windowfocus --sync " + idOf(main_));
+        const Time before = reader_->now();
+        if (std::string(how) == "click")
+            xdotool("mousemove --window " + idOf(main_) + " 100 100 click 1");
+        else
+            xdotool("key d");
+        ASSERT_TRUE(loopUntil([&] {
+            manager.serve();
+            return dialog_ && manager.mapOf(win::x11WindowOf(dialog_)) && manager.activationOf(win::x11WindowOf(dialog_));
+        })) << "the dialog is mapped and activated";
+        const Time after = reader_->now();
+        const ::Window dialogWindow = win::x11WindowOf(dialog_);
+        const std::optional<Time> told = manager.mapOf(dialogWindow)->userTime;
+        ASSERT_TRUE(told) << "the dialog carries a user time before it is mapped";
+        EXPECT_GE(*told, before);
+        EXPECT_LE(*told, after);
+        const ScriptedWindowManager::Activation* activation = manager.activationOf(dialogWindow);
+        EXPECT_EQ(activation->source, 1) << "asked as an application";
+        EXPECT_EQ(activation->time, *told) << "with the time of the input";
+        const std::optional<Time> mainTime = reader_->userTimeOf(mainWindow);
+        ASSERT_TRUE(mainTime);
+        EXPECT_GE(*mainTime, *told) << "the main window carries the time of the last input too";
+        EXPECT_TRUE(loopUntil([&] { return reader_->focus() == dialogWindow; })) << "the dialog has the keyboard";
+        EXPECT_TRUE(loopUntil([&] { return lookOf(dialog_) == true; })) << "and looks active";
+    }
+}
+
+// The keyboard is with another program when the program shows a box by itself (a status change
+// posted by another thread): the box asks not to be focused (a user time of 0), is not activated,
+// looks inactive, and the keys stay with the other program. The same box shown while the program
+// has the keyboard carries the time of the last input and looks active.
+TEST_F(AskedWindowsX11, ABoxShownByItselfWhileAnotherProgramHasTheKeyboardLeavesItThere) {
+    ScriptedWindowManager manager(serverName());
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return manager.mapOf(win::x11WindowOf(main_)) != nullptr;
+    }));
+    // The operator works in the main window (a key, which shows nothing here), then goes to
+    // another program.
+    xdotool("windowfocus --sync " + idOf(main_));
+    xdotool("key x");
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return reader_->userTimeOf(win::x11WindowOf(main_)).has_value();
+    })) << "the key's time on the main window";
+    testing_support::OtherProgramWindow other(serverName(), Bounds(450, 350, 300, 200));
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return other.xwindow() && manager.mapOf(other.xwindow());
+    }));
+    other.takeFocus();
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; })) << "the program was left";
+
+    postStatusChange();
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return box_ && manager.mapOf(win::x11WindowOf(box_));
+    }));
+    const ::Window boxWindow = win::x11WindowOf(box_);
+    EXPECT_EQ(manager.mapOf(boxWindow)->userTime, std::optional<Time>(0)) << "not to be focused when mapped";
+    EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the keys stay with the other program";
+    manager.serve();
+    EXPECT_EQ(manager.activationOf(boxWindow), nullptr) << "no activation asked";
+    EXPECT_EQ(lookOf(box_), std::optional<bool>(false)) << "the box looks inactive";
+    DestroyWindow(box_);
+    box_ = nullptr;
+
+    // Back in the program: the box shown by itself now is no stranger to the operator's work.
+    xdotool("windowfocus --sync " + idOf(main_));
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == main_; }));
+    const std::optional<Time> last = reader_->userTimeOf(win::x11WindowOf(main_));
+    postStatusChange();
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        return box_ && manager.mapOf(win::x11WindowOf(box_));
+    }));
+    EXPECT_EQ(manager.mapOf(win::x11WindowOf(box_))->userTime, last) << "the time of the last input";
+    EXPECT_EQ(lookOf(box_), std::optional<bool>(true)) << "the focus is in its family: it looks active";
+}
+
+// A dialog with the keyboard closes, and the operator goes to another program before the program
+// has read the display's events: the keyboard the program hands on to its main window stays with
+// the other program. The same close with nobody else asking hands the keyboard on.
+TEST_F(AskedWindowsX11, TheKeyboardHandedOnAfterADialogClosesIsNeverTakenFromAnotherProgram) {
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    testing_support::OtherProgramWindow other(serverName(), Bounds(450, 350, 300, 200));
+    for (const bool operatorLeaves : {false, true}) {
+        SCOPED_TRACE(operatorLeaves ? "the operator goes to another program" : "the operator stays");
+        dialog_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(300, 250, 250, 150), main_);
+        xdotool("windowfocus --sync " + idOf(dialog_));
+        ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == dialog_ && reader_->focus() == win::x11WindowOf(dialog_); }));
+        // Hidden, as a modal dialog ends.
+        ShowWindow(dialog_, SW_HIDE);
+        if (operatorLeaves) {
+            // Before the program looks.
+            other.takeFocus();
+            EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the other program keeps the keyboard";
+        } else {
+            EXPECT_TRUE(loopUntil([&] { return reader_->focus() == win::x11WindowOf(main_); }))
+                << "the main window gets the keyboard";
+        }
+        DestroyWindow(dialog_);
+        dialog_ = nullptr;
+    }
+}
+
+// Input the operator gives inside a menu, which holds the keyboard and the pointer, counts as the
+// program's: the windows carry its time.
+TEST_F(AskedWindowsX11, KeysInsideAMenuAreTheProgramsUserTime) {
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    testing_support::pumpMessages();
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "First");
+    AppendMenu(menu, MF_STRING, 2, "Second");
+    const Time before = reader_->now();
+    std::optional<Time> during;
+    bool keyed = false;
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    win::ScopedModalIdleHandler idle([&] {
+        const HWND shown = FindWindow("#32768", nullptr);
+        if (!shown || !IsWindowVisible(shown)) return false;
+        if (!keyed) {
+            keyed = true;
+            xdotool("key Down");
+            return true;
+        }
+        during = reader_->userTimeOf(win::x11WindowOf(main_));
+        if ((!during || *during < before) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        }
+        EndMenu();
+        return true;
+    });
+    TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, main_, nullptr);
+    const Time after = reader_->now();
+    DestroyMenu(menu);
+    ASSERT_TRUE(during);
+    EXPECT_GE(*during, before);
+    EXPECT_LE(*during, after);
+}
+
+// Another program holds the keyboard when a menu opens: the menu tries again for about a second
+// and closes by itself, rather than staying open without its grab. Let go within that time, the
+// grab is the menu's.
+TEST_F(AskedWindowsX11, AMenuWhoseGrabAnotherProgramHoldsClosesByItself) {
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    testing_support::pumpMessages();
+    Display* other = reader_->display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window grabber = XCreateWindow(other, DefaultRootWindow(other), 600, 400, 20, 20, 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(other, grabber);
+    XSync(other, False);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "First");
+    xdotool("mousemove 700 550");
+    const auto firstItemSelected = [&] {
+        for (const testing_support::MessageRecord& record : log_.records())
+            if (record.hwnd == main_ && record.message == WM_MENUSELECT && LOWORD(record.wParam) == 1) return true;
+        return false;
+    };
+
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "the other program lets go" : "the other program holds on");
+        ASSERT_EQ(XGrabKeyboard(other, grabber, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+        XSync(other, False);
+        const auto opened = std::chrono::steady_clock::now();
+        bool closedByTheTest = false;
+        bool letGone = false;
+        bool grabbedByTheMenu = false;
+        win::ScopedModalIdleHandler idle([&] {
+            const HWND shown = FindWindow("#32768", nullptr);
+            if (shown && IsWindowVisible(shown) && letGo) {
+                if (!letGone) {
+                    XUngrabKeyboard(other, CurrentTime);
+                    XSync(other, False);
+                    letGone = true;
+                }
+                // Keys reach the menu only through its grab: the pointer is away from it, and the
+                // focus follows the pointer.
+                if (firstItemSelected()) {
+                    grabbedByTheMenu = true;
+                    EndMenu();
+                } else {
+                    xdotool("key Down");
+                }
+            }
+            if (std::chrono::steady_clock::now() - opened > testing_support::mustHappenWithin) {
+                closedByTheTest = true;
+                EndMenu();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        });
+        TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, main_, nullptr);
+        const auto open = std::chrono::steady_clock::now() - opened;
+        XUngrabKeyboard(other, CurrentTime);
+        XSync(other, False);
+        if (letGo) {
+            EXPECT_TRUE(grabbedByTheMenu) << "the menu took the keyboard once it was free";
+            EXPECT_FALSE(closedByTheTest);
+        } else {
+            EXPECT_FALSE(closedByTheTest) << "the menu closed by itself";
+            EXPECT_GE(open, std::chrono::milliseconds(500)) << "after trying for a while";
+        }
+    }
+    DestroyMenu(menu);
+}
+
+class AskedWindowsX11UnderEachManager : public AskedWindowsX11,
+                                        public ::testing::WithParamInterface<WindowManagerKind> {};
+
+// Under real window managers: the operator types in another program when the program shows a box
+// by itself; the keys go on reaching the other program. The program's own activation of its
+// window (the host system's way to ready a tray menu) leaves the look inactive, and a menu opened
+// and closed changes nothing; the display's focus coming back makes it active.
+TEST_P(AskedWindowsX11UnderEachManager, TheKeyboardAndTheActiveLookFollowTheDisplaysFocus) {
+    runWindowManager(GetParam());
+    if (HasFatalFailure()) return;
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 40, 400, 300));
+    ASSERT_TRUE(loopUntil([&] { return screen().managerState(win::x11WindowOf(main_)) == 1; }));
+    xdotool("windowactivate --sync " + idOf(main_));
+    ASSERT_TRUE(loopUntil([&] { return lookOf(main_) == true; }));
+    testing_support::OtherProgramWindow other(serverName(), Bounds(450, 350, 300, 200));
+    xdotool("windowactivate --sync " + std::to_string(other.xwindow()));
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr && lookOf(main_) == false; }));
+
+    postStatusChange();
+    ASSERT_TRUE(loopUntil([&] { return box_ && screen().managerState(win::x11WindowOf(box_)) == 1; }));
+    EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the keys stay with the other program";
+    const int pressed = other.keyPresses();
+    xdotool("key q");
+    EXPECT_TRUE(loopUntil([&] { return other.keyPresses() > pressed; })) << "and reach it";
+    EXPECT_EQ(lookOf(box_), std::optional<bool>(false)) << "the box looks inactive";
+    DestroyWindow(box_);
+    box_ = nullptr;
+
+    SetForegroundWindow(main_);
+    testing_support::pumpMessages();
+    EXPECT_EQ(GetActiveWindow(), main_);
+    EXPECT_EQ(lookOf(main_), std::optional<bool>(false)) << "active for the program, yet not for the display";
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "First");
+    {
+        win::ScopedModalIdleHandler idle([&] {
+            const HWND shown = FindWindow("#32768", nullptr);
+            if (shown && IsWindowVisible(shown)) EndMenu();
+            return true;
+        });
+        TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, main_, nullptr);
+    }
+    DestroyMenu(menu);
+    EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the menu gave nothing away";
+    EXPECT_EQ(lookOf(main_), std::optional<bool>(false)) << "opening and closing a menu changes no look";
+
+    xdotool("windowactivate --sync " + idOf(main_));
+    EXPECT_TRUE(loopUntil([&] { return lookOf(main_) == true; })) << "the focus back: active";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AskedWindowsX11UnderEachManager,
+                         ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4),
+                         [](const auto& info) { return std::string(testing_support::nameOf(info.param)); });
+
+} // namespace
