@@ -192,7 +192,8 @@ void TfrmMain::stopHttpOutput() {
 }
 
 void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
-    const std::string rawHost = request->RawHeaders.Values("Host");
+    // The Host line's value, or the authority of a target in absolute form, which takes its place.
+    const std::string rawHost = request->Host();
     if (!isHostWithOptionalPort(rawHost)) {
         response->ResponseNo = 400;
         response->ContentType = "text/plain";

@@ -153,11 +153,12 @@ protected:
     // GET through curl; the exit status of curl goes to `curlStatus`. The limit only ends a run
     // that would never answer: a large document built under a sanitizer on a loaded machine
     // takes its time.
-    HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
+    HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr, const std::string& options = "") {
         std::string raw;
-        const int status = runCommand(
-            "curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + url(path) + "'",
-            &raw);
+        const int status = runCommand("curl -s -i --max-time " +
+                                          std::to_string(testing_support::mustHappenWithin.count()) + " " + options +
+                                          " '" + url(path) + "'",
+                                      &raw);
         if (curlStatus)
             *curlStatus = status;
         return parseAnswer(raw);
@@ -264,6 +265,56 @@ TEST_F(HttpServerTest, HostLineThatIsNotAHostWithPortIsRefused) {
         EXPECT_EQ(answer.status, 200) << host;
         EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
         EXPECT_TRUE(wellFormed(answer.body, folder)) << host;
+    }
+}
+
+TEST_F(HttpServerTest, HttpHostRulesHoldAndATargetInAbsoluteFormIsServedForItsAuthority) {
+    addTwoVessels();
+    // RFC 9112, section 3.2: an HTTP/1.1 request without a Host line or with an empty one, and
+    // any request with two, is refused with 400; no document is built for it.
+    for (const char* head : {"GET / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nHost:\r\n\r\n",
+                             "GET / HTTP/1.1\r\nHost: station\r\nHost: station\r\n\r\n",
+                             "GET / HTTP/1.1\r\nHost: station\r\nHost: other\r\n\r\n",
+                             "GET / HTTP/1.0\r\nHost: station\r\nHost: other\r\n\r\n",
+                             "GET /0.png HTTP/1.1\r\n\r\n", "GET http://station/ HTTP/1.1\r\n\r\n",
+                             "GET http://ev%22il/ HTTP/1.1\r\nHost: station\r\n\r\n"}) {
+        RawConnection connection("127.0.0.1", port);
+        ASSERT_TRUE(connection.connected());
+        const HttpAnswer answer = connection.request(head);
+        EXPECT_EQ(answer.status, 400) << head;
+        EXPECT_EQ(answer.body.find("<?xml"), std::string::npos) << head;
+        EXPECT_EQ(answer.body.find("PNG"), std::string::npos) << head;
+    }
+    // curl told to send no Host line: refused in HTTP/1.1; in HTTP/1.0 the document names its
+    // icons with an empty host, as it always did for such clients.
+    EXPECT_EQ(curlGet("/", nullptr, "-H 'Host:'").status, 400);
+    const HttpAnswer old = curlGet("/", nullptr, "-0 -H 'Host:'");
+    EXPECT_EQ(old.status, 200);
+    EXPECT_NE(old.body.find("<href>http:///00.png</href>"), std::string::npos);
+    EXPECT_TRUE(old.body == build(false, ""));
+
+    // Section 3.2.2: the absolute form, which curl sends to a proxy, is served as its path; its
+    // authority names the icons.
+    std::string raw;
+    runCommand("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " -x '" +
+                   url("") + "' 'http://viewer.example:7080/getkml.html?x=1'",
+               &raw);
+    const HttpAnswer proxied = parseAnswer(raw);
+    EXPECT_EQ(proxied.status, 200);
+    EXPECT_TRUE(proxied.body == build(false, "viewer.example:7080"));
+    runCommand("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " -x '" +
+                   url("") + "' 'http://viewer.example:7080/327.png'",
+               &raw);
+    EXPECT_EQ(parseAnswer(raw).body, std::string(station->iconCache.icon(7, 32)));
+    // Whatever the Host line says, and in HTTP/1.0 without one.
+    for (const char* head : {"GET http://a.example:81/ HTTP/1.1\r\nHost: other\r\n\r\n",
+                             "GET HTTP://a.example:81 HTTP/1.1\r\nHost: a.example:81\r\n\r\n",
+                             "GET http://a.example:81/GetKML.html HTTP/1.0\r\n\r\n"}) {
+        RawConnection connection("127.0.0.1", port);
+        const HttpAnswer answer = connection.request(head);
+        EXPECT_EQ(answer.status, 200) << head;
+        EXPECT_NE(answer.body.find("<href>http://a.example:81/00.png</href>"), std::string::npos) << head;
+        EXPECT_EQ(answer.body.find("http://other/"), std::string::npos) << head;
     }
 }
 
