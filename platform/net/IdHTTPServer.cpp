@@ -146,6 +146,13 @@ constexpr unsigned stoppingRetryAfter = 5;
 constexpr std::size_t mostPieces = 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
+// The most of an answer the system keeps unsent for a connection, beyond what is on its way to
+// the client. The rest waits where it lies (a shared body, not a copy per client), and the engine
+// writes again each time a client has taken a part, so that its idle limit counts from the
+// client's last progress: left to itself, the system grows a connection's buffer to megabytes,
+// which a client reading a few kilobytes a second takes for many minutes while the engine, unable
+// to write, counts it idle and closes it in the middle of its answer.
+constexpr int unsentLimit = 64 * 1024;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
 // again, at first and at the most.
 constexpr auto firstRecheck = std::chrono::milliseconds(1);
@@ -858,6 +865,9 @@ void TIdHTTPServer::start() {
         idnet::Socket listening =
             idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
         binding->Port = listening.localEndpoint().port;
+        // Taken by every connection accepted on it. A system without the limit keeps more of an
+        // answer, and a slow client may then be closed as idle.
+        idnet::limitUnsent(listening.fd(), idnet::unsentLimit);
         // The system's event notification: a request costs the same however many connections
         // are idle (poll() looks at every one of them on each turn). The half-close watch makes
         // up for what the engine's loop misses.

@@ -203,7 +203,10 @@ public:
     // Connections at once from one client address; more are closed as they arrive. 0: no limit.
     int MaxConnectionsPerAddress = 0;
     // Seconds a connection may stay without traffic (between requests, in the middle of one, or
-    // with an answer its client does not take) before the server closes it. 0: no limit.
+    // with an answer its client does not take) before the server closes it. 0: no limit. The
+    // system keeps little of an answer unsent, so that an answer under way shows traffic each time
+    // its client has taken a part of it (a client reading slowly takes it in bursts of about its
+    // receive buffer).
     int ConnectionTimeout = 0;
     // Milliseconds deactivation waits for the answers owed before it answers them 503.
     int TerminateWaitTime = 5000;
