@@ -20,7 +20,9 @@ constexpr int httpMaxConnections = 4000;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
-constexpr int httpIdleSeconds = 60;
+// Longer than the document cache's stall limit: a client reading slowly takes its answer in
+// bursts, and between two of them its connection shows no traffic.
+constexpr int httpIdleSeconds = 120;
 // How long Stop waits for answers still owed (a build under way) before it refuses them.
 constexpr int httpStopGraceMilliseconds = 2000;
 
@@ -192,7 +194,8 @@ void TfrmMain::stopHttpOutput() {
 }
 
 void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
-    const std::string rawHost = request->RawHeaders.Values("Host");
+    // The Host line's value, or the authority of a target in absolute form, which takes its place.
+    const std::string rawHost = request->Host();
     if (!isHostWithOptionalPort(rawHost)) {
         response->ResponseNo = 400;
         response->ContentType = "text/plain";

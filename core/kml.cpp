@@ -326,6 +326,13 @@ unsigned TKmlDocumentCache::makeRoom() {
     if (countHeld() <= olderDocumentsHeld)
         return 0;
     const std::uint64_t now = GetTickCount64();
+    // Each document held, with the last time any of its answers' clients took something: a
+    // document goes only when every answer that holds it is cut.
+    struct Candidate {
+        const TKmlDocument* document;
+        std::uint64_t lastMoved;
+    };
+    std::vector<Candidate> documents;
     for (Held& held : held_) {
         if (held.cut)
             continue;
@@ -333,20 +340,34 @@ unsigned TKmlDocumentCache::makeRoom() {
         if (taken != held.taken) {
             held.taken = taken;
             held.lastMoved = now;
-        } else if (now - held.lastMoved >= stallLimit) {
-            // Its client takes nothing: the connection goes, and with it the answer's hold.
-            held.cut = true;
-            if (held.line.cut)
-                held.line.cut();
         }
+        const auto known = std::find_if(documents.begin(), documents.end(), [&](const Candidate& candidate) {
+            return candidate.document == held.document;
+        });
+        if (known == documents.end())
+            documents.push_back({held.document, held.lastMoved});
+        else
+            known->lastMoved = std::max(known->lastMoved, held.lastMoved);
     }
-    if (countHeld() <= olderDocumentsHeld)
-        return 0;
-    std::uint64_t soonest = UINT64_MAX;
-    for (const Held& held : held_)
-        if (!held.cut)
-            soonest = std::min(soonest, held.lastMoved + stallLimit);
-    return static_cast<unsigned>(std::max<std::uint64_t>(1, (soonest - now + 999) / 1000));
+    // The longest stalled first; of those stalled as long, the one held longest (the list's order).
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.lastMoved < b.lastMoved; });
+    const std::size_t excess = documents.size() - olderDocumentsHeld;
+    // The last of those that would go: room comes once it has stalled long enough, unless its
+    // clients take something meanwhile. Until then none is cut, as answers may end by themselves.
+    const std::uint64_t roomAt = documents[excess - 1].lastMoved + stallLimit;
+    if (roomAt > now)
+        return static_cast<unsigned>((roomAt - now + 999) / 1000);
+    for (std::size_t next = 0; next < excess; ++next) {
+        // Its clients take nothing: their connections go, and with them the answers' holds.
+        for (Held& held : held_)
+            if (!held.cut && held.document == documents[next].document) {
+                held.cut = true;
+                if (held.line.cut)
+                    held.line.cut();
+            }
+    }
+    return 0;
 }
 
 void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {

@@ -219,10 +219,14 @@ struct TKmlAnswerLine {
 //
 // What clients can hold is bounded: each answer under way holds its document (hold()), and a
 // build begins only while at most olderDocumentsHeld documents are held, so that besides the
-// newest no more than that many stay in memory for answers not yet taken. Past it, the answers
-// whose clients have taken nothing for stallLimit milliseconds (on the platform clock) are cut
-// to make room; when that does not, the requests waiting are refused as busy, with the seconds
-// after which an answer may have stalled long enough to be cut.
+// newest no more than that many stay in memory for answers not yet taken. Past it, answers are
+// cut to make room, only as many as bring the documents held back within the bound: of the
+// documents whose every answer's client has taken nothing for stallLimit milliseconds (on the
+// platform clock), those stalled longest first. Until that makes room, the requests waiting are
+// refused as busy, with the seconds after which enough answers may have stalled long enough.
+// A client that reads, however slowly, shows its progress in bursts: its system acknowledges
+// more only once it has read most of its receive buffer (about 128 kB with the default buffers),
+// a minute apart for a client reading 2 kB a second. The limit lies well beyond that.
 class TKmlDocumentCache {
 public:
     // What a document shows besides the vessel records themselves.
@@ -246,8 +250,8 @@ public:
     using Delivery = std::function<void(Outcome outcome)>;
     // Documents besides the newest that answers under way may hold.
     static constexpr std::size_t olderDocumentsHeld = 4;
-    // Milliseconds without anything taken after which, short of room, an answer is cut.
-    static constexpr std::uint64_t stallLimit = 2000;
+    // Milliseconds without anything taken after which, short of room, an answer may be cut.
+    static constexpr std::uint64_t stallLimit = 90000;
     // Seconds a request refused because its build failed is told to wait.
     static constexpr unsigned retryAfterFailure = 2;
 
@@ -279,15 +283,18 @@ private:
         const TKmlDocument* document = nullptr;
         TKmlAnswerLine line;
         std::int64_t taken = -1;
-        std::uint64_t lastMoved = 0; // platform ticks of the last change of `taken`
+        // Platform ticks when `taken` was last seen to change: it is looked at only short of room,
+        // so that the client may have taken something earlier, never later.
+        std::uint64_t lastMoved = 0;
         bool cut = false;
     };
     class Hold;
     // Runs builds until no request waits; called with the lock held, returns with it held.
     void buildWhileWaiting(std::unique_lock<std::mutex>& lock);
     std::size_t countHeld() const;
-    // Cuts the stalled answers while more documents are held than allowed; gives 0 when there is
-    // room for a build, else the seconds after which there may be. Called with the lock held.
+    // While more documents are held than allowed, cuts the answers of as many stalled documents
+    // as bring them within the bound, the longest stalled first; gives 0 when there is room for
+    // a build, else the seconds after which there may be. Called with the lock held.
     unsigned makeRoom();
 
     const Builder build_;

@@ -1,13 +1,16 @@
 // A request to the station's HTTP output: the input is the head of an HTTP request (request
-// line, header lines). It reaches the handler as the HTTP engine hands it over: the path without
-// its query, its %-escapes decoded and cut at a NUL, the header values as sent. A station that
-// knows a few vessels answers it, with the document as KML for an input of even length and as
-// KMZ for one of odd length (one document per input keeps the runs fast); a KML document must be
-// well-formed XML.
+// line, header lines). It reaches the handler as the HTTP server hands it over: the path without
+// its query, its %-escapes decoded and cut at a NUL, the header values as sent; a head that breaks
+// HTTP's rules on the host is refused before (IdHTTPRequestHead.h), and a target in absolute form
+// comes as its path and authority. A station that knows a few vessels answers it, with the
+// document as KML for an input of even length and as KMZ for one of odd length (one document per
+// input keeps the runs fast); a KML document must be well-formed XML.
 
 #include "fuzz/InputReader.h"
 #include "fuzz/StationSupport.h"
 #include "fuzz/XmlCheck.h"
+#include "platform/net/IdHTTPRequestHead.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/core/aisparser/AisSentenceWriter.h"
 
 #include <string>
@@ -73,8 +76,8 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-TIdHTTPRequestInfo requestOf(std::string_view head) {
-    TIdHTTPRequestInfo request;
+// The request as the server hands it to the handler; false when the server refuses it itself.
+bool requestOf(std::string_view head, TIdHTTPRequestInfo& request) {
     std::size_t lineEnd = head.find('\n');
     const std::string_view requestLine = trimmed(head.substr(0, lineEnd));
     const std::size_t firstSpace = requestLine.find(' ');
@@ -102,7 +105,16 @@ TIdHTTPRequestInfo requestOf(std::string_view head) {
         std::string value(trimmed(line.substr(colon + 1)));
         request.RawHeaders.Add(name.substr(0, name.find('\0')), value.substr(0, value.find('\0')));
     }
-    return request;
+    std::vector<std::string_view> hosts;
+    for (int i = 0; i < request.RawHeaders.Count(); ++i)
+        if (LowerCase(request.RawHeaders.Names(i)) == "host")
+            hosts.push_back(request.RawHeaders.ValueFromIndex(i));
+    idnet::RequestHead read = idnet::readRequestHead(request.Version, request.Document, hosts);
+    if (!read.refusal.empty())
+        return false;
+    request.Document = std::move(read.document);
+    request.Authority = std::move(read.authority);
+    return true;
 }
 
 void answer(TIdHTTPRequestInfo& request) {
@@ -130,7 +142,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TIdHTTPRequestInfo request = requestOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    TIdHTTPRequestInfo request;
+    if (!requestOf(std::string_view(reinterpret_cast<const char*>(data), size), request))
+        return 0;
     TfrmMain& window = fuzz::station().window();
     window.useKmz = size % 2 == 1;
     answer(request);

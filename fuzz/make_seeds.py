@@ -157,6 +157,10 @@ def http_seeds():
         "no-host": "GET /getkml.html HTTP/1.0\r\n\r\n",
         "bad-host": head("/", "a<b>&c\"'"),
         "head": "HEAD /0.png HTTP/1.1\r\nhost: x\r\n\r\n",
+        # The Host rules of HTTP/1.1 and a target in absolute form, whose authority is the host.
+        "two-hosts": "GET / HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n",
+        "absolute-target": "GET http://viewer.example:7080/getkml.html?x=1 HTTP/1.1\r\nHost: other\r\n\r\n",
+        "absolute-http10": "GET HTTP://a.example HTTP/1.0\r\n\r\n",
     }
 
 
@@ -739,6 +743,15 @@ def http_engine_seeds():
         "half-sent": station_closing + "GET /getkml.html HTT",
         "half-sent-body": plain_closing + post("/e", "0123456789")[:-4],
         "sent-whole": station_closing + get("/327.png"),
+        # The Host rules of HTTP/1.1 (400, and the connection ends) and targets in absolute form.
+        "host-missing": station + "GET / HTTP/1.1\r\n\r\n" + get("/"),
+        "host-empty": station + "GET / HTTP/1.1\r\nHost:\r\n\r\n",
+        "host-twice": station + "GET /0.png HTTP/1.1\r\nHost: a\r\nHost: a\r\n\r\n",
+        "host-missing-body": plain + "POST /e HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello" + get("/e"),
+        "absolute-target": (station + "GET http://viewer.example:7080/ HTTP/1.1\r\nHost: other\r\n\r\n" +
+                            "GET HTTP://a.example HTTP/1.0\r\n\r\n"),
+        "absolute-refused": (plain + "GET http://u@x/h HTTP/1.1\r\nHost: x\r\n\r\n" +
+                             "GET ftp://x/h HTTP/1.1\r\nHost: x\r\n\r\nGET /x HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n"),
     }
 
 

@@ -23,20 +23,34 @@
 // the crowd and once every client of the crowd has its answer under way, the growth in documents
 // of the size the viewer got, and the viewer's time.
 //
-// Usage: bench_serve [serve|gap|idle|crowd] [seconds of load (idle: of each of six rounds)] [program]
+// Fifth mode (`slow`): the station hears 10,000 vessels (or as many as the second argument says)
+// and a live feed goes on, so that the document changes every moment. A viewer with the system's
+// default socket buffers reads the document at 2 kB a second, while 14 clients that never read
+// (receive buffers of a few kilobytes) ask for it from addresses of their own, each holding the
+// document of its moment; a client of the crowd whose connection the station cuts, or that is
+// refused, asks again a second later, and one held past the station's idle limit asks anew.
+// Reported: the bytes the viewer got of those its Content-Length announced, how long it took, the
+// longest time in which nothing arrived at the viewer (what the station sees as its client taking
+// nothing), and the crowd's answers cut by the station and refused with 503.
+//
+// Usage: bench_serve [serve|gap|idle|crowd|slow] [seconds of load (idle: of each of six rounds;
+// slow: vessels)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
-// connections / alone` (processor time per request) in idle mode, and in crowd mode `ratio:
-// growth / goal`: the resident growth in documents over the goal of 4 documents.
+// connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
+// growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
+// `ratio: received / length` of the slow viewer's answer.
 
 #include "bench/support/StationProgram.h"
 
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +58,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -482,6 +497,202 @@ int crowdMode(const std::string& program) {
     return 0;
 }
 
+// The state of a TCP connection that has ended (after a reset), in the system's numbering (the C
+// library's header that names it clashes with the system's own).
+constexpr int tcpClosed = 7;
+
+// The bytes this end of a TCP connection has received so far (which the kernel acknowledges as they
+// come), and the connection's state (tcpClosed once a reset came).
+struct ReceiveState {
+    std::uint64_t received = 0;
+    int state = 0;
+};
+ReceiveState receiveState(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return {0, tcpClosed};
+    return {info.tcpi_bytes_received, info.tcpi_state};
+}
+
+// One client of the crowd: asks for the document under a Host of its own and never reads; asks
+// again a second after its connection is cut or its request refused, and anew once held past the
+// station's idle limit (which closes the connection without the client seeing it).
+class CrowdClient {
+public:
+    CrowdClient(std::string source, std::uint16_t port, std::string host)
+        : source_(std::move(source)), port_(port), host_(std::move(host)) {}
+    ~CrowdClient() { drop(); }
+    CrowdClient(const CrowdClient&) = delete;
+    CrowdClient& operator=(const CrowdClient&) = delete;
+
+    // Looks at the connection and acts as the client would at `now`.
+    void step(Clock::time_point now) {
+        if (fd_ < 0) {
+            if (now >= next_) {
+                fd_ = neverReadingClient(source_, port_, host_);
+                asked_ = now;
+                answered_ = false;
+                if (fd_ < 0)
+                    next_ = now + std::chrono::seconds(1);
+            }
+            return;
+        }
+        char head[13] = {};
+        const ssize_t peeked = ::recv(fd_, head, 12, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 12 && !answered_) {
+            answered_ = true;
+            if (std::strncmp(head + 9, "503", 3) == 0) {
+                ++refused;
+                again(now);
+                return;
+            }
+        }
+        if (receiveState(fd_).state == tcpClosed) {
+            if (answered_)
+                ++cut;
+            again(now);
+        } else if (now - asked_ > std::chrono::seconds(130)) {
+            ++timedOut;
+            again(now);
+        }
+    }
+    int cut = 0;
+    int refused = 0;
+    int timedOut = 0;
+
+private:
+    void again(Clock::time_point now) {
+        drop();
+        next_ = now + std::chrono::seconds(1);
+    }
+    void drop() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    std::string source_;
+    std::uint16_t port_;
+    std::string host_;
+    int fd_ = -1;
+    bool answered_ = false;
+    Clock::time_point asked_{};
+    Clock::time_point next_{};
+};
+
+int slowMode(const std::string& program, std::uint32_t vessels) {
+    constexpr int crowdSize = 14;
+    constexpr std::size_t bytesPerSecond = 2048;
+    Destination destination;
+    const std::uint16_t udpPort = freePort();
+    const std::uint16_t httpPort = freeStreamPort();
+    Station station(program, udpPort, httpPort, destination.port());
+    if (!answers("http://127.0.0.1:" + std::to_string(httpPort) + "/00.png")) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return 1;
+    }
+    feed(udpPort, 0, vessels, 0, 25000);
+    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "only %llu of %u reports forwarded\n",
+                     static_cast<unsigned long long>(destination.count()), vessels);
+        return 1;
+    }
+    // The live feed: the vessels move on, a few hundred reports a second.
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        for (std::uint32_t round = 1; !stop; ++round)
+            feed(udpPort, 0, vessels, round, 300, &stop);
+    });
+
+    // The viewer, with the system's buffers.
+    const int viewer = connectFrom("127.0.11.1", httpPort);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (viewer < 0 ||
+        ::send(viewer, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        std::fprintf(stderr, "the viewer could not ask\n");
+        return 1;
+    }
+    std::vector<std::unique_ptr<CrowdClient>> crowd;
+    for (int i = 0; i < crowdSize; ++i)
+        crowd.push_back(std::make_unique<CrowdClient>("127.0.12." + std::to_string(i + 1), httpPort,
+                                                      "crowd-" + std::to_string(i) + ".example:7080"));
+    const auto start = Clock::now();
+    std::string head;
+    std::size_t length = 0;
+    bool headDone = false;
+    std::size_t body = 0;
+    std::size_t taken = 0;
+    bool ended = false;
+    std::uint64_t lastReceived = 0;
+    auto lastArrival = start;
+    double longestQuiet = 0;
+    char chunk[bytesPerSecond];
+    for (;;) {
+        const auto now = Clock::now();
+        // The crowd comes in one client every two seconds, then stays.
+        for (int i = 0; i < crowdSize; ++i)
+            if (now - start >= std::chrono::seconds(2 * i))
+                crowd[static_cast<std::size_t>(i)]->step(now);
+        // What 2 kB a second allows by now.
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        const std::size_t allowed = static_cast<std::size_t>(seconds * bytesPerSecond) + bytesPerSecond;
+        while (taken < allowed && !ended) {
+            const ssize_t got = ::recv(viewer, chunk, std::min(sizeof chunk, allowed - taken), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended = true;
+                break;
+            }
+            if (got < 0)
+                break;
+            taken += static_cast<std::size_t>(got);
+            if (!headDone) {
+                head.append(chunk, static_cast<std::size_t>(got));
+                const std::size_t blank = head.find("\r\n\r\n");
+                if (blank != std::string::npos) {
+                    headDone = true;
+                    const std::size_t at = head.find("Content-Length: ");
+                    length = at < blank ? std::strtoul(head.c_str() + at + 16, nullptr, 10) : 0;
+                    body = head.size() - blank - 4;
+                    head.resize(blank);
+                }
+            } else {
+                body += static_cast<std::size_t>(got);
+            }
+        }
+        const ReceiveState state = receiveState(viewer);
+        if (state.received != lastReceived) {
+            lastReceived = state.received;
+            lastArrival = now;
+        } else if (!(headDone && body >= length)) {
+            longestQuiet = std::max(longestQuiet, std::chrono::duration<double>(now - lastArrival).count());
+        }
+        if (ended || (headDone && body >= length))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    feeder.join();
+    ::close(viewer);
+    int cut = 0;
+    int refused = 0;
+    int timedOut = 0;
+    for (const auto& client : crowd) {
+        cut += client->cut;
+        refused += client->refused;
+        timedOut += client->timedOut;
+    }
+    std::printf("document of %u vessels, live feed; the viewer read at %zu bytes a second with the system's buffers\n",
+                vessels, bytesPerSecond);
+    std::printf("viewer: %s, %zu of %zu bytes in %.0f s; nothing arrived for up to %.1f s at a time\n",
+                head.substr(0, head.find('\r')).c_str(), body, length, took, longestQuiet);
+    std::printf("crowd of %d never reading: %d answers cut by the station, %d refused with 503, %d held past the "
+                "idle limit\n",
+                crowdSize, cut, refused, timedOut);
+    std::printf("ratio: %.4f\n", length > 0 ? static_cast<double>(body) / static_cast<double>(length) : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -492,6 +703,8 @@ int main(int argc, char** argv) {
         return idleMode(program, seconds);
     if (mode == "crowd")
         return crowdMode(program);
+    if (mode == "slow")
+        return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));
     fs::create_directories(folder / "www");
 

@@ -1,5 +1,6 @@
 #include "platform/net/IdHTTPServer.h"
 
+#include "platform/net/IdHTTPRequestHead.h"
 #include "platform/net/IdSocket.h"
 #include "platform/net/IdTcpInfo.h"
 #include "platform/net/IdThreadSupport.h"
@@ -145,6 +146,13 @@ constexpr unsigned stoppingRetryAfter = 5;
 constexpr std::size_t mostPieces = 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
+// The most of an answer the system keeps unsent for a connection, beyond what is on its way to
+// the client. The rest waits where it lies (a shared body, not a copy per client), and the engine
+// writes again each time a client has taken a part, so that its idle limit counts from the
+// client's last progress: left to itself, the system grows a connection's buffer to megabytes,
+// which a client reading a few kilobytes a second takes for many minutes while the engine, unable
+// to write, counts it idle and closes it in the middle of its answer.
+constexpr int unsentLimit = 64 * 1024;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
 // again, at first and at the most.
 constexpr auto firstRecheck = std::chrono::milliseconds(1);
@@ -373,7 +381,10 @@ struct HttpServerState {
     // whose engine thread then sends it.
     struct Request {
         std::string body;
-        bool refused = false; // answered 413; what still arrives is dropped
+        // The path the handler sees, and the host an absolute-form target names ("" for others).
+        std::string document;
+        std::string authority;
+        bool refused = false; // answered 400 or 413; what still arrives is dropped
         bool handling = false;
         std::atomic<MHD_Response*> reply{nullptr};
         unsigned status = MHD_HTTP_OK;
@@ -385,6 +396,11 @@ struct HttpServerState {
     };
     // Answers 413 for a body beyond the server's limit.
     static MHD_Result refuseBody(MHD_Connection* connection, Request& request);
+    // Answers `status` with `text` at once and ends the connection with it; the request's body,
+    // if any, is dropped unread.
+    static MHD_Result refuse(MHD_Connection* connection, Request& request, unsigned status, const std::string& text);
+    // The Host lines and the target of the request whose head is in.
+    static RequestHead readHead(MHD_Connection* connection, const char* url, const char* version);
     bool bodyTooLarge(std::uint64_t size) const {
         return server.MaxRequestBodySize >= 0 && size > static_cast<std::uint64_t>(server.MaxRequestBodySize);
     }
@@ -580,6 +596,11 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         // the limit is refused before any of it is read (no "100 Continue" is sent for it).
         request = new Request;
         *requestContext = request;
+        // A head that breaks HTTP's rules on the host is refused before its body.
+        RequestHead head = readHead(connection, url, version);
+        if (!head.refusal.empty()) return refuse(connection, *request, MHD_HTTP_BAD_REQUEST, head.refusal);
+        request->document = std::move(head.document);
+        request->authority = std::move(head.authority);
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         const bool chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                          MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
@@ -610,7 +631,9 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     }
 
     // The whole request is in: its handler runs on a handler thread while the connection waits.
-    std::shared_ptr<TIdHTTPRequestInfo> info = describe(connection, url, method, version, std::move(request->body));
+    std::shared_ptr<TIdHTTPRequestInfo> info =
+        describe(connection, request->document.c_str(), method, version, std::move(request->body));
+    info->Authority = request->authority;
     const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     auto* served = socketInfo ? static_cast<Connection*>(socketInfo->socket_context) : nullptr;
     if (served) info->RemoteIP = served->binding.PeerIP;
@@ -635,18 +658,35 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
 }
 
 MHD_Result HttpServerState::refuseBody(MHD_Connection* connection, Request& request) {
+    return refuse(connection, request, MHD_HTTP_CONTENT_TOO_LARGE, "Request body not accepted");
+}
+
+MHD_Result HttpServerState::refuse(MHD_Connection* connection, Request& request, unsigned status,
+                                   const std::string& text) {
     request.refused = true;
     request.body.clear();
-    static const char text[] = "Request body not accepted";
     MHD_Response* reply =
-        MHD_create_response_from_buffer(sizeof text - 1, const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+        MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
     if (!reply) return MHD_NO;
     MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
     // The unread body cannot be skipped safely: the connection ends with this answer.
     MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
-    MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_CONTENT_TOO_LARGE, reply);
+    MHD_Result queued = MHD_queue_response(connection, status, reply);
     MHD_destroy_response(reply);
     return queued;
+}
+
+RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* url, const char* version) {
+    std::vector<std::string_view> hosts;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* found, MHD_ValueKind, const char* name, const char* value) -> MHD_Result {
+            if (sameName(name, MHD_HTTP_HEADER_HOST))
+                static_cast<std::vector<std::string_view>*>(found)->emplace_back(value ? value : "");
+            return MHD_YES;
+        },
+        &hosts);
+    return readRequestHead(version ? version : "", url ? url : "", hosts);
 }
 
 void HttpServerState::requestCompleted(void* state, MHD_Connection*, void** requestContext,
@@ -825,6 +865,9 @@ void TIdHTTPServer::start() {
         idnet::Socket listening =
             idnet::Socket::listenTcp(binding->IP, binding->Port != 0 ? binding->Port : DefaultPort, ListenQueue);
         binding->Port = listening.localEndpoint().port;
+        // Taken by every connection accepted on it. A system without the limit keeps more of an
+        // answer, and a slow client may then be closed as idle.
+        idnet::limitUnsent(listening.fd(), idnet::unsentLimit);
         // The system's event notification: a request costs the same however many connections
         // are idle (poll() looks at every one of them on each turn). The half-close watch makes
         // up for what the engine's loop misses.

@@ -8,9 +8,12 @@
 // (for a document another request is building) takes AnswerLater() and returns: its connection
 // waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
 // that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
-// body. Limits per client address, on idle connections, on each connection's memory and on
-// request bodies keep one client from holding the server; a client that ends its sending in the
-// middle of a request is closed at once. An answer's connection can be closed from any thread
+// body. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
+// than one) is answered 400 before any handler sees it; a target in absolute form is handed over
+// as its path, its authority as the host (IdHTTPRequestHead.h). Limits per client address, on
+// idle connections, on each connection's memory and on request bodies keep one client from
+// holding the server; a client that ends its sending in the middle of a request is closed at
+// once. An answer's connection can be closed from any thread
 // while the answer goes out (TIdHTTPConnectionRef), so that an owner of shared bodies can take
 // them back from clients that do not read.
 //
@@ -54,14 +57,19 @@ class TIdHTTPRequestInfo {
 public:
     // "GET", "POST"...
     String Command;
-    // The decoded path without the query, e.g. "/getkml.html".
+    // The decoded path without the query, e.g. "/getkml.html"; for a target in absolute form
+    // ("http://station:7080/getkml.html"), its path.
     String Document;
+    // The host and port of a target in absolute form; "" for a target that is a path.
+    String Authority;
     String Version;
     TIdHeaderList RawHeaders;
     String RemoteIP;
     // The request's body (POST and the like).
     String PostData;
-    String Host() const { return RawHeaders.Values("Host"); }
+    // The host the request is for: a target's authority, which takes the Host line's place, else
+    // the Host line's value ("" without one: HTTP/1.0).
+    String Host() const { return Authority.empty() ? RawHeaders.Values("Host") : Authority; }
 };
 
 namespace idnet {
@@ -195,7 +203,10 @@ public:
     // Connections at once from one client address; more are closed as they arrive. 0: no limit.
     int MaxConnectionsPerAddress = 0;
     // Seconds a connection may stay without traffic (between requests, in the middle of one, or
-    // with an answer its client does not take) before the server closes it. 0: no limit.
+    // with an answer its client does not take) before the server closes it. 0: no limit. The
+    // system keeps little of an answer unsent, so that an answer under way shows traffic each time
+    // its client has taken a part of it (a client reading slowly takes it in bursts of about its
+    // receive buffer).
     int ConnectionTimeout = 0;
     // Milliseconds deactivation waits for the answers owed before it answers them 503.
     int TerminateWaitTime = 5000;

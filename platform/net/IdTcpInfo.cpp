@@ -19,4 +19,8 @@ std::int64_t bytesAcknowledged(int fd) {
     return static_cast<std::int64_t>(info.tcpi_bytes_acked);
 }
 
+bool limitUnsent(int fd, int bytes) {
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes) == 0;
+}
+
 } // namespace idnet

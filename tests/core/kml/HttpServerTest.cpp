@@ -153,11 +153,12 @@ protected:
     // GET through curl; the exit status of curl goes to `curlStatus`. The limit only ends a run
     // that would never answer: a large document built under a sanitizer on a loaded machine
     // takes its time.
-    HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr) {
+    HttpAnswer curlGet(const std::string& path, int* curlStatus = nullptr, const std::string& options = "") {
         std::string raw;
-        const int status = runCommand(
-            "curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " '" + url(path) + "'",
-            &raw);
+        const int status = runCommand("curl -s -i --max-time " +
+                                          std::to_string(testing_support::mustHappenWithin.count()) + " " + options +
+                                          " '" + url(path) + "'",
+                                      &raw);
         if (curlStatus)
             *curlStatus = status;
         return parseAnswer(raw);
@@ -264,6 +265,56 @@ TEST_F(HttpServerTest, HostLineThatIsNotAHostWithPortIsRefused) {
         EXPECT_EQ(answer.status, 200) << host;
         EXPECT_NE(answer.body.find("<href>http://" + host + "/00.png</href>"), std::string::npos) << host;
         EXPECT_TRUE(wellFormed(answer.body, folder)) << host;
+    }
+}
+
+TEST_F(HttpServerTest, HttpHostRulesHoldAndATargetInAbsoluteFormIsServedForItsAuthority) {
+    addTwoVessels();
+    // RFC 9112, section 3.2: an HTTP/1.1 request without a Host line or with an empty one, and
+    // any request with two, is refused with 400; no document is built for it.
+    for (const char* head : {"GET / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nHost:\r\n\r\n",
+                             "GET / HTTP/1.1\r\nHost: station\r\nHost: station\r\n\r\n",
+                             "GET / HTTP/1.1\r\nHost: station\r\nHost: other\r\n\r\n",
+                             "GET / HTTP/1.0\r\nHost: station\r\nHost: other\r\n\r\n",
+                             "GET /0.png HTTP/1.1\r\n\r\n", "GET http://station/ HTTP/1.1\r\n\r\n",
+                             "GET http://ev%22il/ HTTP/1.1\r\nHost: station\r\n\r\n"}) {
+        RawConnection connection("127.0.0.1", port);
+        ASSERT_TRUE(connection.connected());
+        const HttpAnswer answer = connection.request(head);
+        EXPECT_EQ(answer.status, 400) << head;
+        EXPECT_EQ(answer.body.find("<?xml"), std::string::npos) << head;
+        EXPECT_EQ(answer.body.find("PNG"), std::string::npos) << head;
+    }
+    // curl told to send no Host line: refused in HTTP/1.1; in HTTP/1.0 the document names its
+    // icons with an empty host, as it always did for such clients.
+    EXPECT_EQ(curlGet("/", nullptr, "-H 'Host:'").status, 400);
+    const HttpAnswer old = curlGet("/", nullptr, "-0 -H 'Host:'");
+    EXPECT_EQ(old.status, 200);
+    EXPECT_NE(old.body.find("<href>http:///00.png</href>"), std::string::npos);
+    EXPECT_TRUE(old.body == build(false, ""));
+
+    // Section 3.2.2: the absolute form, which curl sends to a proxy, is served as its path; its
+    // authority names the icons.
+    std::string raw;
+    runCommand("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " -x '" +
+                   url("") + "' 'http://viewer.example:7080/getkml.html?x=1'",
+               &raw);
+    const HttpAnswer proxied = parseAnswer(raw);
+    EXPECT_EQ(proxied.status, 200);
+    EXPECT_TRUE(proxied.body == build(false, "viewer.example:7080"));
+    runCommand("curl -s -i --max-time " + std::to_string(testing_support::mustHappenWithin.count()) + " -x '" +
+                   url("") + "' 'http://viewer.example:7080/327.png'",
+               &raw);
+    EXPECT_EQ(parseAnswer(raw).body, std::string(station->iconCache.icon(7, 32)));
+    // Whatever the Host line says, and in HTTP/1.0 without one.
+    for (const char* head : {"GET http://a.example:81/ HTTP/1.1\r\nHost: other\r\n\r\n",
+                             "GET HTTP://a.example:81 HTTP/1.1\r\nHost: a.example:81\r\n\r\n",
+                             "GET http://a.example:81/GetKML.html HTTP/1.0\r\n\r\n"}) {
+        RawConnection connection("127.0.0.1", port);
+        const HttpAnswer answer = connection.request(head);
+        EXPECT_EQ(answer.status, 200) << head;
+        EXPECT_NE(answer.body.find("<href>http://a.example:81/00.png</href>"), std::string::npos) << head;
+        EXPECT_EQ(answer.body.find("http://other/"), std::string::npos) << head;
     }
 }
 
@@ -978,6 +1029,14 @@ public:
 
     bool connected() const { return connected_; }
     const std::string& host() const { return host_; }
+    int descriptor() const { return fd_; }
+
+    // Reads what has arrived by now, and no more (kept for readAnswer).
+    void takeWhatArrived() {
+        char chunk[65536];
+        for (ssize_t size; (size = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+            received_.append(chunk, static_cast<std::size_t>(size));
+    }
 
     // Waits until the answer has stopped arriving: what waits unread is the same on a few looks
     // in a row.
@@ -998,7 +1057,7 @@ public:
 
     // Reads the whole answer at last.
     HttpAnswer readAnswer() {
-        std::string received;
+        std::string received = std::move(received_);
         char chunk[65536];
         for (;;) {
             const std::size_t head = received.find("\r\n\r\n");
@@ -1030,6 +1089,7 @@ private:
     std::string host_;
     int fd_ = -1;
     bool connected_ = false;
+    std::string received_;
 };
 
 } // namespace
@@ -1077,7 +1137,70 @@ TEST_F(HttpServerTest, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsSt
               << served.count() << " ms" << std::endl;
 }
 
-TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsClientsThatTakeNothing) {
+namespace {
+
+// The address and port of a connected socket's end, as `ss` writes them; the other end's with
+// `peer`.
+std::string endpointOf(int fd, bool peer = false) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (peer)
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    else
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+// Waits until the station's end of the connection whose client end is `fd` has acknowledged more
+// than `beyond` bytes, every byte the client received, and has none on its way: the station can
+// then see all that the client has taken. Gives the bytes acknowledged; -1 when the station's end
+// has gone or that does not come within the limit. Told by the system's `ss`.
+long long acknowledgedAtStation(int fd, long long beyond = -1) {
+    const std::string client = endpointOf(fd);
+    const std::string station = endpointOf(fd, true);
+    const auto number = [](const std::string& info, const std::string& name) {
+        const std::size_t at = info.find(" " + name + ":");
+        return at == std::string::npos ? 0LL : std::atoll(info.c_str() + at + name.size() + 2);
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::string listed;
+        runCommand("ss -Htin '( src " + client + " and dst " + station + " ) or ( src " + station + " and dst " +
+                       client + " )'",
+                   &listed);
+        std::istringstream lines(listed);
+        std::string socketLine;
+        std::string info;
+        long long received = -1;
+        long long acknowledged = -2;
+        bool inFlight = true;
+        bool stationEnd = false;
+        while (std::getline(lines, socketLine) && std::getline(lines, info)) {
+            std::istringstream fields(socketLine);
+            std::string state, receiveQueue, sendQueue, local;
+            fields >> state >> receiveQueue >> sendQueue >> local;
+            if (local == client) {
+                received = number(info, "bytes_received");
+            } else {
+                stationEnd = true;
+                acknowledged = number(info, "bytes_acked");
+                inFlight = info.find(" unacked:") != std::string::npos;
+            }
+        }
+        if (!stationEnd)
+            return -1; // the station has closed its end
+        if (received == acknowledged && !inFlight && acknowledged > beyond)
+            return acknowledged;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLongestStalledClient) {
     // A document of about 10 MB: more than the system keeps of an answer for a client.
     addManyVessels(*station, 10000);
     // Each client asks in a second of its own: each holds a document of its own.
@@ -1091,7 +1214,8 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsClientsTh
     }
     EXPECT_EQ(station->kmlDocuments.documentsHeld(), share);
 
-    // A build now would hold one document more than the share: refused, with when to ask again.
+    // A build now would hold one document more than the share: refused, with when to ask again:
+    // the stall limit, as the station has just seen every client take the start of its answer.
     clock->advance(1000);
     RawConnection viewer("127.0.0.1", port);
     ASSERT_TRUE(viewer.connected());
@@ -1099,23 +1223,137 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsClientsTh
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
     EXPECT_EQ(refused.body.find("<?xml"), std::string::npos);
-    ASSERT_FALSE(refused.retryAfter.empty());
-    const int retryAfter = std::stoi(refused.retryAfter);
-    EXPECT_GE(retryAfter, 1);
-    EXPECT_LE(retryAfter, 2);
-    // Still nothing taken by then: those clients are cut, and the viewer is served.
-    clock->advance(static_cast<rtl::Ticks>(retryAfter) * 1000);
+    EXPECT_EQ(refused.retryAfter, "90");
+    // The first client reads a little meanwhile, the others take nothing. A second before the
+    // limit, still none is cut.
+    const long long before = acknowledgedAtStation(holding[0]->descriptor());
+    ASSERT_GE(before, 0);
+    holding[0]->takeWhatArrived();
+    ASSERT_GT(acknowledgedAtStation(holding[0]->descriptor(), before), before);
+    clock->advance(89000);
+    const HttpAnswer early = viewer.get("/", "station");
+    EXPECT_EQ(early.status, 503);
+    EXPECT_EQ(early.retryAfter, "1");
+    // At the limit one is cut, the first held of those that took nothing, and the viewer is served.
+    clock->advance(1000);
     const HttpAnswer answer = viewer.get("/", "station");
     EXPECT_EQ(answer.status, 200);
     ASSERT_GT(answer.body.size(), 17u);
     EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
-    for (const auto& client : holding)
-        EXPECT_TRUE(client->endedByStation());
-    // What they held goes with them.
+    EXPECT_TRUE(holding[1]->endedByStation());
+    // What it held goes with it; the others keep theirs and get them whole when they read.
     const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (station->kmlDocuments.documentsHeld() > 1 && std::chrono::steady_clock::now() < giveUp)
+    while (station->kmlDocuments.documentsHeld() > share - 1 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_LE(station->kmlDocuments.documentsHeld(), 1u);
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), share - 1);
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+        const HttpAnswer whole = holding[kept]->readAnswer();
+        EXPECT_EQ(whole.status, 200) << kept;
+        EXPECT_EQ(static_cast<long>(whole.body.size()), whole.contentLength) << kept;
+        EXPECT_EQ(whole.body.substr(whole.body.size() - 17), "</Document></kml>") << kept;
+    }
+}
+
+// A viewer that reads its answer at 2 kB a second with the system's default buffers takes it in
+// bursts, with a minute or so between two of them, and keeps it to the end beside a live feed that
+// changes the document at every moment and 14 clients that ask for it and never read. Of those,
+// only as many are cut as bring the documents held back within the station's share, those stalled
+// longest first; those that find no room are refused with the seconds to wait. The station's
+// clock is virtual: each second of it, the viewer reads 2 kB (waiting, in real time, for what its
+// system lets arrive), and the station sees what it took before each request.
+TEST_F(HttpServerTest, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
+    addManyVessels(*station, 10000);
+    // The engine's idle limit counts real time, which this test compresses into virtual minutes.
+    station->stopHttpOutput();
+    station->httpServer->ConnectionTimeout = 0;
+    station->startHttpOutput();
+    port = station->httpServer->Bindings[0]->Port;
+
+    const std::string expected = build(false, "slow.example");
+    const int viewer = connectFrom("127.0.13.1", port);
+    ASSERT_GE(viewer, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: slow.example\r\n\r\n";
+    ASSERT_EQ(::send(viewer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(viewer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string received;
+    std::size_t whole = std::string::npos; // the answer's length with its head, once known
+    bool ended = false;
+    const auto readSecond = [&] {
+        char chunk[2048];
+        for (std::size_t taken = 0; taken < sizeof chunk && !ended && received.size() != whole;) {
+            const std::size_t room = whole == std::string::npos ? sizeof chunk : whole - received.size();
+            const ssize_t got = ::recv(viewer, chunk, std::min(sizeof chunk - taken, room), 0);
+            if (got <= 0) {
+                ended = true;
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+            taken += static_cast<std::size_t>(got);
+            if (whole == std::string::npos && received.find("\r\n\r\n") != std::string::npos) {
+                const std::size_t head = received.find("\r\n\r\n") + 4;
+                whole = head + static_cast<std::size_t>(parseAnswer(received.substr(0, head)).contentLength);
+            }
+        }
+        clock->advance(1000);
+        station->dispatchLine("!AIVDM,1,1,,B,139>NIh01T0h4L2NqRbSQ2m60000,0*6C");
+    };
+    const auto secondsFromStart = [&, start = clock->ticks()] { return (clock->ticks() - start) / 1000; };
+
+    // One client that never reads every 10 seconds, each from an address of its own.
+    constexpr int crowdSize = 14;
+    std::vector<std::unique_ptr<NeverReader>> crowd;
+    // The viewer's connection cut (or a wait that does not end) stops the run: what it got is told.
+    const auto seen = [&] { return !ended && acknowledgedAtStation(viewer) >= 0; };
+    while (crowd.size() < crowdSize) {
+        readSecond();
+        if (secondsFromStart() % 10 != 0)
+            continue;
+        if (!seen())
+            break;
+        crowd.push_back(std::make_unique<NeverReader>("127.0.14." + std::to_string(crowd.size() + 1), port,
+                                                      "crowd-" + std::to_string(crowd.size() + 1) + ".example"));
+        ASSERT_TRUE(crowd.back()->connected());
+        ASSERT_TRUE(crowd.back()->stalled());
+    }
+    // Then another viewer every 500 seconds, who reads its answer at once, until the slow one has
+    // its answer.
+    int viewers = 0;
+    while (!ended && received.size() != whole && crowd.size() == crowdSize) {
+        readSecond();
+        if (secondsFromStart() % 500 != 140)
+            continue;
+        if (!seen())
+            break;
+        const HttpAnswer other = RawConnection("127.0.0.1", port).get("/", "other.example");
+        EXPECT_EQ(other.status, 200) << secondsFromStart();
+        ++viewers;
+    }
+    ::close(viewer);
+    const HttpAnswer slow = parseAnswer(received);
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_TRUE(slow.body == expected) << "got " << slow.body.size() << " of " << slow.contentLength
+                                       << " bytes in " << secondsFromStart() << " s";
+    std::cout << "the slow viewer read " << slow.body.size() << " of " << slow.contentLength << " bytes in "
+              << secondsFromStart() << " s of the station's clock; " << viewers << " other viewers meanwhile"
+              << std::endl;
+
+    // The first four were served, and the station's share then full: the next nine were refused
+    // until the first had stalled 90 seconds (seen first at 50 s, when the fifth asked), the
+    // fourteenth was served in place of the first, and the first other viewer in place of the
+    // second. The third, the fourth and the fourteenth kept their answers.
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        const HttpAnswer answer = crowd[i]->readAnswer();
+        const bool cut = i == 0 || i == 1;
+        const bool refused = i >= 4 && i <= 12;
+        EXPECT_EQ(answer.status, refused ? 503 : 200) << i;
+        if (refused)
+            EXPECT_EQ(answer.retryAfter, std::to_string(90 - 10 * (i - 4))) << i;
+        else if (cut)
+            EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+        else
+            EXPECT_EQ(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+    }
 }
 
 TEST_F(HttpServerTest, FailedBuildIsRefusedWith503AndRetryAfter) {

@@ -540,57 +540,145 @@ TEST(KmlDocumentCacheTest, ARequestWaitingForABuildThatFailsIsNotAnsweredByAnOld
     EXPECT_GE(refusals.front().retryAfter, 1u);
 }
 
-// Answers hold their documents; short of room for one more, the cache cuts the answers whose
-// clients have taken nothing for its stall limit, and only those: a client that reads slowly
-// keeps its answer. Until there is room, requests are refused with the seconds to wait.
-TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAnswersWhoseClientsTakeNothingAreCut) {
-    rtl::ScopedVirtualClock clock;
-    std::time_t second = 0;
-    TKmlDocumentCache cache([&](TKmlDocumentCache::Key& built) {
-        built.second = second;
-        return std::make_shared<const TKmlDocument>();
-    });
-    const auto ask = [&] {
-        TKmlDocumentCache::Key observed;
-        observed.second = second;
-        TKmlDocumentCache::Outcome got;
-        // No build runs elsewhere: the answer comes on this thread.
-        cache.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); });
-        return got;
-    };
-    // One answer under way for each document of its own.
+namespace {
+
+// A cache whose builds make a document for each second asked about, and answers said to go out
+// on lines whose clients' progress the test sets.
+class ShortOfRoom {
+public:
+    // One answer under way: what its client has taken, and whether the cache cut it.
     struct Client {
         std::int64_t taken = 0;
         bool cut = false;
     };
-    constexpr std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
-    std::array<Client, share> clients;
-    std::vector<std::shared_ptr<const void>> holds;
-    for (Client& client : clients) {
-        ++second;
-        const TKmlDocumentCache::Outcome got = ask();
-        ASSERT_TRUE(got.document);
-        holds.push_back(cache.hold(got.document, {[&client] { return client.taken; }, [&client] { client.cut = true; }}));
-    }
-    EXPECT_EQ(cache.documentsHeld(), share);
 
-    ++second;
-    const TKmlDocumentCache::Outcome refused = ask();
+    ShortOfRoom()
+        : cache_([this](TKmlDocumentCache::Key& built) {
+              built.second = second_;
+              return std::make_shared<const TKmlDocument>();
+          }) {}
+
+    // A request for the document of a second of its own; no build runs elsewhere, so that the
+    // answer comes on this thread.
+    TKmlDocumentCache::Outcome ask() {
+        TKmlDocumentCache::Key observed;
+        observed.second = ++second_;
+        TKmlDocumentCache::Outcome got;
+        cache_.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); });
+        return got;
+    }
+    // An answer of `document` (built by the cache or not) that `client` takes.
+    void hold(const std::shared_ptr<const TKmlDocument>& document, Client& client) {
+        holds_.push_back(cache_.hold(document, {[&client] { return client.taken; }, [&client] { client.cut = true; }}));
+    }
+    TKmlDocumentCache& cache() { return cache_; }
+
+private:
+    std::time_t second_ = 0;
+    TKmlDocumentCache cache_;
+    std::vector<std::shared_ptr<const void>> holds_;
+};
+
+} // namespace
+
+// Answers hold their documents; short of room for one more, the cache cuts only as many answers as
+// bring the documents held within the bound, of those whose clients have taken nothing for its
+// stall limit: a client that reads slowly keeps its answer. Until there is room, requests are
+// refused with the seconds to wait.
+TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWhoseClientsTakeNothing) {
+    rtl::ScopedVirtualClock clock;
+    ShortOfRoom room;
+    // One answer under way for each document of its own.
+    constexpr std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    std::array<ShortOfRoom::Client, share + 1> clients;
+    for (std::size_t i = 0; i < share; ++i) {
+        const TKmlDocumentCache::Outcome got = room.ask();
+        ASSERT_TRUE(got.document);
+        room.hold(got.document, clients[i]);
+    }
+    EXPECT_EQ(room.cache().documentsHeld(), share);
+
+    const TKmlDocumentCache::Outcome refused = room.ask();
     EXPECT_FALSE(refused.document);
     EXPECT_EQ(refused.refusal, TKmlDocumentCache::Refusal::busy);
-    EXPECT_EQ(refused.retryAfter, (TKmlDocumentCache::stallLimit + 999) / 1000);
-    for (const Client& client : clients)
+    EXPECT_EQ(refused.retryAfter, 90u);
+
+    // The first client goes on reading, slowly; the others take nothing. A second short of the
+    // limit, still none is cut.
+    clients[0].taken = 4096;
+    clock->advance(89000);
+    const TKmlDocumentCache::Outcome early = room.ask();
+    EXPECT_FALSE(early.document);
+    EXPECT_EQ(early.retryAfter, 1u);
+    for (const ShortOfRoom::Client& client : clients)
         EXPECT_FALSE(client.cut);
 
-    // The first client goes on reading; the others take nothing until the limit.
-    clients[0].taken = 4096;
-    clock->advance(TKmlDocumentCache::stallLimit);
-    const TKmlDocumentCache::Outcome served = ask();
-    EXPECT_TRUE(served.document);
-    EXPECT_FALSE(clients[0].cut);
-    for (std::size_t i = 1; i < share; ++i)
-        EXPECT_TRUE(clients[i].cut) << i;
-    EXPECT_EQ(cache.documentsHeld(), 1u);
-    holds.clear();
-    EXPECT_EQ(cache.documentsHeld(), 0u);
+    // At the limit one answer goes, the first held of those that take nothing; the new document
+    // takes its place.
+    clock->advance(1000);
+    const TKmlDocumentCache::Outcome served = room.ask();
+    ASSERT_TRUE(served.document);
+    const std::array<bool, share + 1> firstCut = {false, true, false, false, false, false};
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i].cut, firstCut[i]) << i;
+    room.hold(served.document, clients[share]);
+    EXPECT_EQ(room.cache().documentsHeld(), share);
+
+    // Another request short of room: again one, the longest stalled; the reader and the newest
+    // stay.
+    const TKmlDocumentCache::Outcome next = room.ask();
+    ASSERT_TRUE(next.document);
+    const std::array<bool, share + 1> secondCut = {false, true, true, false, false, false};
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i].cut, secondCut[i]) << i;
+    EXPECT_EQ(room.cache().documentsHeld(), share - 1);
+}
+
+// Which answers go: a document goes only when all its answers are cut, so that one held also by a
+// client that reads stays; of the others, those stalled longest go first, whatever order they
+// were held in, and only once as many as are needed have stalled long enough.
+TEST(KmlDocumentCacheTest, ShortOfRoomTheLongestStalledDocumentsGoFirst) {
+    rtl::ScopedVirtualClock clock;
+    ShortOfRoom room;
+    // Six documents, two past the bound (answers of documents built earlier can hold that many),
+    // held in this order: A by a client that never reads and one that reads, then C, E, D, B, F
+    // by one client each.
+    enum Holder : std::size_t { a1, a2, c, e, d, b, f, holderCount };
+    std::array<ShortOfRoom::Client, holderCount> clients;
+    for (const auto& holders : {std::initializer_list<Holder>{a1, a2}, {c}, {e}, {d}, {b}, {f}}) {
+        const auto document = std::make_shared<const TKmlDocument>();
+        for (const Holder holder : holders)
+            room.hold(document, clients[holder]);
+    }
+    EXPECT_EQ(room.cache().documentsHeld(), 6u);
+    // Each client but B's takes something at a moment of its own, the reader all along; a request
+    // short of room has the cache look.
+    const rtl::Ticks start = clock->ticks();
+    const auto moveAt = [&](rtl::Ticks at, Holder mover) {
+        clock->advance(start + at - clock->ticks());
+        clients[mover].taken += 1000;
+        clients[a2].taken += 1000;
+        const TKmlDocumentCache::Outcome refused = room.ask();
+        EXPECT_FALSE(refused.document) << at;
+        return refused.retryAfter;
+    };
+    moveAt(10000, d);
+    moveAt(30000, c);
+    moveAt(50000, e);
+    // B and D are the two to go; D may at 100 seconds.
+    EXPECT_EQ(moveAt(60000, f), 40u);
+    // B alone has stalled long enough: it stays until D has too.
+    clock->advance(35000);
+    const TKmlDocumentCache::Outcome early = room.ask();
+    EXPECT_FALSE(early.document);
+    EXPECT_EQ(early.retryAfter, 5u);
+    for (const ShortOfRoom::Client& client : clients)
+        EXPECT_FALSE(client.cut);
+
+    clock->advance(5000);
+    clients[a2].taken += 1000;
+    ASSERT_TRUE(room.ask().document);
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i].cut, i == b || i == d) << i;
+    EXPECT_EQ(room.cache().documentsHeld(), 4u);
 }

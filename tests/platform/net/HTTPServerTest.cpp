@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -83,6 +84,12 @@ struct HttpServer : ::testing::Test {
                 }
                 response->SetSharedContent(body, body->data(), body->size());
                 response->ContentType = "application/vnd.google-earth.kml+xml";
+                response->WriteContent();
+            } else if (request->Document == "/large") {
+                // 16 MB: more than the system's buffers on both ends hold.
+                auto body = std::make_shared<std::string>(16 << 20, 'l');
+                body->replace(body->size() - 3, 3, "end");
+                response->SetSharedContent(body, body->data(), body->size());
                 response->WriteContent();
             } else if (request->Document == "/fail") {
                 throw Exception("handler failed");
@@ -173,6 +180,130 @@ TEST_F(HttpServer, TwoRequestsTravelOnOneKeptAliveConnection) {
     ::close(peer);
     EXPECT_NE(first.find("<kml>a</kml>"), std::string::npos) << first;
     EXPECT_NE(second.find("<kml>b</kml>"), std::string::npos) << second;
+}
+
+// RFC 9112, section 3.2: an HTTP/1.1 request without a Host line, with an empty one, or any
+// request with more than one, is answered 400 and reaches no handler; HTTP/1.0 may send none.
+// Section 3.2.2: a target in absolute form is served as its path, and its authority is the host,
+// whatever the Host line says.
+TEST_F(HttpServer, HostLinesAndTargetFormsFollowHttp11) {
+    struct Case {
+        const char* head; // without the blank line that ends it
+        int status;
+        const char* body; // the answer to /doc names the host the handler saw
+        const char* document; // what the handler saw as the path; null: no handler ran
+    };
+    const Case cases[] = {
+        {"GET /doc HTTP/1.1\r\nHost: a.example", 200, "<kml>a.example</kml>", "/doc"},
+        {"GET /doc HTTP/1.1", 400, nullptr, nullptr},
+        {"GET /doc HTTP/1.1\r\nHost:", 400, nullptr, nullptr},
+        {"GET /doc HTTP/1.1\r\nHost: \t ", 400, nullptr, nullptr},
+        {"GET /doc HTTP/1.1\r\nHost: a\r\nHost: a", 400, nullptr, nullptr},
+        {"GET /doc HTTP/1.1\r\nHost: a\r\nhOST: b", 400, nullptr, nullptr},
+        {"DELETE /doc HTTP/1.1", 400, nullptr, nullptr},
+        {"POST /doc HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 400, nullptr, nullptr},
+        {"GET /doc HTTP/1.0", 200, "<kml></kml>", "/doc"},
+        {"GET /doc HTTP/1.0\r\nHost: a\r\nHost: b", 400, nullptr, nullptr},
+        {"GET http://b.example:81/doc HTTP/1.1\r\nHost: b.example:81", 200, "<kml>b.example:81</kml>", "/doc"},
+        {"GET http://b.example:81/doc?x=1 HTTP/1.1\r\nHost: other", 200, "<kml>b.example:81</kml>", "/doc"},
+        {"GET HTTPS://[::1]:8443/doc HTTP/1.1\r\nHost: x", 200, "<kml>[::1]:8443</kml>", "/doc"},
+        {"GET http://c.example HTTP/1.1\r\nHost: c.example", 200, "", "/"},
+        {"GET http://c.example/doc HTTP/1.0", 200, "<kml>c.example</kml>", "/doc"},
+        {"GET http://c.example/doc HTTP/1.1", 400, nullptr, nullptr},
+        {"GET http:///doc HTTP/1.1\r\nHost: x", 400, nullptr, nullptr},
+        {"GET http://user@c.example/doc HTTP/1.1\r\nHost: c.example", 400, nullptr, nullptr},
+        {"GET ftp://c.example/doc HTTP/1.1\r\nHost: c.example", 400, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            documents.clear();
+        }
+        // The answer ends the connection, so that it is read whole.
+        std::string request = c.head;
+        const std::size_t lineEnd = request.find("\r\n");
+        request.insert(lineEnd == std::string::npos ? request.size() : lineEnd, "\r\nConnection: close");
+        if (request.find("\r\n\r\n") == std::string::npos) request += "\r\n\r\n";
+        const int peer = rawConnect(server.Bindings[0]->Port);
+        ASSERT_GE(peer, 0);
+        sendText(peer, request);
+        const std::string answer = receiveAll(peer);
+        ::close(peer);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.head << "\n" << answer;
+        if (c.body) {
+            EXPECT_EQ(bodyOf(answer), c.body) << c.head;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (c.document) {
+            EXPECT_EQ(documents, std::vector<std::string>{c.document}) << c.head;
+        } else {
+            EXPECT_TRUE(documents.empty()) << c.head;
+        }
+    }
+    // curl, asked to go through a proxy, sends the absolute form: served as its path, for its host.
+    const std::string proxied = run("curl -s -i -x '" + base + "' 'http://viewer.example:7080/doc?x=1'");
+    EXPECT_EQ(bodyOf(proxied), "<kml>viewer.example:7080</kml>") << proxied;
+    // Told to send no Host line, it is refused in HTTP/1.1 and served in HTTP/1.0.
+    EXPECT_EQ(run("curl -s -i -H 'Host:' '" + base + "/doc'").rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(bodyOf(run("curl -s -i -0 -H 'Host:' '" + base + "/doc'")), "<kml></kml>");
+}
+
+// The bytes the system holds at the server's end of the connection whose client end is at local
+// port `clientPort` (sent and not acknowledged, and not sent yet), as `ss` tells them; -1 when it
+// finds no such connection.
+long serverSendQueue(std::uint16_t serverPort, std::uint16_t clientPort) {
+    const std::string listed = run("ss -Htn state established '( sport = :" + std::to_string(serverPort) +
+                                   " and dport = :" + std::to_string(clientPort) + " )'");
+    std::istringstream fields(listed);
+    long received = -1;
+    long queued = -1;
+    fields >> received >> queued;
+    return fields ? queued : -1;
+}
+
+// A client that reads slowly takes its answer in bursts: its system acknowledges what it read only
+// once its receive buffer has room again. The engine counts a connection idle from its last write,
+// so that were the system to keep megabytes of the answer unsent for the client (as it grows the
+// buffer of a connection by itself), the engine could not write for the many minutes in which a
+// client reading a few kilobytes a second takes them, and would close the connection in the middle
+// of the answer. The system keeps little unsent; the rest waits in the shared body.
+TEST_F(HttpServer, LittleOfAnAnswerItsClientDoesNotTakeWaitsInTheSystem) {
+    const int peer = rawConnect(server.Bindings[0]->Port);
+    ASSERT_GE(peer, 0);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ::getsockname(peer, reinterpret_cast<sockaddr*>(&local), &length);
+    sendText(peer, "GET /large HTTP/1.1\r\nHost: a\r\n\r\n");
+    // Some is taken at once, then nothing: the answer stops where the client's buffer is full.
+    std::string answer;
+    char chunk[65536];
+    while (answer.size() < (1u << 20)) {
+        const ssize_t count = ::recv(peer, chunk, sizeof chunk, 0);
+        ASSERT_GT(count, 0);
+        answer.append(chunk, static_cast<std::size_t>(count));
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    for (int same = 0, last = -1; same < 5 && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int unread = 0;
+        ::ioctl(peer, FIONREAD, &unread);
+        same = unread > 0 && unread == last ? same + 1 : 0;
+        last = unread;
+    }
+    const long queued = serverSendQueue(server.Bindings[0]->Port, ntohs(local.sin_port));
+    EXPECT_GE(queued, 0);
+    EXPECT_LT(queued, 512 * 1024) << "bytes the system holds unsent";
+    // Read on, the answer comes whole.
+    while (answer.size() < (16u << 20) || answer.compare(answer.size() - 3, 3, "end") != 0) {
+        const ssize_t count = ::recv(peer, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        answer.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(peer);
+    const std::size_t head = answer.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(answer.size() - head - 4, 16u << 20);
+    EXPECT_EQ(answer.substr(answer.size() - 3), "end");
 }
 
 TEST_F(HttpServer, WithoutKeepAliveTheServerClosesAfterTheAnswer) {

@@ -1,0 +1,91 @@
+#include "platform/net/IdHTTPRequestHead.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace idnet {
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// A version number's part: digits, at most three of them; -1 for anything else.
+int versionPart(std::string_view text) {
+    if (text.empty() || text.size() > 3) return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Whether a request of this version must name its host: HTTP/1.1 and later. A version that does
+// not read as "HTTP/<major>.<minor>" is held to the stricter rule.
+bool hostRequired(std::string_view version) {
+    if (!startsWithNoCase(version, "HTTP/")) return true;
+    version.remove_prefix(5);
+    const std::size_t dot = version.find('.');
+    if (dot == std::string_view::npos) return true;
+    const int major = versionPart(version.substr(0, dot));
+    const int minor = versionPart(version.substr(dot + 1));
+    return major < 0 || minor < 0 || major > 1 || (major == 1 && minor >= 1);
+}
+
+// The scheme of a target in absolute form ("name://"), empty for any other target.
+std::string_view schemeOf(std::string_view target) {
+    const std::size_t mark = target.find("://");
+    if (mark == std::string_view::npos || mark == 0) return {};
+    const std::string_view scheme = target.substr(0, mark);
+    const bool isScheme = std::isalpha(static_cast<unsigned char>(scheme.front())) &&
+                          std::all_of(scheme.begin(), scheme.end(), [](char c) {
+                              return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                          });
+    return isScheme ? scheme : std::string_view();
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
+} // namespace
+
+RequestHead readRequestHead(std::string_view version, std::string_view target,
+                            const std::vector<std::string_view>& hostLines) {
+    RequestHead head;
+    if (hostLines.size() > 1) {
+        head.refusal = "Bad Request: more than one Host line";
+        return head;
+    }
+    if (hostRequired(version) && (hostLines.empty() || hostLines.front().empty())) {
+        head.refusal = hostLines.empty() ? "Bad Request: an HTTP/1.1 request names its host in a Host line"
+                                         : "Bad Request: the Host line is empty";
+        return head;
+    }
+    const std::string_view scheme = schemeOf(target);
+    if (scheme.empty()) {
+        head.document = target;
+        return head;
+    }
+    if (!sameNoCase(scheme, "http") && !sameNoCase(scheme, "https")) {
+        head.refusal = "Bad Request: the target is not an http address";
+        return head;
+    }
+    const std::string_view rest = target.substr(scheme.size() + 3);
+    const std::size_t pathStart = rest.find('/');
+    const std::string_view authority = rest.substr(0, pathStart);
+    // An address without a host cannot be served; one with a user's name in it is refused, as
+    // HTTP asks of its recipients.
+    if (authority.empty() || authority.find('@') != std::string_view::npos) {
+        head.refusal = "Bad Request: the target's address has no host, or a user's name";
+        return head;
+    }
+    head.authority = authority;
+    head.document = pathStart == std::string_view::npos ? std::string("/") : std::string(rest.substr(pathStart));
+    return head;
+}
+
+} // namespace idnet

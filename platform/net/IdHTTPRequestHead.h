@@ -1,0 +1,33 @@
+#pragma once
+// What an HTTP server makes of a request's head before any handler sees it: whether its Host
+// lines are acceptable, and what its target names. HTTP/1.1 asks for exactly one Host line, not
+// empty (HTTP/1.0 clients may send none); more than one is refused in any version. A target in
+// absolute form ("http://host:port/path", as clients speaking to a proxy send it, and which a
+// server must accept) names its path, and its authority stands for the host in the place of the
+// Host line.
+//
+// Thread safety: a plain function of its arguments.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace idnet {
+
+struct RequestHead {
+    // Empty when the request may be served; else why it is refused with 400 Bad Request.
+    std::string refusal;
+    // The path the handler sees: an absolute-form target's path ("/" when it has none), else the
+    // target as it came.
+    std::string document;
+    // The authority of an absolute-form target, which takes the Host line's place; "" for any
+    // other target.
+    std::string authority;
+};
+
+// `version` as the request line gives it ("HTTP/1.1"), `target` its decoded path without the
+// query, `hostLines` the values of every Host line in their order.
+RequestHead readRequestHead(std::string_view version, std::string_view target,
+                            const std::vector<std::string_view>& hostLines);
+
+} // namespace idnet
