@@ -1,6 +1,7 @@
 // The X11 backend against a private X server: what it shows, read back from the server, and
 // input made by the server's test extension, seen as window messages.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -377,6 +378,58 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
     XFlush(capture_);
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
+
+    // Another program takes the focus.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+    XFlush(capture_);
+    EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
+}
+
+// The server may send a focus change's FocusOut before its FocusIn, and the program may read the
+// one before the other has come (as a rule when the server and the program share a core): the
+// focus moved from one of the program's windows to another leaves the program active all along,
+// however the two halves arrive; the focus going to another program still deactivates it.
+TEST_F(X11BackendTest, FocusMovedBetweenItsOwnWindowsKeepsTheProgramActive) {
+    shareOneCoreWithTheServer();
+    SpyWindowClass spies(log_, "X11FocusBetween");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
+    HWND first = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
+    HWND second = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(300, 50, 200, 150));
+    testing_support::pumpMessages();
+    XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
+    XFlush(capture_);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
+    log_.clear();
+
+    // Another connection moves the focus to and fro while this thread reads the events as they
+    // come, as a person's clicks and a window manager would move it.
+    constexpr int moves = 1200;
+    const ::Window windows[2] = {win::x11WindowOf(second), win::x11WindowOf(first)};
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        leaveTheSharedCore();
+        Display* display = XOpenDisplay(serverName().c_str());
+        if (display) {
+            for (int move = 0; move < moves; ++move) {
+                XSetInputFocus(display, windows[move % 2], RevertToParent, CurrentTime);
+                XSync(display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            XCloseDisplay(display);
+        }
+        moved = true;
+    });
+    const bool settled = loopUntil([&] { return moved && GetActiveWindow() == first; });
+    mover.join();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(log_.count(WM_ACTIVATEAPP), 0) << "the program stayed active";
 
     // Another program takes the focus.
     XSetWindowAttributes attributes{};
