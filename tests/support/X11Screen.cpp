@@ -61,6 +61,35 @@ COLORREF X11Screen::pixel(POINT point) const {
     return RGB((shown >> 16) & 0xFF, (shown >> 8) & 0xFF, shown & 0xFF);
 }
 
+std::optional<std::vector<std::uint32_t>> X11Screen::windowPixels(unsigned long xwindow, int width,
+                                                                  int height) const {
+    if (xwindow == 0 || width <= 0 || height <= 0) return std::nullopt;
+    win::ErrorsIgnored ignored(display_);
+    XGrabServer(display_);
+    std::optional<std::vector<std::uint32_t>> pixels;
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    // GetImage of a window needs it viewable and the area inside both the window and the screen.
+    if (XGetWindowAttributes(display_, xwindow, &attributes) && attributes.map_state == IsViewable &&
+        width <= attributes.width && height <= attributes.height &&
+        XTranslateCoordinates(display_, xwindow, DefaultRootWindow(display_), 0, 0, &x, &y, &child) && x >= 0 &&
+        y >= 0 && x + width <= this->width() && y + height <= this->height()) {
+        if (XImage* image = XGetImage(display_, xwindow, 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+            pixels.emplace();
+            pixels->reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column)
+                    pixels->push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+            XDestroyImage(image);
+        }
+    }
+    XUngrabServer(display_);
+    return pixels;
+}
+
 COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) const {
     auto near = [&](COLORREF shown) {
         return shown != CLR_INVALID && std::abs(GetRValue(shown) - GetRValue(expected)) <= tolerance &&

@@ -3,6 +3,7 @@
 // window shows, the state its window manager gives it, and the colour of a pixel. No X headers
 // here: the class library's names and Xlib's clash.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ public:
     long managerState(unsigned long xwindow) const;
     // The pixel the screen shows at `point`; CLR_INVALID when it cannot be read.
     COLORREF pixel(POINT point) const;
+    // The pixels that `xwindow` holds at its top left `width` by `height`, row by row, as
+    // 0x00RRGGBB; none while the window is not viewable whole on the screen (not yet mapped, being
+    // reparented by a window manager, gone). Read with the server grabbed, so that no other program
+    // (the window manager) changes the window between the look and the read, and with the errors
+    // of the read dropped: a read that meets a window in change is the test's own, no fault of the
+    // program that shows the window.
+    std::optional<std::vector<std::uint32_t>> windowPixels(unsigned long xwindow, int width, int height) const;
     // Polls the screen until the pixel at `point` lies within `tolerance` of `expected` in every
     // channel, for at most a few seconds of real time (a compositor draws when it gets round to
     // it); returns the last pixel read.
