@@ -162,8 +162,8 @@ protected:
         const std::string otherWindow = display.waitForWindow("xmessage");
         ASSERT_FALSE(otherWindow.empty());
         if (display.hasWindowManager()) {
-            ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow));
-            ASSERT_TRUE(display.xdotool("windowactivate " + window));
+            ASSERT_TRUE(activateAsATaskBarDoes(otherWindow));
+            ASSERT_TRUE(activateAsATaskBarDoes(window, false));
         } else {
             ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
             focusAsAWindowManagerWould(window);
@@ -251,7 +251,7 @@ TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
     click(otherWindow, TPoint(otherPlace->Width() - 4, 4));  // away from its button
     if (display.hasWindowManager()) {
         ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; })) << "the click took the keyboard";
-        ASSERT_TRUE(display.xdotool("windowactivate --sync " + settings));
+        ASSERT_TRUE(activateAsATaskBarDoes(settings));
     } else {
         ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
         focusAsAWindowManagerWould(settings);

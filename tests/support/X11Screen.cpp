@@ -125,6 +125,45 @@ void requestStates(Display* display, unsigned long xwindow, const char* first, c
 
 } // namespace
 
+unsigned long X11Screen::serverTime() const {
+    // A property of the root, whose changes every window manager hears: the manager's own idea of
+    // the time is then as late as the one told here.
+    const ::Window root = DefaultRootWindow(display_);
+    const Atom stamp = XInternAtom(display_, "QUAYMOR_TEST_TIME", False);
+    XSelectInput(display_, root, PropertyChangeMask);
+    XChangeProperty(display_, root, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    const auto isTheStamp = [](Display*, XEvent* event, XPointer atom) -> Bool {
+        return event->type == PropertyNotify && event->xproperty.atom == *reinterpret_cast<Atom*>(atom);
+    };
+    XEvent event{};
+    Atom wanted = stamp;
+    XIfEvent(display_, &event, isTheStamp, reinterpret_cast<XPointer>(&wanted));
+    XSelectInput(display_, root, NoEventMask);
+    // What else the root told meanwhile is no one's concern here.
+    XEvent other{};
+    while (XCheckTypedWindowEvent(display_, root, PropertyNotify, &other)) {
+    }
+    return event.xproperty.time;
+}
+
+void X11Screen::requestActivation(unsigned long xwindow) const {
+    const unsigned long now = serverTime();
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xwindow;
+    request.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2;  // from a pager: the user's own wish
+    request.xclient.data.l[1] = static_cast<long>(now);
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(display_, False);
+}
+
+unsigned long X11Screen::activeWindow() const {
+    const std::vector<long> active = itemsOf(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : static_cast<unsigned long>(active.front());
+}
+
 void X11Screen::requestMaximize(unsigned long xwindow) const {
     requestStates(display_, xwindow, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     requestStates(display_, xwindow, "_NET_WM_STATE_ABOVE", nullptr);

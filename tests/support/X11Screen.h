@@ -46,6 +46,18 @@ public:
     // A plain window of another program in one colour at `area`, below every other window, for
     // the rest of this connection: a known background for what is blended over it.
     void showBackdrop(RECT area, COLORREF colour);
+    // Asks the window manager to activate `xwindow` as a task bar does on a click (EWMH's
+    // _NET_ACTIVE_WINDOW from a pager), with the time of now for the click's, which the manager
+    // has heard (serverTime). A request without a time (xdotool's windowactivate) makes a manager
+    // (xfwm4) take the last time it knows, which a focus change that a program made a moment
+    // before, with its own later time, may outdate: the server then drops the manager's focus
+    // change, and only the raise is seen; a time later than any it knows it takes for bogus.
+    void requestActivation(unsigned long xwindow) const;
+    // The window that the window manager tells active (EWMH's _NET_ACTIVE_WINDOW); 0 for none.
+    unsigned long activeWindow() const;
+    // The server's time now, as a change of a property of the root tells it to this connection
+    // and to the window manager.
+    unsigned long serverTime() const;
     // Asks the window manager, as a task bar does, to maximise `xwindow`, and then to keep it
     // above the others: the manager handles requests in order, so once the window is above, the
     // maximise has been handled too (see maximizeRefused).

@@ -560,7 +560,7 @@ TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIco
     while (testing_support::windowManagerState(capture_, ownerWindow) != 3 && real.ticks() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(testing_support::windowManagerState(capture_, ownerWindow), 3) << "iconic";
-    xdotool("windowactivate --sync " + std::to_string(ownerWindow));
+    screen().requestActivation(ownerWindow);
     ASSERT_TRUE(loopUntil([&] { return !IsIconic(owner); })) << "the manager's icon brings the window back";
     EXPECT_TRUE(loopUntil([&] { return shownPixel(120, 320) == RGB(0, 0, 255); }));
     RECT rect;
