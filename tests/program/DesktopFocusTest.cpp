@@ -113,6 +113,9 @@ protected:
         const TPoint away(20, dialogPlace->Height() - 20);
         ASSERT_FALSE(boxPlace->Contains(POINT{dialogPlace->Left + away.X, dialogPlace->Top + away.Y}));
         focusAsAWindowManagerWould(box);
+        // The box looks as it does with the keyboard (the window manager draws its frame so) once
+        // it has it.
+        ASSERT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box takes the keyboard";
         const std::vector<COLORREF> shown = settledGridOf(*boxPlace);
 
         click(dialog, away);

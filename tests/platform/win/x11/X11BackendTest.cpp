@@ -123,10 +123,14 @@ TEST_F(X11BackendTest, PopupsBypassTheDisplaysWindowManagerAndFramedWindowsAccep
     EXPECT_EQ(attributes.width, 300);
     SetWindowText(framed, "Harbour view");
     testing_support::pumpMessages();
-    char* title = nullptr;
-    ASSERT_TRUE(XFetchName(capture_, framedWindow, &title));
-    EXPECT_STREQ(title, "Harbour view");
-    XFree(title);
+    // Read over another connection, which the server may serve before the program's.
+    std::string shownTitle;
+    EXPECT_TRUE(loopUntil([&] {
+        char* title = nullptr;
+        if (XFetchName(capture_, framedWindow, &title) && title) shownTitle = title;
+        if (title) XFree(title);
+        return shownTitle == "Harbour view";
+    })) << shownTitle;
 
     // As the display's window manager asks for a close.
     XEvent request{};
@@ -176,12 +180,14 @@ TEST_F(X11BackendTest, DraggingTheCaptionOnTheDisplayMovesTheWindowThere) {
     RECT rect;
     ASSERT_TRUE(loopUntil([&] { return GetWindowRect(hwnd, &rect) && rect.TopLeft() == POINT{160, 140}; }))
         << rect.Left << "," << rect.Top << "\n" << log_.describe();
-    testing_support::pumpMessages();
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes));
-    EXPECT_EQ(attributes.x, 160);
-    EXPECT_EQ(attributes.y, 140);
-    EXPECT_EQ(shownPixel(160 + 150, 140 + 150), RGB(0, 128, 128));
+    // The program's move reaches the server on its own connection, which the server may serve
+    // after this test's.
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(loopUntil([&] {
+        return XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes) && attributes.x == 160 &&
+               attributes.y == 140;
+    })) << attributes.x << "," << attributes.y;
+    EXPECT_TRUE(loopUntil([&] { return shownPixel(160 + 150, 140 + 150) == RGB(0, 128, 128); }));
 }
 
 TEST_F(X11BackendTest, UncoveredPartsAreShownAgain) {
