@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Runs the tests of a build folder round after round on two cores while busy loops keep the other
-# cores loaded, as CI's two cores meet them beside other work, and prints each round's passes, the
-# tests that failed and the slowest test programs. Builds nothing: build the folder first (as
-# test.sh does for build/asan and build/tsan).
+# Runs the tests of one or more build folders round after round on two cores while busy loops keep
+# the other cores loaded, as CI's two cores meet them beside other work, and prints each round's
+# passes, the tests that failed and the slowest test programs, folder by folder. Each round runs
+# every folder in turn, so that a sanitized build and a Release build meet the same load. Builds
+# nothing: build the folders first (test.sh builds build/asan and build/tsan; a Release build with
+# the tests is made as the README says, in a folder of its own such as build/release-tests).
 #
-#   scripts/stress-tests.sh [-R regex] [-E regex] [-n rounds] [-c cores] [-l loops] [-j jobs] BUILD
+#   scripts/stress-tests.sh [-R regex] [-E regex] [-n rounds] [-c cores] [-l loops] [-j jobs] BUILD...
 #
-#   -R, -E   which tests CTest runs and leaves out (as ctest -R and -E)
+#   -R, -E   which tests CTest runs and leaves out (as ctest -R and -E), in every folder
 #   -n       rounds (default 10)
 #   -c       the cores the tests run on, as taskset takes them (default 0,1)
 #   -l       busy loops on the other cores (default 4; on a machine with no other cores they share
 #            the tests' cores)
 #   -j       tests run side by side (default: the number of test cores, as test.sh on CI)
 #
-# The sanitizers' options are test.sh's unless set in the environment. Each round's CTest output
-# is kept in BUILD/stress/round-N.log. Exits non-zero when any round had a failure.
+# The sanitizers' options are test.sh's unless set in the environment (a folder built without a
+# sanitizer ignores them). Each round's CTest output is kept in BUILD/stress/round-N.log. Exits
+# non-zero when any round of any folder had a failure.
 #
-#   scripts/stress-tests.sh -E '_replay$' -n 3 build/asan
+#   scripts/stress-tests.sh -E '_replay$' -n 3 build/asan build/release-tests
 #   scripts/stress-tests.sh -R '^(test_net|test_core_kml)$' -n 3 build/tsan
 set -uo pipefail
 
@@ -38,11 +41,28 @@ while getopts "R:E:n:c:l:j:" option; do
   esac
 done
 shift $((OPTIND - 1))
-if [[ $# -ne 1 || ! -f $1/CTestTestfile.cmake ]]; then
-  echo "usage: $0 [-R regex] [-E regex] [-n rounds] [-c cores] [-l loops] [-j jobs] BUILD (a built CMake folder)" >&2
+usage="usage: $0 [-R regex] [-E regex] [-n rounds] [-c cores] [-l loops] [-j jobs] BUILD... (built CMake folders)"
+if [[ $# -lt 1 ]]; then
+  echo "$usage" >&2
   exit 2
 fi
-build=$(cd "$1" && pwd)
+builds=()
+for folder in "$@"; do
+  if [[ ! -f $folder/CTestTestfile.cmake ]]; then
+    echo "$folder is no built CMake folder with tests; $usage" >&2
+    exit 2
+  fi
+  builds+=("$(cd "$folder" && pwd)")
+done
+
+# What a folder was built as, from its cache: the build type and the sanitizers.
+describe() {
+  local cache=$1/CMakeCache.txt type sanitizers=""
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")
+  grep -q '^QUAYMOR_SANITIZE:BOOL=ON$' "$cache" && sanitizers=", ASan+UBSan"
+  grep -q '^QUAYMOR_TSAN:BOOL=ON$' "$cache" && sanitizers=", TSan"
+  echo "${type:-no build type}$sanitizers"
+}
 
 # The cores named by -c, one a line, and the machine's others.
 expand() {
@@ -77,36 +97,53 @@ for ((i = 0; i < loops; ++i)); do
   taskset -c "${loaded[i]}" yes >/dev/null &
   busy+=($!)
 done
-echo "tests on cores $cores (-j$jobs), $loops busy loops${loaded[*]:+ on cores $(IFS=,; echo "${loaded[*]}")}; logs in $build/stress"
+echo "tests on cores $cores (-j$jobs), $loops busy loops${loaded[*]:+ on cores $(IFS=,; echo "${loaded[*]}")}"
+for build in "${builds[@]}"; do echo "  $build ($(describe "$build")): logs in $build/stress"; done
 
 filter=()
 [[ -n $include ]] && filter+=(-R "$include")
 [[ -n $exclude ]] && filter+=(-E "$exclude")
-mkdir -p "$build/stress"
-clean=0
-declare -A failures slowest
+# Per folder (by its index in builds): rounds without a failure, and per test the rounds it failed
+# in and its longest time.
+declare -A clean failures slowest
+for index in "${!builds[@]}"; do
+  mkdir -p "${builds[index]}/stress"
+  clean[$index]=0
+done
 for ((round = 1; round <= rounds; ++round)); do
-  log=$build/stress/round-$round.log
-  started=$(date +%s)
-  (cd "$build" && taskset -c "$cores" ctest --output-on-failure -j"$jobs" "${filter[@]}") >"$log" 2>&1
-  minutes=$(awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "%.1f", s / 60 }')
-  summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary (see $log)")
-  failed=$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
-    awk '$2 == "-" { print $3 $4 }')
-  for test in $failed; do failures[$test]=$((${failures[$test]:-0} + 1)); done
-  [[ -z $failed ]] && ((++clean))
-  # The longest time of each test over the rounds.
-  while read -r test seconds; do
-    if [[ -z ${slowest[$test]:-} ]] || awk -v a="$seconds" -v b="${slowest[$test]}" 'BEGIN { exit !(a > b) }'; then
-      slowest[$test]=$seconds
-    fi
-  done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+.* ([0-9.]+) sec$/\1 \2/p' "$log")
-  echo "round $round/$rounds: $summary ($minutes min)${failed:+; failed: $(echo $failed)}"
+  for index in "${!builds[@]}"; do
+    build=${builds[index]}
+    log=$build/stress/round-$round.log
+    started=$(date +%s)
+    (cd "$build" && taskset -c "$cores" ctest --output-on-failure -j"$jobs" "${filter[@]}") >"$log" 2>&1
+    minutes=$(awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "%.1f", s / 60 }')
+    summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary (see $log)")
+    failed=$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
+      awk '$2 == "-" { print $3 $4 }')
+    for test in $failed; do failures[$index:$test]=$((${failures[$index:$test]:-0} + 1)); done
+    [[ -z $failed && $summary != no\ summary* ]] && clean[$index]=$((clean[$index] + 1))
+    # The longest time of each test over the rounds.
+    while read -r test seconds; do
+      key=$index:$test
+      if [[ -z ${slowest[$key]:-} ]] || awk -v a="$seconds" -v b="${slowest[$key]}" 'BEGIN { exit !(a > b) }'; then
+        slowest[$key]=$seconds
+      fi
+    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+.* ([0-9.]+) sec$/\1 \2/p' "$log")
+    echo "round $round/$rounds, $build: $summary ($minutes min)${failed:+; failed: $(echo $failed)}"
+  done
 done
 
-echo "rounds without a failure: $clean of $rounds"
-for test in "${!failures[@]}"; do echo "  $test failed in ${failures[$test]} round(s)"; done
-echo "slowest tests (longest time of any round):"
-for test in "${!slowest[@]}"; do echo "${slowest[$test]} $test"; done | sort -rn | head -n 8 |
-  awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
-((clean == rounds))
+status=0
+for index in "${!builds[@]}"; do
+  build=${builds[index]}
+  echo "$build ($(describe "$build")): rounds without a failure: ${clean[$index]} of $rounds"
+  ((clean[$index] == rounds)) || status=1
+  for key in "${!failures[@]}"; do
+    [[ ${key%%:*} == "$index" ]] && echo "  ${key#*:} failed in ${failures[$key]} round(s)"
+  done
+  echo "  slowest tests (longest time of any round):"
+  for key in "${!slowest[@]}"; do
+    [[ ${key%%:*} == "$index" ]] && echo "${slowest[$key]} ${key#*:}"
+  done | sort -rn | head -n 8 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+done
+exit "$status"

@@ -113,6 +113,9 @@ protected:
         const TPoint away(20, dialogPlace->Height() - 20);
         ASSERT_FALSE(boxPlace->Contains(POINT{dialogPlace->Left + away.X, dialogPlace->Top + away.Y}));
         focusAsAWindowManagerWould(box);
+        // The box looks as it does with the keyboard (the window manager draws its frame so) once
+        // it has it.
+        ASSERT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box takes the keyboard";
         const std::vector<COLORREF> shown = settledGridOf(*boxPlace);
 
         click(dialog, away);
@@ -162,8 +165,8 @@ protected:
         const std::string otherWindow = display.waitForWindow("xmessage");
         ASSERT_FALSE(otherWindow.empty());
         if (display.hasWindowManager()) {
-            ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow));
-            ASSERT_TRUE(display.xdotool("windowactivate " + window));
+            ASSERT_TRUE(activateAsATaskBarDoes(otherWindow));
+            ASSERT_TRUE(activateAsATaskBarDoes(window, false));
         } else {
             ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
             focusAsAWindowManagerWould(window);
@@ -251,7 +254,7 @@ TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
     click(otherWindow, TPoint(otherPlace->Width() - 4, 4));  // away from its button
     if (display.hasWindowManager()) {
         ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; })) << "the click took the keyboard";
-        ASSERT_TRUE(display.xdotool("windowactivate --sync " + settings));
+        ASSERT_TRUE(activateAsATaskBarDoes(settings));
     } else {
         ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
         focusAsAWindowManagerWould(settings);

@@ -77,7 +77,7 @@ TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListO
     // Return takes the highlighted item, 57600, and closes only the list.
     click(settings, list);
     ASSERT_TRUE(display.key("Down Return"));
-    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "the dialog stays open";
 
     click(settings, layout.ok);
     ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
@@ -109,7 +109,7 @@ TEST_P(SettingsListOnADesktop, AltDownAndAltUpDropAndCloseTheBaudRates) {
         ASSERT_TRUE(display.key("Down " + closer));
         ASSERT_TRUE(eventually([&] { return gridOf(area) == closed; })) << closer << " closes it";
     }
-    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    EXPECT_TRUE(eventually([&] { return display.shows(settingsCaption); })) << "the dialog stays open";
     click(settings, layout.ok);
     ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
     EXPECT_EQ(storedPort("SERIAL_CONFIG"), "115200");

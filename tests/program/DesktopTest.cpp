@@ -74,8 +74,11 @@ TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSett
     OtherProgram other(display.name());
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
-    ASSERT_TRUE(display.xdotool((display.hasWindowManager() ? "windowactivate --sync " : "windowfocus --sync ") +
-                                otherWindow));
+    if (display.hasWindowManager()) {
+        ASSERT_TRUE(activateAsATaskBarDoes(otherWindow));
+    } else {
+        ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
+    }
     EXPECT_TRUE(eventually([&] { return pixelOf(mainWindow, layout.caption) != active; }))
         << "the station's caption shows it inactive";
     click(mainWindow, layout.counter);
@@ -116,7 +119,7 @@ TEST_P(StationOnADesktop, MinimisedToTheTrayWithoutATrayTheWindowComesBack) {
             EXPECT_TRUE(eventually([&] {
                 return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
             })) << "an icon of the window manager";
-            ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+            ASSERT_TRUE(activateAsATaskBarDoes(mainWindow));
         } else {
             // With nobody to keep it, it is its caption at the bottom left of the screen.
             std::optional<TRect> minimised;

@@ -102,7 +102,7 @@ TEST_P(StationHiddenInATray, ComesBackMinimisedWhenTheTrayProgramEndsAndGoesBack
             // An icon of the window manager, in its list, from which the operator brings it back.
             EXPECT_TRUE(eventually([&] { return iconicForTheWindowManager(mainWindow) && listed(mainWindow); }))
                 << "the window manager keeps the window as an icon";
-            ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+            ASSERT_TRUE(activateAsATaskBarDoes(mainWindow));
         } else {
             // With nobody to keep it, it is its caption at the bottom left of the screen.
             std::optional<TRect> minimised;
@@ -146,7 +146,7 @@ TEST_F(StationUnderOpenboxWithoutATray, AltF4EndsTheStation) {
     startStation(closeToTray);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+    ASSERT_TRUE(activateAsATaskBarDoes(mainWindow));
     ASSERT_TRUE(display.key("alt+F4"));
     expectEndedCleanly();
 }

@@ -139,9 +139,12 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
     // The other program comes to the front, over all three, and takes the keyboard.
-    const std::string front = display.hasWindowManager() ? "windowactivate --sync " : "windowraise ";
-    const std::string cover = front + otherWindow + " windowsize " + otherWindow + " 1024 768 windowmove " +
-                              otherWindow + " 0 0" + (display.hasWindowManager() ? "" : " windowfocus " + otherWindow);
+    const std::string spread = "windowsize " + otherWindow + " 1024 768 windowmove " + otherWindow + " 0 0";
+    const auto cover = [&] {
+        if (display.hasWindowManager())
+            return activateAsATaskBarDoes(otherWindow) && display.xdotool(spread);
+        return display.xdotool("windowraise " + otherWindow + " " + spread + " windowfocus " + otherWindow);
+    };
 
     // How the operator comes back: the window manager's switcher (Alt held while Tab goes to the
     // window before), or the main window's entry of a task bar, which asks the window manager to
@@ -153,13 +156,13 @@ TEST_P(StationWindowChain, ABoxItsDialogAndTheMainWindowComeBackTogetherAboveAno
     std::vector<Return> returns;
     if (display.hasWindowManager()) {
         returns.push_back({"Alt+Tab", [&] { return altTab(1); }});
-        returns.push_back({"the task bar", [&] { return display.xdotool("windowactivate " + mainWindow); }});
+        returns.push_back({"the task bar", [&] { return activateAsATaskBarDoes(mainWindow, false); }});
     } else {
         returns.push_back({"the keyboard given", [&] { return display.xdotool("windowfocus " + mainWindow); }});
     }
     for (const Return& back : returns) {
         SCOPED_TRACE(back.how);
-        ASSERT_TRUE(display.xdotool(cover));
+        ASSERT_TRUE(cover());
         ASSERT_TRUE(eventually([&] {
             return stackedUpwards({mainWindow, otherWindow}) && stackedUpwards({settings, otherWindow}) &&
                    stackedUpwards({box, otherWindow});
@@ -244,9 +247,10 @@ TEST_P(StationUnderTheMouse, APointerPassingOverTheWindowsRaisesNothing) {
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
     const TRect over = Bounds(dialog->Left + dialog->Width() / 2, dialog->Top + 40, dialog->Width(), dialog->Height());
-    ASSERT_TRUE(display.xdotool("windowactivate --sync " + otherWindow + " windowsize --sync " + otherWindow + " " +
-                                std::to_string(over.Width()) + " " + std::to_string(over.Height()) + " windowmove --sync " +
-                                otherWindow + " " + std::to_string(over.Left) + " " + std::to_string(over.Top)));
+    ASSERT_TRUE(activateAsATaskBarDoes(otherWindow));
+    ASSERT_TRUE(display.xdotool("windowsize --sync " + otherWindow + " " + std::to_string(over.Width()) + " " +
+                                std::to_string(over.Height()) + " windowmove --sync " + otherWindow + " " +
+                                std::to_string(over.Left) + " " + std::to_string(over.Top)));
     ASSERT_TRUE(eventually([&] { return stackedUpwards({settings, otherWindow}) && stackedUpwards({mainWindow, otherWindow}); }))
         << "the other program over the dialog and the main window";
     const std::optional<TRect> otherPlace = placeOf(otherWindow);

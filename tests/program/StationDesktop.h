@@ -153,6 +153,15 @@ protected:
             ASSERT_TRUE(display.xdotool("windowfocus " + window + " getwindowfocus -f"));
         }
     }
+    // Asks the window manager to activate `window` as a task bar's click does, with the click's
+    // time (see X11Screen::requestActivation: xdotool's windowactivate sends none, and its request
+    // may lose to a focus change that the station made a moment before); with `settled`, waits
+    // until the manager tells the window active, as windowactivate --sync does.
+    bool activateAsATaskBarDoes(const std::string& window, bool settled = true) {
+        const unsigned long xwindow = std::stoul(window);
+        screen->requestActivation(xwindow);
+        return !settled || eventually([&] { return screen->activeWindow() == xwindow; });
+    }
     // The X window that has the display's keyboard focus ("" when none of anyone's).
     std::string focusedWindow() const {
         std::string id;

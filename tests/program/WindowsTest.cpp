@@ -132,7 +132,7 @@ TEST_F(ProgramWindows, AFilterButtonOpensTheFilterDialogOnItsRow) {
 
     ASSERT_TRUE(display.click(filter, layout.filterCancel.X, layout.filterCancel.Y));
     EXPECT_TRUE(display.waitUntilGone("Output filter for destination 3"));
-    EXPECT_TRUE(display.shows(settingsCaption)) << "the settings stay open";
+    EXPECT_FALSE(display.waitForWindow(settingsCaption).empty()) << "the settings stay open";
     ASSERT_TRUE(display.key("Escape"));
     EXPECT_TRUE(display.waitUntilGone(settingsCaption));
 }

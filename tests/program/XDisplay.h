@@ -123,11 +123,13 @@ public:
         return xdotool("search --onlyvisible --name '^" + caption + "$'", &id) && !id.empty();
     }
     // Waits until no window captioned `caption` is shown; false when one still is after the limit of
-    // a wait for what must happen.
+    // a wait for what must happen. A search that met another window going finds nothing too, so the
+    // window is gone once two searches in a row have not found it.
     bool waitUntilGone(const std::string& caption) const {
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-        while (shows(caption)) {
-            if (std::chrono::steady_clock::now() > limit)
+        for (int missed = 0; missed < 2;) {
+            missed = shows(caption) ? 0 : missed + 1;
+            if (missed == 0 && std::chrono::steady_clock::now() > limit)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -1,6 +1,7 @@
 #include "tests/support/X11Fixture.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +67,36 @@ bool PrivateXServer::start() {
     name_ = ":" + number;
     return true;
 }
+
+namespace {
+
+// The cores a thread (0: the calling one) or a process may run on.
+std::vector<int> coresOf(pid_t who) {
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(who, sizeof set, &set) != 0) return cores;
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &set)) cores.push_back(core);
+    return cores;
+}
+
+bool runOn(pid_t who, const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int core : cores) CPU_SET(core, &set);
+    return !cores.empty() && sched_setaffinity(who, sizeof set, &set) == 0;
+}
+
+// Every thread of this process onto `cores`.
+void runThreadsOn(const std::vector<int>& cores) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        runOn(static_cast<pid_t>(std::stoi(task.path().filename().string())), cores);
+}
+
+} // namespace
+
+bool PrivateXServer::keepOnCore(int core) const { return pid_ > 0 && runOn(pid_, {core}); }
 
 PrivateXServer::~PrivateXServer() {
     if (pid_ <= 0) return;
@@ -365,6 +396,21 @@ void X11Fixture::TearDown() {
     DesktopFixture::TearDown();
     if (installed_) win::installBackend(std::move(previous_));
     screenRead_.reset();
+    if (threadCores_) runThreadsOn(*threadCores_);
+}
+
+void X11Fixture::shareOneCoreWithTheServer() {
+    const std::vector<int> cores = coresOf(0);
+    ASSERT_FALSE(cores.empty());
+    threadCores_ = cores;
+    // The backend's own threads hand the server's events on too.
+    runThreadsOn({cores.front()});
+    ASSERT_EQ(coresOf(0), std::vector<int>{cores.front()});
+    ASSERT_TRUE(server_.keepOnCore(cores.front()));
+}
+
+void X11Fixture::leaveTheSharedCore() const {
+    if (threadCores_) runOn(0, *threadCores_);
 }
 
 X11Screen& X11Fixture::screen() {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
@@ -28,6 +30,8 @@ public:
     bool start();
     ~PrivateXServer();
     const std::string& name() const { return name_; }
+    // Runs the server on the one core `core` from now on; false when it cannot.
+    bool keepOnCore(int core) const;
 
 private:
     int pid_ = 0;
@@ -123,6 +127,14 @@ protected:
     void runCompositor();
     // Ends the compositing manager that runCompositor started.
     void stopCompositor();
+    // Runs the threads of this process (the user-interface thread and the backend's, which read
+    // the server's events) and the server on one core for the rest of the test, as on a machine
+    // whose other cores are busy: what the server writes in two goes (the two halves of a focus
+    // change) is then read in between as a rule, not by rare chance. Threads started later run
+    // there too, unless they leave it.
+    void shareOneCoreWithTheServer();
+    // Moves the calling thread, one that the test started, back to the cores the test had.
+    void leaveTheSharedCore() const;
     // Runs xdotool on the private server; a failed run fails the test.
     void xdotool(const std::string& arguments);
     // Runs the message loop until `done` holds, looking again at least every 20 ms; a watchdog
@@ -139,6 +151,8 @@ private:
     std::unique_ptr<win::Backend> previous_;
     bool installed_ = false;
     std::unique_ptr<X11Screen> screenRead_;  // closed before the server ends
+    // The cores of the test's threads before shareOneCoreWithTheServer, given back at its end.
+    std::optional<std::vector<int>> threadCores_;
 };
 
 } // namespace testing_support

@@ -61,6 +61,35 @@ COLORREF X11Screen::pixel(POINT point) const {
     return RGB((shown >> 16) & 0xFF, (shown >> 8) & 0xFF, shown & 0xFF);
 }
 
+std::optional<std::vector<std::uint32_t>> X11Screen::windowPixels(unsigned long xwindow, int width,
+                                                                  int height) const {
+    if (xwindow == 0 || width <= 0 || height <= 0) return std::nullopt;
+    win::ErrorsIgnored ignored(display_);
+    XGrabServer(display_);
+    std::optional<std::vector<std::uint32_t>> pixels;
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    // GetImage of a window needs it viewable and the area inside both the window and the screen.
+    if (XGetWindowAttributes(display_, xwindow, &attributes) && attributes.map_state == IsViewable &&
+        width <= attributes.width && height <= attributes.height &&
+        XTranslateCoordinates(display_, xwindow, DefaultRootWindow(display_), 0, 0, &x, &y, &child) && x >= 0 &&
+        y >= 0 && x + width <= this->width() && y + height <= this->height()) {
+        if (XImage* image = XGetImage(display_, xwindow, 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+            pixels.emplace();
+            pixels->reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column)
+                    pixels->push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+            XDestroyImage(image);
+        }
+    }
+    XUngrabServer(display_);
+    return pixels;
+}
+
 COLORREF X11Screen::pixelNear(POINT point, COLORREF expected, int tolerance) const {
     auto near = [&](COLORREF shown) {
         return shown != CLR_INVALID && std::abs(GetRValue(shown) - GetRValue(expected)) <= tolerance &&
@@ -95,6 +124,45 @@ void requestStates(Display* display, unsigned long xwindow, const char* first, c
 }
 
 } // namespace
+
+unsigned long X11Screen::serverTime() const {
+    // A property of the root, whose changes every window manager hears: the manager's own idea of
+    // the time is then as late as the one told here.
+    const ::Window root = DefaultRootWindow(display_);
+    const Atom stamp = XInternAtom(display_, "QUAYMOR_TEST_TIME", False);
+    XSelectInput(display_, root, PropertyChangeMask);
+    XChangeProperty(display_, root, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    const auto isTheStamp = [](Display*, XEvent* event, XPointer atom) -> Bool {
+        return event->type == PropertyNotify && event->xproperty.atom == *reinterpret_cast<Atom*>(atom);
+    };
+    XEvent event{};
+    Atom wanted = stamp;
+    XIfEvent(display_, &event, isTheStamp, reinterpret_cast<XPointer>(&wanted));
+    XSelectInput(display_, root, NoEventMask);
+    // What else the root told meanwhile is no one's concern here.
+    XEvent other{};
+    while (XCheckTypedWindowEvent(display_, root, PropertyNotify, &other)) {
+    }
+    return event.xproperty.time;
+}
+
+void X11Screen::requestActivation(unsigned long xwindow) const {
+    const unsigned long now = serverTime();
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xwindow;
+    request.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2;  // from a pager: the user's own wish
+    request.xclient.data.l[1] = static_cast<long>(now);
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(display_, False);
+}
+
+unsigned long X11Screen::activeWindow() const {
+    const std::vector<long> active = itemsOf(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : static_cast<unsigned long>(active.front());
+}
 
 void X11Screen::requestMaximize(unsigned long xwindow) const {
     requestStates(display_, xwindow, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");

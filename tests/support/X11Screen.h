@@ -3,6 +3,7 @@
 // window shows, the state its window manager gives it, and the colour of a pixel. No X headers
 // here: the class library's names and Xlib's clash.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ public:
     long managerState(unsigned long xwindow) const;
     // The pixel the screen shows at `point`; CLR_INVALID when it cannot be read.
     COLORREF pixel(POINT point) const;
+    // The pixels that `xwindow` holds at its top left `width` by `height`, row by row, as
+    // 0x00RRGGBB; none while the window is not viewable whole on the screen (not yet mapped, being
+    // reparented by a window manager, gone). Read with the server grabbed, so that no other program
+    // (the window manager) changes the window between the look and the read, and with the errors
+    // of the read dropped: a read that meets a window in change is the test's own, no fault of the
+    // program that shows the window.
+    std::optional<std::vector<std::uint32_t>> windowPixels(unsigned long xwindow, int width, int height) const;
     // Polls the screen until the pixel at `point` lies within `tolerance` of `expected` in every
     // channel, for at most a few seconds of real time (a compositor draws when it gets round to
     // it); returns the last pixel read.
@@ -38,6 +46,18 @@ public:
     // A plain window of another program in one colour at `area`, below every other window, for
     // the rest of this connection: a known background for what is blended over it.
     void showBackdrop(RECT area, COLORREF colour);
+    // Asks the window manager to activate `xwindow` as a task bar does on a click (EWMH's
+    // _NET_ACTIVE_WINDOW from a pager), with the time of now for the click's, which the manager
+    // has heard (serverTime). A request without a time (xdotool's windowactivate) makes a manager
+    // (xfwm4) take the last time it knows, which a focus change that a program made a moment
+    // before, with its own later time, may outdate: the server then drops the manager's focus
+    // change, and only the raise is seen; a time later than any it knows it takes for bogus.
+    void requestActivation(unsigned long xwindow) const;
+    // The window that the window manager tells active (EWMH's _NET_ACTIVE_WINDOW); 0 for none.
+    unsigned long activeWindow() const;
+    // The server's time now, as a change of a property of the root tells it to this connection
+    // and to the window manager.
+    unsigned long serverTime() const;
     // Asks the window manager, as a task bar does, to maximise `xwindow`, and then to keep it
     // above the others: the manager handles requests in order, so once the window is above, the
     // maximise has been handled too (see maximizeRefused).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -155,21 +156,21 @@ protected:
         if (GetParam() == WindowManagerKind::none)
             other.takeFocus();
         else
-            xdotool("windowactivate --sync " + std::to_string(other.xwindow()));
+            screen().requestActivation(other.xwindow());
         ASSERT_TRUE(loopUntil([&] { return other.hasFocus(); })) << "the other program has the keyboard";
     }
-    // Opens the menu with a right click on the icon and, once it shows, does `action` (xdotool's
-    // arguments) from inside the menu's loop; true when the menu then closed by itself. The loop
-    // watches the other program meanwhile: when input reaches it, or the menu stays past the
-    // limit of a wait, the menu is ended here and the answer is false.
-    bool menuClosesAfter(const std::string& action, OtherProgramWindow& other) {
+    // Opens the menu with a right click on the icon and, once it shows, does `action` from inside
+    // the menu's loop; true when the menu then closed by itself. The loop watches the other
+    // program meanwhile: when input reaches it, or the menu stays past the limit of a wait, the
+    // menu is ended here and the answer is false.
+    bool menuClosesAfter(const std::function<void()>& action, OtherProgramWindow& other) {
         enum class Step { opening, acted } step = Step::opening;
         bool ended = false;
         std::chrono::steady_clock::time_point limit;
         win::ScopedModalIdleHandler watch([&] {
             if (step == Step::opening) {
                 if (!menuShown()) return false;
-                xdotool(action);
+                action();
                 step = Step::acted;
                 limit = std::chrono::steady_clock::now() + mustHappenWithin;
                 return true;
@@ -206,16 +207,17 @@ TEST_P(WcTrayMenuX11, TheMenuTakesTheKeysAndClosesOnEscapeOrAClickOutside) {
     if (HasFatalFailure()) return;
 
     // Esc: the menu goes, and the other program hears nothing of it.
-    EXPECT_TRUE(menuClosesAfter("key Escape", other)) << "Esc closes the menu";
+    EXPECT_TRUE(menuClosesAfter([&] { xdotool("key Escape"); }, other)) << "Esc closes the menu";
     EXPECT_EQ(other.keyPresses(), 0) << "Esc reached the other program";
 
     // A click on the other program's window: the menu goes, the click with it.
-    EXPECT_TRUE(menuClosesAfter("mousemove --window " + std::to_string(other.xwindow()) + " 200 150 click 1", other))
+    EXPECT_TRUE(menuClosesAfter(
+        [&] { xdotool("mousemove --window " + std::to_string(other.xwindow()) + " 200 150 click 1"); }, other))
         << "a click outside closes the menu";
     EXPECT_EQ(other.buttonPresses(), 0) << "the click that closed the menu reached the other program";
 
     // The arrows and Return choose in the menu.
-    EXPECT_TRUE(menuClosesAfter("key Down Down Up Return", other)) << "Return chooses and closes";
+    EXPECT_TRUE(menuClosesAfter([&] { xdotool("key Down Down Up Return"); }, other)) << "Return chooses and closes";
     EXPECT_TRUE(loopUntil([&] { return chosen != 0; }));
     EXPECT_EQ(chosen, 1) << "Down, Down, Up and Return chose the first item";
     EXPECT_EQ(other.keyPresses(), 0) << "the keys reached the other program";
@@ -223,8 +225,10 @@ TEST_P(WcTrayMenuX11, TheMenuTakesTheKeysAndClosesOnEscapeOrAClickOutside) {
     if (GetParam() == WindowManagerKind::none) return;
     // The station's window active, its menu open, and the other program activated (a task bar's
     // click, a program's own request): the menu closes.
-    xdotool("windowactivate --sync " + std::to_string(win::x11WindowOf(form_->Handle())));
-    EXPECT_TRUE(menuClosesAfter("windowactivate " + std::to_string(other.xwindow()), other))
+    const unsigned long station = win::x11WindowOf(form_->Handle());
+    screen().requestActivation(station);
+    ASSERT_TRUE(loopUntil([&] { return screen().activeWindow() == station; })) << "the station's window is active";
+    EXPECT_TRUE(menuClosesAfter([&] { screen().requestActivation(other.xwindow()); }, other))
         << "the menu stays open over the other program";
 }
 

@@ -207,8 +207,9 @@ TEST_F(UdpLoad, ADestinationWhoseNameServerNeverAnswersHoldsUpNothing) {
     EXPECT_EQ(named.size(), 0u);
     EXPECT_EQ(window.lblVDMcount->value(), 300u);
     EXPECT_EQ(window.forwarder->sendFailures(), 300u);
-    // The look-up went to the name server and is still waiting for its answer: no message did.
-    EXPECT_GE(names.queries("silent.test"), 1);
+    // The look-up went to the name server (on the look-up's own thread, whose question may still
+    // be on its way) and is still waiting for its answer: no message did.
+    EXPECT_TRUE(serveUntil([&] { return names.queries("silent.test") >= 1; })) << "no question reached the name server";
     EXPECT_TRUE(window.forwarder->udpClient().Resolving("silent.test"));
     std::lock_guard lock(window.stationMutex);
     EXPECT_EQ(window.forwarder->takeSendError(), "Forwarding to silent.test:" + std::to_string(named.port()) +

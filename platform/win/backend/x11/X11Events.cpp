@@ -313,9 +313,9 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
     if (!movesFocus(event.xfocus)) return false;
     Shown* shown = parts_.windows->find(in.hwnd);
     if (event.type == FocusOut) {
-        // Moved to another of our windows, which the server tells in the same breath; unless it
-        // is this one again, which means it went to another program and came back before we
-        // looked.
+        // Moved to another of our windows, which the server tells with it (see nextFocusTaker);
+        // unless it is this one again, which means it went to another program and came back
+        // before we looked.
         const ::Window next = nextFocusTaker();
         if (parts_.windows->ours(next) && next != event.xfocus.window) return false;
         // A window we took off the screen (a dialog closed) leaves the focus to the display, which
@@ -373,9 +373,10 @@ void X11EventReader::noticeRaised(::Window raised, std::deque<Incoming>& events)
 }
 
 // The window that the next focus move queued for us gives the focus to; 0 when the next move
-// takes it from a window, or none is queued. The server queues a focus change's FocusOut and
-// FocusIn together; what has come on the connection is read without waiting, and nothing is
-// taken off the queue.
+// takes it from a window, or none is queued. Nothing is taken off the queue. The server makes a
+// focus change's FocusOut and FocusIn together but may send them apart, and the FocusOut may be
+// read before its FocusIn has come: when no move is queued after it, a round trip brings the
+// rest, since the server answers only after what it sent before.
 ::Window X11EventReader::nextFocusTaker() {
     struct Look {
         bool seen = false;
@@ -392,6 +393,10 @@ void X11EventReader::noticeRaised(::Window raised, std::deque<Incoming>& events)
     };
     XEvent unused;
     XCheckIfEvent(parts_.display, &unused, nextFocusMove, reinterpret_cast<XPointer>(&look));
+    if (!look.seen) {
+        XSync(parts_.display, False);
+        XCheckIfEvent(parts_.display, &unused, nextFocusMove, reinterpret_cast<XPointer>(&look));
+    }
     return look.taker;
 }
 

@@ -13,10 +13,6 @@
 #include "tests/platform/controls/x11/ControlsX11Fixture.h"
 #include "tests/support/MessageSpy.h"
 
-// After the window system's headers, whose names Xlib's macros would otherwise replace.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
 using testing_support::MessageLog;
@@ -36,18 +32,6 @@ protected:
         if (font_) DeleteObject(font_);
     }
 
-    // The X window's pixels as the server holds them, as 0x00RRGGBB; empty when unreadable.
-    std::vector<std::uint32_t> serverPixels(HWND hwnd, int width, int height) {
-        std::vector<std::uint32_t> pixels;
-        XImage* image = XGetImage(watcher_, win::x11WindowOf(hwnd), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return pixels;
-    }
-
     // Whether the server shows `hwnd` as the window system composes it.
     bool serverShowsTheComposedWindow(HWND hwnd) {
         int width = 0;
@@ -55,7 +39,7 @@ protected:
         std::vector<std::uint32_t> composed;
         win::composeWindow(hwnd, composed, &width, &height);
         for (std::uint32_t& pixel : composed) pixel &= 0xFFFFFFu;
-        return !composed.empty() && serverPixels(hwnd, width, height) == composed;
+        return !composed.empty() && screen().windowPixels(win::x11WindowOf(hwnd), width, height) == composed;
     }
 
     HFONT font_ = nullptr;
@@ -73,6 +57,7 @@ TEST_P(EditPresentX11, ALineAddedSendsOnlyTheRowsThatChangedAndTheServerShowsThe
     spies_.setHandler(testing_support::solidPainter([](HWND) { return RGB(212, 208, 200); }));
     // A framed window where a window manager frames it, a popup where none does.
     const DWORD style = GetParam() == WindowManagerKind::none ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    const std::uint64_t errorsBefore = testing_support::unexpectedXErrorCount();
     HWND top = spies_.create(style | WS_VISIBLE, Bounds(60, 60, 300, 200));
     // 3 lines of 16 pixels; the client is 83 pixels wide beside the 17 of the bar.
     HWND memo = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY | WS_VSCROLL,
@@ -123,7 +108,7 @@ TEST_P(EditPresentX11, ALineAddedSendsOnlyTheRowsThatChangedAndTheServerShowsThe
     }
     time.advance(100);
     EXPECT_TRUE(loopUntil([&] { return serverShowsTheComposedWindow(top); }));
-    EXPECT_EQ(testing_support::unexpectedXErrorCount(), 0u);
+    EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore);
 }
 
 } // namespace

@@ -275,7 +275,9 @@ TEST_F(NotifyIconX11, TipShowsBelowTheIconWhileThePointerIsOnIt) {
     expectShownInTray(0xC81E28);
     int x = 0, y = 0;
     watcher_->middleOf(iconWindow(), x, y);
-    const auto rgb = [](COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); };
+    const auto rgb = [](COLORREF c) -> std::uint32_t {
+        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    };
 
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
     ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; })) << "no tip";
@@ -283,11 +285,12 @@ TEST_F(NotifyIconX11, TipShowsBelowTheIconWhileThePointerIsOnIt) {
     int iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
     int left = 0, top = 0, width = 0, height = 0;
     ASSERT_TRUE(watcher_->placeOf(iconWindow(), iconLeft, iconTop, iconWidth, iconHeight));
-    ASSERT_TRUE(watcher_->placeOf(tip, left, top, width, height));
+    // The program has asked for the tip; the server shows it once it has done what was asked.
+    ASSERT_TRUE(loopUntil([&] { return watcher_->placeOf(tip, left, top, width, height); })) << "the tip not mapped";
     EXPECT_GT(top, iconTop + iconHeight - 1) << "the tip covers the icon";
     EXPECT_GT(width, height) << "a line of text";
     // A frame in the text colour, then the tips' background before the text begins.
-    EXPECT_EQ(watcher_->colourAt(tip, 0, 0), rgb(GetSysColor(COLOR_INFOTEXT)));
+    EXPECT_TRUE(loopUntil([&] { return watcher_->colourAt(tip, 0, 0) == rgb(GetSysColor(COLOR_INFOTEXT)); }));
     EXPECT_EQ(watcher_->colourAt(tip, 2, 2), rgb(GetSysColor(COLOR_INFOBK)));
     // The text inside the frame (smoothed, so in shades between the two colours).
     EXPECT_GT(watcher_->countUnlike(tip, 1, rgb(GetSysColor(COLOR_INFOBK))), 50);
@@ -295,7 +298,7 @@ TEST_F(NotifyIconX11, TipShowsBelowTheIconWhileThePointerIsOnIt) {
     // The pointer leaving the icon takes the tip down; so does a click.
     xdotool("mousemove 400 400");
     EXPECT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));
-    EXPECT_FALSE(watcher_->placeOf(tip, left, top, width, height));
+    EXPECT_TRUE(loopUntil([&] { return !watcher_->placeOf(tip, left, top, width, height); })) << "the tip stays";
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
     ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; }));
     xdotool("click 1");
@@ -377,7 +380,8 @@ TEST_P(NotifyIconX11Desktops, TipAndBalloonKeepClearOfTheScreensEdge) {
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
     ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() != 0; })) << "no tip";
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(watcher_->placeOf(win::x11NotifyIconTipWindow(), left, top, width, height));
+    const unsigned long tip = win::x11NotifyIconTipWindow();
+    ASSERT_TRUE(loopUntil([&] { return watcher_->placeOf(tip, left, top, width, height); })) << "the tip not mapped";
     EXPECT_EQ(left + width, 800 - 4) << "the tip's right edge";
     xdotool("mousemove 400 400");
     ASSERT_TRUE(loopUntil([&] { return win::x11NotifyIconTipWindow() == 0; }));

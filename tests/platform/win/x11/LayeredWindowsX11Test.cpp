@@ -158,12 +158,13 @@ TEST_P(LayeredWindowsX11, ACompositorBlendsPerPixelAndConstantAlphaWithWhatLiesB
     if (HasFatalFailure()) return;
     const HWND rings = showRings(255);
 
+    // The body first: until the window shows, the backdrop shows where it is transparent too.
+    expectShown(bodyPoint, RGB(255, 0, 0), "opaque");
     expectShown(clearPoint, backdrop, "fully transparent");
     // 200 x 159 / 255 = 124.7.
     expectShown(shadowPoint, RGB(0, 0, 125), "black at alpha 96");
     // 192 + 200 x 63 / 255 = 241.4.
     expectShown(edgePoint, RGB(192, 192, 241), "white at alpha 192");
-    expectShown(bodyPoint, RGB(255, 0, 0), "opaque");
 
     // Half way through a fade: red 255 x 128 / 255 = 128, blue 200 x 127 / 255 = 99.6; the
     // shadow's alpha 96 x 128 / 255 = 48.2, blue 200 x 207 / 255 = 162.4.
@@ -275,11 +276,12 @@ TEST_P(LayeredWindowsX11, WithoutACompositorTransparentPixelsAreCutOutAndOpaqueO
     if (HasFatalFailure()) return;
     showRings(255);
 
-    expectShown(clearPoint, backdrop, "fully transparent: cut out");
-    expectShown(shadowPoint, backdrop, "less than half opaque: cut out");
+    // What shows first: until the window shows, the backdrop shows where it is cut out too.
+    expectShown(bodyPoint, RGB(255, 0, 0), "opaque");
     // The premultiplied white at alpha 192 in its own colour.
     expectShown(edgePoint, RGB(255, 255, 255), "more than half opaque");
-    expectShown(bodyPoint, RGB(255, 0, 0), "opaque");
+    expectShown(clearPoint, backdrop, "fully transparent: cut out");
+    expectShown(shadowPoint, backdrop, "less than half opaque: cut out");
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
 }
 
@@ -293,20 +295,22 @@ TEST_P(LayeredWindowsX11, WithoutACompositorTheConstantAlphaIsTheWindowsOpacity)
         BYTE alpha;
         long opacity;
     } cases[] = {{128, 0x80808080L}, {64, 0x40404040L}, {1, 0x01010101L}, {255, -1}, {200, 0xC8C8C8C8L}};
+    // The property is read from another connection, which the server may serve before the program's.
     for (const auto& c : cases) {
         ASSERT_TRUE(SetLayeredWindowAttributes(green, 0, c.alpha, LWA_ALPHA));
         testing_support::pumpMessages();
-        EXPECT_EQ(opacityOf(green), c.opacity) << "alpha " << int(c.alpha);
+        EXPECT_TRUE(loopUntil([&] { return opacityOf(green) == c.opacity; }))
+            << "alpha " << int(c.alpha) << ": " << std::hex << opacityOf(green);
         expectShown(bodyPoint, RGB(0, 200, 0), "shown whole while not transparent");
     }
     // Alpha 0 hides the window even where nothing honours the property.
     ASSERT_TRUE(SetLayeredWindowAttributes(green, 0, 0, LWA_ALPHA));
     testing_support::pumpMessages();
-    EXPECT_EQ(opacityOf(green), 0);
+    EXPECT_TRUE(loopUntil([&] { return opacityOf(green) == 0; })) << std::hex << opacityOf(green);
     expectShown(bodyPoint, backdrop, "at alpha 0");
     // The picture of an updated window carries it too.
     const HWND rings = showRings(128);
-    EXPECT_EQ(opacityOf(rings), 0x80808080L);
+    EXPECT_TRUE(loopUntil([&] { return opacityOf(rings) == 0x80808080L; })) << std::hex << opacityOf(rings);
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
 }
 

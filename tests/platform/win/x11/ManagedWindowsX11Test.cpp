@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/Metrics.h"
@@ -214,14 +216,22 @@ protected:
         EnableWindow(dialog_, FALSE);
         box_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(400, 250, boxWidth, 120), dialog_);
     }
-    // As a task bar or a switcher asks the window manager to activate a window (xdotool sends
-    // EWMH's _NET_ACTIVE_WINDOW as a pager does); without one, raised and given the focus. With
-    // `settled`, xdotool returns once the display has done it, whatever the program does meanwhile.
+    // As a task bar or a switcher asks the window manager to activate a window (EWMH's
+    // _NET_ACTIVE_WINDOW, with the time of the click); without one, raised and given the focus.
+    // With `settled`, it returns once the display has done it, the program's loop standing still.
     void activate(unsigned long xwindow, bool settled = false) {
-        const std::string id = std::to_string(xwindow);
-        const std::string sync = settled ? "--sync " : "";
-        xdotool(GetParam() == WindowManagerKind::none ? "windowraise " + id + " windowfocus " + sync + id
-                                                      : "windowactivate " + sync + id);
+        if (GetParam() == WindowManagerKind::none) {
+            const std::string id = std::to_string(xwindow);
+            xdotool("windowraise " + id + " windowfocus " + (settled ? "--sync " : "") + id);
+            return;
+        }
+        screen().requestActivation(xwindow);
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (settled && screen().activeWindow() != xwindow && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (settled) {
+            EXPECT_EQ(screen().activeWindow(), xwindow) << "the window manager activates the window";
+        }
     }
 
     HWND main_ = nullptr;
@@ -327,11 +337,14 @@ class ComingBackX11 : public ManagedWindowsX11UnderEachManager {};
 // and says so as it does when it sees each move (the station starts its work on such a return).
 TEST_P(ComingBackX11, AWindowLeftForAnotherProgramAndComeBackToBeforeTheProgramLooksIsLeftAndEntered) {
     if (HasFatalFailure()) return;
+    // The other program first: a window manager may give a new window the focus when it frames
+    // it, which the program would then see leave before the test begins.
+    const unsigned long other = screen().showOtherProgram(Bounds(500, 350, 200, 150), RGB(255, 255, 0));
+    ASSERT_TRUE(loopUntil([&] { return screen().placeOf(other).has_value(); })) << "the other program shows";
     main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, mainWidth, 300));
     const unsigned long main = win::x11WindowOf(main_);
-    activate(main);
+    activate(main, true);
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == main_; }));
-    const unsigned long other = screen().showOtherProgram(Bounds(500, 350, 200, 150), RGB(255, 255, 0));
     testing_support::pumpMessages();
     log_.clear();
 

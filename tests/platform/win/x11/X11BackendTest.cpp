@@ -1,6 +1,7 @@
 // The X11 backend against a private X server: what it shows, read back from the server, and
 // input made by the server's test extension, seen as window messages.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -122,10 +123,14 @@ TEST_F(X11BackendTest, PopupsBypassTheDisplaysWindowManagerAndFramedWindowsAccep
     EXPECT_EQ(attributes.width, 300);
     SetWindowText(framed, "Harbour view");
     testing_support::pumpMessages();
-    char* title = nullptr;
-    ASSERT_TRUE(XFetchName(capture_, framedWindow, &title));
-    EXPECT_STREQ(title, "Harbour view");
-    XFree(title);
+    // Read over another connection, which the server may serve before the program's.
+    std::string shownTitle;
+    EXPECT_TRUE(loopUntil([&] {
+        char* title = nullptr;
+        if (XFetchName(capture_, framedWindow, &title) && title) shownTitle = title;
+        if (title) XFree(title);
+        return shownTitle == "Harbour view";
+    })) << shownTitle;
 
     // As the display's window manager asks for a close.
     XEvent request{};
@@ -175,12 +180,14 @@ TEST_F(X11BackendTest, DraggingTheCaptionOnTheDisplayMovesTheWindowThere) {
     RECT rect;
     ASSERT_TRUE(loopUntil([&] { return GetWindowRect(hwnd, &rect) && rect.TopLeft() == POINT{160, 140}; }))
         << rect.Left << "," << rect.Top << "\n" << log_.describe();
-    testing_support::pumpMessages();
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes));
-    EXPECT_EQ(attributes.x, 160);
-    EXPECT_EQ(attributes.y, 140);
-    EXPECT_EQ(shownPixel(160 + 150, 140 + 150), RGB(0, 128, 128));
+    // The program's move reaches the server on its own connection, which the server may serve
+    // after this test's.
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(loopUntil([&] {
+        return XGetWindowAttributes(capture_, win::x11WindowOf(hwnd), &attributes) && attributes.x == 160 &&
+               attributes.y == 140;
+    })) << attributes.x << "," << attributes.y;
+    EXPECT_TRUE(loopUntil([&] { return shownPixel(160 + 150, 140 + 150) == RGB(0, 128, 128); }));
 }
 
 TEST_F(X11BackendTest, UncoveredPartsAreShownAgain) {
@@ -391,6 +398,58 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
 }
 
+// The server may send a focus change's FocusOut before its FocusIn, and the program may read the
+// one before the other has come (as a rule when the server and the program share a core): the
+// focus moved from one of the program's windows to another leaves the program active all along,
+// however the two halves arrive; the focus going to another program still deactivates it.
+TEST_F(X11BackendTest, FocusMovedBetweenItsOwnWindowsKeepsTheProgramActive) {
+    shareOneCoreWithTheServer();
+    SpyWindowClass spies(log_, "X11FocusBetween");
+    spies.setHandler(solidPainter([](HWND) { return RGB(255, 255, 255); }));
+    HWND first = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(50, 50, 200, 150));
+    HWND second = showWindow(spies, WS_OVERLAPPEDWINDOW, Bounds(300, 50, 200, 150));
+    testing_support::pumpMessages();
+    XSetInputFocus(capture_, win::x11WindowOf(first), RevertToParent, CurrentTime);
+    XFlush(capture_);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
+    log_.clear();
+
+    // Another connection moves the focus to and fro while this thread reads the events as they
+    // come, as a person's clicks and a window manager would move it.
+    constexpr int moves = 1200;
+    const ::Window windows[2] = {win::x11WindowOf(second), win::x11WindowOf(first)};
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        leaveTheSharedCore();
+        Display* display = XOpenDisplay(serverName().c_str());
+        if (display) {
+            for (int move = 0; move < moves; ++move) {
+                XSetInputFocus(display, windows[move % 2], RevertToParent, CurrentTime);
+                XSync(display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            XCloseDisplay(display);
+        }
+        moved = true;
+    });
+    const bool settled = loopUntil([&] { return moved && GetActiveWindow() == first; });
+    mover.join();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(log_.count(WM_ACTIVATEAPP), 0) << "the program stayed active";
+
+    // Another program takes the focus.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(capture_, other);
+    XSync(capture_, False);
+    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+    XFlush(capture_);
+    EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
+}
+
 TEST_F(X11BackendTest, ColourKeyOfALayeredWindowShowsWhatLiesBeneath) {
     SpyWindowClass spies(log_, "X11ColourKey");
     spies.setHandler([](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -507,7 +566,7 @@ TEST_F(X11BackendTest, UnderAWindowManagerOwnedWindowsStayAboveTheirOwnersAndIco
     while (testing_support::windowManagerState(capture_, ownerWindow) != 3 && real.ticks() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(testing_support::windowManagerState(capture_, ownerWindow), 3) << "iconic";
-    xdotool("windowactivate --sync " + std::to_string(ownerWindow));
+    screen().requestActivation(ownerWindow);
     ASSERT_TRUE(loopUntil([&] { return !IsIconic(owner); })) << "the manager's icon brings the window back";
     EXPECT_TRUE(loopUntil([&] { return shownPixel(120, 320) == RGB(0, 0, 255); }));
     RECT rect;
