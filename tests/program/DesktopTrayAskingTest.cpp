@@ -141,7 +141,7 @@ protected:
         focusTheOtherProgram();
     }
     void focusTheOtherProgram() {
-        ASSERT_TRUE(display.xdotool("windowactivate --sync " + logWindow));
+        ASSERT_TRUE(activateAsATaskBarDoes(logWindow));
         ASSERT_TRUE(eventually([&] { return focusedWindow() == logWindow; })) << "the other program has the keyboard";
     }
     bool viewable(const std::string& window) {
@@ -269,7 +269,7 @@ TEST_P(StationAskedThroughTheTray, ADoubleClickOnTheTrayIconGivesTheMainWindowTh
     startWithTheOtherProgramFocused();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+    ASSERT_TRUE(activateAsATaskBarDoes(mainWindow));
     ASSERT_TRUE(eventually([&] { return focusedWindow() == mainWindow; }));
     const std::vector<COLORREF> active = captionOfTheMainWindow();
     ASSERT_TRUE(display.xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
@@ -294,7 +294,7 @@ TEST_P(StationAskedThroughTheTray, AfterTheTrayMenuClosesTheCaptionsMatchTheFocu
     startWithTheOtherProgramFocused();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(display.xdotool("windowactivate --sync " + mainWindow));
+    ASSERT_TRUE(activateAsATaskBarDoes(mainWindow));
     ASSERT_TRUE(eventually([&] { return focusedWindow() == mainWindow; }));
     const std::vector<COLORREF> active = captionOfTheMainWindow();
     focusTheOtherProgram();

@@ -459,7 +459,15 @@ TEST_F(AskedWindowsX11, AMenuWhoseGrabAnotherProgramHoldsClosesByItself) {
 }
 
 class AskedWindowsX11UnderEachManager : public AskedWindowsX11,
-                                        public ::testing::WithParamInterface<WindowManagerKind> {};
+                                        public ::testing::WithParamInterface<WindowManagerKind> {
+protected:
+    // Asks the window manager to activate `xwindow` as a task bar does, with the time of the
+    // click, and waits until it tells the window active.
+    bool activate(unsigned long xwindow) {
+        screen().requestActivation(xwindow);
+        return loopUntil([&] { return screen().activeWindow() == xwindow; });
+    }
+};
 
 // Under real window managers: the operator types in another program when the program shows a box
 // by itself; the keys go on reaching the other program. The program's own activation of its
@@ -470,10 +478,10 @@ TEST_P(AskedWindowsX11UnderEachManager, TheKeyboardAndTheActiveLookFollowTheDisp
     if (HasFatalFailure()) return;
     main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 40, 400, 300));
     ASSERT_TRUE(loopUntil([&] { return screen().managerState(win::x11WindowOf(main_)) == 1; }));
-    xdotool("windowactivate --sync " + idOf(main_));
+    ASSERT_TRUE(activate(win::x11WindowOf(main_)));
     ASSERT_TRUE(loopUntil([&] { return lookOf(main_) == true; }));
     testing_support::OtherProgramWindow other(serverName(), Bounds(450, 350, 300, 200));
-    xdotool("windowactivate --sync " + std::to_string(other.xwindow()));
+    ASSERT_TRUE(activate(other.xwindow()));
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr && lookOf(main_) == false; }));
 
     postStatusChange();
@@ -504,7 +512,7 @@ TEST_P(AskedWindowsX11UnderEachManager, TheKeyboardAndTheActiveLookFollowTheDisp
     EXPECT_TRUE(keyboardStaysWith(other.xwindow())) << "the menu gave nothing away";
     EXPECT_EQ(lookOf(main_), std::optional<bool>(false)) << "opening and closing a menu changes no look";
 
-    xdotool("windowactivate --sync " + idOf(main_));
+    EXPECT_TRUE(activate(win::x11WindowOf(main_)));
     EXPECT_TRUE(loopUntil([&] { return lookOf(main_) == true; })) << "the focus back: active";
 }
 
