@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -141,8 +142,9 @@ constexpr int descriptorReserve = 64;
 constexpr std::size_t connectionMemory = 32 * 1024;
 // The seconds an answer refused by a stopping server tells its client to wait.
 constexpr unsigned stoppingRetryAfter = 5;
-// The most pieces of a body the engine sends as they lie (the system's limit of one write).
-constexpr std::size_t mostPieces = 1024;
+// The bytes of a body in pieces that the engine copies out of them at a time: the buffer an answer
+// under way keeps beside the list of its pieces.
+constexpr std::size_t pieceBlock = 16 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
@@ -702,59 +704,77 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
 
 namespace {
 
-// What the engine holds of a shared body while the answer goes: the owner's share, and the pieces
-// that had to be joined.
-struct Share {
-    std::shared_ptr<const void> owner;
-    std::string joined;
-};
+// What the engine holds of a shared body while the answer goes: the owner's share, and where the
+// body's pieces lie.
+class SharedBody {
+public:
+    SharedBody(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces)
+        : owner_(std::move(owner)), pieces_(std::move(pieces)) {}
 
-// The engine sends at most mostPieces pieces in one answer (it mishandles more): beyond that,
-// the neighbouring pieces of the fewest bytes are joined into `joined`, which takes their place.
-void joinBeyondMostPieces(std::vector<std::string_view>& pieces, std::string& joined) {
-    if (pieces.size() <= mostPieces) return;
-    const std::size_t run = pieces.size() - mostPieces + 1;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < run; ++i) bytes += pieces[i].size();
-    std::size_t fewest = bytes;
-    std::size_t start = 0;
-    for (std::size_t i = run; i < pieces.size(); ++i) {
-        bytes += pieces[i].size() - pieces[i - run].size();
-        if (bytes < fewest) {
-            fewest = bytes;
-            start = i - run + 1;
-        }
+    // The engine's reader, called on its thread under the answer's lock: copies up to `room`
+    // bytes of the body from `position` on into `into`.
+    static ssize_t read(void* body, std::uint64_t position, char* into, std::size_t room) {
+        const std::size_t copied = static_cast<SharedBody*>(body)->copy(position, into, room);
+        // The engine asks only for bytes within the length the pieces make up.
+        return copied > 0 ? static_cast<ssize_t>(copied) : MHD_CONTENT_READER_END_WITH_ERROR;
     }
-    joined.reserve(fewest);
-    for (std::size_t i = start; i < start + run; ++i) joined.append(pieces[i]);
-    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                 pieces.begin() + static_cast<std::ptrdiff_t>(start + run));
-    pieces[start] = joined;
-}
+    static void letGo(void* body) { delete static_cast<SharedBody*>(body); }
+
+private:
+    std::size_t copy(std::uint64_t position, char* into, std::size_t room) {
+        // The engine reads on from where the last read ended; a read from further back starts over.
+        if (position < pieceStart_) {
+            piece_ = 0;
+            pieceStart_ = 0;
+        }
+        std::size_t copied = 0;
+        while (copied < room && piece_ < pieces_.size()) {
+            const std::string_view current = pieces_[piece_];
+            const std::uint64_t within = position + copied - pieceStart_;
+            if (within >= current.size()) {
+                pieceStart_ += current.size();
+                ++piece_;
+                continue;
+            }
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(current.size() - within, room - copied));
+            std::memcpy(into + copied, current.data() + within, count);
+            copied += count;
+        }
+        return copied;
+    }
+
+    const std::shared_ptr<const void> owner_;
+    const std::vector<std::string_view> pieces_;
+    // The piece where the next read is expected to begin, and the body's offset at its start.
+    std::size_t piece_ = 0;
+    std::uint64_t pieceStart_ = 0;
+};
 
 } // namespace
 
 MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const {
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
-        // Sent from the shared bytes, piece after piece; the engine lets go of its share once the
-        // answer is gone.
+        // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
         std::vector<std::string_view> pieces = response.SharedPieces();
-        auto* share = new Share{response.SharedOwner(), {}};
-        joinBeyondMostPieces(pieces, share->joined);
-        const auto letGo = [](void* held) { delete static_cast<Share*>(held); };
-        if (pieces.size() <= 1) {
-            const std::string_view body = pieces.empty() ? std::string_view() : pieces.front();
-            reply = MHD_create_response_from_buffer_with_free_callback_cls(body.size(), const_cast<char*>(body.data()),
-                                                                            letGo, share);
+        const bool onePiece = pieces.size() <= 1;
+        const std::string_view whole = pieces.empty() ? std::string_view() : pieces.front();
+        std::uint64_t size = 0;
+        for (const std::string_view piece : pieces) size += piece.size();
+        auto* body = new SharedBody(response.SharedOwner(), std::move(pieces));
+        if (onePiece) {
+            // Goes from where it lies.
+            reply = MHD_create_response_from_buffer_with_free_callback_cls(whole.size(), const_cast<char*>(whole.data()),
+                                                                            &SharedBody::letGo, body);
         } else {
-            // The engine keeps a copy of the list.
-            std::vector<MHD_IoVec> list;
-            list.reserve(pieces.size());
-            for (const std::string_view piece : pieces) list.push_back({piece.data(), piece.size()});
-            reply = MHD_create_response_from_iovec(list.data(), static_cast<unsigned>(list.size()), letGo, share);
+            // More are copied out a block at a time as the client takes them, rather than handed
+            // to the engine as a list: the engine copies a list into the connection's own memory,
+            // which the request's head may have left too small for it (a folded header line, many
+            // header lines); it then drops the answer, and version 0.9.75 aborts the process.
+            const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(size, pieceBlock));
+            reply = MHD_create_response_from_callback(size, block, &SharedBody::read, body, &SharedBody::letGo);
         }
-        if (!reply) delete share;
+        if (!reply) delete body;
     } else {
         std::string content = response.Body();
         reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);

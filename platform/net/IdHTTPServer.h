@@ -120,7 +120,8 @@ public:
     // a copy). Takes the place of the content stream and ContentText; ContentLength applies.
     void SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size);
     // The same for a body in pieces, sent one after another (parts that every answer shares and
-    // parts of this answer's own), without joining them.
+    // parts of this answer's own), without joining them: the server copies them out a block at a
+    // time as the client takes them.
     void SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces);
     bool HasSharedContent() const { return sharedOwner_ != nullptr; }
 

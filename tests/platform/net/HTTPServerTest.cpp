@@ -15,7 +15,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace nettest;
 
@@ -609,4 +611,129 @@ TEST(HttpServerStop, AnswersStillOwedAtTheEndOfTheWaitAreRefusedAndTheStopEnds) 
         later.Response().ContentText = "too late";
         later.Send();
     }
+}
+
+namespace {
+
+// One answer read off a raw connection.
+struct RawAnswer {
+    int status = 0;
+    std::string body;
+};
+
+// The whole answers in what a connection received, in their order, each body as long as its
+// Content-Length says; an answer cut short ends the list.
+std::vector<RawAnswer> answersIn(const std::string& received) {
+    std::vector<RawAnswer> answers;
+    std::size_t at = 0;
+    while (received.compare(at, 9, "HTTP/1.1 ") == 0) {
+        const std::size_t headEnd = received.find("\r\n\r\n", at);
+        if (headEnd == std::string::npos) break;
+        const std::string head = received.substr(at, headEnd - at);
+        const std::size_t length = head.find("\r\nContent-Length: ");
+        const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 18));
+        if (headEnd + 4 + size > received.size()) break;
+        answers.push_back({std::atoi(head.c_str() + 9), received.substr(headEnd + 4, size)});
+        at = headEnd + 4 + size;
+    }
+    return answers;
+}
+
+// A body in pieces as a document composed for one host is sent: runs of a shared text with the
+// host between them, far more pieces than one system call takes. Each answer holds its own
+// owner of the bytes, counted as it is made and as it goes.
+class PiecedBodies {
+public:
+    void fill(TIdHTTPResponseInfo& response) {
+        auto owner = std::shared_ptr<Counted>(new Counted{*this});
+        made_.fetch_add(1);
+        std::vector<std::string_view> pieces;
+        for (int i = 0; i < runs; ++i) {
+            pieces.emplace_back(owner->shared.data() + i, 50);
+            pieces.emplace_back(owner->host);
+        }
+        pieces.emplace_back(owner->shared);
+        response.SetSharedContent(std::move(owner), std::move(pieces));
+        response.ContentType = "text/plain";
+    }
+    // Written out by hand: the runs, then the shared text whole.
+    static std::string expected() {
+        std::string body;
+        for (int i = 0; i < runs; ++i) body += std::string(50, 's') + "HOST";
+        return body + std::string(sharedSize, 's');
+    }
+    int made() const { return made_.load(); }
+    int released() const { return released_.load(); }
+    // Waits until every owner made has gone; true when they have.
+    bool allReleased() const {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (released() != made() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return released() == made();
+    }
+
+private:
+    static constexpr int runs = 1500;
+    static constexpr std::size_t sharedSize = 20000;
+    struct Counted {
+        PiecedBodies& bodies;
+        std::string shared = std::string(sharedSize, 's');
+        std::string host = "HOST";
+        ~Counted() { bodies.released_.fetch_add(1); }
+    };
+    std::atomic<int> made_{0};
+    std::atomic<int> released_{0};
+};
+
+// Everything the server sends on a new connection for `sent` (one send) until it closes.
+std::string converse(std::uint16_t port, const std::string& sent) {
+    const int fd = rawConnect(port);
+    if (fd < 0) return {};
+    sendText(fd, sent);
+    std::string received = receiveAll(fd, 16 << 20);
+    ::close(fd);
+    return received;
+}
+
+const std::string goodHead = "GET /now HTTP/1.1\r\nHost: a\r\n";
+// A head with a folded header line: the engine joins the line to the one before in memory of
+// the connection's that it cannot give back before the answer.
+const std::string foldedHead = "GET /now HTTP/1.1\r\nHost: a\r\nX-Folded: first\r\n second\r\n";
+
+} // namespace
+
+TEST_F(HttpServer, BodyInPiecesGoesWholeWhateverTheRequestLeftOfTheConnectionsMemory) {
+    // The engine keeps a connection's request head and its answer in one region of fixed size.
+    PiecedBodies bodies;
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) { bodies.fill(*response); };
+    });
+    const std::string longLine = "X-Long: " + std::string(12000, 'l') + "\r\n";
+    std::string manyLines;
+    for (int i = 0; i < 400; ++i) manyLines += "x:" + std::to_string(i % 10) + "\r\n";
+    const struct {
+        const char* what;
+        std::string sent;
+        std::size_t answers;
+    } cases[] = {
+        {"a plain head", goodHead + "Connection: close\r\n\r\n", 1},
+        {"a folded header line", foldedHead + "Connection: close\r\n\r\n", 1},
+        {"a folded line after a name that is no token",
+         goodHead + "X\xEF\x8D\x83: \x01GET /e HT\r\n l\r\nConnection: close\r\n\r\n", 1},
+        {"a long head with a folded line", goodHead + longLine + "X-Folded: a\r\n b\r\nConnection: close\r\n\r\n", 1},
+        {"many short header lines", goodHead + manyLines + "Connection: close\r\n\r\n", 1},
+        {"the next request's long head already in",
+         goodHead + "\r\n" + goodHead + longLine + "Connection: close\r\n\r\n", 2},
+        {"a folded head, the next request's long head already in",
+         foldedHead + "\r\n" + goodHead + longLine + "Connection: close\r\n\r\n", 2},
+    };
+    for (const auto& conversation : cases) {
+        const std::vector<RawAnswer> answers = answersIn(converse(server.Bindings[0]->Port, conversation.sent));
+        EXPECT_EQ(answers.size(), conversation.answers) << conversation.what;
+        for (const RawAnswer& answer : answers) {
+            EXPECT_EQ(answer.status, 200) << conversation.what;
+            EXPECT_TRUE(answer.body == PiecedBodies::expected()) << conversation.what << ": " << answer.body.size();
+        }
+    }
+    EXPECT_TRUE(bodies.allReleased()) << bodies.released() << " of " << bodies.made();
 }
