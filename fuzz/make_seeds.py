@@ -739,6 +739,9 @@ def http_engine_seeds():
         "half-sent": station_closing + "GET /getkml.html HTT",
         "half-sent-body": plain_closing + post("/e", "0123456789")[:-4],
         "sent-whole": station_closing + get("/327.png"),
+        # Heads that leave the engine little of a connection's memory for the document's answer.
+        "folded-lines": station + get("/", "X-Folded: a\r\n b\r\n\t c\r\n"),
+        "many-lines": station + get("/", "".join("x%d: y\r\n" % i for i in range(300))),
     }
 
 
