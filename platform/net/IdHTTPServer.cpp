@@ -147,6 +147,8 @@ constexpr unsigned stoppingRetryAfter = 5;
 constexpr std::size_t pieceBlock = 16 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
+// Milliseconds a stopping server waits for the engine to close the connections it ended.
+constexpr rtl::Ticks closingWait = 1000;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
 // again, at first and at the most.
 constexpr auto firstRecheck = std::chrono::milliseconds(1);
@@ -224,7 +226,8 @@ private:
 //
 // The watch also knows every connection's descriptor under a mark of its own, so that another
 // thread can close a connection (cut) or see how much its client has taken, safely against the
-// engine closing the descriptor meanwhile and the system giving its number to another.
+// engine closing the descriptor meanwhile and the system giving its number to another; and it
+// knows when the engine has closed them all.
 class ConnectionWatch {
 public:
     // Raises std::system_error when the system has no room for it.
@@ -261,6 +264,7 @@ public:
         // Known also when the system cannot watch it: it can still be cut.
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
         watched_[fd] = mark;
+        if (endingAll_) ::shutdown(fd, SHUT_RDWR);
         return mark;
     }
     // Called by the engine's thread before it closes the descriptor.
@@ -271,6 +275,7 @@ public:
         if (found == watched_.end() || found->second != mark) return;
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         watched_.erase(found);
+        if (watched_.empty()) allClosed_.notify_all();
     }
     // Ends the connection while it is still open: sending and receiving stop, and the engine,
     // woken by the change, closes it; what the client has not taken is dropped with a reset
@@ -282,6 +287,21 @@ public:
         const linger dropUnsent{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &dropUnsent, sizeof dropUnsent);
         ::shutdown(fd, SHUT_RDWR);
+    }
+    // Ends every connection open now and every one that opens from now on, as the engine does as
+    // it stops: what has gone to the system still goes out. The engine closes an ended connection
+    // without reading what it holds, told of the end as an error on the connection, and the
+    // system resets one whose client sends on.
+    void endAll() {
+        std::lock_guard lock(mutex_);
+        endingAll_ = true;
+        for (const auto& [fd, mark] : watched_) ::shutdown(fd, SHUT_RDWR);
+    }
+    // Waits until the engine has closed every connection or the platform clock reaches
+    // `deadline`; gives whether it has.
+    bool awaitAllClosed(rtl::Ticks deadline) {
+        std::unique_lock lock(mutex_);
+        return rtl::Clock::current().waitUntil(lock, allClosed_, deadline, [this] { return watched_.empty(); });
     }
     // The bytes the client has acknowledged on the open connection; -1 when it has closed.
     std::int64_t taken(std::uint64_t mark) {
@@ -349,6 +369,8 @@ private:
     Waker stopper_;
     std::mutex mutex_;
     std::unordered_map<int, std::uint64_t> watched_;
+    std::condition_variable allClosed_;
+    bool endingAll_ = false;
     std::uint64_t serial_ = 0;
     std::thread thread_;
 };
@@ -360,6 +382,8 @@ struct HttpServerState {
     struct Engine {
         MHD_Daemon* daemon = nullptr;
         TIdSocketHandle* binding = nullptr;
+        // The listening socket, which the engine closes as it stops.
+        int listening = -1;
     };
     explicit HttpServerState(TIdHTTPServer& owner) : server(owner) {}
     ~HttpServerState();
@@ -539,9 +563,18 @@ HttpServerState::~HttpServerState() {
     // No engine may be stopped with a connection suspended: every answer owed is handed to the
     // engine first, ready or refused; requests that come meanwhile are turned away.
     drain();
-    // Stopping closes the listening socket too. It is not quiesced first: with a pool of engine
+    // The engine answers a request head it cannot read with a 400 of its own, and one that it reads
+    // while it stops makes it (version 0.9.75) follow a null pointer: it stops only once it has no
+    // connection left and takes no new one. The listening sockets are shut (the engine's threads
+    // see them closed, and turn without work until they stop), not quiesced: with a pool of engine
     // threads, quiescing races an engine that takes the socket out of its set at the connection
-    // limit, and the library aborts the process when both try.
+    // limit, and the library aborts the process when both try. Then every connection is ended, and
+    // the engine closes them without reading on. Stopping closes the listening sockets.
+    for (const Engine& engine : engines) ::shutdown(engine.listening, SHUT_RDWR);
+    if (connections) {
+        connections->endAll();
+        connections->awaitAllClosed(rtl::Clock::current().ticks() + closingWait);
+    }
     for (Engine& engine : engines) MHD_stop_daemon(engine.daemon);
     // Handlers still running (their answers refused) end on their own; what they send goes nowhere.
     handlers.reset();
@@ -861,8 +894,7 @@ void TIdHTTPServer::start() {
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, idnet::connectionMemory,
             MHD_OPTION_END);
         if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");
-        static_cast<void>(listening.release());
-        state->engines.push_back({daemon, binding});
+        state->engines.push_back({daemon, binding, listening.release()});
     }
     state_ = std::move(state);
     active_ = true;
