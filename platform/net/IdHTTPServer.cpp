@@ -388,7 +388,9 @@ struct HttpServerState {
     explicit HttpServerState(TIdHTTPServer& owner) : server(owner) {}
     ~HttpServerState();
 
-    // The per-connection context, made when the engine accepts and freed when it closes.
+    // The per-connection context, made when the engine accepts. The engine holds it while the
+    // connection is open (its socket context points to a share), and a handler while it runs: a
+    // stopping server may close the connection under a handler that has yet to return.
     struct Connection {
         TIdSocketHandle binding;
         TIdContext context{nullptr, &binding};
@@ -585,7 +587,7 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
                                        MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<HttpServerState*>(state);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        auto* served = new Connection;
+        auto served = std::make_shared<Connection>();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         if (info && info->client_addr && info->client_addr->sa_family == AF_INET) {
             const auto* address = reinterpret_cast<const sockaddr_in*>(info->client_addr);
@@ -596,10 +598,10 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
         }
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (socket) served->watchMark = self->connections->opened(socket->connect_fd);
-        *socketContext = served;
+        *socketContext = new std::shared_ptr<Connection>(std::move(served));
     } else {
-        auto* served = static_cast<Connection*>(*socketContext);
-        if (served) self->connections->closed(served->watchMark);
+        auto* served = static_cast<std::shared_ptr<Connection>*>(*socketContext);
+        if (served) self->connections->closed((*served)->watchMark);
         delete served;
         *socketContext = nullptr;
     }
@@ -647,9 +649,10 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     // The whole request is in: its handler runs on a handler thread while the connection waits.
     std::shared_ptr<TIdHTTPRequestInfo> info = describe(connection, url, method, version, std::move(request->body));
     const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    auto* served = socketInfo ? static_cast<Connection*>(socketInfo->socket_context) : nullptr;
+    std::shared_ptr<Connection> served;
+    if (socketInfo && socketInfo->socket_context)
+        served = *static_cast<const std::shared_ptr<Connection>*>(socketInfo->socket_context);
     if (served) info->RemoteIP = served->binding.PeerIP;
-    TIdContext* context = served ? &served->context : nullptr;
     auto pending = std::make_shared<PendingAnswer>(*self, connection, *request);
     pending->response.pending_ = pending;
     if (served) pending->response.connection_ = TIdHTTPConnectionRef(self->connections, served->watchMark);
@@ -661,8 +664,8 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     }
     request->handling = true;
     MHD_suspend_connection(connection);
-    self->handlers->run([self, context, info = std::move(info), pending = std::move(pending)]() mutable {
-        self->respond(pending, *info, context);
+    self->handlers->run([self, served = std::move(served), info = std::move(info), pending = std::move(pending)]() mutable {
+        self->respond(pending, *info, served ? &served->context : nullptr);
         // The handler's share goes here, on its thread: an answer it did not leave for later has gone.
         pending.reset();
     });

@@ -20,7 +20,8 @@
 // answers left for later); those still owed then are answered 503 with Retry-After, and the
 // connections close. It then waits for the handlers still running to return (serving Synchronize
 // requests when called on the UI thread). OnCommandGet and OnCommandOther run on handler threads,
-// several at once.
+// several at once; the context a handler is given stays until it returns, also when a stopping
+// server has closed its connection meanwhile.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"

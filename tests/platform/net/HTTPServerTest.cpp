@@ -914,3 +914,35 @@ TEST_F(HttpServer, StopAmongHeadsTheEngineRefusesEndsAndTheServerStartsAgain) {
     }
     EXPECT_EQ(answersIn(converse(port, "GET /doc HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")).size(), 1u);
 }
+
+TEST(HttpServerStop, HandlerStillRunningAfterItsConnectionClosedStillHasItsContext) {
+    TIdHTTPServer server;
+    server.DefaultPort = 0;
+    server.Bindings.Add()->IP = "127.0.0.1";
+    // The stop refuses the answer at once, and the engine closes the connection under the handler.
+    server.TerminateWaitTime = 0;
+    std::promise<TIdHTTPConnectionRef> entered;
+    std::atomic<bool> goOn{false};
+    std::string peer;
+    server.OnCommandGet = [&](TIdContext* context, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+        entered.set_value(response->Connection());
+        while (!goOn) std::this_thread::yield();
+        peer = context->Binding()->PeerIP;
+    };
+    server.SetActive(true);
+    const int fd = rawConnect(server.Bindings[0]->Port);
+    ASSERT_GE(fd, 0);
+    sendText(fd, "GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    const TIdHTTPConnectionRef connection = entered.get_future().get();
+    std::thread stopping([&] { server.SetActive(false); });
+    const std::string answer = receiveAll(fd);
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (connection.BytesTaken() != -1 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(connection.BytesTaken(), -1) << "the connection has closed";
+    goOn = true;
+    stopping.join();
+    EXPECT_EQ(peer, "127.0.0.1");
+}
