@@ -143,8 +143,11 @@ constexpr std::size_t connectionMemory = 32 * 1024;
 // The seconds an answer refused by a stopping server tells its client to wait.
 constexpr unsigned stoppingRetryAfter = 5;
 // The bytes of a body in pieces that the engine copies out of them at a time: the buffer an answer
-// under way keeps beside the list of its pieces.
-constexpr std::size_t pieceBlock = 16 * 1024;
+// under way keeps beside the list of its pieces. Each block is a send of its own: with 16 kB,
+// viewers of a large document were served at three fifths of the pace of one send for many
+// pieces, with 32 kB at about four fifths (bench_serve); 64 kB gained nothing measurable, while
+// clients that do not read held more.
+constexpr std::size_t pieceBlock = 32 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
 // Milliseconds a stopping server waits for the engine to close the connections it ended.
