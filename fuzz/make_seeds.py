@@ -752,6 +752,9 @@ def http_engine_seeds():
                             "GET HTTP://a.example HTTP/1.0\r\n\r\n"),
         "absolute-refused": (plain + "GET http://u@x/h HTTP/1.1\r\nHost: x\r\n\r\n" +
                              "GET ftp://x/h HTTP/1.1\r\nHost: x\r\n\r\nGET /x HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n"),
+        # Heads that leave the engine little of a connection's memory for the document's answer.
+        "folded-lines": station + get("/", "X-Folded: a\r\n b\r\n\t c\r\n"),
+        "many-lines": station + get("/", "".join("x%d: y\r\n" % i for i in range(300))),
     }
 
 

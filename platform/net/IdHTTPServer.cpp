@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -142,8 +143,12 @@ constexpr int descriptorReserve = 64;
 constexpr std::size_t connectionMemory = 32 * 1024;
 // The seconds an answer refused by a stopping server tells its client to wait.
 constexpr unsigned stoppingRetryAfter = 5;
-// The most pieces of a body the engine sends as they lie (the system's limit of one write).
-constexpr std::size_t mostPieces = 1024;
+// The bytes of a body in pieces that the engine copies out of them at a time: the buffer an answer
+// under way keeps beside the list of its pieces. Each block is a send of its own: with 16 kB,
+// viewers of a large document were served at three fifths of the pace of one send for many
+// pieces, with 32 kB at about four fifths (bench_serve); 64 kB gained nothing measurable, while
+// clients that do not read held more.
+constexpr std::size_t pieceBlock = 32 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
 // The most of an answer the system keeps unsent for a connection, beyond what is on its way to
@@ -153,6 +158,8 @@ constexpr rtl::Ticks handedWait = 1000;
 // which a client reading a few kilobytes a second takes for many minutes while the engine, unable
 // to write, counts it idle and closes it in the middle of its answer.
 constexpr int unsentLimit = 64 * 1024;
+// Milliseconds a stopping server waits for the engine to close the connections it ended.
+constexpr rtl::Ticks closingWait = 1000;
 // How soon a half-closed connection whose last bytes the engine has not read yet is looked at
 // again, at first and at the most.
 constexpr auto firstRecheck = std::chrono::milliseconds(1);
@@ -230,7 +237,8 @@ private:
 //
 // The watch also knows every connection's descriptor under a mark of its own, so that another
 // thread can close a connection (cut) or see how much its client has taken, safely against the
-// engine closing the descriptor meanwhile and the system giving its number to another.
+// engine closing the descriptor meanwhile and the system giving its number to another; and it
+// knows when the engine has closed them all.
 class ConnectionWatch {
 public:
     // Raises std::system_error when the system has no room for it.
@@ -267,6 +275,7 @@ public:
         // Known also when the system cannot watch it: it can still be cut.
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
         watched_[fd] = mark;
+        if (endingAll_) ::shutdown(fd, SHUT_RDWR);
         return mark;
     }
     // Called by the engine's thread before it closes the descriptor.
@@ -277,6 +286,7 @@ public:
         if (found == watched_.end() || found->second != mark) return;
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         watched_.erase(found);
+        if (watched_.empty()) allClosed_.notify_all();
     }
     // Ends the connection while it is still open: sending and receiving stop, and the engine,
     // woken by the change, closes it; what the client has not taken is dropped with a reset
@@ -288,6 +298,21 @@ public:
         const linger dropUnsent{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &dropUnsent, sizeof dropUnsent);
         ::shutdown(fd, SHUT_RDWR);
+    }
+    // Ends every connection open now and every one that opens from now on, as the engine does as
+    // it stops: what has gone to the system still goes out. The engine closes an ended connection
+    // without reading what it holds, told of the end as an error on the connection, and the
+    // system resets one whose client sends on.
+    void endAll() {
+        std::lock_guard lock(mutex_);
+        endingAll_ = true;
+        for (const auto& [fd, mark] : watched_) ::shutdown(fd, SHUT_RDWR);
+    }
+    // Waits until the engine has closed every connection or the platform clock reaches
+    // `deadline`; gives whether it has.
+    bool awaitAllClosed(rtl::Ticks deadline) {
+        std::unique_lock lock(mutex_);
+        return rtl::Clock::current().waitUntil(lock, allClosed_, deadline, [this] { return watched_.empty(); });
     }
     // The bytes the client has acknowledged on the open connection; -1 when it has closed.
     std::int64_t taken(std::uint64_t mark) {
@@ -355,6 +380,8 @@ private:
     Waker stopper_;
     std::mutex mutex_;
     std::unordered_map<int, std::uint64_t> watched_;
+    std::condition_variable allClosed_;
+    bool endingAll_ = false;
     std::uint64_t serial_ = 0;
     std::thread thread_;
 };
@@ -366,11 +393,15 @@ struct HttpServerState {
     struct Engine {
         MHD_Daemon* daemon = nullptr;
         TIdSocketHandle* binding = nullptr;
+        // The listening socket, which the engine closes as it stops.
+        int listening = -1;
     };
     explicit HttpServerState(TIdHTTPServer& owner) : server(owner) {}
     ~HttpServerState();
 
-    // The per-connection context, made when the engine accepts and freed when it closes.
+    // The per-connection context, made when the engine accepts. The engine holds it while the
+    // connection is open (its socket context points to a share), and a handler while it runs: a
+    // stopping server may close the connection under a handler that has yet to return.
     struct Connection {
         TIdSocketHandle binding;
         TIdContext context{nullptr, &binding};
@@ -553,9 +584,18 @@ HttpServerState::~HttpServerState() {
     // No engine may be stopped with a connection suspended: every answer owed is handed to the
     // engine first, ready or refused; requests that come meanwhile are turned away.
     drain();
-    // Stopping closes the listening socket too. It is not quiesced first: with a pool of engine
+    // The engine answers a request head it cannot read with a 400 of its own, and one that it reads
+    // while it stops makes it (version 0.9.75) follow a null pointer: it stops only once it has no
+    // connection left and takes no new one. The listening sockets are shut (the engine's threads
+    // see them closed, and turn without work until they stop), not quiesced: with a pool of engine
     // threads, quiescing races an engine that takes the socket out of its set at the connection
-    // limit, and the library aborts the process when both try.
+    // limit, and the library aborts the process when both try. Then every connection is ended, and
+    // the engine closes them without reading on. Stopping closes the listening sockets.
+    for (const Engine& engine : engines) ::shutdown(engine.listening, SHUT_RDWR);
+    if (connections) {
+        connections->endAll();
+        connections->awaitAllClosed(rtl::Clock::current().ticks() + closingWait);
+    }
     for (Engine& engine : engines) MHD_stop_daemon(engine.daemon);
     // Handlers still running (their answers refused) end on their own; what they send goes nowhere.
     handlers.reset();
@@ -566,7 +606,7 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
                                        MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<HttpServerState*>(state);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        auto* served = new Connection;
+        auto served = std::make_shared<Connection>();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         if (info && info->client_addr && info->client_addr->sa_family == AF_INET) {
             const auto* address = reinterpret_cast<const sockaddr_in*>(info->client_addr);
@@ -577,10 +617,10 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
         }
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (socket) served->watchMark = self->connections->opened(socket->connect_fd);
-        *socketContext = served;
+        *socketContext = new std::shared_ptr<Connection>(std::move(served));
     } else {
-        auto* served = static_cast<Connection*>(*socketContext);
-        if (served) self->connections->closed(served->watchMark);
+        auto* served = static_cast<std::shared_ptr<Connection>*>(*socketContext);
+        if (served) self->connections->closed((*served)->watchMark);
         delete served;
         *socketContext = nullptr;
     }
@@ -635,9 +675,10 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         describe(connection, request->document.c_str(), method, version, std::move(request->body));
     info->Authority = request->authority;
     const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    auto* served = socketInfo ? static_cast<Connection*>(socketInfo->socket_context) : nullptr;
+    std::shared_ptr<Connection> served;
+    if (socketInfo && socketInfo->socket_context)
+        served = *static_cast<const std::shared_ptr<Connection>*>(socketInfo->socket_context);
     if (served) info->RemoteIP = served->binding.PeerIP;
-    TIdContext* context = served ? &served->context : nullptr;
     auto pending = std::make_shared<PendingAnswer>(*self, connection, *request);
     pending->response.pending_ = pending;
     if (served) pending->response.connection_ = TIdHTTPConnectionRef(self->connections, served->watchMark);
@@ -649,8 +690,8 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     }
     request->handling = true;
     MHD_suspend_connection(connection);
-    self->handlers->run([self, context, info = std::move(info), pending = std::move(pending)]() mutable {
-        self->respond(pending, *info, context);
+    self->handlers->run([self, served = std::move(served), info = std::move(info), pending = std::move(pending)]() mutable {
+        self->respond(pending, *info, served ? &served->context : nullptr);
         // The handler's share goes here, on its thread: an answer it did not leave for later has gone.
         pending.reset();
     });
@@ -742,59 +783,77 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
 
 namespace {
 
-// What the engine holds of a shared body while the answer goes: the owner's share, and the pieces
-// that had to be joined.
-struct Share {
-    std::shared_ptr<const void> owner;
-    std::string joined;
-};
+// What the engine holds of a shared body while the answer goes: the owner's share, and where the
+// body's pieces lie.
+class SharedBody {
+public:
+    SharedBody(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces)
+        : owner_(std::move(owner)), pieces_(std::move(pieces)) {}
 
-// The engine sends at most mostPieces pieces in one answer (it mishandles more): beyond that,
-// the neighbouring pieces of the fewest bytes are joined into `joined`, which takes their place.
-void joinBeyondMostPieces(std::vector<std::string_view>& pieces, std::string& joined) {
-    if (pieces.size() <= mostPieces) return;
-    const std::size_t run = pieces.size() - mostPieces + 1;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < run; ++i) bytes += pieces[i].size();
-    std::size_t fewest = bytes;
-    std::size_t start = 0;
-    for (std::size_t i = run; i < pieces.size(); ++i) {
-        bytes += pieces[i].size() - pieces[i - run].size();
-        if (bytes < fewest) {
-            fewest = bytes;
-            start = i - run + 1;
-        }
+    // The engine's reader, called on its thread under the answer's lock: copies up to `room`
+    // bytes of the body from `position` on into `into`.
+    static ssize_t read(void* body, std::uint64_t position, char* into, std::size_t room) {
+        const std::size_t copied = static_cast<SharedBody*>(body)->copy(position, into, room);
+        // The engine asks only for bytes within the length the pieces make up.
+        return copied > 0 ? static_cast<ssize_t>(copied) : MHD_CONTENT_READER_END_WITH_ERROR;
     }
-    joined.reserve(fewest);
-    for (std::size_t i = start; i < start + run; ++i) joined.append(pieces[i]);
-    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                 pieces.begin() + static_cast<std::ptrdiff_t>(start + run));
-    pieces[start] = joined;
-}
+    static void letGo(void* body) { delete static_cast<SharedBody*>(body); }
+
+private:
+    std::size_t copy(std::uint64_t position, char* into, std::size_t room) {
+        // The engine reads on from where the last read ended; a read from further back starts over.
+        if (position < pieceStart_) {
+            piece_ = 0;
+            pieceStart_ = 0;
+        }
+        std::size_t copied = 0;
+        while (copied < room && piece_ < pieces_.size()) {
+            const std::string_view current = pieces_[piece_];
+            const std::uint64_t within = position + copied - pieceStart_;
+            if (within >= current.size()) {
+                pieceStart_ += current.size();
+                ++piece_;
+                continue;
+            }
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(current.size() - within, room - copied));
+            std::memcpy(into + copied, current.data() + within, count);
+            copied += count;
+        }
+        return copied;
+    }
+
+    const std::shared_ptr<const void> owner_;
+    const std::vector<std::string_view> pieces_;
+    // The piece where the next read is expected to begin, and the body's offset at its start.
+    std::size_t piece_ = 0;
+    std::uint64_t pieceStart_ = 0;
+};
 
 } // namespace
 
 MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const {
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
-        // Sent from the shared bytes, piece after piece; the engine lets go of its share once the
-        // answer is gone.
+        // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
         std::vector<std::string_view> pieces = response.SharedPieces();
-        auto* share = new Share{response.SharedOwner(), {}};
-        joinBeyondMostPieces(pieces, share->joined);
-        const auto letGo = [](void* held) { delete static_cast<Share*>(held); };
-        if (pieces.size() <= 1) {
-            const std::string_view body = pieces.empty() ? std::string_view() : pieces.front();
-            reply = MHD_create_response_from_buffer_with_free_callback_cls(body.size(), const_cast<char*>(body.data()),
-                                                                            letGo, share);
+        const bool onePiece = pieces.size() <= 1;
+        const std::string_view whole = pieces.empty() ? std::string_view() : pieces.front();
+        std::uint64_t size = 0;
+        for (const std::string_view piece : pieces) size += piece.size();
+        auto* body = new SharedBody(response.SharedOwner(), std::move(pieces));
+        if (onePiece) {
+            // Goes from where it lies.
+            reply = MHD_create_response_from_buffer_with_free_callback_cls(whole.size(), const_cast<char*>(whole.data()),
+                                                                            &SharedBody::letGo, body);
         } else {
-            // The engine keeps a copy of the list.
-            std::vector<MHD_IoVec> list;
-            list.reserve(pieces.size());
-            for (const std::string_view piece : pieces) list.push_back({piece.data(), piece.size()});
-            reply = MHD_create_response_from_iovec(list.data(), static_cast<unsigned>(list.size()), letGo, share);
+            // More are copied out a block at a time as the client takes them, rather than handed
+            // to the engine as a list: the engine copies a list into the connection's own memory,
+            // which the request's head may have left too small for it (a folded header line, many
+            // header lines); it then drops the answer, and version 0.9.75 aborts the process.
+            const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(size, pieceBlock));
+            reply = MHD_create_response_from_callback(size, block, &SharedBody::read, body, &SharedBody::letGo);
         }
-        if (!reply) delete share;
+        if (!reply) delete body;
     } else {
         std::string content = response.Body();
         reply = MHD_create_response_from_buffer(content.size(), content.data(), MHD_RESPMEM_MUST_COPY);
@@ -884,8 +943,7 @@ void TIdHTTPServer::start() {
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, idnet::connectionMemory,
             MHD_OPTION_END);
         if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");
-        static_cast<void>(listening.release());
-        state->engines.push_back({daemon, binding});
+        state->engines.push_back({daemon, binding, listening.release()});
     }
     state_ = std::move(state);
     active_ = true;

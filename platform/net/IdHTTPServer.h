@@ -23,7 +23,8 @@
 // answers left for later); those still owed then are answered 503 with Retry-After, and the
 // connections close. It then waits for the handlers still running to return (serving Synchronize
 // requests when called on the UI thread). OnCommandGet and OnCommandOther run on handler threads,
-// several at once.
+// several at once; the context a handler is given stays until it returns, also when a stopping
+// server has closed its connection meanwhile.
 
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"
@@ -128,7 +129,8 @@ public:
     // a copy). Takes the place of the content stream and ContentText; ContentLength applies.
     void SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size);
     // The same for a body in pieces, sent one after another (parts that every answer shares and
-    // parts of this answer's own), without joining them.
+    // parts of this answer's own), without joining them: the server copies them out a block at a
+    // time as the client takes them.
     void SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces);
     bool HasSharedContent() const { return sharedOwner_ != nullptr; }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,7 @@
 namespace {
 
 using namespace program_test;
+using namespace std::string_literals;
 using aistest::MessageBits;
 
 constexpr std::uint32_t firstVessel = 211000001;  // type 1 only
@@ -267,6 +272,63 @@ TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
     std::ofstream(file) << document;
     EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
 
+    EXPECT_EQ(program_.stopWith(SIGINT, readyWithinMs), 0);
+}
+
+// Everything the station sends on a new connection to its HTTP port for `pieces`, sent one by one
+// at a client's pace, until it closes the connection.
+std::string converseInPieces(std::uint16_t port, const std::vector<std::string>& pieces) {
+    const int fd = nettest::rawConnect(port);
+    if (fd < 0)
+        return {};
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    for (const std::string& piece : pieces) {
+        nettest::sendText(fd, piece);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string received = nettest::receiveAll(fd, 16 << 20);
+    ::close(fd);
+    return received;
+}
+
+TEST_F(StationOnUdp, HttpClientSendingOddHeadsInPiecesLeavesTheStationReceivingAndServing) {
+    const std::uint16_t httpPort = nettest::closedPort();
+    ASSERT_NO_FATAL_FAILURE(startStation("REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
+                                         "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+                                         std::to_string(httpPort) + ",'HTTP_CONFIG');\n"));
+    const std::string get = "curl -s -i --max-time " + std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" +
+                            std::to_string(httpPort) + "/";
+    ASSERT_TRUE(waitUntil([&] { return runCommand(get).rfind("HTTP/1.1 200", 0) == 0; }));
+
+    // Heads with folded lines (a line that begins with a space continues the one before), bytes
+    // that are no text, a name that is no token, sent in pieces; each conversation ends with a
+    // request that has the station close the connection.
+    const std::string closing = "GET /0.png HTTP/1.1\r\nHost: end\r\nConnection: close\r\n\r\n";
+    const std::vector<std::vector<std::string>> conversations = {
+        {"GET / HTTP/1.1\r\nHost:\x01POST /e", "\x01POST /e", "\xFD", "\xBF\xEF", "?", "/ho", "st\r\n &Contene ", closing},
+        {"POST / HTTP/1.1\r\nH\xEF\x8D\x83:\x01GET /e HT", "TP/1.1\r\nHost: a\r\n l\0\0"s, closing},
+        {"POST / HTTP/1.1\r\nHost: lo", "calh", std::string(7, '\0'), "yyyyyyyyyyyyyyyy:yyyyy\xFE",
+         "\0POST / HTTP/0.1\r\nHost: localh"s, "\xF7", "ntent-Lententngth: 5\r", "\n HT(P/1.1\xC6", closing},
+    };
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        const std::string received = converseInPieces(httpPort, conversations[i]);
+        EXPECT_EQ(received.rfind("HTTP/1.1 ", 0), 0u) << "conversation " << i << ": " << received.substr(0, 200);
+        ASSERT_TRUE(program_.running()) << "conversation " << i << " ended the station, status "
+                                        << program_.endsWithin(readyWithinMs);
+    }
+
+    // Still serving: the document.
+    const std::string answer = runCommand(get);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("<kml"), std::string::npos);
+    EXPECT_NE(answer.find("</kml>"), std::string::npos);
+    // Still receiving and forwarding.
+    const std::string sentence = aistest::withChecksum("GPZDA,201531.00,04,07,2002,00,00", '$') + "\r\n";
+    EXPECT_EQ(sendUntilForwarded(sender_, inputPort_, sentence, unfiltered_), sentence);
+    EXPECT_TRUE(program_.running());
     EXPECT_EQ(program_.stopWith(SIGINT, readyWithinMs), 0);
 }
 
