@@ -49,8 +49,22 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QUAYMOR_BACKEND=headless
 # Each test carries its own time limit (QUAYMOR_TEST_TIMEOUT in cmake/Quaymor.cmake), which
 # ctest's --timeout would not override.
+# A test that cannot make its case on this machine is skipped, never passed; CTest names it but
+# keeps its output, so the reason each gave is printed here on every run.
+show_skipped() { # CTEST_OUTPUT BUILD_FOLDER
+  local name
+  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$1" | while read -r name; do
+    echo "--- skipped: $name"
+    awk -v test="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == test { inside = 1; next }
+      inside && /^<end of output>$/ { exit }
+      inside && ruled { print }
+      inside && /^-+$/ { ruled = 1 }' "$2/Testing/Temporary/LastTest.log"
+  done
+}
 step_begin test
-(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$')
+(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$') | tee build/test-output.txt
+show_skipped build/test-output.txt build/asan
 step_end test
 
 # The fuzzing harnesses replay their corpora: every input that once found a fault is tried again.
