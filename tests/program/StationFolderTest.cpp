@@ -8,6 +8,7 @@
 
 #include "program/winmain.h"
 #include "tests/program/ProgramSupport.h"
+#include "tests/support/PasswdHome.h"
 
 #include <gtest/gtest.h>
 
@@ -81,23 +82,6 @@ TEST(StationFolder, AFolderThatCannotBeMadeEndsTheProgramNamingItAndTheReason) {
     EXPECT_FALSE(fs::exists(folder.file("params.db"))) << "the station did not fall back to the program's folder";
 }
 
-// The home that the passwd database names for `user`, as getent prints it; "" without an entry.
-std::string passwdHome(uid_t user) {
-    std::string line;
-    if (std::FILE* out = ::popen(("getent passwd " + std::to_string(user)).c_str(), "r")) {
-        char buffer[1024];
-        while (std::fgets(buffer, sizeof buffer, out))
-            line += buffer;
-        ::pclose(out);
-    }
-    // name:password:uid:gid:gecos:home:shell
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = line.find(':', start)) != std::string::npos; start = end + 1)
-        fields.push_back(line.substr(start, end - start));
-    return fields.size() >= 6 ? fields[5] : std::string();
-}
-
 // A copy of the program that takes itself for an installed one, which any user may run.
 void makeInstalled(const settings_test::TemporaryFolder& programs) {
     std::ofstream(programs.file("installed")) << "installed\n";
@@ -126,7 +110,7 @@ TEST(StationFolder, AnInstalledProgramIgnoresRelativeFoldersAndTakesAMissingHome
         GTEST_SKIP() << "the passwd database's home is tried as users other than the test's, which only root can become";
     // Nobody's home (/nonexistent on Debian) is not there to be made: the refusal names it.
     constexpr uid_t nobody = 65534;
-    const std::string nobodysHome = passwdHome(nobody);
+    const std::string nobodysHome = testing_support::passwdHome(nobody);
     ASSERT_FALSE(nobodysHome.empty());
     ASSERT_FALSE(fs::exists(nobodysHome)) << "the test needs a home that nobody cannot make";
     struct Case {
@@ -156,7 +140,7 @@ TEST(StationFolder, AnInstalledProgramIgnoresRelativeFoldersAndTakesAMissingHome
     }
     // A user whom the passwd database does not know, without HOME: no folder, and why.
     constexpr uid_t stranger = 54321;
-    ASSERT_TRUE(passwdHome(stranger).empty());
+    ASSERT_TRUE(testing_support::passwdHome(stranger).empty());
     Program program(installed, Program::SameFile{});
     program.runAs(stranger, 022);
     program.workingFolder = working.path();

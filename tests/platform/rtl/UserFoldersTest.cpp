@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/UserFolders.h"
+#include "tests/support/PasswdHome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The home that the passwd database names for `user`, as getent prints it.
-std::string passwdHome(uid_t user) {
-    std::string line;
-    if (std::FILE* out = ::popen(("getent passwd " + std::to_string(user)).c_str(), "r")) {
-        char buffer[1024];
-        while (std::fgets(buffer, sizeof buffer, out))
-            line += buffer;
-        ::pclose(out);
-    }
-    // name:password:uid:gid:gecos:home:shell
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = line.find(':', start)) != std::string::npos; start = end + 1)
-        fields.push_back(line.substr(start, end - start));
-    return fields.size() >= 6 ? fields[5] : std::string();
-}
 
 // The variables given for one case, the others of these names unset; the old values come back.
 class Environment {
@@ -68,7 +52,7 @@ private:
 constexpr std::nullopt_t unset = std::nullopt;
 
 TEST(UserFolders, RelativeValuesAreIgnoredAndAMissingHomeIsThePasswdDatabases) {
-    const std::string home = passwdHome(::geteuid());
+    const std::string home = testing_support::passwdHome(::geteuid());
     ASSERT_FALSE(home.empty()) << "the test's user has a passwd entry";
     struct Case {
         std::optional<std::string> data;
@@ -101,7 +85,7 @@ TEST(UserFolders, RelativeValuesAreIgnoredAndAMissingHomeIsThePasswdDatabases) {
 
 // The user's store lies in $XDG_CONFIG_HOME/quaymor only where that is absolute.
 TEST(UserFolders, TheRegistryStoreIgnoresARelativeConfigFolder) {
-    const std::string home = passwdHome(::geteuid());
+    const std::string home = testing_support::passwdHome(::geteuid());
     const Environment relative(
         {{"QUAYMOR_REGISTRY_DIR", unset}, {"XDG_CONFIG_HOME", "config"}, {"HOME", "/home/ann"}});
     EXPECT_EQ(TRegistry::StoreFolder(), "/home/ann/.config/quaymor");
@@ -118,7 +102,7 @@ TEST(UserFolders, AUserWithoutHomeHasNoFoldersAndIsToldWhy) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "becoming a user without a passwd entry needs root";
     constexpr uid_t stranger = 54321;
-    ASSERT_TRUE(passwdHome(stranger).empty()) << "user " << stranger << " has a passwd entry here";
+    ASSERT_TRUE(testing_support::passwdHome(stranger).empty()) << "user " << stranger << " has a passwd entry here";
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = ::fork();
