@@ -8,8 +8,8 @@
 #
 # --reach lets nobody reach the folder PATH where a folder on its way is closed to others (a
 # checkout in root's home or in a private temporary folder): each such folder is shown through a
-# read-only overlay whose top layer is an empty open folder, its contents as they are. It comes
-# before the other options.
+# read-only overlay whose top layer is an empty open folder, its contents as they are; a path named
+# writable stays writable beneath it.
 # Every mount point the command can reach is remounted read-only (but /proc, /sys and the paths
 # named writable), and the mount table is read back to check each one before the command runs: a
 # file system that stays writable is named, and the command is not run (status 1). The command runs
@@ -42,6 +42,10 @@ with open("/proc/self/mountinfo", "rb") as table:
     entries = [line.split(b" ") for line in table]
 for fields in entries:
     point, options = decoded(fields[4]), fields[5].split(b",")
+    # A mount writes only where the file system under it does too (an overlay without an upper
+    # layer is read-only whatever its mount says).
+    system_options = fields[fields.index(b"-") + 3].rstrip(b"\n").split(b",")
+    writable = b"rw" in options and b"rw" in system_options
     if any(point == top or point.startswith(top + b"/") for top in (b"/proc", b"/sys")):
         continue
     if reached(point) != int(fields[0]):
@@ -49,10 +53,10 @@ for fields in entries:
     if mode == "list":
         if point not in kept:
             sys.stdout.buffer.write(point + b"\0")
-    elif point in kept and b"rw" not in options:
-        print(f"{os.fsdecode(point)}: named writable, but mounted {options[0].decode()}")
-    elif point not in kept and b"ro" not in options:
-        print(f"{os.fsdecode(point)}: still mounted {options[0].decode()}")
+    elif point in kept and not writable:
+        print(f"{os.fsdecode(point)}: named writable, but mounted read-only")
+    elif point not in kept and writable:
+        print(f"{os.fsdecode(point)}: still mounted rw")
 PY
 }
 # Whether the user nobody has a number in this user namespace (in the first one it has).
@@ -80,15 +84,23 @@ if [[ ${1:-} == --inside ]]; then
       mount -t overlay -o "lowerdir=$opened:$folder" confined-reach "$folder"
     done
   }
-  kept=()
+  reached=() kept=() held=()
   while [[ $1 != -- ]]; do
     case $1 in
-      --reach) reach "$2"; shift 2 ;;
-      --writable) kept+=("$(readlink -f "$2")"); mount --bind "${kept[-1]}" "${kept[-1]}"; shift 2 ;;
+      --reach) reached+=("$2"); shift 2 ;;
+      # Each writable path is held open before an overlay can hide it: the path itself is then
+      # bound in from the file system it lies on, not from the read-only overlay over its folder.
+      --writable) kept+=("$(readlink -f "$2")"); exec {descriptor}<"${kept[-1]}"; held+=("$descriptor"); shift 2 ;;
       *) echo "confined.sh: unknown option $1" >&2; exit 2 ;;
     esac
   done
   shift
+  for path in "${reached[@]}"; do reach "$path"; done
+  for i in "${!kept[@]}"; do
+    descriptor=${held[i]}
+    mount --no-canonicalize --bind "/proc/self/fd/$descriptor" "${kept[i]}"
+    exec {descriptor}<&-
+  done
   # A remount that fails is told only if the check below finds its mount still writable.
   failures=
   while IFS= read -r -d '' target; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # confined.sh's own checks, which the install test's "nothing is written outside" rests on:
 #   - mount points whose names the mount table escapes (a space, a tab, a backslash, a line break)
-#     are made read-only like any other, and a path named writable stays writable;
+#     are made read-only like any other, and a path named writable stays writable, also in a
+#     folder closed to others that the command reaches through an overlay;
 #   - a remount that reports success but leaves its mount writable is caught: the command is not
 #     run, and the mount is named;
 #   - where no mount namespace can be made (here: without CAP_SYS_ADMIN, as in a container), the
@@ -51,6 +52,21 @@ for i in "${!names[@]}"; do
 done
 grep -qx "wrote into the writable folder" "$scratch/out.txt" ||
   { cat "$scratch/out.txt"; fail "the folder named writable could not be written"; }
+
+# A folder closed to others, reached through an overlay, with a file in it named writable (as the
+# install test names the build folder's list of installed files): the file is read and written
+# through to the folder's own file system, where the overlay alone would refuse the write.
+closed=$scratch/closed
+mkdir -m 700 "$closed"
+echo "the folder's own" >"$closed/readable.txt"
+: >"$closed/list.txt"
+chmod 644 "$closed/readable.txt"
+chmod 666 "$closed/list.txt"
+"$confined" --reach "$closed" --writable "$closed/list.txt" -- bash -c 'cat "$1/readable.txt" && echo listed >>"$1/list.txt"' \
+  confined "$closed" >"$scratch/out.txt" 2>&1 ||
+  { cat "$scratch/out.txt"; fail "a file named writable in a folder reached through an overlay could not be written"; }
+grep -qx "the folder's own" "$scratch/out.txt" || { cat "$scratch/out.txt"; fail "the reached folder could not be read"; }
+[[ $(cat "$closed/list.txt") == listed ]] || fail "the write did not reach the file beneath the overlay"
 
 # A mount command that pretends to remount "a b" read-only.
 mkdir "$scratch/bin"
