@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -172,13 +173,34 @@ bool ForceDirectories(const String& directory) { return forceFolders(directory, 
 
 bool ForcePrivateDirectories(const String& directory) { return forceFolders(directory, 0700); }
 
-bool CreatePrivateFile(const String& fileName) {
-    const int fd = ::open(NormalizePath(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          0600);
+namespace {
+
+// Where the link at `path` leads, read relative to the link's own folder; empty when `path` is no
+// link that leads nowhere (a link whose target exists, or no link at all).
+String danglingLinkTarget(const String& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+    if (::stat(path.c_str(), &info) == 0 || errno != ENOENT) return {};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+    target.resize(static_cast<std::size_t>(length));
+    if (target.front() == '/') return target;
+    const std::size_t slash = path.rfind('/');
+    return slash == String::npos ? target : path.substr(0, slash + 1) + target;
+}
+
+bool createPrivateFile(const String& path, int linksLeft) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return true;
-        SetLastErrorFromErrno(errno);
-        return false;
+        if (errno != EEXIST) {
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+        // A link that leads to no file yet: whoever opens the name makes the file it leads to,
+        // which is made private here first. A loop of links is left to fail when opened.
+        const String target = linksLeft > 0 ? danglingLinkTarget(path) : String();
+        return target.empty() || createPrivateFile(target, linksLeft - 1);
     }
     // The umask may have taken the user's own permissions away too: they are given back.
     const bool set = ::fchmod(fd, 0600) == 0;
@@ -186,6 +208,14 @@ bool CreatePrivateFile(const String& fileName) {
     ::close(fd);
     if (!set) SetLastErrorFromErrno(error);
     return set;
+}
+
+} // namespace
+
+bool CreatePrivateFile(const String& fileName) {
+    // As many links in a row as the system follows when it opens a name.
+    constexpr int linksFollowed = 40;
+    return createPrivateFile(NormalizePath(fileName), linksFollowed);
 }
 
 bool DeleteFile(const String& fileName) {

@@ -329,8 +329,9 @@ bool ForceDirectories(const String& directory);
 bool ForcePrivateDirectories(const String& directory);
 // Makes an empty file at `fileName` that only its user may read and write (0600, whatever the
 // umask), for a file that is to hold what others must not read, before the program that fills it
-// opens it; a name already taken (by a file, a link, anything) is left as it is. False, with the
-// last error, when the name is free and nothing could be made there.
+// opens it; a name already taken (by a file, a link, anything) is left as it is, except a link that
+// leads to no file yet: the file it leads to is made so. False, with the last error, when nothing
+// could be made where a file was to be.
 bool CreatePrivateFile(const String& fileName);
 bool DeleteFile(const String& fileName);
 bool RemoveDir(const String& directory);

@@ -341,6 +341,25 @@ TEST_F(DatabaseTest, ANewFileAndItsJournalsAreReadableByTheirUserAlone) {
     }
 }
 
+// A settings file kept elsewhere through a link (the user's choice, say on another disk) that
+// leads to no file yet is made through the link: the file made is private as well, whether the
+// link is read relative to its folder or leads on through another link.
+TEST_F(DatabaseTest, ANewFileMadeThroughALinkIsReadableByItsUserAlone) {
+    std::filesystem::create_directory(folder.file("elsewhere"));
+    std::filesystem::create_symlink("elsewhere/settings.db", folder.file("linked.db"));
+    std::filesystem::create_symlink("elsewhere/second.db", folder.file("next.db"));
+    std::filesystem::create_symlink(folder.file("next.db"), folder.file("chained.db"));
+    const Umask mask(022);
+    for (const char* name : {"linked.db", "chained.db"}) {
+        Database database(folder.file(name), &handler);
+        Query query(database);
+        ASSERT_TRUE(query.execute("CREATE TABLE misc (NAME TEXT, DESC TEXT)")) << name;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.file(name))) << name << ": the link stays";
+    }
+    EXPECT_EQ(modeOf(folder.file("elsewhere/settings.db")), 0600u);
+    EXPECT_EQ(modeOf(folder.file("elsewhere/second.db")), 0600u);
+}
+
 // A file that exists keeps the permissions its owner gave it: only new files are made private.
 TEST_F(DatabaseTest, AnExistingFileKeepsItsPermissions) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
