@@ -6,6 +6,7 @@
 // pictures as they were.
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/WinUser.h"
@@ -165,7 +166,9 @@ void TvSkinManager::ReloadPackedSkin() {
     const String file = existing(dir + skinName_ + kPackedExtension);
     std::unique_ptr<TvnSkinConvertor> container;
     if (!file.empty()) LoadSkinFromFile(file, container, true);
-    if (!container) throw EFOpenError("Cannot open file \"" + dir + skinName_ + kPackedExtension + "\".");
+    // The pack was there when the skin was chosen and is gone now.
+    if (!container)
+        throw EFOpenError("Cannot open file \"" + dir + skinName_ + kPackedExtension + "\". " + ErrnoMessage(ENOENT));
     TStringList lines;
     lines.SetCaseSensitive(true);
     if (container->Options) {
