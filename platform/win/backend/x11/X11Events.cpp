@@ -83,6 +83,10 @@ void X11EventReader::take(std::deque<Incoming>& events) {
             takeRootEvent(event, events);
             continue;
         }
+        if ((event.type == FocusIn || event.type == FocusOut) && event.xany.window == parts_.manager->focusHolder()) {
+            takeHeldFocus(event, events);
+            continue;
+        }
         if (parts_.fixesEventBase >= 0 && event.type == parts_.fixesEventBase + XFixesSelectionNotify) {
             if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == parts_.compositorSelection) {
                 Incoming in;
@@ -131,6 +135,20 @@ void X11EventReader::takeRootEvent(const XEvent& event, std::deque<Incoming>& ev
     }
     default: break;
     }
+}
+
+// The focus leaving the window manager's hold, which took it from one of ours: when it goes to
+// another program (or nobody) rather than back to us, that is the loss the program is told.
+void X11EventReader::takeHeldFocus(const XEvent& event, std::deque<Incoming>& events) {
+    if (event.type != FocusOut || !movesFocus(event.xfocus) || !parts_.focus->held()) return;
+    if (parts_.windows->ours(nextFocusTaker())) return;
+    Incoming in;
+    in.type = FocusOut;
+    in.hwnd = parts_.focus->focused();
+    pressedKeys_.fill(0);
+    parts_.focus->lost();
+    if (const Shown* shown = parts_.windows->find(in.hwnd); shown && shown->input) XUnsetICFocus(shown->input);
+    events.push_back(in);
 }
 
 // The tray's events, and the mouse on its icons as input of our own.
@@ -318,6 +336,10 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
         // before we looked.
         const ::Window next = nextFocusTaker();
         if (parts_.windows->ours(next) && next != event.xfocus.window) return false;
+        // The window manager holds it while it decides where it goes (one of ours went away, and
+        // it gives the focus to the next in its order): no other program has it yet. Where it
+        // goes from there is told by takeHeldFocus.
+        if (next && next == parts_.manager->focusHolder()) return false;
         // A window we took off the screen (a dialog closed) leaves the focus to the display, which
         // hands it to the window's parent: no other program took it.
         in.withdrawn = shown && !shown->mapped;

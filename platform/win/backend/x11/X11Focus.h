@@ -32,6 +32,8 @@ public:
     void lost();
     void idle(bool nobodys) { idle_ = nobodys; }
     bool held() const { return held_; }
+    // Ours that has the focus, while held.
+    HWND focused() const { return focused_; }
     // Whether the focus is with one of `family`, or with nobody.
     bool withFamily(const std::vector<HWND>& family) const;
 

@@ -16,6 +16,7 @@
 #include "platform/win/WindowManager.h"
 // Its header includes Xlib's, whose macros (None, Bool) would clash with the window system's.
 #include "platform/win/backend/x11/X11WindowManager.h"
+#include "platform/win/backend/x11/X11Errors.h"
 
 // After our own headers: Xlib defines macros (None, Bool) that would clash with them.
 #include <X11/Xatom.h>
@@ -107,6 +108,23 @@ void X11WindowManager::readManager() {
     present_ = XGetWindowAttributes(display_, root_, &attributes) &&
                (attributes.all_event_masks & SubstructureRedirectMask) != 0;
     supported_ = present_ ? property(root_, netSupported_, XA_ATOM, 4096) : std::vector<long>();
+    const ::Window holder = present_ ? checkWindow() : 0;
+    if (holder != focusHolder_) {
+        focusHolder_ = holder;
+        ErrorsIgnored ignored(display_);  // a manager that has just gone takes its window along
+        if (holder) XSelectInput(display_, holder, FocusChangeMask);
+    }
+}
+
+// The manager's check window, as EWMH has it: named by the root's _NET_SUPPORTING_WM_CHECK and
+// naming itself there; 0 when the root names none or a window left behind by a manager gone.
+::Window X11WindowManager::checkWindow() {
+    ErrorsIgnored ignored(display_);
+    const std::vector<long> named = property(root_, supportingCheck_, XA_WINDOW, 1);
+    if (named.size() != 1) return 0;
+    const auto window = static_cast<::Window>(named[0]);
+    const std::vector<long> itself = property(window, supportingCheck_, XA_WINDOW, 1);
+    return itself.size() == 1 && static_cast<::Window>(itself[0]) == window ? window : 0;
 }
 
 bool X11WindowManager::takeManagerChange(const XEvent& event) {

@@ -63,6 +63,10 @@ public:
     // Takes an event that tells of the manager changing, and reads what it is and supports
     // again; false for any other event (left to the caller).
     bool takeManagerChange(const XEvent& event);
+    // The manager's own window that may hold the display's focus for a moment while the manager
+    // decides where it goes next (openbox does so when the focused window goes away); its focus
+    // changes come with ours. 0 without a manager, or where it tells none.
+    ::Window focusHolder() const { return focusHolder_; }
 
     // A new X window of ours: the program's identity and the window's title, and for a framed
     // window its protocols, type (a dialog when owned) and limits. `told` starts empty.
@@ -107,6 +111,7 @@ public:
 
 private:
     void readManager();
+    ::Window checkWindow();
     // The 32-bit items of a window's property (Xlib hands them over as longs); none when the
     // window has no such property of that type.
     std::vector<long> property(::Window xwindow, Atom name, Atom type, long most);
@@ -119,6 +124,7 @@ private:
 
     bool present_ = false;
     std::vector<long> supported_;  // _NET_SUPPORTED of the running manager
+    ::Window focusHolder_ = 0;
 
     Atom managerSelection_ = 0;  // WM_S<screen>
     Atom supportingCheck_ = 0;

@@ -4,7 +4,7 @@
 // key or a button is activated with that time, a window the program shows by itself while another
 // program has the keyboard asks not to be focused and leaves the keyboard there; a caption looks
 // active only while the display's focus is in its family; a menu whose grab another program holds
-// closes by itself.
+// closes by itself; the window manager holding the focus for a moment is no other program.
 //
 // A window manager of the test's own (it redirects the root's children and maps what it is asked
 // to map, without focusing anything) reads what each window carries when its map is requested
@@ -12,6 +12,7 @@
 // The server's times are read from the server, apart from the program, and bracket the input the
 // test gives.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -139,6 +140,22 @@ public:
             }
         }
         XSync(display, False);
+    }
+    // A window of the manager's own, named as its check window (EWMH), which it may give the focus
+    // while it decides where the focus goes next, as openbox does.
+    ::Window makeFocusHold() {
+        Display* display = reader_.display();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        const ::Window hold = XCreateWindow(display, DefaultRootWindow(display), -100, -100, 1, 1, 0, CopyFromParent,
+                                            InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        const auto* named = reinterpret_cast<const unsigned char*>(&hold);
+        XChangeProperty(display, hold, check, XA_WINDOW, 32, PropModeReplace, named, 1);
+        XChangeProperty(display, DefaultRootWindow(display), check, XA_WINDOW, 32, PropModeReplace, named, 1);
+        XMapWindow(display, hold);
+        XSync(display, False);
+        return hold;
     }
     const Mapping* mapOf(::Window window) const {
         for (const Mapping& map : maps)
@@ -392,6 +409,65 @@ TEST_F(AskedWindowsX11, KeysInsideAMenuAreTheProgramsUserTime) {
 // Another program holds the keyboard when a menu opens: the menu tries again for about a second
 // and closes by itself, rather than staying open without its grab. Let go within that time, the
 // grab is the menu's.
+// The window manager gives the focus to a window of its own for a moment while it decides where it
+// goes next (openbox does so when the focused window goes away, before it focuses the next one):
+// the program stays active, however the moves reach it, where it once deactivated and activated
+// again, which ran what the program does when the operator comes back from another program. From
+// the manager's window on to another program, the program is deactivated.
+TEST_F(AskedWindowsX11, TheWindowManagersHoldOfTheFocusLeavesTheProgramActive) {
+    shareOneCoreWithTheServer();
+    ScriptedWindowManager manager(serverName());
+    const ::Window hold = manager.makeFocusHold();
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    const ::Window mainWindow = win::x11WindowOf(main_);
+    Display* test = reader_->display();
+    ASSERT_TRUE(loopUntil([&] {
+        manager.serve();
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(test, mainWindow, &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(test, mainWindow, RevertToParent, CurrentTime);
+    XSync(test, False);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == main_; }));
+    log_.clear();
+
+    // The manager's connection moves the focus to its window and on to ours, again and again,
+    // while this thread reads the events as they come.
+    constexpr int visits = 600;
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        leaveTheSharedCore();
+        Display* display = XOpenDisplay(serverName().c_str());
+        if (display) {
+            for (int visit = 0; visit < visits; ++visit) {
+                XSetInputFocus(display, hold, RevertToPointerRoot, CurrentTime);
+                XSetInputFocus(display, mainWindow, RevertToParent, CurrentTime);
+                XSync(display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            XCloseDisplay(display);
+        }
+        moved = true;
+    });
+    const bool settled = loopUntil([&] { return moved && GetActiveWindow() == main_; });
+    mover.join();
+    ASSERT_TRUE(settled);
+    testing_support::pumpMessages();
+    EXPECT_EQ(log_.count(WM_ACTIVATEAPP), 0) << "the program stayed active";
+
+    // From the manager's window to another program's.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window other = XCreateWindow(test, DefaultRootWindow(test), 600, 400, 50, 50, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(test, other);
+    XSetInputFocus(test, hold, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(test, other, RevertToParent, CurrentTime);
+    XSync(test, False);
+    EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; })) << "another program has the keyboard";
+    EXPECT_GT(log_.count(WM_ACTIVATEAPP, main_), 0);
+}
+
 TEST_F(AskedWindowsX11, AMenuWhoseGrabAnotherProgramHoldsClosesByItself) {
     main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
     testing_support::pumpMessages();
