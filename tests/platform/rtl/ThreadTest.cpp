@@ -169,12 +169,21 @@ TEST(TThread, DeletingARunningThreadServesItsSynchronizeAndStopsIt) {
 
 TEST(TThread, NotSuspendedThreadStartsAfterConstructionAndOnTerminateRunsOnMain) {
     std::atomic<bool> ran{false};
+    // The thread runs from its construction: its work waits until the handler is set, which it
+    // would otherwise be free to finish before.
+    std::atomic<bool> handlerSet{false};
     bool terminatedOnMain = false;
-    auto* worker = NewObject<LambdaThread>([&](LambdaThread&) { ran = true; }, false);
+    auto* worker = NewObject<LambdaThread>(
+        [&](LambdaThread&) {
+            while (!handlerSet) std::this_thread::yield();
+            ran = true;
+        },
+        false);
     EXPECT_TRUE(worker->Started());
     worker->OnTerminate = [&](TObject* sender) {
         terminatedOnMain = TThread::CurrentThreadIsMain() && sender == worker;
     };
+    handlerSet = true;
     worker->WaitFor();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(terminatedOnMain);
