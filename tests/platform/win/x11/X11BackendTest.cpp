@@ -55,6 +55,19 @@ protected:
         return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
     }
 
+    // Another program's window (one no window manager would frame) is shown and takes the focus.
+    void focusAnotherProgram() {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0,
+                                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                             &attributes);
+        XMapRaised(capture_, other);
+        XSync(capture_, False);
+        XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
+        XFlush(capture_);
+    }
+
     HWND showWindow(SpyWindowClass& spies, DWORD style, RECT bounds, HWND parent = nullptr) {
         HWND hwnd = spies.create(style, bounds, parent);
         if (!parent) {
@@ -385,15 +398,7 @@ TEST_F(X11BackendTest, FocusGivenByTheDisplayActivatesAndFocusLeavingDeactivates
     XFlush(capture_);
     ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == first; }));
 
-    // Another program takes the focus.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
-                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(capture_, other);
-    XSync(capture_, False);
-    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
-    XFlush(capture_);
+    focusAnotherProgram();
     EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
 }
@@ -437,15 +442,7 @@ TEST_F(X11BackendTest, FocusMovedBetweenItsOwnWindowsKeepsTheProgramActive) {
     ASSERT_TRUE(settled);
     EXPECT_EQ(log_.count(WM_ACTIVATEAPP), 0) << "the program stayed active";
 
-    // Another program takes the focus.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    const ::Window other = XCreateWindow(capture_, DefaultRootWindow(capture_), 600, 400, 50, 50, 0, CopyFromParent,
-                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(capture_, other);
-    XSync(capture_, False);
-    XSetInputFocus(capture_, other, RevertToParent, CurrentTime);
-    XFlush(capture_);
+    focusAnotherProgram();
     EXPECT_TRUE(loopUntil([&] { return GetActiveWindow() == nullptr; }));
     EXPECT_GT(log_.count(WM_ACTIVATEAPP, first), 0);
 }
