@@ -148,8 +148,13 @@ protected:
         return document.substr(at + start.size(), end - at - start.size());
     }
 
-    bool altTabTo(const std::string& window, int tabs) {
-        return altTab(tabs) && eventually([&] { return focusedWindow() == window; });
+    testing::AssertionResult altTabTo(const std::string& window, int tabs) {
+        if (!altTab(tabs))
+            return testing::AssertionFailure() << altTabSeen;
+        if (!eventually([&] { return focusedWindow() == window; }))
+            return testing::AssertionFailure() << "the keyboard is with " << focusedWindow() << ", not " << window
+                                               << "; the window manager tells " << screen->activeWindow() << " active";
+        return testing::AssertionSuccess();
     }
 
     // The Tabs from the settings dialog to the other program, with the main window under the

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -115,6 +116,8 @@ protected:
             errors << log.rdbuf();
             EXPECT_EQ(errors.str().find("X Error"), std::string::npos) << errors.str();
             EXPECT_EQ(errors.str().find("X protocol error"), std::string::npos) << errors.str();
+            if (HasFailure())
+                std::cerr << "The station's standard error:\n" << errors.str();
         }
         program.reset();
         DesktopFixture::TearDown();
@@ -187,9 +190,19 @@ protected:
         std::string keys;
         for (int tab = 1; tab < tabs; ++tab)
             keys += "sleep 0.25 key Tab ";
-        return display.xdotool(keys + "sleep 0.25 keyup alt") && switching &&
-               eventually([&] { return !switcherShown(); });
+        const bool released = display.xdotool(keys + "sleep 0.25 keyup alt");
+        if (released && switching && eventually([&] { return !switcherShown(); }))
+            return true;
+        altTabSeen = std::string(switching ? "a switcher showed" : "no switcher showed") +
+                     "; windows without a frame shown since Alt went down:";
+        for (const unsigned long shown : screen->unframedWindows())
+            if (std::find(before.begin(), before.end(), shown) == before.end())
+                altTabSeen += " " + std::to_string(shown) + " (" +
+                              display.output("xprop -id " + std::to_string(shown) + " WM_CLASS WM_NAME") + ")";
+        return false;
     }
+    // What the last Alt+Tab that did not end as it should saw.
+    std::string altTabSeen;
 
     // The settings dialog, opened by the Configuration button; "" when none shows. A click that
     // comes while the window is still coming back from its icon is given again, as a person would,
