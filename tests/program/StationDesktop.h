@@ -172,10 +172,11 @@ protected:
         return id;
     }
     // Alt held while Tab goes `tabs` times through the window manager's list of windows, then let
-    // go; true once the window manager's switcher has shown and gone again. The first Tab gives
-    // the window manager the keyboard and it shows its switcher; the next Tabs and the release of
-    // Alt wait for the switcher, so that they reach the window manager, not the window that had
-    // the keyboard, however busy the machine is.
+    // go; true once the window manager's switcher has shown and gone again. The first Tab stays
+    // down until the switcher shows, as a person's finger does: on a loaded machine openbox was
+    // seen to show no switcher at all for a Tab pressed only the few milliseconds of xdotool's
+    // key. The next Tabs and the release of Alt wait for the switcher, so that they reach the
+    // window manager, not the window that had the keyboard, however busy the machine is.
     bool altTab(int tabs) {
         const std::vector<unsigned long> before = screen->unframedWindows();
         const auto switcherShown = [&] {
@@ -184,17 +185,18 @@ protected:
                     return true;
             return false;
         };
-        if (!display.xdotool("keydown alt key Tab"))
+        if (!display.xdotool("keydown alt keydown Tab"))
             return false;
         const bool switching = eventually(switcherShown);
-        std::string keys;
+        std::string keys = "keyup Tab ";
         for (int tab = 1; tab < tabs; ++tab)
             keys += "sleep 0.25 key Tab ";
         const bool released = display.xdotool(keys + "sleep 0.25 keyup alt");
         if (released && switching && eventually([&] { return !switcherShown(); }))
             return true;
         altTabSeen = std::string(switching ? "a switcher showed" : "no switcher showed") +
-                     "; windows without a frame shown since Alt went down:";
+                     (screen->keyboardGrabbedByAnother() ? "; a client holds the keyboard" : "") +
+                     "; the keyboard is with " + focusedWindow() + "; windows without a frame shown since Alt went down:";
         for (const unsigned long shown : screen->unframedWindows())
             if (std::find(before.begin(), before.end(), shown) == before.end())
                 altTabSeen += " " + std::to_string(shown) + " (" +

@@ -33,8 +33,10 @@ public:
             return false;
         ::fcntl(fds[1], F_SETFD, 0); // the server inherits the writing end
         const std::string fd = std::to_string(fds[1]);
+        // Without autorepeat: a key the test holds down until the desktop shows what it waits for
+        // (Tab until the switcher comes) is pressed once, however long that takes.
         const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                              nullptr};
+                              "-r", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

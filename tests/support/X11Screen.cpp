@@ -164,6 +164,14 @@ unsigned long X11Screen::activeWindow() const {
     return active.empty() ? 0 : static_cast<unsigned long>(active.front());
 }
 
+bool X11Screen::keyboardGrabbedByAnother() const {
+    const int status =
+        XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    return status == AlreadyGrabbed || status == GrabFrozen;
+}
+
 void X11Screen::requestMaximize(unsigned long xwindow) const {
     requestStates(display_, xwindow, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     requestStates(display_, xwindow, "_NET_WM_STATE_ABOVE", nullptr);

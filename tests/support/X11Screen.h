@@ -55,6 +55,9 @@ public:
     void requestActivation(unsigned long xwindow) const;
     // The window that the window manager tells active (EWMH's _NET_ACTIVE_WINDOW); 0 for none.
     unsigned long activeWindow() const;
+    // Whether another client holds the keyboard in an active grab (one of a menu, a switcher): a
+    // grab of the test's own is refused then, and let go at once otherwise.
+    bool keyboardGrabbedByAnother() const;
     // The server's time now, as a change of a property of the root tells it to this connection
     // and to the window manager.
     unsigned long serverTime() const;
