@@ -145,10 +145,16 @@ void X11EventReader::takeHeldFocus(const XEvent& event, std::deque<Incoming>& ev
     Incoming in;
     in.type = FocusOut;
     in.hwnd = parts_.focus->focused();
-    pressedKeys_.fill(0);
-    parts_.focus->lost();
+    focusLostToAnother();
     if (const Shown* shown = parts_.windows->find(in.hwnd); shown && shown->input) XUnsetICFocus(shown->input);
     events.push_back(in);
+}
+
+// The keys held now are released in the program that has the focus, whose releases never come
+// here.
+void X11EventReader::focusLostToAnother() {
+    pressedKeys_.fill(0);
+    parts_.focus->lost();
 }
 
 // The tray's events, and the mouse on its icons as input of our own.
@@ -343,10 +349,7 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
         // A window we took off the screen (a dialog closed) leaves the focus to the display, which
         // hands it to the window's parent: no other program took it.
         in.withdrawn = shown && !shown->mapped;
-        if (!in.withdrawn) {
-            pressedKeys_.fill(0);
-            parts_.focus->lost();
-        }
+        if (!in.withdrawn) focusLostToAnother();
     } else {
         in.fromOutside = parts_.focus->gained(in.hwnd);
     }

@@ -99,6 +99,7 @@ public:
 private:
     void takeRootEvent(const XEvent& event, std::deque<Incoming>& events);
     void takeHeldFocus(const XEvent& event, std::deque<Incoming>& events);
+    void focusLostToAnother();
     bool takeTrayEvent(const XEvent& event, std::deque<Incoming>& events);
     // Whether the event is one of ours to tell; false to drop it.
     bool reduce(const XEvent& event, Incoming& in, std::deque<Incoming>& events);
