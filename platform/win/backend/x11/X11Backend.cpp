@@ -226,7 +226,7 @@ public:
                 withdraw(*found);
                 found->viewable = false;
                 menuGrab_->menuGone(window->handle);
-                tellListings(family);
+                listingsChanged(family);
                 XFlush(display_);
             }
             return;
@@ -243,10 +243,16 @@ public:
         Shown& shown = *made;
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         tellOwner(window, shown);
+        // A window about to be mapped carries its icon and modal mark from the start; a mapped
+        // one is told them once they settle.
         for (const ListedWindow& member : family)
             if (member.hwnd == window->handle && !shown.overrideRedirect) {
-                manager_->tellIcon(shown.xwindow, shown.told, member.icon);
-                manager_->tellModal(shown.xwindow, shown.told, shown.mapped, member.modal);
+                if (shown.mapped) {
+                    listingsChanged({member});
+                } else {
+                    manager_->tellIcon(shown.xwindow, shown.told, member.icon);
+                    manager_->tellModal(shown.xwindow, shown.told, false, member.modal);
+                }
             }
         // A minimised framed window is the window manager's icon: where the minimised window lies
         // and how small it is are this system's own matter.
@@ -282,7 +288,7 @@ public:
             }
         }
         restacker_->restack(order);
-        if (mappingChanges) tellListings(family);
+        if (mappingChanges) listingsChanged(family);
         XFlush(display_);
     }
 
@@ -301,7 +307,7 @@ public:
             if (ownThread) manager_->tellTitle(shown->xwindow, shown->told, title);
             tellOwner(window, *shown);
         }
-        tellListings(family);
+        listingsChanged(family);
         XFlush(display_);
     }
 
@@ -375,6 +381,7 @@ public:
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
+        tellSettledListings();
         present();
         {
             std::lock_guard lock(mutex_);
@@ -396,7 +403,10 @@ public:
             handle(event);
             handled = true;
         }
-        if (handled) present();
+        if (handled) {
+            tellSettledListings();
+            present();
+        }
         tray_->paint();
         pumping_ = false;
     }
@@ -407,7 +417,7 @@ public:
         std::optional<X11MenuGrab::Clock::time_point> retry;
         {
             std::lock_guard lock(mutex_);
-            waiting = XPending(display_) > 0 || !dirty_.empty() || tray_->paintWaiting();
+            waiting = XPending(display_) > 0 || !dirty_.empty() || !listingsDue_.empty() || tray_->paintWaiting();
             retry = menuGrab_->nextTry();
         }
         if (retry && *retry <= X11MenuGrab::Clock::now()) waiting = true;
@@ -539,6 +549,34 @@ private:
         if (window->owner)
             if (const Shown* ownerShown = windows_.find(rootOf(window->owner)->handle)) owner = ownerShown->xwindow;
         manager_->tellOwner(shown.xwindow, shown.told, owner);
+    }
+
+    // The icons and modal marks of `listed` changed. The thread that pumps tells them when it next
+    // pumps, once a step of its own has settled them: a dialog disabled before its box is shown
+    // would otherwise be told "not modal" and "modal" again, and a busy window manager shows the
+    // mark off in between. Another thread's change is told at once, as nothing else would tell it.
+    void listingsChanged(const std::vector<ListedWindow>& listed) {
+        if (GetCurrentThreadId() != uiThread_) {
+            tellListings(listed);
+            return;
+        }
+        for (const ListedWindow& member : listed) listingsDue_.insert(member.hwnd);
+    }
+
+    void tellSettledListings() {
+        std::set<HWND> due;
+        {
+            std::lock_guard lock(mutex_);
+            due.swap(listingsDue_);
+        }
+        if (due.empty()) return;
+        // Taken before our own lock.
+        std::vector<ListedWindow> listed;
+        for (const HWND hwnd : due)
+            if (const ListedWindow member = listedWindow(hwnd); member.hwnd) listed.push_back(member);
+        std::lock_guard lock(mutex_);
+        tellListings(listed);
+        XFlush(display_);
     }
 
     // The icons and modal marks of the shown framed windows among `listed`; one that is not
@@ -767,6 +805,8 @@ private:
     std::recursive_mutex mutex_;
     X11Windows windows_;
     std::set<HWND> dirty_;
+    // Windows whose icons and modal marks the pumping thread tells when it next pumps.
+    std::set<HWND> listingsDue_;
     std::unique_ptr<X11Presenter> presenter_;  // the user-interface thread's alone
     std::unique_ptr<X11Look> look_;
     std::unique_ptr<X11WindowManager> manager_;
