@@ -29,7 +29,10 @@ HICON listedIconOf(const Window* window) {
     return nullptr;
 }
 
-ListedWindow listed(const Window* window) { return {window->handle, keepsOwnerWaiting(window), listedIconOf(window)}; }
+ListedWindow listed(const Window* window) {
+    return {window->handle, keepsOwnerWaiting(window), window->visible() && !(window->style & WS_DISABLED),
+            listedIconOf(window)};
+}
 
 } // namespace
 

@@ -17,6 +17,9 @@ struct ListedWindow {
     // under such a window of its own (a dialog waiting for its box). A window merely disabled
     // with the rest of the program, while another is modal, is not.
     bool modal = false;
+    // It is shown and enabled. A family with no such window waits for one on its way (a box
+    // between its owner's disabling and its showing).
+    bool takesInput = false;
     // What stands for it in a window list: its big icon, else its class's, else its small one,
     // else its class's small one; else its owner's, found the same way. Null when there is none.
     HICON icon = nullptr;

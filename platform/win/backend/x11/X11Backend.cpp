@@ -244,15 +244,11 @@ public:
         if (overrideRedirect(window) != shown.overrideRedirect) rekind(window, shown);
         tellOwner(window, shown);
         // A window about to be mapped carries its icon and modal mark from the start; a mapped
-        // one is told them once they settle.
+        // one is told their changes with its family's.
         for (const ListedWindow& member : family)
-            if (member.hwnd == window->handle && !shown.overrideRedirect) {
-                if (shown.mapped) {
-                    listingsChanged({member});
-                } else {
-                    manager_->tellIcon(shown.xwindow, shown.told, member.icon);
-                    manager_->tellModal(shown.xwindow, shown.told, false, member.modal);
-                }
+            if (member.hwnd == window->handle && !shown.overrideRedirect && !shown.mapped) {
+                manager_->tellIcon(shown.xwindow, shown.told, member.icon);
+                manager_->tellModal(shown.xwindow, shown.told, false, member.modal);
             }
         // A minimised framed window is the window manager's icon: where the minimised window lies
         // and how small it is are this system's own matter.
@@ -551,16 +547,20 @@ private:
         manager_->tellOwner(shown.xwindow, shown.told, owner);
     }
 
-    // The icons and modal marks of `listed` changed. The thread that pumps tells them when it next
-    // pumps, once a step of its own has settled them: a dialog disabled before its box is shown
-    // would otherwise be told "not modal" and "modal" again, and a busy window manager shows the
-    // mark off in between. Another thread's change is told at once, as nothing else would tell it.
-    void listingsChanged(const std::vector<ListedWindow>& listed) {
-        if (GetCurrentThreadId() != uiThread_) {
-            tellListings(listed);
+    // The icons and modal marks of `family` changed; they are told at once, as a task bar
+    // follows them while the program is busy. A family in which no shown window takes input waits
+    // for a window on its way (a dialog disabled before its box is shown): told then, the dialog
+    // would be "not modal" and "modal" again, and a loaded window manager shows the mark off in
+    // between. Its marks are told once that window comes, or when the pumping thread next pumps.
+    void listingsChanged(const std::vector<ListedWindow>& family) {
+        const bool settled = std::any_of(family.begin(), family.end(),
+                                         [](const ListedWindow& member) { return member.takesInput; });
+        if (settled || GetCurrentThreadId() != uiThread_) {
+            for (const ListedWindow& member : family) listingsDue_.erase(member.hwnd);
+            tellListings(family);
             return;
         }
-        for (const ListedWindow& member : listed) listingsDue_.insert(member.hwnd);
+        for (const ListedWindow& member : family) listingsDue_.insert(member.hwnd);
     }
 
     void tellSettledListings() {
@@ -805,7 +805,8 @@ private:
     std::recursive_mutex mutex_;
     X11Windows windows_;
     std::set<HWND> dirty_;
-    // Windows whose icons and modal marks the pumping thread tells when it next pumps.
+    // Windows of a family waiting for a window on its way, whose icons and modal marks the
+    // pumping thread tells when it next pumps unless that window comes first.
     std::set<HWND> listingsDue_;
     std::unique_ptr<X11Presenter> presenter_;  // the user-interface thread's alone
     std::unique_ptr<X11Look> look_;
