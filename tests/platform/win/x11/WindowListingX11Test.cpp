@@ -1,7 +1,8 @@
 // What the display learns of the program's windows as it changes, and when the program moves the
 // display's focus: a title, an icon and a modal mark reach the X server when the window system
-// changes them, with no message loop running; and the keyboard passed on to a window that an
-// activated window waits for is never taken back from another program that took it meanwhile.
+// changes them, with no message loop running; a dialog disabled before its box is shown is never
+// marked "not modal" in between; and the keyboard passed on to a window that an activated window
+// waits for is never taken back from another program that took it meanwhile.
 
 #include <algorithm>
 #include <chrono>
@@ -16,14 +17,17 @@
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
 #include "tests/support/MessageSpy.h"
+#include "tests/support/ModalMarkRequests.h"
 #include "tests/support/X11Fixture.h"
 #include "tests/support/X11Screen.h"
 
-// No X headers here: the server is read through X11Screen and OtherProgramWindow.
+// No X headers here: the server is read through X11Screen, ModalMarkRequests and
+// OtherProgramWindow.
 
 namespace {
 
 using testing_support::MessageLog;
+using testing_support::ModalMarkRequests;
 using testing_support::SpyWindowClass;
 using testing_support::WindowManagerKind;
 
@@ -87,6 +91,43 @@ TEST_F(WindowListingX11, TitlesIconsAndModalMarksReachTheDisplayWhenTheyChange) 
     EXPECT_TRUE(withoutTheLoop([&] { return !marked(dialog, "_NET_WM_STATE_MODAL"); })) << "modal no more";
     DestroyWindow(dialog);
     DestroyWindow(main);
+}
+
+// A dialog disabled before its box is shown, as a box shown from a dialog does it, keeps its
+// owner waiting throughout: it is never asked "not modal" in between, which a window manager would
+// show for a moment. A dialog disabled with nothing coming keeps nobody waiting, and is told so
+// once the program pumps.
+TEST_F(WindowListingX11, ADialogDisabledForItsBoxIsNeverMarkedNotModalInBetween) {
+    ModalMarkRequests requests(serverName());
+    ASSERT_TRUE(requests.connected());
+    const HWND main = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+    const HWND dialog = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(200, 150, 300, 200), main);
+    const unsigned long dialogWindow = win::x11WindowOf(dialog);
+    // Another family, whose marks say when the requests sent before them have all come.
+    const HWND otherMain = show(WS_OVERLAPPEDWINDOW, Bounds(450, 20, 200, 100));
+    const HWND otherDialog = show(WS_POPUP | WS_CAPTION, Bounds(470, 60, 100, 50), otherMain);
+    const unsigned long otherDialogWindow = win::x11WindowOf(otherDialog);
+    EnableWindow(main, FALSE);
+    EXPECT_TRUE(withoutTheLoop([&] { return requests.of(dialogWindow) == "+"; })) << "the dialog is modal";
+
+    EnableWindow(dialog, FALSE);
+    const HWND box = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(300, 250, 200, 120), dialog);
+    // The main window takes input again: the dialog keeps it waiting no more.
+    EnableWindow(main, TRUE);
+    EnableWindow(otherMain, FALSE);
+    ASSERT_TRUE(withoutTheLoop([&] { return requests.of(otherDialogWindow) == "+"; }));
+    EXPECT_EQ(requests.of(dialogWindow), "+-") << "'-' then '+' between the first and the last: a flicker";
+
+    EnableWindow(main, FALSE);
+    EXPECT_TRUE(withoutTheLoop([&] { return requests.of(dialogWindow) == "+-+"; })) << "modal again, for its box";
+    // The box goes, the dialog stays disabled, and nothing else comes.
+    DestroyWindow(box);
+    testing_support::pumpMessages();
+    EXPECT_TRUE(withoutTheLoop([&] { return requests.of(dialogWindow) == "+-+-"; }))
+        << "a dialog disabled under no window of its own keeps nobody waiting: " << requests.of(dialogWindow);
+    EnableWindow(main, TRUE);
+    EnableWindow(otherMain, TRUE);
+    for (const HWND hwnd : {dialog, main, otherDialog, otherMain}) DestroyWindow(hwnd);
 }
 
 // Without a window manager: the keyboard given to a window that waits for its box goes on to the
