@@ -33,7 +33,9 @@ std::string x11DisplayFailure(const char* displayName) {
     int error = 0;
     int state = 0;
     // A server whose last client went (the failed opening's) resets itself, and a connection
-    // meanwhile is reset too: that is tried again, a few times.
+    // meanwhile is reset, or closed before the server's answer could be read (EAGAIN, EPIPE):
+    // that is tried again, a few times. A server that refuses each time (its authorization fails,
+    // which also ends in EAGAIN) is told so after the last.
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         errno = 0;
@@ -41,7 +43,7 @@ std::string x11DisplayFailure(const char* displayName) {
         error = errno;
         state = xcb_connection_has_error(connection);
         xcb_disconnect(connection);
-        if (!(state == XCB_CONN_ERROR && error == ECONNRESET)) break;
+        if (!(state == XCB_CONN_ERROR && (error == ECONNRESET || error == EAGAIN || error == EPIPE))) break;
     }
     switch (state) {
     case 0: return "it did not answer the first time";
