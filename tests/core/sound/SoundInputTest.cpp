@@ -71,7 +71,10 @@ TEST_F(SoundInput, DecodedMessagesTakeTheRoadAndAreForwarded) {
     RecordingInput input(wave);
     configure(TfrmMain::modeSound, "SOUND_CONFIG", "WAVE_MAPPER", 0, destination(receiver.port()));
     start();
-    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 4; })) << window.lblVDMcount->value();
+    // A message's counters are added one after another on the receiving thread, its type's last:
+    // the last message is through once its type is counted too.
+    ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 4 && window.lblM[0]->value() == 3; }))
+        << window.lblVDMcount->value() << " messages, " << window.lblM[0]->value() << " position reports";
     EXPECT_EQ(window.lblInputMode->Caption(), "WAVE_MAPPER<-Sound");
     EXPECT_EQ(status(), "Stereo");
     EXPECT_EQ(window.lblCRCCount->value(), 0u);
