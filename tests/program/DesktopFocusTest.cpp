@@ -331,7 +331,7 @@ TEST_P(StationFocus, ABoxRaisedByADialogStaysAboveItWhenTheDialogIsClicked) {
 
 TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoadsNothing) {
     // Started at once, without a destination: a box tells so, and the input runs meanwhile.
-    const std::uint16_t httpPort = nettest::closedPort();
+    const std::uint16_t httpPort = nettest::stationPort();
     startStation(httpOn(httpPort) + "DELETE FROM users;\n"
                                     "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n"
                                     "INSERT INTO misc ([NAME],[DESC]) VALUES ('SITE_NAME','Harbour');\n");
@@ -380,7 +380,7 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
 // stopped, since the program never left the operator's hands. Once the operator has been in
 // another program and comes back, the options apply: the window is minimised and reception runs.
 TEST_P(StationFocus, TheStartOptionsApplyWhenComingBackFromAnotherProgramNotWhenTheSettingsClose) {
-    const std::uint16_t httpPort = nettest::closedPort();
+    const std::uint16_t httpPort = nettest::stationPort();
     startStation(httpOn(httpPort));
     if (HasFatalFailure())
         return;

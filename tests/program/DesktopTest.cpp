@@ -47,7 +47,7 @@ TEST_P(StationOnADesktop, SecondWindowsComeAndGoAndTheStationLivesOn) {
 }
 
 TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSettingsClearsThem) {
-    const std::uint16_t httpPort = nettest::closedPort();
+    const std::uint16_t httpPort = nettest::stationPort();
     startStation(httpOn(httpPort));
     if (HasFatalFailure())
         return;
@@ -92,7 +92,7 @@ TEST_P(StationOnADesktop, CountersOutliveAVisitToAnotherProgramAndClosingTheSett
     // The settings dialog closing reloads params.db (here changed meanwhile: the HTTP port) and
     // clears the counters.
     click(mainWindow, layout.stop);
-    const std::uint16_t movedPort = nettest::closedPort();
+    const std::uint16_t movedPort = nettest::stationPort();
     settings_test::runSqliteTool(folder.file("params.db"), "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
                                                                std::to_string(movedPort) + ",'HTTP_CONFIG');\n");
     ASSERT_FALSE(openSettings().empty());

@@ -134,7 +134,7 @@ std::vector<std::string> receiveDatagrams(UdpSocket& socket, std::size_t count) 
 class StationOnUdp : public ::testing::Test {
 protected:
     void startStation(const std::string& extraSettings = "") {
-        inputPort_ = nettest::closedPort();
+        inputPort_ = nettest::stationPort();
         settings_test::runSqliteTool(
             folder_.file("params.db"),
             settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +
@@ -226,7 +226,7 @@ void expectVessel(const std::string& placemark, const Track& track, const std::s
 }
 
 TEST_F(StationOnUdp, PublishesTheDecodedVesselsAndCountersOverHttp) {
-    const std::uint16_t httpPort = nettest::closedPort();
+    const std::uint16_t httpPort = nettest::stationPort();
     ASSERT_NO_FATAL_FAILURE(startStation("REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
                                          "REPLACE INTO misc (NAME,VALUE) VALUES ('SHOW_VESSELS_NAME',1);\n"
                                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
@@ -295,7 +295,7 @@ std::string converseInPieces(std::uint16_t port, const std::vector<std::string>&
 }
 
 TEST_F(StationOnUdp, HttpClientSendingOddHeadsInPiecesLeavesTheStationReceivingAndServing) {
-    const std::uint16_t httpPort = nettest::closedPort();
+    const std::uint16_t httpPort = nettest::stationPort();
     ASSERT_NO_FATAL_FAILURE(startStation("REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
                                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
                                          std::to_string(httpPort) + ",'HTTP_CONFIG');\n"));
@@ -342,7 +342,7 @@ TEST(ProgramWithHttpPortTaken, TellsThePortAndForwardsAsUsual) {
     Program program{folder};
     UdpSocket destination;
     UdpSocket sender;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     settings_test::runSqliteTool(
         folder.file("params.db"),
         settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +

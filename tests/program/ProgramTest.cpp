@@ -30,7 +30,7 @@ void expectForwardingAndACleanEnd(const settings_test::TemporaryFolder& folder, 
                                   const std::string& errorLog = "") {
     UdpSocket destination;
     UdpSocket sender;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     settings_test::runSqliteTool(folder.file("params.db"),
                                  settings_test::allTables() + udpForwardingSql(inputPort, destination.port()));
     Program program(folder);

@@ -125,7 +125,7 @@ protected:
 
     // The station in UDP mode, forwarding to `destination`, with `moreSql` in its params.db.
     void startStation(const std::string& moreSql) {
-        inputPort = nettest::closedPort();
+        inputPort = nettest::stationPort();
         settings_test::runSqliteTool(
             folder.file("params.db"),
             settings_test::allTables() + "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');\n" +

@@ -191,7 +191,7 @@ TEST(StationFolder, TheSettingsFileIsReadableByTheStationsUserAlone) {
     };
     UdpSocket destination;
     UdpSocket sender;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     std::string settings = udpForwardingSql(inputPort, destination.port()) +
                            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PASS','s3cret');";
     std::replace(settings.begin(), settings.end(), '\n', ' ');

@@ -55,7 +55,7 @@ struct ForwardingStation {
     settings_test::TemporaryFolder folder;
     UdpSocket destination;
     UdpSocket sender;
-    std::uint16_t inputPort = nettest::closedPort();
+    std::uint16_t inputPort = nettest::stationPort();
     Program program{folder};
 };
 
@@ -152,7 +152,7 @@ TEST(OneStationPerFolder, AnotherUsersStationInASharedFolderIsNotJoinedButRefuse
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
     UdpSocket destination;
     UdpSocket sender;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     settings_test::runSqliteTool(folder.file("params.db"),
                                  settings_test::allTables() + udpForwardingSql(inputPort, destination.port()));
     ASSERT_EQ(::chown(folder.file("params.db").c_str(), first, first), 0);

@@ -27,9 +27,9 @@ protected:
             << "Xvfb or xdotool is not installed: the project's dependency list carries both";
         layout = programLayout();
         ASSERT_TRUE(display.start()) << "the private X server did not start";
-        inputPort = nettest::closedPort();
+        inputPort = nettest::stationPort();
         do
-            otherPort = nettest::closedPort();
+            otherPort = nettest::stationPort();
         while (otherPort == inputPort);
         settings_test::runSqliteTool(
             folder.file("params.db"),

@@ -39,7 +39,7 @@ TEST(HeadlessLeftovers, WhatAStationKilledInTheMiddleOfAnExportLeftIsRemovedAtTh
     settings_test::TemporaryFolder elsewhere;
     UdpSocket destination;
     UdpSocket sender;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     settings_test::runSqliteTool(
         folder.file("params.db"),
         settings_test::allTables() + udpForwardingSql(inputPort, destination.port()) +

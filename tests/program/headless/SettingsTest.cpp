@@ -30,7 +30,7 @@ TEST(HeadlessStart, AColumnMissingFromTheSettingsIsNamedOnStandardErrorAndTheFil
     };
     constexpr std::size_t atATime = 5;
     UdpSocket destination;
-    const std::uint16_t inputPort = nettest::closedPort();
+    const std::uint16_t inputPort = nettest::stationPort();
     const auto& columns = settings_test::columnsTheStationReads;
     for (std::size_t first = 0; first < std::size(columns); first += atATime) {
         std::vector<std::unique_ptr<Run>> runs;
