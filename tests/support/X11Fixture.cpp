@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,7 @@ constexpr const char* xfwm4Path = "/usr/bin/xfwm4";
 // xfwm4 reads its settings through xfconfd, which it reaches on a session bus: one of its own.
 constexpr const char* sessionBusPath = "/usr/bin/dbus-run-session";
 constexpr const char* compositorPath = "/usr/bin/xcompmgr";
+constexpr const char* xdotoolPath = "/usr/bin/xdotool";
 
 // Starts `argv` (its program first) as a client of the X server `serverName`, its output
 // dropped, as the leader of a process group of its own (so that what it starts ends with it),
@@ -229,6 +231,17 @@ bool PrivateWindowManager::installed(WindowManagerKind kind) {
 }
 
 bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKind kind) {
+    if (kind == WindowManagerKind::none) return true;
+    // Held until the manager is ready: a server whose last client leaves resets itself.
+    const std::unique_ptr<Display, int (*)(Display*)> watcher(XOpenDisplay(serverName.c_str()), XCloseDisplay);
+    if (!watcher) return false;
+    // The tests' keyboard is made the display's before the manager starts. The first key from
+    // another keyboard than the last changes the display's keyboard map; a manager running then
+    // takes its key bindings again, and a key of its own (Alt+Tab) that comes meanwhile goes to
+    // the focused window instead: openbox showed no switcher for 1 Alt+Tab in 7 that followed
+    // the first key typed.
+    const pid_t typist = spawnClient({xdotoolPath, "key", "shift"}, serverName);
+    if (typist <= 0 || ::waitpid(typist, nullptr, 0) != typist) return false;
     switch (kind) {
     case WindowManagerKind::none: return true;
     case WindowManagerKind::openbox: pid_ = spawnClient({openboxPath, "--sm-disable"}, serverName); break;
@@ -257,23 +270,20 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     if (pid_ <= 0) return false;
     // Ready once it manages a window of its own: a window mapped earlier, while it was still
     // starting, could be missed.
-    Display* watcher = XOpenDisplay(serverName.c_str());
-    if (!watcher) return false;
     rtl::RealClock real;
     const DWORD limit = real.ticks() + mustHappenWithinMs;
     bool ready = false;
     while (!ready && real.ticks() < limit) {
-        const ::Window probe = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 1, 1, 0, 0, 0);
-        XMapWindow(watcher, probe);
-        XSync(watcher, False);
+        const ::Window probe = XCreateSimpleWindow(watcher.get(), DefaultRootWindow(watcher.get()), 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(watcher.get(), probe);
+        XSync(watcher.get(), False);
         for (int attempt = 0; attempt < 10 && !ready; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ready = windowManagerState(watcher, probe) != 0;
+            ready = windowManagerState(watcher.get(), probe) != 0;
         }
-        XDestroyWindow(watcher, probe);
-        XSync(watcher, False);
+        XDestroyWindow(watcher.get(), probe);
+        XSync(watcher.get(), False);
     }
-    XCloseDisplay(watcher);
     return ready;
 }
 
