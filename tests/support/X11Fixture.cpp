@@ -241,7 +241,9 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     // the focused window instead: openbox showed no switcher for 1 Alt+Tab in 7 that followed
     // the first key typed.
     const pid_t typist = spawnClient({xdotoolPath, "key", "shift"}, serverName);
-    if (typist <= 0 || ::waitpid(typist, nullptr, 0) != typist) return false;
+    int typed = 0;
+    if (typist <= 0 || ::waitpid(typist, &typed, 0) != typist || !WIFEXITED(typed) || WEXITSTATUS(typed) != 0)
+        return false;
     switch (kind) {
     case WindowManagerKind::none: return true;
     case WindowManagerKind::openbox: pid_ = spawnClient({openboxPath, "--sm-disable"}, serverName); break;
