@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,28 @@ protected:
     }
 
     // Runs the message loop until the display shows the window at `place` and the window system
-    // agrees.
-    bool settlesAt(HWND hwnd, RECT place) {
-        return loopUntil([&] {
-            RECT where{};
-            GetWindowRect(hwnd, &where);
-            return where == place && screen_->placeOf(win::x11WindowOf(hwnd)) == std::optional<RECT>(place);
-        });
+    // agrees; where it fails, says where each of them has the window and what the manager's
+    // state of it is.
+    testing::AssertionResult settlesAt(HWND hwnd, RECT place) {
+        const unsigned long xwindow = win::x11WindowOf(hwnd);
+        RECT held{};
+        std::optional<RECT> shown;
+        if (loopUntil([&] {
+                GetWindowRect(hwnd, &held);
+                shown = screen_->placeOf(xwindow);
+                return held == place && shown == std::optional<RECT>(place);
+            }))
+            return testing::AssertionSuccess();
+        std::string states;
+        for (const std::string& state : screen_->atomsOf(xwindow, "_NET_WM_STATE")) states += " " + state;
+        return testing::AssertionFailure() << "wanted " << text(place) << "; the window system holds " << text(held)
+                                           << ", the display shows " << (shown ? text(*shown) : "nothing")
+                                           << "; states:" << states;
+    }
+
+    static std::string text(RECT r) {
+        return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width()) + "x" +
+               std::to_string(r.Height());
     }
 
     // The smallest and largest sizes in the window's WM_NORMAL_HINTS, as width, height, width,
@@ -130,9 +146,10 @@ TEST_F(FrameLimitsX11, TheWindowManagersMaximiseLeavesAWindowWithoutMaximiseAsIt
         ASSERT_TRUE(settlesAt(hwnd, placed));
         const unsigned long xwindow = win::x11WindowOf(hwnd);
         screen_->requestMaximize(xwindow);
-        EXPECT_TRUE(loopUntil([&] { return screen_->maximizeRefused(xwindow); }))
+        // A wait that fails has taken its whole limit: the next would only take as long again.
+        ASSERT_TRUE(loopUntil([&] { return screen_->maximizeRefused(xwindow); }))
             << "not left maximised, style " << std::hex << style;
-        EXPECT_TRUE(settlesAt(hwnd, placed)) << "its size and place kept, style " << std::hex << style;
+        ASSERT_TRUE(settlesAt(hwnd, placed)) << "its size and place kept, style " << std::hex << style;
         EXPECT_FALSE(IsZoomed(hwnd));
 
         SetWindowPos(hwnd, nullptr, 0, 0, 400, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
