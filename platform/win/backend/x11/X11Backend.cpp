@@ -198,6 +198,15 @@ public:
 
     X11Tray& tray() { return *tray_; }
 
+    // Where the display has the window: its latest configure event read, or our latest request
+    // of it; none when it is not shown.
+    std::optional<RECT> placeOnDisplay(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        const Shown* shown = windows_.find(hwnd);
+        if (!shown) return std::nullopt;
+        return shown->rect;
+    }
+
     unsigned long xwindowOf(HWND hwnd) {
         std::lock_guard lock(mutex_);
         const Shown* shown = windows_.find(hwnd);
@@ -700,13 +709,20 @@ private:
             injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text, &event.held);
             break;
         case ConfigureNotify: {
+            // Events read in one go are handled once all of them are read. The window takes the
+            // place the display has for it now, not this event's: an earlier place, set on the
+            // window, would differ from the display's and be asked of the window manager, which
+            // would obey it after its own last move (a maximise undone would leave the window
+            // maximised in size).
+            const std::optional<RECT> place = placeOnDisplay(event.hwnd);
+            if (!place) break;
             // A window without a sizing border takes the window manager's place but not its size
             // (a manager that ignores the size hints); the X window is given its size back.
             Window* window = windowOf(event.hwnd);
             const bool keepsSize = window && !(window->style & WS_THICKFRAME) &&
-                                   (event.rect.Width() != window->windowRect.Width() ||
-                                    event.rect.Height() != window->windowRect.Height());
-            SetWindowPos(event.hwnd, nullptr, event.rect.Left, event.rect.Top, event.rect.Width(), event.rect.Height(),
+                                   (place->Width() != window->windowRect.Width() ||
+                                    place->Height() != window->windowRect.Height());
+            SetWindowPos(event.hwnd, nullptr, place->Left, place->Top, place->Width(), place->Height(),
                          SWP_NOZORDER | SWP_NOACTIVATE | (keepsSize ? SWP_NOSIZE : 0));
             break;
         }

@@ -196,4 +196,30 @@ TEST_F(FrameLimitsX11, AManagerIgnoringTheHintsIsUndone) {
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
 }
 
+// A window manager's moves that the program reads in one go (here a maximise and its undoing)
+// leave the window where the last one put it, and none of them is asked of the manager again: a
+// request for an earlier place, coming after the manager's last move, would be obeyed.
+TEST_F(FrameLimitsX11, TheManagersMovesReadInOneGoAreNotAskedBack) {
+    const RECT placed = Bounds(100, 100, 300, 200);
+    const HWND hwnd = show(WS_OVERLAPPEDWINDOW, placed);
+    ASSERT_TRUE(settlesAt(hwnd, placed));
+    const unsigned long xwindow = win::x11WindowOf(hwnd);
+    // From here the test is the window manager: the program's requests to configure the window
+    // come to it instead of being made.
+    XSelectInput(other_, DefaultRootWindow(other_), SubstructureRedirectMask);
+    // Both moves are made before the program reads either.
+    XMoveResizeWindow(other_, xwindow, 0, 0, 800, 600);
+    XMoveResizeWindow(other_, xwindow, 120, 90, 300, 200);
+    XSync(other_, False);
+
+    ASSERT_TRUE(settlesAt(hwnd, Bounds(120, 90, 300, 200)));
+    // A request made while the program took the moves was sent before the window took its place.
+    XSync(other_, False);
+    XEvent request{};
+    EXPECT_FALSE(XCheckTypedEvent(other_, ConfigureRequest, &request))
+        << "asked for " << request.xconfigurerequest.x << "," << request.xconfigurerequest.y << " "
+        << request.xconfigurerequest.width << "x" << request.xconfigurerequest.height;
+    EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
+}
+
 } // namespace
