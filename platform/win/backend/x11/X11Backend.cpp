@@ -709,11 +709,10 @@ private:
             injectKey(event.virtualKey, event.type == KeyPress, event.scanCode, &event.text, &event.held);
             break;
         case ConfigureNotify: {
-            // Events read in one go are handled once all of them are read. The window takes the
-            // place the display has for it now, not this event's: an earlier place, set on the
-            // window, would differ from the display's and be asked of the window manager, which
-            // would obey it after its own last move (a maximise undone would leave the window
-            // maximised in size).
+            // Events read in one go are handled once all of them are read: the window takes the
+            // place the display has for it now. An earlier event's place, set on the window, would
+            // differ from the display's and be asked of the window manager, which would obey it
+            // after its own last move (a maximise undone would leave the window maximised in size).
             const std::optional<RECT> place = placeOnDisplay(event.hwnd);
             if (!place) break;
             // A window without a sizing border takes the window manager's place but not its size

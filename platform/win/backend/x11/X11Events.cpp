@@ -237,9 +237,11 @@ bool X11EventReader::reduce(const XEvent& event, Incoming& in, std::deque<Incomi
             ::Window child;
             XTranslateCoordinates(parts_.display, shown->xwindow, root_, 0, 0, &x, &y, &child);
         }
-        in.rect = Bounds(x, y, event.xconfigure.width, event.xconfigure.height);
-        if (in.rect == shown->rect) return false;
-        shown->rect = in.rect;
+        // The window takes the place when the event is handled, from the display's record
+        // (which a later event read in the same go may have moved on).
+        const RECT place = Bounds(x, y, event.xconfigure.width, event.xconfigure.height);
+        if (place == shown->rect) return false;
+        shown->rect = place;
         return true;
     }
     case ClientMessage:

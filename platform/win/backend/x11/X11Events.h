@@ -61,7 +61,6 @@ struct Incoming {
     bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
     bool withdrawn = false;        // a focus loss of a window we took off the screen
     bool fromOutside = false;      // a focus gain while none of our windows had the focus
-    RECT rect;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
     UINT trayId = 0;
