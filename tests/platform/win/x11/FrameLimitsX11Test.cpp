@@ -3,14 +3,17 @@
 // manager makes of a window that cannot be maximised, undone.
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
 #include "tests/support/MessageSpy.h"
+#include "tests/support/Waits.h"
 #include "tests/support/X11Fixture.h"
 #include "tests/support/X11Screen.h"
 
@@ -213,12 +216,19 @@ TEST_F(FrameLimitsX11, TheManagersMovesReadInOneGoAreNotAskedBack) {
     XSync(other_, False);
 
     ASSERT_TRUE(settlesAt(hwnd, Bounds(120, 90, 300, 200)));
-    // A request made while the program took the moves was sent before the window took its place.
-    XSync(other_, False);
+    // The server may take the program's requests after the test's own: they are watched for a
+    // while, the program's loop running.
     XEvent request{};
-    EXPECT_FALSE(XCheckTypedEvent(other_, ConfigureRequest, &request))
-        << "asked for " << request.xconfigurerequest.x << "," << request.xconfigurerequest.y << " "
-        << request.xconfigurerequest.width << "x" << request.xconfigurerequest.height;
+    bool asked = false;
+    const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
+    while (!asked && std::chrono::steady_clock::now() < watched) {
+        testing_support::pumpMessages();
+        XSync(other_, False);
+        asked = XCheckTypedEvent(other_, ConfigureRequest, &request);
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(asked) << "asked for " << request.xconfigurerequest.x << "," << request.xconfigurerequest.y << " "
+                        << request.xconfigurerequest.width << "x" << request.xconfigurerequest.height;
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";
 }
 
