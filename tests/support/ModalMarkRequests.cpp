@@ -23,8 +23,9 @@ std::string ModalMarkRequests::of(unsigned long xwindow) {
         XEvent event;
         XNextEvent(display_, &event);
         const XClientMessageEvent& message = event.xclient;
+        // A request names one or two states; the mark may be either.
         if (event.type == ClientMessage && message.message_type == state_ && message.format == 32 &&
-            static_cast<Atom>(message.data.l[1]) == modal_)
+            (static_cast<Atom>(message.data.l[1]) == modal_ || static_cast<Atom>(message.data.l[2]) == modal_))
             requests_.emplace_back(message.window, message.data.l[0] == 1 ? '+' : '-');
     }
     std::string marks;
