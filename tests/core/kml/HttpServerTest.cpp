@@ -15,10 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1198,11 +1200,37 @@ long long acknowledgedAtStation(int fd, long long beyond = -1) {
     return -1;
 }
 
+// The real seconds each step of a test took and the documents the station held as it ended,
+// printed as the test ends: a step that waited long names itself, with what the station held.
+class StepTimes {
+public:
+    explicit StepTimes(TKmlDocumentCache& documents) : documents_(documents) {}
+    ~StepTimes() {
+        step("end");
+        std::cout << "steps (real seconds, documents held after):" << said_.str() << "\n";
+    }
+    void step(const char* next) {
+        const auto now = std::chrono::steady_clock::now();
+        said_ << " " << name_ << " " << std::fixed << std::setprecision(1)
+              << std::chrono::duration<double>(now - since_).count() << " (" << documents_.documentsHeld() << ");";
+        name_ = next;
+        since_ = now;
+    }
+
+private:
+    TKmlDocumentCache& documents_;
+    std::ostringstream said_;
+    const char* name_ = "start";
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
 } // namespace
 
 TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLongestStalledClient) {
+    StepTimes steps(station->kmlDocuments);
     // A document of about 10 MB: more than the system keeps of an answer for a client.
     addManyVessels(*station, 10000);
+    steps.step("holders");
     // Each client asks in a second of its own: each holds a document of its own.
     const std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
     std::vector<std::unique_ptr<NeverReader>> holding;
@@ -1213,6 +1241,7 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLo
         ASSERT_TRUE(holding.back()->stalled());
     }
     EXPECT_EQ(station->kmlDocuments.documentsHeld(), share);
+    steps.step("refused");
 
     // A build now would hold one document more than the share: refused, with when to ask again:
     // the stall limit, as the station has just seen every client take the start of its answer.
@@ -1226,15 +1255,19 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLo
     EXPECT_EQ(refused.retryAfter, "90");
     // The first client reads a little meanwhile, the others take nothing. A second before the
     // limit, still none is cut.
+    steps.step("read a little");
     const long long before = acknowledgedAtStation(holding[0]->descriptor());
     ASSERT_GE(before, 0);
     holding[0]->takeWhatArrived();
+    steps.step("acknowledged after reading");
     ASSERT_GT(acknowledgedAtStation(holding[0]->descriptor(), before), before);
+    steps.step("early");
     clock->advance(89000);
     const HttpAnswer early = viewer.get("/", "station");
     EXPECT_EQ(early.status, 503);
     EXPECT_EQ(early.retryAfter, "1");
     // At the limit one is cut, the first held of those that took nothing, and the viewer is served.
+    steps.step("answered");
     clock->advance(1000);
     const HttpAnswer answer = viewer.get("/", "station");
     EXPECT_EQ(answer.status, 200);
@@ -1242,10 +1275,12 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLo
     EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
     EXPECT_TRUE(holding[1]->endedByStation());
     // What it held goes with it; the others keep theirs and get them whole when they read.
+    steps.step("let go");
     const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (station->kmlDocuments.documentsHeld() > share - 1 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(station->kmlDocuments.documentsHeld(), share - 1);
+    steps.step("read whole");
     for (const std::size_t kept : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
         const HttpAnswer whole = holding[kept]->readAnswer();
         EXPECT_EQ(whole.status, 200) << kept;
