@@ -166,6 +166,15 @@ protected:
         return parseAnswer(raw);
     }
 
+    // Serves on without the engine's idle limit: it counts real time, which a test that compresses
+    // minutes into the station's virtual clock must not meet, however long the machine takes.
+    void serveWithoutIdleLimit() {
+        station->stopHttpOutput();
+        station->httpServer->ConnectionTimeout = 0;
+        station->startHttpOutput();
+        port = station->httpServer->Bindings[0]->Port;
+    }
+
     std::uint16_t port = 0;
 };
 
@@ -1230,6 +1239,8 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLo
     StepTimes steps(station->kmlDocuments);
     // A document of about 10 MB: more than the system keeps of an answer for a client.
     addManyVessels(*station, 10000);
+    // The clients that take nothing are cut by the stall limit on the station's clock alone.
+    serveWithoutIdleLimit();
     steps.step("holders");
     // Each client asks in a second of its own: each holds a document of its own.
     const std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
@@ -1298,11 +1309,7 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationRefusesThenCutsOnlyTheLo
 // system lets arrive), and the station sees what it took before each request.
 TEST_F(HttpServerTest, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
     addManyVessels(*station, 10000);
-    // The engine's idle limit counts real time, which this test compresses into virtual minutes.
-    station->stopHttpOutput();
-    station->httpServer->ConnectionTimeout = 0;
-    station->startHttpOutput();
-    port = station->httpServer->Bindings[0]->Port;
+    serveWithoutIdleLimit();
 
     const std::string expected = build(false, "slow.example");
     const int viewer = connectFrom("127.0.13.1", port);
