@@ -121,12 +121,7 @@ protected:
         click(dialog, away);
         focusAsAWindowManagerWould(dialog);
         // Nothing shows that the click was handled: the box is watched for a while.
-        bool stays = true;
-        const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
-        while (stays && std::chrono::steady_clock::now() < watched) {
-            stays = gridOf(*boxPlace) == shown;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const bool stays = testing_support::holdsThroughout([&] { return gridOf(*boxPlace) == shown; });
         EXPECT_TRUE(stays) << "the box stays above the dialog on the screen";
         EXPECT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box has the keyboard";
 

@@ -268,12 +268,8 @@ TEST_P(StationUnderTheMouse, APointerPassingOverTheWindowsRaisesNothing) {
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the focus follows the mouse";
     ASSERT_TRUE(display.xdotool("mousemove " + onMain + " sleep 0.3 mousemove " + onDialog + " sleep 0.3 mousemove " +
                                 onOther + " sleep 0.3 mousemove " + onDialog));
-    const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
-    bool stays = true;
-    while (stays && std::chrono::steady_clock::now() < watched) {
-        stays = stackedUpwards({settings, otherWindow}) && stackedUpwards({mainWindow, otherWindow});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool stays = testing_support::holdsThroughout(
+        [&] { return stackedUpwards({settings, otherWindow}) && stackedUpwards({mainWindow, otherWindow}); });
     EXPECT_TRUE(stays) << "a window of the station was raised above the other program";
     closeSettings();
 }

@@ -18,6 +18,7 @@
 // the answer) waits a short while per attempt and bounds the whole loop by `mustHappenWithin`.
 
 #include <chrono>
+#include <thread>
 
 namespace testing_support {
 
@@ -30,5 +31,17 @@ inline constexpr int mustHappenWithinMs = static_cast<int>(std::chrono::millisec
 // The length of a watch that checks that something does not happen, and the same in milliseconds.
 inline constexpr std::chrono::milliseconds mustNotHappenWithin{1000};
 inline constexpr int mustNotHappenWithinMs = static_cast<int>(mustNotHappenWithin.count());
+
+// Watches that `holds` stays true for `mustNotHappenWithin`, looking every 20 ms; false at the
+// first look where it does not. `holds` may run the program's loop between looks.
+template <typename Condition>
+bool holdsThroughout(Condition holds) {
+    const auto watched = std::chrono::steady_clock::now() + mustNotHappenWithin;
+    while (std::chrono::steady_clock::now() < watched) {
+        if (!holds()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 } // namespace testing_support

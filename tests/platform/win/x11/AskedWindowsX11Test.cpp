@@ -226,13 +226,10 @@ protected:
     std::string idOf(HWND hwnd) const { return std::to_string(win::x11WindowOf(hwnd)); }
     // The display's focus stays away from the program for a while.
     bool keyboardStaysWith(::Window window) {
-        const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
-        while (std::chrono::steady_clock::now() < watched) {
+        return testing_support::holdsThroughout([&] {
             testing_support::pumpMessages();
-            if (reader_->focus() != window) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+            return reader_->focus() == window;
+        });
     }
 
     MessageLog log_;

@@ -3,11 +3,9 @@
 // manager makes of a window that cannot be maximised, undone.
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win/Windows.h"
@@ -219,14 +217,11 @@ TEST_F(FrameLimitsX11, TheManagersMovesReadInOneGoAreNotAskedBack) {
     // The server may take the program's requests after the test's own: they are watched for a
     // while, the program's loop running.
     XEvent request{};
-    bool asked = false;
-    const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
-    while (!asked && std::chrono::steady_clock::now() < watched) {
+    const bool asked = !testing_support::holdsThroughout([&] {
         testing_support::pumpMessages();
         XSync(other_, False);
-        asked = XCheckTypedEvent(other_, ConfigureRequest, &request);
-        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return !XCheckTypedEvent(other_, ConfigureRequest, &request);
+    });
     EXPECT_FALSE(asked) << "asked for " << request.xconfigurerequest.x << "," << request.xconfigurerequest.y << " "
                         << request.xconfigurerequest.width << "x" << request.xconfigurerequest.height;
     EXPECT_EQ(testing_support::unexpectedXErrorCount(), errorsBefore_) << "X protocol errors";

@@ -159,13 +159,10 @@ TEST_F(WindowListingX11, TheKeyboardPassedOnToABoxIsNeverTakenFromAnotherProgram
     // program has the keyboard.
     xdotool("windowfocus --sync " + mainId);
     other.takeFocus();
-    const auto watched = std::chrono::steady_clock::now() + testing_support::mustNotHappenWithin;
-    bool kept = true;
-    while (kept && std::chrono::steady_clock::now() < watched) {
+    const bool kept = testing_support::holdsThroughout([&] {
         testing_support::pumpMessages();
-        kept = other.hasFocus();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return other.hasFocus();
+    });
     EXPECT_TRUE(kept) << "the program took the keyboard back from the other program";
     EnableWindow(main, TRUE);
     DestroyWindow(box);
