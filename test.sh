@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the tests. Exits non-zero on any failure. Prints the time of each step ("[step] ...",
-# read by scripts/ci-time.sh).
+# and runs the tests. Prints the time of each step ("[step] ...", read by scripts/ci-time.sh). A
+# failed install or build ends the script; a failed test step does not: every later step still runs
+# and reports, and the script then names the steps that failed and exits non-zero. Nothing it
+# started outlives it.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+failed_steps=()
 
 step_started=0
 step_begin() { step_started=$(date +%s); echo "[step] $1 ..."; }
@@ -34,14 +38,25 @@ step_end build
 # child processes) until they end; its output goes to build/tsan-build.log.
 tsan_suites=(test_net test_core_inputs test_core_road test_core_kml test_core_mainwindow)
 tsan_log=build/tsan-build.log
+# The build runs as a process group of its own (job control on for its start), so that the script
+# can end it with its compilers, not only the subshell that started them.
+set -m
 (
   started=$(date +%s)
   nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON
   nice -n 19 cmake --build build/tsan -j"$build_jobs" --target "${tsan_suites[@]}"
   awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "[step] tsan-build (beside the tests): %.1f min\n", s / 60 }'
-) >"$tsan_log" 2>&1 &
+) >"$tsan_log" 2>&1 </dev/null &
 tsan_build=$!
-trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
+set +m
+end_tsan_build() { kill -TERM -- "-$tsan_build" 2>/dev/null || true; }
+trap end_tsan_build EXIT
+# Stopped from outside (Ctrl+C, a runner's time-out), the script ends the build too, once the step
+# under way has taken the signal: the build is no longer in the group a terminal signals.
+for signal in INT TERM HUP; do
+  # shellcheck disable=SC2064
+  trap "end_tsan_build; trap - $signal EXIT; kill -$signal $$" "$signal"
+done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -63,24 +78,35 @@ show_skipped() { # CTEST_OUTPUT BUILD_FOLDER
   done
 }
 step_begin test
-(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$') | tee build/test-output.txt
+(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$') | tee build/test-output.txt ||
+  failed_steps+=(test)
 show_skipped build/test-output.txt build/asan
 step_end test
 
 # The fuzzing harnesses replay their corpora: every input that once found a fault is tried again.
 step_begin fuzz-corpus
-(cd build/asan && ctest --output-on-failure -j"$jobs" -R '_replay$')
+(cd build/asan && ctest --output-on-failure -j"$jobs" -R '_replay$') || failed_steps+=(fuzz-corpus)
 step_end fuzz-corpus
 
 step_begin tsan-build-rest
+tsan_built=true
 if ! wait "$tsan_build"; then
   cat "$tsan_log"
-  exit 1
+  tsan_built=false
+  failed_steps+=(tsan-build)
 fi
 trap - EXIT
 tail -n 2 "$tsan_log"
 step_end tsan-build-rest
-step_begin tsan-test
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-(cd build/tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$")
-step_end tsan-test
+if $tsan_built; then
+  step_begin tsan-test
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  (cd build/tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$") ||
+    failed_steps+=(tsan-test)
+  step_end tsan-test
+fi
+
+if ((${#failed_steps[@]} > 0)); then
+  echo "[failed] ${failed_steps[*]}"
+  exit 1
+fi

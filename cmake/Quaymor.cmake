@@ -112,9 +112,9 @@ function(quaymor_test target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  # Every program also carries the time limit per case, so that a hung case names itself; its
-  # object is compiled once for all programs.
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} quaymor_case_time_limit GTest::gtest GTest::gtest_main
+  # Every program also carries the time limit per case, so that a hung case names itself, and a
+  # temporary folder of its own (tests/support); their objects are compiled once for all programs.
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} quaymor_test_program_parts GTest::gtest GTest::gtest_main
                         GTest::gmock)
   target_compile_options(${target} PRIVATE ${QUAYMOR_TEST_COMPILE_OPTIONS})
   quaymor_pch(${target} program)

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/win/Metrics.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -70,9 +71,12 @@ protected:
         const char* old = std::getenv("QUAYMOR_REGISTRY_DIR");
         hadFolder = old != nullptr;
         previous = old ? old : "";
-        setenv("QUAYMOR_REGISTRY_DIR", (testing::TempDir() + "wc-scheme-registry-" + std::to_string(getpid())).c_str(), 1);
+        registryFolder = testing_support::makeTemporaryFolder("wc-scheme-registry");
+        ASSERT_FALSE(registryFolder.empty());
+        setenv("QUAYMOR_REGISTRY_DIR", registryFolder.c_str(), 1);
     }
     void TearDown() override {
+        std::filesystem::remove_all(registryFolder);
         if (hadFolder)
             setenv("QUAYMOR_REGISTRY_DIR", previous.c_str(), 1);
         else
@@ -86,6 +90,7 @@ protected:
     }
     bool hadFolder = false;
     String previous;
+    std::string registryFolder;
 };
 
 TEST_F(WcColourScheme, SchemeNameChoosesTheOfficeColours) {

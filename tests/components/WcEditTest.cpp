@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/Metrics.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace testing_support;
 using namespace wc_edit;
@@ -251,7 +254,8 @@ TEST_F(WcMemoTest, FreedControllerIsForgotten) {
 } // namespace
 
 TEST(WcRegIniFile, StorageIsMadeAgainAfterAChangeOfPath) {
-    const String folder = testing::TempDir();
+    const String folder = testing_support::makeTemporaryFolder("wc-settings");
+    ASSERT_FALSE(folder.empty());
     TWcRegIniFile storage(nullptr);
     EXPECT_EQ(storage.PathType(), ptIniFile);
     EXPECT_EQ(storage.RegKey(), hkeyCurrentUser);
@@ -266,6 +270,7 @@ TEST(WcRegIniFile, StorageIsMadeAgainAfterAChangeOfPath) {
     EXPECT_EQ(storage.IniFile()->ReadString("Frame", "Style", "none"), "none");
     storage.SetPath(folder + "/wc-settings-a.ini");
     EXPECT_EQ(storage.IniFile()->ReadString("Frame", "Style", "none"), "fsFlat");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(WcRegIniFile, ControllerForgetsAFreedStorage) {

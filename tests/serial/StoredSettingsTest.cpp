@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
 #include "serial/CPort.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -44,14 +46,10 @@ void expectConfigured(TCustomComPort& port) {
 class StoredSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = GetTempDir() + "quaymor-serial-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ForceDirectories(folder);
+        folder = testing_support::makeTemporaryFolder("quaymor-serial");
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override {
-        DeleteFile(folder + "/settings.ini");
-        DeleteFile(folder + "/user-registry.txt");
-        RemoveDir(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     String folder;
 };
 

@@ -3,6 +3,7 @@
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/ReadCountingClock.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ namespace {
 class FtpServerProcess {
 public:
     FtpServerProcess() {
-        char pattern[] = "/tmp/quaymor-ftp-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
+        folder_ = testing_support::makeTemporaryFolder("quaymor-ftp");
         fs::create_directory(folder_ / "incoming");
         server_ = std::make_unique<testing_support::FtpServerProcess>(folder_.string(), "station", "secret");
     }

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Classes.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,8 @@ namespace fs = std::filesystem;
 class FileReplacement : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quaymor-replace-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = testing_support::makeTemporaryFolder("quaymor-replace");
+        ASSERT_FALSE(folder.empty());
         path = folder + "/settings.txt";
     }
     void TearDown() override { fs::remove_all(folder); }

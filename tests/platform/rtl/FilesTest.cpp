@@ -1,4 +1,5 @@
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ namespace {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quaymor-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = String(pattern) + "/";
+        const std::string made = testing_support::makeTemporaryFolder("quaymor-files");
+        ASSERT_FALSE(made.empty());
+        folder = made + "/";
         previousDir = GetCurrentDir();
     }
     void TearDown() override {

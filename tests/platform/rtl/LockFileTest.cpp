@@ -4,6 +4,7 @@
 // is util-linux's flock(1), a peer that knows nothing of this code, or a child as another user.
 
 #include "platform/rtl/LockFile.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,8 @@ namespace {
 class LockFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quaymor-lock-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = testing_support::makeTemporaryFolder("quaymor-lock");
+        ASSERT_FALSE(folder.empty());
         path = folder + "/station.lock";
     }
     void TearDown() override { std::filesystem::remove_all(folder); }

@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ namespace {
 class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quaymor-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = String(pattern) + "/";
+        const std::string made = testing_support::makeTemporaryFolder("quaymor-settings");
+        ASSERT_FALSE(made.empty());
+        folder = made + "/";
         const char* old = std::getenv("QUAYMOR_REGISTRY_DIR");
         previousRegistryDir = old ? old : "";
         hadRegistryDir = old != nullptr;

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ namespace {
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quaymor-rtl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = String(pattern) + "/";
+        const std::string made = testing_support::makeTemporaryFolder("quaymor-rtl");
+        ASSERT_FALSE(made.empty());
+        folder = made + "/";
     }
     void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0); }
     String folder;

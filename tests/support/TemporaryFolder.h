@@ -1,0 +1,18 @@
+// A folder of a case's own, made with a unique name below the program's temporary folder
+// (tests/support/PrivateTempFolder.cpp), so that no two cases, runs or users meet in it.
+
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+// The new folder's path, or the empty text when it could not be made.
+inline std::string makeTemporaryFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+} // namespace testing_support
