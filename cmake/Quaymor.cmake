@@ -57,11 +57,17 @@ set(QUAYMOR_PCH_HEADERS
   <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 
 # In a sanitizer build the test programs' own code is compiled without optimisation: it is run to
-# be checked, not timed, and compiles in less than half the time. The libraries under test, and
-# the test support library, keep the sanitizer build's -O1.
+# be checked, not timed, and compiles in less than half the time. It is also compiled without
+# UndefinedBehaviorSanitizer, whose checks double the time GCC takes over a test's unit: what it
+# checks is the code under test, in the libraries (and the test support library), which keep the
+# build's -O1 and both sanitizers. AddressSanitizer stays on everywhere, cheap to compile, so that
+# a test that reads freed or foreign memory is still caught.
 set(QUAYMOR_TEST_COMPILE_OPTIONS)
 if(QUAYMOR_SANITIZE OR QUAYMOR_TSAN)
   set(QUAYMOR_TEST_COMPILE_OPTIONS -O0)
+endif()
+if(QUAYMOR_SANITIZE)
+  list(APPEND QUAYMOR_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 endif()
 
 # quaymor_pch(<target> library|program): the target uses the precompiled headers of its kind.
@@ -95,7 +101,7 @@ endfunction()
 
 # The time limit of every CTest entry (a test program, a corpus replay), far above the slowest on
 # two busy cores: test_windows took 392 s there, on a machine loaded three times over. A hung case is
-# ended sooner, by the limit per case (tests/support/CaseTimeLimit.cpp); a program that comes near
+# ended sooner, by the limit per case (tests/support/program/CaseTimeLimit.cpp); a program that comes near
 # this limit is run as several entries, each a part of its cases (see tests/program).
 set(QUAYMOR_TEST_TIMEOUT 900)
 

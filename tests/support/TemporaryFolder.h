@@ -1,5 +1,5 @@
 // A folder of a case's own, made with a unique name below the program's temporary folder
-// (tests/support/PrivateTempFolder.cpp), so that no two cases, runs or users meet in it.
+// (tests/support/program/PrivateTempFolder.cpp), so that no two cases, runs or users meet in it.
 
 #pragma once
 

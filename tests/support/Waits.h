@@ -8,7 +8,7 @@
 //   two cores that other work keeps busy: there a viewer's wait for a KMZ document of 10 MB once
 //   took more than 20 s on CI and so failed a limit of 20, and the whole case took up to 140 s on
 //   two cores of a machine loaded far beyond CI's (scripts/stress-tests.sh). Five minutes leave
-//   more than twice that, and stay below the time limit of a case (CaseTimeLimit.cpp), so that a
+//   more than twice that, and stay below the time limit of a case (program/CaseTimeLimit.cpp), so that a
 //   wait that fails reports itself before its case is ended as hung.
 // - A watch that checks that something does NOT happen (a connection not turned away, a window
 //   not shown) costs its whole length every time; it stays short, and a slow machine can only

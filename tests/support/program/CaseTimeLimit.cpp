@@ -2,7 +2,7 @@
 // wait for something that never comes) names itself and ends the program, instead of leaving the
 // whole suite to the runner's time-out, which prints nothing about the case that hung.
 
-#include "Waits.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
