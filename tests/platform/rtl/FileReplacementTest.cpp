@@ -294,4 +294,42 @@ TEST_F(FileReplacement, LeftoversOfAKilledReplacementAreRemovedAndNothingElse) {
     EXPECT_EQ(contentOf(folder + "/report.txt"), "the report\n");
 }
 
+// A write through links leaves its temporary beside the file they end at, reached as the write
+// reaches it (here through a link at that folder's name): that is where its leftovers are looked
+// for, not beside the link. Another user's link on the way is not followed: nothing is removed.
+TEST_F(FileReplacement, LeftoversOfAWriteThroughLinksAreLookedForBesideTheFileTheyEndAt) {
+    const std::string real = folder + "/real";
+    fs::create_directory(real);
+    put(real + "/report.txt", "the report\n");
+    fs::create_directory_symlink(real, folder + "/through");
+    fs::create_symlink("through/report.txt", folder + "/name.txt");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TFileReplacement replacement(folder + "/name.txt", TLinkAtName::WriteThrough);
+        replacement.Write("half a", 6);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(real)) left.insert(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 2u) << "the killed write left its temporary beside the file";
+
+    if (::geteuid() == 0) {
+        fs::create_symlink(folder + "/name.txt", folder + "/theirs.txt");
+        ASSERT_EQ(::lchown((folder + "/theirs.txt").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(RemoveLeftoverReplacements(folder + "/theirs.txt", TLinkAtName::WriteThrough), 0);
+        fs::remove(folder + "/theirs.txt");
+    }
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/name.txt"), 0) << "replacing the link, it looks beside the link";
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/name.txt", TLinkAtName::WriteThrough), 1);
+    left.clear();
+    for (const auto& entry : fs::directory_iterator(real)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"report.txt"});
+    EXPECT_EQ(contentOf(real + "/report.txt"), "the report\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"real", "through", "name.txt"}));
+}
+
 } // namespace
