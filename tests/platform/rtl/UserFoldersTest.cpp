@@ -1,6 +1,7 @@
 // The user's folders as the desktop's base directory rules name them: a relative XDG_* value is
 // ignored, HOME counts when absolute, else the passwd database's home (read here with getent);
-// what was wrong with each variable is named. The registry's store follows the same rules.
+// what was wrong with each variable is named, and a value ignored is told once on standard error.
+// The registry's store follows the same rules.
 
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/UserFolders.h"
@@ -93,6 +94,75 @@ TEST(UserFolders, TheRegistryStoreIgnoresARelativeConfigFolder) {
     EXPECT_EQ(TRegistry::StoreFolder(), "/etc/xdg-ann/quaymor");
     const Environment none({{"XDG_CONFIG_HOME", unset}, {"HOME", "home"}});
     EXPECT_EQ(TRegistry::StoreFolder(), home + "/.config/quaymor");
+}
+
+// What `action` writes on standard error, run in a child process (whose standard error is a pipe).
+std::string standardErrorOf(const std::function<void()>& action) {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 2);
+        action();
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+// A relative value ignored while a folder is found all the same is told on standard error, once
+// however often the folders are asked for (the settings store asks at every use), naming the
+// variable, its value and the folder taken instead; an absolute or empty value is not told. The
+// values are the test's own, so that no other case has told them in this process before.
+TEST(UserFolders, ARelativeValueIgnoredIsToldOnceWithTheFolderTakenInstead) {
+    const std::string home = testing_support::passwdHome(::geteuid());
+    ASSERT_FALSE(home.empty()) << "the test's user has a passwd entry";
+    struct Case {
+        std::optional<std::string> data;
+        std::optional<std::string> home;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"data-told", "/home/ann",
+         "XDG_DATA_HOME (\"data-told\") is not an absolute path, so it is ignored: the folder is "
+         "/home/ann/.local/share.\n"},
+        {unset, "home-told",
+         "HOME (\"home-told\") is not an absolute path, so it is ignored: the home is " + home +
+             ", as the passwd database names it.\n"},
+        {"./both-told", "both-home-told",
+         "HOME (\"both-home-told\") is not an absolute path, so it is ignored: the home is " + home +
+             ", as the passwd database names it.\nXDG_DATA_HOME (\"./both-told\") is not an absolute path, so it is "
+             "ignored: the folder is " + home + "/.local/share.\n"},
+        {"/data", "home-unused", ""},
+        {"", "/home/ann", ""},
+        {unset, unset, ""},
+    };
+    for (const Case& c : cases) {
+        const Environment environment({{"XDG_DATA_HOME", c.data}, {"HOME", c.home}});
+        EXPECT_EQ(standardErrorOf([] {
+                      for (int use = 0; use < 3; ++use)
+                          UserBaseFolder("XDG_DATA_HOME", ".local/share");
+                  }),
+                  c.told)
+            << c.data.value_or("(unset)") << ", " << c.home.value_or("(unset)");
+    }
+    // The settings store's folder, asked for at each use of the registry.
+    const Environment store({{"QUAYMOR_REGISTRY_DIR", unset}, {"XDG_CONFIG_HOME", "config-told"}, {"HOME", "/home/ann"}});
+    EXPECT_EQ(standardErrorOf([] {
+                  for (int use = 0; use < 3; ++use)
+                      TRegistry::StoreFolder();
+              }),
+              "XDG_CONFIG_HOME (\"config-told\") is not an absolute path, so it is ignored: the folder is "
+              "/home/ann/.config.\n");
 }
 
 // A user without an entry in the passwd database and without HOME has no folders: each wrong
