@@ -225,6 +225,19 @@ TEST_F(FileReplacement, ANameAtTheSystemsLimitIsSavedThroughTheClassLibrary) {
     }
 }
 
+// Whether a replacement of `path` was killed in the middle of its write, in a child process.
+bool killedInTheMiddle(const std::string& path, TLinkAtName links) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TFileReplacement replacement(path, links);
+        replacement.Write("half a", 6);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 // What a replacement left when its process was killed in the middle of the write is removed by
 // RemoveLeftoverReplacements, and nothing else: not the file, not another file's temporaries,
 // not names that only look alike, not a link of such a name (nor what it leads to), a folder, a
@@ -233,18 +246,8 @@ TEST_F(FileReplacement, LeftoversOfAKilledReplacementAreRemovedAndNothingElse) {
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::string longName = std::string(static_cast<std::size_t>(limit), 'n');
     // Two writes killed halfway, one of them of a name at the limit: their temporaries stay.
-    for (const std::string& name : {std::string("report.txt"), longName}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TFileReplacement replacement(folder + "/" + name);
-            replacement.Write("half a", 6);
-            ::kill(::getpid(), SIGKILL);
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
+    for (const std::string& name : {std::string("report.txt"), longName})
+        ASSERT_TRUE(killedInTheMiddle(folder + "/" + name, TLinkAtName::Replace));
     std::set<std::string> left = names();
     ASSERT_EQ(left.size(), 2u) << "the killed writes left their temporaries";
     for (const std::string& name : left) EXPECT_LE(name.size(), static_cast<std::size_t>(limit)) << name;
@@ -303,16 +306,7 @@ TEST_F(FileReplacement, LeftoversOfAWriteThroughLinksAreLookedForBesideTheFileTh
     put(real + "/report.txt", "the report\n");
     fs::create_directory_symlink(real, folder + "/through");
     fs::create_symlink("through/report.txt", folder + "/name.txt");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        TFileReplacement replacement(folder + "/name.txt", TLinkAtName::WriteThrough);
-        replacement.Write("half a", 6);
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(killedInTheMiddle(folder + "/name.txt", TLinkAtName::WriteThrough));
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(real)) left.insert(entry.path().filename().string());
     ASSERT_EQ(left.size(), 2u) << "the killed write left its temporary beside the file";
