@@ -47,7 +47,8 @@ fi
 [[ $status == 0 ]] || { echo "$refused"; fail "confined.sh cannot confine a command here"; }
 if [[ $(id -u) == 0 ]]; then user_id=65534; as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else user_id=$(id -u); as_user=(); fi
-owned() { mkdir -p "$@"; chown "$user_id:$user_id" "$@"; }
+# The test's own folders, 0755 whatever the umask the test runs under.
+owned() { mkdir -p "$@"; chmod 755 "$@"; chown "$user_id:$user_id" "$@"; }
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
