@@ -100,6 +100,7 @@ mount -o remount,bind,rw -- "$(stat -c %m "$scratch")" 2>/dev/null && echo "remo
 { : >"$scratch/escaped"; } 2>/dev/null && echo "wrote outside the writable paths"
 exit 0
 END
+chmod 644 "$scratch/undo.sh"
 ways=(plain)
 [[ $(id -u) != 0 ]] || ways+=(as-root-of-a-user-namespace)
 for way in "${ways[@]}"; do
