@@ -103,14 +103,17 @@ bool parseIconNumber(const std::string& text, int& number) {
 
 // The answer of a document request: the document for the request's host, sent from where its
 // pieces lie, with the type of what was built (after a failed packing the KML text goes out as
-// such). The answer holds its document in `cache` until it has gone.
+// such). The answer holds its document in `cache`, on the account of `client` (its address),
+// until it has gone.
 void fillDocumentAnswer(TIdHTTPResponseInfo& response, TKmlDocumentCache& cache,
-                        std::shared_ptr<const TKmlDocument> document, const std::string& host) {
+                        std::shared_ptr<const TKmlDocument> document, const std::string& host,
+                        const std::string& client) {
     const bool packed = document->packed;
     TKmlAnswerBody body = TKmlDocument::answerFor(document, host);
     const TIdHTTPConnectionRef connection = response.Connection();
-    std::shared_ptr<const void> hold = cache.hold(
-        std::move(document), {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }});
+    std::shared_ptr<const void> hold =
+        cache.hold(std::move(document),
+                   {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }, client});
     const std::size_t size = body.size();
     using Owners = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
     response.SetSharedContent(std::make_shared<Owners>(std::move(body.owner), std::move(hold)), std::move(body.pieces));
@@ -218,7 +221,7 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             // build: its headers are those that document goes out with for the request's host.
             if (request->Command == "HEAD") {
                 if (std::shared_ptr<const TKmlDocument> kept = kmlDocuments.last()) {
-                    fillDocumentAnswer(*response, kmlDocuments, std::move(kept), host);
+                    fillDocumentAnswer(*response, kmlDocuments, std::move(kept), host, request->RemoteIP);
                     return;
                 }
             }
@@ -226,10 +229,12 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             // where it lies. A request that has to wait for a build leaves its answer for later
             // and holds no thread.
             const TIdHTTPLaterAnswer later = response->AnswerLater();
-            requestServedDocument([this, later, host](TKmlDocumentCache::Outcome outcome) {
+            requestServedDocument(request->RemoteIP, [this, later, host, client = request->RemoteIP](
+                                                         TKmlDocumentCache::Outcome outcome) {
                 try {
                     if (outcome.document)
-                        fillDocumentAnswer(later.Response(), kmlDocuments, std::move(outcome.document), host);
+                        fillDocumentAnswer(later.Response(), kmlDocuments, std::move(outcome.document), host,
+                                           client);
                     else
                         fillRefusal(later.Response(), outcome);
                 } catch (const std::exception&) {
