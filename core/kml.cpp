@@ -171,13 +171,6 @@ void TKmlTextSpare::keep(TLargeText text) {
 
 // ---- TKmlDocument
 
-std::size_t TKmlAnswerBody::size() const {
-    std::size_t total = 0;
-    for (const std::string_view piece : pieces)
-        total += piece.size();
-    return total;
-}
-
 namespace {
 
 // Calls `add` with the pieces of `text` and the host in turn: the host goes in at each place.
@@ -248,14 +241,13 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
     const TKmlDocument& kept = *made->document;
     TKmlAnswerBody body;
     if (!kept.packed) {
-        withHostAt(kept.text, kept.hostPlaces, made->host, [&](std::string_view piece) {
-            if (!piece.empty())
-                body.pieces.push_back(piece);
-        });
+        // The host goes in at each of its places as the answer is sent: no list of pieces per answer.
+        body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
     } else {
         made->packed = kept.packedFor(made->host);
         const THostPiece& own = *made->packed;
-        body.pieces = {own.frame.header, kept.packedStart, own.packedMiddle, kept.packedEnd, own.frame.trailer};
+        body.pieces = std::vector<std::string_view>{own.frame.header, kept.packedStart, own.packedMiddle,
+                                                    kept.packedEnd, own.frame.trailer};
     }
     body.owner = std::move(made);
     return body;

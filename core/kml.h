@@ -8,6 +8,7 @@
 // used from any thread.
 
 #include "core/vessels.h"
+#include "platform/net/IdBodyPieces.h"
 #include "platform/rtl/Memory.h"
 
 #include <array>
@@ -145,8 +146,8 @@ struct TKmlSource {
 // they lie in and what was made for the answer's host).
 struct TKmlAnswerBody {
     std::shared_ptr<const void> owner;
-    std::vector<std::string_view> pieces;
-    std::size_t size() const;
+    TIdBodyPieces pieces;
+    std::size_t size() const { return static_cast<std::size_t>(pieces.size()); }
 };
 
 // One document as it is served, built once for every request it is current for, whatever the

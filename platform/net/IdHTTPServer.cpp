@@ -62,16 +62,16 @@ void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, co
     SetSharedContent(std::move(owner), std::move(pieces));
 }
 
-void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces) {
+void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, TIdBodyPieces pieces) {
     sharedOwner_ = std::move(owner);
-    sharedPieces_ = sharedOwner_ ? std::move(pieces) : std::vector<std::string_view>();
+    sharedPieces_ = sharedOwner_ ? std::move(pieces) : TIdBodyPieces();
 }
 
 std::vector<std::string_view> TIdHTTPResponseInfo::SharedPieces() const {
     std::vector<std::string_view> pieces;
     std::uint64_t room = ContentLength >= 0 ? static_cast<std::uint64_t>(ContentLength) : UINT64_MAX;
-    for (std::string_view piece : sharedPieces_) {
-        if (room == 0) break;
+    for (std::size_t index = 0; index < sharedPieces_.count() && room > 0; ++index) {
+        std::string_view piece = sharedPieces_[index];
         if (piece.size() > room) piece = piece.substr(0, static_cast<std::size_t>(room));
         room -= piece.size();
         if (!piece.empty()) pieces.push_back(piece);
@@ -627,10 +627,11 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
 namespace {
 
 // What the engine holds of a shared body while the answer goes: the owner's share, and where the
-// body's pieces lie.
+// body's pieces lie (not a copy of their list: a text with a host put in at many places takes
+// none).
 class SharedBody {
 public:
-    SharedBody(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces)
+    SharedBody(std::shared_ptr<const void> owner, TIdBodyPieces pieces)
         : owner_(std::move(owner)), pieces_(std::move(pieces)) {}
 
     // The engine's reader, called on its thread under the answer's lock: copies up to `room`
@@ -650,7 +651,7 @@ private:
             pieceStart_ = 0;
         }
         std::size_t copied = 0;
-        while (copied < room && piece_ < pieces_.size()) {
+        while (copied < room && piece_ < pieces_.count()) {
             const std::string_view current = pieces_[piece_];
             const std::uint64_t within = position + copied - pieceStart_;
             if (within >= current.size()) {
@@ -666,7 +667,7 @@ private:
     }
 
     const std::shared_ptr<const void> owner_;
-    const std::vector<std::string_view> pieces_;
+    const TIdBodyPieces pieces_;
     // The piece where the next read is expected to begin, and the body's offset at its start.
     std::size_t piece_ = 0;
     std::uint64_t pieceStart_ = 0;
@@ -678,16 +679,18 @@ MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const 
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
         // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
-        std::vector<std::string_view> pieces = response.SharedPieces();
-        const bool onePiece = pieces.size() <= 1;
-        const std::string_view whole = pieces.empty() ? std::string_view() : pieces.front();
-        std::uint64_t size = 0;
-        for (const std::string_view piece : pieces) size += piece.size();
-        auto* body = new SharedBody(response.SharedOwner(), std::move(pieces));
-        if (onePiece) {
+        const TIdBodyPieces& pieces = response.sharedPieces_;
+        const std::uint64_t whole = pieces.size();
+        const std::uint64_t size =
+            response.ContentLength >= 0 ? std::min(whole, static_cast<std::uint64_t>(response.ContentLength)) : whole;
+        // The first piece with bytes in it: when it holds every byte sent, the body lies in one piece.
+        std::string_view first;
+        for (std::size_t index = 0; index < pieces.count() && first.empty(); ++index) first = pieces[index];
+        auto* body = new SharedBody(response.SharedOwner(), pieces);
+        if (first.size() >= size) {
             // Goes from where it lies.
-            reply = MHD_create_response_from_buffer_with_free_callback_cls(whole.size(), const_cast<char*>(whole.data()),
-                                                                            &SharedBody::letGo, body);
+            reply = MHD_create_response_from_buffer_with_free_callback_cls(
+                static_cast<std::size_t>(size), const_cast<char*>(first.data()), &SharedBody::letGo, body);
         } else {
             // More are copied out a block at a time as the client takes them, rather than handed
             // to the engine as a list: the engine copies a list into the connection's own memory,
