@@ -13,10 +13,12 @@ namespace {
 
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
-// A connection costs the server a descriptor and no thread while it is idle: room for many idle
-// viewers, so that a crowd of them (or of idle connections from a few dozen addresses, each held
-// to its share below) still leaves room for the next one.
-constexpr int httpMaxConnections = 4000;
+// A connection costs the server a descriptor and no thread while it is idle, and one whose client
+// takes nothing of its answer about 80 kB of the station's memory (the engine's 32 kB for the
+// connection, the 32 kB block of the answer being copied out; bench_serve memory): 800 of them
+// stay within 64 MB, what a small board can spare beside the documents, and as many idle
+// connections as 50 addresses may hold, each held to its share below.
+constexpr int httpMaxConnections = 800;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;

@@ -11,7 +11,7 @@
 // within a few milliseconds of the feed's own spacing.
 //
 // Third mode (`idle`): one viewer asks for an icon again and again on one kept-alive connection,
-// first alone, then beside 3,000 idle connections (16 from each of 188 loopback addresses, within
+// first alone, then beside 752 idle connections (16 from each of 47 loopback addresses, within
 // the station's limits). The station's processor time per request is measured in both: an idle
 // connection should cost a request nothing.
 //
@@ -36,9 +36,10 @@
 // Sixth mode (`memory`): the station hears 10,000 vessels and serves its document once; then
 // clients that ask for it and never read (receive buffers of 4 kB), 16 from each loopback address,
 // each under a Host of its own, open in rounds: 400 of them, then as many as the station's limit
-// of connections takes (the second argument, 1,000 by default). All share one document, so the
-// station's growth is what the connections cost. Reported: the resident size before and with
-// each round, the cost of one connection, and that cost at the limit. The goal: at most 64 MB
+// of connections takes (the second argument, 800 by default). All share one document, so the
+// station's growth is what the connections cost; each round has a station of its own. Reported:
+// the resident size before and with the clients, the cost of one connection, and the growth at
+// the limit. The goal: at most 64 MB
 // above the documents at the limit.
 //
 // Usage: bench_serve [serve|gap|idle|crowd|slow|memory] [seconds of load (idle: of each of six rounds;
@@ -341,7 +342,7 @@ std::vector<int> openIdle(std::uint16_t port, int count, int perAddress) {
 }
 
 int idleMode(const std::string& program, int seconds) {
-    constexpr int idleConnections = 3000;
+    constexpr int idleConnections = 752;
     constexpr int perAddress = 16;
     // One end of each idle connection is a descriptor of this process.
     rlimit limit{};
@@ -547,6 +548,38 @@ double residentWithNeverReaders(Station& station, std::uint16_t port, int count)
     return resident;
 }
 
+// The resident growth of a station of its own, serving 10,000 vessels, with `count` never-reading
+// clients, in MB; negative when the round failed.
+double memoryRound(const std::string& program, int count, double& documentMb) {
+    Destination destination;
+    const std::uint16_t udpPort = freePort();
+    const std::uint16_t httpPort = freeStreamPort();
+    Station station(program, udpPort, httpPort, destination.port());
+    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
+    if (!answers(stationUrl)) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return -1;
+    }
+    constexpr std::uint32_t vessels = 10000;
+    feed(udpPort, 0, vessels, 0, 25000);
+    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
+                     vessels);
+        return -1;
+    }
+    std::string size;
+    run("curl -s -o /dev/null -w '%{size_download}' '" + stationUrl + "'", &size);
+    documentMb = std::atof(size.c_str()) / 1048576.0;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = station.residentMb();
+    const double with = residentWithNeverReaders(station, httpPort, count);
+    if (with < 0)
+        return -1;
+    std::printf("%d never-reading connections: resident %.1f MB before them, %.1f MB with them: %.1f kB each\n", count,
+                before, with, (with - before) * 1024 / count);
+    return with - before;
+}
+
 int memoryMode(const std::string& program, int atLimit) {
     constexpr double goalMb = 64;
     rlimit limit{};
@@ -558,41 +591,15 @@ int memoryMode(const std::string& program, int atLimit) {
                      static_cast<unsigned long long>(limit.rlim_cur));
         return 1;
     }
-    Destination destination;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    Station station(program, udpPort, httpPort, destination.port());
-    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
-    if (!answers(stationUrl)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    // A station of its own for each round: memory its allocator took in one stays with it.
+    double documentMb = 0;
+    const double fewer = memoryRound(program, 400, documentMb);
+    const double atCap = memoryRound(program, atLimit, documentMb);
+    if (fewer < 0 || atCap < 0)
         return 1;
-    }
-    constexpr std::uint32_t vessels = 10000;
-    feed(udpPort, 0, vessels, 0, 25000);
-    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
-        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
-                     vessels);
-        return 1;
-    }
-    std::string size;
-    run("curl -s -o /dev/null -w '%{size_download}' '" + stationUrl + "'", &size);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("document: %.1f MB (10,000 vessels)\n", std::atof(size.c_str()) / 1048576.0);
-    double worst = 0;
-    for (const int count : {400, atLimit}) {
-        const double before = station.residentMb();
-        const double with = residentWithNeverReaders(station, httpPort, count);
-        if (with < 0)
-            return 1;
-        const double each = (with - before) * 1024 / count;
-        std::printf("%d never-reading connections: resident %.1f MB before, %.1f MB with them: %.1f kB each, "
-                    "%.1f MB at %d\n",
-                    count, before, with, each, each * atLimit / 1024, atLimit);
-        worst = std::max(worst, each * atLimit / 1024);
-        // The station closes them before the next round.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-    }
-    std::printf("ratio: %.2f\n", worst / goalMb);
+    std::printf("document: %.1f MB (10,000 vessels); at the limit of %d connections: %.1f MB (%.1f MB from 400)\n",
+                documentMb, atLimit, atCap, fewer * atLimit / 400);
+    std::printf("ratio: %.2f\n", atCap / goalMb);
     return 0;
 }
 
@@ -803,7 +810,7 @@ int main(int argc, char** argv) {
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory")
-        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 1000);
+        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 800);
     if (mode == "slow")
         return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));

@@ -6,7 +6,8 @@
 using namespace kml_http_test;
 
 TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
-    constexpr int addresses = 50;
+    // Within the station's limit of connections, each address past its own.
+    constexpr int addresses = 45;
     constexpr int perAddress = 20;
     // Both ends of every connection are descriptors of this process.
     rlimit limit{};
