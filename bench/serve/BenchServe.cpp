@@ -427,28 +427,49 @@ int neverReadingClient(const std::string& source, std::uint16_t port, const std:
     return fd;
 }
 
+// A station of its own, with the destination it forwards to, serving HTTP on 127.0.0.1.
+struct ServingStation {
+    explicit ServingStation(const std::string& program)
+        : udpPort(freePort()), httpPort(freeStreamPort()), station(program, udpPort, httpPort, destination.port()),
+          url("http://127.0.0.1:" + std::to_string(httpPort) + "/") {}
+    Destination destination;
+    const std::uint16_t udpPort;
+    const std::uint16_t httpPort;
+    Station station;
+    const std::string url;
+};
+
+// Whether the station answers HTTP and has heard and forwarded `vessels` fed to it; says what
+// failed.
+bool servesVessels(ServingStation& serving, std::uint32_t vessels) {
+    const std::string& url = serving.url;
+    const std::uint16_t udpPort = serving.udpPort;
+    const Destination& destination = serving.destination;
+    if (!answers(url)) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return false;
+    }
+    feed(udpPort, 0, vessels, 0, 25000);
+    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
+                     vessels);
+        return false;
+    }
+    return true;
+}
+
 int crowdMode(const std::string& program) {
     constexpr int addresses = 6;
     constexpr int perAddress = 16;
     constexpr double goalDocuments = 4;
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-crowd-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    Destination destination;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    Station station(program, udpPort, httpPort, destination.port());
-    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
-    if (!answers(stationUrl)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    ServingStation serving(program);
+    Station& station = serving.station;
+    const std::uint16_t httpPort = serving.httpPort;
+    const std::string& stationUrl = serving.url;
+    if (!servesVessels(serving, 10000))
         return 1;
-    }
-    constexpr std::uint32_t vessels = 10000;
-    feed(udpPort, 0, vessels, 0, 25000);
-    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
-        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
-                     vessels);
-        return 1;
-    }
     const fs::path first = folder / "first.kml";
     run("curl -s -o '" + first.string() + "' '" + stationUrl + "'");
     const double documentMb = static_cast<double>(fs::file_size(first)) / 1048576.0;
@@ -551,28 +572,16 @@ double residentWithNeverReaders(Station& station, std::uint16_t port, int count)
 // The resident growth of a station of its own, serving 10,000 vessels, with `count` never-reading
 // clients, in MB; negative when the round failed.
 double memoryRound(const std::string& program, int count, double& documentMb) {
-    Destination destination;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    Station station(program, udpPort, httpPort, destination.port());
-    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
-    if (!answers(stationUrl)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    ServingStation serving(program);
+    Station& station = serving.station;
+    if (!servesVessels(serving, 10000))
         return -1;
-    }
-    constexpr std::uint32_t vessels = 10000;
-    feed(udpPort, 0, vessels, 0, 25000);
-    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
-        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
-                     vessels);
-        return -1;
-    }
     std::string size;
-    run("curl -s -o /dev/null -w '%{size_download}' '" + stationUrl + "'", &size);
+    run("curl -s -o /dev/null -w '%{size_download}' '" + serving.url + "'", &size);
     documentMb = std::atof(size.c_str()) / 1048576.0;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = station.residentMb();
-    const double with = residentWithNeverReaders(station, httpPort, count);
+    const double with = residentWithNeverReaders(station, serving.httpPort, count);
     if (with < 0)
         return -1;
     std::printf("%d never-reading connections: resident %.1f MB before them, %.1f MB with them: %.1f kB each\n", count,
