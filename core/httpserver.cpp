@@ -14,11 +14,11 @@ namespace {
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
 // A connection costs the server a descriptor and no thread while it is idle, and one whose client
-// takes nothing of its answer about 80 kB of the station's memory (the engine's 32 kB for the
-// connection, the 32 kB block of the answer being copied out; bench_serve memory): 800 of them
+// takes nothing of its answer 70 to 80 kB of the station's memory (the engine's 32 kB for the
+// connection, the 32 kB block of the answer being copied out; bench_serve memory): 750 of them
 // stay within 64 MB, what a small board can spare beside the documents, and as many idle
-// connections as 50 addresses may hold, each held to its share below.
-constexpr int httpMaxConnections = 800;
+// connections as 46 addresses may hold, each held to its share below.
+constexpr int httpMaxConnections = 750;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;

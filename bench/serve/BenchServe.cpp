@@ -11,7 +11,7 @@
 // within a few milliseconds of the feed's own spacing.
 //
 // Third mode (`idle`): one viewer asks for an icon again and again on one kept-alive connection,
-// first alone, then beside 752 idle connections (16 from each of 47 loopback addresses, within
+// first alone, then beside 720 idle connections (16 from each of 45 loopback addresses, within
 // the station's limits). The station's processor time per request is measured in both: an idle
 // connection should cost a request nothing.
 //
@@ -36,7 +36,7 @@
 // Sixth mode (`memory`): the station hears 10,000 vessels and serves its document once; then
 // clients that ask for it and never read (receive buffers of 4 kB), 16 from each loopback address,
 // each under a Host of its own, open in rounds: 400 of them, then as many as the station's limit
-// of connections takes (the second argument, 800 by default). All share one document, so the
+// of connections takes (the second argument, 750 by default). All share one document, so the
 // station's growth is what the connections cost; each round has a station of its own. Reported:
 // the resident size before and with the clients, the cost of one connection, and the growth at
 // the limit. The goal: at most 64 MB
@@ -342,7 +342,7 @@ std::vector<int> openIdle(std::uint16_t port, int count, int perAddress) {
 }
 
 int idleMode(const std::string& program, int seconds) {
-    constexpr int idleConnections = 752;
+    constexpr int idleConnections = 720;
     constexpr int perAddress = 16;
     // One end of each idle connection is a descriptor of this process.
     rlimit limit{};
@@ -819,7 +819,7 @@ int main(int argc, char** argv) {
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory")
-        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 800);
+        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 750);
     if (mode == "slow")
         return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));
