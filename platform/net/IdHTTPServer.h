@@ -66,6 +66,8 @@ public:
     String Authority;
     String Version;
     TIdHeaderList RawHeaders;
+    // The client's address: IPv4 dotted, IPv6 in its short form; an IPv4 client that reaches an
+    // IPv6 socket gives its IPv4 address.
     String RemoteIP;
     // The request's body (POST and the like).
     String PostData;
