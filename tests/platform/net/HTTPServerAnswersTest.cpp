@@ -111,3 +111,35 @@ TEST_F(HttpServer, BodyInPiecesIsSentInItsOrderAndLetGoOnceSent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(held.expired());
 }
+
+// A text with another put in at places goes out as the two joined would: at its start, twice at
+// one place, at its end, and cut by ContentLength. The expected bodies are written out by hand.
+TEST_F(HttpServer, TextWithAnInsertAtPlacesIsSentAsTheJoinedText) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> places;
+        std::int64_t length;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, -1, "abcdef"},
+        {"start, middle, end", {0, 3, 6}, -1, "<h>abc<h>def<h>"},
+        {"twice at one place", {2, 2}, -1, "ab<h><h>cdef"},
+        {"cut in an insert", {0, 3, 6}, 5, "<h>ab"},
+        {"cut at a place", {3}, 3, "abc"},
+    };
+    auto text = std::make_shared<const std::string>("abcdef");
+    for (const Case& c : cases) {
+        restartWith(server, [&](TIdHTTPServer& s) {
+            s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+                response->SetSharedContent(text, TIdBodyPieces(*text, c.places, "<h>"));
+                response->ContentLength = c.length;
+            };
+        });
+        const std::string answer = run("curl -s -i '" + base + "/'");
+        EXPECT_EQ(bodyOf(answer), c.expected) << c.name;
+        EXPECT_NE(headersOf(answer).find("Content-Length: " + std::to_string(std::strlen(c.expected))),
+                  std::string::npos)
+            << c.name << "\n" << headersOf(answer);
+    }
+}
