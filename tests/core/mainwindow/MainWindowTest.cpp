@@ -5,11 +5,14 @@
 
 #include "platform/win/Backend.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinUser.h"
 #include "tests/support/InputInjector.h"
 #include "tests/windows/DialogSteps.h"
 #include "windows/configuration.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -268,6 +271,54 @@ TEST_F(MainWindow, ClosingTheSettingsLeavesTheStartOptionsToTheProgramsStart) {
         EXPECT_FALSE(IsIconic(window.Handle()));
     }
     window.Hide();
+}
+
+// The tray's menu is open when the program minimises or hides its main window (the start
+// options, a command of its own): the menu closes with it, as its Start and Configuration would
+// show what no longer holds. A dialog of the program hiding meanwhile leaves it open.
+TEST_F(MainWindow, AMenuOpenWhenTheProgramHidesOrMinimisesClosesWithIt) {
+    Application->SetMainForm(&window);
+    auto* dialog = NewObject<TForm>(Application);
+    struct Case {
+        const char* what;
+        std::function<void()> happens;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the program minimises", [] { Application->Minimize(); }, true},
+        {"the main window hides", [&] { window.Hide(); }, true},
+        {"a dialog hides", [&] { dialog->Hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.Show();
+        dialog->Show();
+        bool happened = false;
+        bool closedByTheTest = false;
+        int idleTurns = 0;
+        {
+            win::ScopedModalIdleHandler idle([&] {
+                const HWND shown = FindWindow("#32768", nullptr);
+                if (!shown || !IsWindowVisible(shown))
+                    return true;
+                if (!happened) {
+                    happened = true;
+                    c.happens();
+                } else if (++idleTurns > 50) {
+                    closedByTheTest = true;
+                    EndMenu();
+                }
+                return true;
+            });
+            window.trayPop->Popup(100, 100);
+        }
+        EXPECT_TRUE(happened);
+        EXPECT_EQ(closedByTheTest, !c.closes) << (c.closes ? "the menu closed with the program" : "the menu stayed");
+        Application->Restore();
+    }
+    dialog->Free();
+    window.Hide();
+    Application->SetMainForm(nullptr);
 }
 
 // A desktop whose display has a tray, or none (the icon is kept, but nobody sees it).
