@@ -13,10 +13,12 @@ namespace {
 
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
-// A connection costs the server a descriptor and no thread while it is idle: room for many idle
-// viewers, so that a crowd of them (or of idle connections from a few dozen addresses, each held
-// to its share below) still leaves room for the next one.
-constexpr int httpMaxConnections = 4000;
+// A connection costs the server a descriptor and no thread while it is idle, and one whose client
+// takes nothing of its answer 70 to 80 kB of the station's memory (the engine's 32 kB for the
+// connection, the 32 kB block of the answer being copied out; bench_serve memory): 750 of them
+// stay within 64 MB, what a small board can spare beside the documents, and as many idle
+// connections as 46 addresses may hold, each held to its share below.
+constexpr int httpMaxConnections = 750;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
@@ -103,14 +105,17 @@ bool parseIconNumber(const std::string& text, int& number) {
 
 // The answer of a document request: the document for the request's host, sent from where its
 // pieces lie, with the type of what was built (after a failed packing the KML text goes out as
-// such). The answer holds its document in `cache` until it has gone.
+// such). The answer holds its document in `cache`, on the account of `client` (its address),
+// until it has gone.
 void fillDocumentAnswer(TIdHTTPResponseInfo& response, TKmlDocumentCache& cache,
-                        std::shared_ptr<const TKmlDocument> document, const std::string& host) {
+                        std::shared_ptr<const TKmlDocument> document, const std::string& host,
+                        const std::string& client) {
     const bool packed = document->packed;
     TKmlAnswerBody body = TKmlDocument::answerFor(document, host);
     const TIdHTTPConnectionRef connection = response.Connection();
-    std::shared_ptr<const void> hold = cache.hold(
-        std::move(document), {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }});
+    std::shared_ptr<const void> hold =
+        cache.hold(std::move(document),
+                   {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }, client});
     const std::size_t size = body.size();
     using Owners = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
     response.SetSharedContent(std::make_shared<Owners>(std::move(body.owner), std::move(hold)), std::move(body.pieces));
@@ -218,7 +223,7 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             // build: its headers are those that document goes out with for the request's host.
             if (request->Command == "HEAD") {
                 if (std::shared_ptr<const TKmlDocument> kept = kmlDocuments.last()) {
-                    fillDocumentAnswer(*response, kmlDocuments, std::move(kept), host);
+                    fillDocumentAnswer(*response, kmlDocuments, std::move(kept), host, request->RemoteIP);
                     return;
                 }
             }
@@ -226,10 +231,12 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
             // where it lies. A request that has to wait for a build leaves its answer for later
             // and holds no thread.
             const TIdHTTPLaterAnswer later = response->AnswerLater();
-            requestServedDocument([this, later, host](TKmlDocumentCache::Outcome outcome) {
+            requestServedDocument(request->RemoteIP, [this, later, host, client = request->RemoteIP](
+                                                         TKmlDocumentCache::Outcome outcome) {
                 try {
                     if (outcome.document)
-                        fillDocumentAnswer(later.Response(), kmlDocuments, std::move(outcome.document), host);
+                        fillDocumentAnswer(later.Response(), kmlDocuments, std::move(outcome.document), host,
+                                           client);
                     else
                         fillRefusal(later.Response(), outcome);
                 } catch (const std::exception&) {

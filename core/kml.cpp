@@ -171,13 +171,6 @@ void TKmlTextSpare::keep(TLargeText text) {
 
 // ---- TKmlDocument
 
-std::size_t TKmlAnswerBody::size() const {
-    std::size_t total = 0;
-    for (const std::string_view piece : pieces)
-        total += piece.size();
-    return total;
-}
-
 namespace {
 
 // Calls `add` with the pieces of `text` and the host in turn: the host goes in at each place.
@@ -248,14 +241,13 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
     const TKmlDocument& kept = *made->document;
     TKmlAnswerBody body;
     if (!kept.packed) {
-        withHostAt(kept.text, kept.hostPlaces, made->host, [&](std::string_view piece) {
-            if (!piece.empty())
-                body.pieces.push_back(piece);
-        });
+        // The host goes in at each of its places as the answer is sent: no list of pieces per answer.
+        body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
     } else {
         made->packed = kept.packedFor(made->host);
         const THostPiece& own = *made->packed;
-        body.pieces = {own.frame.header, kept.packedStart, own.packedMiddle, kept.packedEnd, own.frame.trailer};
+        body.pieces = std::vector<std::string_view>{own.frame.header, kept.packedStart, own.packedMiddle,
+                                                    kept.packedEnd, own.frame.trailer};
     }
     body.owner = std::move(made);
     return body;
@@ -281,7 +273,7 @@ private:
     std::list<Held>::iterator entry_;
 };
 
-void TKmlDocumentCache::request(const Key& observed, Delivery deliver) {
+void TKmlDocumentCache::request(const Key& observed, Delivery deliver, std::string client) {
     std::unique_lock lock(mutex_);
     if (kept_ && key_ == observed) {
         Outcome outcome{kept_};
@@ -289,7 +281,7 @@ void TKmlDocumentCache::request(const Key& observed, Delivery deliver) {
         deliver(std::move(outcome));
         return;
     }
-    waiting_.push_back({observed, started_, std::move(deliver)});
+    waiting_.push_back({observed, std::move(client), started_, std::move(deliver)});
     if (building_)
         return; // the thread that builds answers it
     building_ = true;
@@ -322,17 +314,52 @@ std::size_t TKmlDocumentCache::countHeld() const {
     return documents.size();
 }
 
+void TKmlDocumentCache::noteHeld(std::vector<Stalled>& documents, const Held& held) {
+    const auto known = std::find_if(documents.begin(), documents.end(),
+                                    [&](const Stalled& document) { return document.document == held.document; });
+    if (known == documents.end())
+        documents.push_back({held.document, held.lastMoved});
+    else
+        known->lastMoved = std::max(known->lastMoved, held.lastMoved);
+}
+
+void TKmlDocumentCache::longestStalledFirst(std::vector<Stalled>& documents) {
+    // Of those stalled as long, the one held longest (the list's order) first.
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const Stalled& a, const Stalled& b) { return a.lastMoved < b.lastMoved; });
+}
+
+void TKmlDocumentCache::cut(const std::set<std::pair<std::string, const TKmlDocument*>>& answers) {
+    for (Held& held : held_)
+        if (!held.cut && answers.count({held.line.client, held.document}) != 0) {
+            held.cut = true;
+            if (held.line.cut)
+                held.line.cut();
+        }
+}
+
+void TKmlDocumentCache::cutBeyondShares() {
+    std::map<std::string, std::vector<Stalled>> clients;
+    for (const Held& held : held_)
+        if (!held.cut)
+            noteHeld(clients[held.line.client], held);
+    // Those asking count among the clients the room is shared by.
+    for (const Waiting& request : waiting_)
+        clients[request.client];
+    const std::size_t share = std::max<std::size_t>(1, olderDocumentsHeld / clients.size());
+    std::set<std::pair<std::string, const TKmlDocument*>> beyond;
+    for (auto& [client, documents] : clients) {
+        longestStalledFirst(documents);
+        for (std::size_t next = 0; next + share < documents.size(); ++next)
+            beyond.emplace(client, documents[next].document);
+    }
+    cut(beyond);
+}
+
 unsigned TKmlDocumentCache::makeRoom() {
     if (countHeld() <= olderDocumentsHeld)
         return 0;
     const std::uint64_t now = GetTickCount64();
-    // Each document held, with the last time any of its answers' clients took something: a
-    // document goes only when every answer that holds it is cut.
-    struct Candidate {
-        const TKmlDocument* document;
-        std::uint64_t lastMoved;
-    };
-    std::vector<Candidate> documents;
     for (Held& held : held_) {
         if (held.cut)
             continue;
@@ -341,32 +368,29 @@ unsigned TKmlDocumentCache::makeRoom() {
             held.taken = taken;
             held.lastMoved = now;
         }
-        const auto known = std::find_if(documents.begin(), documents.end(), [&](const Candidate& candidate) {
-            return candidate.document == held.document;
-        });
-        if (known == documents.end())
-            documents.push_back({held.document, held.lastMoved});
-        else
-            known->lastMoved = std::max(known->lastMoved, held.lastMoved);
     }
-    // The longest stalled first; of those stalled as long, the one held longest (the list's order).
-    std::stable_sort(documents.begin(), documents.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.lastMoved < b.lastMoved; });
+    cutBeyondShares();
+    if (countHeld() <= olderDocumentsHeld)
+        return 0;
+    // A document goes only when every answer that holds it is cut.
+    std::vector<Stalled> documents;
+    for (const Held& held : held_)
+        if (!held.cut)
+            noteHeld(documents, held);
+    longestStalledFirst(documents);
     const std::size_t excess = documents.size() - olderDocumentsHeld;
     // The last of those that would go: room comes once it has stalled long enough, unless its
     // clients take something meanwhile. Until then none is cut, as answers may end by themselves.
     const std::uint64_t roomAt = documents[excess - 1].lastMoved + stallLimit;
     if (roomAt > now)
         return static_cast<unsigned>((roomAt - now + 999) / 1000);
-    for (std::size_t next = 0; next < excess; ++next) {
-        // Its clients take nothing: their connections go, and with them the answers' holds.
-        for (Held& held : held_)
-            if (!held.cut && held.document == documents[next].document) {
-                held.cut = true;
-                if (held.line.cut)
-                    held.line.cut();
-            }
-    }
+    // Their clients take nothing: their connections go, and with them the answers' holds.
+    std::set<std::pair<std::string, const TKmlDocument*>> stalled;
+    for (const Held& held : held_)
+        for (std::size_t next = 0; next < excess; ++next)
+            if (held.document == documents[next].document)
+                stalled.emplace(held.line.client, held.document);
+    cut(stalled);
     return 0;
 }
 
@@ -376,8 +400,11 @@ void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
         // The kept document when a build replaces it: let go outside the lock.
         std::shared_ptr<const TKmlDocument> dropped;
         if (const unsigned wait = makeRoom(); wait != 0) {
+            // No room for a build: the newest document, a moment old, serves a viewer that asks
+            // again better than a refusal.
             for (Waiting& request : waiting_)
-                answers.emplace_back(std::move(request.deliver), Outcome{nullptr, Refusal::busy, wait});
+                answers.emplace_back(std::move(request.deliver),
+                                     kept_ ? Outcome{kept_} : Outcome{nullptr, Refusal::busy, wait});
             waiting_.clear();
         } else {
             const std::uint64_t ticket = ++started_;
@@ -705,8 +732,8 @@ TKmlBuild TfrmMain::buildKml(bool fileMode, const std::string& host) {
     return result;
 }
 
-void TfrmMain::requestServedDocument(TKmlDocumentCache::Delivery deliver) {
-    kmlDocuments.request({settings(), UnixTime(), kmlCounters(), vessels.changes()}, std::move(deliver));
+void TfrmMain::requestServedDocument(const std::string& client, TKmlDocumentCache::Delivery deliver) {
+    kmlDocuments.request({settings(), UnixTime(), kmlCounters(), vessels.changes()}, std::move(deliver), client);
 }
 
 std::shared_ptr<const TKmlDocument> TfrmMain::buildServedDocument(TKmlDocumentCache::Key& built) {

@@ -8,6 +8,7 @@
 // used from any thread.
 
 #include "core/vessels.h"
+#include "platform/net/IdBodyPieces.h"
 #include "platform/rtl/Memory.h"
 
 #include <array>
@@ -18,8 +19,10 @@
 #include <ctime>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,8 +146,8 @@ struct TKmlSource {
 // they lie in and what was made for the answer's host).
 struct TKmlAnswerBody {
     std::shared_ptr<const void> owner;
-    std::vector<std::string_view> pieces;
-    std::size_t size() const;
+    TIdBodyPieces pieces;
+    std::size_t size() const { return static_cast<std::size_t>(pieces.size()); }
 };
 
 // One document as it is served, built once for every request it is current for, whatever the
@@ -202,12 +205,13 @@ private:
     TLargeText text_;
 };
 
-// The connection an answer goes out on, as the cache sees it: how much of what was sent on it the
-// client has taken so far (bytes, any count that grows as the client reads; -1 when unknown),
-// and how to end it at once.
+// The connection an answer goes out on, as the cache sees it: the client's address, how much of
+// what was sent on it the client has taken so far (bytes, any count that grows as the client
+// reads; -1 when unknown), and how to end it at once.
 struct TKmlAnswerLine {
     std::function<std::int64_t()> taken;
     std::function<void()> cut;
+    std::string client;
 };
 
 // The documents served over HTTP, built once for every request that finds the one kept current.
@@ -217,16 +221,24 @@ struct TKmlAnswerLine {
 // holds no thread: it is queued, and the thread that runs the builds answers it when one is
 // current for it, and goes on building while requests wait.
 //
-// What clients can hold is bounded: each answer under way holds its document (hold()), and a
-// build begins only while at most olderDocumentsHeld documents are held, so that besides the
-// newest no more than that many stay in memory for answers not yet taken. Past it, answers are
-// cut to make room, only as many as bring the documents held back within the bound: of the
-// documents whose every answer's client has taken nothing for stallLimit milliseconds (on the
-// platform clock), those stalled longest first. Until that makes room, the requests waiting are
-// refused as busy, with the seconds after which enough answers may have stalled long enough.
-// A client that reads, however slowly, shows its progress in bursts: its system acknowledges
-// more only once it has read most of its receive buffer (about 128 kB with the default buffers),
-// a minute apart for a client reading 2 kB a second. The limit lies well beyond that.
+// What clients can hold is bounded, and shared out by client address: each answer under way
+// holds its document (hold()), and a build begins only while at most olderDocumentsHeld documents
+// are held, so that besides the newest no more than that many stay in memory for answers not yet
+// taken. Past it, answers are cut to make room:
+// - first, of each client that holds more documents than its share (the bound divided evenly
+//   among the clients holding documents and those asking, at least one), the answers of as many
+//   documents as bring it back to its share, those its answers took something of longest ago
+//   going first: one client's stalled answers never cost another client its document;
+// - then, while still short, as many documents as bring the documents held within the bound, of
+//   those whose every answer's client has taken nothing for stallLimit milliseconds (on the
+//   platform clock), those stalled longest first.
+// Until that makes room, the requests waiting are answered with the newest document, the kept
+// one, a moment older than they asked for; only when there is none are they refused as busy,
+// with the seconds after which enough answers may have stalled long enough. A client that reads,
+// however slowly, shows its progress in bursts: its system acknowledges more only once it has
+// read most of its receive buffer (about 128 kB with the default buffers), a minute apart for a
+// client reading 2 kB a second. The stall limit lies well beyond that, and a client within its
+// share is cut for nothing else.
 class TKmlDocumentCache {
 public:
     // What a document shows besides the vessel records themselves.
@@ -257,11 +269,12 @@ public:
 
     explicit TKmlDocumentCache(Builder build) : build_(std::move(build)) {}
 
-    // Answers a request that saw `observed` as it arrived: at once on this thread when the kept
-    // document is current, else when a build begun after its arrival ends. This thread runs the
+    // Answers a request from `client` (its address) that saw `observed` as it arrived: at once on
+    // this thread when the kept document is current, else when a build begun after its arrival
+    // ends, or with the kept document when there is no room for a build. This thread runs the
     // builds when none is running, until no request waits. A build that fails (throws) refuses
     // the request it was begun for; the others go on waiting for the next.
-    void request(const Key& observed, Delivery deliver);
+    void request(const Key& observed, Delivery deliver, std::string client = {});
     // The document last built and still kept, current or not; null when none is.
     std::shared_ptr<const TKmlDocument> last();
     // Holds `document` for an answer that sends it on `line`, until the returned hold goes (the
@@ -273,6 +286,7 @@ public:
 private:
     struct Waiting {
         Key observed;
+        std::string client;
         // Builds begun before the request arrived: they may have taken the station before a change
         // that the request has seen.
         std::uint64_t begunBefore = 0;
@@ -289,13 +303,26 @@ private:
         bool cut = false;
     };
     class Hold;
+    // A document held, with the last time any answer of it was seen to move.
+    struct Stalled {
+        const TKmlDocument* document;
+        std::uint64_t lastMoved;
+    };
     // Runs builds until no request waits; called with the lock held, returns with it held.
     void buildWhileWaiting(std::unique_lock<std::mutex>& lock);
     std::size_t countHeld() const;
-    // While more documents are held than allowed, cuts the answers of as many stalled documents
-    // as bring them within the bound, the longest stalled first; gives 0 when there is room for
-    // a build, else the seconds after which there may be. Called with the lock held.
+    // While more documents are held than allowed, cuts answers as the class says; gives 0 when
+    // there is room for a build, else the seconds after which there may be. Called with the lock
+    // held.
     unsigned makeRoom();
+    // Brings each client that holds more documents than its share back to it. Called with the
+    // lock held, the answers' progress just looked at.
+    void cutBeyondShares();
+    // Ends the answers not cut yet of each client with each document named.
+    void cut(const std::set<std::pair<std::string, const TKmlDocument*>>& answers);
+    // Adds the document of an answer to those of a client (or of all), or notes its progress.
+    static void noteHeld(std::vector<Stalled>& documents, const Held& held);
+    static void longestStalledFirst(std::vector<Stalled>& documents);
 
     const Builder build_;
     std::mutex mutex_;

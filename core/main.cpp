@@ -271,7 +271,10 @@ void TfrmMain::FormCreate() {
 
 void TfrmMain::FormActivate(TObject* Sender) {
     loadSettings();
-    startState = 1;
+    // The start options are the program start's: the first activation arms them, and a later one
+    // (a dialog closed, the operator back from another program) leaves them applied or disarmed.
+    if (startState == 0)
+        startState = 1;
     btnClearStatisticsClick(Sender);
 }
 

@@ -402,10 +402,10 @@ public:
     // the copy of the records, a piece at a time.
     TKmlSource takeKmlSource(std::vector<TVessel> records = {});
     std::array<std::uint64_t, 30> kmlCounters() const;
-    // Hands the HTTP-mode document to `deliver`, shared by every request it is current for
-    // (TKmlDocumentCache): at once when one is current, else when a build is; builds on this
-    // thread when none is running.
-    void requestServedDocument(TKmlDocumentCache::Delivery deliver);
+    // Hands the HTTP-mode document for a request from `client` (its address) to `deliver`, shared
+    // by every request it is current for (TKmlDocumentCache): at once when one is current, else
+    // when a build is; builds on this thread when none is running.
+    void requestServedDocument(const std::string& client, TKmlDocumentCache::Delivery deliver);
     // The cache's builder: the HTTP-mode document for every host, taking the builder's lock.
     std::shared_ptr<const TKmlDocument> buildServedDocument(TKmlDocumentCache::Key& built);
     // Makes `made` the KMZ form of the served document `text`, whose host goes at `hostPlaces`; a

@@ -25,7 +25,7 @@ void TfrmMain::btnConnectClick(TObject*) {
     publishSettings();
     const String httpProblem = startHttpOutput();
     startState = -1;
-    // A second Start (the start actions re-armed by an activation) leaves the running input be.
+    // A second Start (a menu opened before the first) leaves the running input be.
     if (!receiveThread->Stopped()) {
         if (!httpProblem.empty())
             ShowMessage(httpProblem);

@@ -105,11 +105,10 @@ bool requestOf(std::string_view head, TIdHTTPRequestInfo& request) {
         std::string value(trimmed(line.substr(colon + 1)));
         request.RawHeaders.Add(name.substr(0, name.find('\0')), value.substr(0, value.find('\0')));
     }
-    std::vector<std::string_view> hosts;
+    std::vector<idnet::HeaderLine> lines;
     for (int i = 0; i < request.RawHeaders.Count(); ++i)
-        if (LowerCase(request.RawHeaders.Names(i)) == "host")
-            hosts.push_back(request.RawHeaders.ValueFromIndex(i));
-    idnet::RequestHead read = idnet::readRequestHead(request.Version, request.Document, hosts);
+        lines.emplace_back(request.RawHeaders.Names(i), request.RawHeaders.ValueFromIndex(i));
+    idnet::RequestHead read = idnet::readRequestHead(request.Version, request.Document, lines);
     if (!read.refusal.empty())
         return false;
     request.Document = std::move(read.document);

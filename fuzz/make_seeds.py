@@ -161,6 +161,9 @@ def http_seeds():
         "two-hosts": "GET / HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n",
         "absolute-target": "GET http://viewer.example:7080/getkml.html?x=1 HTTP/1.1\r\nHost: other\r\n\r\n",
         "absolute-http10": "GET HTTP://a.example HTTP/1.0\r\n\r\n",
+        # Lines named like the Host line: a folded Host line reaches the server as one of these.
+        "host-folded": "GET / HTTP/1.1\r\nHostb: a\r\n\r\n",
+        "host-named-longer": "GET / HTTP/1.0\r\nHost-Name: a\r\nHost: b\r\n\r\n",
     }
 
 
@@ -755,6 +758,10 @@ def http_engine_seeds():
         # Heads that leave the engine little of a connection's memory for the document's answer.
         "folded-lines": station + get("/", "X-Folded: a\r\n b\r\n\t c\r\n"),
         "many-lines": station + get("/", "".join("x%d: y\r\n" % i for i in range(300))),
+        # A folded Host line, refused as folded in either version, and other lines folded beside one.
+        "host-folded": (station + "GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n" +
+                        "GET / HTTP/1.0\r\nHost:\r\n\tstation\r\n\r\n"),
+        "host-beside-folded": plain + "GET /h HTTP/1.1\r\nHost: a\r\nHostile: x\r\n y\r\n\r\n" + get("/e"),
     }
 
 

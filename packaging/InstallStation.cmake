@@ -9,18 +9,7 @@
 set(QUAYMOR_PROGRAM "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_INSTALL_PROGRAMDIR}/quaymor")
 set(QUAYMOR_LAUNCHER "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_BINDIR}/quaymor")
 
-# Makes the folder `path` and the missing ones above it 0755, whatever the umask, as the install's
-# own rules make theirs; folders that exist keep their permissions.
-function(quaymor_make_folder path)
-  if(EXISTS "${path}")
-    return()
-  endif()
-  get_filename_component(parent "${path}" DIRECTORY)
-  quaymor_make_folder("${parent}")
-  file(MAKE_DIRECTORY "${path}")
-  file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                   WORLD_EXECUTE)
-endfunction()
+include("${QUAYMOR_PACKAGING_SOURCE}/MakeFolder.cmake")
 
 # Writes the template `name`.in as `destination`/`name` (a folder of the prefix), readable by all
 # and writable by the installer only, whatever the umask.

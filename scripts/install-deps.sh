@@ -36,8 +36,9 @@ if [[ $(id -u) -ne 0 ]]; then
     stop_for_root "installing ${missing[*]} takes root, and there is no sudo here."
   # Asked first without a password: sudo would otherwise prompt three times before a word of this.
   if ! sudo -n true 2>/dev/null; then
-    # Where no one is at a terminal to answer (CI, a desktop's launcher), nothing is asked.
-    [[ -t 0 ]] || stop_for_root "installing ${missing[*]} takes root, and sudo would ask for this user's password with no terminal to ask it on."
+    # Where no one is at a terminal to answer (CI, a desktop's launcher), nothing is asked. sudo asks
+    # on the process's controlling terminal, /dev/tty, whatever the standard input is.
+    (: </dev/tty) 2>/dev/null || stop_for_root "installing ${missing[*]} takes root, and sudo would ask for this user's password with no terminal to ask it on."
     echo "install-deps.sh: installing ${missing[*]} takes root: sudo asks for your password." >&2
     echo "(Without it, stop with Ctrl-C and, as root: apt-get install --no-install-recommends ${missing[*]})" >&2
     sudo -v || stop_for_root "sudo did not let this user install ${missing[*]}."

@@ -210,6 +210,9 @@ void TfrmConfig::buildControls() {
     buildOutputPage();
     buildGoogleEarthPage();
     buildMiscellaneousPage();
+    // The first showing puts the keyboard in the first field; later ones return to the control
+    // that last had it.
+    SetActiveControl(edtRemoteIP);
 
     for (int row = 1; row <= destinationRowCount; ++row) {
         const String n = IntToStr(row);

@@ -11,7 +11,7 @@
 // within a few milliseconds of the feed's own spacing.
 //
 // Third mode (`idle`): one viewer asks for an icon again and again on one kept-alive connection,
-// first alone, then beside 3,000 idle connections (16 from each of 188 loopback addresses, within
+// first alone, then beside 720 idle connections (16 from each of 45 loopback addresses, within
 // the station's limits). The station's processor time per request is measured in both: an idle
 // connection should cost a request nothing.
 //
@@ -33,13 +33,23 @@
 // longest time in which nothing arrived at the viewer (what the station sees as its client taking
 // nothing), and the crowd's answers cut by the station and refused with 503.
 //
-// Usage: bench_serve [serve|gap|idle|crowd|slow] [seconds of load (idle: of each of six rounds;
-// slow: vessels)] [program]
+// Sixth mode (`memory`): the station hears 10,000 vessels and serves its document once; then
+// clients that ask for it and never read (receive buffers of 4 kB), 16 from each loopback address,
+// each under a Host of its own, open in rounds: 400 of them, then as many as the station's limit
+// of connections takes (the second argument, 750 by default). All share one document, so the
+// station's growth is what the connections cost; each round has a station of its own. Reported:
+// the resident size before and with the clients, the cost of one connection, and the growth at
+// the limit. The goal: at most 64 MB
+// above the documents at the limit.
+//
+// Usage: bench_serve [serve|gap|idle|crowd|slow|memory] [seconds of load (idle: of each of six rounds;
+// slow: vessels; memory: connections at the limit)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
 // growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
-// `ratio: received / length` of the slow viewer's answer.
+// `ratio: received / length` of the slow viewer's answer, and in memory mode `ratio: growth at the
+// limit / 64 MB`.
 
 #include "bench/support/StationProgram.h"
 
@@ -332,7 +342,7 @@ std::vector<int> openIdle(std::uint16_t port, int count, int perAddress) {
 }
 
 int idleMode(const std::string& program, int seconds) {
-    constexpr int idleConnections = 3000;
+    constexpr int idleConnections = 720;
     constexpr int perAddress = 16;
     // One end of each idle connection is a descriptor of this process.
     rlimit limit{};
@@ -417,28 +427,49 @@ int neverReadingClient(const std::string& source, std::uint16_t port, const std:
     return fd;
 }
 
+// A station of its own, with the destination it forwards to, serving HTTP on 127.0.0.1.
+struct ServingStation {
+    explicit ServingStation(const std::string& program)
+        : udpPort(freePort()), httpPort(freeStreamPort()), station(program, udpPort, httpPort, destination.port()),
+          url("http://127.0.0.1:" + std::to_string(httpPort) + "/") {}
+    Destination destination;
+    const std::uint16_t udpPort;
+    const std::uint16_t httpPort;
+    Station station;
+    const std::string url;
+};
+
+// Whether the station answers HTTP and has heard and forwarded `vessels` fed to it; says what
+// failed.
+bool servesVessels(ServingStation& serving, std::uint32_t vessels) {
+    const std::string& url = serving.url;
+    const std::uint16_t udpPort = serving.udpPort;
+    const Destination& destination = serving.destination;
+    if (!answers(url)) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return false;
+    }
+    feed(udpPort, 0, vessels, 0, 25000);
+    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
+                     vessels);
+        return false;
+    }
+    return true;
+}
+
 int crowdMode(const std::string& program) {
     constexpr int addresses = 6;
     constexpr int perAddress = 16;
     constexpr double goalDocuments = 4;
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-crowd-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    Destination destination;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    Station station(program, udpPort, httpPort, destination.port());
-    const std::string stationUrl = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
-    if (!answers(stationUrl)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    ServingStation serving(program);
+    Station& station = serving.station;
+    const std::uint16_t httpPort = serving.httpPort;
+    const std::string& stationUrl = serving.url;
+    if (!servesVessels(serving, 10000))
         return 1;
-    }
-    constexpr std::uint32_t vessels = 10000;
-    feed(udpPort, 0, vessels, 0, 25000);
-    if (!waitFor(destination, vessels, std::chrono::seconds(120))) {
-        std::fprintf(stderr, "only %llu of %u reports forwarded\n", static_cast<unsigned long long>(destination.count()),
-                     vessels);
-        return 1;
-    }
     const fs::path first = folder / "first.kml";
     run("curl -s -o '" + first.string() + "' '" + stationUrl + "'");
     const double documentMb = static_cast<double>(fs::file_size(first)) / 1048576.0;
@@ -494,6 +525,90 @@ int crowdMode(const std::string& program) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     std::printf("ratio: %.2f\n", growth / goalDocuments);
+    return 0;
+}
+
+// The resident size of the station with `count` never-reading clients, each under a Host of its
+// own, 16 from each address from 127.0.20.1 on, once every one of them has its answer under way;
+// the clients are closed after. Negative when a client could not connect or was not answered.
+double residentWithNeverReaders(Station& station, std::uint16_t port, int count) {
+    std::vector<int> clients;
+    const auto closeAll = [&clients] {
+        for (const int fd : clients)
+            ::close(fd);
+    };
+    for (int i = 0; i < count; ++i) {
+        const int address = i / 16;
+        const std::string source = "127.0." + std::to_string(20 + address / 250) + "." + std::to_string(1 + address % 250);
+        const int fd = neverReadingClient(source, port, "memory-" + std::to_string(i) + ".example:7080");
+        if (fd < 0) {
+            std::perror("never-reading client");
+            closeAll();
+            return -1;
+        }
+        clients.push_back(fd);
+    }
+    const auto limit = Clock::now() + std::chrono::seconds(300);
+    std::size_t underWay = 0;
+    while (underWay < clients.size() && Clock::now() < limit) {
+        underWay = 0;
+        for (const int fd : clients) {
+            int unread = 0;
+            ::ioctl(fd, FIONREAD, &unread);
+            underWay += unread > 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double resident = station.residentMb();
+    closeAll();
+    if (underWay < clients.size()) {
+        std::fprintf(stderr, "only %zu of %zu clients got their answers under way\n", underWay, clients.size());
+        return -1;
+    }
+    return resident;
+}
+
+// The resident growth of a station of its own, serving 10,000 vessels, with `count` never-reading
+// clients, in MB; negative when the round failed.
+double memoryRound(const std::string& program, int count, double& documentMb) {
+    ServingStation serving(program);
+    Station& station = serving.station;
+    if (!servesVessels(serving, 10000))
+        return -1;
+    std::string size;
+    run("curl -s -o /dev/null -w '%{size_download}' '" + serving.url + "'", &size);
+    documentMb = std::atof(size.c_str()) / 1048576.0;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = station.residentMb();
+    const double with = residentWithNeverReaders(station, serving.httpPort, count);
+    if (with < 0)
+        return -1;
+    std::printf("%d never-reading connections: resident %.1f MB before them, %.1f MB with them: %.1f kB each\n", count,
+                before, with, (with - before) * 1024 / count);
+    return with - before;
+}
+
+int memoryMode(const std::string& program, int atLimit) {
+    constexpr double goalMb = 64;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < static_cast<rlim_t>(atLimit) + 256) {
+        std::fprintf(stderr, "this process may open only %llu descriptors\n",
+                     static_cast<unsigned long long>(limit.rlim_cur));
+        return 1;
+    }
+    // A station of its own for each round: memory its allocator took in one stays with it.
+    double documentMb = 0;
+    const double fewer = memoryRound(program, 400, documentMb);
+    const double atCap = memoryRound(program, atLimit, documentMb);
+    if (fewer < 0 || atCap < 0)
+        return 1;
+    std::printf("document: %.1f MB (10,000 vessels); at the limit of %d connections: %.1f MB (%.1f MB from 400)\n",
+                documentMb, atLimit, atCap, fewer * atLimit / 400);
+    std::printf("ratio: %.2f\n", atCap / goalMb);
     return 0;
 }
 
@@ -703,6 +818,8 @@ int main(int argc, char** argv) {
         return idleMode(program, seconds);
     if (mode == "crowd")
         return crowdMode(program);
+    if (mode == "memory")
+        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 750);
     if (mode == "slow")
         return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));

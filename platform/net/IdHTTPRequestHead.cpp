@@ -5,14 +5,16 @@
 
 namespace idnet {
 
-namespace {
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
+
+bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
+namespace {
 
 // A version number's part: digits, at most three of them; -1 for anything else.
 int versionPart(std::string_view text) {
@@ -49,15 +51,29 @@ std::string_view schemeOf(std::string_view target) {
     return isScheme ? scheme : std::string_view();
 }
 
-bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+// Whether a line that no Host line stands beside is the engine's reading of a folded Host line.
+// The engine (0.9.75) joins a line's continuation ("Host: a", then " b") to the line's name, and
+// hands over "Hostb" with the value "a".
+bool foldedHost(const std::vector<HeaderLine>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const HeaderLine& line) {
+        return line.first.size() > 4 && startsWithNoCase(line.first, "Host");
+    });
+}
 
 } // namespace
 
-RequestHead readRequestHead(std::string_view version, std::string_view target,
-                            const std::vector<std::string_view>& hostLines) {
+RequestHead readRequestHead(std::string_view version, std::string_view target, const std::vector<HeaderLine>& lines) {
     RequestHead head;
+    std::vector<std::string_view> hostLines;
+    for (const auto& [name, value] : lines)
+        if (sameNoCase(name, "Host"))
+            hostLines.push_back(value);
     if (hostLines.size() > 1) {
         head.refusal = "Bad Request: more than one Host line";
+        return head;
+    }
+    if (hostLines.empty() && foldedHost(lines)) {
+        head.refusal = "Bad Request: the Host line is folded onto the next line, which HTTP/1.1 does not accept";
         return head;
     }
     if (hostRequired(version) && (hostLines.empty() || hostLines.front().empty())) {

@@ -1,7 +1,8 @@
 #pragma once
 // What an HTTP server makes of a request's head before any handler sees it: whether its Host
 // lines are acceptable, and what its target names. HTTP/1.1 asks for exactly one Host line, not
-// empty (HTTP/1.0 clients may send none); more than one is refused in any version. A target in
+// empty (HTTP/1.0 clients may send none); more than one is refused in any version, and so is one
+// folded onto a further line, which HTTP/1.1 no longer accepts. A target in
 // absolute form ("http://host:port/path", as clients speaking to a proxy send it, and which a
 // server must accept) names its path, and its authority stands for the host in the place of the
 // Host line.
@@ -10,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace idnet {
@@ -25,9 +27,17 @@ struct RequestHead {
     std::string authority;
 };
 
+// Whether two texts are the same but for the case of ASCII letters, as HTTP compares header
+// names, schemes and versions.
+bool sameNoCase(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, compared as sameNoCase does.
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+// A header line as the engine hands it over: its name and its value.
+using HeaderLine = std::pair<std::string_view, std::string_view>;
+
 // `version` as the request line gives it ("HTTP/1.1"), `target` its decoded path without the
-// query, `hostLines` the values of every Host line in their order.
-RequestHead readRequestHead(std::string_view version, std::string_view target,
-                            const std::vector<std::string_view>& hostLines);
+// query, `lines` the head's header lines in their order.
+RequestHead readRequestHead(std::string_view version, std::string_view target, const std::vector<HeaderLine>& lines);
 
 } // namespace idnet

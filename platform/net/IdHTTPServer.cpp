@@ -1,5 +1,6 @@
 #include "platform/net/IdHTTPServer.h"
 
+#include "platform/net/IdHTTPConnectionWatch.h"
 #include "platform/net/IdHTTPRequestHead.h"
 #include "platform/net/IdSocket.h"
 #include "platform/net/IdTcpInfo.h"
@@ -10,15 +11,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -30,26 +26,16 @@
 #include <thread>
 #include <unordered_map>
 
-namespace {
-
-bool sameName(const String& a, const String& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
-
 String TIdHeaderList::Values(const String& name) const {
     for (const auto& [lineName, value] : lines_) {
-        if (sameName(lineName, name)) return value;
+        if (idnet::sameNoCase(lineName, name)) return value;
     }
     return "";
 }
 
 void TIdHeaderList::SetValue(const String& name, const String& value) {
     for (auto& line : lines_) {
-        if (sameName(line.first, name)) {
+        if (idnet::sameNoCase(line.first, name)) {
             line.second = value;
             return;
         }
@@ -71,16 +57,16 @@ void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, co
     SetSharedContent(std::move(owner), std::move(pieces));
 }
 
-void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces) {
+void TIdHTTPResponseInfo::SetSharedContent(std::shared_ptr<const void> owner, TIdBodyPieces pieces) {
     sharedOwner_ = std::move(owner);
-    sharedPieces_ = sharedOwner_ ? std::move(pieces) : std::vector<std::string_view>();
+    sharedPieces_ = sharedOwner_ ? std::move(pieces) : TIdBodyPieces();
 }
 
 std::vector<std::string_view> TIdHTTPResponseInfo::SharedPieces() const {
     std::vector<std::string_view> pieces;
     std::uint64_t room = ContentLength >= 0 ? static_cast<std::uint64_t>(ContentLength) : UINT64_MAX;
-    for (std::string_view piece : sharedPieces_) {
-        if (room == 0) break;
+    for (std::size_t index = 0; index < sharedPieces_.count() && room > 0; ++index) {
+        std::string_view piece = sharedPieces_[index];
         if (piece.size() > room) piece = piece.substr(0, static_cast<std::size_t>(room));
         room -= piece.size();
         if (!piece.empty()) pieces.push_back(piece);
@@ -160,10 +146,6 @@ constexpr rtl::Ticks handedWait = 1000;
 constexpr int unsentLimit = 64 * 1024;
 // Milliseconds a stopping server waits for the engine to close the connections it ended.
 constexpr rtl::Ticks closingWait = 1000;
-// How soon a half-closed connection whose last bytes the engine has not read yet is looked at
-// again, at first and at the most.
-constexpr auto firstRecheck = std::chrono::milliseconds(1);
-constexpr auto longestRecheck = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -225,166 +207,29 @@ private:
     bool stopping_ = false;
 };
 
-// The engine's event loop is edge-triggered, and after a read that takes less than it asked for it
-// waits for the next edge. A client's end of sending that arrives with its last bytes comes in the
-// same edge, so the engine reads the bytes and never the end: a half-sent request's connection
-// would stay until the idle limit (with none, for ever). The watch learns of every client's end
-// of sending from the system, waits until the engine has read all that came before it, and then
-// ends the receiving side of the connection, which the engine is told of as a new edge: its next
-// read finds the end, and the engine closes the connection as it closes any that ends in the
-// middle of a request (a whole request is still answered). It costs a registration per
-// connection, nothing per request, and wakes only for connections whose client ended its sending.
-//
-// The watch also knows every connection's descriptor under a mark of its own, so that another
-// thread can close a connection (cut) or see how much its client has taken, safely against the
-// engine closing the descriptor meanwhile and the system giving its number to another; and it
-// knows when the engine has closed them all.
-class ConnectionWatch {
-public:
-    // Raises std::system_error when the system has no room for it.
-    ConnectionWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
-        if (epoll_ < 0) throw std::system_error(errno, std::system_category(), "epoll_create1");
-        epoll_event stop{};
-        stop.events = EPOLLIN;
-        stop.data.u64 = stopMark;
-        try {
-            if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopper_.fd(), &stop) != 0)
-                throw std::system_error(errno, std::system_category(), "epoll_ctl");
-            thread_ = std::thread([this] { watch(); });
-        } catch (...) {
-            ::close(epoll_);
-            throw;
-        }
-    }
-    ~ConnectionWatch() {
-        stopper_.wake();
-        thread_.join();
-        ::close(epoll_);
-    }
-    ConnectionWatch(const ConnectionWatch&) = delete;
-    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+namespace {
 
-    // Called by the engine's thread as a connection opens; gives what closed() takes.
-    std::uint64_t opened(int fd) {
-        std::lock_guard lock(mutex_);
-        const std::uint64_t mark = (++serial_ << 32) | static_cast<std::uint32_t>(fd);
-        epoll_event event{};
-        // Told once: a connection's end is acted on once.
-        event.events = EPOLLRDHUP | EPOLLONESHOT;
-        event.data.u64 = mark;
-        // Known also when the system cannot watch it: it can still be cut.
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
-        watched_[fd] = mark;
-        if (endingAll_) ::shutdown(fd, SHUT_RDWR);
-        return mark;
+// The client's address and port as the handlers see them: an IPv4 address dotted, an IPv6 one in
+// its short form, and an IPv4 address that reaches an IPv6 socket (::ffff:a.b.c.d) as the IPv4
+// address it is, so that one client has one address whichever way it came.
+void describePeer(const sockaddr& peer, TIdSocketHandle& binding) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (peer.sa_family == AF_INET) {
+        const auto& address = reinterpret_cast<const sockaddr_in&>(peer);
+        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        binding.PeerPort = ntohs(address.sin_port);
+    } else if (peer.sa_family == AF_INET6) {
+        const auto& address = reinterpret_cast<const sockaddr_in6&>(peer);
+        if (IN6_IS_ADDR_V4MAPPED(&address.sin6_addr))
+            inet_ntop(AF_INET, &address.sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &address.sin6_addr, text, sizeof text);
+        binding.PeerPort = ntohs(address.sin6_port);
     }
-    // Called by the engine's thread before it closes the descriptor.
-    void closed(std::uint64_t mark) {
-        std::lock_guard lock(mutex_);
-        const int fd = descriptorOf(mark);
-        const auto found = watched_.find(fd);
-        if (found == watched_.end() || found->second != mark) return;
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-        watched_.erase(found);
-        if (watched_.empty()) allClosed_.notify_all();
-    }
-    // Ends the connection while it is still open: sending and receiving stop, and the engine,
-    // woken by the change, closes it; what the client has not taken is dropped with a reset
-    // rather than kept by the system for a client that does not read.
-    void cut(std::uint64_t mark) {
-        std::lock_guard lock(mutex_);
-        const int fd = openDescriptor(mark);
-        if (fd < 0) return;
-        const linger dropUnsent{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &dropUnsent, sizeof dropUnsent);
-        ::shutdown(fd, SHUT_RDWR);
-    }
-    // Ends every connection open now and every one that opens from now on, as the engine does as
-    // it stops: what has gone to the system still goes out. The engine closes an ended connection
-    // without reading what it holds, told of the end as an error on the connection, and the
-    // system resets one whose client sends on.
-    void endAll() {
-        std::lock_guard lock(mutex_);
-        endingAll_ = true;
-        for (const auto& [fd, mark] : watched_) ::shutdown(fd, SHUT_RDWR);
-    }
-    // Waits until the engine has closed every connection or the platform clock reaches
-    // `deadline`; gives whether it has.
-    bool awaitAllClosed(rtl::Ticks deadline) {
-        std::unique_lock lock(mutex_);
-        return rtl::Clock::current().waitUntil(lock, allClosed_, deadline, [this] { return watched_.empty(); });
-    }
-    // The bytes the client has acknowledged on the open connection; -1 when it has closed.
-    std::int64_t taken(std::uint64_t mark) {
-        std::lock_guard lock(mutex_);
-        const int fd = openDescriptor(mark);
-        return fd < 0 ? -1 : bytesAcknowledged(fd);
-    }
+    binding.PeerIP = text;
+}
 
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::uint64_t stopMark = ~std::uint64_t{0};
-    static int descriptorOf(std::uint64_t mark) { return static_cast<int>(mark & 0xFFFFFFFFu); }
-    // The descriptor of the connection under `mark` while it is open; -1 after. Called with the lock held.
-    int openDescriptor(std::uint64_t mark) const {
-        const int fd = descriptorOf(mark);
-        const auto found = watched_.find(fd);
-        return found != watched_.end() && found->second == mark ? fd : -1;
-    }
-
-    // A connection whose client ended its sending, and when to look at it next.
-    struct Ended {
-        std::uint64_t mark;
-        Clock::time_point next;
-        Clock::duration pause;
-    };
-
-    void watch() {
-        std::vector<Ended> ended;
-        epoll_event events[64];
-        for (;;) {
-            int timeout = -1;
-            if (!ended.empty()) {
-                const auto soonest = std::min_element(ended.begin(), ended.end(), [](const Ended& a, const Ended& b) {
-                                         return a.next < b.next;
-                                     })->next;
-                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
-                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
-            }
-            const int count = ::epoll_wait(epoll_, events, 64, timeout);
-            const auto now = Clock::now();
-            for (int i = 0; i < count; ++i) {
-                if (events[i].data.u64 == stopMark) return;
-                ended.push_back({events[i].data.u64, now, firstRecheck});
-            }
-            // Under the lock, so that the engine cannot close a descriptor that is acted on here.
-            std::lock_guard lock(mutex_);
-            std::erase_if(ended, [&](Ended& connection) {
-                if (connection.next > now) return false;
-                const int fd = openDescriptor(connection.mark);
-                if (fd < 0) return true;
-                int unread = 0;
-                if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
-                    // The engine has yet to read what came before the end.
-                    connection.next = now + connection.pause;
-                    connection.pause = std::min<Clock::duration>(connection.pause * 2, longestRecheck);
-                    return false;
-                }
-                ::shutdown(fd, SHUT_RD);
-                return true;
-            });
-        }
-    }
-
-    const int epoll_;
-    Waker stopper_;
-    std::mutex mutex_;
-    std::unordered_map<int, std::uint64_t> watched_;
-    std::condition_variable allClosed_;
-    bool endingAll_ = false;
-    std::uint64_t serial_ = 0;
-    std::thread thread_;
-};
+} // namespace
 
 class PendingAnswer;
 
@@ -430,7 +275,7 @@ struct HttpServerState {
     // Answers `status` with `text` at once and ends the connection with it; the request's body,
     // if any, is dropped unread.
     static MHD_Result refuse(MHD_Connection* connection, Request& request, unsigned status, const std::string& text);
-    // The Host lines and the target of the request whose head is in.
+    // What the head of the request whose head is in makes of its Host lines and target.
     static RequestHead readHead(MHD_Connection* connection, const char* url, const char* version);
     bool bodyTooLarge(std::uint64_t size) const {
         return server.MaxRequestBodySize >= 0 && size > static_cast<std::uint64_t>(server.MaxRequestBodySize);
@@ -608,13 +453,7 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto served = std::make_shared<Connection>();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        if (info && info->client_addr && info->client_addr->sa_family == AF_INET) {
-            const auto* address = reinterpret_cast<const sockaddr_in*>(info->client_addr);
-            char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-            served->binding.PeerIP = text;
-            served->binding.PeerPort = ntohs(address->sin_port);
-        }
+        if (info && info->client_addr) describePeer(*info->client_addr, served->binding);
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (socket) served->watchMark = self->connections->opened(socket->connect_fd);
         *socketContext = new std::shared_ptr<Connection>(std::move(served));
@@ -718,16 +557,15 @@ MHD_Result HttpServerState::refuse(MHD_Connection* connection, Request& request,
 }
 
 RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* url, const char* version) {
-    std::vector<std::string_view> hosts;
+    std::vector<HeaderLine> lines;
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
         [](void* found, MHD_ValueKind, const char* name, const char* value) -> MHD_Result {
-            if (sameName(name, MHD_HTTP_HEADER_HOST))
-                static_cast<std::vector<std::string_view>*>(found)->emplace_back(value ? value : "");
+            static_cast<std::vector<HeaderLine>*>(found)->emplace_back(name ? name : "", value ? value : "");
             return MHD_YES;
         },
-        &hosts);
-    return readRequestHead(version ? version : "", url ? url : "", hosts);
+        &lines);
+    return readRequestHead(version ? version : "", url ? url : "", lines);
 }
 
 void HttpServerState::requestCompleted(void* state, MHD_Connection*, void** requestContext,
@@ -784,10 +622,11 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
 namespace {
 
 // What the engine holds of a shared body while the answer goes: the owner's share, and where the
-// body's pieces lie.
+// body's pieces lie (not a copy of their list: a text with a host put in at many places takes
+// none).
 class SharedBody {
 public:
-    SharedBody(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces)
+    SharedBody(std::shared_ptr<const void> owner, TIdBodyPieces pieces)
         : owner_(std::move(owner)), pieces_(std::move(pieces)) {}
 
     // The engine's reader, called on its thread under the answer's lock: copies up to `room`
@@ -807,7 +646,7 @@ private:
             pieceStart_ = 0;
         }
         std::size_t copied = 0;
-        while (copied < room && piece_ < pieces_.size()) {
+        while (copied < room && piece_ < pieces_.count()) {
             const std::string_view current = pieces_[piece_];
             const std::uint64_t within = position + copied - pieceStart_;
             if (within >= current.size()) {
@@ -823,7 +662,7 @@ private:
     }
 
     const std::shared_ptr<const void> owner_;
-    const std::vector<std::string_view> pieces_;
+    const TIdBodyPieces pieces_;
     // The piece where the next read is expected to begin, and the body's offset at its start.
     std::size_t piece_ = 0;
     std::uint64_t pieceStart_ = 0;
@@ -835,16 +674,18 @@ MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const 
     MHD_Response* reply = nullptr;
     if (response.HasSharedContent()) {
         // Sent from the shared bytes; the engine lets go of its share once the answer is gone.
-        std::vector<std::string_view> pieces = response.SharedPieces();
-        const bool onePiece = pieces.size() <= 1;
-        const std::string_view whole = pieces.empty() ? std::string_view() : pieces.front();
-        std::uint64_t size = 0;
-        for (const std::string_view piece : pieces) size += piece.size();
-        auto* body = new SharedBody(response.SharedOwner(), std::move(pieces));
-        if (onePiece) {
+        const TIdBodyPieces& pieces = response.sharedPieces_;
+        const std::uint64_t whole = pieces.size();
+        const std::uint64_t size =
+            response.ContentLength >= 0 ? std::min(whole, static_cast<std::uint64_t>(response.ContentLength)) : whole;
+        // The first piece with bytes in it: when it holds every byte sent, the body lies in one piece.
+        std::string_view first;
+        for (std::size_t index = 0; index < pieces.count() && first.empty(); ++index) first = pieces[index];
+        auto* body = new SharedBody(response.SharedOwner(), pieces);
+        if (first.size() >= size) {
             // Goes from where it lies.
-            reply = MHD_create_response_from_buffer_with_free_callback_cls(whole.size(), const_cast<char*>(whole.data()),
-                                                                            &SharedBody::letGo, body);
+            reply = MHD_create_response_from_buffer_with_free_callback_cls(
+                static_cast<std::size_t>(size), const_cast<char*>(first.data()), &SharedBody::letGo, body);
         } else {
             // More are copied out a block at a time as the client takes them, rather than handed
             // to the engine as a list: the engine copies a list into the connection's own memory,

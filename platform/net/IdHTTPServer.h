@@ -26,6 +26,7 @@
 // several at once; the context a handler is given stays until it returns, also when a stopping
 // server has closed its connection meanwhile.
 
+#include "platform/net/IdBodyPieces.h"
 #include "platform/net/IdContext.h"
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocketHandle.h"
@@ -65,6 +66,8 @@ public:
     String Authority;
     String Version;
     TIdHeaderList RawHeaders;
+    // The client's address: IPv4 dotted, IPv6 in its short form; an IPv4 client that reaches an
+    // IPv6 socket gives its IPv4 address.
     String RemoteIP;
     // The request's body (POST and the like).
     String PostData;
@@ -131,7 +134,7 @@ public:
     // The same for a body in pieces, sent one after another (parts that every answer shares and
     // parts of this answer's own), without joining them: the server copies them out a block at a
     // time as the client takes them.
-    void SetSharedContent(std::shared_ptr<const void> owner, std::vector<std::string_view> pieces);
+    void SetSharedContent(std::shared_ptr<const void> owner, TIdBodyPieces pieces);
     bool HasSharedContent() const { return sharedOwner_ != nullptr; }
 
     // Marks the answer complete; it goes out as soon as the handler returns.
@@ -165,7 +168,7 @@ private:
     TStream* contentStream_ = nullptr;
     bool written_ = false;
     std::shared_ptr<const void> sharedOwner_;
-    std::vector<std::string_view> sharedPieces_;
+    TIdBodyPieces sharedPieces_;
     TIdHTTPConnectionRef connection_;
 };
 

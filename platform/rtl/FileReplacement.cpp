@@ -1,5 +1,7 @@
 #include "platform/rtl/FileReplacement.h"
 
+#include "platform/rtl/SymbolicLinks.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +16,11 @@
 
 namespace {
 
-// As many links as the kernel follows in one path.
-constexpr int maxLinks = 40;
+// Which links a replacement follows: only the user's own (or the system's) say where this user's
+// file lives.
+TLinksFollowed followed(TLinkAtName links) {
+    return links == TLinkAtName::WriteThrough ? TLinksFollowed::OwnOrSystem : TLinksFollowed::None;
+}
 
 // A temporary file is named "." + the file's name + "." + this many of `suffixDigits`.
 constexpr std::size_t suffixLength = 8;
@@ -60,40 +65,19 @@ String notARegularFile(const struct stat& info) {
 } // namespace
 
 TFileReplacement::TFileReplacement(const String& path, TLinkAtName links, unsigned mode) {
-    target_ = NormalizePath(path);
-    struct stat info {};
-    bool exists = false;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(target_.c_str(), &info) != 0) {
-            if (errno != ENOENT) {
-                fail(TReplaceStep::Open, target_, errno);
-                return;
-            }
-            break;
-        }
-        exists = true;
-        if (!S_ISLNK(info.st_mode) || links == TLinkAtName::Replace) break;
-        // Only a link of this user's own (or the system's) says where this user's file lives.
-        if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-            failure_ = {TReplaceStep::Open, target_, "a symbolic link of another user, which is not followed", EPERM};
-            return;
-        }
-        if (hops == maxLinks) {
-            fail(TReplaceStep::Open, NormalizePath(path), ELOOP);
-            return;
-        }
-        String link(static_cast<std::size_t>(std::max<off_t>(info.st_size, 255)) + 1, '\0');
-        const ssize_t length = ::readlink(target_.c_str(), link.data(), link.size());
-        if (length < 0 || static_cast<std::size_t>(length) == link.size()) {
-            fail(TReplaceStep::Open, target_, length < 0 ? errno : ENAMETOOLONG);
-            return;
-        }
-        link.resize(static_cast<std::size_t>(length));
-        target_ = link.starts_with('/') ? link : ExtractFilePath(target_) + link;
-        exists = false;
+    const TLinkEnd end = FollowLinks(NormalizePath(path), followed(links));
+    target_ = end.path;
+    if (end.anotherUsersLink) {
+        failure_ = {TReplaceStep::Open, target_, "a symbolic link of another user, which is not followed", EPERM};
+        return;
     }
-    const bool replacesAFile = exists && S_ISREG(info.st_mode);
-    if (exists && !replacesAFile && !S_ISLNK(info.st_mode)) {
+    if (end.error != 0) {
+        fail(TReplaceStep::Open, end.error == ELOOP ? NormalizePath(path) : target_, end.error);
+        return;
+    }
+    const struct stat& info = end.info;
+    const bool replacesAFile = end.exists && S_ISREG(info.st_mode);
+    if (end.exists && !replacesAFile && !S_ISLNK(info.st_mode)) {
         failure_ = {TReplaceStep::Open, target_, notARegularFile(info), S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
         return;
     }
@@ -204,14 +188,20 @@ void SaveFileContents(const String& fileName, std::string_view contents) {
     throw EWriteError("Cannot write file " + named);
 }
 
-int RemoveLeftoverReplacements(const String& path) {
-    const String target = NormalizePath(path);
+int RemoveLeftoverReplacements(const String& path, TLinkAtName links) {
+    // Where a replacement of the file leaves its temporaries: beside the file its links end at when
+    // it writes through them, beside the name when it replaces the link.
+    const TLinkEnd end = FollowLinks(NormalizePath(path), followed(links));
+    if (links == TLinkAtName::WriteThrough && !end.Reached()) return 0;
+    const String& target = end.path;
     // Without its final separator, which would have the link at its name followed.
     const String folder = ExtractFileDir(target);
     const String stem = temporaryStem(target);
-    // The folder itself is not reached through a link at its name: what lies there may be another
-    // process's (two folders linking to one).
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A replacement that writes through links reaches the folder as the system resolves it; one
+    // that replaces a link never looks through a link at the folder's name: what lies there may be
+    // another process's (two folders linking to one).
+    const int noFollow = links == TLinkAtName::WriteThrough ? 0 : O_NOFOLLOW;
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
     if (directory < 0) return 0;
     DIR* entries = ::fdopendir(directory);
     if (!entries) {

@@ -78,15 +78,17 @@ private:
 TReplaceFailure ReplaceFileContents(const String& path, std::string_view contents,
                                     TLinkAtName links = TLinkAtName::Replace, unsigned mode = 0666);
 
-// Removes the temporary files that replacements of the file at `path` left behind because their
-// process ended in the middle (killed while writing): the files in its folder named as such a
-// temporary is named for it, "." + its name + "." + eight characters of [0-9a-z] (its name cut
-// short where that would pass the folder's longest name). Only regular files of this process's
-// user that have no other name go; a link of such a name is left alone, never followed, and so is
-// the folder when a link stands at its name. A temporary being written looks the same: only for a
-// caller that knows no other process replaces the file meanwhile (one that holds the folder's
+// Removes the temporary files that replacements of the file at `path` with `links` left behind
+// because their process ended in the middle (killed while writing): the files in the folder where
+// such a replacement makes them, named as it names them, "." + the file's name + "." + eight
+// characters of [0-9a-z] (the name cut short where that would pass the folder's longest name).
+// With TLinkAtName::Replace that is the folder of `path`, which is not searched when a link stands
+// at its name; with TLinkAtName::WriteThrough, the folder of the file the links end at (nothing
+// where a link is refused). Only regular files of this process's user that have no other name go;
+// a link of such a name is left alone, never followed. A temporary being written looks the same:
+// only for a caller that knows no other process replaces the file meanwhile (one that holds its
 // lock). Returns how many were removed.
-int RemoveLeftoverReplacements(const String& path);
+int RemoveLeftoverReplacements(const String& path, TLinkAtName links = TLinkAtName::Replace);
 
 // Replaces the file at `fileName` with `contents` for the runtime's SaveToFile functions: a link
 // of the user's own at the name is written through. Raises EFCreateError 'Cannot create file

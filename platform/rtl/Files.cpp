@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
 
 #include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/SymbolicLinks.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- Paths
@@ -173,34 +173,18 @@ bool ForceDirectories(const String& directory) { return forceFolders(directory, 
 
 bool ForcePrivateDirectories(const String& directory) { return forceFolders(directory, 0700); }
 
-namespace {
-
-// Where the link at `path` leads, read relative to the link's own folder; empty when `path` is no
-// link that leads nowhere (a link whose target exists, or no link at all).
-String danglingLinkTarget(const String& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
-    if (::stat(path.c_str(), &info) == 0 || errno != ENOENT) return {};
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
-    target.resize(static_cast<std::size_t>(length));
-    if (target.front() == '/') return target;
-    const std::size_t slash = path.rfind('/');
-    return slash == String::npos ? target : path.substr(0, slash + 1) + target;
-}
-
-bool createPrivateFile(const String& path, int linksLeft) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+bool CreatePrivateFile(const String& fileName) {
+    // A link that leads to no file yet: whoever opens the name makes the file it leads to, which is
+    // made private here first. A file there is left as it is; a loop of links, or a link that cannot
+    // be read, is left to fail when the name is opened.
+    const TLinkEnd end = FollowLinks(NormalizePath(fileName), TLinksFollowed::Any);
+    if (end.exists) return true;
+    const int fd = ::open(end.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno != EEXIST) {
-            SetLastErrorFromErrno(errno);
-            return false;
-        }
-        // A link that leads to no file yet: whoever opens the name makes the file it leads to,
-        // which is made private here first. A loop of links is left to fail when opened.
-        const String target = linksLeft > 0 ? danglingLinkTarget(path) : String();
-        return target.empty() || createPrivateFile(target, linksLeft - 1);
+        // Made meanwhile by another: there, and not this one's to change.
+        if (errno == EEXIST) return true;
+        SetLastErrorFromErrno(errno);
+        return false;
     }
     // The umask may have taken the user's own permissions away too: they are given back.
     const bool set = ::fchmod(fd, 0600) == 0;
@@ -208,14 +192,6 @@ bool createPrivateFile(const String& path, int linksLeft) {
     ::close(fd);
     if (!set) SetLastErrorFromErrno(error);
     return set;
-}
-
-} // namespace
-
-bool CreatePrivateFile(const String& fileName) {
-    // As many links in a row as the system follows when it opens a name.
-    constexpr int linksFollowed = 40;
-    return createPrivateFile(NormalizePath(fileName), linksFollowed);
 }
 
 bool DeleteFile(const String& fileName) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/RegistryLock.h"
 
 #include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/SymbolicLinks.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,11 +11,15 @@ namespace rtl::registry {
 
 StoreChangeLock::StoreChangeLock(const String& storeFile) {
     if (storeFile.empty()) return;
-    const String path = storeFile + ".lock";
     String refusal;
-    if (!ForceDirectories(ExtractFileDir(path))) {
-        refusal = ExtractFileDir(path) + ": " + LastErrorMessage();
+    String path;
+    if (!ForceDirectories(ExtractFileDir(storeFile))) {
+        refusal = ExtractFileDir(storeFile) + ": " + LastErrorMessage();
     } else {
+        // The store is written through the user's own links to the file they end at: locked there,
+        // so that two names of one store share its lock (a link refused is the write's to tell).
+        const TLinkEnd end = FollowLinks(storeFile, TLinksFollowed::OwnOrSystem);
+        path = (end.Reached() ? end.path : storeFile) + ".lock";
         file_.emplace(path, 0600, false);
         if (!file_->IsOpen()) refusal = path + ": " + file_->Reason();
     }
@@ -36,7 +41,7 @@ StoreChangeLock::StoreChangeLock(const String& storeFile) {
         std::fflush(stderr);
         return;
     }
-    RemoveLeftoverReplacements(storeFile);
+    RemoveLeftoverReplacements(storeFile, TLinkAtName::WriteThrough);
 }
 
 } // namespace rtl::registry

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -42,6 +45,19 @@ String passwdHome(std::vector<String>& faults) {
     return home;
 }
 
+// A value ignored is told on standard error, once in the process's life for each sentence: the
+// folders are asked for at every use of the settings store.
+void tellIgnored(const String& sentence) {
+    static std::mutex toldLock;
+    static std::set<String> told;
+    {
+        const std::lock_guard guard(toldLock);
+        if (!told.insert(sentence).second) return;
+    }
+    std::fputs((sentence + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 String TUserFolder::FaultText() const {
@@ -62,7 +78,11 @@ TUserFolder UserHomeFolder() {
     }
     home.faults.push_back(named.empty() ? String("HOME is not set") : notAbsolute("HOME", named));
     const String passwd = passwdHome(home.faults);
-    if (!passwd.empty()) home.path = ExcludeTrailingPathDelimiter(passwd);
+    if (passwd.empty()) return home;
+    home.path = ExcludeTrailingPathDelimiter(passwd);
+    if (!named.empty())
+        tellIgnored(notAbsolute("HOME", named) + ", so it is ignored: the home is " + home.path +
+                    ", as the passwd database names it.");
     return home;
 }
 
@@ -72,6 +92,9 @@ TUserFolder UserBaseFolder(const String& variable, const String& belowHome) {
     TUserFolder home = UserHomeFolder();
     // An empty variable is as good as none: the rules take the default for it.
     if (!named.empty()) home.faults.insert(home.faults.begin(), notAbsolute(variable, named));
-    if (!home.path.empty()) home.path = IncludeTrailingPathDelimiter(home.path) + belowHome;
+    if (home.path.empty()) return home;
+    home.path = IncludeTrailingPathDelimiter(home.path) + belowHome;
+    if (!named.empty())
+        tellIgnored(notAbsolute(variable, named) + ", so it is ignored: the folder is " + home.path + ".");
     return home;
 }

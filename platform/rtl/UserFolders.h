@@ -4,7 +4,10 @@
 // a relative one is ignored, so a program started from another folder never writes below it.
 // Otherwise the folder lies below the user's home: HOME when it holds an absolute path, else the
 // home that the user's entry in the passwd database names (a program started without HOME, by a
-// service manager or under `env -i`, still finds it).
+// service manager or under `env -i`, still finds it). A relative value ignored where a folder is
+// found all the same is told on standard error, once in the process's life, with the folder taken
+// instead ("XDG_DATA_HOME ("data") is not an absolute path, so it is ignored: the folder is
+// /home/ann/.local/share."); where none is found, the faults say it to the caller.
 //
 // Threads: any thread (the environment is read, not changed).
 

@@ -753,6 +753,8 @@ void TCustomForm::ShowingChanged() {
         formState_ += fsShowing;
         DoHide();
         formState_ -= fsShowing;
+        // The program hides with its main form: a menu left open would show what no longer holds.
+        if (Application && Application->MainForm() == this) EndMenu();
         ShowWindow(handle_, SW_HIDE);
         // The next showing enters its focused control afresh.
         focusedControl_ = nullptr;
@@ -1189,6 +1191,8 @@ void TApplication::ShowException(const std::exception& error) { ShowMessage(erro
 void TApplication::Minimize() {
     if (minimized_) return;
     minimized_ = true;
+    // A menu open when the program minimises closes with it, as with its main form hiding.
+    EndMenu();
     if (mainForm_ && mainForm_->HandleAllocated()) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
     if (OnMinimize) OnMinimize(this);
 }

@@ -164,8 +164,17 @@ LRESULT defaultHitTest(Window* window, POINT screenPoint) {
     const RECT bounds = windowRectOnScreen(window);
     if (!bounds.Contains(screenPoint)) return HTNOWHERE;
     if (!windowRegionContains(window, screenPoint - bounds.TopLeft())) return HTNOWHERE;
-    if (window->style & WS_MINIMIZE) return HTCAPTION;
-    return hitTestLayout(layoutOf(window), screenPoint);
+    const LRESULT hit = hitTestLayout(layoutOf(window), screenPoint);
+    if (!(window->style & WS_MINIMIZE)) return hit;
+    // A minimised bar is a caption that cannot be sized, with the buttons drawn on it.
+    switch (hit) {
+    case HTSYSMENU:
+    case HTCLOSE:
+    case HTMAXBUTTON:
+    case HTMINBUTTON:
+    case HTHELP: return hit;
+    default: return HTCAPTION;
+    }
 }
 
 // The move loop follows the mouse with the whole window; the size loop moves the edges that the
@@ -310,7 +319,10 @@ void trackCaptionButton(Window* window, LRESULT hitCode) {
     const DWORD pos = GetMessagePos();
     switch (hitCode) {
     case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, static_cast<LPARAM>(pos)); break;
-    case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, static_cast<LPARAM>(pos)); break;
+    case HTMINBUTTON:
+        // A minimised window's button is drawn as restore.
+        SendMessage(hwnd, WM_SYSCOMMAND, (window->style & WS_MINIMIZE) ? SC_RESTORE : SC_MINIMIZE, static_cast<LPARAM>(pos));
+        break;
     case HTMAXBUTTON:
         SendMessage(hwnd, WM_SYSCOMMAND, (window->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, static_cast<LPARAM>(pos));
         break;

@@ -3,8 +3,9 @@
 // window manager's window menu opened with Alt+Space and left with Esc), where the caret was; a
 // message box raised by a dialog stays above that dialog when the dialog is clicked, and Return
 // answers it; the main window activated while a box waits after Start keeps its counters and
-// loads nothing; the start options apply when the operator comes back from another program, not
-// when the settings dialog closes.
+// loads nothing; the start options apply at the program's start alone, not when the settings
+// dialog closes nor when the operator comes back from another program; a click takes the keyboard
+// back from another program; the settings dialog's first showing takes typing in its first field.
 //
 // The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
 // pixels, the display's focus and the program's HTTP document tell what it does.
@@ -174,12 +175,12 @@ protected:
     }
 
     // Whether the main window is minimised: an icon of the window manager, or, with nobody to
-    // keep it, its caption at the bottom left of the screen.
-    bool minimised(const TRect& shown) {
+    // keep it, its bar at the bottom left of the screen.
+    bool minimised() {
         if (display.hasWindowManager())
             return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
         const std::optional<TRect> now = placeOf(mainWindow);
-        return now && now->Height() < shown.Height() && now->Left == 0;
+        return now && now->Height() == GetSystemMetrics(SM_CYMINIMIZED) && now->Left == 0;
     }
 
     // The first row of `sql` on params.db, as the sqlite3 tool reads it.
@@ -370,58 +371,100 @@ TEST_P(StationFocus, TheMainWindowActivatedWhileABoxWaitsKeepsItsCountersAndLoad
     EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
 }
 
-// "Start application minimized" and "Auto connect on startup" ticked, the settings dialog left
-// with OK, and opened again and left with Cancel: the main window stays shown and reception
-// stopped, since the program never left the operator's hands. Once the operator has been in
-// another program and comes back, the options apply: the window is minimised and reception runs.
-TEST_P(StationFocus, TheStartOptionsApplyWhenComingBackFromAnotherProgramNotWhenTheSettingsClose) {
+// "Start application minimized" and "Auto connect on startup" set: the program starts minimised
+// and receiving. The operator brings its window back (without a window manager, with the restore
+// button of its bar), stops reception, leaves the settings dialog with OK and then with Cancel,
+// and goes to another program and comes back: the window stays shown and reception stopped, as he
+// left them. The start options were the program start's.
+TEST_P(StationFocus, TheStartOptionsApplyAtTheProgramsStartAloneNotWhenTheSettingsCloseNorOnComingBack) {
     const std::uint16_t httpPort = nettest::stationPort();
-    startStation(httpOn(httpPort));
+    startStation(httpOn(httpPort) + "INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);\n"
+                                    "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);\n",
+                 true);
     if (HasFatalFailure())
         return;
+    ASSERT_TRUE(eventually([&] { return vdmCount(httpPort).has_value(); })) << "reception starts";
+    ASSERT_TRUE(eventually([&] { return minimised(); })) << "the main window is minimised";
+
+    if (display.hasWindowManager()) {
+        ASSERT_TRUE(activateAsATaskBarDoes(mainWindow, false));
+    } else {
+        click(mainWindow, layout.barRestore);
+    }
+    ASSERT_TRUE(eventually([&] { return !minimised(); })) << "the main window comes back";
     focusAsAWindowManagerWould(mainWindow);
-    const std::optional<TRect> shown = placeOf(mainWindow);
-    ASSERT_TRUE(shown);
+    click(mainWindow, layout.stop);
+    ASSERT_TRUE(eventually([&] { return !vdmCount(httpPort).has_value(); })) << "Stop stops reception";
+
     // Nothing shows that a start or a minimise did not come: the window is watched for a while.
     auto staysShownAndStopped = [&](const char* how) {
-        const auto watched = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < watched) {
-            EXPECT_FALSE(minimised(*shown)) << how << ": the main window stays shown";
-            EXPECT_FALSE(vdmCount(httpPort)) << how << ": reception stays stopped";
-            if (HasFailure())
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        EXPECT_TRUE(testing_support::holdsThroughout([&] { return !minimised() && !vdmCount(httpPort); }))
+            << how << ": the main window stays shown and reception stopped";
     };
-
-    std::string settings = openSettings();
-    ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
-    click(settings, points.miscellaneousTab);
-    click(settings, points.startDown);
-    click(settings, points.autoConnect);
-    click(settings, points.settingsOk);
-    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
-    ASSERT_EQ(stored("SELECT VALUE FROM misc WHERE NAME='START_DOWN'"), "1");
-    ASSERT_EQ(stored("SELECT VALUE FROM misc WHERE NAME='AUTO_CONNECT'"), "1");
-    staysShownAndStopped("OK");
-    if (HasFailure())
-        return;
-
-    settings = openSettings();
-    ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
-    click(settings, points.settingsCancel);
-    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "Cancel closes the dialog";
-    staysShownAndStopped("Cancel");
-    if (HasFailure())
-        return;
-
+    for (const TPoint button : {points.settingsOk, points.settingsCancel}) {
+        const std::string settings = openSettings();
+        ASSERT_FALSE(settings.empty());
+        focusAsAWindowManagerWould(settings);
+        click(settings, button);
+        ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "the dialog closes";
+        staysShownAndStopped(button == points.settingsOk ? "OK" : "Cancel");
+        if (HasFailure())
+            return;
+    }
     visitAnotherProgramAndComeBackTo(mainWindow);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(eventually([&] { return vdmCount(httpPort).has_value(); })) << "reception starts";
-    EXPECT_TRUE(eventually([&] { return minimised(*shown); })) << "the main window is minimised";
+    staysShownAndStopped("back from another program");
+}
+
+// Another program takes the keyboard (xdotool's windowfocus, which needs no window manager); the
+// operator clicks into the settings dialog's first field: the keyboard comes back with the click,
+// without a window manager too, and what he types lands in the field. The dialog's caption, which
+// the program draws itself where no window manager frames it, looks active again.
+TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
+    OtherProgram other(display.name());
+    const std::string otherWindow = display.waitForWindow("xmessage");
+    ASSERT_FALSE(otherWindow.empty());
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
+    const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
+    const COLORREF active = pixelOf(settings, captionPoint);
+
+    ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }));
+    if (!display.hasWindowManager()) {
+        EXPECT_TRUE(eventually([&] { return pixelOf(settings, captionPoint) != active; })) << "the caption looks inactive";
+    }
+    click(settings, layout.remoteHost);
+    EXPECT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the click takes the keyboard back";
+    ASSERT_TRUE(display.key("ctrl+a"));
+    ASSERT_TRUE(display.type("10.0.0.9"));
+    EXPECT_EQ(copiedText("10.0.0.9"), "10.0.0.9") << "what is typed lands in the field";
+    if (!display.hasWindowManager()) {
+        EXPECT_TRUE(eventually([&] { return pixelOf(settings, captionPoint) == active; })) << "the caption looks active";
+    }
+    closeSettings();
+}
+
+// The settings dialog's first showing puts the keyboard in its first field: typed at once, with
+// no click into the dialog, the text lands there.
+TEST_P(StationFocus, TheSettingsFirstShowingTakesTypingInItsFirstField) {
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
+    ASSERT_TRUE(display.key("ctrl+a"));
+    ASSERT_TRUE(display.type("10.0.0.11"));
+    EXPECT_EQ(copiedText("10.0.0.11"), "10.0.0.11") << "what is typed lands in the first field";
+    closeSettings();
 }
 
 INSTANTIATE_TEST_SUITE_P(FocusDesktops, StationFocus, everyDesktop(), desktopName);

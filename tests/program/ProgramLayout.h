@@ -5,6 +5,7 @@
 
 #include "core/main.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Metrics.h"
 #include "tests/core/settings/TestFiles.h"
 #include "windows/configuration.h"
 #include "windows/filter.h"
@@ -36,6 +37,7 @@ inline TPoint captionPoint(TCustomForm* form, LRESULT hitCode) {
 struct Layout {
     TPoint configuration, start, stop, counter, webLink;    // main window
     TPoint minimise, close, caption;                        // main window's caption
+    TPoint barRestore, barClose;  // its bar, minimised where no window manager keeps an icon
     TPoint localPort, remoteHost, ok, outputTab, filterRow3; // settings dialog
     TPoint filterCancel;                                    // filter dialog
 };
@@ -55,6 +57,16 @@ inline Layout programLayout() {
         layout.minimise = captionPoint(&main, HTMINBUTTON);
         layout.close = captionPoint(&main, HTCLOSE);
         layout.caption = captionPoint(&main, HTCAPTION);
+    }
+    {
+        win::ScopedPlatformSettings settings;
+        settings->minimizedCaptionsShown = true;
+        TfrmMain main(folder.path());
+        main.HandleNeeded();
+        ShowWindow(main.Handle(), SW_SHOWMINNOACTIVE);
+        layout.barRestore = captionPoint(&main, HTMINBUTTON);
+        layout.barClose = captionPoint(&main, HTCLOSE);
+        ShowWindow(main.Handle(), SW_HIDE);
     }
     auto* settings = NewObject<TfrmConfig>(nullptr, folder.file("params.db"));
     settings->HandleNeeded();

@@ -123,8 +123,9 @@ protected:
         DesktopFixture::TearDown();
     }
 
-    // The station in UDP mode, forwarding to `destination`, with `moreSql` in its params.db.
-    void startStation(const std::string& moreSql) {
+    // The station in UDP mode, forwarding to `destination`, with `moreSql` in its params.db; its
+    // main window shown, or with `startsMinimised` there, shown or not.
+    void startStation(const std::string& moreSql, bool startsMinimised = false) {
         inputPort = nettest::stationPort();
         settings_test::runSqliteTool(
             folder.file("params.db"),
@@ -135,7 +136,7 @@ protected:
         program = std::make_unique<Program>(folder);
         program->moreEnvironment = stationEnvironment;
         program->start(display.name(), folder.file("stderr.txt"));
-        mainWindow = display.waitForWindow(mainCaption);
+        mainWindow = startsMinimised ? display.waitForNamedWindow(mainCaption) : display.waitForWindow(mainCaption);
         ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
     }
     static std::string httpOn(std::uint16_t port) {

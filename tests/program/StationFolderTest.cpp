@@ -3,7 +3,8 @@
 // would its own; a folder that cannot be made ends the program with status 1, naming the folder and
 // the reason. A copy with the install's marker beside it is an installed program: its station lies
 // in the user's data folder, where relative XDG_DATA_HOME and HOME values are ignored and a missing
-// home is the passwd database's (read here with getent). (The whole install is tried by
+// home is the passwd database's (read here with getent), and a value ignored is told once on
+// standard error. (The whole install is tried by
 // tests/scripts/install.sh.) The settings file, which holds the FTP password, is its user's alone.
 
 #include "program/winmain.h"
@@ -106,6 +107,13 @@ TEST(StationFolder, AnInstalledProgramIgnoresRelativeFoldersAndTakesAMissingHome
     ASSERT_TRUE(holds(station, installed)) << fileContent(programs.file("relative-data.txt"));
     EXPECT_EQ(installed.stopWith(SIGTERM, readyWithinMs), 0);
     EXPECT_FALSE(fs::exists(working.file("data"))) << "nothing below the working folder";
+    // The value ignored is told once, however often the program asks for its folder.
+    const std::string told = "XDG_DATA_HOME (\"data\") is not an absolute path, so it is ignored: the folder is " +
+                             home.file(".local/share") + ".\n";
+    const std::string errors = fileContent(programs.file("relative-data.txt"));
+    const std::size_t first = errors.find(told);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(told, first + 1), std::string::npos) << errors;
     if (::geteuid() != 0)
         GTEST_SKIP() << "the passwd database's home is tried as users other than the test's, which only root can become";
     // Nobody's home (/nonexistent on Debian) is not there to be made: the refusal names it.

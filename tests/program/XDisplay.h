@@ -117,6 +117,13 @@ public:
         std::string id;
         return xdotool("search --sync --onlyvisible --name '^" + caption + "$'", &id) ? id : "";
     }
+    // The window captioned exactly `caption`, shown or not (a window that starts minimised may be
+    // an icon before the search looks), once it is there; "" when none comes within the search's
+    // time.
+    std::string waitForNamedWindow(const std::string& caption) const {
+        std::string id;
+        return xdotool("search --sync --name '^" + caption + "$'", &id) ? id : "";
+    }
     // Whether a window captioned `caption` is shown now. A search that meets a window the window
     // manager is just destroying ends in an X error and finds nothing: a window that must still be
     // shown is awaited (eventually) rather than looked for once.

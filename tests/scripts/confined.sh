@@ -13,8 +13,10 @@
 # Every mount point the command can reach is remounted read-only (but /proc, /sys and the paths
 # named writable), and the mount table is read back to check each one before the command runs: a
 # file system that stays writable is named, and the command is not run (status 1). The command runs
-# in the same process, so its process id is the one the caller started. Where no namespace can be
-# made, it says so on standard error and ends with status 3 without running the command.
+# in the same process, so its process id is the one the caller started, without any capability and
+# unable to gain one (no new privileges): root of its own user namespace, as a plain user's command
+# is, can undo none of this by a remount. Where no namespace can be made, it says so on standard
+# error and ends with status 3 without running the command.
 set -euo pipefail
 
 # The mount table as the command would meet it, from /proc/self/mountinfo with its octal escapes
@@ -63,12 +65,25 @@ PY
 nobody_mapped() { awk '$1 <= 65534 && 65534 < $1 + $3 { found = 1 } END { exit !found }' /proc/self/uid_map; }
 
 if [[ ${1:-} == --inside ]]; then
-  [[ $2 == nobody ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups) || as_user=()
+  # What follows remounts every mount it sees read-only: only in a namespace that confined.sh made,
+  # never in the one of the machine's first process or of the caller (a direct call as root would
+  # leave the machine read-only). One that cannot be read is another user namespace's, not this.
+  own=$(readlink /proc/self/ns/mnt)
+  for process in 1 "$PPID"; do
+    if [[ $(readlink "/proc/$process/ns/mnt" 2>/dev/null) == "$own" ]]; then
+      echo "confined.sh: --inside runs only in a mount namespace of its own, which confined.sh makes; this one is process $process's" >&2
+      exit 2
+    fi
+  done
+  # The last exec drops every capability, for good: nothing the command runs can remount.
+  without_privileges=(--inh-caps=-all --ambient-caps=-all --bounding-set=-all --no-new-privs)
+  [[ $2 == nobody ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups) || as_user=(setpriv)
+  user=$2
   shift 2
   opened=
   # Opens the folders on the way to $1 that nobody cannot search, from the top down.
   reach() {
-    [[ ${as_user[*]} ]] || return 0
+    [[ $user == nobody ]] || return 0
     local folder="" part parts
     IFS=/ read -ra parts <<<"${1#/}"
     for part in "${parts[@]}"; do
@@ -113,7 +128,7 @@ if [[ ${1:-} == --inside ]]; then
     printf '%s' "$failures" >&2
     exit 1
   fi
-  exec "${as_user[@]}" "$@"
+  exec "${as_user[@]}" "${without_privileges[@]}" -- "$@"
 fi
 
 if [[ $(id -u) == 0 ]]; then

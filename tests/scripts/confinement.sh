@@ -5,6 +5,11 @@
 #     folder closed to others that the command reaches through an overlay;
 #   - a remount that reports success but leaves its mount writable is caught: the command is not
 #     run, and the mount is named;
+#   - the command cannot undo its confinement: root of its own user namespace (a plain user's case)
+#     or not, it runs without capabilities and cannot gain any, so a remount read-write fails and a
+#     write outside the writable paths with it;
+#   - confined.sh's inner part, called directly in the mount namespace of the machine's first
+#     process, refuses to run: it would remount every mount there read-only;
 #   - where no mount namespace can be made (here: without CAP_SYS_ADMIN, as in a container), the
 #     command is not run: confined.sh ends with status 3 and says why, and the install test is
 #     skipped (status 77) with that reason, never passed.
@@ -84,6 +89,53 @@ grep -qxF "$scratch/a b: still mounted rw" "$scratch/out.txt" ||
   { cat "$scratch/out.txt"; fail "a remount that did not take is not named"; }
 ! grep -q "^[0-9]: \|wrote into" "$scratch/out.txt" ||
   { cat "$scratch/out.txt"; fail "the command ran although a mount stayed writable"; }
+
+# The confined command tries to make the file system under the scratch folder writable again and to
+# write there. As root it is nobody; so it is also run in a user namespace of the test's own, where
+# it is root of that namespace, as a plain user's command always is.
+cat >"$scratch/undo.sh" <<'END'
+scratch=$1
+grep -E '^(CapEff|CapBnd|NoNewPrivs):' /proc/self/status
+mount -o remount,bind,rw -- "$(stat -c %m "$scratch")" 2>/dev/null && echo "remounted read-write"
+{ : >"$scratch/escaped"; } 2>/dev/null && echo "wrote outside the writable paths"
+exit 0
+END
+chmod 644 "$scratch/undo.sh"
+ways=(plain)
+[[ $(id -u) != 0 ]] || ways+=(as-root-of-a-user-namespace)
+for way in "${ways[@]}"; do
+  namespace=()
+  [[ $way == plain ]] || namespace=(unshare --user --map-root-user)
+  status=0
+  "${namespace[@]}" "$confined" --writable "$scratch/writable" -- bash "$scratch/undo.sh" "$scratch" >"$scratch/out.txt" 2>&1 ||
+    status=$?
+  [[ $status == 0 ]] || { cat "$scratch/out.txt"; fail "$way: the confined command did not run (status $status)"; }
+  ! grep -q "remounted\|wrote" "$scratch/out.txt" && [[ ! -e $scratch/escaped ]] ||
+    { cat "$scratch/out.txt"; fail "$way: the confined command undid its confinement"; }
+  for line in $'CapEff:\t0000000000000000' $'CapBnd:\t0000000000000000' $'NoNewPrivs:\t1'; do
+    grep -qxF "$line" "$scratch/out.txt" || { cat "$scratch/out.txt"; fail "$way: the command runs without $line"; }
+  done
+done
+
+# The inner part called directly, where the mount namespace is the first process's: in a process
+# namespace of the test's own (with its own /proc) whose first process shares the mount namespace,
+# so that a remount that should not happen stays in the test's namespace. It refuses, and the
+# mounts stay writable.
+cat >"$scratch/direct.sh" <<'END'
+scratch=$1 confined=$2
+mount -t tmpfs -o mode=0777 confined-test "$scratch/a b"
+status=0
+"$confined" --inside nobody --writable "$scratch/writable" -- touch "$scratch/writable/ran" || status=$?
+echo "status $status"
+: >"$scratch/a b/after" && echo "still writable"
+END
+"${own[@]}" --pid --fork --mount-proc bash "$scratch/direct.sh" "$scratch" "$confined" >"$scratch/out.txt" 2>&1 ||
+  { cat "$scratch/out.txt"; fail "the direct call could not be tried"; }
+grep -qx "status 2" "$scratch/out.txt" || { cat "$scratch/out.txt"; fail "a direct call of --inside was not refused"; }
+grep -q "^confined.sh: --inside runs only in a mount namespace of its own" "$scratch/out.txt" ||
+  { cat "$scratch/out.txt"; fail "a direct call of --inside does not say why it is refused"; }
+[[ ! -e $scratch/writable/ran ]] || fail "a direct call of --inside ran the command"
+grep -qx "still writable" "$scratch/out.txt" || { cat "$scratch/out.txt"; fail "a direct call of --inside remounted read-only"; }
 
 # Without CAP_SYS_ADMIN (in the bounding set, so for the whole tree) no mount namespace is made.
 without_namespaces=(setpriv --bounding-set=-sys_admin)

@@ -6,7 +6,9 @@
 #   - a user whose sudo wants a password and who has no terminal is not asked for it: the script
 #     says why it stops and what to install as root, and ends with status 1;
 #   - at a terminal such a user is told why sudo asks before it does; the right password installs
-#     (one prompt), a wrong one or a user sudo refuses ends with the line to run as root;
+#     (one prompt), a wrong one or a user sudo refuses ends with the line to run as root. The
+#     terminal is the one sudo asks on, the controlling one: standard input from elsewhere
+#     (/dev/null) does not stop the script, a terminal that is not the controlling one does;
 #   - a user whom sudo lets in without a password, and root, install at once; without sudo the
 #     script names the packages to install as root.
 # Exits 77 (a skip) where it cannot make its case: that takes root, a mount namespace and sudo.
@@ -99,10 +101,16 @@ without_terminal() { # USER SUDO
   echo "$status"
 }
 # At a terminal: a pseudo-terminal whose every "password for" prompt is answered with ANSWER.
-# Prints the transcript, then a last line with the status and the number of prompts.
-at_terminal() { # USER ANSWER
+# Prints the transcript, then a last line with the status and the number of prompts. The script's
+# standard input is the terminal, or with HOW "input-elsewhere" /dev/null, or with HOW "not-controlling"
+# the terminal still but in a session of its own, without a controlling terminal.
+at_terminal() { # USER ANSWER [HOW]
   : >"$log"
   as "$1" present
+  case ${3:-} in
+    input-elsewhere) run=(sh -c 'exec "$@" </dev/null' sh "${run[@]}") ;;
+    not-controlling) run=(setsid -w "${run[@]}") ;;
+  esac
   python3 - "$2" "${run[@]}" >"$scratch/out.txt" <<'PY'
 import os, pty, select, sys, time
 answer = sys.argv[1].encode() + b"\n"
@@ -165,6 +173,18 @@ at_terminal asker "$password"
 read -r status prompts < <(ended)
 installs "sudo that asks, the right password at a terminal" "$status"
 [[ $prompts == 1 ]] || { cat "$scratch/out.txt"; fail "the right password was asked $prompts times"; }
+
+# Standard input from /dev/null at a terminal: sudo still asks on the terminal.
+at_terminal asker "$password" input-elsewhere
+read -r status prompts < <(ended)
+installs "sudo that asks, at a terminal with standard input from /dev/null" "$status"
+[[ $prompts == 1 ]] || { cat "$scratch/out.txt"; fail "with standard input from /dev/null the password was asked $prompts times"; }
+
+# The terminal as standard input, but no controlling terminal: sudo has none to ask on.
+at_terminal asker "$password" not-controlling
+read -r status prompts < <(ended)
+stopped "sudo that asks, a terminal that is not the controlling one" "$status" "no terminal to ask it on"
+((prompts == 0)) || { cat "$scratch/out.txt"; fail "sudo asked without a controlling terminal"; }
 
 at_terminal stranger "$password"
 read -r status prompts < <(ended)

@@ -6,15 +6,20 @@
 #   - `cmake --install` into a prefix and with DESTDIR, by an unprivileged user who can write
 #     nowhere but the install's folder and that list (every other file system read-only in a mount
 #     namespace): every file in its place under the prefix and in the list, none writable by
-#     others, the link on the PATH leading to the program within the prefix;
+#     others, every folder 0755 whatever the installer's umask (0002, and 077 with DESTDIR), so
+#     that another user runs the program; the link on the PATH leading to the program within the
+#     prefix;
 #   - the desktop entry passes desktop-file-validate, the manual page man's checks, the systemd unit
 #     `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0;
-#   - CPack's Debian package holds the same install, lintian finds no error and no warning in it,
+#   - CPack's Debian package, made under umask 077, holds the same install with every folder
+#     0755, lintian finds no error and no warning in it,
 #     its program names nothing of the build tree, and its maintainer scripts, run against copies
 #     of /etc and /var/lib, make the service's user and purge its state;
 #   - the installed program, run by an unprivileged user with a fresh HOME who can write nowhere
 #     else, keeps its station in ~/.local/share/quaymor (made private), forwards a real UDP feed,
 #     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME.
+# The installs and the package are made from a copy of what they read in the build folder, so that
+# the build folder is left as it was (cmake --install writes its list of the installed files there).
 # Where the installer and the user cannot be confined (no mount namespace can be made), nothing is
 # run: the test says why and ends with status 77, which CTest counts as a skip. So it ends where a
 # part could not be checked (without root, the maintainer scripts), after every other part passed.
@@ -42,27 +47,74 @@ fi
 [[ $status == 0 ]] || { echo "$refused"; fail "confined.sh cannot confine a command here"; }
 if [[ $(id -u) == 0 ]]; then user_id=65534; as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else user_id=$(id -u); as_user=(); fi
-owned() { mkdir -p "$@"; chown "$user_id:$user_id" "$@"; }
+# The test's own folders, 0755 whatever the umask the test runs under.
+owned() { mkdir -p "$@"; chmod 755 "$@"; chown "$user_id:$user_id" "$@"; }
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
 station_pid=
-# cmake --install writes its list of the installed files into the build folder: the test's installs
-# write it too, and the list the build folder held before comes back at the end.
-manifest=$build/install_manifest.txt
-[[ ! -e $manifest ]] || cp -p "$manifest" "$scratch/manifest-before.txt"
 cleanup() {
   if [[ -n $station_pid ]]; then kill -KILL "$station_pid" 2>/dev/null || true; fi
-  if [[ -e $scratch/manifest-before.txt ]]; then cp -p "$scratch/manifest-before.txt" "$manifest"; else rm -f "$manifest"; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-# The installer's umask lets the group write, as many users' do: the install must not follow it.
+
+# --- the copy of the build folder that the test installs from --------------------------------
+# cmake --install, and CPack's install, write the list of the files they installed,
+# install_manifest.txt, into the build folder that their scripts name. The test's installs write it
+# into a copy instead, so that the build folder's own list is never touched: not by a test killed
+# halfway, nor by two tests of one folder at once. The copy holds the install scripts of every
+# folder (cmake_install.cmake) and CPack's configuration, the build folder's path in them turned
+# into the copy's, and the files they install; nothing is built before CPack's install (the tree is
+# built), so the copy's build files build nothing.
+build_manifests() { find "$build" -maxdepth 1 -name 'install_manifest*.txt' -printf '%p %s %T@ %i\n' | sort; }
+manifests_before=$(build_manifests)
+copy=$scratch/build
+python3 - "$build" "$copy" <<'PY'
+import os, re, shutil, sys
+build, copy = sys.argv[1], sys.argv[2]
+scripts = [os.path.join(folder, "cmake_install.cmake") for folder, _, names in os.walk(build) if "cmake_install.cmake" in names]
+scripts.append(os.path.join(build, "CPackConfig.cmake"))
+named = set()
+for script in scripts:
+    with open(script, encoding="utf-8") as file:
+        text = file.read()
+    named.update(path.rstrip("/") for path in re.findall(re.escape(build) + r'/[^";]+', text))
+    os.makedirs(os.path.dirname(copy + script[len(build):]), exist_ok=True)
+    with open(copy + script[len(build):], "w", encoding="utf-8") as file:
+        file.write(text.replace(build, copy))
+for path in sorted(named):
+    target = copy + path[len(build):]
+    if os.path.lexists(target) or not os.path.lexists(path):
+        continue
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.copytree(path, target, symlinks=True)
+    else:
+        shutil.copy2(path, target, follow_symlinks=False)
+with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as file:
+    generator = [line for line in file if re.match(r"CMAKE_(GENERATOR[A-Z_]*|MAKE_PROGRAM|PROJECT_NAME):", line)]
+with open(os.path.join(copy, "CMakeCache.txt"), "w", encoding="utf-8") as file:
+    file.writelines(generator)
+with open(os.path.join(copy, "Makefile"), "w", encoding="utf-8") as file:
+    file.write("preinstall:\n")
+with open(os.path.join(copy, "build.ninja"), "w", encoding="utf-8") as file:
+    file.write("build preinstall: phony\n")
+PY
+chmod -R go-w,go+rX "$copy"
+manifest=$copy/install_manifest.txt
+
+# The installer's umask (UMASK, 0002 by default) lets the group write, as many users' do, or keeps
+# everything from others, as a careful administrator's does: the install must follow neither.
 install_confined() { # WRITABLE... -- [cmake --install arguments...]
   local kept=()
   while [[ $1 != -- ]]; do kept+=(--writable "$1"); shift; done
   shift
-  (umask 0002 && exec "$confined" --reach "$build" --reach "$source_root" "${kept[@]}" -- cmake --install "$build" "$@")
+  (umask "${UMASK:-0002}" && exec "$confined" --reach "$source_root" "${kept[@]}" -- cmake --install "$copy" "$@")
+}
+# Folders (below FOLDER) that are not 0755, and files and folders that others may write.
+not_open_to_all() { # FOLDER
+  find "$1" \( -type d ! -perm 0755 \) -o \( ! -type l -perm /022 \)
 }
 
 # --- cmake --install by an installer who cannot write the build folder ---------------------
@@ -98,8 +150,8 @@ done
 [[ -x $prefix/$programs/quaymor ]] || fail "the installed program is not executable"
 [[ $(readlink "$prefix/bin/quaymor") == ../$programs/quaymor ]] ||
   fail "bin/quaymor does not lead to ../$programs/quaymor: $(readlink "$prefix/bin/quaymor")"
-writable=$(find "$prefix" ! -type l -perm /022)
-[[ -z $writable ]] || fail "the install left files or folders that others may write: $writable"
+wrong=$(not_open_to_all "$prefix")
+[[ -z $wrong ]] || fail "the install left folders that are not 0755, or files that others may write: $wrong"
 # Each icon is a PNG of its size: the signature, then IHDR's width and height (big-endian).
 for size in 16 32 48 64 128 256; do
   header=$(od -An -tx1 -N24 "$prefix/share/icons/hicolor/${size}x$size/apps/quaymor.png" | tr -d ' \n')
@@ -115,14 +167,28 @@ done
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/quaymor.1.gz" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man warns about the manual page: $warnings"
 
-# --- cmake --install with DESTDIR ----------------------------------------------------------
+# --- cmake --install with DESTDIR, under umask 077 -----------------------------------------
+# The folders it makes (/usr, /usr/lib...) are 0755 all the same, and another user than the
+# installer runs the program it installed: it starts and says that it cannot make the station's
+# folder named (status 1), where a folder closed to that user would refuse it (126).
 root=$scratch/root
 owned "$root"
-DESTDIR=$root install_confined "$root" "$manifest" -- --prefix /usr >"$scratch/install.txt" 2>&1 ||
+UMASK=077 DESTDIR=$root install_confined "$root" "$manifest" -- --prefix /usr >"$scratch/install.txt" 2>&1 ||
   { cat "$scratch/install.txt"; fail "cmake --install with DESTDIR by an unprivileged user"; }
 for file in "${expected[@]}"; do
   [[ -e $root/usr/$file ]] || fail "the DESTDIR install did not put /usr/$file"
 done
+wrong=$(not_open_to_all "$root/usr")
+[[ -z $wrong ]] || fail "under umask 077 the install left folders that are not 0755, or files that others may write: $wrong"
+if [[ $(id -u) == 0 ]]; then
+  status=0
+  setpriv --reuid=65533 --regid=65533 --clear-groups env QUAYMOR_HOME=/proc/quaymor-none/station \
+    "$root/usr/bin/quaymor" >"$scratch/other.txt" 2>&1 || status=$?
+  [[ $status == 1 ]] && grep -q "Cannot make the station's folder /proc/quaymor-none/station" "$scratch/other.txt" ||
+    { cat "$scratch/other.txt"; fail "another user ran the program installed under umask 077 with status $status"; }
+else
+  skip "another user than the installer running the program installed under umask 077: that takes root"
+fi
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [[ -z $outside ]] || fail "the DESTDIR install wrote beside /usr: $outside"
 grep -qx "ExecStart=/usr/$programs/quaymor" "$root/usr/lib/systemd/system/quaymor.service" ||
@@ -155,7 +221,7 @@ else
 fi
 
 # --- the Debian package --------------------------------------------------------------------
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratch/cpack.txt" 2>&1 ||
+(umask 077 && exec cpack --config "$copy/CPackConfig.cmake" -G DEB -B "$scratch/package") >"$scratch/cpack.txt" 2>&1 ||
   { cat "$scratch/cpack.txt"; fail "cpack made no package"; }
 package=$(find "$scratch/package" -maxdepth 1 -name "quaymor_${version}_*.deb")
 [[ -n $package ]] || fail "cpack made no quaymor_${version}_*.deb"
@@ -171,6 +237,8 @@ for file in "${expected[@]}"; do
 done
 outside=$(awk '{ print $6 }' "$scratch/contents.txt" | grep -v -E '^\./(usr(/.*)?)?$' || true)
 [[ -z $outside ]] || fail "the package holds files outside /usr: $outside"
+closed=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }' "$scratch/contents.txt")
+[[ -z $closed ]] || fail "the package made under umask 077 holds folders that are not 0755: $closed"
 mkdir "$scratch/unpacked"
 dpkg-deb -x "$package" "$scratch/unpacked"
 # A sanitized build names each unit it compiled in the sanitizers' reports, the sources the build
@@ -373,6 +441,8 @@ owned "$named"
 start "$scratch/named.txt" "$named" "QUAYMOR_HOME=$named/station" "XDG_DATA_HOME=$data"
 made_params "$named/station" || { cat "$scratch/named.txt"; fail "the station made no params.db in \$QUAYMOR_HOME"; }
 stop "$scratch/named.txt" "the station in \$QUAYMOR_HOME"
+[[ $(build_manifests) == "$manifests_before" ]] ||
+  fail "the build folder's lists of installed files changed: before: ${manifests_before:-none}; after: $(build_manifests)"
 if ((skipped)); then
   echo "install: every check made passed, $skipped could not be made here (SKIPPED above)"
   exit 77

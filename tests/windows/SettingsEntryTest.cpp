@@ -3,10 +3,12 @@
 // and leaves params.db exactly as it was; Cancel leaves it as it was too.
 
 #include "DialogFixture.h"
+#include "DialogSteps.h"
 
 #include "platform/vcl/Clipbrd.h"
 #include "platform/win/ModalLoop.h"
 #include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -346,6 +348,43 @@ TEST_F(SettingsEntry, TypingAfterComingBackFromAnotherProgramGoesOnWhereTheCaret
         EXPECT_EQ(result, mrOk);
         EXPECT_EQ(rows(field.sql, 1), std::vector<std::string>{field.stored});
     }
+}
+
+// The first showing puts the keyboard in the dialog's first field, the TCP client's host, with
+// its caret shown: what is typed lands there, and OK stores it. A later showing comes back to the
+// field that last had the keyboard, not to the first.
+TEST_F(SettingsEntry, TheFirstShowingPutsTheKeyboardInTheFirstFieldWithItsCaret) {
+    int result = showAndUse([&] {
+        TEdit* first = config->edtRemoteIP;
+        ASSERT_TRUE(first->Focused());
+        // A caret shown is drawn into the edit: hiding it changes the edit's pixels.
+        const TRect area(first->ClientToScreen(TPoint(0, 0)), first->ClientToScreen(TPoint(first->Width(), first->Height())));
+        const std::vector<COLORREF> withCaret = testing_support::captureScreen(area);
+        ASSERT_TRUE(HideCaret(first->Handle()));
+        const std::vector<COLORREF> withoutCaret = testing_support::captureScreen(area);
+        ShowCaret(first->Handle());
+        EXPECT_NE(withCaret, withoutCaret) << "the caret shows";
+        // The host emptied by keys alone.
+        input.keyDown(VK_CONTROL);
+        input.key('A');
+        input.keyUp(VK_CONTROL);
+        input.key(VK_BACK);
+        EXPECT_EQ(first->Text(), "");
+        pressOk();
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(vcl::takeShownMessages().empty());
+    EXPECT_EQ(rows("SELECT IP FROM netconfig WHERE NAME='TCP_CONFIG'", 1), std::vector<std::string>{""});
+
+    // The port clicked, and the dialog left with Esc, which leaves the keyboard where it was.
+    dialogs_test::DialogSteps leaving;
+    leaving.click(config->edtRemotePort).then([&] { EXPECT_TRUE(config->edtRemotePort->Focused()); }).keys({VK_ESCAPE});
+    EXPECT_EQ(leaving.showAndAct(config), mrCancel);
+    dialogs_test::DialogSteps back;
+    back.then([&] {
+            EXPECT_TRUE(config->edtRemotePort->Focused()) << "back to the field that last had the keyboard";
+        }).keys({VK_ESCAPE});
+    EXPECT_EQ(back.showAndAct(config), mrCancel);
 }
 
 TEST_F(SettingsEntry, TheDropDownListsTakeNoTypedText) {

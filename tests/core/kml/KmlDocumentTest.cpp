@@ -8,6 +8,8 @@
 #include <future>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -546,34 +548,41 @@ namespace {
 // on lines whose clients' progress the test sets.
 class ShortOfRoom {
 public:
-    // One answer under way: what its client has taken, and whether the cache cut it.
+    // One answer under way: its client's address, what the client has taken, and whether the
+    // cache cut it.
     struct Client {
+        std::string address;
         std::int64_t taken = 0;
         bool cut = false;
     };
 
     ShortOfRoom()
         : cache_([this](TKmlDocumentCache::Key& built) {
+              ++builds_;
               built.second = second_;
               return std::make_shared<const TKmlDocument>();
           }) {}
 
-    // A request for the document of a second of its own; no build runs elsewhere, so that the
-    // answer comes on this thread.
-    TKmlDocumentCache::Outcome ask() {
+    // A request from `address` for the document of a second of its own; no build runs elsewhere,
+    // so that the answer comes on this thread.
+    TKmlDocumentCache::Outcome ask(const std::string& address = "192.0.2.200") {
         TKmlDocumentCache::Key observed;
         observed.second = ++second_;
         TKmlDocumentCache::Outcome got;
-        cache_.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); });
+        cache_.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); }, address);
         return got;
     }
     // An answer of `document` (built by the cache or not) that `client` takes.
     void hold(const std::shared_ptr<const TKmlDocument>& document, Client& client) {
-        holds_.push_back(cache_.hold(document, {[&client] { return client.taken; }, [&client] { client.cut = true; }}));
+        holds_.push_back(cache_.hold(
+            document, {[&client] { return client.taken; }, [&client] { client.cut = true; }, client.address}));
     }
     TKmlDocumentCache& cache() { return cache_; }
+    // Builds so far.
+    int builds() const { return builds_; }
 
 private:
+    int builds_ = 0;
     std::time_t second_ = 0;
     TKmlDocumentCache cache_;
     std::vector<std::shared_ptr<const void>> holds_;
@@ -581,35 +590,40 @@ private:
 
 } // namespace
 
-// Answers hold their documents; short of room for one more, the cache cuts only as many answers as
-// bring the documents held within the bound, of those whose clients have taken nothing for its
-// stall limit: a client that reads slowly keeps its answer. Until there is room, requests are
-// refused with the seconds to wait.
+// Answers hold their documents; short of room for one more, with every client within its share,
+// the cache cuts only as many answers as bring the documents held within the bound, of those
+// whose clients have taken nothing for its stall limit: a client that reads slowly keeps its
+// answer. Until there is room, requests are answered with the newest document, without a build.
 TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWhoseClientsTakeNothing) {
     rtl::ScopedVirtualClock clock;
     ShortOfRoom room;
-    // One answer under way for each document of its own.
+    // One answer under way for each document of its own, each of a client of its own.
     constexpr std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
     std::array<ShortOfRoom::Client, share + 1> clients;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        clients[i].address = "192.0.2." + std::to_string(i + 1);
+    std::shared_ptr<const TKmlDocument> newest;
     for (std::size_t i = 0; i < share; ++i) {
-        const TKmlDocumentCache::Outcome got = room.ask();
+        const TKmlDocumentCache::Outcome got = room.ask(clients[i].address);
         ASSERT_TRUE(got.document);
         room.hold(got.document, clients[i]);
+        newest = got.document;
     }
     EXPECT_EQ(room.cache().documentsHeld(), share);
+    EXPECT_EQ(room.builds(), 5);
 
-    const TKmlDocumentCache::Outcome refused = room.ask();
-    EXPECT_FALSE(refused.document);
-    EXPECT_EQ(refused.refusal, TKmlDocumentCache::Refusal::busy);
-    EXPECT_EQ(refused.retryAfter, 90u);
+    const TKmlDocumentCache::Outcome fromNewest = room.ask();
+    EXPECT_EQ(fromNewest.document, newest);
+    EXPECT_EQ(fromNewest.refusal, TKmlDocumentCache::Refusal::none);
+    EXPECT_EQ(room.builds(), 5);
 
     // The first client goes on reading, slowly; the others take nothing. A second short of the
     // limit, still none is cut.
     clients[0].taken = 4096;
     clock->advance(89000);
     const TKmlDocumentCache::Outcome early = room.ask();
-    EXPECT_FALSE(early.document);
-    EXPECT_EQ(early.retryAfter, 1u);
+    EXPECT_EQ(early.document, newest);
+    EXPECT_EQ(room.builds(), 5);
     for (const ShortOfRoom::Client& client : clients)
         EXPECT_FALSE(client.cut);
 
@@ -618,6 +632,8 @@ TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWh
     clock->advance(1000);
     const TKmlDocumentCache::Outcome served = room.ask();
     ASSERT_TRUE(served.document);
+    EXPECT_NE(served.document, newest);
+    EXPECT_EQ(room.builds(), 6);
     const std::array<bool, share + 1> firstCut = {false, true, false, false, false, false};
     for (std::size_t i = 0; i < clients.size(); ++i)
         EXPECT_EQ(clients[i].cut, firstCut[i]) << i;
@@ -634,6 +650,101 @@ TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWh
     EXPECT_EQ(room.cache().documentsHeld(), share - 1);
 }
 
+namespace {
+
+// Clients of one address, each holding the answer of one document, in the order asked.
+struct Holding {
+    std::string address;
+    int documents = 0;
+    // Of its answers, how many the cache is to cut: its oldest.
+    int cut = 0;
+};
+
+struct ShareCase {
+    const char* name;
+    std::vector<Holding> holders;
+    std::string asking;
+    // Whether the request gets a build of its own; without, the newest document.
+    bool built;
+};
+
+} // namespace
+
+// Short of room, a client that holds more documents than its share (the bound shared evenly
+// among the clients holding documents and those asking, at least one each) loses the answers of
+// its longest stalled documents at once, down to its share; clients within their shares lose
+// nothing. Worked out by hand from the bound of 4 documents besides the newest.
+TEST(KmlDocumentCacheTest, ShortOfRoomAClientBeyondItsShareLosesItsLongestStalledAnswersFirst) {
+    const std::vector<ShareCase> cases = {
+        // Two clients: a share of 2 each. The one holding 5 keeps its 2 newest.
+        {"one client holds five", {{"192.0.2.1", 5, 3}}, "192.0.2.9", true},
+        // Three clients: a share of 1 each.
+        {"two clients beyond", {{"192.0.2.1", 3, 2}, {"192.0.2.2", 2, 1}}, "192.0.2.9", true},
+        // The client that holds five asks itself: alone, its share is the whole bound.
+        {"the holder asks", {{"192.0.2.1", 5, 1}}, "192.0.2.1", true},
+        {"one holder of two among three, asking", {{"192.0.2.1", 2, 1}, {"192.0.2.2", 2, 1}, {"192.0.2.3", 1, 0}},
+         "192.0.2.3", true},
+        // Five clients within a share of 1, a sixth asking: nothing is cut, the newest answers.
+        {"all within their shares",
+         {{"192.0.2.1", 1, 0}, {"192.0.2.2", 1, 0}, {"192.0.2.3", 1, 0}, {"192.0.2.4", 1, 0}, {"192.0.2.5", 1, 0}},
+         "192.0.2.9", false},
+    };
+    for (const ShareCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        rtl::ScopedVirtualClock clock;
+        ShortOfRoom room;
+        std::deque<ShortOfRoom::Client> clients;
+        std::vector<std::pair<const Holding*, ShortOfRoom::Client*>> answers;
+        std::shared_ptr<const TKmlDocument> newest;
+        for (const Holding& holder : test.holders)
+            for (int i = 0; i < holder.documents; ++i) {
+                // Each a second after the last, taking nothing from then on.
+                clock->advance(1000);
+                ShortOfRoom::Client& client = clients.emplace_back();
+                client.address = holder.address;
+                const TKmlDocumentCache::Outcome got = room.ask(holder.address);
+                ASSERT_TRUE(got.document);
+                room.hold(got.document, client);
+                answers.emplace_back(&holder, &client);
+                newest = got.document;
+            }
+        const int builds = room.builds();
+        clock->advance(1000);
+        const TKmlDocumentCache::Outcome got = room.ask(test.asking);
+        ASSERT_TRUE(got.document);
+        EXPECT_EQ(room.builds(), test.built ? builds + 1 : builds);
+        EXPECT_EQ(got.document == newest, !test.built);
+        std::map<const Holding*, int> seen;
+        for (const auto& [holder, client] : answers) {
+            const int order = seen[holder]++;
+            EXPECT_EQ(client->cut, order < holder->cut) << holder->address << " answer " << order;
+        }
+    }
+}
+
+// A client beyond its share keeps, of its answers, those whose clients took something last: a
+// reader among its stalled connections keeps its answer.
+TEST(KmlDocumentCacheTest, ShortOfRoomAReaderAmongItsClientsStalledAnswersKeepsItsAnswer) {
+    rtl::ScopedVirtualClock clock;
+    ShortOfRoom room;
+    std::array<ShortOfRoom::Client, 5> clients;
+    for (ShortOfRoom::Client& client : clients) {
+        clock->advance(1000);
+        client.address = "192.0.2.1";
+        const TKmlDocumentCache::Outcome got = room.ask(client.address);
+        ASSERT_TRUE(got.document);
+        room.hold(got.document, client);
+    }
+    // The first reads; another address asks: a share of 2, the reader's and the newest stay.
+    clients[0].taken = 65536;
+    clock->advance(1000);
+    ASSERT_TRUE(room.ask("192.0.2.2").document);
+    const std::array<bool, 5> cut = {false, true, true, true, false};
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i].cut, cut[i]) << i;
+    EXPECT_EQ(room.cache().documentsHeld(), 2u);
+}
+
 // Which answers go: a document goes only when all its answers are cut, so that one held also by a
 // client that reads stays; of the others, those stalled longest go first, whatever order they
 // were held in, and only once as many as are needed have stalled long enough.
@@ -645,6 +756,8 @@ TEST(KmlDocumentCacheTest, ShortOfRoomTheLongestStalledDocumentsGoFirst) {
     // by one client each.
     enum Holder : std::size_t { a1, a2, c, e, d, b, f, holderCount };
     std::array<ShortOfRoom::Client, holderCount> clients;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        clients[i].address = "192.0.2." + std::to_string(i + 1);
     for (const auto& holders : {std::initializer_list<Holder>{a1, a2}, {c}, {e}, {d}, {b}, {f}}) {
         const auto document = std::make_shared<const TKmlDocument>();
         for (const Holder holder : holders)

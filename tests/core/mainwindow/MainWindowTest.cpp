@@ -5,11 +5,14 @@
 
 #include "platform/win/Backend.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinUser.h"
 #include "tests/support/InputInjector.h"
 #include "tests/windows/DialogSteps.h"
 #include "windows/configuration.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -98,7 +101,7 @@ TEST_F(MainWindow, IsBuiltInCodeWithEveryControlLoadedAndNamed) {
     EXPECT_EQ(window.lblMaxDistance->Caption(), "? nm");
 }
 
-TEST_F(MainWindow, StartOptionsMinimiseAndStartOnceThenReactivationClearsAndRearms) {
+TEST_F(MainWindow, StartOptionsMinimiseAndStartOnceAndAReactivationOnlyReloadsAndClears) {
     configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
                  "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
     Application->OnMinimize = [this](TObject*) { ++minimised; };
@@ -120,17 +123,45 @@ TEST_F(MainWindow, StartOptionsMinimiseAndStartOnceThenReactivationClearsAndRear
     applicationActivates();
     EXPECT_EQ(minimised, 1);
 
-    // The window activated again (a dialog closed): statistics cleared, options armed; the
-    // application's activation applies them again, and Start leaves the running input as it is.
+    // The window activated again (a dialog closed): settings reloaded and statistics cleared, but
+    // the start options were the program start's, and the next activation of the application
+    // leaves the window and the input as they are.
     window.FormActivate(nullptr);
     EXPECT_EQ(window.lblVDMcount->Caption(), "0");
-    EXPECT_EQ(window.startState, 1);
-    applicationActivates();
-    EXPECT_EQ(minimised, 2);
     EXPECT_EQ(window.startState, -1);
+    applicationActivates();
+    EXPECT_EQ(minimised, 1);
     EXPECT_EQ(status(), listening());
     EXPECT_EQ(deliver(211000002).size(), 1u) << "one input, forwarding each message once";
     EXPECT_EQ(window.lblVDMcount->value(), 1u);
+
+    // Stopped by the operator, the station stays stopped through the next returns.
+    {
+        ClockDriver driver(*clock);
+        window.btnDisconnect->Click();
+    }
+    ASSERT_FALSE(running());
+    window.FormActivate(nullptr);
+    applicationActivates();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(minimised, 1);
+}
+
+// Start pressed before the window's first activation (from the tray's menu) is the start the
+// options would have made: that activation arms nothing, and nothing minimises the window.
+TEST_F(MainWindow, StartBeforeTheFirstActivationDisarmsTheStartOptions) {
+    configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
+                 "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+    Application->OnMinimize = [this](TObject*) { ++minimised; };
+    window.loadSettings();
+    window.btnConnect->Click();
+    ASSERT_TRUE(running());
+    window.FormActivate(nullptr);
+    EXPECT_EQ(window.startState, -1);
+    applicationActivates();
+    EXPECT_EQ(minimised, 0);
+    ASSERT_TRUE(waitForStatus(listening()));
+    EXPECT_EQ(deliver(211000004).size(), 1u) << "one input";
 }
 
 TEST_F(MainWindow, ShowingTheWindowAppliesTheStartOptionsThroughTheWindowSystemsActivations) {
@@ -178,16 +209,17 @@ TEST_F(MainWindow, ComingBackFromAnotherProgramKeepsTheCountersWhileADialogClosi
     SetActiveWindow(window.Handle());
     EXPECT_EQ(window.lblVDMcount->Caption(), "0");
     EXPECT_FALSE(window.mayClose);
-    EXPECT_EQ(window.startState, 1);
+    EXPECT_EQ(window.startState, -1);
     window.Hide();
 }
 
-// START_DOWN and AUTO_CONNECT are set, and the operator leaves the settings dialog with OK, then
-// with Cancel: the main window is active again (the settings reloaded, the start options armed),
-// but the program never stopped being the active one, so the window stays shown and reception
-// stopped. The options apply when the operator comes back from another program.
-TEST_F(MainWindow, ClosingTheSettingsArmsTheStartOptionsForTheNextReturnFromAnotherProgram) {
-    configureUdp();
+// START_DOWN and AUTO_CONNECT are set: the program started minimised and receiving, and the
+// operator stopped it. He leaves the settings dialog with OK, then with Cancel: the main window is
+// active again (the settings reloaded), and when he comes back from another program the window
+// stays shown and reception stopped, as he left them.
+TEST_F(MainWindow, ClosingTheSettingsLeavesTheStartOptionsToTheProgramsStart) {
+    configureUdp("INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
+                 "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
     Application->OnMinimize = [this](TObject*) { ++minimised; };
     struct SettingsDialog {
         TfrmConfig* form;
@@ -202,9 +234,16 @@ TEST_F(MainWindow, ClosingTheSettingsArmsTheStartOptionsForTheNextReturnFromAnot
     window.Show();
     SetActiveWindow(window.Handle());
     CheckSynchronize(0);
+    ASSERT_TRUE(running()) << "the program's start applies the options";
+    ASSERT_EQ(minimised, 1);
+    Application->Restore();
+    ASSERT_TRUE(waitForStatus(listening()));
+    {
+        ClockDriver driver(*clock);
+        window.btnDisconnect->Click();
+    }
     ASSERT_FALSE(running());
-    settings_test::runSqliteTool(folder.file("params.db"), "INSERT INTO misc (NAME,VALUE) VALUES ('START_DOWN',1);"
-                                                           "INSERT INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);");
+
     testing_support::InputInjector input;
     for (TButton* button : {settings->bntOK, settings->btnCancel}) {
         SCOPED_TRACE(button->Caption());
@@ -218,19 +257,68 @@ TEST_F(MainWindow, ClosingTheSettingsArmsTheStartOptionsForTheNextReturnFromAnot
         EXPECT_FALSE(settings->Visible());
         EXPECT_EQ(GetActiveWindow(), window.Handle());
         EXPECT_TRUE(window.autoConnect) << "the settings were reloaded";
-        EXPECT_EQ(window.startState, 1) << "the window's activation armed the start options";
+        EXPECT_EQ(window.startState, -1);
         EXPECT_FALSE(running());
-        EXPECT_EQ(minimised, 0);
+        EXPECT_EQ(minimised, 1);
+        EXPECT_FALSE(IsIconic(window.Handle()));
+
+        win::deactivateApplication();
+        win::activateFromDisplay(window.Handle());
+        CheckSynchronize(0);
+        EXPECT_TRUE(Application->Active()) << "back from another program";
+        EXPECT_FALSE(running()) << "reception stays stopped";
+        EXPECT_EQ(minimised, 1) << "the window stays shown";
         EXPECT_FALSE(IsIconic(window.Handle()));
     }
-
-    win::deactivateApplication();
-    win::activateFromDisplay(window.Handle());
-    CheckSynchronize(0);
-    EXPECT_TRUE(running()) << "back from another program, the program starts";
-    EXPECT_EQ(minimised, 1);
-    EXPECT_EQ(window.startState, -1);
     window.Hide();
+}
+
+// The tray's menu is open when the program minimises or hides its main window (the start
+// options, a command of its own): the menu closes with it, as its Start and Configuration would
+// show what no longer holds. A dialog of the program hiding meanwhile leaves it open.
+TEST_F(MainWindow, AMenuOpenWhenTheProgramHidesOrMinimisesClosesWithIt) {
+    Application->SetMainForm(&window);
+    auto* dialog = NewObject<TForm>(Application);
+    struct Case {
+        const char* what;
+        std::function<void()> happens;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the program minimises", [] { Application->Minimize(); }, true},
+        {"the main window hides", [&] { window.Hide(); }, true},
+        {"a dialog hides", [&] { dialog->Hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.Show();
+        dialog->Show();
+        bool happened = false;
+        bool closedByTheTest = false;
+        int idleTurns = 0;
+        {
+            win::ScopedModalIdleHandler idle([&] {
+                const HWND shown = FindWindow("#32768", nullptr);
+                if (!shown || !IsWindowVisible(shown))
+                    return true;
+                if (!happened) {
+                    happened = true;
+                    c.happens();
+                } else if (++idleTurns > 50) {
+                    closedByTheTest = true;
+                    EndMenu();
+                }
+                return true;
+            });
+            window.trayPop->Popup(100, 100);
+        }
+        EXPECT_TRUE(happened);
+        EXPECT_EQ(closedByTheTest, !c.closes) << (c.closes ? "the menu closed with the program" : "the menu stayed");
+        Application->Restore();
+    }
+    dialog->Free();
+    window.Hide();
+    Application->SetMainForm(nullptr);
 }
 
 // A desktop whose display has a tray, or none (the icon is kept, but nobody sees it).

@@ -225,6 +225,19 @@ TEST_F(FileReplacement, ANameAtTheSystemsLimitIsSavedThroughTheClassLibrary) {
     }
 }
 
+// Whether a replacement of `path` was killed in the middle of its write, in a child process.
+bool killedInTheMiddle(const std::string& path, TLinkAtName links) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TFileReplacement replacement(path, links);
+        replacement.Write("half a", 6);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 // What a replacement left when its process was killed in the middle of the write is removed by
 // RemoveLeftoverReplacements, and nothing else: not the file, not another file's temporaries,
 // not names that only look alike, not a link of such a name (nor what it leads to), a folder, a
@@ -233,18 +246,8 @@ TEST_F(FileReplacement, LeftoversOfAKilledReplacementAreRemovedAndNothingElse) {
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::string longName = std::string(static_cast<std::size_t>(limit), 'n');
     // Two writes killed halfway, one of them of a name at the limit: their temporaries stay.
-    for (const std::string& name : {std::string("report.txt"), longName}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TFileReplacement replacement(folder + "/" + name);
-            replacement.Write("half a", 6);
-            ::kill(::getpid(), SIGKILL);
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
+    for (const std::string& name : {std::string("report.txt"), longName})
+        ASSERT_TRUE(killedInTheMiddle(folder + "/" + name, TLinkAtName::Replace));
     std::set<std::string> left = names();
     ASSERT_EQ(left.size(), 2u) << "the killed writes left their temporaries";
     for (const std::string& name : left) EXPECT_LE(name.size(), static_cast<std::size_t>(limit)) << name;
@@ -292,6 +295,35 @@ TEST_F(FileReplacement, LeftoversOfAKilledReplacementAreRemovedAndNothingElse) {
     EXPECT_EQ(contentOf(elsewhere + "/target.txt"), "kept\n");
     EXPECT_EQ(contentOf(elsewhere + "/linked.txt"), "linked\n");
     EXPECT_EQ(contentOf(folder + "/report.txt"), "the report\n");
+}
+
+// A write through links leaves its temporary beside the file they end at, reached as the write
+// reaches it (here through a link at that folder's name): that is where its leftovers are looked
+// for, not beside the link. Another user's link on the way is not followed: nothing is removed.
+TEST_F(FileReplacement, LeftoversOfAWriteThroughLinksAreLookedForBesideTheFileTheyEndAt) {
+    const std::string real = folder + "/real";
+    fs::create_directory(real);
+    put(real + "/report.txt", "the report\n");
+    fs::create_directory_symlink(real, folder + "/through");
+    fs::create_symlink("through/report.txt", folder + "/name.txt");
+    ASSERT_TRUE(killedInTheMiddle(folder + "/name.txt", TLinkAtName::WriteThrough));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(real)) left.insert(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 2u) << "the killed write left its temporary beside the file";
+
+    if (::geteuid() == 0) {
+        fs::create_symlink(folder + "/name.txt", folder + "/theirs.txt");
+        ASSERT_EQ(::lchown((folder + "/theirs.txt").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(RemoveLeftoverReplacements(folder + "/theirs.txt", TLinkAtName::WriteThrough), 0);
+        fs::remove(folder + "/theirs.txt");
+    }
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/name.txt"), 0) << "replacing the link, it looks beside the link";
+    EXPECT_EQ(RemoveLeftoverReplacements(folder + "/name.txt", TLinkAtName::WriteThrough), 1);
+    left.clear();
+    for (const auto& entry : fs::directory_iterator(real)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"report.txt"});
+    EXPECT_EQ(contentOf(real + "/report.txt"), "the report\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"real", "through", "name.txt"}));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -46,6 +47,55 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    // The names in the subfolder `name` of the test's folder.
+    std::set<std::string> namesIn(const String& name) const {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + name))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+    // Whether a process was killed while it wrote the store (past its limit on the size of a file).
+    static bool killedWritingTheStore() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{64, 64};
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TRegistry reg;
+            if (reg.OpenKey("\\Software\\Station", true)) reg.WriteString("Long", String(4096, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+    }
+    // Runs `processes` processes at once, each making `changes` changes of its own to the store named
+    // by `storeFolder` (of the process's number); whether each ended well.
+    static bool changedAtOnce(int processes, int changes, const std::function<String(int)>& storeFolder) {
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                setenv("QUAYMOR_REGISTRY_DIR", storeFolder(p).c_str(), 1);
+                try {
+                    for (int c = 0; c < changes; ++c) {
+                        TRegistry reg;
+                        if (!reg.OpenKey("\\Software\\Race", true)) ::_exit(1);
+                        reg.WriteInteger("p" + std::to_string(p) + "c" + std::to_string(c), c);
+                    }
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        bool allWell = true;
+        for (const pid_t child : children) {
+            int status = 0;
+            allWell = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && allWell;
+        }
+        return allWell;
     }
     String folder;
     String previousRegistryDir;
@@ -515,24 +565,8 @@ TEST_F(SettingsStore, RegistryChangeRemovesWhatAKilledWriteOfTheStoreLeft) {
         ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
         reg.WriteString("Kept", "yes");
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{64, 64};
-        ::signal(SIGXFSZ, SIG_DFL);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TRegistry reg;
-        if (reg.OpenKey("\\Software\\Station", true)) reg.WriteString("Long", String(4096, 'x'));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    const auto names = [&] {
-        std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder + "registry"))
-            found.insert(entry.path().filename().string());
-        return found;
-    };
+    ASSERT_TRUE(killedWritingTheStore());
+    const auto names = [&] { return namesIn("registry"); };
     std::set<std::string> left = names();
     ASSERT_EQ(left.size(), 3u);
     left.erase("user-registry.txt");
@@ -554,34 +588,41 @@ TEST_F(SettingsStore, RegistryChangeRemovesWhatAKilledWriteOfTheStoreLeft) {
     EXPECT_EQ(names(), (std::set<std::string>{"user-registry.txt", "user-registry.txt.lock", ".user-registry.txt.notmine"}));
 }
 
+// A store that is a link of the user's own is written beside the file the link ends at, so that is
+// where a killed write leaves its temporary file, and where the next change finds and removes it;
+// that change's lock lies there too. Nothing is left beside the link.
+TEST_F(SettingsStore, RegistryChangeRemovesWhatAKilledWriteThroughALinkLeftBesideItsTarget) {
+    ASSERT_TRUE(ForceDirectories(folder + "registry"));
+    ASSERT_TRUE(ForceDirectories(folder + "kept"));
+    ASSERT_EQ(::symlink("../kept/settings.txt", (folder + "registry/user-registry.txt").c_str()), 0);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("Kept", "yes");
+    }
+    ASSERT_TRUE(killedWritingTheStore());
+    std::set<std::string> left = namesIn("kept");
+    left.erase("settings.txt");
+    left.erase("settings.txt.lock");
+    ASSERT_EQ(left.size(), 1u) << "the killed write left its temporary beside the link's target";
+    EXPECT_EQ(left.begin()->rfind(".settings.txt.", 0), 0u) << *left.begin();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Station", true));
+        reg.WriteString("After", "1");
+    }
+    EXPECT_EQ(namesIn("kept"), (std::set<std::string>{"settings.txt", "settings.txt.lock"}));
+    EXPECT_EQ(namesIn("registry"), (std::set<std::string>{"user-registry.txt"}));
+    EXPECT_EQ(read("kept/settings.txt"), "[Software\\Station]\nKept=sz:yes\nAfter=sz:1\n\n");
+}
+
 // Processes that change the store at the same time each keep the others' changes: every change
 // reads the store and writes it whole under a lock that the other processes wait for.
 TEST_F(SettingsStore, RegistryChangesOfProcessesAtOnceAreAllKept) {
     ASSERT_TRUE(ForceDirectories(folder + "registry"));
     constexpr int processes = 3;
     constexpr int changes = 40;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            try {
-                for (int c = 0; c < changes; ++c) {
-                    TRegistry reg;
-                    if (!reg.OpenKey("\\Software\\Race", true)) ::_exit(1);
-                    reg.WriteInteger("p" + std::to_string(p) + "c" + std::to_string(c), c);
-                }
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(changedAtOnce(processes, changes, [&](int) { return folder + "registry"; }));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Race"));
     TStringList names;
@@ -590,6 +631,26 @@ TEST_F(SettingsStore, RegistryChangesOfProcessesAtOnceAreAllKept) {
     for (int p = 0; p < processes; ++p)
         for (int c = 0; c < changes; ++c)
             EXPECT_TRUE(reg.ValueExists("p" + std::to_string(p) + "c" + std::to_string(c))) << p << " " << c;
+}
+
+// Two store folders whose stores link to one file are one store: processes changing it through
+// either name at the same time each keep the others' changes, and none takes another's write under
+// way for a killed one's leftover.
+TEST_F(SettingsStore, RegistryChangesThroughTwoLinksToOneStoreAreAllKept) {
+    ASSERT_TRUE(ForceDirectories(folder + "kept"));
+    for (const char* name : {"first", "second"}) {
+        ASSERT_TRUE(ForceDirectories(folder + name));
+        ASSERT_EQ(::symlink((folder + "kept/settings.txt").c_str(), (folder + name + "/user-registry.txt").c_str()), 0);
+    }
+    constexpr int processes = 4;
+    constexpr int changes = 30;
+    EXPECT_TRUE(changedAtOnce(processes, changes, [&](int p) { return folder + (p % 2 == 0 ? "first" : "second"); }));
+    setenv("QUAYMOR_REGISTRY_DIR", (folder + "second").c_str(), 1);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Race"));
+    TStringList names;
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.Count(), processes * changes);
 }
 
 // A disk that fills up while the store is written (a tmpfs of one page, in a mount namespace of a

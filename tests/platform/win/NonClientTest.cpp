@@ -322,6 +322,57 @@ TEST_F(NonClient, TheMaximiseButtonAndACaptionDoubleClickMaximiseAndRestoreASize
     EXPECT_EQ(where, Rect(100, 100, 400, 300));
 }
 
+// Where no window manager keeps minimised windows, the window system shows each as a bar along
+// the bottom of the work area, 160 by 24, with its caption and buttons: the minimise button is
+// drawn as restore there and restores, the close button closes, the greyed maximise button does
+// nothing, and the rest of the bar is a caption, which a single click does not restore. The
+// station's main window's style, with a 3-pixel frame and 18-pixel button cells from the right.
+TEST_F(NonClient, AMinimisedBarsButtonsRestoreAndCloseAsDrawn) {
+    win::ScopedPlatformSettings settings;
+    settings->minimizedCaptionsShown = true;
+    const RECT placed = Rect(100, 100, 400, 300);
+    HWND hwnd = spyClass.create(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, placed);
+    RECT work{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.Left, top = work.Bottom - 24, row = top + 3 + 19 / 2;
+    const POINT closeButton{left + 148, row}, maxButton{left + 130, row}, minButton{left + 112, row},
+        caption{left + 50, row}, bottomEdge{left + 50, top + 23};
+
+    const auto minimise = [&] {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        pumpMessages();
+        RECT bar{};
+        GetWindowRect(hwnd, &bar);
+        ASSERT_EQ(bar, Bounds(left, top, 160, 24));
+    };
+    minimise();
+    // The restore glyph where the minimise glyph was: its two bars' top rows differ from the
+    // minimise glyph's single bottom bar, so the glyph's upper half has text-coloured pixels.
+    EXPECT_GT(pixelsOf(Rect(left + 107, top + 7, left + 117, top + 12), GetSysColor(COLOR_BTNTEXT)), 0);
+    EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(minButton.X, minButton.Y)), HTMINBUTTON);
+    EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(closeButton.X, closeButton.Y)), HTCLOSE);
+    EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(bottomEdge.X, bottomEdge.Y)), HTCAPTION);
+
+    log.clear();
+    clickThroughLoops(maxButton);
+    EXPECT_TRUE(IsIconic(hwnd)) << "the greyed maximise button";
+    EXPECT_EQ(log.count(WM_SYSCOMMAND, hwnd), 0);
+    clickThroughLoops(caption);
+    EXPECT_TRUE(IsIconic(hwnd)) << "a single click on the caption";
+
+    clickThroughLoops(minButton);
+    EXPECT_FALSE(IsIconic(hwnd)) << "the restore glyph restores";
+    RECT where{};
+    GetWindowRect(hwnd, &where);
+    EXPECT_EQ(where, placed);
+
+    minimise();
+    log.clear();
+    clickThroughLoops(closeButton);
+    EXPECT_EQ(log.count(WM_CLOSE), 1);
+    EXPECT_FALSE(IsWindow(hwnd)) << "the close glyph closes";
+}
+
 } // namespace
 
 namespace {

@@ -133,7 +133,7 @@ public:
         manager_ = std::make_unique<X11WindowManager>(display_, screen_, hasFixes_ ? fixesEventBase_ : -1);
         rootStack_.start(display_, root_);
         restacker_ = std::make_unique<X11Restacker>(display_, windows_, *manager_, rootStack_);
-        menuGrab_ = std::make_unique<X11MenuGrab>(display_);
+        menuGrab_ = std::make_unique<X11MenuGrab>(display_, *manager_);
         serverTime_ = std::make_unique<X11ServerTime>(display_);
         startup_ = std::make_unique<X11StartupNotification>(display_, serverTime_->window());
         focus_ = std::make_unique<X11Focus>(display_, windows_, *manager_, *serverTime_);
@@ -686,6 +686,7 @@ private:
             // when the focus goes there.
             EndMenu();
             return;
+        case holdLapsedEvent: leftForAnother(); return;
         default: break;
         }
         if (!IsWindow(event.hwnd)) return;
@@ -701,6 +702,13 @@ private:
             if (event.button > 3) break;  // sideways wheel and extra buttons have no messages here
             const MouseButton button =
                 event.button == 3 ? MouseButton::Right : event.button == 2 ? MouseButton::Middle : MouseButton::Left;
+            if (down) {
+                std::lock_guard lock(mutex_);
+                if (!manager_->present()) {
+                    focus_->clickedWithoutManager(event.hwnd, event.time);
+                    XFlush(display_);
+                }
+            }
             injectMouseButton(button, down, event.point);
             break;
         }
@@ -796,10 +804,14 @@ private:
                 focus_->lost();  // the display holds it now, none of ours
             }
         } else {
-            deactivateApplication();
-            // A menu open when the focus goes to another program closes.
-            if (menuOpen()) EndMenu();
+            leftForAnother();
         }
+    }
+
+    void leftForAnother() {
+        deactivateApplication();
+        // A menu open when the focus goes to another program closes.
+        if (menuOpen()) EndMenu();
     }
 
     bool menuOpen() {

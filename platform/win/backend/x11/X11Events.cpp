@@ -108,6 +108,14 @@ void X11EventReader::take(std::deque<Incoming>& events) {
             parts_.focus->inputAt(in.time);
         if (reduce(event, in, events)) events.push_back(in);
     }
+    // The window manager kept the focus for us while a window of ours was shown to take it back;
+    // with every one of them hidden or an icon since, the program has been left.
+    if (parts_.focus->holdLapsed()) {
+        focusLostToAnother();
+        Incoming in;
+        in.type = holdLapsedEvent;
+        events.push_back(in);
+    }
 }
 
 // Events of the root window itself: the focus going to nobody or to the pointer's window, or
@@ -125,8 +133,8 @@ void X11EventReader::takeRootEvent(const XEvent& event, std::deque<Incoming>& ev
     }
     case PropertyNotify: {
         X11MenuGrab& menuGrab = *parts_.menuGrab;
-        if (event.xproperty.atom != menuGrab.activeWindowProperty() || !menuGrab.grabbed()) break;
-        const ::Window active = menuGrab.activeWindow();
+        if (event.xproperty.atom != parts_.manager->activeWindowProperty() || !menuGrab.grabbed()) break;
+        const ::Window active = parts_.manager->activeWindow();
         if (!menuGrab.newlyActive(active) || parts_.windows->ours(active)) break;
         Incoming in;
         in.type = othersActiveEvent;
@@ -198,7 +206,9 @@ bool X11EventReader::reduce(const XEvent& event, Incoming& in, std::deque<Incomi
         Shown* shown = windows.find(in.hwnd);
         if (!shown || event.xreparent.window != shown->xwindow) return false;
         windows.byFrame.erase(shown->frame);
-        shown->frame = event.xreparent.parent == root_ ? shown->xwindow : frameOf(shown->xwindow);
+        const ::Window holder =
+            event.xreparent.parent == root_ ? shown->xwindow : parts_.manager->rootChildHolding(shown->xwindow);
+        shown->frame = holder ? holder : shown->xwindow;
         windows.byFrame[shown->frame] = in.hwnd;
         return false;
     }
@@ -344,14 +354,22 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
         // before we looked.
         const ::Window next = nextFocusTaker();
         if (parts_.windows->ours(next) && next != event.xfocus.window) return false;
-        // The window manager holds it while it decides where it goes (one of ours went away, and
-        // it gives the focus to the next in its order): no other program has it yet. Where it
-        // goes from there is told by takeHeldFocus.
-        if (next && next == parts_.manager->focusHolder()) return false;
-        // A window we took off the screen (a dialog closed) leaves the focus to the display, which
-        // hands it to the window's parent: no other program took it.
-        in.withdrawn = shown && !shown->mapped;
-        if (!in.withdrawn) focusLostToAnother();
+        if (next && next == parts_.manager->focusHolder()) {
+            // The window manager holds it while it decides where it goes (one of ours went away,
+            // and it gives the focus to the next in its order): no other program has it yet.
+            // Where it goes from there is told by takeHeldFocus.
+            if (parts_.focus->holdIsOurs(next)) {
+                parts_.focus->heldByManager();
+                return false;
+            }
+            // With nothing of ours shown, it keeps the focus: the program has been left.
+            focusLostToAnother();
+        } else {
+            // A window we took off the screen (a dialog closed) leaves the focus to the display,
+            // which hands it to the window's parent: no other program took it.
+            in.withdrawn = shown && !shown->mapped;
+            if (!in.withdrawn) focusLostToAnother();
+        }
     } else {
         in.fromOutside = parts_.focus->gained(in.hwnd);
     }
@@ -381,22 +399,6 @@ void X11EventReader::noticeRaised(::Window raised, std::deque<Incoming>& events)
     in.type = managerRaisedEvent;
     in.hwnd = ours->second;
     events.push_back(in);
-}
-
-// The root child that holds `xwindow`, as the window manager reparented it.
-::Window X11EventReader::frameOf(::Window xwindow) {
-    ::Window child = xwindow;
-    for (int depth = 0; depth < 8; ++depth) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(parts_.display, child, &root, &parent, &children, &count)) return xwindow;
-        if (children) XFree(children);
-        if (parent == root_ || parent == 0) return child;
-        child = parent;
-    }
-    return xwindow;
 }
 
 // The window that the next focus move queued for us gives the focus to; 0 when the next move

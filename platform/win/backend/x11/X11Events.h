@@ -45,6 +45,8 @@ enum : int {
     timeStampEvent,
     // Another program's window became the window manager's active one.
     othersActiveEvent,
+    // The window manager keeps the focus with none of our windows shown to take it back.
+    holdLapsedEvent,
 };
 
 // One X event reduced to what the window system needs.
@@ -106,7 +108,6 @@ private:
     bool reduceState(const XEvent& event, Incoming& in);
     bool reduceFocus(const XEvent& event, Incoming& in);
     void noticeRaised(::Window raised, std::deque<Incoming>& events);
-    ::Window frameOf(::Window xwindow);
     ::Window nextFocusTaker();
 
     Parts parts_;

@@ -17,19 +17,29 @@ X11Focus::X11Focus(Display* display, X11Windows& windows, X11WindowManager& mana
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
-    idle_ = focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_);
+    idle_ = nobodys(focus);
+}
+
+bool X11Focus::nobodys(::Window focus) const {
+    return focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_);
 }
 
 bool X11Focus::gained(HWND hwnd) {
     const bool fromOutside = !held_;
     held_ = true;
+    atHold_ = false;
     focused_ = hwnd;
     return fromOutside;
 }
 
 void X11Focus::lost() {
     held_ = false;
+    atHold_ = false;
     focused_ = nullptr;
+}
+
+bool X11Focus::holdIsOurs(::Window focus) const {
+    return focus && focus == manager_.focusHolder() && windows_.framedShown();
 }
 
 bool X11Focus::withFamily(const std::vector<HWND>& family) const {
@@ -47,6 +57,12 @@ void X11Focus::answer(Time time) {
     if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
 }
 
+void X11Focus::clickedWithoutManager(HWND hwnd, Time time) {
+    const Shown* shown = windows_.find(hwnd);
+    if (!shown || !shown->mapped || shown->overrideRedirect || (held_ && focused_ == hwnd)) return;
+    XSetInputFocus(display_, shown->xwindow, RevertToParent, time ? time : CurrentTime);
+}
+
 // The window manager may have unmapped the window meanwhile (an error then, which changes
 // nothing).
 void X11Focus::giveKeyboardTo(HWND hwnd, Time time) {
@@ -62,22 +78,11 @@ bool X11Focus::focusOursOrNobodys() {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
-    if (focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_)) return true;
-    if (windows_.ours(focus) || windows_.byFrame.count(focus)) return true;
+    if (nobodys(focus) || windows_.ours(focus)) return true;
+    if (focus == manager_.focusHolder()) return holdIsOurs(focus);
     // A window manager's frame of ours, or a window inside one of ours.
-    ::Window child = focus;
-    for (int depth = 0; depth < 8 && child; ++depth) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, child, &root, &parent, &children, &count)) return false;
-        if (children) XFree(children);
-        if (windows_.ours(parent) || windows_.byFrame.count(parent)) return true;
-        if (parent == root) return false;
-        child = parent;
-    }
-    return false;
+    const ::Window holder = manager_.rootChildHolding(focus);
+    return holder && (windows_.byFrame.count(holder) || windows_.ours(holder));
 }
 
 // The server's times wrap after 49 days: a later one is less than half the range ahead.

@@ -30,6 +30,14 @@ public:
     // had it before), ours lost it, or the focus went to nobody or came back from there.
     bool gained(HWND hwnd);
     void lost();
+    // The window manager's hold of the focus (its check window, which openbox focuses while it
+    // decides where the focus goes next, or for as long as nothing else is left to focus) is the
+    // program's only while a framed window of ours is shown to take the focus back.
+    bool holdIsOurs(::Window focus) const;
+    // Ours lost the focus to the manager's hold, which is still ours; whether the hold has lapsed
+    // since, every window of ours hidden or an icon while the manager keeps the focus.
+    void heldByManager() { atHold_ = true; }
+    bool holdLapsed() const { return held_ && atHold_ && !windows_.framedShown(); }
     void idle(bool nobodys) { idle_ = nobodys; }
     bool held() const { return held_; }
     // Ours that has the focus, while held.
@@ -46,6 +54,10 @@ public:
     void wantKeyboardFor(HWND hwnd);
     // The server's time came.
     void answer(Time time);
+    // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click:
+    // the framed window takes the keyboard with the click's time, as ICCCM lets a client answer
+    // its user's input. The program becomes active once the focus events tell it has it.
+    void clickedWithoutManager(HWND hwnd, Time time);
 
     // The operator pressed or let go a key or a button at `time`.
     void inputAt(Time time);
@@ -65,12 +77,15 @@ public:
 private:
     void giveKeyboardTo(HWND hwnd, Time time);
     bool focusOursOrNobodys();
+    // None, the pointer's window or the root: nobody's focus.
+    bool nobodys(::Window focus) const;
 
     Display* display_;
     X11Windows& windows_;
     X11WindowManager& manager_;
     X11ServerTime& serverTime_;
     bool held_ = false;  // one of our windows has the display's focus, as its events told
+    bool atHold_ = false;  // while held_: the window manager holds it for us
     bool idle_ = false;  // the focus is nobody's: none, the root's or the pointer's
     HWND focused_ = nullptr;  // ours that has it, while held_
     HWND keyboardWanted_ = nullptr;  // waits for the server's time

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include <X11/Xatom.h>
-
 namespace win {
 
 namespace {
@@ -16,9 +14,7 @@ constexpr std::chrono::milliseconds retryPause{100};
 
 } // namespace
 
-X11MenuGrab::X11MenuGrab(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
-    netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-}
+X11MenuGrab::X11MenuGrab(Display* display, X11WindowManager& manager) : display_(display), manager_(manager) {}
 
 void X11MenuGrab::menuShown(HWND menu, ::Window xwindow, Time time) {
     menus_[menu] = xwindow;
@@ -79,7 +75,7 @@ bool X11MenuGrab::grab(Time time) {
     waiting_ = false;
     grabbed_ = true;
     grabWindow_ = target;
-    activeAtGrab_ = activeWindow();
+    activeAtGrab_ = manager_.activeWindow();
     return true;
 }
 
@@ -94,21 +90,6 @@ void X11MenuGrab::ungrab() {
 
 bool X11MenuGrab::ownGrab(const XFocusChangeEvent& focus) const {
     return focus.mode == NotifyGrab && focus.serial == keyboardGrabSerial_;
-}
-
-::Window X11MenuGrab::activeWindow() {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    ::Window active = 0;
-    if (XGetWindowProperty(display_, root_, netActiveWindow_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && count == 1)
-        active = static_cast<::Window>(reinterpret_cast<const long*>(data)[0]);
-    if (data) XFree(data);
-    return active;
 }
 
 } // namespace win

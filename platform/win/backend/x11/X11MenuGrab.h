@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/win/WinUser.h"
+#include "platform/win/backend/x11/X11WindowManager.h"
 
 namespace win {
 
@@ -25,7 +26,7 @@ class X11MenuGrab {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit X11MenuGrab(Display* display);
+    X11MenuGrab(Display* display, X11WindowManager& manager);
 
     // A popup menu shown in `xwindow`: the grab is taken at `time`, the time of the event being
     // handled (the click that opened the menu); 0 when none is known.
@@ -45,11 +46,9 @@ public:
 
     // Whether a focus loss to a grab of the keyboard is our own grab's, not another program's.
     bool ownGrab(const XFocusChangeEvent& focus) const;
-    // The window manager's active window (_NET_ACTIVE_WINDOW), and whether one that became active
-    // while the grab is held is a newcomer: another program made active (a task bar's request, a
-    // program's own), which closes the menu as the focus going there does.
-    Atom activeWindowProperty() const { return netActiveWindow_; }
-    ::Window activeWindow();
+    // Whether the window manager's active window, become so while the grab is held, is a
+    // newcomer: another program made active (a task bar's request, a program's own), which closes
+    // the menu as the focus going there does.
     bool newlyActive(::Window active) const { return grabbed_ && active && active != activeAtGrab_; }
 
 private:
@@ -58,8 +57,7 @@ private:
     void ungrab();
 
     Display* display_;
-    ::Window root_ = 0;
-    Atom netActiveWindow_ = 0;
+    X11WindowManager& manager_;
     std::map<HWND, ::Window> menus_;
     bool grabbed_ = false;
     ::Window grabWindow_ = 0;

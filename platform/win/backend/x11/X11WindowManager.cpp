@@ -92,6 +92,7 @@ X11WindowManager::X11WindowManager(Display* display, int screen, int fixesEventB
     netWmPid_ = XInternAtom(display_, "_NET_WM_PID", False);
     netWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
     netWmUserTime_ = XInternAtom(display_, "_NET_WM_USER_TIME", False);
+    netWmUserTimeWindow_ = XInternAtom(display_, "_NET_WM_USER_TIME_WINDOW", False);
     netActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
@@ -323,15 +324,65 @@ void X11WindowManager::tellStartsIconic(::Window xwindow, ManagerHints& told, bo
 
 void X11WindowManager::tellUserTime(::Window xwindow, ManagerHints& told, Time time) {
     const long value = static_cast<long>(time);
+    if (time && supports(netWmUserTimeWindow_)) {
+        // The carrier has the time before a window is pointed at it.
+        const ::Window carrier = timeCarrier();
+        if (carriedTime_ != value) {
+            carriedTime_ = value;
+            XChangeProperty(display_, carrier, netWmUserTime_, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&value), 1);
+        }
+        if (told.timeFromCarrier) return;
+        const long named = static_cast<long>(carrier);
+        XChangeProperty(display_, xwindow, netWmUserTimeWindow_, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&named), 1);
+        if (told.userTime >= 0) XDeleteProperty(display_, xwindow, netWmUserTime_);
+        told.userTime = -1;
+        told.timeFromCarrier = true;
+        return;
+    }
+    if (told.timeFromCarrier) {
+        XDeleteProperty(display_, xwindow, netWmUserTimeWindow_);
+        told.timeFromCarrier = false;
+    }
     if (told.userTime == value) return;
     told.userTime = value;
     XChangeProperty(display_, xwindow, netWmUserTime_, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
+// Never mapped: it only holds a property.
+::Window X11WindowManager::timeCarrier() {
+    if (!timeCarrier_)
+        timeCarrier_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    return timeCarrier_;
+}
+
 void X11WindowManager::askActivation(::Window xwindow, Time time, ::Window current) {
     askManager(display_, root_, xwindow, netActiveWindow_,
                {fromApplication, static_cast<long>(time), static_cast<long>(current)});
+}
+
+::Window X11WindowManager::activeWindow() {
+    const std::vector<long> active = property(root_, netActiveWindow_, XA_WINDOW, 1);
+    return active.size() == 1 ? static_cast<::Window>(active.front()) : 0;
+}
+
+::Window X11WindowManager::rootChildHolding(::Window xwindow) {
+    ErrorsIgnored ignored(display_);  // a window of another program may go meanwhile
+    ::Window child = xwindow;
+    // Frames nest a few windows deep at most.
+    for (int depth = 0; depth < 8 && child; ++depth) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, child, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return child;
+        child = parent;
+    }
+    return 0;
 }
 
 long X11WindowManager::stateOf(::Window xwindow) {

@@ -45,7 +45,8 @@ struct ManagerHints {
     ::Window transientFor = 0;    // the owner's window, told as WM_TRANSIENT_FOR
     FrameLimits limits;
     bool startsIconic = false;    // its WM_HINTS ask to be mapped as an icon
-    long userTime = -1;           // _NET_WM_USER_TIME; -1: none told
+    long userTime = -1;           // _NET_WM_USER_TIME on the window itself; -1: none told
+    bool timeFromCarrier = false; // told to read it from the program's carrier (see tellUserTime)
 };
 
 class X11WindowManager {
@@ -86,11 +87,22 @@ public:
     void tellStartsIconic(::Window xwindow, ManagerHints& told, bool iconic);
     // The time of the operator's last input to the program (_NET_WM_USER_TIME), by which the
     // manager tells whether a window asks for the focus after what the operator did elsewhere; 0
-    // asks that a window being mapped is not focused.
+    // asks that a window being mapped is not focused. Where the manager reads it from another
+    // window (_NET_WM_USER_TIME_WINDOW), one small window of the program's carries it for every
+    // framed window, so that new input changes one property; a window told 0 carries its own
+    // until the next input.
     void tellUserTime(::Window xwindow, ManagerHints& told, Time time);
     // Asks, as an application (_NET_ACTIVE_WINDOW, source 1), that the window be made active, for
     // the operator's input at `time`; `current` is our window active now, 0 when none is.
     void askActivation(::Window xwindow, Time time, ::Window current);
+    // The manager's active window (the root's _NET_ACTIVE_WINDOW), 0 when it names none, and the
+    // property's atom, whose changes the root tells.
+    ::Window activeWindow();
+    Atom activeWindowProperty() const { return netActiveWindow_; }
+
+    // The root's child that holds `xwindow`: the manager's frame of it, or the window itself when
+    // the manager did not reparent it; 0 when the server no longer has it.
+    ::Window rootChildHolding(::Window xwindow);
 
     // WM_STATE's atom, and the state the manager gives the window there: 1 normal, 3 iconic, 0
     // none.
@@ -112,6 +124,8 @@ public:
 private:
     void readManager();
     ::Window checkWindow();
+    // The window that carries the time of the operator's last input; made on first use.
+    ::Window timeCarrier();
     // The 32-bit items of a window's property (Xlib hands them over as longs); none when the
     // window has no such property of that type.
     std::vector<long> property(::Window xwindow, Atom name, Atom type, long most);
@@ -143,7 +157,10 @@ private:
     Atom netWmPid_ = 0;
     Atom netWmIcon_ = 0;
     Atom netWmUserTime_ = 0;
+    Atom netWmUserTimeWindow_ = 0;
     Atom netActiveWindow_ = 0;
+    ::Window timeCarrier_ = 0;
+    long carriedTime_ = -1;  // what timeCarrier_ carries; -1: nothing yet
 };
 
 } // namespace win

@@ -67,6 +67,13 @@ struct X11Windows {
         return found == byXWindow.end() ? nullptr : found->second;
     }
     bool ours(::Window xwindow) const { return byXWindow.count(xwindow) != 0; }
+    // Whether a framed window of ours is shown, neither hidden nor an icon: one the window
+    // manager may give the focus.
+    bool framedShown() const {
+        for (const auto& [hwnd, window] : shown)
+            if (window.mapped && !window.iconic && !window.overrideRedirect) return true;
+        return false;
+    }
 };
 
 } // namespace win

@@ -64,21 +64,30 @@ public:
         XWindowEvent(display_, stamp_, PropertyChangeMask, &event);
         return event.xproperty.time;
     }
-    // The window's _NET_WM_USER_TIME; none while it has none.
+    // The window's _NET_WM_USER_TIME, read where a window manager reads it: from the window that
+    // its _NET_WM_USER_TIME_WINDOW names, when it names one; none while there is none.
     std::optional<Time> userTimeOf(::Window window) {
-        const Atom userTime = XInternAtom(display_, "_NET_WM_USER_TIME", False);
+        const std::optional<long> carrier =
+            itemOf(window, XInternAtom(display_, "_NET_WM_USER_TIME_WINDOW", False), XA_WINDOW);
+        const std::optional<long> time = itemOf(carrier ? static_cast<::Window>(*carrier) : window,
+                                                XInternAtom(display_, "_NET_WM_USER_TIME", False), XA_CARDINAL);
+        if (!time) return std::nullopt;
+        return static_cast<Time>(*time);
+    }
+    // The single 32-bit item of a window's property; none when it has no such property.
+    std::optional<long> itemOf(::Window window, Atom name, Atom kind) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        std::optional<Time> time;
-        if (XGetWindowProperty(display_, window, userTime, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
+        std::optional<long> item;
+        if (XGetWindowProperty(display_, window, name, 0, 1, False, kind, &type, &format, &count, &after, &data) ==
+                Success &&
             data && format == 32 && count == 1)
-            time = static_cast<Time>(reinterpret_cast<const long*>(data)[0]);
+            item = reinterpret_cast<const long*>(data)[0];
         if (data) XFree(data);
-        return time;
+        return item;
     }
     ::Window focus() {
         ::Window focus = 0;
@@ -156,6 +165,16 @@ public:
         XMapWindow(display, hold);
         XSync(display, False);
         return hold;
+    }
+    // Lists _NET_WM_USER_TIME_WINDOW among what the manager supports (_NET_SUPPORTED), as xfwm4
+    // does, or nothing.
+    void supportUserTimeWindow(bool supported) {
+        Display* display = reader_.display();
+        const Atom list = XInternAtom(display, "_NET_SUPPORTED", False);
+        const long hint = static_cast<long>(XInternAtom(display, "_NET_WM_USER_TIME_WINDOW", False));
+        XChangeProperty(display, DefaultRootWindow(display), list, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&hint), supported ? 1 : 0);
+        XSync(display, False);
     }
     const Mapping* mapOf(::Window window) const {
         for (const Mapping& map : maps)
@@ -339,6 +358,121 @@ TEST_F(AskedWindowsX11, ABoxShownByItselfWhileAnotherProgramHasTheKeyboardLeaves
     }));
     EXPECT_EQ(manager.mapOf(win::x11WindowOf(box_))->userTime, last) << "the time of the last input";
     EXPECT_EQ(lookOf(box_), std::optional<bool>(true)) << "the focus is in its family: it looks active";
+}
+
+// The window manager keeps the focus in a window of its own when nothing else is left to focus
+// (openbox does so): every window of the program hidden, or an icon, before the manager took the
+// focus there or while it held it. The program has been left: a box it shows by itself then asks
+// not to be focused (a user time of 0), as with another program's window focused. While its main
+// window is shown to take the focus back, the manager's hold is the program's, and the box
+// carries the time of the operator's last input.
+TEST_F(AskedWindowsX11, TheWindowManagersHoldWithNothingOfTheProgramsShownLeavesTheProgram) {
+    ScriptedWindowManager manager(serverName());
+    const ::Window hold = manager.makeFocusHold();
+    Display* test = reader_->display();
+    struct Case {
+        const char* what;
+        std::optional<int> before;  // ShowWindow's command before the manager takes the focus
+        std::optional<int> after;   // and while it holds it
+        bool left;
+    };
+    for (const Case& c : {Case{"the main window shown", {}, {}, false}, Case{"hidden", SW_HIDE, {}, true},
+                          Case{"minimised", SW_MINIMIZE, {}, true},
+                          Case{"hidden while the manager holds the focus", {}, SW_HIDE, true}}) {
+        SCOPED_TRACE(c.what);
+        main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+        const ::Window mainWindow = win::x11WindowOf(main_);
+        ASSERT_TRUE(loopUntil([&] {
+            manager.serve();
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(test, mainWindow, &attributes) && attributes.map_state == IsViewable;
+        }));
+        xdotool("windowfocus --sync " + idOf(main_));
+        xdotool("key x");
+        ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == main_ && reader_->userTimeOf(mainWindow); }));
+        const std::optional<Time> last = reader_->userTimeOf(mainWindow);
+
+        if (c.before) ShowWindow(main_, *c.before);
+        XSetInputFocus(test, hold, RevertToPointerRoot, CurrentTime);
+        XSync(test, False);
+        EXPECT_TRUE(keyboardStaysWith(hold)) << "the manager keeps the focus";
+        if (c.after) {
+            ShowWindow(main_, *c.after);
+            testing_support::pumpMessages();
+        }
+
+        postStatusChange();
+        ASSERT_TRUE(loopUntil([&] {
+            manager.serve();
+            return box_ && manager.mapOf(win::x11WindowOf(box_));
+        }));
+        const std::optional<Time> told = manager.mapOf(win::x11WindowOf(box_))->userTime;
+        if (c.left)
+            EXPECT_EQ(told, std::optional<Time>(0)) << "the box asks not to be focused";
+        else
+            EXPECT_EQ(told, last) << "the box carries the time of the last input";
+        for (HWND* hwnd : {&box_, &main_}) {
+            DestroyWindow(*hwnd);
+            *hwnd = nullptr;
+        }
+        testing_support::pumpMessages();
+    }
+}
+
+// Where the window manager reads the time of the operator's last input from a window that
+// another names (_NET_WM_USER_TIME_WINDOW, which xfwm4 supports), one window of the program's
+// carries it for all its framed windows: keys typed change that window's time, and no property
+// of the framed windows. Where it does not (openbox), each framed window carries its own.
+TEST_F(AskedWindowsX11, OneWindowCarriesTheTimeOfTheOperatorsInputWhereTheManagerReadsItThere) {
+    ScriptedWindowManager manager(serverName());
+    Display* test = reader_->display();
+    const Atom userTime = XInternAtom(test, "_NET_WM_USER_TIME", False);
+    const Atom userTimeWindow = XInternAtom(test, "_NET_WM_USER_TIME_WINDOW", False);
+    for (const bool supported : {true, false}) {
+        SCOPED_TRACE(supported ? "the manager reads it from the named window" : "it reads it from each window");
+        manager.supportUserTimeWindow(supported);
+        main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, 400, 300));
+        dialog_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(450, 250, 250, 150), main_);
+        const ::Window framed[] = {win::x11WindowOf(main_), win::x11WindowOf(dialog_)};
+        ASSERT_TRUE(loopUntil([&] {
+            manager.serve();
+            return manager.mapOf(framed[0]) && manager.mapOf(framed[1]);
+        }));
+        xdotool("windowfocus --sync " + idOf(dialog_));
+        xdotool("key x");
+        ASSERT_TRUE(loopUntil([&] { return reader_->userTimeOf(framed[0]) && reader_->userTimeOf(framed[1]); }));
+
+        // The framed windows' property changes, from now on.
+        for (const ::Window window : framed) XSelectInput(test, window, PropertyChangeMask);
+        XSync(test, False);
+        const Time before = reader_->now();
+        xdotool("key a b c");
+        ASSERT_TRUE(loopUntil([&] {
+            const std::optional<Time> time = reader_->userTimeOf(framed[1]);
+            return time && *time > before && reader_->userTimeOf(framed[0]) == time;
+        })) << "both windows tell the last key's time";
+        const Time after = reader_->now();
+        EXPECT_LE(*reader_->userTimeOf(framed[0]), after);
+        int timeChanges = 0;
+        XEvent event;
+        while (XCheckTypedEvent(test, PropertyNotify, &event))
+            if (event.xproperty.atom == userTime) ++timeChanges;
+        const std::optional<long> carrier = reader_->itemOf(framed[0], userTimeWindow, XA_WINDOW);
+        if (supported) {
+            EXPECT_EQ(timeChanges, 0) << "no framed window's property changed";
+            ASSERT_TRUE(carrier);
+            EXPECT_EQ(reader_->itemOf(framed[1], userTimeWindow, XA_WINDOW), carrier) << "one window for both";
+        } else {
+            EXPECT_GE(timeChanges, 2) << "each window carries its own";
+            EXPECT_FALSE(carrier);
+        }
+        for (const ::Window window : framed) XSelectInput(test, window, NoEventMask);
+        for (HWND* hwnd : {&dialog_, &main_}) {
+            DestroyWindow(*hwnd);
+            *hwnd = nullptr;
+        }
+        testing_support::pumpMessages();
+    }
 }
 
 // A dialog with the keyboard closes, and the operator goes to another program before the program

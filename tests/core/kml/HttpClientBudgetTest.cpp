@@ -1,0 +1,405 @@
+// What clients can hold of the station over HTTP: idle connections, clients that never read,
+// documents held for answers under way, and the viewers served beside them.
+
+#include "HttpTestSupport.h"
+
+using namespace kml_http_test;
+
+TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
+    // Within the station's limit of connections, each address past its own.
+    constexpr int addresses = 45;
+    constexpr int perAddress = 20;
+    // Both ends of every connection are descriptors of this process.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * addresses * perAddress + 256)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    const int threadsBefore = threadCount();
+
+    std::vector<int> idle;
+    for (int a = 0; a < addresses; ++a) {
+        const std::string source = "127.0.1." + std::to_string(a + 1);
+        for (int k = 0; k < perAddress; ++k) {
+            const int fd = connectFrom(source, port);
+            ASSERT_GE(fd, 0) << source;
+            idle.push_back(fd);
+        }
+    }
+    // The server closes what passes an address's share and keeps the rest, silent as they are.
+    const int perAddressLimit = station->httpServer->MaxConnectionsPerAddress;
+    const int expectedHeld = addresses * std::min(perAddress, perAddressLimit);
+    int held = 0;
+    const auto settleLimit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    do {
+        held = 0;
+        for (int fd : idle) {
+            pollfd polled{fd, POLLIN, 0};
+            held += ::poll(&polled, 1, 0) == 0;
+        }
+    } while (held != expectedHeld && std::chrono::steady_clock::now() < settleLimit &&
+             (std::this_thread::sleep_for(std::chrono::milliseconds(20)), true));
+    EXPECT_EQ(held, expectedHeld);
+    const int threadsWhileIdle = threadCount();
+    EXPECT_EQ(threadsWhileIdle, threadsBefore) << "idle connections took threads";
+
+    // A viewer from yet another address gets the document at once: a server held by the idle
+    // connections would answer only when they pass their idle limit, half of which tells the two
+    // apart on the slowest machine.
+    addTwoVessels();
+    const auto asked = std::chrono::steady_clock::now();
+    std::string code;
+    const std::string maxTime = std::to_string(testing_support::mustHappenWithin.count());
+    runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time " + maxTime + " --interface 127.0.2.1 '" + url("/") + "'",
+               &code);
+    const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(code, "200");
+    EXPECT_LT(served, std::chrono::seconds(station->httpServer->ConnectionTimeout) / 2);
+    std::cout << "held " << held << " idle connections from " << addresses << " addresses with "
+              << threadsWhileIdle - threadsBefore << " more threads; the viewer was served in " << served.count()
+              << " ms; threads at the server's start and after the viewer: " << threadsBefore << ", " << threadCount()
+              << std::endl;
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST_F(HttpServerTest, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
+    // A document of about 10 MB: more than the system keeps of an answer for a client.
+    addManyVessels(*station, 10000);
+    // A build that cannot pack tells the operator once: the balloons count the builds.
+    station->useKmz = true;
+    station->publishSettings();
+    station->kmzCapacity = 100;
+    constexpr int addresses = 6;
+    constexpr int perAddress = 16; // the station's limit per address
+    std::vector<std::unique_ptr<NeverReader>> crowd;
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k) {
+            const std::string host = "viewer-" + std::to_string(a * perAddress + k) + ".example:7080";
+            crowd.push_back(std::make_unique<NeverReader>("127.0.4." + std::to_string(a + 1), port, host));
+            ASSERT_TRUE(crowd.back()->connected()) << host;
+        }
+    for (const auto& client : crowd)
+        ASSERT_TRUE(client->stalled()) << client->host();
+    EXPECT_EQ(balloons().size(), 1u) << "builds for " << crowd.size() << " hosts";
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 1u);
+
+    // A viewer from another address is served at once, whole.
+    const std::string saved = folder.file("viewer.kml");
+    const auto asked = std::chrono::steady_clock::now();
+    std::string code;
+    runCommand("curl -s -o '" + saved + "' -w '%{http_code}' --max-time " +
+                   std::to_string(testing_support::mustHappenWithin.count()) + " --interface 127.0.5.1 '" + url("/") +
+                   "'",
+               &code);
+    const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(code, "200");
+    EXPECT_LT(served, std::chrono::seconds(5));
+    EXPECT_TRUE(readFile(saved) == build(false, "127.0.0.1:" + std::to_string(port)));
+    // Those of the crowd that read at last get the document of their own host.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{37}, crowd.size() - 1}) {
+        const HttpAnswer answer = crowd[at]->readAnswer();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body == build(false, crowd[at]->host())) << crowd[at]->host();
+    }
+    std::cout << crowd.size() << " clients of their own host never reading; the viewer was served in "
+              << served.count() << " ms" << std::endl;
+}
+
+namespace {
+
+// The time stamp a document carries; "" without one.
+std::string timeStampOf(const std::string& document) {
+    const std::size_t start = document.find("<TimeStamp>");
+    const std::size_t end = document.find("</TimeStamp>");
+    return start == std::string::npos || end == std::string::npos ? "" : document.substr(start + 11, end - start - 11);
+}
+
+// A counter of a document's input statistics (vdm='12'); -1 without it.
+int counterOf(const std::string& document, const std::string& name) {
+    const std::size_t statistics = document.find("<InputStatistics ");
+    const std::size_t at = document.find(" " + name + "='", statistics);
+    return statistics == std::string::npos || at == std::string::npos ? -1
+                                                                       : std::atoi(document.c_str() + at + name.size() + 3);
+}
+
+} // namespace
+
+TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationAnswersWithTheNewestThenCutsOnlyTheLongestStalledClient) {
+    StepTimes steps(station->kmlDocuments);
+    // A document of about 10 MB: more than the system keeps of an answer for a client.
+    addManyVessels(*station, 10000);
+    // The clients that take nothing are cut by the stall limit on the station's clock alone.
+    serveWithoutIdleLimit();
+    steps.step("holders");
+    // Each client asks in a second of its own, each from an address of its own: each holds a
+    // document of its own, within its share.
+    const std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    std::vector<std::unique_ptr<NeverReader>> holding;
+    for (std::size_t i = 0; i < share; ++i) {
+        clock->advance(1000);
+        holding.push_back(std::make_unique<NeverReader>("127.0.6." + std::to_string(i + 1), port, "holder"));
+        ASSERT_TRUE(holding.back()->connected());
+        ASSERT_TRUE(holding.back()->stalled());
+    }
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), share);
+    steps.step("newest");
+
+    // A build now would hold one document more than the share: the viewer gets the newest
+    // document, the last holder's, a second older than it asked for, and nothing is cut.
+    clock->advance(1000);
+    RawConnection viewer("127.0.0.1", port);
+    ASSERT_TRUE(viewer.connected());
+    const HttpAnswer newest = viewer.get("/", "station");
+    EXPECT_EQ(newest.status, 200);
+    ASSERT_GT(newest.body.size(), 17u);
+    EXPECT_EQ(newest.body.substr(newest.body.size() - 17), "</Document></kml>");
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), share);
+    // The first client reads a little meanwhile, the others take nothing. A second before the
+    // limit, still none is cut, and the newest document is still the answer.
+    steps.step("read a little");
+    const long long before = acknowledgedAtStation(holding[0]->descriptor());
+    ASSERT_GE(before, 0);
+    holding[0]->takeWhatArrived();
+    steps.step("acknowledged after reading");
+    ASSERT_GT(acknowledgedAtStation(holding[0]->descriptor(), before), before);
+    steps.step("early");
+    clock->advance(89000);
+    const HttpAnswer early = viewer.get("/", "station");
+    EXPECT_EQ(early.status, 200);
+    EXPECT_EQ(timeStampOf(early.body), timeStampOf(newest.body));
+    // At the limit one is cut, the first held of those that took nothing, and the viewer is served
+    // a document of its own moment.
+    steps.step("answered");
+    clock->advance(1000);
+    const HttpAnswer answer = viewer.get("/", "station");
+    EXPECT_EQ(answer.status, 200);
+    ASSERT_GT(answer.body.size(), 17u);
+    EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>");
+    EXPECT_NE(timeStampOf(answer.body), timeStampOf(newest.body));
+    EXPECT_TRUE(holding[1]->endedByStation());
+    // What it held goes with it; the others keep theirs and get them whole when they read, the
+    // last the one the viewer was answered with first.
+    steps.step("let go");
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (station->kmlDocuments.documentsHeld() > share - 1 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), share - 1);
+    steps.step("read whole");
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+        const HttpAnswer whole = holding[kept]->readAnswer();
+        EXPECT_EQ(whole.status, 200) << kept;
+        EXPECT_EQ(static_cast<long>(whole.body.size()), whole.contentLength) << kept;
+        EXPECT_EQ(whole.body.substr(whole.body.size() - 17), "</Document></kml>") << kept;
+        if (kept == 4) {
+            EXPECT_EQ(timeStampOf(whole.body), timeStampOf(newest.body));
+        }
+    }
+}
+
+// A viewer that reads its answer at 2 kB a second with the system's default buffers takes it in
+// bursts, with a minute or so between two of them, and keeps it to the end beside a live feed that
+// changes the document at every moment and 14 clients that ask for it and never read, each from an
+// address of its own. Of those, only as many are cut as bring the documents held back within the
+// station's share, those stalled longest first; those that find no room get the newest document.
+// The station's clock is virtual: each second of it, the viewer reads 2 kB (waiting, in real time,
+// for what its system lets arrive), and the station sees what it took before each request.
+TEST_F(HttpServerTest, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
+    addManyVessels(*station, 10000);
+    serveWithoutIdleLimit();
+
+    const std::string expected = build(false, "slow.example");
+    const int viewer = connectFrom("127.0.13.1", port);
+    ASSERT_GE(viewer, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: slow.example\r\n\r\n";
+    ASSERT_EQ(::send(viewer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(viewer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string received;
+    std::size_t whole = std::string::npos; // the answer's length with its head, once known
+    bool ended = false;
+    const auto readSecond = [&] {
+        char chunk[2048];
+        for (std::size_t taken = 0; taken < sizeof chunk && !ended && received.size() != whole;) {
+            const std::size_t room = whole == std::string::npos ? sizeof chunk : whole - received.size();
+            const ssize_t got = ::recv(viewer, chunk, std::min(sizeof chunk - taken, room), 0);
+            if (got <= 0) {
+                ended = true;
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+            taken += static_cast<std::size_t>(got);
+            if (whole == std::string::npos && received.find("\r\n\r\n") != std::string::npos) {
+                const std::size_t head = received.find("\r\n\r\n") + 4;
+                whole = head + static_cast<std::size_t>(parseAnswer(received.substr(0, head)).contentLength);
+            }
+        }
+        clock->advance(1000);
+        station->dispatchLine("!AIVDM,1,1,,B,139>NIh01T0h4L2NqRbSQ2m60000,0*6C");
+    };
+    const auto secondsFromStart = [&, start = clock->ticks()] { return (clock->ticks() - start) / 1000; };
+
+    // One client that never reads every 10 seconds, each from an address of its own.
+    constexpr int crowdSize = 14;
+    std::vector<std::unique_ptr<NeverReader>> crowd;
+    // The viewer's connection cut (or a wait that does not end) stops the run: what it got is told.
+    const auto seen = [&] { return !ended && acknowledgedAtStation(viewer) >= 0; };
+    while (crowd.size() < crowdSize) {
+        readSecond();
+        if (secondsFromStart() % 10 != 0)
+            continue;
+        if (!seen())
+            break;
+        crowd.push_back(std::make_unique<NeverReader>("127.0.14." + std::to_string(crowd.size() + 1), port,
+                                                      "crowd-" + std::to_string(crowd.size() + 1) + ".example"));
+        ASSERT_TRUE(crowd.back()->connected());
+        ASSERT_TRUE(crowd.back()->stalled());
+    }
+    // Then another viewer every 500 seconds, who reads its answer at once, until the slow one has
+    // its answer.
+    int viewers = 0;
+    while (!ended && received.size() != whole && crowd.size() == crowdSize) {
+        readSecond();
+        if (secondsFromStart() % 500 != 140)
+            continue;
+        if (!seen())
+            break;
+        const HttpAnswer other = RawConnection("127.0.0.1", port).get("/", "other.example");
+        EXPECT_EQ(other.status, 200) << secondsFromStart();
+        ++viewers;
+    }
+    ::close(viewer);
+    const HttpAnswer slow = parseAnswer(received);
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_TRUE(slow.body == expected) << "got " << slow.body.size() << " of " << slow.contentLength
+                                       << " bytes in " << secondsFromStart() << " s";
+    std::cout << "the slow viewer read " << slow.body.size() << " of " << slow.contentLength << " bytes in "
+              << secondsFromStart() << " s of the station's clock; " << viewers << " other viewers meanwhile"
+              << std::endl;
+
+    // The first four were served, and the station's share then full: the next nine, each within
+    // its share, were answered with the newest document until the first had stalled 90 seconds
+    // (seen first at 50 s, when the fifth asked); the fourteenth was then served a build of its
+    // own in place of the first, and the first other viewer in place of the second. All but those
+    // two kept their answers.
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        const HttpAnswer answer = crowd[i]->readAnswer();
+        const bool cut = i == 0 || i == 1;
+        EXPECT_EQ(answer.status, 200) << i;
+        if (cut)
+            EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+        else
+            EXPECT_EQ(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+    }
+}
+
+// One client opens a connection every 1.5 seconds, asks for the document and never reads, while a
+// live feed makes every document stale a moment later: each of its connections holds a document
+// of its own. A viewer from another address asks every 3 seconds and reads its answer: it is
+// served every time, a document of its own moment (one that counts every sentence heard before
+// it asked), as the client's stalled answers beyond its share go first. The client keeps its
+// newest answers.
+TEST_F(HttpServerTest, StalledConnectionsOfOneClientCostAViewerOfAnotherAddressNothing) {
+    // A document of about 2 MB: far more than the system keeps of an answer for a client.
+    addManyVessels(*station, 2000);
+    // The clients that take nothing are cut on the station's clock alone.
+    serveWithoutIdleLimit();
+    constexpr std::size_t stalledCount = 6;
+    std::vector<std::unique_ptr<NeverReader>> stalled;
+    int heard = 0;
+    int served = 0;
+    // Half seconds of the station's clock, 45 seconds in all.
+    for (int tick = 0; tick < 90; ++tick) {
+        clock->advance(500);
+        station->dispatchLine("!AIVDM,1,1,,B,139>NIh01T0h4L2NqRbSQ2m60000,0*6C");
+        ++heard;
+        if (tick % 3 == 0 && stalled.size() < stalledCount) {
+            stalled.push_back(std::make_unique<NeverReader>("127.0.20.1", port,
+                                                            "stalled-" + std::to_string(stalled.size()) + ".example"));
+            ASSERT_TRUE(stalled.back()->connected());
+            ASSERT_TRUE(stalled.back()->stalled());
+        }
+        if (tick % 6 != 0)
+            continue;
+        const HttpAnswer answer = RawConnection("127.0.0.1", port).get("/", "viewer.example");
+        EXPECT_EQ(answer.status, 200) << tick;
+        ASSERT_GT(answer.body.size(), 17u) << tick;
+        EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>") << tick;
+        // Each sentence heard counts once, as a message or as a duplicate of one.
+        EXPECT_EQ(counterOf(answer.body, "vdm") + counterOf(answer.body, "dup"), heard) << tick;
+        served += answer.status == 200;
+    }
+    EXPECT_EQ(served, 15);
+    EXPECT_LE(station->kmlDocuments.documentsHeld(), TKmlDocumentCache::olderDocumentsHeld + 1);
+    // Worked out by hand: the viewer's requests at 0, 3 and 6 seconds found the client's newest
+    // document current. At 7.5 seconds the client's sixth request found five documents held, all
+    // its own: alone, its share was the whole bound of four, and its first answer went. At 9
+    // seconds the viewer's request found five again: beside the viewer, the client's share was
+    // two, and its second to fourth answers went. Its fifth and sixth are whole.
+    for (std::size_t i = 0; i < stalled.size(); ++i) {
+        const HttpAnswer answer = stalled[i]->readAnswer();
+        EXPECT_EQ(answer.status, 200) << i;
+        if (i < 4)
+            EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+        else
+            EXPECT_EQ(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+    }
+}
+
+// The engine's idle limit counts real time from a connection's last traffic. A client that reads
+// its answer slowly, with a small receive buffer, takes it in many small bursts: each shows as
+// traffic, and it keeps its answer however long the whole takes. A client that stops reading
+// shows none and is closed at the limit. The limit here is 2 seconds; the reader's pauses, its
+// own pace, are a quarter of a second.
+TEST_F(HttpServerTest, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatStopsIsClosed) {
+    addManyVessels(*station, 300);
+    station->stopHttpOutput();
+    station->httpServer->ConnectionTimeout = 2;
+    station->startHttpOutput();
+    port = station->httpServer->Bindings[0]->Port;
+    const std::string expected = build(false, "slow.example");
+
+    NeverReader stopped("127.0.31.1", port, "stopped.example");
+    ASSERT_TRUE(stopped.connected());
+    const int reader = connectFrom("127.0.30.1", port, 4096);
+    ASSERT_GE(reader, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: slow.example\r\n\r\n";
+    ASSERT_EQ(::send(reader, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(reader, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const auto start = std::chrono::steady_clock::now();
+    std::string received;
+    std::size_t whole = std::string::npos;
+    bool ended = false;
+    while (!ended && received.size() != whole) {
+        // 16 kB at a time, as it comes, then a pause.
+        char chunk[4096];
+        for (std::size_t taken = 0; taken < 16384 && received.size() != whole;) {
+            const std::size_t room =
+                whole == std::string::npos ? sizeof chunk : std::min(sizeof chunk, whole - received.size());
+            const ssize_t got = ::recv(reader, chunk, room, 0);
+            if (got <= 0) {
+                ended = true;
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+            taken += static_cast<std::size_t>(got);
+            const std::size_t head = received.find("\r\n\r\n");
+            if (whole == std::string::npos && head != std::string::npos)
+                whole = head + 4 + static_cast<std::size_t>(parseAnswer(received.substr(0, head + 4)).contentLength);
+        }
+        if (!ended && received.size() != whole)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(reader);
+    const HttpAnswer slow = parseAnswer(received);
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_TRUE(slow.body == expected) << "got " << slow.body.size() << " of " << slow.contentLength << " bytes";
+    // It took longer than the limit, so that the limit had its chance.
+    EXPECT_GT(took, std::chrono::seconds(2));
+    const HttpAnswer cut = stopped.readAnswer();
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_LT(static_cast<long>(cut.body.size()), cut.contentLength);
+    std::cout << "the slow reader took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms for " << slow.body.size() << " bytes" << std::endl;
+}
