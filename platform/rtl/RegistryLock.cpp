@@ -1,9 +1,9 @@
 #include "platform/rtl/RegistryLock.h"
 
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/rtl/FileReplacement.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace rtl::registry {
@@ -31,9 +31,8 @@ StoreChangeLock::StoreChangeLock(const String& storeFile) {
     }
     if (!held_) {
         const String sentence =
-            "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.\n";
-        std::fputs(sentence.c_str(), stderr);
-        std::fflush(stderr);
+            "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.";
+        WriteErrorLine(sentence);
         return;
     }
     RemoveLeftoverReplacements(storeFile);
