@@ -14,8 +14,8 @@ namespace {
 
 // Milliseconds a read of the TCP client waits when not told otherwise.
 constexpr int tcpClientReadTimeout = 60000;
-// Milliseconds one line read waits, so that the loop sees Stop and the idle time-out.
-constexpr int tcpLineWait = 200;
+// Longest wait of one line read, so that the loop sees Stop.
+constexpr std::uint64_t tcpLineWait = 200;
 constexpr int tcpMaxLineLength = 1500;
 // Ticks without a new message after which the watchdog restarts the input.
 constexpr std::uint32_t watchdogLimit = 300;
@@ -76,15 +76,20 @@ void TfrmMain::readTcpLines(TIdTCPConnection& connection, std::uint64_t lastActi
     // connection, nor keep a silent one open.
     const std::uint64_t idleLimit = std::uint64_t{idleTimeout} * 1000;
     while (!receiveThread->Stopped() && connection.Connected()) {
-        String line = connection.IOHandler->ReadLn(IdEOL, tcpLineWait, tcpMaxLineLength);
+        // The read ends by the moment the silence passes the limit, whatever the clock did since
+        // the last look: a wait measured from its own start would end after that moment, and
+        // never if the clock stopped in between.
+        const std::uint64_t silentTooLong = lastActivity + idleLimit + 1;
+        const std::uint64_t waitUntil = std::min(silentTooLong, GetTickCount64() + tcpLineWait);
+        String line = connection.IOHandler->ReadLnUntil(IdEOL, waitUntil, tcpMaxLineLength);
         // Empty lines do not count as activity: a peer that sends only those is silent.
         if (!line.empty()) {
             cutBeforeSentenceStart(line);
             lastActivity = GetTickCount64();
             dispatchLine(line);
-        }
-        if (GetTickCount64() - lastActivity > idleLimit)
+        } else if (GetTickCount64() >= silentTooLong) {
             connection.Disconnect();
+        }
     }
 }
 

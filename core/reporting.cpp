@@ -6,9 +6,9 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ErrorOutput.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -76,12 +76,10 @@ void TfrmMain::reportFailure(FailureSource source, const String& text) {
     // Without windows the operator reads standard error, where message boxes are printed too.
     if (controls::messageBoxMode() != controls::MessageBoxMode::Recorded)
         return;
-    // One line per failure, whatever line ends the failure's text holds, written in one piece.
+    // One line per failure, whatever line ends the failure's text holds.
     String line = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + StringReplace(text, "\r\n", " ", {rfReplaceAll});
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    WriteErrorLine(line);
 }
 
 void TfrmMain::clearFailure(FailureSource source) {

@@ -4,12 +4,12 @@
 #include "platform/controls/MessageBox.h"
 
 #include <algorithm>
-#include <iostream>
 #include <mutex>
 
 #include "platform/controls/Button.h"
 #include "platform/controls/NativeClasses.h"
 #include "platform/controls/Static.h"
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/NonClient.h"
@@ -285,7 +285,7 @@ int MessageBoxIndirect(const MSGBOXPARAMS* params) {
         std::lock_guard lock(r.mutex);
         script = r.script;
     }
-    std::cerr << box.text << '\n';
+    WriteErrorLine(box.text);
     box.answer = script ? script(box) : defaultId;
     record(box);
     return box.answer;

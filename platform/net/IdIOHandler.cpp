@@ -25,14 +25,23 @@ std::size_t pendingEndingSize(const std::string& buffer, const std::string& endi
 } // namespace
 
 std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int maxLineLength) {
-    const std::string& ending = terminator.empty() ? IdLF : terminator;
     const int timeoutMs = effectiveTimeout(timeout, ReadTimeout);
+    // The time-out runs on the platform clock, as every wait does.
+    if (timeoutMs < 0) return readLine(terminator, std::nullopt, maxLineLength);
+    return readLine(terminator, rtl::Clock::current().ticks() + static_cast<rtl::Ticks>(timeoutMs), maxLineLength);
+}
+
+std::string TIdIOHandler::ReadLnUntil(const std::string& terminator, rtl::Ticks deadline, int maxLineLength) {
+    return readLine(terminator, deadline, maxLineLength);
+}
+
+std::string TIdIOHandler::readLine(const std::string& terminator, std::optional<rtl::Ticks> deadline,
+                                   int maxLineLength) {
+    const std::string& ending = terminator.empty() ? IdLF : terminator;
     const std::size_t limit = static_cast<std::size_t>(maxLineLength < 0 ? MaxLineLength : maxLineLength);
     // With LF as the terminator a CR before it belongs to the ending, not to the line.
     const bool stripCR = ending == IdLF;
-    // The time-out runs on the platform clock, as every wait does.
     rtl::Clock& clock = rtl::Clock::current();
-    const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(timeoutMs < 0 ? 0 : timeoutMs);
     readLnTimedOut_ = false;
 
     std::size_t searchFrom = 0;
@@ -57,9 +66,9 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
             return "";
         }
         int waitMs = -1;
-        if (timeoutMs >= 0) {
+        if (deadline) {
             const rtl::Ticks now = clock.ticks();
-            if (now >= deadline) {
+            if (now >= *deadline) {
                 // What has arrived by the deadline counts, with a time-out of 0 too: one look
                 // without waiting before giving up.
                 if (!lookedAtDeadline) {
@@ -70,7 +79,7 @@ std::string TIdIOHandler::ReadLn(const std::string& terminator, int timeout, int
                 readLnTimedOut_ = true;
                 return "";
             }
-            waitMs = clock.descriptorWaitSlice(deadline - now);
+            waitMs = clock.descriptorWaitSlice(*deadline - now);
         }
         fillBuffer(waitMs);
     }

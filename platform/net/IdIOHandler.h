@@ -9,6 +9,7 @@
 
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocket.h"
+#include "platform/rtl/Clock.h"
 
 #include <atomic>
 #include <memory>
@@ -35,6 +36,10 @@ public:
     // `maxLineLength` bytes arrived without the terminator.
     std::string ReadLn(const std::string& terminator = IdLF, int timeout = IdTimeoutDefault,
                        int maxLineLength = -1);
+    // The same, waiting until the platform clock reaches `deadline` at the latest: a wait that
+    // must end at a moment fixed beforehand (a silence limit) ends then, however the clock moved
+    // since that moment was taken.
+    std::string ReadLnUntil(const std::string& terminator, rtl::Ticks deadline, int maxLineLength = -1);
     bool ReadLnTimedOut() const { return readLnTimedOut_; }
 
     void Write(const std::string& text);
@@ -60,6 +65,8 @@ public:
     idnet::Endpoint LocalEndpoint() const;
 
 private:
+    // ReadLn's work, with no limit when `deadline` is empty.
+    std::string readLine(const std::string& terminator, std::optional<rtl::Ticks> deadline, int maxLineLength);
     // Appends what arrives within `timeoutMs` (negative: no limit); false when nothing came in time.
     bool fillBuffer(int timeoutMs);
     bool stopRequested() const { return stopToken_.stop_requested(); }

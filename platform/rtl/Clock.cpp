@@ -170,6 +170,26 @@ bool VirtualClock::awaitWaitsBegun(std::uint64_t count, int limitMs) const {
     return sleepersChanged_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return waitsBegun_ >= count; });
 }
 
+int VirtualClock::descriptorWaitSlice(Ticks remaining) const {
+    {
+        std::lock_guard guard(mutex_);
+        ++descriptorSlicesBegun_;
+    }
+    sleepersChanged_.notify_all();
+    return Clock::descriptorWaitSlice(remaining);
+}
+
+std::uint64_t VirtualClock::descriptorSlicesBegun() const {
+    std::lock_guard guard(mutex_);
+    return descriptorSlicesBegun_;
+}
+
+bool VirtualClock::awaitDescriptorSlicesBegun(std::uint64_t count, int limitMs) const {
+    std::unique_lock lock(mutex_);
+    return sleepersChanged_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                     [&] { return descriptorSlicesBegun_ >= count; });
+}
+
 int VirtualClock::sleepers() const {
     std::lock_guard guard(mutex_);
     return sleeperCount_;

@@ -81,6 +81,12 @@ public:
     // `count`: a test steps a thread that sleeps repeatedly one sleep at a time.
     std::uint64_t waitsBegun() const;
     bool awaitWaitsBegun(std::uint64_t count, int limitMs = 5000) const;
+    // A wait on a descriptor (a read waiting for data) polls in slices, each begun after a look at
+    // the time; counting the slices lets a test see that such a waiter has looked at the time it
+    // set and waits on.
+    int descriptorWaitSlice(Ticks remaining) const override;
+    std::uint64_t descriptorSlicesBegun() const;
+    bool awaitDescriptorSlicesBegun(std::uint64_t count, int limitMs = 5000) const;
 
 private:
     struct Waiter;
@@ -93,6 +99,7 @@ private:
     Waiter* waiters_ = nullptr;
     int sleeperCount_ = 0;
     std::uint64_t waitsBegun_ = 0;
+    mutable std::uint64_t descriptorSlicesBegun_ = 0;
 };
 
 // Installs a VirtualClock for the lifetime of the object (tests).

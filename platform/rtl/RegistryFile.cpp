@@ -1,5 +1,6 @@
 #include "platform/rtl/RegistryFile.h"
 
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/RegistryText.h"
 
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace rtl::registry {
@@ -141,9 +141,8 @@ UserStore& currentUserStore() {
         refusedText = userStore.refusal;
         const String sentence = "The user's settings store " + (file.empty() ? String() : file + " ") +
                                 userStore.refusal +
-                                ", so it is left unread and unchanged and defaults are used instead.\n";
-        std::fputs(sentence.c_str(), stderr);
-        std::fflush(stderr);
+                                ", so it is left unread and unchanged and defaults are used instead.";
+        WriteErrorLine(sentence);
     }
     return userStore;
 }

@@ -1,10 +1,10 @@
 #include "platform/rtl/RegistryLock.h"
 
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/SymbolicLinks.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace rtl::registry {
@@ -36,9 +36,8 @@ StoreChangeLock::StoreChangeLock(const String& storeFile) {
     }
     if (!held_) {
         const String sentence =
-            "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.\n";
-        std::fputs(sentence.c_str(), stderr);
-        std::fflush(stderr);
+            "The user's settings store cannot be locked for a change (" + refusal + "), so the change is not made.";
+        WriteErrorLine(sentence);
         return;
     }
     RemoveLeftoverReplacements(storeFile, TLinkAtName::WriteThrough);

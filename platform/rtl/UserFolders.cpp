@@ -1,10 +1,11 @@
 #include "platform/rtl/UserFolders.h"
 
+#include "platform/rtl/ErrorOutput.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -54,8 +55,7 @@ void tellIgnored(const String& sentence) {
         const std::lock_guard guard(toldLock);
         if (!told.insert(sentence).second) return;
     }
-    std::fputs((sentence + "\n").c_str(), stderr);
-    std::fflush(stderr);
+    WriteErrorLine(sentence);
 }
 
 } // namespace

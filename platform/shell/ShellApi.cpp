@@ -1,5 +1,7 @@
 #include "platform/shell/ShellApi.h"
 
+#include "platform/rtl/ErrorOutput.h"
+
 #include "platform/win/Backend.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageList.h"
@@ -14,7 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <utility>
 
@@ -124,7 +125,7 @@ HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
     // The desktop's handler knows one action: opening.
     if (!lowerVerb.empty() && lowerVerb != "open") return result(SE_ERR_NOASSOC);
     if (mode == shell::ShellExecuteMode::Recorded) {
-        std::cerr << "open: " << request.file << "\n";
+        WriteErrorLine("open: " + request.file);
         return result(42);
     }
     const std::string handler = shell::findOnPath("xdg-open");

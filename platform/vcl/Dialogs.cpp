@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <mutex>
 #include <optional>
 
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/Resources.h"
@@ -221,7 +221,7 @@ int MessageDlgPosHelp(const String& message, TMsgDlgType type, TMsgDlgButtons bu
     if (recorded()) {
         const std::optional<vcl::DialogAnswer> answer = record(request);
         if (!answer || answer->result == 0) {
-            std::cerr << message << '\n';
+            WriteErrorLine(message);
             return defaultResultOf(buttons);
         }
         return answer->result;

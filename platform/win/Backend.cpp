@@ -2,10 +2,10 @@
 
 #include "platform/win/Backend.h"
 
+#include "platform/rtl/ErrorOutput.h"
 #include "platform/win/Damage.h"
 #include "platform/win/backend/x11/X11DisplayFailure.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -28,9 +28,8 @@ std::unique_ptr<Backend> chooseBackend() {
         const std::string sentence =
             (named.empty() ? std::string("No X display is named (DISPLAY is not set)")
                            : "The X display \"" + named + "\" cannot be opened (" + x11DisplayFailure(nullptr) + ")") +
-            ", so the program runs without windows.\n";
-        std::fputs(sentence.c_str(), stderr);
-        std::fflush(stderr);
+            ", so the program runs without windows.";
+        WriteErrorLine(sentence);
     }
     return std::make_unique<Backend>();
 }

@@ -136,13 +136,16 @@ void notifyPaintPending(Window* window) {
 using namespace win;
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = windowOf(hwnd);
-    if (!window) return 0;
-    if (window->threadId == GetCurrentThreadId()) return callProcedure(window, message, wParam, lParam);
-
     Desktop& desktop = Desktop::instance();
+    const DWORD threadId = desktop.threadOf(hwnd);
+    if (!threadId) return 0;
+    if (threadId == GetCurrentThreadId()) {
+        Window* window = windowOf(hwnd);
+        return window ? callProcedure(window, message, wParam, lParam) : 0;
+    }
+
     ThreadQueue& self = desktop.currentQueue();
-    ThreadQueue& target = desktop.queue(window->threadId);
+    ThreadQueue& target = desktop.queue(threadId);
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = hwnd;
     sent->message = message;
@@ -168,13 +171,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = windowOf(hwnd);
-    if (!window) return FALSE;
-    if (window->threadId == GetCurrentThreadId()) {
-        callProcedure(window, message, wParam, lParam);
+    const DWORD threadId = Desktop::instance().threadOf(hwnd);
+    if (!threadId) return FALSE;
+    if (threadId == GetCurrentThreadId()) {
+        if (Window* window = windowOf(hwnd)) callProcedure(window, message, wParam, lParam);
         return TRUE;
     }
-    ThreadQueue& target = Desktop::instance().queue(window->threadId);
+    ThreadQueue& target = Desktop::instance().queue(threadId);
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = hwnd;
     sent->message = message;
@@ -186,13 +189,13 @@ BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool win::callOnWindowThread(HWND hwnd, std::function<void()> call) {
-    Window* window = windowOf(hwnd);
-    if (!window) return false;
-    if (window->threadId == GetCurrentThreadId()) {
+    const DWORD threadId = Desktop::instance().threadOf(hwnd);
+    if (!threadId) return false;
+    if (threadId == GetCurrentThreadId()) {
         call();
         return true;
     }
-    ThreadQueue& target = Desktop::instance().queue(window->threadId);
+    ThreadQueue& target = Desktop::instance().queue(threadId);
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = hwnd;
     sent->noReply = true;
@@ -236,13 +239,13 @@ static BOOL postTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARA
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return postTo(GetCurrentThreadId(), nullptr, message, wParam, lParam);
     if (hwnd == HWND_BROADCAST) {
-        for (Window* window : Desktop::instance().allWindows())
-            if (isTopLevel(window)) postTo(window->threadId, window->handle, message, wParam, lParam);
+        for (const auto& [top, threadId] : Desktop::instance().topLevelWindows())
+            postTo(threadId, top, message, wParam, lParam);
         return TRUE;
     }
-    Window* window = windowOf(hwnd);
-    if (!window) return FALSE;
-    return postTo(window->threadId, hwnd, message, wParam, lParam);
+    const DWORD threadId = Desktop::instance().threadOf(hwnd);
+    if (!threadId) return FALSE;
+    return postTo(threadId, hwnd, message, wParam, lParam);
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -209,6 +209,20 @@ std::vector<Window*> Desktop::allWindows() {
     return all;
 }
 
+DWORD Desktop::threadOf(HWND hwnd) {
+    std::lock_guard lock(mutex_);
+    if (hwnd == desktop_->handle) return desktop_->threadId;
+    auto found = windows_.find(hwnd);
+    return found == windows_.end() ? 0 : found->second->threadId;
+}
+
+std::vector<std::pair<HWND, DWORD>> Desktop::topLevelWindows() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<HWND, DWORD>> tops;
+    for (const Window* top : desktop_->children) tops.emplace_back(top->handle, top->threadId);
+    return tops;
+}
+
 Window* windowOf(HWND hwnd) { return hwnd ? Desktop::instance().find(hwnd) : nullptr; }
 
 LRESULT callProcedure(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -307,10 +321,10 @@ DWORD GetCurrentThreadId() {
 DWORD GetCurrentProcessId() { return 1; }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    Window* window = windowOf(hwnd);
-    if (!window) return 0;
+    const DWORD threadId = Desktop::instance().threadOf(hwnd);
+    if (!threadId) return 0;
     if (processId) *processId = GetCurrentProcessId();
-    return window->threadId;
+    return threadId;
 }
 
 // ---- Classes --------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 //
 // Threads: the handle table and the tree are guarded by Desktop::mutex(). A window's own fields
 // are changed on the window's thread; window procedures are never called with the mutex held, so
-// a procedure may send to windows of other threads.
+// a procedure may send to windows of other threads. A thread that posts or sends to another's
+// window reads nothing of it but what Desktop hands out under the mutex (threadOf,
+// topLevelWindows), since the record may be freed by its own thread meanwhile.
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -222,10 +225,17 @@ public:
 
     // Every window, for searches; copy taken under the mutex.
     std::vector<Window*> allWindows();
+    // The thread of a window, 0 when the handle is not one; any thread may ask.
+    DWORD threadOf(HWND hwnd);
+    // The top-level windows with their threads, as of one moment; any thread may ask.
+    std::vector<std::pair<HWND, DWORD>> topLevelWindows();
 
-    HWND foreground = nullptr;
-    POINT cursor{0, 0};
-    HCURSOR currentCursor = nullptr;
+    // Moved by the operator's input on the window thread, and read by every thread that posts (its
+    // message carries the pointer's place) or asks for the foreground window.
+    std::atomic<HWND> foreground{nullptr};
+    std::atomic<POINT> cursor{POINT{0, 0}};
+    std::atomic<HCURSOR> currentCursor{nullptr};
+    // The window thread's alone.
     HWND lockedWindow = nullptr;
     RECT cursorClip;
 

@@ -4,6 +4,7 @@
 
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
+#include "tests/support/ProcessGuard.h"
 #include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
@@ -149,6 +150,7 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
+            testing_support::forgetGroup(pid_);
         }
     }
     Program(const Program&) = delete;
@@ -213,6 +215,8 @@ public:
         char* arguments[] = {path_.data(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A group of its own, which ends with the test program however that ends.
+            ::setpgid(0, 0);
             if (signalsIgnored) {
                 ::signal(SIGINT, SIG_IGN);
                 ::signal(SIGTERM, SIG_IGN);
@@ -238,6 +242,11 @@ public:
             ::execve(path_.c_str(), arguments, environment.data());
             ::_exit(127);
         }
+        if (pid_ > 0) {
+            // Set from here too, so that it holds before the guard hears of it whichever runs first.
+            ::setpgid(pid_, pid_);
+            testing_support::endWithThisProgram(pid_);
+        }
     }
     // Whether the program is still running; once it has ended, its exit status is kept.
     bool running() {
@@ -246,6 +255,7 @@ public:
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) != pid_)
             return true;
+        testing_support::forgetGroup(pid_);
         pid_ = -1;
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;

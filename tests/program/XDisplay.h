@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/ProcessGuard.h"
 #include "tests/support/X11Fixture.h"
 
 extern char** environ;
@@ -41,7 +42,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawn(&pid_, serverPath, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = ::posix_spawn(&pid_, serverPath, &actions, &attributes, const_cast<char**>(argv), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0) {
@@ -49,6 +55,7 @@ public:
             ::close(fds[0]);
             return false;
         }
+        testing_support::endWithThisProgram(pid_);
         std::string number;
         char c;
         while (::read(fds[0], &c, 1) == 1 && c != '\n')
@@ -63,6 +70,7 @@ public:
             return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        testing_support::forgetGroup(pid_);
     }
 
     const std::string& name() const { return name_; }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/ProcessGuard.h"
 #include "tests/support/Waits.h"
 
 #include <cstdint>
@@ -48,9 +49,16 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         const bool spawned =
-            posix_spawn(&pid_, arguments[0], &actions, nullptr, const_cast<char**>(arguments), environ) == 0;
+            posix_spawn(&pid_, arguments[0], &actions, &attributes, const_cast<char**>(arguments), environ) == 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        if (spawned)
+            testing_support::endWithThisProgram(pid_);
         ::close(output[1]);
         output_ = output[0];
         if (!spawned) {
@@ -74,6 +82,7 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
+            testing_support::forgetGroup(pid_);
         }
         if (output_ >= 0)
             ::close(output_);

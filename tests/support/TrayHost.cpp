@@ -1,5 +1,7 @@
 #include "tests/support/TrayHost.h"
 
+#include "tests/support/ProcessGuard.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,7 +81,10 @@ int spawn(const char* path, const std::vector<const char*>& argv, std::vector<st
     const int spawned = posix_spawn(&pid, path, &actions, &attributes, arguments.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
+    if (spawned != 0) return 0;
+    // trayer ends with the display; a panel's session bus would not.
+    if (ownGroup) endWithThisProgram(pid);
+    return pid;
 }
 } // namespace
 
@@ -122,6 +127,7 @@ void TrayHost::stop() {
         // Xfce's panel ends with everything its session bus started (its plugins, xfconfd).
         kill(program_ == TrayProgram::xfce4Panel ? -pid_ : pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        if (program_ == TrayProgram::xfce4Panel) forgetGroup(pid_);
         pid_ = 0;
     }
     if (!settings_.empty()) {

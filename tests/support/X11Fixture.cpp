@@ -23,6 +23,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
+#include "tests/support/ProcessGuard.h"
 
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
@@ -51,8 +52,13 @@ bool PrivateXServer::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, serverPath, &actions, nullptr, const_cast<char**>(argv), environ);
+    const int spawned = posix_spawn(&pid, serverPath, &actions, &attributes, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -60,6 +66,7 @@ bool PrivateXServer::start() {
         return false;
     }
     pid_ = pid;
+    endWithThisProgram(pid);
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -103,6 +110,7 @@ PrivateXServer::~PrivateXServer() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    forgetGroup(pid_);
 }
 
 namespace {
@@ -145,7 +153,9 @@ pid_t spawnClient(const std::vector<const char*>& argv, const std::string& serve
     const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, arguments.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
+    if (spawned != 0) return 0;
+    endWithThisProgram(pid);
+    return pid;
 }
 
 // Ends the client and everything it started (its process group).
@@ -153,6 +163,7 @@ void stopClient(int pid) {
     if (pid <= 0) return;
     kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    forgetGroup(pid);
 }
 } // namespace
 
@@ -242,8 +253,9 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     // the first key typed.
     const pid_t typist = spawnClient({xdotoolPath, "key", "shift"}, serverName);
     int typed = 0;
-    if (typist <= 0 || ::waitpid(typist, &typed, 0) != typist || !WIFEXITED(typed) || WEXITSTATUS(typed) != 0)
-        return false;
+    if (typist <= 0 || ::waitpid(typist, &typed, 0) != typist) return false;
+    forgetGroup(typist);
+    if (!WIFEXITED(typed) || WEXITSTATUS(typed) != 0) return false;
     switch (kind) {
     case WindowManagerKind::none: return true;
     case WindowManagerKind::openbox: pid_ = spawnClient({openboxPath, "--sm-disable"}, serverName); break;

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -100,13 +101,14 @@ public:
             ::close(connection_);
         connection_ = -1;
     }
-    // Whether the client closed its end within `ms` of real time (what it sent is skipped).
+    // Whether the client closed its end within `ms` of real time (what it sent is skipped); with 0,
+    // whether it has closed it.
     bool peerClosed(int ms = testing_support::mustHappenWithinMs) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
             pollfd polled{connection_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0)
+            if (::poll(&polled, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0)
                 return false;
             char chunk[4096];
             const ssize_t count = ::recv(connection_, chunk, sizeof chunk, 0);
@@ -213,6 +215,26 @@ protected:
         return serveUntil([&] { return status() == text; });
     }
     std::string trayHint() const { return window.TrayIcon->Hint(); }
+
+    // Whether the station closed a connection (`closed` looks once) by the time its reader has
+    // looked at the time the test set last: a reader that then reads on has decided to keep it
+    // open. Its wait for data polls in slices, each begun after a look at the time; two slices
+    // begun since the call mean it has looked after the test's step (the first may have looked
+    // before).
+    template <typename Closed>
+    bool closedBeforeReadingOn(Closed closed) {
+        const std::uint64_t begun = clock->descriptorSlicesBegun();
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (std::chrono::steady_clock::now() < limit) {
+            const bool readOn = clock->descriptorSlicesBegun() >= begun + 2;
+            if (closed())
+                return true;
+            if (readOn)
+                return false;
+            clock->awaitDescriptorSlicesBegun(begun + 2, 10);
+        }
+        return false;
+    }
 
     rtl::ScopedVirtualClock clock;
     settings_test::TemporaryFolder folder;

@@ -72,10 +72,11 @@ TEST_F(TcpClientInput, ConnectionSilentForMoreThanThreeHundredSecondsIsClosedAnd
     ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 1; }));
     server.send("\r\n\r\n");
     clock->advance(300 * 1000);
-    EXPECT_FALSE(server.peerClosed(400));
+    const auto closed = [&] { return server.peerClosed(0); };
+    EXPECT_FALSE(closedBeforeReadingOn(closed));
     server.send("\r\n");
     clock->advance(1000);
-    ASSERT_TRUE(server.peerClosed());
+    ASSERT_TRUE(closedBeforeReadingOn(closed));
     EXPECT_TRUE(waitForStatus("Disconnected."));
 
     awaitPause();
@@ -91,7 +92,7 @@ TEST_F(TcpClientInput, SentenceResetsTheIdleTime) {
     server.send(vdm(211000006) + "\r\n");
     ASSERT_TRUE(serveUntil([&] { return window.lblVDMcount->value() == 2; }));
     clock->advance(200 * 1000);
-    EXPECT_FALSE(server.peerClosed(400));
+    EXPECT_FALSE(closedBeforeReadingOn([&] { return server.peerClosed(0); }));
 }
 
 TEST_F(TcpClientInput, RefusedConnectionShowsTheRefusalAndStopEndsThePauseAtOnce) {

@@ -88,9 +88,10 @@ TEST_F(TcpServerInput, SilentReceiverIsDisconnectedAfterThreeHundredSeconds) {
     Receiver receiver(port);
     ASSERT_TRUE(waitForStatus("Receiving from " + receiver.address()));
     clock->advance(300 * 1000);
-    EXPECT_FALSE(receiver.closedByStation(400));
+    const auto closed = [&] { return receiver.closedByStation(0); };
+    EXPECT_FALSE(closedBeforeReadingOn(closed));
     clock->advance(1000);
-    EXPECT_TRUE(receiver.closedByStation());
+    EXPECT_TRUE(closedBeforeReadingOn(closed));
     EXPECT_TRUE(waitForStatus(listening));
 }
 

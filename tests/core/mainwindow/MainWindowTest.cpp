@@ -526,6 +526,40 @@ TEST_F(MainWindow, CountersShownAsCaptionsUpdateFromWorkerThreads) {
     EXPECT_EQ(window.lblM[4]->value(), 0u);
 }
 
+// A station's thread hands its work to the window's thread while the operator clicks on the
+// window: each hand-over wakes the window's thread with a message posted to the application's
+// window, which takes the pointer's place as the clicks move it. Every hand-over is served, and
+// the place another thread reads is always one the pointer was at (ThreadSanitizer watches
+// both sides).
+TEST_F(MainWindow, WorkHandedOverWhileTheOperatorClicksIsServedWhole) {
+    window.Show();
+    testing_support::InputInjector input;
+    const TPoint counter = window.lblVDMcount->ClientToScreen(TPoint(2, 2));
+    std::set<std::pair<int, int>> clicked;
+    for (int step = 0; step < 4; ++step)
+        clicked.emplace(counter.X + step, counter.Y);
+    input.moveTo(counter);
+    constexpr int handOvers = 2000;
+    int served = 0;
+    std::atomic<bool> handedAll{false};
+    std::set<std::pair<int, int>> seen;
+    std::thread station([&] {
+        for (int handOver = 0; handOver < handOvers; ++handOver) {
+            TThread::Queue(nullptr, [&] { ++served; });
+            POINT place;
+            GetCursorPos(&place);
+            seen.emplace(place.X, place.Y);
+        }
+        handedAll = true;
+    });
+    for (int click = 0; !handedAll || click < 20; ++click)
+        input.click(TPoint(counter.X + click % 4, counter.Y));
+    station.join();
+    EXPECT_TRUE(serveUntil([&] { return served == handOvers; })) << served;
+    for (const auto& place : seen)
+        EXPECT_TRUE(clicked.count(place)) << place.first << "," << place.second;
+}
+
 TEST_F(MainWindow, ACounterChangedOnAnotherThreadHandsNothingToTheWindow) {
     // Whatever earlier steps handed over is served first, so that only this count is watched.
     while (CheckSynchronize(0)) {

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <thread>
 
+#include "platform/controls/MessageBox.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtDlgs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/support/CopyAndAnswer.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/StandardErrorCapture.h"
 
 using namespace testing_support;
 
@@ -100,6 +104,32 @@ TEST_F(Dialogs, WithoutADisplayAMessageDialogIsRecordedAndAnsweredByTheScriptOrI
     EXPECT_EQ(requests[1].buttons, mbAbortRetryIgnore);
     EXPECT_EQ(requests[2].x, 100);
     EXPECT_EQ(requests[2].y, 200);
+}
+
+// Without a display the operator reads the boxes on standard error, where a service's journal
+// makes a line of each: a box printed while another thread prints one of its own stays a line of
+// its own, as does the other.
+TEST_F(Dialogs, BoxesPrintedWithoutADisplayByTwoThreadsAtOnceAreEachALineOfTheirOwn) {
+    const String dialogText = "Destination list is empty: nothing is forwarded";
+    const String boxText = "Could not bind socket. Socket Error # 98 Address already in use.";
+    constexpr int each = 2000;
+    std::string printed;
+    {
+        StandardErrorCapture standardError;
+        controls::ScopedMessageBoxes boxes(controls::MessageBoxMode::Recorded);
+        std::thread other([&] {
+            for (int box = 0; box < each; ++box) MessageBox(nullptr, boxText.c_str(), "Error", MB_OK);
+        });
+        for (int dialog = 0; dialog < each; ++dialog) MessageDlg(dialogText, mtError, TMsgDlgButtons{mbOK}, 0);
+        other.join();
+        printed = standardError.text();
+    }
+    vcl::takeDialogRequests();
+    controls::takeShownMessageBoxes();
+    std::map<std::string, int> lines;
+    std::istringstream text(printed);
+    for (std::string line; std::getline(text, line);) ++lines[line];
+    EXPECT_EQ(lines, (std::map<std::string, int>{{dialogText, each}, {boxText, each}}));
 }
 
 TEST_F(Dialogs, ShowMessageIsKeptFromAnyThread) {

@@ -1,5 +1,7 @@
 #include "platform/win/backend/x11/X11Errors.h"
 
+#include "platform/rtl/ErrorOutput.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,15 +29,16 @@ int onError(Display* display, XErrorEvent* error) {
     ++unexpectedErrors;
     char text[160] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "X protocol error ignored: %s (request %u.%u, resource 0x%lx)\n", text,
-                 static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
-                 static_cast<unsigned long>(error->resourceid));
+    char line[320] = {};
+    std::snprintf(line, sizeof line, "X protocol error ignored: %s (request %u.%u, resource 0x%lx)", text,
+                  static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                  static_cast<unsigned long>(error->resourceid));
+    WriteErrorLine(line);
     return 0;
 }
 
 [[noreturn]] int onConnectionLost(Display*) {
-    std::fputs("The connection to the X display was lost\n", stderr);
-    std::fflush(stderr);
+    WriteErrorLine("The connection to the X display was lost");
     std::_Exit(EXIT_FAILURE);
 }
 

@@ -1,0 +1,120 @@
+#pragma once
+// The processes a test starts (an X server, a window manager, a station) end with the test
+// program, however it ends: a fatal sanitizer report or an abort runs no destructor, and what
+// they would have stopped would otherwise run on, adopted by init. A guard process of its own,
+// started on first use, learns each process group the test starts and ends those still there
+// once the test program has gone (SIGTERM, then SIGKILL to those left after two seconds).
+//
+// Threads: any thread may call either function.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+
+namespace testing_support {
+
+namespace process_guard {
+
+inline constexpr std::size_t mostGroups = 4096;
+
+// Runs in the guard: only system calls, as in any child of a process with threads. Each record
+// is a group to end (positive) or to leave (negative); the end of the pipe is the end of the
+// test program.
+[[noreturn]] inline void guard(int records) {
+    static pid_t groups[mostGroups];
+    std::size_t count = 0;
+    for (;;) {
+        std::int32_t record = 0;
+        const ssize_t read = ::read(records, &record, sizeof record);
+        if (read < 0 && errno == EINTR) continue;
+        if (read != sizeof record) break;
+        if (record > 0 && count < mostGroups) {
+            groups[count++] = record;
+        } else if (record < 0) {
+            for (std::size_t at = 0; at < count; ++at)
+                if (groups[at] == -record) {
+                    groups[at] = groups[--count];
+                    break;
+                }
+        }
+    }
+    for (std::size_t at = 0; at < count; ++at) ::kill(-groups[at], SIGTERM);
+    const timespec pause{0, 10 * 1000 * 1000};
+    for (int look = 0; look < 200; ++look) {
+        bool left = false;
+        for (std::size_t at = 0; at < count; ++at) left = left || ::kill(-groups[at], 0) == 0;
+        if (!left) break;
+        ::nanosleep(&pause, nullptr);
+    }
+    for (std::size_t at = 0; at < count; ++at) ::kill(-groups[at], SIGKILL);
+    ::_exit(0);
+}
+
+struct Guard {
+    std::mutex mutex;
+    int records = -1;  // the writing end; -1 until the guard runs, -2 when it could not start
+};
+
+inline Guard& theGuard() {
+    static Guard instance;
+    return instance;
+}
+
+// Called with the guard's mutex held.
+inline int recordsOf(Guard& state) {
+    if (state.records != -1) return state.records;
+    int ends[2];
+    // Closed on exec: a process the test starts must not hold the pipe, or its end would wait
+    // for that process too.
+    if (::pipe2(ends, O_CLOEXEC) != 0) return state.records = -2;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return state.records = -2;
+    }
+    if (pid == 0) {
+        // Nothing of the test's stays open here (a socket the test closes must close), nor is the
+        // guard in the test's process group, whose signals are not for it.
+        const int records = ends[0];
+        if (records > 0) ::close_range(0, static_cast<unsigned>(records) - 1, 0);
+        ::close_range(static_cast<unsigned>(records) + 1, ~0U, 0);
+        ::setpgid(0, 0);
+        (void)!::chdir("/");
+        guard(records);
+    }
+    ::close(ends[0]);
+    return state.records = ends[1];
+}
+
+inline void tell(std::int32_t record) {
+    Guard& state = theGuard();
+    std::lock_guard lock(state.mutex);
+    // Leaving a group needs no guard where none runs yet.
+    const int records = record > 0 ? recordsOf(state) : state.records;
+    if (records < 0) return;
+    ssize_t written;
+    do written = ::write(records, &record, sizeof record);
+    while (written < 0 && errno == EINTR);
+}
+
+} // namespace process_guard
+
+// `group` (a process that leads a process group of its own, and whatever it starts there) ends
+// with this program unless forgotten first.
+inline void endWithThisProgram(pid_t group) {
+    if (group > 0) process_guard::tell(static_cast<std::int32_t>(group));
+}
+
+// The test has ended `group` itself (and waited for it): the guard leaves it.
+inline void forgetGroup(pid_t group) {
+    if (group > 0) process_guard::tell(-static_cast<std::int32_t>(group));
+}
+
+} // namespace testing_support
