@@ -250,7 +250,8 @@ for file in "$programs/quaymor" "$programs/libsonavel.so"; do
   [[ -z $named ]] || fail "the package's $file names the build folder $build: $(head -n 3 <<<"$named")"
 done
 if command -v lintian >/dev/null; then
-  lintian --fail-on none "$package" >"$scratch/lintian.txt" 2>&1 || { cat "$scratch/lintian.txt"; fail "lintian did not run"; }
+  # lintian leaves files of its own in its temporary folder: the scratch folder takes them.
+  TMPDIR="$scratch" lintian --fail-on none "$package" >"$scratch/lintian.txt" 2>&1 || { cat "$scratch/lintian.txt"; fail "lintian did not run"; }
   ! grep -E '^[EW]: ' "$scratch/lintian.txt" || fail "lintian found errors or warnings in the package"
 else
   skip "lintian: it is not installed (package lintian)"
