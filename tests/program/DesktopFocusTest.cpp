@@ -6,6 +6,8 @@
 // loads nothing; the start options apply at the program's start alone, not when the settings
 // dialog closes nor when the operator comes back from another program; a click takes the keyboard
 // back from another program; the settings dialog's first showing takes typing in its first field.
+// Without a window manager, a click that another program's later focus change outdated leaves the
+// station inactive.
 //
 // The program runs as it is shipped; xdotool clicks and types into its windows, the screen's
 // pixels, the display's focus and the program's HTTP document tell what it does.
@@ -13,6 +15,9 @@
 #include "tests/program/StationDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <vector>
@@ -468,5 +473,84 @@ TEST_P(StationFocus, TheSettingsFirstShowingTakesTypingInItsFirstField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FocusDesktops, StationFocus, everyDesktop(), desktopName);
+
+// The station stopped for as long as this lives, as a station too busy to read the display's
+// events: what the display sends it meanwhile waits for it.
+class StoppedStation {
+public:
+    explicit StoppedStation(pid_t station) : station_(station) {
+        ::kill(station_, SIGSTOP);
+        int status = 0;
+        stopped_ = ::waitpid(station_, &status, WUNTRACED) == station_ && WIFSTOPPED(status);
+    }
+    ~StoppedStation() { ::kill(station_, SIGCONT); }
+    StoppedStation(const StoppedStation&) = delete;
+    StoppedStation& operator=(const StoppedStation&) = delete;
+    bool stopped() const { return stopped_; }
+
+private:
+    pid_t station_;
+    bool stopped_ = false;
+};
+
+class StationFocusWithoutAManager : public StationFocus {};
+
+// Without a window manager the station asks for the keyboard itself on a click, with the click's
+// time. The operator clicks the settings dialog's Cancel while the station is busy, and another
+// program takes the keyboard after that click: the station's request comes too late, and the
+// server drops it. The station stays inactive: the other program keeps the keyboard and gets what
+// is typed, the dialog's caption looks inactive, and the click, which would have closed the dialog,
+// is not taken. A click after that takes the keyboard back and acts.
+TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesLeavesTheStationInactive) {
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    const std::string settings = openSettings();
+    ASSERT_FALSE(settings.empty());
+    focusAsAWindowManagerWould(settings);
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
+    const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
+    const COLORREF active = pixelOf(settings, captionPoint);
+    const std::optional<TRect> dialogPlace = placeOf(settings);
+    ASSERT_TRUE(dialogPlace);
+    const TRect otherPlace = Bounds(0, 0, 120, 80);
+    ASSERT_TRUE(otherPlace.Intersected(*dialogPlace).IsEmpty()) << "the other program leaves the dialog uncovered";
+    testing_support::OtherProgramWindow other(display.name(), otherPlace);
+    const std::string otherWindow = std::to_string(other.xwindow());
+    other.takeFocus();
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }));
+    ASSERT_TRUE(eventually([&] { return pixelOf(settings, captionPoint) != active; })) << "the caption looks inactive";
+    const COLORREF inactive = pixelOf(settings, captionPoint);
+
+    {
+        StoppedStation busy(program->pid());
+        ASSERT_TRUE(busy.stopped());
+        click(settings, points.settingsCancel);
+        // Later than the click by the server's clock too.
+        const unsigned long clicked = screen->serverTime();
+        ASSERT_TRUE(eventually([&] { return screen->serverTime() > clicked; }));
+        other.takeFocus();
+    }
+    // A dialog that the click closed has no caption left to read.
+    ASSERT_TRUE(testing_support::holdsThroughout([&] {
+        return focusedWindow() == otherWindow && pixelOf(settings, captionPoint) == inactive;
+    })) << "the other program keeps the keyboard, and the dialog's caption looks inactive";
+    ASSERT_TRUE(display.type("x"));
+    EXPECT_TRUE(eventually([&] { return other.keyPresses() == 1; })) << "what is typed goes to the other program";
+
+    click(settings, layout.remoteHost);
+    EXPECT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the next click takes the keyboard";
+    EXPECT_TRUE(eventually([&] { return pixelOf(settings, captionPoint) == active; })) << "the caption looks active";
+    ASSERT_TRUE(display.key("ctrl+a"));
+    ASSERT_TRUE(display.type("10.0.0.12"));
+    EXPECT_EQ(copiedText("10.0.0.12"), "10.0.0.12") << "what is typed lands in the field";
+    // The station took the clicks in order: the Cancel it did not take left the dialog open.
+    EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
+    EXPECT_EQ(other.keyPresses(), 1) << "no more keys reach the other program";
+    closeSettings();
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusWithoutAManager, StationFocusWithoutAManager,
+                         ::testing::Values(testing_support::WindowManagerKind::none), desktopName);
 
 } // namespace

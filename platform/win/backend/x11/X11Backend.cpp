@@ -702,12 +702,17 @@ private:
             if (event.button > 3) break;  // sideways wheel and extra buttons have no messages here
             const MouseButton button =
                 event.button == 3 ? MouseButton::Right : event.button == 2 ? MouseButton::Middle : MouseButton::Left;
-            if (down) {
-                std::lock_guard lock(mutex_);
-                if (!manager_->present()) {
-                    focus_->clickedWithoutManager(event.hwnd, event.time);
-                    XFlush(display_);
-                }
+            // Without a window manager, a press activates the program only once the display has
+            // given it the keyboard: one that another client's later focus change outdated is not
+            // the program's, nor is the release that ends it.
+            const unsigned int buttonBit = 1u << event.button;
+            if (down && !takesClick(event)) {
+                buttonsNotTaken_ |= buttonBit;
+                break;
+            }
+            if (!down && (buttonsNotTaken_ & buttonBit)) {
+                buttonsNotTaken_ &= ~buttonBit;
+                break;
             }
             injectMouseButton(button, down, event.point);
             break;
@@ -760,6 +765,14 @@ private:
             break;
         default: break;
         }
+    }
+
+    // Whether the program takes a button pressed on one of its windows: where no window manager
+    // gives the focus on a click, only once the window has taken it with the click's time.
+    bool takesClick(const Incoming& press) {
+        std::lock_guard lock(mutex_);
+        if (manager_->present()) return true;
+        return focus_->clickedWithoutManager(press.hwnd, press.time);
     }
 
     void focusCame(const Incoming& event) {
@@ -847,6 +860,9 @@ private:
     // The time of the last event handled that told one: what handling it asks of the display
     // carries it.
     Time handledTime_ = 0;
+    // The buttons (bit 1 << button) whose press the program did not take: their releases are not
+    // its either. The user-interface thread's alone.
+    unsigned int buttonsNotTaken_ = 0;
     std::unique_ptr<X11ServerTime> serverTime_;
     std::unique_ptr<X11Focus> focus_;
     std::unique_ptr<X11MenuGrab> menuGrab_;

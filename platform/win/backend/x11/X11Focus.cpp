@@ -57,10 +57,12 @@ void X11Focus::answer(Time time) {
     if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
 }
 
-void X11Focus::clickedWithoutManager(HWND hwnd, Time time) {
+bool X11Focus::clickedWithoutManager(HWND hwnd, Time time) {
     const Shown* shown = windows_.find(hwnd);
-    if (!shown || !shown->mapped || shown->overrideRedirect || (held_ && focused_ == hwnd)) return;
+    if (!shown || !shown->mapped || shown->overrideRedirect || (held_ && focused_ == hwnd)) return true;
     XSetInputFocus(display_, shown->xwindow, RevertToParent, time ? time : CurrentTime);
+    // The server answers in order: the focus it tells is what the request left.
+    return focusOursOrNobodys();
 }
 
 // The window manager may have unmapped the window meanwhile (an error then, which changes

@@ -56,8 +56,11 @@ public:
     void answer(Time time);
     // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click:
     // the framed window takes the keyboard with the click's time, as ICCCM lets a client answer
-    // its user's input. The program becomes active once the focus events tell it has it.
-    void clickedWithoutManager(HWND hwnd, Time time);
+    // its user's input. Whether the click may activate the program: the display's focus is the
+    // program's (or nobody's) once the server has answered. The server drops a request older
+    // than its last focus change, which another client made after the click; the keyboard is
+    // that client's then, and the click neither activates the program nor reaches it.
+    bool clickedWithoutManager(HWND hwnd, Time time);
 
     // The operator pressed or let go a key or a button at `time`.
     void inputAt(Time time);
