@@ -25,6 +25,9 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 jobs=$(nproc)
 # One compile more than cores keeps them busy while a job waits on the disk or a link.
 build_jobs=$((jobs + 1))
+# One test more than cores as well: the headless failures' case waits out two of the station's
+# real one-minute export intervals, holding a slot while it hardly uses a core.
+test_jobs=$((jobs + 1))
 # Line tables are all a sanitizer's report needs; full debug information costs build time.
 step_begin build
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON -DQUAYMOR_PCH=ON \
@@ -78,7 +81,7 @@ show_skipped() { # CTEST_OUTPUT BUILD_FOLDER
   done
 }
 step_begin test
-(cd build/asan && ctest --output-on-failure -j"$jobs" -E '_replay$') | tee build/test-output.txt ||
+(cd build/asan && ctest --output-on-failure -j"$test_jobs" -E '_replay$') | tee build/test-output.txt ||
   failed_steps+=(test)
 show_skipped build/test-output.txt build/asan
 step_end test
