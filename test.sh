@@ -40,6 +40,8 @@ step_end build
 # tests below, so it takes only the time they leave the cores idle (waiting on X servers, sockets,
 # child processes) until they end; its output goes to build/tsan-build.log.
 tsan_suites=(test_net test_core_inputs test_core_road test_core_kml test_core_mainwindow)
+# Their test entries: a suite's program may run as more than one.
+tsan_entries=("${tsan_suites[@]}" test_core_kml_clients)
 tsan_log=build/tsan-build.log
 # The build runs as a process group of its own (job control on for its start), so that the script
 # can end it with its compilers, not only the subshell that started them.
@@ -104,7 +106,7 @@ step_end tsan-build-rest
 if $tsan_built; then
   step_begin tsan-test
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-  (cd build/tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$") ||
+  (cd build/tsan && ctest --output-on-failure -j"$test_jobs" -R "^($(IFS='|'; echo "${tsan_entries[*]}"))\$") ||
     failed_steps+=(tsan-test)
   step_end tsan-test
 fi

@@ -5,7 +5,10 @@
 
 using namespace kml_http_test;
 
-TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
+// A suite of its own, run as a test entry of its own (its cases wait on real sockets for seconds).
+class HttpClientBudget : public HttpServerTest {};
+
+TEST_F(HttpClientBudget, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
     // Within the station's limit of connections, each address past its own.
     constexpr int addresses = 45;
     constexpr int perAddress = 20;
@@ -62,7 +65,7 @@ TEST_F(HttpServerTest, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
         ::close(fd);
 }
 
-TEST_F(HttpServerTest, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
+TEST_F(HttpClientBudget, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
     // A document of about 10 MB: more than the system keeps of an answer for a client.
     addManyVessels(*station, 10000);
     // A build that cannot pack tells the operator once: the balloons count the builds.
@@ -124,7 +127,7 @@ int counterOf(const std::string& document, const std::string& name) {
 
 } // namespace
 
-TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationAnswersWithTheNewestThenCutsOnlyTheLongestStalledClient) {
+TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestThenCutsOnlyTheLongestStalledClient) {
     StepTimes steps(station->kmlDocuments);
     // A document of about 10 MB: more than the system keeps of an answer for a client.
     addManyVessels(*station, 10000);
@@ -203,7 +206,7 @@ TEST_F(HttpServerTest, PastItsShareOfDocumentsTheStationAnswersWithTheNewestThen
 // station's share, those stalled longest first; those that find no room get the newest document.
 // The station's clock is virtual: each second of it, the viewer reads 2 kB (waiting, in real time,
 // for what its system lets arrive), and the station sees what it took before each request.
-TEST_F(HttpServerTest, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
+TEST_F(HttpClientBudget, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
     addManyVessels(*station, 10000);
     serveWithoutIdleLimit();
 
@@ -298,7 +301,7 @@ TEST_F(HttpServerTest, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeve
 // served every time, a document of its own moment (one that counts every sentence heard before
 // it asked), as the client's stalled answers beyond its share go first. The client keeps its
 // newest answers.
-TEST_F(HttpServerTest, StalledConnectionsOfOneClientCostAViewerOfAnotherAddressNothing) {
+TEST_F(HttpClientBudget, StalledConnectionsOfOneClientCostAViewerOfAnotherAddressNothing) {
     // A document of about 2 MB: far more than the system keeps of an answer for a client.
     addManyVessels(*station, 2000);
     // The clients that take nothing are cut on the station's clock alone.
@@ -350,7 +353,7 @@ TEST_F(HttpServerTest, StalledConnectionsOfOneClientCostAViewerOfAnotherAddressN
 // traffic, and it keeps its answer however long the whole takes. A client that stops reading
 // shows none and is closed at the limit. The limit here is 2 seconds; the reader's pauses, its
 // own pace, are a quarter of a second.
-TEST_F(HttpServerTest, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatStopsIsClosed) {
+TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatStopsIsClosed) {
     addManyVessels(*station, 300);
     station->stopHttpOutput();
     station->httpServer->ConnectionTimeout = 2;
