@@ -83,6 +83,18 @@ protected:
         StationDesktop::TearDown();
     }
 
+    // The station started with `settingsSql`, and its settings dialog shown and given the keyboard
+    // as a window manager would; "" when the dialog does not show.
+    std::string settingsShownAndFocused(const std::string& settingsSql) {
+        startStation(settingsSql);
+        if (HasFatalFailure())
+            return "";
+        const std::string settings = openSettings();
+        if (!settings.empty())
+            focusAsAWindowManagerWould(settings);
+        return settings;
+    }
+
     // The station started, and its settings dialog with the TCP server mode chosen and its Listen
     // IP edit clicked; "" when the dialog does not show.
     std::string settingsWithTheListenIpClicked() {
@@ -232,12 +244,10 @@ TEST_P(StationFocus, TypingAfterComingBackGoesOnWhereTheCaretWas) {
     OtherProgram other(display.name());
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
-    startStation("UPDATE users SET NAME='viewer';\n");
+    const std::string settings = settingsShownAndFocused("UPDATE users SET NAME='viewer';\n");
     if (HasFatalFailure())
         return;
-    const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
     click(settings, layout.outputTab);
     click(settings, points.comment1);
     ASSERT_TRUE(display.key("End"));
@@ -430,12 +440,10 @@ TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
     OtherProgram other(display.name());
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
-    startStation("");
+    const std::string settings = settingsShownAndFocused("");
     if (HasFatalFailure())
         return;
-    const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
     const COLORREF active = pixelOf(settings, captionPoint);
@@ -459,12 +467,10 @@ TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
 // The settings dialog's first showing puts the keyboard in its first field: typed at once, with
 // no click into the dialog, the text lands there.
 TEST_P(StationFocus, TheSettingsFirstShowingTakesTypingInItsFirstField) {
-    startStation("");
+    const std::string settings = settingsShownAndFocused("");
     if (HasFatalFailure())
         return;
-    const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     ASSERT_TRUE(display.key("ctrl+a"));
     ASSERT_TRUE(display.type("10.0.0.11"));
@@ -502,12 +508,10 @@ class StationFocusWithoutAManager : public StationFocus {};
 // is typed, the dialog's caption looks inactive, and the click, which would have closed the dialog,
 // is not taken. A click after that takes the keyboard back and acts.
 TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesLeavesTheStationInactive) {
-    startStation("");
+    const std::string settings = settingsShownAndFocused("");
     if (HasFatalFailure())
         return;
-    const std::string settings = openSettings();
     ASSERT_FALSE(settings.empty());
-    focusAsAWindowManagerWould(settings);
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
     const COLORREF active = pixelOf(settings, captionPoint);
