@@ -14,7 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/BoundedCommand.h"
 #include "tests/support/ProcessGuard.h"
+#include "tests/support/Waits.h"
 #include "tests/support/X11Fixture.h"
 
 extern char** environ;
@@ -87,36 +89,18 @@ public:
 
     // The whole output of a command run against the display (xprop, xwininfo, xclip), which is
     // ended when it has not finished within the limit of a wait for what must happen.
-    std::string output(const std::string& command) const {
-        const std::string bounded = "DISPLAY=" + name_ + " timeout " + mustHappenSeconds() + " " + command;
-        FILE* pipe = ::popen((bounded + " 2>/dev/null").c_str(), "r");
-        if (!pipe)
-            return {};
-        std::string text;
-        char chunk[1024];
-        while (std::fgets(chunk, sizeof chunk, pipe))
-            text += chunk;
-        ::pclose(pipe);
-        return text;
-    }
+    std::string output(const std::string& command) const { return run(command).output; }
 
     // Runs xdotool with `arguments`; its first line of output, and whether it succeeded.
     bool xdotool(const std::string& arguments, std::string* output = nullptr) const {
-        // The bound of the searches and activations that wait (--sync) for the program's windows.
-        const std::string command =
-            "DISPLAY=" + name_ + " timeout " + mustHappenSeconds() + " xdotool " + arguments + " 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return false;
-        char line[256] = {};
-        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-        const int status = ::pclose(pipe);
+        // The limit bounds the searches and activations that wait (--sync) for the program's windows.
+        const testing_support::CommandResult result = run("xdotool " + arguments);
         if (output) {
-            *output = read ? line : "";
-            while (!output->empty() && (output->back() == '\n' || output->back() == '\r'))
+            *output = result.output.substr(0, result.output.find('\n'));
+            while (!output->empty() && output->back() == '\r')
                 output->pop_back();
         }
-        return status == 0;
+        return result.succeeded();
     }
 
     // The shown window captioned exactly `caption`, once it is there (the search waits for it);
@@ -161,7 +145,9 @@ public:
     bool type(const std::string& text) const { return xdotool("type -- '" + text + "'"); }
 
 private:
-    static std::string mustHappenSeconds() { return std::to_string(testing_support::mustHappenWithin.count()); }
+    testing_support::CommandResult run(const std::string& command) const {
+        return testing_support::runBounded(command, {"DISPLAY=" + name_}, testing_support::mustHappenWithin);
+    }
 
     pid_t pid_ = 0;
     std::string name_;
