@@ -162,7 +162,7 @@ TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestTh
     steps.step("read a little");
     const long long before = acknowledgedAtStation(holding[0]->descriptor());
     ASSERT_GE(before, 0);
-    holding[0]->takeWhatArrived();
+    holding[0]->takeALittle();
     steps.step("acknowledged after reading");
     ASSERT_GT(acknowledgedAtStation(holding[0]->descriptor(), before), before);
     steps.step("early");

@@ -261,10 +261,11 @@ public:
     const std::string& host() const { return host_; }
     int descriptor() const { return fd_; }
 
-    // Reads what has arrived by now, and no more (kept for readAnswer).
-    void takeWhatArrived() {
+    // Reads once what has arrived by now (kept for readAnswer): a little of the answer. Reading on
+    // until nothing waits could take it whole, where the station sends as fast as this reads.
+    void takeALittle() {
         char chunk[65536];
-        for (ssize_t size; (size = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+        if (const ssize_t size = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT); size > 0)
             received_.append(chunk, static_cast<std::size_t>(size));
     }
 
