@@ -30,7 +30,7 @@ build_jobs=$((jobs + 1))
 test_jobs=$((jobs + 1))
 # Line tables are all a sanitizer's report needs; full debug information costs build time.
 step_begin build
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON -DQUAYMOR_PCH=ON \
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON -DQUAYMOR_PCH=ON -DQUAYMOR_LINK_THREADS=1 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build/asan -j"$build_jobs"
 step_end build
@@ -48,7 +48,7 @@ tsan_log=build/tsan-build.log
 set -m
 (
   started=$(date +%s)
-  nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON
+  nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON -DQUAYMOR_LINK_THREADS=1
   nice -n 19 cmake --build build/tsan -j"$build_jobs" --target "${tsan_suites[@]}"
   awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "[step] tsan-build (beside the tests): %.1f min\n", s / 60 }'
 ) >"$tsan_log" 2>&1 </dev/null &
