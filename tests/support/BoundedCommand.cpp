@@ -1,9 +1,7 @@
 #include "tests/support/BoundedCommand.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,34 +96,14 @@ CommandResult runBounded(const std::string& commandLine, const std::vector<std::
     std::vector<char*> argv = pointersTo(words);
     std::vector<char*> envp = pointersTo(environment);
 
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // A group of its own, so that an overrun ends whatever the command started as well.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        ::close(ends[0]);
-        return result;
-    }
-    endWithThisProgram(pid);
+    const SpawnedCommand command = spawnWithOutput(argv.data(), envp.data());
+    if (command.pid == 0) return result;
+    const pid_t pid = command.pid;
+    const int output = command.output;
 
     bool overran = false;
     for (;;) {
-        pollfd readable{ends[0], POLLIN, 0};
+        pollfd readable{output, POLLIN, 0};
         const int ready = ::poll(&readable, 1, milliseconds(deadline - std::chrono::steady_clock::now()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
@@ -133,12 +111,12 @@ CommandResult runBounded(const std::string& commandLine, const std::vector<std::
             break;
         }
         char chunk[4096];
-        const ssize_t count = ::read(ends[0], chunk, sizeof chunk);
+        const ssize_t count = ::read(output, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         result.output.append(chunk, static_cast<std::size_t>(count));
     }
-    ::close(ends[0]);
+    ::close(output);
     if (overran) ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}

@@ -7,10 +7,8 @@
 //
 // Threads: the test's thread.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,31 +38,13 @@ public:
             "server = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
             "print(server.address[1], flush=True)\n"
             "server.serve_forever()\n";
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
-            return;
         const char* arguments[] = {"/usr/bin/python3", "-c",          script, folder.c_str(),
                                    user.c_str(),       password.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        const bool spawned =
-            posix_spawn(&pid_, arguments[0], &actions, &attributes, const_cast<char**>(arguments), environ) == 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned)
-            testing_support::endWithThisProgram(pid_);
-        ::close(output[1]);
-        output_ = output[0];
-        if (!spawned) {
-            pid_ = -1;
+        const SpawnedCommand server = spawnWithOutput(const_cast<char**>(arguments), environ);
+        if (server.pid == 0)
             return;
-        }
+        pid_ = server.pid;
+        output_ = server.output;
         // The port line, as soon as the interpreter has started.
         std::string line;
         pollfd waiting{output_, POLLIN, 0};

@@ -5,10 +5,11 @@
 // started on first use, learns each process group the test starts and ends those still there
 // once the test program has gone (SIGTERM, then SIGKILL to those left after two seconds).
 //
-// Threads: any thread may call either function.
+// Threads: any thread may call these functions.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -115,6 +116,47 @@ inline void endWithThisProgram(pid_t group) {
 // The test has ended `group` itself (and waited for it): the guard leaves it.
 inline void forgetGroup(pid_t group) {
     if (group > 0) process_guard::tell(-static_cast<std::int32_t>(group));
+}
+
+// A command started by `spawnWithOutput`: its process, and the reading end of its standard output.
+struct SpawnedCommand {
+    pid_t pid = 0;    // 0 where it could not start
+    int output = -1;  // the caller closes it
+};
+
+// Starts `argv` (looked up in PATH as a shell would) with the environment `envp`, in a process
+// group of its own that ends with this test program, its standard output into a pipe and its
+// standard error discarded. The caller waits for it and then forgets its group.
+inline SpawnedCommand spawnWithOutput(char* const argv[], char* const envp[]) {
+    SpawnedCommand command;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return command;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that ending it ends whatever the command started as well; no signal
+    // blocked, whatever the calling thread blocks.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return command;
+    }
+    endWithThisProgram(pid);
+    command.pid = pid;
+    command.output = ends[0];
+    return command;
 }
 
 } // namespace testing_support
