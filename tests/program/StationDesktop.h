@@ -7,6 +7,7 @@
 #include "tests/program/ProgramLayout.h"
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
+#include "tests/support/BoundedCommand.h"
 
 #include "tests/support/DesktopFixture.h"
 
@@ -266,14 +267,10 @@ protected:
     // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
     std::optional<std::uint64_t> vdmCount(std::uint16_t port) {
         const std::string limit = std::to_string(testing_support::mustHappenWithin.count());
-        FILE* pipe = ::popen(("curl -s -m " + limit + " http://127.0.0.1:" + std::to_string(port) + "/").c_str(), "r");
-        if (!pipe)
-            return std::nullopt;
-        std::string document;
-        char chunk[4096];
-        while (std::fgets(chunk, sizeof chunk, pipe))
-            document += chunk;
-        ::pclose(pipe);
+        const std::string document =
+            testing_support::runBounded("curl -s -m " + limit + " http://127.0.0.1:" + std::to_string(port) + "/", {},
+                                        testing_support::mustHappenWithin)
+                .output;
         const std::string counter = "<InputStatistics vdm='";
         const std::size_t at = document.find(counter);
         if (at == std::string::npos)

@@ -5,6 +5,7 @@
 #include "tests/program/ProgramLayout.h"
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
+#include "tests/support/BoundedCommand.h"
 
 #include "tests/support/DesktopFixture.h"
 
@@ -72,14 +73,7 @@ protected:
     // One row of the sqlite3 tool's answer to `sql` on params.db.
     std::string stored(const std::string& sql) {
         const std::string command = "sqlite3 -batch '" + folder.file("params.db") + "' \"" + sql + "\"";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string text;
-        char chunk[4096];
-        while (pipe && std::fgets(chunk, sizeof chunk, pipe))
-            text += chunk;
-        if (pipe)
-            ::pclose(pipe);
-        return text;
+        return testing_support::runBounded(command, {}, testing_support::mustHappenWithin).output;
     }
     std::string storedUdpPort() { return stored("SELECT PORT FROM netconfig WHERE NAME='UDP_CONFIG'"); }
 
