@@ -10,7 +10,12 @@
 # sorted file list, counting the files left out, so leaving one out moves no other file to another
 # group.
 # -DQUAYMOR_UNITY=OFF builds every file on its own, as a check that each stands alone.
+# -DQUAYMOR_UNITY_SIZE=<n> gives every such target groups of <n> files instead of its own size:
+# larger groups parse and instantiate less in all, smaller ones rebuild less after an edit. A size
+# above every target's file count joins each target's sources into one unit, as a check that they
+# stand together in any grouping.
 option(QUAYMOR_UNITY "Join the sources of the targets that opt in into unity groups" ON)
+set(QUAYMOR_UNITY_SIZE "" CACHE STRING "Files per unity group of every target that opts in (empty: the target's own)")
 
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt)
@@ -22,6 +27,9 @@ list(TRANSFORM QUAYMOR_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
 function(quaymor_unity target size)
   if(NOT QUAYMOR_UNITY)
     return()
+  endif()
+  if(QUAYMOR_UNITY_SIZE)
+    set(size ${QUAYMOR_UNITY_SIZE})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # GCC takes the sources a unity unit includes for headers and warns of each class there that
