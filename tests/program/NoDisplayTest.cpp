@@ -87,7 +87,8 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
                    fileContent(folder.file("quaymor.lock")) == std::to_string(program.pid()) + "\n";
         })) << c.environment[1];
         EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0) << c.environment[1];
-        EXPECT_EQ(fileContent(folder.file("said.txt")), c.said) << c.environment[1];
+        EXPECT_EQ(fileContent(folder.file("said.txt")), c.said)
+            << c.environment[1] << (served ? "; the test's X server is " + server.state() : "");
     }
 }
 

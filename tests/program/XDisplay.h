@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,6 +77,17 @@ public:
     }
 
     const std::string& name() const { return name_; }
+    // What became of the server, for a failure's message: "running", or how it ended (its status
+    // is left for the destructor to take).
+    std::string state() const {
+        siginfo_t ended{};
+        if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return "not started";
+        if (ended.si_pid == 0)
+            return "running";
+        return ended.si_code == CLD_EXITED ? "exited with status " + std::to_string(ended.si_status)
+                                           : std::string("ended by signal ") + ::strsignal(ended.si_status);
+    }
 
     // Runs a window manager on the server until the display ends; false when it is not installed
     // or does not take the display over.

@@ -24,6 +24,15 @@ namespace process_guard {
 
 inline constexpr std::size_t mostGroups = 4096;
 
+// Sends `signal` to each of the first `count` groups and keeps those it reached at the front;
+// gives how many those are.
+inline std::size_t signalled(pid_t* groups, std::size_t count, int signal) {
+    std::size_t reached = 0;
+    for (std::size_t at = 0; at < count; ++at)
+        if (::kill(-groups[at], signal) == 0) groups[reached++] = groups[at];
+    return reached;
+}
+
 // Runs in the guard: only system calls, as in any child of a process with threads. Each record
 // is a group to end (positive) or to leave (negative); the end of the pipe is the end of the
 // test program.
@@ -45,15 +54,16 @@ inline constexpr std::size_t mostGroups = 4096;
                 }
         }
     }
-    for (std::size_t at = 0; at < count; ++at) ::kill(-groups[at], SIGTERM);
+    // A group found gone is signalled no more: its number is free for a process of anyone's
+    // that leads a group of its own (another test's X server) and would take a signal meant for
+    // this test's.
+    count = signalled(groups, count, SIGTERM);
     const timespec pause{0, 10 * 1000 * 1000};
-    for (int look = 0; look < 200; ++look) {
-        bool left = false;
-        for (std::size_t at = 0; at < count; ++at) left = left || ::kill(-groups[at], 0) == 0;
-        if (!left) break;
+    for (int look = 0; look < 200 && count > 0; ++look) {
         ::nanosleep(&pause, nullptr);
+        count = signalled(groups, count, 0);
     }
-    for (std::size_t at = 0; at < count; ++at) ::kill(-groups[at], SIGKILL);
+    signalled(groups, count, SIGKILL);
     ::_exit(0);
 }
 
