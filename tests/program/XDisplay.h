@@ -38,9 +38,10 @@ public:
         ::fcntl(fds[1], F_SETFD, 0); // the server inherits the writing end
         const std::string fd = std::to_string(fds[1]);
         // Without autorepeat: a key the test holds down until the desktop shows what it waits for
-        // (Tab until the switcher comes) is pressed once, however long that takes.
+        // (Tab until the switcher comes) is pressed once, however long that takes. Without GLX,
+        // which nothing here draws with and whose software renderer took 40% of a server's start.
         const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                              "-r", nullptr};
+                              "-r", "-extension", "GLX", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

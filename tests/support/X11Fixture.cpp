@@ -46,8 +46,10 @@ bool PrivateXServer::start() {
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     fcntl(fds[1], F_SETFD, 0);  // the server inherits the writing end
     const std::string fd = std::to_string(fds[1]);
+    // Without GLX, which nothing here draws with and whose software renderer took 40% of a
+    // server's start.
     const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                          nullptr};
+                          "-extension", "GLX", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
