@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnPanelWnd.h"
 #include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/skin/support/FreeObject.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ public:
     using TPanel::TPanel;
 };
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
 template <class T>
 using Owned = std::unique_ptr<T, FreeObject>;
 

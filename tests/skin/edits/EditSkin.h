@@ -48,6 +48,9 @@ constexpr COLORREF kFormColor = 0x00FFFFFF;
 constexpr int kEditFrame = 8, kEditBorder = 2;
 constexpr int kComboFrame = 10, kComboBorder = 3;
 constexpr int kGlyphWidth = 8, kGlyphHeight = 6;
+// Cells of the fixed font are 6 wide; a character's box covers columns 1..4 of its cell and rows
+// 1..8 below the text's top.
+constexpr int kCell = 6;
 
 // A 32-bit pixel (0xAARRGGBB) of a TColor.
 constexpr std::uint32_t opaque(TColor c) {
