@@ -19,19 +19,15 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace buttonskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 enum Glyph { BoxUnchecked, BoxChecked, RadioUnchecked, RadioChecked, BoxGrayed };
 constexpr int kGlyphSize = 12;

@@ -23,9 +23,6 @@ public:
     using TPanel::TPanel;
 };
 
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
-
 constexpr TColor kPanelSectionColor = 0x00123456;
 
 class DialogPanels : public DialogSkinning {

@@ -15,19 +15,15 @@
 
 #include "platform/vcl/Forms.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace editskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 // Colours as TColor (red in the lowest byte, the layout of COLORREF).
 constexpr TColor kEditColor = 0x00C0D0E0, kEditHotColor = 0x00B0C0D0;

@@ -22,9 +22,6 @@
 
 namespace testskin {
 
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
-
 template <class Base>
 class TProbeOf : public Base {
 public:
