@@ -11,10 +11,12 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/WinCtrls.h"
+#include "tests/components/TabsForm.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 
 using namespace testing_support;
+using tabs_tests::TTabsForm;
 
 namespace {
 
@@ -27,25 +29,14 @@ constexpr TColor unselectedText = static_cast<TColor>(0x800000);
 constexpr TColor disabledText = static_cast<TColor>(0x008000);
 constexpr TColor hotTrack = static_cast<TColor>(0x149BF0);  // HotTrackColor 240, 155, 20
 
-class TTabsForm : public TForm {
-public:
-    explicit TTabsForm(TComponent* owner) : TForm(owner) {
-        TFormLoadScope loading(this);
-        SetBounds(50, 50, 500, 300);
-        SetColor(clWhite);
-        tabs = new TWcTabControl(this);
-        tabs->SetParent(this);
-        tabs->SetBounds(10, 10, 300, 100);
-        tabs->Font()->SetName("QuaymorTestFixed");
-        tabs->Font()->SetHeight(-16);
-        tabs->SetTabStyle(tsRoundCorners);
-        tabs->SetColor(clBtnFace);
-        tabs->TextColors()->SetSelected(selectedText);
-        tabs->TextColors()->SetUnselected(unselectedText);
-        tabs->TextColors()->SetDisabled(disabledText);
-    }
-    TWcTabControl* tabs;
-};
+// The tab control in the colours the tests give, on a white form.
+void colourTabs(TTabsForm& form) {
+    form.SetColor(clWhite);
+    form.tabs->SetColor(clBtnFace);
+    form.tabs->TextColors()->SetSelected(selectedText);
+    form.tabs->TextColors()->SetUnselected(unselectedText);
+    form.tabs->TextColors()->SetDisabled(disabledText);
+}
 
 class WcTabsPaintTest : public DesktopFixture {
 protected:
@@ -55,7 +46,7 @@ protected:
     }
     void make(std::initializer_list<const char*> captions) {
         if (form) form->Free();
-        form = NewObject<TTabsForm>(Application);
+        form = NewObject<TTabsForm>(Application, colourTabs);
         tabs = form->tabs;
         for (const char* caption : captions) tabs->Tabs()->Add()->Caption = caption;
         tabs->RequestLayout();
@@ -292,25 +283,11 @@ TEST_F(WcTabsRowsTest, BackRowsShowCardsInTheControlsColour) {
 
 // Tab hints: over a tab its hint, over the empty part of the bar none, over the card the
 // control's own hint (taken when loading ended).
-class THintedTabsForm : public TForm {
-public:
-    explicit THintedTabsForm(TComponent* owner) : TForm(owner) {
-        TFormLoadScope loading(this);
-        SetBounds(50, 50, 500, 300);
-        tabs = new TWcTabControl(this);
-        tabs->SetParent(this);
-        tabs->SetBounds(10, 10, 300, 100);
-        tabs->Font()->SetName("QuaymorTestFixed");
-        tabs->Font()->SetHeight(-16);
-        tabs->SetTabStyle(tsRoundCorners);
-        tabs->SetHint("card");
-        tabs->SetTabHints(true);
-    }
-    TWcTabControl* tabs;
-};
-
 TEST_F(WcTabsPaintTest, TabHintsFollowTheMouse) {
-    auto* hinted = NewObject<THintedTabsForm>(Application);
+    auto* hinted = NewObject<TTabsForm>(Application, [](TTabsForm& form) {
+        form.tabs->SetHint("card");
+        form.tabs->SetTabHints(true);
+    });
     TWcTabControl* t = hinted->tabs;
     t->Tabs()->Add()->Caption = "Ab";
     t->Tabs()->Add()->Caption = "Cde";

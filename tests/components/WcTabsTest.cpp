@@ -7,27 +7,14 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/WinCtrls.h"
+#include "tests/components/TabsForm.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
 
 using namespace testing_support;
+using tabs_tests::TTabsForm;
 
 namespace {
-
-class TTabsForm : public TForm {
-public:
-    explicit TTabsForm(TComponent* owner) : TForm(owner) {
-        TFormLoadScope loading(this);
-        SetBounds(50, 50, 500, 300);
-        tabs = new TWcTabControl(this);
-        tabs->SetParent(this);
-        tabs->SetBounds(10, 10, 300, 100);
-        tabs->Font()->SetName("QuaymorTestFixed");
-        tabs->Font()->SetHeight(-16);
-        tabs->SetTabStyle(tsRoundCorners);
-    }
-    TWcTabControl* tabs;
-};
 
 class WcTabsTest : public DesktopFixture {
 protected:

@@ -34,6 +34,8 @@ namespace program_test {
 // The bound of a wait for the program to be ready (to listen, to forward, to end): a wait for what
 // must happen, which ends as soon as the program is ready.
 inline constexpr int readyWithinMs = testing_support::mustHappenWithinMs;
+// Real milliseconds: the shortest export interval the settings take.
+inline constexpr int exportIntervalMs = 60000;
 
 inline std::string withChecksum(const std::string& body) {
     unsigned sum = 0;

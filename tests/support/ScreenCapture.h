@@ -3,6 +3,7 @@
 //
 // Threads: the user-interface thread of the test.
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/win/Windows.h"
@@ -14,5 +15,11 @@ COLORREF screenPixel(POINT point);
 std::vector<COLORREF> captureScreen(const RECT& area);
 // A pixel of a window's own backing store read through its window DC.
 COLORREF windowPixel(HWND hwnd, POINT windowPoint);
+
+// Whether two colours differ by at most `tolerance` in each channel: blends may round either way.
+inline bool nearColour(COLORREF a, COLORREF b, int tolerance = 1) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
 
 } // namespace testing_support

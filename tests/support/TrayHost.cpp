@@ -1,6 +1,7 @@
 #include "tests/support/TrayHost.h"
 
 #include "tests/support/ProcessGuard.h"
+#include "tests/support/SessionBus.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,8 +21,6 @@ namespace testing_support {
 namespace {
 constexpr const char* trayerPath = "/usr/bin/trayer";
 constexpr const char* panelPath = "/usr/bin/xfce4-panel";
-// The panel reads its settings through xfconfd, which it reaches on a session bus: one of its own.
-constexpr const char* sessionBusPath = "/usr/bin/dbus-run-session";
 
 // One panel at the top of the screen with the notification area alone, as xfconfd reads it from
 // XDG_CONFIG_HOME.

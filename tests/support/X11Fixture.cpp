@@ -24,6 +24,7 @@
 #include "platform/win/Windows.h"
 #include "platform/win/backend/x11/X11Backend.h"
 #include "tests/support/ProcessGuard.h"
+#include "tests/support/SessionBus.h"
 
 // After the window system's headers, whose names Xlib's macros would otherwise replace.
 #include <X11/Xlib.h>
@@ -118,8 +119,6 @@ PrivateXServer::~PrivateXServer() {
 namespace {
 constexpr const char* openboxPath = "/usr/bin/openbox";
 constexpr const char* xfwm4Path = "/usr/bin/xfwm4";
-// xfwm4 reads its settings through xfconfd, which it reaches on a session bus: one of its own.
-constexpr const char* sessionBusPath = "/usr/bin/dbus-run-session";
 constexpr const char* compositorPath = "/usr/bin/xcompmgr";
 constexpr const char* xdotoolPath = "/usr/bin/xdotool";
 

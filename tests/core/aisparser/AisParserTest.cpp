@@ -11,17 +11,11 @@
 
 namespace {
 
+using aistest::header;
 using aistest::MessageBits;
 using aistest::toSentence;
 using aistest::toSentences;
 using aistest::withChecksum;
-
-MessageBits header(int type, std::uint32_t mmsi, int repeat = 0)
-{
-    MessageBits m;
-    m.put(static_cast<std::uint64_t>(type), 6).put(static_cast<std::uint64_t>(repeat), 2).put(mmsi, 30);
-    return m;
-}
 
 MessageBits positionReport(std::uint32_t mmsi, std::int32_t longitude, std::int32_t latitude)
 {

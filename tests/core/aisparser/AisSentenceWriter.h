@@ -53,6 +53,14 @@ private:
     std::string bits_;
 };
 
+// The fields every message starts with: type, repeat indicator and MMSI.
+inline MessageBits header(int type, std::uint32_t mmsi, int repeat = 0)
+{
+    MessageBits m;
+    m.put(static_cast<std::uint64_t>(type), 6).put(static_cast<std::uint64_t>(repeat), 2).put(mmsi, 30);
+    return m;
+}
+
 inline char armour(int value) { return static_cast<char>(value < 40 ? value + 48 : value + 56); }
 
 // "!" + body + "*" + the checksum of body.

@@ -11,15 +11,9 @@
 
 namespace {
 
+using aistest::header;
 using aistest::MessageBits;
 using aistest::toSentences;
-
-MessageBits header(int type, std::uint32_t mmsi)
-{
-    MessageBits m;
-    m.put(static_cast<std::uint64_t>(type), 6).put(0, 2).put(mmsi, 30);
-    return m;
-}
 
 struct Kinematics {
     std::int32_t latitude = 600000;
@@ -31,7 +25,7 @@ struct Kinematics {
     int heading = 91;
 };
 
-MessageBits positionReport(int type, std::uint32_t mmsi, const Kinematics& k)
+MessageBits kinematicsReport(int type, std::uint32_t mmsi, const Kinematics& k)
 {
     MessageBits m = header(type, mmsi);
     m.put(static_cast<std::uint64_t>(k.status), 4)
@@ -81,7 +75,7 @@ MessageBits classBExtended(std::uint32_t mmsi, const Kinematics& k, const std::s
     return m;
 }
 
-MessageBits staticVoyage(std::uint32_t mmsi, const std::string& name)
+MessageBits namedStaticVoyage(std::uint32_t mmsi, const std::string& name)
 {
     MessageBits m = header(5, mmsi);
     m.put(0, 2)
@@ -151,7 +145,7 @@ protected:
 TEST_F(VesselListFixture, PositionReportCreatesVesselNamedByItsMmsi)
 {
     Kinematics k;
-    EXPECT_TRUE(hear(positionReport(1, 4294967, k)));
+    EXPECT_TRUE(hear(kinematicsReport(1, 4294967, k)));
     ASSERT_EQ(list.count(), 1u);
     const TVessel& v = vessel(4294967);
     EXPECT_EQ(v.lastSeen, UnixTime());
@@ -172,7 +166,7 @@ TEST_F(VesselListFixture, PositionReportCreatesVesselNamedByItsMmsi)
 
 TEST_F(VesselListFixture, StaticDataAloneCreatesNothing)
 {
-    for (const MessageBits& m : {staticVoyage(111, "X"), staticReportA(111, "Y"), staticReportB(111, 1)}) {
+    for (const MessageBits& m : {namedStaticVoyage(111, "X"), staticReportA(111, "Y"), staticReportB(111, 1)}) {
         EXPECT_FALSE(hear(m));
         EXPECT_EQ(list.count(), 0u);
     }
@@ -184,9 +178,9 @@ TEST_F(VesselListFixture, StaticDataAloneCreatesNothing)
 
 TEST_F(VesselListFixture, StaticVoyageFillsStaticFieldsAndKeepsPosition)
 {
-    hear(positionReport(3, 222, Kinematics{}));
+    hear(kinematicsReport(3, 222, Kinematics{}));
     clock->advance(5000);
-    EXPECT_TRUE(hear(staticVoyage(222, "NORDIC STAR")));
+    EXPECT_TRUE(hear(namedStaticVoyage(222, "NORDIC STAR")));
     const TVessel& v = vessel(222);
     EXPECT_EQ(v.lastSeen, UnixTime());
     EXPECT_STREQ(v.name, "NORDIC STAR");
@@ -212,7 +206,7 @@ TEST_F(VesselListFixture, ClassBSetsStatusZeroAndNoRateOfTurnUntilAClassAReport)
     EXPECT_EQ(vessel(333).navigationStatus, 0);
     EXPECT_EQ(static_cast<std::uint8_t>(vessel(333).rateOfTurn), 0xFF);
     EXPECT_EQ(vessel(333).positionAccuracy, 0);
-    hear(positionReport(2, 333, k));
+    hear(kinematicsReport(2, 333, k));
     EXPECT_EQ(vessel(333).navigationStatus, 7);
     EXPECT_EQ(vessel(333).rateOfTurn, -20);
     hear(classB(333, k));
@@ -222,8 +216,8 @@ TEST_F(VesselListFixture, ClassBSetsStatusZeroAndNoRateOfTurnUntilAClassAReport)
 
 TEST_F(VesselListFixture, ClassBExtendedClearsVoyageDataAndNamesTheVessel)
 {
-    hear(positionReport(1, 444, Kinematics{}));
-    hear(staticVoyage(444, "OLD NAME"));
+    hear(kinematicsReport(1, 444, Kinematics{}));
+    hear(namedStaticVoyage(444, "OLD NAME"));
     Kinematics moved;
     moved.latitude = 1200000;
     EXPECT_TRUE(hear(classBExtended(444, moved, "YACHT")));
@@ -246,8 +240,8 @@ TEST_F(VesselListFixture, ClassBExtendedClearsVoyageDataAndNamesTheVessel)
 
 TEST_F(VesselListFixture, StaticReportPartsUpdateTheirOwnFields)
 {
-    hear(positionReport(1, 555, Kinematics{}));
-    hear(staticVoyage(555, "BIG SHIP"));
+    hear(kinematicsReport(1, 555, Kinematics{}));
+    hear(namedStaticVoyage(555, "BIG SHIP"));
     clock->advance(10000);
     EXPECT_TRUE(hear(staticReportA(555, "SMALL TUG")));
     EXPECT_EQ(vessel(555).lastSeen, UnixTime()) << "a part A refreshes last seen";
@@ -275,7 +269,7 @@ TEST_F(VesselListFixture, StaticReportPartsUpdateTheirOwnFields)
 
 TEST_F(VesselListFixture, OtherTypesForAKnownVesselChangeNothing)
 {
-    hear(positionReport(1, 666, Kinematics{}));
+    hear(kinematicsReport(1, 666, Kinematics{}));
     const std::time_t heard = vessel(666).lastSeen;
     clock->advance(3000);
     MessageBits sar = header(9, 666);
@@ -289,7 +283,7 @@ TEST_F(VesselListFixture, KnownStationGivesDistanceAndBearing)
 {
     station = StationPosition{true, 0, 0};
     Kinematics north;
-    hear(positionReport(1, 777, north));
+    hear(kinematicsReport(1, 777, north));
     EXPECT_NEAR(vessel(777).distance, 59.9, 0.05);
     EXPECT_EQ(vessel(777).bearing, 0);
     Kinematics east;
@@ -299,17 +293,17 @@ TEST_F(VesselListFixture, KnownStationGivesDistanceAndBearing)
     EXPECT_EQ(vessel(777).bearing, 90);
     EXPECT_NEAR(vessel(777).distance, 59.9, 0.05);
     // Static data keeps the distance.
-    hear(staticVoyage(777, "N"));
+    hear(namedStaticVoyage(777, "N"));
     EXPECT_NEAR(vessel(777).distance, 59.9, 0.05);
 }
 
 TEST_F(VesselListFixture, PurgeKeepsSixtySecondsAndDropsSixtyOne)
 {
-    hear(positionReport(1, 1, Kinematics{}));
-    hear(positionReport(1, 2, Kinematics{}));
+    hear(kinematicsReport(1, 1, Kinematics{}));
+    hear(kinematicsReport(1, 2, Kinematics{}));
     clock->advance(1000);
-    hear(positionReport(1, 3, Kinematics{}));
-    hear(positionReport(1, 4, Kinematics{}));
+    hear(kinematicsReport(1, 3, Kinematics{}));
+    hear(kinematicsReport(1, 4, Kinematics{}));
     clock->advance(60000);
     // 1 and 2 were heard 61 s ago, 3 and 4 60 s ago.
     {
@@ -327,7 +321,7 @@ TEST_F(VesselListFixture, PurgeKeepsSixtySecondsAndDropsSixtyOne)
 
 TEST_F(VesselListFixture, PurgeDropsRecordsStampedInTheFuture)
 {
-    hear(positionReport(1, 1, Kinematics{}));
+    hear(kinematicsReport(1, 1, Kinematics{}));
     clock->setWallTime(clock->wallTime() - std::chrono::seconds(5));
     std::lock_guard lock(list.mutex());
     EXPECT_EQ(list.purgeVessels(60), 1u);
@@ -336,8 +330,8 @@ TEST_F(VesselListFixture, PurgeDropsRecordsStampedInTheFuture)
 TEST_F(VesselListFixture, NewVesselsAreAppended)
 {
     for (std::uint32_t mmsi : {30u, 10u, 20u})
-        hear(positionReport(1, mmsi, Kinematics{}));
-    hear(positionReport(1, 10, Kinematics{}));
+        hear(kinematicsReport(1, mmsi, Kinematics{}));
+    hear(kinematicsReport(1, 10, Kinematics{}));
     std::vector<std::uint32_t> order;
     for (const TVessel& v : list.vessels())
         order.push_back(v.mmsi);
@@ -347,11 +341,11 @@ TEST_F(VesselListFixture, NewVesselsAreAppended)
 TEST_F(VesselListFixture, VesselsAreFoundAfterPurgesAndChangesMadeThroughTheList)
 {
     for (std::uint32_t mmsi = 1; mmsi <= 3000; ++mmsi)
-        hear(positionReport(1, mmsi, Kinematics{}));
+        hear(kinematicsReport(1, mmsi, Kinematics{}));
     EXPECT_EQ(list.count(), 3000u);
     EXPECT_EQ(vessel(2999).mmsi, 2999u);
     // A vessel heard again is updated in place, not added.
-    hear(positionReport(1, 2999, Kinematics{}));
+    hear(kinematicsReport(1, 2999, Kinematics{}));
     EXPECT_EQ(list.count(), 3000u);
 
     // Changed from outside, as the document builder and the tests may change it.
@@ -367,14 +361,14 @@ TEST_F(VesselListFixture, VesselsAreFoundAfterPurgesAndChangesMadeThroughTheList
 
     // Purged vessels are gone; one heard again after its purge is a new record.
     clock->advance(61000);
-    hear(positionReport(1, 7, Kinematics{}));
+    hear(kinematicsReport(1, 7, Kinematics{}));
     {
         std::lock_guard lock(list.mutex());
         EXPECT_EQ(list.purgeVessels(60), 2998u);
     }
     EXPECT_EQ(list.findVessel(8), list.vessels().end());
     EXPECT_EQ(vessel(7).mmsi, 7u);
-    hear(positionReport(1, 8, Kinematics{}));
+    hear(kinematicsReport(1, 8, Kinematics{}));
     EXPECT_EQ(list.count(), 2u);
     EXPECT_EQ(list.vessels().back().mmsi, 8u);
 }

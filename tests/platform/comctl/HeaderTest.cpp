@@ -15,14 +15,14 @@ using namespace testing_support;
 
 namespace {
 
-struct Told {
+struct HeaderNotice {
     UINT code;
     int item;
     int width;  // -1 when the notification carries none
 };
 
-bool operator==(const Told& a, const Told& b) { return a.code == b.code && a.item == b.item && a.width == b.width; }
-std::ostream& operator<<(std::ostream& out, const Told& t) { return out << "{" << static_cast<int>(t.code) << ", " << t.item << ", " << t.width << "}"; }
+bool operator==(const HeaderNotice& a, const HeaderNotice& b) { return a.code == b.code && a.item == b.item && a.width == b.width; }
+std::ostream& operator<<(std::ostream& out, const HeaderNotice& t) { return out << "{" << static_cast<int>(t.code) << ", " << t.item << ", " << t.width << "}"; }
 
 class Header : public ComCtlTest {
 protected:
@@ -33,7 +33,7 @@ protected:
             if (header.code == HDN_ITEMCHANGING || header.code == HDN_ITEMCHANGED || header.code == HDN_BEGINTRACK ||
                 header.code == HDN_TRACK || header.code == HDN_ENDTRACK || header.code == HDN_ITEMCLICK) {
                 const int width = h.pitem && (h.pitem->mask & HDI_WIDTH) ? h.pitem->cxy : -1;
-                told.push_back(Told{header.code, h.iItem, width});
+                told.push_back(HeaderNotice{header.code, h.iItem, width});
                 if (header.code == refuseCode) return TRUE;
             }
             return std::nullopt;
@@ -66,7 +66,7 @@ protected:
         const int item = static_cast<int>(SendMessage(hwnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
         return {item, info.flags};
     }
-    std::vector<Told> told;
+    std::vector<HeaderNotice> told;
     UINT refuseCode = 0;
 };
 
@@ -134,7 +134,7 @@ TEST_F(Header, DraggingADividerResizesTheItem) {
     input.moveTo(onScreen(hwnd, Point(130, 10)));
     input.release(onScreen(hwnd, Point(130, 10)));
     pumpMessages();
-    EXPECT_EQ(told, (std::vector<Told>{{HDN_BEGINTRACK, 0, 100},
+    EXPECT_EQ(told, (std::vector<HeaderNotice>{{HDN_BEGINTRACK, 0, 100},
                                        {HDN_TRACK, 0, 130},
                                        {HDN_ITEMCHANGING, 0, 130},
                                        {HDN_ITEMCHANGED, 0, 130},
@@ -148,7 +148,7 @@ TEST_F(Header, DraggingADividerResizesTheItem) {
     input.moveTo(onScreen(hwnd, Point(150, 10)));
     input.release(onScreen(hwnd, Point(150, 10)));
     pumpMessages();
-    EXPECT_EQ(told, (std::vector<Told>{{HDN_BEGINTRACK, 0, 130}}));
+    EXPECT_EQ(told, (std::vector<HeaderNotice>{{HDN_BEGINTRACK, 0, 130}}));
     EXPECT_EQ(itemRect(hwnd, 0), Rect(0, 0, 130, 22));
 }
 
@@ -156,7 +156,7 @@ TEST_F(Header, ButtonsTellClicks) {
     HWND hwnd = header(HDS_BUTTONS);
     input.click(onScreen(hwnd, Point(140, 10)));
     pumpMessages();
-    EXPECT_EQ(told, (std::vector<Told>{{HDN_ITEMCLICK, 1, -1}}));
+    EXPECT_EQ(told, (std::vector<HeaderNotice>{{HDN_ITEMCLICK, 1, -1}}));
     DestroyWindow(hwnd);
     HWND plain = header(0);
     input.click(onScreen(plain, Point(140, 10)));

@@ -19,13 +19,13 @@ using namespace testing_support;
 
 namespace {
 
-struct Stage {
+struct ItemDrawStage {
     DWORD stage;
     DWORD_PTR item;
     int subitem;
 };
-bool operator==(const Stage& a, const Stage& b) { return a.stage == b.stage && a.item == b.item && a.subitem == b.subitem; }
-std::ostream& operator<<(std::ostream& out, const Stage& s) {
+bool operator==(const ItemDrawStage& a, const ItemDrawStage& b) { return a.stage == b.stage && a.item == b.item && a.subitem == b.subitem; }
+std::ostream& operator<<(std::ostream& out, const ItemDrawStage& s) {
     return out << "{0x" << std::hex << s.stage << std::dec << ", " << s.item << ", " << s.subitem << "}";
 }
 
@@ -41,7 +41,7 @@ protected:
             if (header.code == LVN_COLUMNCLICK) clickedColumns.push_back(reinterpret_cast<NMLISTVIEW&>(header).iSubItem);
             if (header.code == NM_CUSTOMDRAW) {
                 auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
-                stages.push_back(Stage{draw.nmcd.dwDrawStage, draw.nmcd.dwItemSpec, draw.iSubItem});
+                stages.push_back(ItemDrawStage{draw.nmcd.dwDrawStage, draw.nmcd.dwItemSpec, draw.iSubItem});
                 if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return wholeAnswer;
                 if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return draw.nmcd.dwItemSpec == 1 ? itemAnswer : CDRF_DODEFAULT;
                 if (draw.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && draw.iSubItem == 1) draw.clrText = RGB(255, 0, 0);
@@ -96,7 +96,7 @@ protected:
     std::vector<int> clickedColumns;
     LRESULT wholeAnswer = CDRF_DODEFAULT;
     LRESULT itemAnswer = CDRF_DODEFAULT;
-    std::vector<Stage> stages;
+    std::vector<ItemDrawStage> stages;
 };
 
 TEST_F(ListView, ReportViewMakesItsHeaderAndHearsOfIt) {
@@ -277,7 +277,7 @@ TEST_F(ListView, ColoursAndTheSelectedRowsFace) {
 
 TEST_F(ListView, CustomDrawAsksPerItemAndSubitem) {
     HWND hwnd = listView(LVS_REPORT);
-    using Seq = std::vector<Stage>;
+    using Seq = std::vector<ItemDrawStage>;
     constexpr DWORD sub = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
     wholeAnswer = CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     itemAnswer = CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;

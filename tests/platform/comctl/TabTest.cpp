@@ -18,7 +18,7 @@ using namespace testing_support;
 
 namespace {
 
-struct Drawn {
+struct DrawnTab {
     UINT type, id, state;
     RECT rect;
 };
@@ -31,7 +31,7 @@ protected:
             if (header.code == TCN_SELCHANGING) return refuse ? TRUE : FALSE;
             return std::nullopt;
         };
-        onDrawItem = [this](DRAWITEMSTRUCT& draw) { drawn.push_back(Drawn{draw.CtlType, draw.itemID, draw.itemState, draw.rcItem}); };
+        onDrawItem = [this](DRAWITEMSTRUCT& draw) { drawn.push_back(DrawnTab{draw.CtlType, draw.itemID, draw.itemState, draw.rcItem}); };
     }
     HWND tabs(DWORD style, int width = 300, int height = 200) {
         HWND hwnd = child(WC_TABCONTROL, "", style, Bounds(10, 10, width, height));
@@ -53,7 +53,7 @@ protected:
         return r;
     }
     bool refuse = false;
-    std::vector<Drawn> drawn;
+    std::vector<DrawnTab> drawn;
 };
 
 TEST_F(Tabs, TabsLieAlongTheTopAndTheFirstIsSelected) {

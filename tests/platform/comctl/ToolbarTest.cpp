@@ -21,7 +21,7 @@ using namespace testing_support;
 
 namespace {
 
-struct Stage {
+struct ButtonDrawStage {
     DWORD stage = 0;
     DWORD_PTR item = 0;
     UINT state = 0;
@@ -36,7 +36,7 @@ protected:
         onNotify = [this](NMHDR& header) -> std::optional<LRESULT> {
             if (header.code == NM_CUSTOMDRAW) {
                 auto& draw = reinterpret_cast<NMTBCUSTOMDRAW&>(header);
-                stages.push_back(Stage{draw.nmcd.dwDrawStage, draw.nmcd.dwItemSpec, draw.nmcd.uItemState, draw.nmcd.rc,
+                stages.push_back(ButtonDrawStage{draw.nmcd.dwDrawStage, draw.nmcd.dwItemSpec, draw.nmcd.uItemState, draw.nmcd.rc,
                                        draw.nmcd.lItemlParam});
                 if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return wholeAnswer;
                 if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
@@ -76,13 +76,13 @@ protected:
     }
     std::vector<std::pair<DWORD, DWORD_PTR>> stageSequence() const {
         std::vector<std::pair<DWORD, DWORD_PTR>> out;
-        for (const Stage& s : stages) out.emplace_back(s.stage, s.item);
+        for (const ButtonDrawStage& s : stages) out.emplace_back(s.stage, s.item);
         return out;
     }
 
     LRESULT wholeAnswer = CDRF_DODEFAULT;
     std::map<int, LRESULT> itemAnswers;
-    std::vector<Stage> stages;
+    std::vector<ButtonDrawStage> stages;
     std::vector<int> dropped;
 };
 

@@ -19,12 +19,12 @@ using namespace testing_support;
 
 namespace {
 
-struct Told {
+struct TreeNotice {
     UINT code;
     UINT action;
 };
-bool operator==(const Told& a, const Told& b) { return a.code == b.code && a.action == b.action; }
-std::ostream& operator<<(std::ostream& out, const Told& t) { return out << "{" << static_cast<int>(t.code) << ", " << t.action << "}"; }
+bool operator==(const TreeNotice& a, const TreeNotice& b) { return a.code == b.code && a.action == b.action; }
+std::ostream& operator<<(std::ostream& out, const TreeNotice& t) { return out << "{" << static_cast<int>(t.code) << ", " << t.action << "}"; }
 
 class TreeView : public ComCtlTest {
 protected:
@@ -33,7 +33,7 @@ protected:
         onNotify = [this](NMHDR& header) -> std::optional<LRESULT> {
             if (header.code == TVN_SELCHANGING || header.code == TVN_SELCHANGED || header.code == TVN_ITEMEXPANDING ||
                 header.code == TVN_ITEMEXPANDED) {
-                told.push_back(Told{header.code, reinterpret_cast<NMTREEVIEW&>(header).action});
+                told.push_back(TreeNotice{header.code, reinterpret_cast<NMTREEVIEW&>(header).action});
                 if (header.code == refuseCode) return TRUE;
             }
             if (header.code == NM_CUSTOMDRAW) {
@@ -80,7 +80,7 @@ protected:
         return reinterpret_cast<HTREEITEM>(SendMessage(hwnd, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
     }
     HTREEITEM fruit = nullptr, apple = nullptr, pear = nullptr, veg = nullptr, kale = nullptr;
-    std::vector<Told> told;
+    std::vector<TreeNotice> told;
     UINT refuseCode = 0;
     std::vector<std::pair<DWORD, int>> stages;
 };
@@ -120,13 +120,13 @@ TEST_F(TreeView, ButtonsExpandAndLabelsSelectAskingTheParent) {
     HWND hwnd = tree();
     input.click(onScreen(hwnd, Point(10, 9)));
     pumpMessages();
-    EXPECT_EQ(told, (std::vector<Told>{{TVN_ITEMEXPANDING, TVE_EXPAND}, {TVN_ITEMEXPANDED, TVE_EXPAND}}));
+    EXPECT_EQ(told, (std::vector<TreeNotice>{{TVN_ITEMEXPANDING, TVE_EXPAND}, {TVN_ITEMEXPANDED, TVE_EXPAND}}));
     EXPECT_EQ(textRect(hwnd, veg).Top, 54);
 
     told.clear();
     input.click(onScreen(hwnd, Point(50, 40)));
     pumpMessages();
-    EXPECT_EQ(told, (std::vector<Told>{{TVN_SELCHANGING, TVC_BYMOUSE}, {TVN_SELCHANGED, TVC_BYMOUSE}}));
+    EXPECT_EQ(told, (std::vector<TreeNotice>{{TVN_SELCHANGING, TVC_BYMOUSE}, {TVN_SELCHANGED, TVC_BYMOUSE}}));
     EXPECT_EQ(next(hwnd, TVGN_CARET), pear);
 
     // Refused, neither happens.
@@ -171,8 +171,8 @@ TEST_F(TreeView, KeysWalkTheTree) {
         SendMessage(hwnd, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ((item.state & TVIS_EXPANDED) != 0, step.fruitOpen) << "key " << step.key;
     }
-    EXPECT_EQ(told.front(), (Told{TVN_ITEMEXPANDING, TVE_EXPAND}));
-    EXPECT_EQ(told[2], (Told{TVN_SELCHANGING, TVC_BYKEYBOARD}));
+    EXPECT_EQ(told.front(), (TreeNotice{TVN_ITEMEXPANDING, TVE_EXPAND}));
+    EXPECT_EQ(told[2], (TreeNotice{TVN_SELCHANGING, TVC_BYKEYBOARD}));
 }
 
 TEST_F(TreeView, ScrollsToShowAnItem) {

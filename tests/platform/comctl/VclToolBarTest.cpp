@@ -22,13 +22,13 @@ using namespace testing_support;
 
 namespace {
 
-struct Drawn {
+struct DrawnPart {
     std::string what;
     TCustomDrawStage stage;
     TCustomDrawState state;
 };
-bool operator==(const Drawn& a, const Drawn& b) { return a.what == b.what && a.stage == b.stage && a.state == b.state; }
-std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+bool operator==(const DrawnPart& a, const DrawnPart& b) { return a.what == b.what && a.stage == b.stage && a.state == b.state; }
+std::ostream& operator<<(std::ostream& out, const DrawnPart& d) {
     return out << "{" << d.what << ", " << d.stage << ", " << d.state.Bits() << "}";
 }
 
@@ -160,20 +160,20 @@ TEST_F(VclToolBar, TheBarHearsWhenADropDownMenuHasClosed) {
 }
 
 TEST_F(VclToolBar, AdvancedCustomDrawStages) {
-    std::vector<Drawn> drawn;
+    std::vector<DrawnPart> drawn;
     bar->OnAdvancedCustomDraw = [&](TToolBar*, const TRect&, TCustomDrawStage stage, bool& defaultDraw) {
-        drawn.push_back(Drawn{"bar", stage, TCustomDrawState()});
+        drawn.push_back(DrawnPart{"bar", stage, TCustomDrawState()});
         defaultDraw = true;
     };
     bar->OnAdvancedCustomDrawButton = [&](TToolBar*, TToolButton* b, TCustomDrawState state, TCustomDrawStage stage,
-                                          TTBCustomDrawFlags&, bool&) { drawn.push_back(Drawn{b->Caption(), stage, state}); };
+                                          TTBCustomDrawFlags&, bool&) { drawn.push_back(DrawnPart{b->Caption(), stage, state}); };
     bold->SetDown(true);
     more->SetEnabled(false);
     show();
     drawn.clear();
     RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     const TCustomDrawState none;
-    EXPECT_EQ(drawn, (std::vector<Drawn>{{"bar", cdPrePaint, none},
+    EXPECT_EQ(drawn, (std::vector<DrawnPart>{{"bar", cdPrePaint, none},
                                          {"open", cdPrePaint, none},
                                          {"open", cdPostPaint, none},
                                          {"bold", cdPrePaint, TCustomDrawState{cdsChecked}},

@@ -12,12 +12,6 @@ using controls::WC_BUTTON;
 
 namespace {
 
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF face = RGB(212, 208, 200);
-constexpr COLORREF shadow = RGB(128, 128, 128);
-constexpr COLORREF darkShadow = RGB(64, 64, 64);
-constexpr COLORREF black = RGB(0, 0, 0);
-
 // A subclass whose handler may answer a message instead of the button.
 class Subclass {
 public:

@@ -14,6 +14,13 @@
 
 namespace testing_support {
 
+// The classic colours the controls paint with on the headless desktop.
+inline constexpr COLORREF white = RGB(255, 255, 255);
+inline constexpr COLORREF face = RGB(212, 208, 200);
+inline constexpr COLORREF shadow = RGB(128, 128, 128);
+inline constexpr COLORREF darkShadow = RGB(64, 64, 64);
+inline constexpr COLORREF black = RGB(0, 0, 0);
+
 class ControlsTest : public DesktopFixture {
 protected:
     void SetUp() override {

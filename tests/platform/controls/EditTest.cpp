@@ -19,9 +19,6 @@ using controls::WC_EDIT;
 
 namespace {
 
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF black = RGB(0, 0, 0);
-
 class Edit : public ControlsTest {
 protected:
     void SetUp() override {

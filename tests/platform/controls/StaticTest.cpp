@@ -13,9 +13,6 @@ namespace {
 
 class Statics : public ControlsTest {};
 
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF shadow = RGB(128, 128, 128);
-
 TEST_F(Statics, TextAsksItsParentForColoursAndLeavesTheMouseToItUnlessAskedToNotify) {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     parentClass.setHandler([&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {

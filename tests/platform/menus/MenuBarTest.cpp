@@ -19,9 +19,9 @@ using menu_tests::MenuScript;
 
 namespace {
 
-const std::set<UINT> menuMessages{WM_SYSKEYDOWN, WM_SYSKEYUP,   WM_SYSCOMMAND,      WM_ENTERMENULOOP,
-                                  WM_EXITMENULOOP, WM_INITMENU, WM_INITMENUPOPUP,  WM_UNINITMENUPOPUP,
-                                  WM_MENUSELECT, WM_COMMAND};
+const std::set<UINT> barLoopMessages{WM_SYSKEYDOWN, WM_SYSKEYUP,   WM_SYSCOMMAND,      WM_ENTERMENULOOP,
+                                     WM_EXITMENULOOP, WM_INITMENU, WM_INITMENUPOPUP,  WM_UNINITMENUPOPUP,
+                                     WM_MENUSELECT, WM_COMMAND};
 
 // The geometry of a WS_OVERLAPPEDWINDOW at (100, 100): a 4-pixel sizing frame and a 19-pixel
 // caption put the menu bar's top-left corner at (104, 123). With the fixed-metric test font
@@ -132,7 +132,7 @@ TEST_F(MenuBar, AltAloneOpensTheBarOnItsFirstItemAndReturnChoosesThroughThePopup
     pumpMessages();
     EXPECT_FALSE(script.overran());
 
-    EXPECT_TRUE(sameMessages(log.messagesAmong(menuMessages, hwnd),
+    EXPECT_TRUE(sameMessages(log.messagesAmong(barLoopMessages, hwnd),
                              {WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCOMMAND, WM_ENTERMENULOOP, WM_INITMENU, WM_MENUSELECT,
                               WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP,
                               WM_COMMAND}));

@@ -20,9 +20,9 @@ using menu_tests::MenuScript;
 
 namespace {
 
-const std::set<UINT> menuMessages{WM_ENTERMENULOOP, WM_EXITMENULOOP, WM_INITMENU,   WM_INITMENUPOPUP,
-                                  WM_UNINITMENUPOPUP, WM_MEASUREITEM, WM_DRAWITEM, WM_MENUSELECT,
-                                  WM_COMMAND, WM_SYSCOMMAND};
+const std::set<UINT> popupLoopMessages{WM_ENTERMENULOOP, WM_EXITMENULOOP, WM_INITMENU,   WM_INITMENUPOPUP,
+                                       WM_UNINITMENUPOPUP, WM_MEASUREITEM, WM_DRAWITEM, WM_MENUSELECT,
+                                       WM_COMMAND, WM_SYSCOMMAND};
 
 struct DrawRecord {
     UINT itemID = 0;
@@ -68,7 +68,7 @@ protected:
         return menu;
     }
 
-    std::vector<UINT> sequence() const { return log.messagesAmong(menuMessages, owner); }
+    std::vector<UINT> sequence() const { return log.messagesAmong(popupLoopMessages, owner); }
 
     std::optional<MessageRecord> first(UINT message) const {
         for (const MessageRecord& r : log.records())

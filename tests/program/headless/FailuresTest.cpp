@@ -30,9 +30,8 @@ using namespace program_test;
 
 constexpr const char* ftpUser = "station";
 constexpr const char* ftpPassword = "s3cret";
-// Real seconds: the export interval, and how long a wait for what must not be printed lasts once
-// the export or the upload that would print it has run.
-constexpr int exportIntervalMs = 60000;
+// Real milliseconds: how long a wait for what must not be printed lasts once the export or the
+// upload that would print it has run.
 constexpr int quietMs = 5000;
 // A full disk: files cut short past this many bytes, below any document (its statistics alone
 // take more) and above the two lines a station here prints.

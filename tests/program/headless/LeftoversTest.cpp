@@ -22,8 +22,6 @@ namespace {
 using namespace program_test;
 namespace fs = std::filesystem;
 
-// Real milliseconds: the shortest export interval the settings take.
-constexpr int exportIntervalMs = 60000;
 // Below any document and above what the station writes before its first export.
 constexpr rlim_t killedPastBytes = 384;
 

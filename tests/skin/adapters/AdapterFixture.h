@@ -8,20 +8,12 @@
 #include <memory>
 
 #include "skin/adapters/vnSBUtils.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessageSpy.h"
 
 namespace testskin {
-
-// Frees components as their owners do (Free), so that owned children go while the owner is whole.
-struct FreeComponent {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeComponent>;
 
 class AdapterFixture : public testing_support::DesktopFixture {
 protected:

@@ -20,8 +20,7 @@
 namespace buttonskin {
 namespace {
 
-// A control at (20, 20), 60 x 30; (22, 23) lies in its border's top-left corner block.
-constexpr TRect kBounds{20, 20, 80, 50};
+// (22, 23) lies in the control's border's top-left corner block.
 COLORREF corner() { return at(kBounds.Left + 2, kBounds.Top + 3); }
 
 class ButtonAdapterTest : public ButtonFixture {

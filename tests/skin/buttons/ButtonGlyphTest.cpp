@@ -19,9 +19,6 @@
 namespace buttonskin {
 namespace {
 
-// Controls of 60 x 30 at (20, 20).
-constexpr TRect kBounds{20, 20, 80, 50};
-
 class ButtonGlyphs : public ButtonFixture {
 protected:
     std::vector<std::unique_ptr<TvCommonData>> data;

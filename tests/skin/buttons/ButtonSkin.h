@@ -19,19 +19,15 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace buttonskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 enum Glyph { BoxUnchecked, BoxChecked, RadioUnchecked, RadioChecked, BoxGrayed };
 constexpr int kGlyphSize = 12;
@@ -47,6 +43,8 @@ constexpr std::uint32_t kFramePixel[3] = {0xFF203040u, 0xFF608090u, 0xFFA0C0E0u}
 constexpr COLORREF kFrameColor[3] = {0x00403020u, 0x00908060u, 0x00E0C0A0u};
 constexpr TColor kBoxNormal = 0x00224466, kBoxHot = 0x00446688;
 constexpr COLORREF kFormColor = 0x00FFFFFF;
+// Where the adapter and glyph tests place their control: at (20, 20), 60 x 30.
+constexpr TRect kBounds{20, 20, 80, 50};
 
 // COLORREF of a 0xAARRGGBB frame pixel.
 constexpr COLORREF colorOf(std::uint32_t argb) {

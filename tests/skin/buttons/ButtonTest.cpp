@@ -32,7 +32,7 @@ namespace {
 // see-through pixels (x + y <= 1).
 constexpr POINT kBoxGlyph{18, 20}, kRadioGlyph{18, 50};
 constexpr TRect kButton{80, 10, 140, 40}, kBitButton{80, 60, 140, 90};
-constexpr POINT kAway{250, 180};
+constexpr POINT kAwayFromControls{250, 180};
 
 COLORREF frameOf(const TRect& bounds) { return at(bounds.Left + 2, bounds.Top + 3); }
 POINT centreOf(const TRect& bounds) { return POINT{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2}; }
@@ -59,7 +59,7 @@ protected:
         button->OnClick = [this](TObject*) { ++clicks; };
         bitButton = place<TvBitBtn>(kBitButton);
         bitButton->SetCaption("");
-        input.moveTo(kAway);
+        input.moveTo(kAwayFromControls);
         testing_support::pumpMessages();
         time.advance(20, 10);
     }

@@ -22,10 +22,10 @@ namespace buttonskin {
 namespace {
 
 // The button at (20, 20), 40 x 24; (22, 23) lies in its top-left border corner.
-constexpr TRect kBounds{20, 20, 60, 44};
+constexpr TRect kSpeedButton{20, 20, 60, 44};
 constexpr POINT kInside{22, 23};
 constexpr POINT kOnButton{40, 32};
-constexpr POINT kAway{200, 150};
+constexpr POINT kAwayFromSpeedButton{200, 150};
 
 class SpeedButtonTest : public ButtonFixture {
 protected:
@@ -35,9 +35,9 @@ protected:
 
     void SetUp() override {
         ButtonFixture::SetUp();
-        button = place<TvSpeedButton>(kBounds);
+        button = place<TvSpeedButton>(kSpeedButton);
         button->OnClick = [this](TObject*) { ++clicks; };
-        input.moveTo(kAway);
+        input.moveTo(kAwayFromSpeedButton);
         testing_support::pumpMessages();
     }
     static COLORREF frameAt(POINT p) { return at(p.X, p.Y); }
@@ -63,8 +63,8 @@ protected:
 
 TEST_F(SpeedButtonTest, NormalButtonShowsFrameZeroAndTheParentAtItsCutCorner) {
     EXPECT_EQ(frameAt(kInside), kFrameColor[0]);
-    EXPECT_EQ(at(kBounds.Left, kBounds.Top), kFormColor) << "the see-through corner shows the form";
-    EXPECT_EQ(at(kBounds.Left + 3, kBounds.Top), kFrameColor[0]);
+    EXPECT_EQ(at(kSpeedButton.Left, kSpeedButton.Top), kFormColor) << "the see-through corner shows the form";
+    EXPECT_EQ(at(kSpeedButton.Left + 3, kSpeedButton.Top), kFrameColor[0]);
 }
 
 TEST_F(SpeedButtonTest, MouseEnteringFadesToTheHotFrame) {
@@ -81,7 +81,7 @@ TEST_F(SpeedButtonTest, MouseEnteringFadesToTheHotFrame) {
     time.advance(10);
     EXPECT_EQ(button->FadeTimer(), nullptr) << "the next tick ends the fade";
     EXPECT_EQ(frameAt(kInside), kFrameColor[1]);
-    input.moveTo(kAway);
+    input.moveTo(kAwayFromSpeedButton);
     settle();
     EXPECT_EQ(frameAt(kInside), kFrameColor[0]);
 }
@@ -106,7 +106,7 @@ TEST_F(SpeedButtonTest, MouseEventsFollowTheHotState) {
     settle();
 
     // Hot without knowing that another took the role: a mouse move over it takes it back.
-    input.moveTo(kAway);
+    input.moveTo(kAwayFromSpeedButton);
     input.moveTo(kOnButton);
     events.clear();
     manager->ActiveGraphControl = other;
@@ -310,7 +310,7 @@ TEST_F(SpeedButtonMenuTest, ArrowPartOpensTheSkinnedMenuAndChoosingRunsTheItem) 
                                              menu_tests::MenuScript::release(onItem)};
     menu_tests::MenuScript script(std::move(steps));
     // The arrow part is the right 16 pixels of the 56-pixel button.
-    input.click(POINT{kBounds.Left + 48, 32});
+    input.click(POINT{kSpeedButton.Left + 48, 32});
     EXPECT_FALSE(script.overran());
     EXPECT_EQ(hovered, static_cast<COLORREF>(testskin::kMenuItemHotColor));
     EXPECT_TRUE(pressedLook);
@@ -321,7 +321,7 @@ TEST_F(SpeedButtonMenuTest, ArrowPartOpensTheSkinnedMenuAndChoosingRunsTheItem) 
 }
 
 TEST_F(SpeedButtonMenuTest, MainPartClicksWhenTheButtonHasOnClick) {
-    input.click(POINT{kBounds.Left + 10, 32});
+    input.click(POINT{kSpeedButton.Left + 10, 32});
     settle();
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(chosen.empty());
@@ -332,7 +332,7 @@ TEST_F(SpeedButtonMenuTest, WithoutOnClickThePressAnywhereOpensTheMenu) {
     bool opened = false;
     std::vector<std::function<void()>> steps{[&] { opened = true; }, [] { EndMenu(); }};
     menu_tests::MenuScript script(std::move(steps));
-    input.click(POINT{kBounds.Left + 10, 32});
+    input.click(POINT{kSpeedButton.Left + 10, 32});
     EXPECT_TRUE(opened);
     EXPECT_TRUE(chosen.empty());
 }

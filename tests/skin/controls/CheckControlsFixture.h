@@ -8,18 +8,14 @@
 #include "platform/vcl/Forms.h"
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace checkskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 enum Glyph { BoxUnchecked, BoxChecked, RadioUnchecked, RadioChecked, BoxGrayed };
 constexpr int kGlyphSize = 12;

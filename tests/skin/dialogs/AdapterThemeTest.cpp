@@ -20,10 +20,12 @@
 #include "skin/adapters/vnMnuWnd.h"
 #include "skin/engine/vVclUtils.h"
 #include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/skin/support/FreeObject.h"
 
 namespace {
 
 using namespace dialogtest;
+using testskin::FreeObject;
 
 // The windows whose visual style was switched off.
 std::vector<HWND>* themedOff = nullptr;
@@ -49,12 +51,6 @@ const bool useXPThemesRegistered = [] {
     RegisterOrdProperty<TThemedEdit, bool>("UseXPThemes", &TThemedEdit::UseXPThemes, &TThemedEdit::SetUseXPThemes);
     return true;
 }();
-
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
 
 class AdapterThemes : public DialogSkinning {
 protected:

@@ -23,6 +23,7 @@
 #include "tests/skin/dialogs/BorderedDialogFixture.h"
 #include "tests/support/ClockDriver.h"
 #include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ using testing_support::screenPixel;
 using testing_support::windowPixel;
 
 // A faded-in image may miss full opacity by one: colours compare within 2.
-bool near(COLORREF a, COLORREF b) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= 2;
-}
+using testing_support::nearColour;
 
 class DialogBorderWindow : public BorderedDialogSkinning {
 protected:
@@ -242,7 +240,7 @@ TEST_F(DialogBorderWindow, AHotCloseButtonFadesInOverItsStepsOnTheBorderWindow) 
     EXPECT_EQ(r.Right - r.Left, kButtonWidth);
     EXPECT_EQ(r.Bottom - r.Top, kButtonHeight);
     const COLORREF hot = screenPixel(onBorder(123, 18));
-    EXPECT_TRUE(near(hot, rgbOf(formtest::kCloseHotPixel))) << std::hex << hot;
+    EXPECT_TRUE(nearColour(hot, rgbOf(formtest::kCloseHotPixel), 2)) << std::hex << hot;
     // The dialog's end ends its fades.
     DestroyWindow(dialog);
     testing_support::pumpMessages();

@@ -11,18 +11,13 @@
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vVclUtils.h"
 #include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/support/MessageSpy.h"
 
 namespace {
 
 using namespace dialogtest;
 using namespace testskin;
-
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
 
 // A form class named as the host library's message dialog form.
 class TMessageForm : public TForm {

@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "skin/adapters/vnPanelWnd.h"
 #include "tests/skin/dialogs/DialogFixture.h"
+#include "tests/skin/support/FreeObject.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ class TSilentPaintPanel : public TPanel {
 public:
     using TPanel::TPanel;
 };
-
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
 
 constexpr TColor kPanelSectionColor = 0x00123456;
 

@@ -16,6 +16,7 @@
 #include "skin/engine/vSkinMenus.h"
 #include "skin/forms/vnDials.h"
 #include "tests/platform/menus/MenuScript.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessageSpy.h"
@@ -23,12 +24,10 @@
 
 namespace {
 
+using testskin::FreeObject;
+
 using menu_tests::MenuScript;
 using testing_support::screenPixel;
-
-struct FreeObject {
-    void operator()(TObject* o) const { o->Free(); }
-};
 
 constexpr int kLeft = 100, kTop = 100;
 

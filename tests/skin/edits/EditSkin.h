@@ -15,19 +15,15 @@
 
 #include "platform/vcl/Forms.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace editskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 // Colours as TColor (red in the lowest byte, the layout of COLORREF).
 constexpr TColor kEditColor = 0x00C0D0E0, kEditHotColor = 0x00B0C0D0;
@@ -48,6 +44,9 @@ constexpr COLORREF kFormColor = 0x00FFFFFF;
 constexpr int kEditFrame = 8, kEditBorder = 2;
 constexpr int kComboFrame = 10, kComboBorder = 3;
 constexpr int kGlyphWidth = 8, kGlyphHeight = 6;
+// Cells of the fixed font are 6 wide; a character's box covers columns 1..4 of its cell and rows
+// 1..8 below the text's top.
+constexpr int kCell = 6;
 
 // A 32-bit pixel (0xAARRGGBB) of a TColor.
 constexpr std::uint32_t opaque(TColor c) {

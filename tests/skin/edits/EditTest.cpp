@@ -54,10 +54,6 @@ TEST_F(EditPaint, FocusedEditShowsTheNativeTextWithACaret) {
 namespace editskin {
 namespace {
 
-// Cells of the fixed font are 6 wide; a character's box covers columns 1..4 of its cell and rows
-// 1..8 below the text's top.
-constexpr int kCell = 6;
-
 TEST_F(EditPaint, FocusLostRepaintsFromANewCacheInTheNormalState) {
     auto* edit = place<TvEdit>(TRect{10, 10, 110, 31});
     auto* other = place<TvEdit>(TRect{10, 50, 110, 71});

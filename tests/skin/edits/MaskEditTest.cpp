@@ -9,8 +9,6 @@
 namespace editskin {
 namespace {
 
-constexpr int kCell = 6;
-
 class MaskEditPaint : public EditFixture {};
 
 // BorderWidth is Ctl3D + 2 = 3, so the text starts at (3, 3): the n-th box covers x 4 + 6n ..

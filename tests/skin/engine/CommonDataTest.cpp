@@ -12,10 +12,6 @@ using namespace testskin;
 
 namespace {
 
-bool received(const std::vector<WORD>& commands, WORD command) {
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 class CommonDataTest : public EngineFixture {};
 
 TEST_F(CommonDataTest, SectionNamesAreStoredInUpperCaseAndAnEmptyOneAsUnknown) {

@@ -15,10 +15,6 @@ using namespace testskin;
 
 namespace {
 
-bool received(const std::vector<WORD>& commands, WORD command) {
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-}
-
 LRESULT ask(TControl* control, WORD command, LPARAM lParam = 0, WORD argument = 0) {
     return control->Perform(SM_SKINCMD, SkinCommand(command, argument), lParam);
 }

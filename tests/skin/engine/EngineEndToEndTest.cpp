@@ -24,7 +24,6 @@ using testing_support::screenPixel;
 namespace {
 
 constexpr COLORREF kWhite = 0x00FFFFFF;
-constexpr COLORREF kGlowColour = 0x0000C000;
 
 // The skin commands (wParam's high word) a window received, with their lParam.
 std::vector<std::pair<WORD, LPARAM>> skinCommands(const MessageLog& log, HWND window) {

@@ -15,10 +15,10 @@
 
 using testing_support::MessageLog;
 using testing_support::SpyWindowClass;
+using testskin::kGlowColour;
 
 namespace {
 
-constexpr COLORREF kGlowColour = 0x0000C000;  // the ring's opaque green as a COLORREF
 constexpr COLORREF kBackground = 0x00FFFFFF;
 
 class GlowTest : public testing_support::DesktopFixture {

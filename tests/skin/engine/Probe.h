@@ -5,6 +5,7 @@
 // over its parent's background into the cache, then the cache to the window (after which its own
 // waiting children are told). Each keeps the skin commands it received, in order.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,17 +18,9 @@
 #include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "tests/skin/support/FreeObject.h"
 
 namespace testskin {
-
-// Frees components as their owners do (Free), so that owned children go while the owner is whole.
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
 
 template <class Base>
 class TProbeOf : public Base {
@@ -117,5 +110,10 @@ private:
 using TProbe = TProbeOf<TCustomControl>;
 using TPanelProbe = TProbeOf<TPanel>;
 using TEditProbe = TProbeOf<TEdit>;
+
+// Whether `command` is among the skin commands a probe received (its Commands).
+inline bool received(const std::vector<WORD>& commands, WORD command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
 
 }  // namespace testskin

@@ -12,13 +12,14 @@
 #include "skin/graphics/vGraphUtils.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 #include "tests/support/DesktopFixture.h"
 
 using filetest::TempFolder;
 
 namespace {
 
-std::uint32_t& pixel(TBitmap* bitmap, int x, int y) { return static_cast<std::uint32_t*>(bitmap->ScanLine(y))[x]; }
+using bmptest::px;
 
 // Pure red, scan-line order 0xAARRGGBB. A hue turn of 120 degrees makes it pure green: hue 0 +
 // 120, with value 255 and saturation 1, is (0, 255, 0).
@@ -27,7 +28,7 @@ constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
 TBitmap* filled(int width, int height, std::uint32_t value) {
     TBitmap* bitmap = CreateBmp32(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixel(bitmap, x, y) = value;
+        for (int x = 0; x < width; ++x) px(*bitmap, x, y) = value;
     return bitmap;
 }
 
@@ -41,7 +42,7 @@ public:
         master->SetPixelFormat(pf32bit);
         master->SetSize(30, 10);
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 30; ++x) pixel(master, x, y) = kRed;
+            for (int x = 0; x < 30; ++x) px(*master, x, y) = kRed;
         add("GLOBALINFO", "BICONCLOSE", TRect{0, 0, 10, 10}, false);
         add("BUTTON", "BORDERSMASK", TRect{10, 0, 20, 10}, false);
         add("GLOBALINFO", "BICONMAX", TRect{0, 0, 4, 4}, true);
@@ -62,7 +63,7 @@ public:
         const int index = manager.GetMaskIndex(section, key);
         EXPECT_GE(index, 0) << key;
         const TvMaskData& md = manager.SkinImages()[static_cast<std::size_t>(index)];
-        return md.ImageBitmap ? pixel(md.ImageBitmap, 0, 0) : pixel(manager.MasterBitmap(), md.SrcRect.Left, md.SrcRect.Top);
+        return md.ImageBitmap ? px(*md.ImageBitmap, 0, 0) : px(*manager.MasterBitmap(), md.SrcRect.Left, md.SrcRect.Top);
     }
     TvSkinManager manager{nullptr};
 
@@ -112,12 +113,12 @@ TEST_F(ColourChange, TitleIconsKeepTheirHueAsTheSkinAsks) {
 TEST_F(ColourChange, FullBrightnessWhitensAllButTheKeyColour) {
     RedSkin skin;
     TBitmap* master = skin.manager.MasterBitmap();
-    pixel(master, 25, 5) = 0x00FF00FFu;
-    pixel(master, 26, 5) = 0x80123456u;
+    px(*master, 25, 5) = 0x00FF00FFu;
+    px(*master, 26, 5) = 0x80123456u;
     ChangeSkinBrightness(&skin.manager, 100);
-    EXPECT_EQ(pixel(master, 0, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(master, 25, 5), 0x00FF00FFu);
-    EXPECT_EQ(pixel(master, 26, 5), 0x80FFFFFFu);
+    EXPECT_EQ(px(*master, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(px(*master, 25, 5), 0x00FF00FFu);
+    EXPECT_EQ(px(*master, 26, 5), 0x80FFFFFFu);
     EXPECT_EQ(skin.imagePixel("BUTTON", "OTHER"), 0xFFFFFFFFu);
     const TvGeneralData& button = skin.manager.SkinSections().back();
     EXPECT_EQ(button.Color, 0x00FFFFFF);
@@ -158,7 +159,7 @@ TEST_F(ColourChange, TexturesAreReplacedByImagesAndBack) {
     EXPECT_EQ(image.FrameCount, 1);
     EXPECT_EQ(image.EntryType, itisaTexture);
     ASSERT_NE(image.ImageBitmap, nullptr);
-    EXPECT_EQ(pixel(image.ImageBitmap, 3, 2), kRed);
+    EXPECT_EQ(px(*image.ImageBitmap, 3, 2), kRed);
 
     EXPECT_TRUE(ChangeImageInSkin("FORM", "PATTERN", jpgFile, &skin.manager));
     EXPECT_EQ(skin.manager.SkinImages().size(), images);

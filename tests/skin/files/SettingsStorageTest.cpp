@@ -14,7 +14,7 @@ using namespace filetest;
 
 namespace {
 
-std::unique_ptr<TStringList> lines(std::initializer_list<const char*> texts) {
+std::unique_ptr<TStringList> stringList(std::initializer_list<const char*> texts) {
     auto list = std::make_unique<TStringList>();
     for (const char* t : texts) list->Add(t);
     return list;
@@ -25,17 +25,17 @@ std::unique_ptr<TStringList> lines(std::initializer_list<const char*> texts) {
 TEST(SettingsStorage, StringListsTakeACountAndNumberedItems) {
     TempFolder folder("ini");
     const String file = folder / "settings.ini";
-    auto list = lines({"a", "", "c"});
+    auto list = stringList({"a", "", "c"});
     WriteIniStrings("Lists", "L", file, list.get());
     const String text = readText(file);
     for (const char* line : {"LCount=3", "LItem0=a", "LItem1=", "LItem2=c"})
         EXPECT_NE(text.find(line), String::npos) << line;
-    auto back = lines({"old"});
+    auto back = stringList({"old"});
     ReadIniStrings(back.get(), "Lists", "L", file);
     EXPECT_EQ(back->ToVector(), (std::vector<String>{"a", "", "c"}));
 
     // Without a count the list stays as it was.
-    auto untouched = lines({"x"});
+    auto untouched = stringList({"x"});
     ReadIniStrings(untouched.get(), "Other", "L", file);
     EXPECT_EQ(untouched->ToVector(), (std::vector<String>{"x"}));
 }
@@ -97,8 +97,8 @@ TEST(SettingsStorage, FontsStoreSevenKeysAndReadingOnlyAddsStyles) {
 }
 
 TEST(SettingsStorage, IniTextInStringLists) {
-    auto source = lines({"[colors]", "a=1", "b=2", "", "c=3", "[next]", "d=4"});
-    auto section = lines({"stale"});
+    auto source = stringList({"[colors]", "a=1", "b=2", "", "c=3", "[next]", "d=4"});
+    auto section = stringList({"stale"});
     ReadSection(source.get(), section.get(), "colors");
     EXPECT_EQ(section->ToVector(), (std::vector<String>{"a=1", "b=2"}));
     ReadSection(source.get(), section.get(), "next");
@@ -106,7 +106,7 @@ TEST(SettingsStorage, IniTextInStringLists) {
     ReadSection(source.get(), section.get(), "COLORS");
     EXPECT_EQ(section->Count(), 0);
 
-    auto upper = lines({"[COLORS]", "Key = Value", "Other=x", "[MORE]", "Late=y"});
+    auto upper = stringList({"[COLORS]", "Key = Value", "Other=x", "[MORE]", "Late=y"});
     EXPECT_EQ(ReadValue(upper.get(), "colors", "Key"), " Value");
     // The key search runs past the next header.
     EXPECT_EQ(ReadValue(upper.get(), "colors", "Late"), "y");

@@ -20,6 +20,10 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// Colours the tests draw their skins' bitmaps in. kWarm, (200, 100, 50), has hue 20 degrees: the
+// largest channel is red and (G - B) / (max - min) x 60 = 50 / 150 x 60 = 20.
+inline constexpr Rgb kWarm{200, 100, 50}, kGrey{128, 128, 128}, kFuchsia{255, 0, 255}, kBlue{0, 0, 255};
+
 inline void put16(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));

@@ -24,6 +24,7 @@
 #include "tests/skin/files/PackedFiles.h"
 #include "tests/skin/files/SkinFolders.h"
 #include "tests/skin/files/TempFolder.h"
+#include "tests/skin/support/BitmapTestSupport.h"
 #include "tests/support/DesktopFixture.h"
 
 using namespace skinfolder;
@@ -31,13 +32,11 @@ using filetest::TempFolder;
 
 namespace {
 
-// Colours of the test skin. (200, 100, 50) has hue 20 degrees: the largest channel is red and
-// (G - B) / (max - min) x 60 = 50 / 150 x 60 = 20.
-constexpr Rgb kWarm{200, 100, 50}, kGrey{128, 128, 128}, kFuchsia{255, 0, 255}, kBlue{0, 0, 255};
-constexpr TColor kWarmColor = 0x003264C8;  // TColor is 0x00BBGGRR
-constexpr std::uint32_t kWarmPixel = 0xFFC86432u;  // scan-line order: alpha, red, green, blue
+using bmptest::px;
 
-std::uint32_t pixel(TBitmap* bitmap, int x, int y) { return static_cast<const std::uint32_t*>(bitmap->ScanLine(y))[x]; }
+// kWarm of the test skin as a colour and as a pixel of its master bitmap.
+constexpr TColor kWarmColor = 0x003264C8;  // TColor is 0x00BBGGRR
+constexpr std::uint32_t kWarmMasterPixel = 0xFFC86432u;  // scan-line order: alpha, red, green, blue
 
 // 60 x 20: the check-box glyph's three 10 x 10 frames at the top left (warm, grey, blue), the rest
 // grey, and a fuchsia pixel at (59, 19).
@@ -179,8 +178,8 @@ TEST_F(SkinManagerTest, FolderAndPackedTwinGiveTheSameModel) {
     }
     ASSERT_EQ(twin->MasterBitmap()->Width(), 60);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 60; ++x) ASSERT_EQ(pixel(manager->MasterBitmap(), x, y), pixel(twin->MasterBitmap(), x, y));
-    EXPECT_EQ(pixel(twin->SkinImages()[1].ImageBitmap, 3, 1), kWarmPixel);
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(px(*manager->MasterBitmap(), x, y), px(*twin->MasterBitmap(), x, y));
+    EXPECT_EQ(px(*twin->SkinImages()[1].ImageBitmap, 3, 1), kWarmMasterPixel);
 }
 
 TEST_F(SkinManagerTest, ANewSkinReachesTheControlsAndTheCheckBoxData) {
@@ -200,8 +199,8 @@ TEST_F(SkinManagerTest, ANewSkinReachesTheControlsAndTheCheckBoxData) {
     ASSERT_GE(glyph, 0);
     const TvMaskData& md = manager->SkinImages()[static_cast<std::size_t>(glyph)];
     EXPECT_EQ(md.SrcRect, (TRect{0, 0, 30, 10}));
-    EXPECT_EQ(pixel(manager->MasterBitmap(), md.SrcRect.Left + 9, md.SrcRect.Top + 9), kWarmPixel);
-    EXPECT_EQ(pixel(manager->MasterBitmap(), md.SrcRect.Left + 25, md.SrcRect.Top), 0xFF0000FFu);
+    EXPECT_EQ(px(*manager->MasterBitmap(), md.SrcRect.Left + 9, md.SrcRect.Top + 9), kWarmMasterPixel);
+    EXPECT_EQ(px(*manager->MasterBitmap(), md.SrcRect.Left + 25, md.SrcRect.Top), 0xFF0000FFu);
 
     // Switching the manager off takes the skin away from the control and empties the model.
     int deactivations = 0;
@@ -238,10 +237,10 @@ TEST_F(SkinManagerTest, HueAndSaturationShiftTheColoursOfEachRead) {
     ASSERT_EQ(box.GradientArray.size(), 1u);
     EXPECT_EQ(box.GradientArray[0].Color1, 0x0064C832);
     EXPECT_EQ(box.Props[0].GradientArray[0].Color1, 0x0064C832);
-    EXPECT_EQ(pixel(manager->MasterBitmap(), 0, 0), 0xFF32C864u);   // the warm pixel, as (50, 200, 100)
-    EXPECT_EQ(pixel(manager->MasterBitmap(), 15, 5), 0xFF808080u);  // grey keeps its channels
-    EXPECT_EQ(pixel(manager->MasterBitmap(), 59, 19), 0x00FF00FFu);  // the key colour is left
-    EXPECT_EQ(pixel(manager->SkinImages()[1].ImageBitmap, 0, 0), 0xFF32C864u);
+    EXPECT_EQ(px(*manager->MasterBitmap(), 0, 0), 0xFF32C864u);   // the warm pixel, as (50, 200, 100)
+    EXPECT_EQ(px(*manager->MasterBitmap(), 15, 5), 0xFF808080u);  // grey keeps its channels
+    EXPECT_EQ(px(*manager->MasterBitmap(), 59, 19), 0x00FF00FFu);  // the key colour is left
+    EXPECT_EQ(px(*manager->SkinImages()[1].ImageBitmap, 0, 0), 0xFF32C864u);
 
     // Each value applies to the skin as read, never to an already shifted one: 20 + 240 = 260
     // degrees, sector 4 (240-300) with f = 1/3: (t, p, v) = (100, 50, 200).
@@ -316,7 +315,7 @@ TEST_F(SkinManagerTest, DamagedPackedSkinsLeaveThePreviousSkinWhole) {
         EXPECT_TRUE(manager->SkinIsPacked);
         EXPECT_EQ(section(*manager, "CHECKBOX").Color, kWarmColor);
         ASSERT_EQ(manager->MasterBitmap()->Width(), 60);
-        EXPECT_EQ(pixel(manager->MasterBitmap(), 0, 0), kWarmPixel);
+        EXPECT_EQ(px(*manager->MasterBitmap(), 0, 0), kWarmMasterPixel);
         EXPECT_GE(manager->ConstData.CheckBoxChecked, 0);
     }
 }

@@ -22,8 +22,6 @@ using filetest::TempFolder;
 
 namespace {
 
-constexpr Rgb kGrey{128, 128, 128}, kFuchsia{255, 0, 255};
-
 // 100 x 60, grey, with a fuchsia pixel at (0, 20): the top-left corner of the border image that
 // the tests cut from (0, 20)-(90, 60).
 Bytes masterBitmap() {

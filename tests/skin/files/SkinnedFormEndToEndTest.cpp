@@ -28,9 +28,7 @@ namespace {
 // The section colour (50, 100, 200): largest channel blue, hue 240 + (R - G) / (max - min) x 60
 // = 240 - 50 / 150 x 60 = 220 degrees, V = 200, S = 150 / 200.
 constexpr Rgb kCool{50, 100, 200};
-// The first frame of the unchecked glyph, (200, 100, 50): hue (G - B) / (max - min) x 60 = 20.
-constexpr Rgb kWarm{200, 100, 50};
-constexpr Rgb kGrey{128, 128, 128}, kBlue{0, 0, 255};
+// The first frame of the unchecked glyph is kWarm, of hue 20 degrees.
 
 // Window pixels read back as 0x00BBGGRR.
 constexpr COLORREF kCoolPixel = 0x00C86432, kWarmPixel = 0x003264C8;
@@ -43,7 +41,7 @@ constexpr COLORREF kWarmShifted = 0x0064C832;
 
 // 30 x 20: the unchecked glyph's three 10 x 10 frames in the top row (warm, grey, grey), the
 // checked glyph's in the bottom row (blue, grey, grey).
-Bytes master() {
+Bytes checkBoxMaster() {
     return bmp24(30, 20, [](int x, int y) {
         if (x < 10) return y < 10 ? kWarm : kBlue;
         return kGrey;
@@ -51,7 +49,7 @@ Bytes master() {
 }
 
 // COLOR is the section colour as a decimal TColor (0x00BBGGRR): 0xC86432 = 13132850.
-std::string options(const char* color = "13132850") {
+std::string checkBoxOptions(const char* color = "13132850") {
     const std::string colorLine = std::string("COLOR=") + color;
     return lines({"[GLOBALINFO]", "VERSION=8.10", "AUTHOR=Quaymor tests", "MASTERBITMAP=MASTER.BMP",
                   "BOXUNCHECKED=@0000 0000 0030 0010 3 0", "BOXCHECKED=@0000 0010 0030 0020 3 0",
@@ -61,7 +59,7 @@ std::string options(const char* color = "13132850") {
 class SkinnedFormEndToEndTest : public testing_support::DesktopFixture {
 protected:
     void SetUp() override {
-        writeSkin(folders.str(), "Test", options(), {{"MASTER.BMP", master()}});
+        writeSkin(folders.str(), "Test", checkBoxOptions(), {{"MASTER.BMP", checkBoxMaster()}});
         PackDir(folders / "Test", packed / "Test.vsz");
         form = new TForm(Application);  // the manager's broadcasts reach the application's forms
         form->SetBorderStyle(bsNone);
@@ -133,7 +131,7 @@ TEST_F(SkinnedFormEndToEndTest, HueOffsetShiftsTheCapturedColours) {
 
 TEST_F(SkinnedFormEndToEndTest, AnotherSkinRepaintsTheForm) {
     // The same skin with a red section (TColor 255).
-    writeSkin(folders.str(), "Red", options("255"), {{"MASTER.BMP", master()}});
+    writeSkin(folders.str(), "Red", checkBoxOptions("255"), {{"MASTER.BMP", checkBoxMaster()}});
     useSkin(folders.str(), "Test");
     ASSERT_EQ(background(), kCoolPixel);
     useSkin(folders.str(), "Red");
@@ -148,8 +146,8 @@ TEST_F(SkinnedFormEndToEndTest, AnotherSkinRepaintsTheForm) {
 // box at (10, 10)-(50, 30): (5, 5)-(55, 35) on the screen, its corners from the warm picture.
 TEST_F(SkinnedFormEndToEndTest, AHostileGlowIsHeldToItsPicture) {
     const std::string text =
-        options() + lines({"GLOW=1", "GLOWMARGIN=-2147483647", "GLOW0=^0000 0000 0010 0010 2000 2000 2000 2000 1 0 0 0"});
-    writeSkin(folders.str(), "Glowing", text, {{"MASTER.BMP", master()}});
+        checkBoxOptions() + lines({"GLOW=1", "GLOWMARGIN=-2147483647", "GLOW0=^0000 0000 0010 0010 2000 2000 2000 2000 1 0 0 0"});
+    writeSkin(folders.str(), "Glowing", text, {{"MASTER.BMP", checkBoxMaster()}});
     useSkin(folders.str(), "Glowing");
     ASSERT_TRUE(filetest::takeShownErrors().empty());
     ASSERT_EQ(manager->SkinSections()[static_cast<std::size_t>(manager->GetSkinIndex("CHECKBOX"))].GlowMargin, 0);

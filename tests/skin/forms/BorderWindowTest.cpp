@@ -22,6 +22,7 @@
 #include "tests/skin/forms/FormsTestSkin.h"
 #include "tests/support/ClockDriver.h"
 #include "tests/support/InputInjector.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace formtest {
 namespace {
@@ -56,10 +57,7 @@ COLORREF throughShadow(COLORREF c) {
     return RGB(channel(GetRValue(c)), channel(GetGValue(c)), channel(GetBValue(c)));
 }
 
-bool near(COLORREF a, COLORREF b) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= 1;
-}
+using testing_support::nearColour;
 
 TEST_F(BorderWindow, StandsBehindTheFormWithTheFrameAndShadow) {
     showForms(true);
@@ -75,7 +73,7 @@ TEST_F(BorderWindow, StandsBehindTheFormWithTheFrameAndShadow) {
     EXPECT_TRUE(IsWindowVisible(border));
     EXPECT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), border);
     // Left of the frame, in the shadow: the desktop darkened by the shadow's alpha.
-    EXPECT_TRUE(near(screenPixel(POINT{94, 200}), throughShadow(desktop))) << std::hex << screenPixel(POINT{94, 200});
+    EXPECT_TRUE(nearColour(screenPixel(POINT{94, 200}), throughShadow(desktop))) << std::hex << screenPixel(POINT{94, 200});
     // The caption band is the border window's, in the title section's active colour.
     EXPECT_EQ(screenPixel(POINT{250, 100}), colorRef(kTitleHotColor));
     // The client is the form's own.

@@ -16,15 +16,13 @@
 #include "skin/forms/vSkinProvider.h"
 #include "tests/skin/forms/FormFixture.h"
 #include "tests/support/ClockDriver.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace formtest {
 namespace {
 
 // Within one step of each channel.
-bool near(COLORREF a, COLORREF b) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= 1 && std::abs(GetGValue(a) - GetGValue(b)) <= 1 &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= 1;
-}
+using testing_support::nearColour;
 
 int visibleTopLevelWindows() {
     int count = 0;
@@ -88,7 +86,7 @@ TEST_F(ShowHide, ShowingFadesTheFormInFrameByFrameUpToItsPicture) {
     const int opacities[] = {26, 51, 76, 102, 128, 153, 178, 204, 230, 255, 255};
     ASSERT_EQ(seen.size(), 11u);
     for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_TRUE(near(seen[i], composed(colorRef(kFormHotColor), opacities[i], under))) << i << std::hex << " " << seen[i];
+        EXPECT_TRUE(nearColour(seen[i], composed(colorRef(kFormHotColor), opacities[i], under))) << i << std::hex << " " << seen[i];
     testing_support::pumpMessages();
     // Then the form itself: its client and its frame, and no overlay left.
     EXPECT_EQ(screenPixel(probe), colorRef(kFormHotColor));

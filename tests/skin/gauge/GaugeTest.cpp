@@ -13,6 +13,7 @@
 #include "skin/engine/vMessages.h"
 #include "skin/graphics/vnPNG.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/ScreenCapture.h"
@@ -21,11 +22,7 @@ namespace {
 
 constexpr TColor kBlack = 0x000000, kWhite = 0xFFFFFF;
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
+using testskin::FreeObject;
 
 class GaugeFixture : public testing_support::DesktopFixture {
 protected:

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "skin/graphics/vnPNG.h"
+#include "tests/skin/graphics/PngReading.h"
 #include "tests/skin/graphics/PngTestFiles.h"
 
 using namespace pngtest;
 
 namespace {
-
-std::unique_ptr<TPNGGraphic> load(const Bytes& file) {
-    TMemoryStream stream;
-    stream.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
-    stream.SetPosition(0);
-    auto png = std::make_unique<TPNGGraphic>();
-    png->LoadFromStream(&stream);
-    return png;
-}
 
 String loadError(const Bytes& file) {
     try {

@@ -17,6 +17,7 @@
 #include "skin/engine/vBoundLabel.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessagePump.h"
@@ -26,9 +27,7 @@ using namespace testing_support;
 
 namespace {
 
-struct FreeObject {
-    void operator()(TObject* o) const { o->Free(); }
-};
+using testskin::FreeObject;
 
 constexpr COLORREF kWhite = 0x00FFFFFF;
 // The fixed test face at 10 pixels: every character 5 wide, its glyph a solid box over columns

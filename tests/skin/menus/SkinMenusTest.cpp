@@ -17,6 +17,7 @@
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vnUtils.h"
 #include "tests/platform/menus/MenuScript.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessageSpy.h"
@@ -27,9 +28,7 @@ using menu_tests::MenuScript;
 
 namespace {
 
-struct FreeObject {
-    void operator()(TObject* o) const { o->Free(); }
-};
+using testskin::FreeObject;
 
 // COLORREF of a 0xAARRGGBB pixel.
 constexpr COLORREF colorOf(std::uint32_t argb) {

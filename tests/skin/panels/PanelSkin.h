@@ -24,6 +24,7 @@
 #include "platform/vcl/Forms.h"
 #include "skin/controls/vPanel.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessagePump.h"
@@ -117,14 +118,6 @@ struct PixelCase {
     int x, y;
     COLORREF expected;
 };
-
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
 
 // The form's own colour (not skinned); 100 in every channel.
 constexpr COLORREF kFormBack = 0x00646464;

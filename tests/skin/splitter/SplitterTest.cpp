@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 #include "skin/controls/vSplitter.h"
 #include "tests/skin/support/BitmapTestSupport.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
+using testskin::FreeObject;
 
 constexpr COLORREF kWhite = 0xFFFFFF, kBlack = 0x000000;
 

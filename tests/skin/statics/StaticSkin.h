@@ -20,6 +20,7 @@
 #include "platform/win/Metrics.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/MessagePump.h"
@@ -27,13 +28,8 @@
 
 namespace staticskin {
 
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 constexpr TColor kTextColor = 0x00103070, kEditColor = 0x00605040;
 

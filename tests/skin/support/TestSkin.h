@@ -125,6 +125,7 @@ constexpr TColor kGradientTop = 0x000000FF, kGradientBottom = 0x00FF0000;
 // transparent 4 x 4 centre.
 constexpr int kGlowSize = 20, kGlowBorder = 8;
 constexpr std::uint32_t kGlowPixel = 0xFF00C000u;
+constexpr COLORREF kGlowColour = 0x0000C000;  // the ring's green as a COLORREF
 
 class EngineSkin : public TestSkin {
 public:

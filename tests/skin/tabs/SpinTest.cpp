@@ -12,6 +12,7 @@
 #include "skin/controls/vUpDown.h"
 #include "skin/engine/vSkinManager.h"
 #include "tests/skin/tabs/TabSkin.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace tabskin {
 namespace {
@@ -124,10 +125,7 @@ COLORREF fadedTowardWhite(TColor color) {
     return RGB(channel(0), channel(8), channel(16));
 }
 
-bool near(COLORREF a, COLORREF b) {
-    auto d = [&](int shift) { return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)); };
-    return d(0) <= 1 && d(8) <= 1 && d(16) <= 1;
-}
+using testing_support::nearColour;
 
 class UpDownTest : public TabFixture {
 protected:
@@ -198,8 +196,8 @@ TEST_F(UpDownTest, ButtonAtItsLimitIsShownDisabledAndNeverHotOrPressed) {
         const TColor first = c.horizontal ? testskin::kArrowLeft : testskin::kArrowTop;
         const TColor second = c.horizontal ? testskin::kArrowRight : testskin::kArrowBottom;
         const POINT firstCorner{1, 1}, secondCorner = c.horizontal ? POINT{30, 1} : POINT{1, 30};
-        EXPECT_TRUE(near(at(firstCorner.X, firstCorner.Y), c.firstFaded ? fadedTowardWhite(first) : colorRef(first)));
-        EXPECT_TRUE(near(at(secondCorner.X, secondCorner.Y), c.secondFaded ? fadedTowardWhite(second) : colorRef(second)));
+        EXPECT_TRUE(nearColour(at(firstCorner.X, firstCorner.Y), c.firstFaded ? fadedTowardWhite(first) : colorRef(first)));
+        EXPECT_TRUE(nearColour(at(secondCorner.X, secondCorner.Y), c.secondFaded ? fadedTowardWhite(second) : colorRef(second)));
         input.moveTo(screen(c.over.X, c.over.Y));
         EXPECT_EQ(upDown->DrawingState(), c.hot);
         input.press(screen(c.over.X, c.over.Y));
@@ -245,8 +243,8 @@ TEST_F(UpDownTest, DisabledControlFadesBothButtons) {
     upDown->SetPosition(50);
     upDown->SetEnabled(false);
     upDown->Repaint();
-    EXPECT_TRUE(near(at(1, 1), fadedTowardWhite(testskin::kArrowTop)));
-    EXPECT_TRUE(near(at(1, 30), fadedTowardWhite(testskin::kArrowBottom)));
+    EXPECT_TRUE(nearColour(at(1, 1), fadedTowardWhite(testskin::kArrowTop)));
+    EXPECT_TRUE(nearColour(at(1, 30), fadedTowardWhite(testskin::kArrowBottom)));
 }
 
 TEST_F(UpDownTest, SkinWithoutTheHorizontalSectionsLeavesAHorizontalUpDownPlain) {

@@ -14,6 +14,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "tests/skin/support/FreeObject.h"
 #include "tests/skin/support/TestSkin.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/InputInjector.h"
@@ -21,14 +22,8 @@
 
 namespace tabskin {
 
-// Frees components as their owners do (Free), so that owned children go while the owner is whole.
-struct FreeObject {
-    void operator()(TObject* object) const {
-        if (object) object->Free();
-    }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeObject>;
+using testskin::FreeObject;
+using testskin::Owned;
 
 constexpr int kTabFrame = 12, kTabBorder = 3;
 constexpr int kArrowSize = 5;

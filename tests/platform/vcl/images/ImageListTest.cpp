@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBlue = 0x0000FF;
-constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kFuchsia = 0xFF00FF;
 

@@ -5,6 +5,10 @@
 
 #include "platform/vcl/Graphics.h"
 
+// Colours the tests fill with, as pixels of alpha 0.
+inline constexpr std::uint32_t kRed = 0xFF0000;
+inline constexpr std::uint32_t kBlue = 0x0000FF;
+
 inline void FillPixels(TBitmap& bitmap, std::uint32_t pixel) {
     for (int y = 0; y < bitmap.Height(); ++y) {
         auto* row = static_cast<std::uint32_t*>(bitmap.ScanLine(y));

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000;
-constexpr std::uint32_t kBlue = 0x0000FF;
-
 // A 4 x 4 list of two images: opaque red with a fuchsia key pixel at (1, 1); half-transparent red.
 std::unique_ptr<TImageList> MakeList() {
     auto list = std::make_unique<TImageList>(nullptr, 4, 4);
