@@ -21,7 +21,6 @@ constexpr int kComboKind = 1;
 constexpr UINT kFaceState = 0x1000;         // ODS_COMBOBOXEDIT: the closed face
 constexpr UINT kItemFlags = 0x964;          // DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX
 constexpr std::uint16_t kFocusGuard = 0x1000;  // cache-state bit: a focus change is being handled
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 // Keys a read-only combo box does not take: space, page, end, home and arrow keys (32..40), the
 // digit 9 and letters.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
-
 int ctl3D(const TWinControl* control) { return control->Ctl3D() ? 1 : 0; }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kGaugeKind = 161;
 constexpr UINT kTickInterval = 22;
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 

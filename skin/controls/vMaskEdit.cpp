@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kNcBorder = 2;  // the border copied on WM_NCPAINT
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 }  // namespace
 

@@ -549,7 +549,7 @@ void TvSkinManager::SetActiveGraphControl(TControl* control) {
 
 namespace {
 
-int initCount = 0;
+int vSkinManagerInitCount = 0;
 
 TPNGGraphic* loadShadow(const char* name) {
     TResourceStream stream(HInstance, name, RT_RCDATA);
@@ -562,7 +562,7 @@ TPNGGraphic* loadShadow(const char* name) {
 }  // namespace
 
 void vSkinManagerInitialization() {
-    if (initCount++ != 0) return;
+    if (vSkinManagerInitCount++ != 0) return;
     OSVerInfo = OSVERSIONINFO{};
     OSVerInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
     GetVersionExW(&OSVerInfo);
@@ -588,7 +588,7 @@ void vSkinManagerInitialization() {
 }
 
 void vSkinManagerFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vSkinManagerInitCount == 0 || --vSkinManagerInitCount != 0) return;
     delete ShdTemplateA;
     ShdTemplateA = nullptr;
     delete ShdTemplateI;
