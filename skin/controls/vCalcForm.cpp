@@ -18,7 +18,6 @@ std::vector<TRect> ArOR;
 
 namespace {
 
-constexpr std::intptr_t kLibraryTag = -98;
 constexpr char kEnter = 13, kEscape = 27, kBackspace = 8, kCopy = 3, kPaste = 22;
 // The digit keys (0..9) carry their digit in Tag.
 const char* const kDigitCaptions[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
