@@ -11,7 +11,8 @@
 # group.
 # Files that include a system header whose macros and types meet the names of the rest (Xlib's
 # None, Bool, Status, Window...) but stand together among themselves are named apart (APART below):
-# they are joined into groups of their own, cut by their position among themselves.
+# they are joined into one unit of their own, whatever the group size. It is one unit because the
+# first of them includes the platform's headers before the system's, as every later one relies on.
 # -DQUAYMOR_UNITY=OFF builds every file on its own, as a check that each stands alone.
 # -DQUAYMOR_UNITY_SIZE=<n> gives every such target groups of <n> files instead of its own size:
 # larger groups parse and instantiate less in all, smaller ones rebuild less after an edit. A size
@@ -49,16 +50,13 @@ function(quaymor_unity target size)
   endforeach()
   get_target_property(sources ${target} SOURCES)
   set(index 0)
-  set(apart_index 0)
   foreach(file IN LISTS sources)
     if(NOT file MATCHES "\\.cpp$")
       continue()
     endif()
     get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(file IN_LIST apart)
-      math(EXPR group "${apart_index} / ${size}")
-      set(group apart_${group})
-      math(EXPR apart_index "${apart_index} + 1")
+      set(group apart)
     else()
       math(EXPR group "${index} / ${size}")
       math(EXPR index "${index} + 1")
