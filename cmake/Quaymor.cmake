@@ -9,6 +9,10 @@
 # cmake/UnitySkip.txt, and is then compiled on its own. The groups are cut by position in the
 # sorted file list, counting the files left out, so leaving one out moves no other file to another
 # group.
+# Files that include a system header whose macros and types meet the names of the rest (Xlib's
+# None, Bool, Status, Window...) but stand together among themselves are named apart (APART below):
+# they are joined into one unit of their own, whatever the group size. It is one unit because the
+# first of them includes the platform's headers before the system's, as every later one relies on.
 # -DQUAYMOR_UNITY=OFF builds every file on its own, as a check that each stands alone.
 # -DQUAYMOR_UNITY_SIZE=<n> gives every such target groups of <n> files instead of its own size:
 # larger groups parse and instantiate less in all, smaller ones rebuild less after an edit. A size
@@ -23,11 +27,12 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt QUAYMOR_UNITY_SKIP REGEX 
 list(TRANSFORM QUAYMOR_UNITY_SKIP STRIP)
 list(TRANSFORM QUAYMOR_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
 
-# quaymor_unity(<target> <group size>)
+# quaymor_unity(<target> <group size> [APART <sources>...])
 function(quaymor_unity target size)
   if(NOT QUAYMOR_UNITY)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "" "APART" ${ARGN})
   if(QUAYMOR_UNITY_SIZE)
     set(size ${QUAYMOR_UNITY_SIZE})
   endif()
@@ -38,6 +43,11 @@ function(quaymor_unity target size)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   set(skipped ${QUAYMOR_UNITY_SKIP})
+  set(apart)
+  foreach(file IN LISTS ARG_APART)
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND apart ${file})
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   set(index 0)
   foreach(file IN LISTS sources)
@@ -45,11 +55,15 @@ function(quaymor_unity target size)
       continue()
     endif()
     get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT file IN_LIST skipped)
+    if(file IN_LIST apart)
+      set(group apart)
+    else()
       math(EXPR group "${index} / ${size}")
+      math(EXPR index "${index} + 1")
+    endif()
+    if(NOT file IN_LIST skipped)
       set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
     endif()
-    math(EXPR index "${index} + 1")
   endforeach()
 endfunction()
 
@@ -86,10 +100,10 @@ function(quaymor_pch target kind)
 endfunction()
 
 # quaymor_library(<target> [DEPS <targets or libraries>...] [SOURCES <extra sources>...]
-#                  [UNITY <group size>])
+#                  [UNITY <group size> [UNITY_APART <sources>...]])
 # One static library per folder, built from every .cpp in the folder.
 function(quaymor_library target)
-  cmake_parse_arguments(ARG "" "UNITY" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY" "DEPS;SOURCES;UNITY_APART" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources AND NOT ARG_SOURCES)
     # A folder with headers only so far.
@@ -103,7 +117,7 @@ function(quaymor_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   quaymor_pch(${target} library)
   if(ARG_UNITY)
-    quaymor_unity(${target} ${ARG_UNITY})
+    quaymor_unity(${target} ${ARG_UNITY} APART ${ARG_UNITY_APART})
   endif()
 endfunction()
 
@@ -113,13 +127,14 @@ endfunction()
 # this limit is run as several entries, each a part of its cases (see tests/program).
 set(QUAYMOR_TEST_TIMEOUT 900)
 
-# quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds] [UNITY <group size>])
+# quaymor_test(<target> [DEPS ...] [SOURCES ...] [TIMEOUT seconds]
+#              [UNITY <group size> [UNITY_APART <sources>...]])
 # One test program per test folder, built from every .cpp in the folder, and one CTest entry that
 # runs the whole program in one process: starting a sanitized process per test case cost more than
 # the cases themselves. Every test must therefore leave the process as it found it. Run a single
 # case with `<program> --gtest_filter=Suite.Case`. TIMEOUT defaults to QUAYMOR_TEST_TIMEOUT.
 function(quaymor_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY" "DEPS;SOURCES;UNITY_APART" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUAYMOR_TEST_TIMEOUT})
   endif()
@@ -133,7 +148,7 @@ function(quaymor_test target)
   target_compile_options(${target} PRIVATE ${QUAYMOR_TEST_COMPILE_OPTIONS})
   quaymor_pch(${target} program)
   if(ARG_UNITY)
-    quaymor_unity(${target} ${ARG_UNITY})
+    quaymor_unity(${target} ${ARG_UNITY} APART ${ARG_UNITY_APART})
   endif()
   # Brief output: only failing cases are printed, with their messages.
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

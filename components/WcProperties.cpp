@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::vector<String> booleans{"False", "True"};
-
 template <class C>
 void registerControllerLink() {
     RegisterSetProperty<C, TWcFrameControllerProperty>("FrameControllerNotifications",
@@ -26,22 +24,22 @@ void registerControllerLink() {
 void registerAll() {
     using FC = TWcFrameController;
     RegisterOrdProperty<FC, TColor>("Color", &FC::Color, &FC::SetColor);
-    RegisterOrdProperty<FC, bool>("ParentColor", &FC::ParentColor, &FC::SetParentColor, booleans);
+    RegisterOrdProperty<FC, bool>("ParentColor", &FC::ParentColor, &FC::SetParentColor, BooleanNames());
     RegisterOrdProperty<FC, TColor>("FlatButtonColor", &FC::FlatButtonColor, &FC::SetFlatButtonColor);
-    RegisterOrdProperty<FC, bool>("FlatButtons", &FC::FlatButtons, &FC::SetFlatButtons, booleans);
+    RegisterOrdProperty<FC, bool>("FlatButtons", &FC::FlatButtons, &FC::SetFlatButtons, BooleanNames());
     RegisterOrdProperty<FC, TColor>("DisabledColor", &FC::DisabledColor, &FC::SetDisabledColor);
     RegisterOrdProperty<FC, TColor>("ReadOnlyColor", &FC::ReadOnlyColor, &FC::SetReadOnlyColor);
     RegisterOrdProperty<FC, bool>("ReadOnlyColorOnFocus", &FC::ReadOnlyColorOnFocus, &FC::SetReadOnlyColorOnFocus,
-                                  booleans);
+                                  BooleanNames());
     RegisterOrdProperty<FC, TColor>("FocusColor", &FC::FocusColor, &FC::SetFocusColor);
     RegisterOrdProperty<FC, TColor>("FrameColor", &FC::FrameColor, &FC::SetFrameColor);
     RegisterOrdProperty<FC, TColor>("FrameHotColor", &FC::FrameHotColor, &FC::SetFrameHotColor);
-    RegisterOrdProperty<FC, bool>("FrameHotTrack", &FC::FrameHotTrack, &FC::SetFrameHotTrack, booleans);
+    RegisterOrdProperty<FC, bool>("FrameHotTrack", &FC::FrameHotTrack, &FC::SetFrameHotTrack, BooleanNames());
     RegisterOrdProperty<FC, TFrameStyle>("FrameHotStyle", &FC::FrameHotStyle, &FC::SetFrameHotStyle,
                                          FrameStyleNames());
     RegisterSetProperty<FC, TSide>("FrameSides", &FC::FrameSides, &FC::SetFrameSides, SideNames());
     RegisterOrdProperty<FC, TFrameStyle>("FrameStyle", &FC::FrameStyle, &FC::SetFrameStyle, FrameStyleNames());
-    RegisterOrdProperty<FC, bool>("FrameVisible", &FC::FrameVisible, &FC::SetFrameVisible, booleans);
+    RegisterOrdProperty<FC, bool>("FrameVisible", &FC::FrameVisible, &FC::SetFrameVisible, BooleanNames());
     RegisterOrdProperty<FC, TFramingPreference>("FramingPreference", &FC::FramingPreference,
                                                 &FC::SetFramingPreference, {"fpCustomFraming", "fpXPThemes"});
     RegisterObjectProperty<FC, TWcRegIniFile>("RegIniFile", &FC::RegIniFile, &FC::SetRegIniFile);
@@ -58,10 +56,10 @@ void registerAll() {
 
     using LB = TWcLabel;
     registerControllerLink<LB>();
-    RegisterOrdProperty<LB, bool>("Transparent", &LB::TransparentProperty, &LB::SetTransparentProperty, booleans);
+    RegisterOrdProperty<LB, bool>("Transparent", &LB::TransparentProperty, &LB::SetTransparentProperty, BooleanNames());
     RegisterOrdProperty<LB, TFrameStyleEx>("BorderOuter", &LB::BorderOuter, &LB::SetBorderOuter, FrameStyleNames());
     RegisterOrdProperty<LB, int>("Angle", &LB::Angle, &LB::SetAngle);
-    RegisterOrdProperty<LB, bool>("Blinking", &LB::Blinking, &LB::SetBlinking, booleans);
+    RegisterOrdProperty<LB, bool>("Blinking", &LB::Blinking, &LB::SetBlinking, BooleanNames());
 
     using MM = TWcMemo;
     registerControllerLink<MM>();
@@ -69,15 +67,15 @@ void registerAll() {
     RegisterOrdProperty<MM, TColor>("DisabledColor", &MM::DisabledColor, &MM::SetDisabledColor);
     RegisterOrdProperty<MM, TColor>("ReadOnlyColor", &MM::ReadOnlyColor, &MM::SetReadOnlyColor);
     RegisterOrdProperty<MM, bool>("ReadOnlyColorOnFocus", &MM::ReadOnlyColorOnFocus, &MM::SetReadOnlyColorOnFocus,
-                                  booleans);
+                                  BooleanNames());
     RegisterOrdProperty<MM, TColor>("FrameColor", &MM::FrameColor, &MM::SetFrameColor);
     RegisterOrdProperty<MM, TColor>("FrameHotColor", &MM::FrameHotColor, &MM::SetFrameHotColor);
-    RegisterOrdProperty<MM, bool>("FrameHotTrack", &MM::FrameHotTrack, &MM::SetFrameHotTrack, booleans);
+    RegisterOrdProperty<MM, bool>("FrameHotTrack", &MM::FrameHotTrack, &MM::SetFrameHotTrack, BooleanNames());
     RegisterOrdProperty<MM, TFrameStyle>("FrameHotStyle", &MM::FrameHotStyle, &MM::SetFrameHotStyle,
                                          FrameStyleNames());
     RegisterSetProperty<MM, TSide>("FrameSides", &MM::FrameSides, &MM::SetFrameSides, SideNames());
     RegisterOrdProperty<MM, TFrameStyle>("FrameStyle", &MM::FrameStyle, &MM::SetFrameStyle, FrameStyleNames());
-    RegisterOrdProperty<MM, bool>("FrameVisible", &MM::FrameVisible, &MM::SetFrameVisible, booleans);
+    RegisterOrdProperty<MM, bool>("FrameVisible", &MM::FrameVisible, &MM::SetFrameVisible, BooleanNames());
     RegisterOrdProperty<MM, TFramingPreference>("FramingPreference", &MM::FramingPreference,
                                                 &MM::SetFramingPreference, {"fpCustomFraming", "fpXPThemes"});
 
@@ -86,7 +84,7 @@ void registerAll() {
     RegisterOrdProperty<PN, TFrameStyleEx>("BorderOuter", &PN::BorderOuter, &PN::SetBorderOuter, FrameStyleNames());
     RegisterOrdProperty<PN, TFrameStyleEx>("BorderInner", &PN::BorderInner, &PN::SetBorderInner, FrameStyleNames());
     RegisterSetProperty<PN, TSide>("BorderSides", &PN::BorderSides, &PN::SetBorderSides, SideNames());
-    RegisterOrdProperty<PN, bool>("Transparent", &PN::Transparent, &PN::SetTransparent, booleans);
+    RegisterOrdProperty<PN, bool>("Transparent", &PN::Transparent, &PN::SetTransparent, BooleanNames());
     RegisterOrdProperty<PN, TWcVisualStyle>("VisualStyle", &PN::VisualStyle, &PN::SetVisualStyle,
                                             {"vsClassic", "vsWinXP", "vsGradient"});
 }

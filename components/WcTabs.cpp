@@ -118,8 +118,6 @@ bool hasAccelerator(char key, const String& caption) {
 
 namespace {
 
-const std::vector<String> booleans{"False", "True"};
-
 // The streamed properties of the unit, registered once for every tab control.
 void registerTabProperties() {
     static std::once_flag once;
@@ -137,21 +135,21 @@ void registerTabProperties() {
         RegisterOrdProperty<C, int>("TabHeight", &C::TabHeight, &C::SetTabHeight);
         RegisterOrdProperty<C, int>("TabWidth", &C::TabWidth, &C::SetTabWidth);
         RegisterOrdProperty<C, int>("Margin", &C::Margin, &C::SetMargin);
-        RegisterOrdProperty<C, bool>("MultiLine", &C::MultiLine, &C::SetMultiLine, booleans);
-        RegisterOrdProperty<C, bool>("ShowShadow", &C::ShowShadow, &C::SetShowShadow, booleans);
-        RegisterOrdProperty<C, bool>("ShowFullFrame", &C::ShowFullFrame, &C::SetShowFullFrame, booleans);
-        RegisterOrdProperty<C, bool>("ShowCardFrame", &C::ShowCardFrame, &C::SetShowCardFrame, booleans);
-        RegisterOrdProperty<C, bool>("HotTrack", &C::HotTrack, &C::SetHotTrack, booleans);
-        RegisterOrdProperty<C, bool>("TabHints", &C::TabHints, &C::SetTabHints, booleans);
-        RegisterOrdProperty<C, bool>("ShowCloseButton", &C::ShowCloseButton, &C::SetShowCloseButton, booleans);
+        RegisterOrdProperty<C, bool>("MultiLine", &C::MultiLine, &C::SetMultiLine, BooleanNames());
+        RegisterOrdProperty<C, bool>("ShowShadow", &C::ShowShadow, &C::SetShowShadow, BooleanNames());
+        RegisterOrdProperty<C, bool>("ShowFullFrame", &C::ShowFullFrame, &C::SetShowFullFrame, BooleanNames());
+        RegisterOrdProperty<C, bool>("ShowCardFrame", &C::ShowCardFrame, &C::SetShowCardFrame, BooleanNames());
+        RegisterOrdProperty<C, bool>("HotTrack", &C::HotTrack, &C::SetHotTrack, BooleanNames());
+        RegisterOrdProperty<C, bool>("TabHints", &C::TabHints, &C::SetTabHints, BooleanNames());
+        RegisterOrdProperty<C, bool>("ShowCloseButton", &C::ShowCloseButton, &C::SetShowCloseButton, BooleanNames());
         RegisterOrdProperty<C, TColor>("BackgroundColor", &C::BackgroundColor, &C::SetBackgroundColor);
         RegisterOrdProperty<C, TColor>("FlatColor", &C::FlatColor, &C::SetFlatColor);
         RegisterOrdProperty<C, int>("FlatColorAdjustment", &C::FlatColorAdjustment, &C::SetFlatColorAdjustment);
         using P = TWcPageControl;
         RegisterObjectProperty<P, TWcTabSheet>("ActivePage", &P::ActivePage, &P::SetActivePage);
         using S = TWcTabSheet;
-        RegisterOrdProperty<S, bool>("TabVisible", &S::TabVisible, &S::SetTabVisible, booleans);
-        RegisterOrdProperty<S, bool>("TabEnabled", &S::TabEnabled, &S::SetTabEnabled, booleans);
+        RegisterOrdProperty<S, bool>("TabVisible", &S::TabVisible, &S::SetTabVisible, BooleanNames());
+        RegisterOrdProperty<S, bool>("TabEnabled", &S::TabEnabled, &S::SetTabEnabled, BooleanNames());
         RegisterOrdProperty<S, int>("ImageIndex", &S::ImageIndex, &S::SetImageIndex);
         RegisterOrdProperty<S, int>("DisabledIndex", &S::DisabledIndex, &S::SetDisabledIndex);
     });

@@ -1,5 +1,7 @@
 #include "core/aisparser.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,9 +9,7 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int digitOrZero(char c) { return isDigit(c) ? c - '0' : 0; }
+int digitOrZero(char c) { return IsAsciiDigit(c) ? c - '0' : 0; }
 
 // Characters of the armoured six-bit alphabet: "0" to "W" and the grave accent to "w".
 bool isPayloadCharacter(char c)
@@ -207,15 +207,15 @@ bool isVdmSentence(const char* line, std::size_t length)
         return false;
     if (line[6] != ',')
         return false;
-    if (!isDigit(line[7]) || line[8] != ',')
+    if (!IsAsciiDigit(line[7]) || line[8] != ',')
         return false; // fragment count
-    if (!isDigit(line[9]) || line[10] != ',')
+    if (!IsAsciiDigit(line[9]) || line[10] != ',')
         return false; // fragment number
 
     std::size_t channelField;
     if (line[11] == ',')
         channelField = 12; // empty sequence identifier
-    else if (isDigit(line[11]) && line[12] == ',')
+    else if (IsAsciiDigit(line[11]) && line[12] == ',')
         channelField = 13;
     else
         return false;
@@ -244,7 +244,7 @@ bool isVdmSentence(const char* line, std::size_t length)
     for (; i < payloadEnd; ++i)
         if (!isPayloadCharacter(line[i]))
             return false;
-    return line[payloadEnd] == ',' && isDigit(line[payloadEnd + 1]);
+    return line[payloadEnd] == ',' && IsAsciiDigit(line[payloadEnd + 1]);
 }
 
 AISParser::AISParser() = default;
@@ -328,7 +328,7 @@ bool AISParser::parse(const char* line, std::size_t lineLength)
     sequenceId = sequence;
 
     // The channel field follows the sequence field, which may be empty or hold one digit.
-    const int channelField = isDigit(line[11]) ? 13 : 12;
+    const int channelField = IsAsciiDigit(line[11]) ? 13 : 12;
     const char ownChannel = line[channelField] == ',' ? '\0' : line[channelField];
     channel = ownChannel;
 

@@ -28,12 +28,11 @@ constexpr int httpIdleSeconds = 120;
 // How long Stop waits for answers still owed (a build under way) before it refuses them.
 constexpr int httpStopGraceMilliseconds = 2000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A port after a Host's colon: 1 to 5 digits, at most 65535.
 bool isPortText(std::string_view text) {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isDigit))
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), IsAsciiDigit))
         return false;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);

@@ -28,7 +28,7 @@ struct ButtonState {
     HANDLE image = nullptr;
 };
 
-using State = NativeState<ButtonState>;
+using ButtonStates = NativeState<ButtonState>;
 
 enum class Kind { Push, Check, Radio, Group, OwnerDraw };
 
@@ -180,8 +180,8 @@ void paintOwnerDrawn(HWND hwnd, HDC dc, const ButtonState& state, UINT action) {
     if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
-void paint(HWND hwnd, HDC dc, UINT ownerDrawAction = ODA_DRAWENTIRE) {
-    ButtonState* state = State::get(hwnd);
+void paintButton(HWND hwnd, HDC dc, UINT ownerDrawAction = ODA_DRAWENTIRE) {
+    ButtonState* state = ButtonStates::get(hwnd);
     if (!state) return;
     const DWORD style = styleOf(hwnd);
     FontScope font(dc, fontOrDefault(state->font));
@@ -200,10 +200,10 @@ void paint(HWND hwnd, HDC dc, UINT ownerDrawAction = ODA_DRAWENTIRE) {
 }
 
 // Painted at once into the window, as the state changes.
-void paintNow(HWND hwnd, UINT ownerDrawAction = ODA_DRAWENTIRE) {
+void paintButtonNow(HWND hwnd, UINT ownerDrawAction = ODA_DRAWENTIRE) {
     if (!IsWindowVisible(hwnd)) return;
     HDC dc = GetDC(hwnd);
-    paint(hwnd, dc, ownerDrawAction);
+    paintButton(hwnd, dc, ownerDrawAction);
     ReleaseDC(hwnd, dc);
 }
 
@@ -245,13 +245,13 @@ void autoCheck(HWND hwnd, const ButtonState& state, DWORD style) {
 
 // Ends a press: the pushed state is asked back, and a press that had pushed the button clicks.
 void finishPress(HWND hwnd, bool inside) {
-    ButtonState* state = State::get(hwnd);
+    ButtonState* state = ButtonStates::get(hwnd);
     if (!state) return;
     const bool wasPushed = state->pushed;
     SendMessage(hwnd, BM_SETSTATE, FALSE, 0);
     if (!IsWindow(hwnd)) return;
     if (GetCapture() == hwnd) ReleaseCapture();
-    state = State::get(hwnd);
+    state = ButtonStates::get(hwnd);
     if (!state || !wasPushed || !inside) return;
     autoCheck(hwnd, *state, styleOf(hwnd));
     if (IsWindow(hwnd)) notifyParent(hwnd, BN_CLICKED);
@@ -275,16 +275,16 @@ bool inClient(HWND hwnd, LPARAM lParam) {
 } // namespace
 
 LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ButtonState* state = State::get(hwnd);
+    ButtonState* state = ButtonStates::get(hwnd);
     if (!state && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     const DWORD style = styleOf(hwnd);
     const Kind kind = kindOf(style);
     switch (message) {
     case WM_NCCREATE:
-        State::attach(hwnd);
+        ButtonStates::attach(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        State::release(hwnd);
+        ButtonStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCHITTEST:
         // Group boxes let the controls they frame have the mouse.
@@ -299,22 +299,22 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETTEXT: {
         const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
         if (kind == Kind::Group) InvalidateRect(hwnd, nullptr, TRUE);
-        else paintNow(hwnd);
+        else paintButtonNow(hwnd);
         return result;
     }
     case WM_ENABLE:
-        paintNow(hwnd);
+        paintButtonNow(hwnd);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
         PaintScope scope(hwnd, wParam);
-        paint(hwnd, scope.dc());
+        paintButton(hwnd, scope.dc());
         return 0;
     }
     case WM_SETFOCUS:
         state->focused = true;
-        paintNow(hwnd, ODA_FOCUS);
+        paintButtonNow(hwnd, ODA_FOCUS);
         if (style & BS_NOTIFY) notifyParent(hwnd, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
@@ -323,7 +323,7 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             state->keyTracking = false;
             SendMessage(hwnd, BM_SETSTATE, FALSE, 0);
         }
-        if (IsWindow(hwnd)) paintNow(hwnd, ODA_FOCUS);
+        if (IsWindow(hwnd)) paintButtonNow(hwnd, ODA_FOCUS);
         if (IsWindow(hwnd) && (style & BS_NOTIFY)) notifyParent(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -337,7 +337,7 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         SetFocus(hwnd);
         if (!IsWindow(hwnd)) return 0;
         SetCapture(hwnd);
-        state = State::get(hwnd);
+        state = ButtonStates::get(hwnd);
         if (!state) return 0;
         state->mouseTracking = true;
         SendMessage(hwnd, BM_SETSTATE, TRUE, 0);
@@ -396,10 +396,10 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             const DWORD withTab = check == BST_CHECKED ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
             if (withTab != style) SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(withTab));
         }
-        state = State::get(hwnd);
+        state = ButtonStates::get(hwnd);
         if (!state || state->check == check) return 0;
         state->check = check;
-        paintNow(hwnd);
+        paintButtonNow(hwnd);
         return 0;
     }
     case BM_GETSTATE: {
@@ -412,7 +412,7 @@ LRESULT ButtonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         const bool pushed = wParam != 0;
         if (pushed == state->pushed) return 0;
         state->pushed = pushed;
-        paintNow(hwnd, ODA_SELECT);
+        paintButtonNow(hwnd, ODA_SELECT);
         return 0;
     }
     case BM_SETSTYLE: {

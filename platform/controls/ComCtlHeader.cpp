@@ -23,7 +23,7 @@ namespace controls {
 
 namespace {
 
-constexpr int textMargin = 6;
+constexpr int headerTextMargin = 6;
 constexpr int dividerZone = 3;
 
 struct HeaderItem {
@@ -48,7 +48,7 @@ struct Header {
     int hot = -1;
 };
 
-using State = NativeState<Header>;
+using HeaderStates = NativeState<Header>;
 
 int headerHeight(const Header& header) { return lineHeightOf(header.font) + 6; }
 
@@ -112,13 +112,13 @@ void drawItem(HWND hwnd, HDC dc, const Header& header, int index, const RECT& r)
     FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &face, pressed ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
     const int offset = pressed ? 1 : 0;
-    RECT content = Rect(r.Left + textMargin + offset, r.Top + offset, r.Right - textMargin + offset, r.Bottom + offset);
+    RECT content = Rect(r.Left + headerTextMargin + offset, r.Top + offset, r.Right - headerTextMargin + offset, r.Bottom + offset);
     const SIZE image = imageSizeOf(header.images);
     if ((item.format & HDF_IMAGE) && header.images && item.image >= 0) {
         ImageList_Draw(header.images, item.image, dc, content.Left, content.Top + (content.Height() - image.cy) / 2, ILD_TRANSPARENT);
-        content.Left += image.cx + textMargin;
+        content.Left += image.cx + headerTextMargin;
     }
-    const int arrowSpace = (item.format & (HDF_SORTUP | HDF_SORTDOWN)) ? 8 + textMargin : 0;
+    const int arrowSpace = (item.format & (HDF_SORTUP | HDF_SORTDOWN)) ? 8 + headerTextMargin : 0;
     content.Right -= arrowSpace;
     FontScope fontScope(dc, fontOrDefault(header.font));
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -127,7 +127,7 @@ void drawItem(HWND hwnd, HDC dc, const Header& header, int index, const RECT& r)
     drawControlText(dc, item.text, content, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX, IsWindowEnabled(hwnd) != FALSE);
     if (arrowSpace) {
         // The sort arrow: a small triangle, up for ascending, down for descending.
-        const int x = content.Right + textMargin + 4;
+        const int x = content.Right + headerTextMargin + 4;
         const int y = content.Top + content.Height() / 2 - 2;
         HBRUSH brush = GetSysColorBrush(COLOR_BTNSHADOW);
         for (int row = 0; row < 4; ++row) {
@@ -206,11 +206,11 @@ void setWidth(HWND hwnd, Header& header, int index, int width) {
 } // namespace
 
 LRESULT HeaderWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Header* header = State::get(hwnd);
-    if (message == WM_NCCREATE) header = State::attach(hwnd);
+    Header* header = HeaderStates::get(hwnd);
+    if (message == WM_NCCREATE) header = HeaderStates::attach(hwnd);
     if (!header) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: HeaderStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETFONT:
         header->font = reinterpret_cast<HFONT>(wParam);
         InvalidateRect(hwnd, nullptr, TRUE);

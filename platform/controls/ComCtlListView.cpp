@@ -55,7 +55,7 @@ struct ListView {
     std::vector<int> listColumnWidth{0};
 };
 
-using State = NativeState<ListView>;
+using ListViewStates = NativeState<ListView>;
 
 DWORD viewOf(HWND hwnd) { return styleOf(hwnd) & LVS_TYPEMASK; }
 
@@ -97,12 +97,6 @@ int listColumnWidth(const ListView& list) {
     for (const ListItem& item : list.items) widest = std::max(widest, textWidth(list, item.text));
     const SIZE image = imageSizeOf(list.smallImages);
     return widest + 2 * cellMargin + (image.cx > 0 ? image.cx + cellMargin : 0) + cellMargin;
-}
-
-RECT clientOf(HWND hwnd) {
-    RECT r;
-    GetClientRect(hwnd, &r);
-    return r;
 }
 
 // The whole area of an item (LVIR_BOUNDS), in client coordinates.
@@ -399,12 +393,12 @@ void scrollBy(HWND hwnd, ListView& list, int dx, int dy) {
 } // namespace
 
 LRESULT ListViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ListView* list = State::get(hwnd);
-    if (message == WM_NCCREATE) list = State::attach(hwnd);
+    ListView* list = ListViewStates::get(hwnd);
+    if (message == WM_NCCREATE) list = ListViewStates::attach(hwnd);
     if (!list) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_CREATE: relayout(hwnd, *list); return 0;
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: ListViewStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE:
     case WM_STYLECHANGED: relayout(hwnd, *list); return 0;
     case WM_SETFONT:

@@ -43,7 +43,7 @@ struct StatusBar {
     COLORREF background = CLR_DEFAULT;
 };
 
-using State = NativeState<StatusBar>;
+using StatusBarStates = NativeState<StatusBar>;
 
 int barHeight(const StatusBar& bar) {
     return std::max(lineHeightOf(bar.font) + 7, bar.minHeight + 2 * borderAlong);
@@ -156,12 +156,12 @@ Part* partFor(StatusBar& bar, WPARAM which) {
 } // namespace
 
 LRESULT StatusBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    StatusBar* bar = State::get(hwnd);
-    if (message == WM_NCCREATE) bar = State::attach(hwnd);
+    StatusBar* bar = StatusBarStates::get(hwnd);
+    if (message == WM_NCCREATE) bar = StatusBarStates::attach(hwnd);
     if (!bar) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_CREATE: placeInParent(hwnd, *bar); return 0;
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: StatusBarStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE: {
         // The parent forwards its own WM_SIZE so that the bar follows it; the bar's own WM_SIZE
         // carries the bar's size.

@@ -55,7 +55,7 @@ struct Tab {
     bool hasFocus = false;
 };
 
-using State = NativeState<Tab>;
+using TabStates = NativeState<Tab>;
 
 Side sideOf(DWORD style) {
     if (style & TCS_VERTICAL) return (style & TCS_RIGHT) ? Side::Right : Side::Left;
@@ -80,12 +80,6 @@ int rowThickness(const Tab& tab) {
     const SIZE text = textExtent(tab.font, "Wg");
     const SIZE image = imageSizeOf(tab.images);
     return std::max<int>(text.cy, image.cy) + 2 * tab.padding.cy;
-}
-
-RECT clientOf(HWND hwnd) {
-    RECT r;
-    GetClientRect(hwnd, &r);
-    return r;
 }
 
 void placeScroller(HWND hwnd, Tab& tab, bool needed, int maxFirst) {
@@ -449,8 +443,8 @@ void writeItem(TabItem& item, const TCITEM& in) {
 } // namespace
 
 LRESULT TabControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Tab* tab = State::get(hwnd);
-    if (message == WM_NCCREATE) tab = State::attach(hwnd);
+    Tab* tab = TabStates::get(hwnd);
+    if (message == WM_NCCREATE) tab = TabStates::attach(hwnd);
     if (!tab) return DefWindowProc(hwnd, message, wParam, lParam);
     auto changed = [&] {
         layout(hwnd, *tab);
@@ -458,7 +452,7 @@ LRESULT TabControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     };
     switch (message) {
     case WM_CREATE: layout(hwnd, *tab); return 0;
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: TabStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE: changed(); return 0;
     case WM_STYLECHANGED: changed(); return 0;
     case WM_SETFONT:

@@ -60,7 +60,7 @@ struct Toolbar {
     UINT textFlags = 0;
 };
 
-using State = NativeState<Toolbar>;
+using ToolbarStates = NativeState<Toolbar>;
 
 HWND notifyWindow(HWND hwnd, const Toolbar& bar) { return bar.notify ? bar.notify : GetParent(hwnd); }
 
@@ -367,7 +367,7 @@ void dropDown(HWND hwnd, Toolbar& bar, std::size_t index) {
     bar.pressedInside = true;
     repaintNow(hwnd);
     notify(hwnd, bar, drop.hdr, TBN_DROPDOWN);
-    if (State::get(hwnd) != &bar) return;
+    if (ToolbarStates::get(hwnd) != &bar) return;
     bar.pressed = -1;
     bar.pressedOnArrow = false;
     repaintNow(hwnd);
@@ -431,8 +431,8 @@ BOOL writeInfo(HWND hwnd, Toolbar& bar, int index, const TBBUTTONINFO* info) {
 } // namespace
 
 LRESULT ToolbarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Toolbar* bar = State::get(hwnd);
-    if (message == WM_NCCREATE) bar = State::attach(hwnd);
+    Toolbar* bar = ToolbarStates::get(hwnd);
+    if (message == WM_NCCREATE) bar = ToolbarStates::attach(hwnd);
     if (!bar) return DefWindowProc(hwnd, message, wParam, lParam);
     auto relayout = [&] {
         layout(hwnd, *bar);
@@ -440,7 +440,7 @@ LRESULT ToolbarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     };
     switch (message) {
     case WM_CREATE: autoSize(hwnd, *bar); return 0;
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: ToolbarStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE:
     case WM_STYLECHANGED: relayout(); return 0;
     case WM_SETFONT:

@@ -26,7 +26,7 @@ namespace controls {
 namespace {
 
 constexpr int imageGap = 3;
-constexpr int textMargin = 2;
+constexpr int itemTextMargin = 2;
 constexpr UINT byMouse = TVC_BYMOUSE;
 constexpr UINT byKeyboard = TVC_BYKEYBOARD;
 
@@ -58,7 +58,7 @@ struct Tree {
     bool focused = false;
 };
 
-using State = NativeState<Tree>;
+using TreeStates = NativeState<Tree>;
 
 HTREEITEM handleOf(const Node* node) { return reinterpret_cast<HTREEITEM>(const_cast<Node*>(node)); }
 
@@ -125,7 +125,7 @@ RECT textRect(HWND hwnd, Tree& tree, const Node* node) {
     const RECT row = rowRect(hwnd, tree, node);
     const RECT image = imageRect(hwnd, tree, node);
     const int left = image.Width() > 0 ? image.Right + imageGap : contentLeft(hwnd, tree, node);
-    return Rect(left, row.Top, left + textExtent(tree.font, node->text).cx + 2 * textMargin, row.Bottom);
+    return Rect(left, row.Top, left + textExtent(tree.font, node->text).cx + 2 * itemTextMargin, row.Bottom);
 }
 
 RECT buttonRect(HWND hwnd, Tree& tree, const Node* node) {
@@ -385,7 +385,7 @@ void paint(HWND hwnd, HDC dc, Tree& tree) {
             }
             SetTextColor(dc, textColor);
             SetBkMode(dc, TRANSPARENT);
-            RECT inside = Rect(text.Left + textMargin, text.Top, text.Right - textMargin, text.Bottom);
+            RECT inside = Rect(text.Left + itemTextMargin, text.Top, text.Right - itemTextMargin, text.Bottom);
             DrawText(dc, node->text.c_str(), -1, &inside, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
             if (state & CDIS_FOCUS) DrawFocusRect(dc, &text);
         }
@@ -398,12 +398,12 @@ void paint(HWND hwnd, HDC dc, Tree& tree) {
 } // namespace
 
 LRESULT TreeViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Tree* tree = State::get(hwnd);
-    if (message == WM_NCCREATE) tree = State::attach(hwnd);
+    Tree* tree = TreeStates::get(hwnd);
+    if (message == WM_NCCREATE) tree = TreeStates::attach(hwnd);
     if (!tree) return DefWindowProc(hwnd, message, wParam, lParam);
     auto node = [&](LPARAM value) { return nodeOf(*tree, reinterpret_cast<HTREEITEM>(value)); };
     switch (message) {
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: TreeStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE: changed(hwnd, *tree); return 0;
     case WM_SETFONT:
         tree->font = reinterpret_cast<HFONT>(wParam);

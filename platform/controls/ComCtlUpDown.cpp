@@ -18,10 +18,6 @@ namespace controls {
 
 namespace {
 
-constexpr UINT_PTR repeatTimer = 1;
-constexpr UINT firstRepeat = 400;
-constexpr UINT nextRepeats = 100;
-
 struct UpDown {
     // The range as given: the first arrow steps toward `upper`, which may lie below `lower`.
     int lower = 100;
@@ -36,7 +32,7 @@ struct UpDown {
     DWORD repeatStarted = 0;
 };
 
-using State = NativeState<UpDown>;
+using UpDownStates = NativeState<UpDown>;
 
 bool horizontal(HWND hwnd) { return (styleOf(hwnd) & UDS_HORZ) != 0; }
 
@@ -154,8 +150,8 @@ void alignWithBuddy(HWND hwnd, HWND buddy) {
 } // namespace
 
 LRESULT UpDownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    UpDown* state = State::get(hwnd);
-    if (message == WM_NCCREATE) state = State::attach(hwnd);
+    UpDown* state = UpDownStates::get(hwnd);
+    if (message == WM_NCCREATE) state = UpDownStates::attach(hwnd);
     if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
@@ -166,7 +162,7 @@ LRESULT UpDownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             updateBuddy(hwnd, *state);
         }
         return 0;
-    case WM_NCDESTROY: State::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: UpDownStates::release(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
     case UDM_SETRANGE:
         state->upper = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)));
         state->lower = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)));
@@ -253,7 +249,7 @@ LRESULT UpDownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_TIMER:
         if (wParam != repeatTimer) return 0;
-        SetTimer(hwnd, repeatTimer, nextRepeats, nullptr);
+        SetTimer(hwnd, repeatTimer, nextRepeat, nullptr);
         if (state->pressed && state->pressedInside) step(hwnd, *state, state->pressed);
         return 0;
     case WM_LBUTTONUP:

@@ -42,22 +42,16 @@ struct ComboState {
     std::string textAtDrop;        // the edit's text when the list dropped
 };
 
-using State = NativeState<ComboState>;
+using ComboStates = NativeState<ComboState>;
 
 DWORD kindOf(HWND hwnd) { return styleOf(hwnd) & 3; }
 bool isSimple(HWND hwnd) { return kindOf(hwnd) == CBS_SIMPLE; }
 bool isDropDownList(HWND hwnd) { return kindOf(hwnd) == CBS_DROPDOWNLIST; }
-bool ownerDrawn(HWND hwnd) { return (styleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+bool comboOwnerDrawn(HWND hwnd) { return (styleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 
 constexpr int frame = 3;  // the 2-pixel sunken edge and 1 pixel inside it
 
 int closedHeight(const ComboState& s) { return s.fieldHeight + 2 * frame; }
-
-RECT clientOf(HWND hwnd) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    return client;
-}
 
 RECT buttonRect(HWND hwnd, const ComboState& s) {
     if (isSimple(hwnd)) return Rect(0, 0, 0, 0);
@@ -115,8 +109,6 @@ void keepClosedHeight(HWND hwnd, ComboState& s) {
     if (window.Height() != closedHeight(s))
         SetWindowPos(hwnd, nullptr, 0, 0, window.Width(), closedHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-void repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 // The field shows the list's selection.
 void showSelectionInField(HWND hwnd, ComboState& s, bool selectAll) {
@@ -261,7 +253,7 @@ void paintField(HWND hwnd, HDC dc, ComboState& s) {
     const bool enabled = IsWindowEnabled(hwnd);
     const int current = selection(s);
     const bool highlighted = s.focused && !s.dropped && enabled;
-    if (ownerDrawn(hwnd)) {
+    if (comboOwnerDrawn(hwnd)) {
         DRAWITEMSTRUCT draw;
         draw.CtlType = ODT_COMBOBOX;
         draw.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
@@ -347,7 +339,7 @@ void create(HWND hwnd, ComboState& s) {
 // The combo box of an edit child, and its state.
 ComboState* comboOfEdit(HWND edit, HWND* combo) {
     *combo = GetParent(edit);
-    return *combo ? State::get(*combo) : nullptr;
+    return *combo ? ComboStates::get(*combo) : nullptr;
 }
 
 LRESULT editSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -398,27 +390,27 @@ LRESULT editSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void comboListFinished(HWND combo, bool accepted) {
-    if (ComboState* s = State::get(combo)) closeUp(combo, *s, accepted);
+    if (ComboState* s = ComboStates::get(combo)) closeUp(combo, *s, accepted);
 }
 
 void comboListCaptureLost(HWND combo) {
-    ComboState* s = State::get(combo);
+    ComboState* s = ComboStates::get(combo);
     if (s && s->dropped) closeUp(combo, *s, false);
 }
 
 void comboListTrackingEnded(HWND combo) {
-    ComboState* s = State::get(combo);
+    ComboState* s = ComboStates::get(combo);
     if (!s) return;
     s->buttonPressed = false;
     repaint(combo);
 }
 
 LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ComboState* s = State::get(hwnd);
+    ComboState* s = ComboStates::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        State::attach(hwnd);
+        ComboStates::attach(hwnd);
         // Scroll-bar styles are the list's: the combo box's own window shows none.
         SetWindowLongPtr(hwnd, GWL_STYLE, styleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL));
         return DefWindowProc(hwnd, message, wParam, lParam);
@@ -429,7 +421,7 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         s->list = nullptr;
         return 0;
     case WM_NCDESTROY:
-        State::release(hwnd);
+        ComboStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_WINDOWPOSCHANGING: {
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -492,7 +484,7 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (!s->focused) SetFocus(s->edit ? s->edit : hwnd);
         if (!IsWindow(hwnd)) return 0;
-        s = State::get(hwnd);
+        s = ComboStates::get(hwnd);
         if (isSimple(hwnd)) return 0;
         // A drop-down-list combo box drops from anywhere; a drop-down one from its button.
         if (!isDropDownList(hwnd) && !buttonRect(hwnd, *s).Contains(point)) return 0;

@@ -39,7 +39,7 @@ struct ExState {
     bool editChanged = false;
 };
 
-using State = NativeState<ExState>;
+using ComboExStates = NativeState<ExState>;
 
 bool valid(const ExState& s, INT_PTR index) { return index >= 0 && index < static_cast<INT_PTR>(s.items.size()); }
 
@@ -105,11 +105,11 @@ LRESULT toCombo(const ExState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 LRESULT ComboBoxExWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ExState* s = State::get(hwnd);
+    ExState* s = ComboExStates::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        State::attach(hwnd);
+        ComboExStates::attach(hwnd);
         // The scroll bar styles are the inner combo box's: the control itself shows none.
         const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
         if (style & (WS_VSCROLL | WS_HSCROLL))
@@ -129,7 +129,7 @@ LRESULT ComboBoxExWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     case WM_NCDESTROY:
-        State::release(hwnd);
+        ComboExStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SIZE:
         if (s->combo) {

@@ -17,6 +17,13 @@ LRESULT notifyParent(HWND hwnd, NMHDR& header, UINT code) {
     return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
 }
 
+void notifyParentScroll(HWND hwnd, bool vertical, WORD code, int position) {
+    HWND parent = GetParent(hwnd);
+    if (!parent) return;
+    SendMessage(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
+                reinterpret_cast<LPARAM>(hwnd));
+}
+
 HBRUSH parentBrush(HWND hwnd, HDC dc, UINT message) {
     HWND parent = GetParent(hwnd);
     HBRUSH brush = nullptr;

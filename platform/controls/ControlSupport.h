@@ -14,6 +14,9 @@ namespace controls {
 void notifyParent(HWND hwnd, WORD code);
 // WM_NOTIFY to the parent; fills the header's window, identifier and code.
 LRESULT notifyParent(HWND hwnd, NMHDR& header, UINT code);
+// A scroll bar's or track bar's step to its parent: WM_VSCROLL (`vertical`) or WM_HSCROLL with
+// `code` and `position`, from the control.
+void notifyParentScroll(HWND hwnd, bool vertical, WORD code, int position);
 
 // The brush to paint the control's background with, asked of the parent with `message`
 // (WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT ...), which also sets the DC's colours. A
@@ -64,8 +67,23 @@ void fillWithSysColor(HDC dc, const RECT& rect, int colorIndex);
 
 // Repaints at once: invalidate without erasing and update.
 void repaintNow(HWND hwnd);
+// Repaints with the next paint, background erased.
+inline void repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 // The window's style and whether it is enabled.
 inline DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+
+// The window's client area, from (0, 0).
+inline RECT clientOf(HWND hwnd) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return client;
+}
+
+// An arrow or a page area held down repeats its step on the control's timer `repeatTimer`: first
+// after `firstRepeat` ms, then every `nextRepeat` ms.
+constexpr UINT_PTR repeatTimer = 1;
+constexpr UINT firstRepeat = 400;
+constexpr UINT nextRepeat = 100;
 
 } // namespace controls

@@ -96,12 +96,11 @@ struct EditState {
     EditState() { asciiAdvances.fill(-1); }
 };
 
-using State = NativeState<EditState>;
+using EditStates = NativeState<EditState>;
 
-DWORD style(HWND hwnd) { return styleOf(hwnd); }
-bool multiLine(HWND hwnd) { return (style(hwnd) & ES_MULTILINE) != 0; }
-bool readOnly(HWND hwnd) { return (style(hwnd) & ES_READONLY) != 0; }
-bool wraps(HWND hwnd) { return multiLine(hwnd) && !(style(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+bool multiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
+bool readOnly(HWND hwnd) { return (styleOf(hwnd) & ES_READONLY) != 0; }
+bool wraps(HWND hwnd) { return multiLine(hwnd) && !(styleOf(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL)); }
 
 int selectionStart(const EditState& s) { return std::min(s.anchor, s.caret); }
 int selectionEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
@@ -292,7 +291,7 @@ int visibleLines(HWND hwnd, const EditState& s) {
 }
 
 int alignmentOffset(HWND hwnd, EditState& s, const Line& line) {
-    const DWORD align = style(hwnd) & (ES_CENTER | ES_RIGHT);
+    const DWORD align = styleOf(hwnd) & (ES_CENTER | ES_RIGHT);
     if (!align) return 0;
     const int free = formatRect(hwnd, s).Width() - line.width;
     if (free <= 0) return 0;
@@ -331,7 +330,7 @@ int charAt(HWND hwnd, EditState& s, POINT point) {
 // Tells the scroll bars the text's extent and position; with `redraw`, a bar whose numbers
 // changed since it was last drawn is drawn again.
 void updateScrollBars(HWND hwnd, EditState& s, bool redraw) {
-    const DWORD st = style(hwnd);
+    const DWORD st = styleOf(hwnd);
     const auto tell = [&](int bar, int maximum, int page, int position) {
         SCROLLINFO info;
         info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -482,7 +481,7 @@ void notifyChange(HWND hwnd) {
 }
 
 std::u32string filtered(HWND hwnd, std::u32string text) {
-    const DWORD st = style(hwnd);
+    const DWORD st = styleOf(hwnd);
     if (!multiLine(hwnd)) {
         // A single line keeps what comes before the first line break.
         const std::size_t cut = text.find_first_of(U"\r\n");
@@ -713,7 +712,7 @@ void typed(HWND hwnd, EditState& s, WPARAM character) {
         return;
     }
     if (ch < 0x20) return;
-    if ((style(hwnd) & ES_NUMBER) && (ch < U'0' || ch > U'9')) {
+    if ((styleOf(hwnd) & ES_NUMBER) && (ch < U'0' || ch > U'9')) {
         MessageBeep(0xFFFFFFFF);
         return;
     }
@@ -740,7 +739,7 @@ void paint(HWND hwnd, HDC dc, EditState& s) {
         RestoreDC(dc, saved);
         return;
     }
-    const bool showSelection = s.focused || (style(hwnd) & ES_NOHIDESEL);
+    const bool showSelection = s.focused || (styleOf(hwnd) & ES_NOHIDESEL);
     const int selFrom = showSelection ? selectionStart(s) : 0;
     const int selTo = showSelection ? selectionEnd(s) : 0;
     // Only the lines inside what is painted are laid out into glyphs.
@@ -853,11 +852,11 @@ void replaceAll(HWND hwnd, EditState& s, const std::string& text) {
 } // namespace
 
 LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    EditState* state = State::get(hwnd);
+    EditState* state = EditStates::get(hwnd);
     if (!state && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        state = State::attach(hwnd);
+        state = EditStates::attach(hwnd);
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
         if (create && create->lpszName && reinterpret_cast<std::uintptr_t>(create->lpszName) >= 0x10000)
             setWholeText(*state, Utf8ToUtf32(create->lpszName));
@@ -871,7 +870,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         updateScrollBars(hwnd, *state, true);
         return 0;
     case WM_NCDESTROY:
-        State::release(hwnd);
+        EditStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETTEXT: {
         replaceAll(hwnd, *state, lParam ? reinterpret_cast<const char*>(lParam) : "");
@@ -963,7 +962,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd);
         if (!IsWindow(hwnd) || GetFocus() != hwnd) return 0;
-        state = State::get(hwnd);
+        state = EditStates::get(hwnd);
         const int at = charAt(hwnd, *state, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (message == WM_LBUTTONDBLCLK) {
             // A double click selects the word under the mouse.

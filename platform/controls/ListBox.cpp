@@ -43,12 +43,11 @@ struct ListState {
     bool lendingMouse = false;     // a dropped list's scroll bar tracks a press
 };
 
-using State = NativeState<ListState>;
+using ListStates = NativeState<ListState>;
 
-DWORD style(HWND hwnd) { return styleOf(hwnd); }
-bool ownerDrawn(HWND hwnd) { return (style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-bool hasStrings(HWND hwnd) { return !ownerDrawn(hwnd) || (style(hwnd) & LBS_HASSTRINGS); }
-bool multiSelect(HWND hwnd) { return (style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+bool listOwnerDrawn(HWND hwnd) { return (styleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool hasStrings(HWND hwnd) { return !listOwnerDrawn(hwnd) || (styleOf(hwnd) & LBS_HASSTRINGS); }
+bool multiSelect(HWND hwnd) { return (styleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 int count(const ListState& s) { return static_cast<int>(s.items.size()); }
 bool valid(const ListState& s, int index) { return index >= 0 && index < count(s); }
 
@@ -59,18 +58,12 @@ UINT controlIdOf(HWND hwnd, const ListState& s) { return static_cast<UINT>(GetDl
 
 void notify(HWND hwnd, const ListState& s, WORD code) {
     if (s.combo) return;  // a combo box reports for its list
-    if (style(hwnd) & LBS_NOTIFY) notifyParent(hwnd, code);
+    if (styleOf(hwnd) & LBS_NOTIFY) notifyParent(hwnd, code);
 }
 
 int itemHeightOf(const ListState& s, int index) {
     if (valid(s, index) && s.items[static_cast<std::size_t>(index)].height > 0) return s.items[static_cast<std::size_t>(index)].height;
     return s.itemHeight;
-}
-
-RECT clientOf(HWND hwnd) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    return client;
 }
 
 int visibleCount(HWND hwnd, const ListState& s) {
@@ -107,12 +100,12 @@ int itemAt(HWND hwnd, const ListState& s, POINT point) {
 }
 
 void updateScrollBar(HWND hwnd, ListState& s) {
-    const bool keptDisabled = (style(hwnd) & LBS_DISABLENOSCROLL) != 0;
+    const bool keptDisabled = (styleOf(hwnd) & LBS_DISABLENOSCROLL) != 0;
     if (!keptDisabled) {
         // A list whose items all fit shows no bar, unless it asked to keep a disabled one; the bar
         // comes back when they overflow. A bar someone else took away stays away.
         const bool fits = count(s) <= visibleCount(hwnd, s);
-        if (fits && (style(hwnd) & WS_VSCROLL)) {
+        if (fits && (styleOf(hwnd) & WS_VSCROLL)) {
             s.barHiddenForFit = true;
             ShowScrollBar(hwnd, SB_VERT, FALSE);
         } else if (!fits && s.barHiddenForFit) {
@@ -120,7 +113,7 @@ void updateScrollBar(HWND hwnd, ListState& s) {
             ShowScrollBar(hwnd, SB_VERT, TRUE);
         }
     }
-    if (!(style(hwnd) & WS_VSCROLL) && !s.barHiddenForFit) return;
+    if (!(styleOf(hwnd) & WS_VSCROLL) && !s.barHiddenForFit) return;
     SCROLLINFO info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (keptDisabled ? SIF_DISABLENOSCROLL : 0);
     info.nMin = 0;
@@ -150,7 +143,7 @@ void showItem(HWND hwnd, ListState& s, int index) {
 }
 
 void measure(HWND hwnd, ListState& s, int index) {
-    if (!(style(hwnd) & LBS_OWNERDRAWVARIABLE) || !valid(s, index)) return;
+    if (!(styleOf(hwnd) & LBS_OWNERDRAWVARIABLE) || !valid(s, index)) return;
     MEASUREITEMSTRUCT measureItem;
     measureItem.CtlType = s.combo ? ODT_COMBOBOX : ODT_LISTBOX;
     measureItem.CtlID = controlIdOf(hwnd, s);
@@ -163,7 +156,7 @@ void measure(HWND hwnd, ListState& s, int index) {
 
 void measureFixed(HWND hwnd, ListState& s) {
     s.itemHeight = lineHeightOf(s.font);
-    if (!(style(hwnd) & LBS_OWNERDRAWFIXED)) return;
+    if (!(styleOf(hwnd) & LBS_OWNERDRAWFIXED)) return;
     MEASUREITEMSTRUCT measureItem;
     measureItem.CtlType = s.combo ? ODT_COMBOBOX : ODT_LISTBOX;
     measureItem.CtlID = controlIdOf(hwnd, s);
@@ -185,7 +178,7 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, HBRUSH background, COL
     const Item& item = s.items[static_cast<std::size_t>(index)];
     const bool selected = multiSelect(hwnd) ? item.selected : index == s.caret;
     const bool focusedItem = s.focused && index == s.caret;
-    if (ownerDrawn(hwnd)) {
+    if (listOwnerDrawn(hwnd)) {
         DRAWITEMSTRUCT draw;
         draw.CtlType = s.combo ? ODT_COMBOBOX : ODT_LISTBOX;
         draw.CtlID = controlIdOf(hwnd, s);
@@ -296,12 +289,12 @@ void selectRange(ListState& s, int from, int to, bool select) {
 
 // A click or key at `index`, with the modifier keys deciding for extended selection.
 void choose(HWND hwnd, ListState& s, int index, bool toggle, bool extend) {
-    if (!valid(s, index) || (style(hwnd) & LBS_NOSEL)) return;
+    if (!valid(s, index) || (styleOf(hwnd) & LBS_NOSEL)) return;
     if (!multiSelect(hwnd)) {
         selectSingle(hwnd, s, index, true);
         return;
     }
-    if (style(hwnd) & LBS_MULTIPLESEL) {
+    if (styleOf(hwnd) & LBS_MULTIPLESEL) {
         if (toggle) s.items[static_cast<std::size_t>(index)].selected = !s.items[static_cast<std::size_t>(index)].selected;
     } else if (extend && valid(s, s.anchor)) {
         for (Item& item : s.items) item.selected = false;
@@ -331,7 +324,7 @@ bool keyDown(HWND hwnd, ListState& s, WPARAM key) {
     case VK_HOME: target = 0; break;
     case VK_END: target = count(s) - 1; break;
     case VK_SPACE:
-        if (style(hwnd) & LBS_MULTIPLESEL) choose(hwnd, s, s.caret, true, false);
+        if (styleOf(hwnd) & LBS_MULTIPLESEL) choose(hwnd, s, s.caret, true, false);
         return true;
     case VK_RETURN:
     case VK_ESCAPE:
@@ -342,12 +335,12 @@ bool keyDown(HWND hwnd, ListState& s, WPARAM key) {
     if (count(s) == 0) return true;
     target = std::clamp(target, 0, count(s) - 1);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    if (style(hwnd) & LBS_MULTIPLESEL) {
+    if (styleOf(hwnd) & LBS_MULTIPLESEL) {
         s.caret = target;
         showItem(hwnd, s, target);
         redraw(hwnd);
     } else {
-        choose(hwnd, s, target, false, shift && (style(hwnd) & LBS_EXTENDEDSEL));
+        choose(hwnd, s, target, false, shift && (styleOf(hwnd) & LBS_EXTENDEDSEL));
     }
     return true;
 }
@@ -368,9 +361,9 @@ bool pressOnOwnScrollBar(HWND hwnd, UINT message, POINT point) {
     const LPARAM where = MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y));
     const LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, where);
     if (hit != HTVSCROLL && hit != HTHSCROLL) return false;
-    if (ListState* s = State::get(hwnd)) s->lendingMouse = true;
+    if (ListState* s = ListStates::get(hwnd)) s->lendingMouse = true;
     SendMessage(hwnd, message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), where);
-    ListState* s = IsWindow(hwnd) ? State::get(hwnd) : nullptr;
+    ListState* s = IsWindow(hwnd) ? ListStates::get(hwnd) : nullptr;
     if (!s) return true;
     s->lendingMouse = false;
     if (IsWindowVisible(hwnd) && GetCapture() != hwnd) SetCapture(hwnd);
@@ -381,16 +374,16 @@ bool pressOnOwnScrollBar(HWND hwnd, UINT message, POINT point) {
 
 // The list's selection as its combo box reads it.
 int comboListSelection(HWND list) {
-    ListState* s = State::get(list);
+    ListState* s = ListStates::get(list);
     return s ? s->caret : -1;
 }
 
 LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ListState* s = State::get(hwnd);
+    ListState* s = ListStates::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        s = State::attach(hwnd);
+        s = ListStates::attach(hwnd);
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
         // A combo box makes its list with itself as the creation parameter.
         if (create && create->lpCreateParams && GetClassNameString(hwnd) == WC_COMBOLBOX)
@@ -400,7 +393,7 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CREATE: updateScrollBar(hwnd, *s); return 0;
     case WM_NCDESTROY:
-        State::release(hwnd);
+        ListStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
@@ -452,10 +445,10 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         SetFocus(hwnd);
         if (!IsWindow(hwnd)) return 0;
-        s = State::get(hwnd);
+        s = ListStates::get(hwnd);
         const int index = itemAt(hwnd, *s, point);
         const bool control = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
-        choose(hwnd, *s, index, control || (style(hwnd) & LBS_MULTIPLESEL), shift);
+        choose(hwnd, *s, index, control || (styleOf(hwnd) & LBS_MULTIPLESEL), shift);
         if (!IsWindow(hwnd)) return 0;
         if (message == WM_LBUTTONDBLCLK && valid(*s, index)) notify(hwnd, *s, LBN_DBLCLK);
         s->tracking = true;
@@ -501,7 +494,7 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (s->combo && reinterpret_cast<HWND>(lParam) != hwnd && !s->lendingMouse) comboListCaptureLost(s->combo);
         return 0;
     case WM_KEYDOWN:
-        if (style(hwnd) & LBS_WANTKEYBOARDINPUT) {
+        if (styleOf(hwnd) & LBS_WANTKEYBOARDINPUT) {
             const LRESULT answer = SendMessage(GetParent(hwnd), WM_VKEYTOITEM, MAKEWPARAM(LOWORD(wParam), static_cast<WORD>(s->caret)),
                                                reinterpret_cast<LPARAM>(hwnd));
             if (answer == -2) return 0;
@@ -538,7 +531,7 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s->comboTracking = false;
         return 0;
     case LB_ADDSTRING: {
-        const bool sorted = (style(hwnd) & LBS_SORT) && hasStrings(hwnd);
+        const bool sorted = (styleOf(hwnd) & LBS_SORT) && hasStrings(hwnd);
         return insertAt(hwnd, *s, sorted ? sortedPosition(*s, lParam ? reinterpret_cast<const char*>(lParam) : "") : -1, lParam);
     }
     case LB_INSERTSTRING: {
@@ -620,7 +613,7 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case LB_SETITEMHEIGHT: {
         const int height = LOWORD(lParam);
         if (height <= 0 || height > 255) return LB_ERR;
-        if ((style(hwnd) & LBS_OWNERDRAWVARIABLE) && valid(*s, static_cast<int>(wParam)))
+        if ((styleOf(hwnd) & LBS_OWNERDRAWVARIABLE) && valid(*s, static_cast<int>(wParam)))
             s->items[static_cast<std::size_t>(wParam)].height = height;
         else
             s->itemHeight = height;

@@ -17,10 +17,6 @@ namespace controls {
 
 namespace {
 
-constexpr UINT_PTR repeatTimer = 1;
-constexpr UINT firstRepeat = 400;
-constexpr UINT nextRepeat = 100;
-
 struct ScrollState {
     SCROLLINFO info;
     UINT disabledArrows = 0;
@@ -31,22 +27,13 @@ struct ScrollState {
     bool focused = false;
 };
 
-using State = NativeState<ScrollState>;
+using ScrollStates = NativeState<ScrollState>;
 
-bool vertical(HWND hwnd) { return (styleOf(hwnd) & SBS_VERT) != 0; }
+bool verticalBar(HWND hwnd) { return (styleOf(hwnd) & SBS_VERT) != 0; }
 bool sizeGrip(HWND hwnd) { return (styleOf(hwnd) & (SBS_SIZEGRIP | SBS_SIZEBOX)) != 0; }
 
-RECT barOf(HWND hwnd) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    return client;
-}
-
-void report(HWND hwnd, WORD code, int position = 0) {
-    HWND parent = GetParent(hwnd);
-    if (!parent) return;
-    SendMessage(parent, vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
-                reinterpret_cast<LPARAM>(hwnd));
+void reportScroll(HWND hwnd, WORD code, int position = 0) {
+    notifyParentScroll(hwnd, verticalBar(hwnd), code, position);
 }
 
 WORD codeOf(win::ScrollBarPart part) {
@@ -67,16 +54,16 @@ bool partEnabled(HWND hwnd, const ScrollState& s, win::ScrollBarPart part) {
 }
 
 void paint(HWND hwnd, HDC dc, const ScrollState& s) {
-    const RECT bar = barOf(hwnd);
+    const RECT bar = clientOf(hwnd);
     if (sizeGrip(hwnd)) {
         RECT grip = bar;
         DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
         return;
     }
-    win::paintScrollBar(dc, bar, s.info, vertical(hwnd), s.disabledArrows, IsWindowEnabled(hwnd) != FALSE,
+    win::paintScrollBar(dc, bar, s.info, verticalBar(hwnd), s.disabledArrows, IsWindowEnabled(hwnd) != FALSE,
                         parentBrush(hwnd, dc, WM_CTLCOLORSCROLLBAR), s.pressed);
     if (s.focused) {
-        RECT thumb = win::scrollThumbOf(s.info, vertical(hwnd), bar);
+        RECT thumb = win::scrollThumbOf(s.info, verticalBar(hwnd), bar);
         if (!thumb.IsEmpty()) {
             thumb = thumb.Inflate(-2, -2);
             DrawFocusRect(dc, &thumb);
@@ -87,7 +74,7 @@ void paint(HWND hwnd, HDC dc, const ScrollState& s) {
 void paintNow(HWND hwnd) {
     if (!IsWindowVisible(hwnd)) return;
     HDC dc = GetDC(hwnd);
-    if (ScrollState* s = State::get(hwnd)) paint(hwnd, dc, *s);
+    if (ScrollState* s = ScrollStates::get(hwnd)) paint(hwnd, dc, *s);
     ReleaseDC(hwnd, dc);
 }
 
@@ -110,7 +97,7 @@ int setInfo(HWND hwnd, ScrollState& s, const SCROLLINFO& given, bool redraw) {
 // through the window procedure as usual.
 void trackUntilReleased(HWND hwnd) {
     win::runModalLoop(nullptr, [hwnd] {
-        const ScrollState* s = IsWindow(hwnd) ? State::get(hwnd) : nullptr;
+        const ScrollState* s = IsWindow(hwnd) ? ScrollStates::get(hwnd) : nullptr;
         return !s || s->trackedPart == win::sbpNone || GetCapture() != hwnd;
     });
 }
@@ -129,23 +116,23 @@ bool keyDown(HWND hwnd, WPARAM key) {
     case VK_END: code = SB_BOTTOM; break;
     default: return false;
     }
-    report(hwnd, code);
-    if (IsWindow(hwnd)) report(hwnd, SB_ENDSCROLL);
+    reportScroll(hwnd, code);
+    if (IsWindow(hwnd)) reportScroll(hwnd, SB_ENDSCROLL);
     return true;
 }
 
 } // namespace
 
 LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ScrollState* s = State::get(hwnd);
+    ScrollState* s = ScrollStates::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        s = State::attach(hwnd);
+        s = ScrollStates::attach(hwnd);
         s->info.nMax = 100;
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        State::release(hwnd);
+        ScrollStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
@@ -180,11 +167,11 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const win::ScrollBarPart part = win::scrollBarPartAt(s->info, vertical(hwnd), barOf(hwnd), point);
+        const win::ScrollBarPart part = win::scrollBarPartAt(s->info, verticalBar(hwnd), clientOf(hwnd), point);
         if (part == win::sbpNone || !partEnabled(hwnd, *s, part)) return 0;
         if (styleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);
         if (!IsWindow(hwnd)) return 0;
-        s = State::get(hwnd);
+        s = ScrollStates::get(hwnd);
         SetCapture(hwnd);
         s->trackedPart = part;
         s->pressed = part;
@@ -194,7 +181,7 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (part == win::sbpThumb) {
             s->info.nTrackPos = s->info.nPos;
         } else {
-            report(hwnd, codeOf(part));
+            reportScroll(hwnd, codeOf(part));
             if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, firstRepeat, nullptr);
         }
         trackUntilReleased(hwnd);
@@ -204,16 +191,16 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (s->trackedPart == win::sbpNone || GetCapture() != hwnd) return 0;
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (s->trackedPart == win::sbpThumb) {
-            const int moved = vertical(hwnd) ? point.Y - s->pressPoint.Y : point.X - s->pressPoint.X;
-            const int position = win::scrollTrackPosition(s->info, vertical(hwnd), barOf(hwnd), s->trackStart, moved);
+            const int moved = verticalBar(hwnd) ? point.Y - s->pressPoint.Y : point.X - s->pressPoint.X;
+            const int position = win::scrollTrackPosition(s->info, verticalBar(hwnd), clientOf(hwnd), s->trackStart, moved);
             if (position != s->info.nTrackPos) {
                 s->info.nTrackPos = position;
-                report(hwnd, SB_THUMBTRACK, position);
+                reportScroll(hwnd, SB_THUMBTRACK, position);
             }
             return 0;
         }
         // An arrow or page shows pushed, and repeats, only while the mouse is over it.
-        const win::ScrollBarPart over = win::scrollBarPartAt(s->info, vertical(hwnd), barOf(hwnd), point);
+        const win::ScrollBarPart over = win::scrollBarPartAt(s->info, verticalBar(hwnd), clientOf(hwnd), point);
         const win::ScrollBarPart shown = over == s->trackedPart ? over : win::sbpNone;
         if (shown != s->pressed) {
             s->pressed = shown;
@@ -225,8 +212,8 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (wParam == repeatTimer) {
             if (s->pressed != win::sbpNone && s->pressed != win::sbpThumb) {
                 // Pages stop where the thumb has arrived under the mouse.
-                const win::ScrollBarPart over = win::scrollBarPartAt(s->info, vertical(hwnd), barOf(hwnd), s->pressPoint);
-                if (over == s->trackedPart) report(hwnd, codeOf(s->pressed));
+                const win::ScrollBarPart over = win::scrollBarPartAt(s->info, verticalBar(hwnd), clientOf(hwnd), s->pressPoint);
+                if (over == s->trackedPart) reportScroll(hwnd, codeOf(s->pressed));
             }
             if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, nextRepeat, nullptr);
             return 0;
@@ -241,9 +228,9 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         KillTimer(hwnd, repeatTimer);
         if (message == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         if (!IsWindow(hwnd)) return 0;
-        s = State::get(hwnd);
-        if (part == win::sbpThumb) report(hwnd, SB_THUMBPOSITION, s->info.nTrackPos);
-        if (IsWindow(hwnd)) report(hwnd, SB_ENDSCROLL);
+        s = ScrollStates::get(hwnd);
+        if (part == win::sbpThumb) reportScroll(hwnd, SB_THUMBPOSITION, s->info.nTrackPos);
+        if (IsWindow(hwnd)) reportScroll(hwnd, SB_ENDSCROLL);
         if (IsWindow(hwnd)) paintNow(hwnd);
         return 0;
     }
@@ -301,11 +288,11 @@ LRESULT ScrollBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         auto* info = reinterpret_cast<SCROLLBARINFO*>(lParam);
         if (!info) return FALSE;
         *info = SCROLLBARINFO();
-        const RECT bar = barOf(hwnd);
+        const RECT bar = clientOf(hwnd);
         RECT onScreen = bar;
         MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
         info->rcScrollBar = onScreen;
-        const bool isVertical = vertical(hwnd);
+        const bool isVertical = verticalBar(hwnd);
         info->dxyLineButton = win::scrollArrowLength(isVertical, bar);
         const RECT thumb = win::scrollThumbOf(s->info, isVertical, bar);
         if (!thumb.IsEmpty()) {

@@ -17,7 +17,7 @@ struct StaticState {
     HBITMAP bitmap = nullptr;
 };
 
-using State = NativeState<StaticState>;
+using StaticStates = NativeState<StaticState>;
 
 bool isTextType(DWORD type) {
     return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
@@ -68,8 +68,8 @@ UINT textFormat(DWORD style) {
     return format;
 }
 
-void paint(HWND hwnd, HDC dc) {
-    StaticState* state = State::get(hwnd);
+void paintStatic(HWND hwnd, HDC dc) {
+    StaticState* state = StaticStates::get(hwnd);
     if (!state) return;
     const DWORD style = styleOf(hwnd);
     const DWORD type = style & SS_TYPEMASK;
@@ -169,14 +169,14 @@ HANDLE setImage(HWND hwnd, StaticState& state, UINT type, HANDLE image) {
 } // namespace
 
 LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    StaticState* state = State::get(hwnd);
+    StaticState* state = StaticStates::get(hwnd);
     if (!state && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        State::attach(hwnd);
+        StaticStates::attach(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        State::release(hwnd);
+        StaticStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCHITTEST:
         if (!(styleOf(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
@@ -199,7 +199,7 @@ LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT:
     case WM_PRINTCLIENT: {
         PaintScope scope(hwnd, wParam);
-        paint(hwnd, scope.dc());
+        paintStatic(hwnd, scope.dc());
         return 0;
     }
     case WM_LBUTTONDOWN:

@@ -35,7 +35,7 @@ struct LinkState {
     int focusedLink = -1;
 };
 
-using State = NativeState<LinkState>;
+using LinkStates = NativeState<LinkState>;
 
 bool startsWithTag(const std::string& text, std::size_t at, const char* tag) {
     const std::size_t length = std::strlen(tag);
@@ -112,8 +112,8 @@ void layout(HWND hwnd, LinkState& state) {
     ReleaseDC(hwnd, dc);
 }
 
-void paint(HWND hwnd, HDC dc) {
-    LinkState* state = State::get(hwnd);
+void paintLink(HWND hwnd, HDC dc) {
+    LinkState* state = LinkStates::get(hwnd);
     if (!state) return;
     RECT client;
     GetClientRect(hwnd, &client);
@@ -159,7 +159,7 @@ void fillItem(const LinkState& state, int index, LITEM& item) {
 }
 
 void notifyLink(HWND hwnd, int index, UINT code) {
-    LinkState* state = State::get(hwnd);
+    LinkState* state = LinkStates::get(hwnd);
     if (!state || index < 0 || index >= static_cast<int>(state->links.size())) return;
     NMLINK notice;
     notice.item.mask = LIF_ITEMINDEX | LIF_STATE | LIF_ITEMID | LIF_URL;
@@ -170,11 +170,11 @@ void notifyLink(HWND hwnd, int index, UINT code) {
 } // namespace
 
 LRESULT SysLinkWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LinkState* state = State::get(hwnd);
+    LinkState* state = LinkStates::get(hwnd);
     if (!state && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        state = State::attach(hwnd);
+        state = LinkStates::attach(hwnd);
         const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
         parse(*state, GetWindowTextString(hwnd));
         return result;
@@ -183,7 +183,7 @@ LRESULT SysLinkWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         layout(hwnd, *state);
         return 0;
     case WM_NCDESTROY:
-        State::release(hwnd);
+        LinkStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETTEXT: {
         const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
@@ -204,7 +204,7 @@ LRESULT SysLinkWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
     case WM_PRINTCLIENT: {
         PaintScope scope(hwnd, wParam);
-        paint(hwnd, scope.dc());
+        paintLink(hwnd, scope.dc());
         return 0;
     }
     case WM_NCHITTEST: {

@@ -22,7 +22,6 @@ constexpr int inset = 8;
 constexpr int thumbAlong = 11;
 constexpr int channelThickness = 4;
 constexpr int tickLength = 3;
-constexpr UINT_PTR repeatTimer = 1;
 
 struct TrackState {
     int minimum = 0;
@@ -43,21 +42,21 @@ struct TrackState {
     bool focused = false;
 };
 
-using State = NativeState<TrackState>;
+using TrackStates = NativeState<TrackState>;
 
-bool vertical(HWND hwnd) { return (styleOf(hwnd) & TBS_VERT) != 0; }
+bool verticalTrack(HWND hwnd) { return (styleOf(hwnd) & TBS_VERT) != 0; }
 
 // Lengths along and across the bar.
 int along(HWND hwnd) {
     RECT client;
     GetClientRect(hwnd, &client);
-    return vertical(hwnd) ? client.Height() : client.Width();
+    return verticalTrack(hwnd) ? client.Height() : client.Width();
 }
 
 int across(HWND hwnd) {
     RECT client;
     GetClientRect(hwnd, &client);
-    return vertical(hwnd) ? client.Width() : client.Height();
+    return verticalTrack(hwnd) ? client.Width() : client.Height();
 }
 
 // The thumb's first pixel across the bar.
@@ -87,7 +86,7 @@ int thumbOffset(HWND hwnd, const TrackState& s, int position) {
 int tickAt(HWND hwnd, const TrackState& s, int position) { return thumbOffset(hwnd, s, position) + thumbAlong / 2; }
 
 RECT toClient(HWND hwnd, const RECT& alongAcross) {
-    if (!vertical(hwnd)) return alongAcross;
+    if (!verticalTrack(hwnd)) return alongAcross;
     return Rect(alongAcross.Top, alongAcross.Left, alongAcross.Bottom, alongAcross.Right);
 }
 
@@ -139,7 +138,7 @@ void paint(HWND hwnd, HDC dc, const TrackState& s) {
         auto line = [&](int from, int to) {
             const RECT r = toClient(hwnd, Rect(at, from, at + 1, to));
             MoveToEx(dc, r.Left, r.Top, nullptr);
-            LineTo(dc, vertical(hwnd) ? r.Right : r.Left, vertical(hwnd) ? r.Top : r.Bottom);
+            LineTo(dc, verticalTrack(hwnd) ? r.Right : r.Left, verticalTrack(hwnd) ? r.Top : r.Bottom);
         };
         if (!(style & TBS_TOP) || (style & TBS_BOTH)) line(top + s.thumbAcross + 2, top + s.thumbAcross + 2 + tickLength);
         if ((style & TBS_TOP) || (style & TBS_BOTH)) line(top - 2 - tickLength, top - 2);
@@ -154,13 +153,8 @@ void paint(HWND hwnd, HDC dc, const TrackState& s) {
     if (s.focused) DrawFocusRect(dc, &client);
 }
 
-void repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
-
-void report(HWND hwnd, WORD code, int position = 0) {
-    HWND parent = GetParent(hwnd);
-    if (!parent) return;
-    SendMessage(parent, vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
-                reinterpret_cast<LPARAM>(hwnd));
+void reportTrack(HWND hwnd, WORD code, int position = 0) {
+    notifyParentScroll(hwnd, verticalTrack(hwnd), code, position);
 }
 
 bool moveTo(HWND hwnd, TrackState& s, int position) {
@@ -184,10 +178,10 @@ void step(HWND hwnd, TrackState& s, WORD code) {
     default: break;
     }
     moveTo(hwnd, s, target);
-    report(hwnd, code, s.position);
+    reportTrack(hwnd, code, s.position);
 }
 
-int alongOf(HWND hwnd, LPARAM lParam) { return vertical(hwnd) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
+int alongOf(HWND hwnd, LPARAM lParam) { return verticalTrack(hwnd) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam); }
 
 void setRange(HWND hwnd, TrackState& s, int minimum, int maximum, bool redraw) {
     s.minimum = minimum;
@@ -200,14 +194,14 @@ void setRange(HWND hwnd, TrackState& s, int minimum, int maximum, bool redraw) {
 } // namespace
 
 LRESULT TrackBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    TrackState* s = State::get(hwnd);
+    TrackState* s = TrackStates::get(hwnd);
     if (!s && message != WM_NCCREATE) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        State::attach(hwnd);
+        TrackStates::attach(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        State::release(hwnd);
+        TrackStates::release(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
@@ -227,11 +221,11 @@ LRESULT TrackBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
         if (!IsWindow(hwnd)) return 0;
-        s = State::get(hwnd);
+        s = TrackStates::get(hwnd);
         SetCapture(hwnd);
         const int at = alongOf(hwnd, lParam);
         const RECT thumb = thumbRect(hwnd, *s);
-        const int thumbStart = vertical(hwnd) ? thumb.Top : thumb.Left;
+        const int thumbStart = verticalTrack(hwnd) ? thumb.Top : thumb.Left;
         const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (thumb.Contains(point)) {
             s->dragging = true;
@@ -243,23 +237,23 @@ LRESULT TrackBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         s->pagePoint = point;
         s->pageCode = at < thumbStart ? TB_PAGEUP : TB_PAGEDOWN;
         step(hwnd, *s, s->pageCode);
-        if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, 400, nullptr);
+        if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, firstRepeat, nullptr);
         return 0;
     }
     case WM_MOUSEMOVE:
         if (s->dragging && GetCapture() == hwnd) {
             if (moveTo(hwnd, *s, positionAt(hwnd, *s, alongOf(hwnd, lParam) - s->dragOffset)))
-                report(hwnd, TB_THUMBTRACK, s->position);
+                reportTrack(hwnd, TB_THUMBTRACK, s->position);
         }
         return 0;
     case WM_TIMER:
         if (wParam == repeatTimer && s->paging) {
             const RECT thumb = thumbRect(hwnd, *s);
-            const int thumbStart = vertical(hwnd) ? thumb.Top : thumb.Left;
-            const int at = vertical(hwnd) ? s->pagePoint.Y : s->pagePoint.X;
+            const int thumbStart = verticalTrack(hwnd) ? thumb.Top : thumb.Left;
+            const int at = verticalTrack(hwnd) ? s->pagePoint.Y : s->pagePoint.X;
             // Paging stops once the thumb has reached the mouse.
             if (!thumb.Contains(s->pagePoint) && ((s->pageCode == TB_PAGEUP) == (at < thumbStart))) step(hwnd, *s, s->pageCode);
-            if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, 100, nullptr);
+            if (IsWindow(hwnd)) SetTimer(hwnd, repeatTimer, nextRepeat, nullptr);
             return 0;
         }
         return DefWindowProc(hwnd, message, wParam, lParam);
@@ -272,8 +266,8 @@ LRESULT TrackBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         KillTimer(hwnd, repeatTimer);
         if (message == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
         if (!IsWindow(hwnd)) return 0;
-        if (dragged) report(hwnd, TB_THUMBPOSITION, State::get(hwnd)->position);
-        if (IsWindow(hwnd)) report(hwnd, TB_ENDTRACK);
+        if (dragged) reportTrack(hwnd, TB_THUMBPOSITION, TrackStates::get(hwnd)->position);
+        if (IsWindow(hwnd)) reportTrack(hwnd, TB_ENDTRACK);
         return 0;
     }
     case WM_KEYDOWN: {
@@ -301,7 +295,7 @@ LRESULT TrackBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         case VK_PRIOR:
         case VK_NEXT:
         case VK_HOME:
-        case VK_END: report(hwnd, TB_ENDTRACK); return 0;
+        case VK_END: reportTrack(hwnd, TB_ENDTRACK); return 0;
         default: return DefWindowProc(hwnd, message, wParam, lParam);
         }
     case TBM_GETPOS: return s->position;

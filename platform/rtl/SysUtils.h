@@ -200,6 +200,8 @@ String LeftStr(const String& s, int count);
 String RightStr(const String& s, int count);
 String MidStr(const String& s, int index, int count);
 String ReverseString(const String& s);
+// Whether `c` is one of the digits '0' to '9', whatever the locale (std::isdigit follows it).
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // 1-based index of the last character of `s` that is one of `delimiters`, 0 when none.
 int LastDelimiter(const String& delimiters, const String& s);
 

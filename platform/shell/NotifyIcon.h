@@ -34,8 +34,6 @@
 #include <utility>
 #include <vector>
 
-using HRESULT = std::int32_t;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // Requests.

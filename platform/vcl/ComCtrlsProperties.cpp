@@ -8,7 +8,6 @@
 namespace vcl_internal {
 
 void registerCommonControlProperties() {
-    const std::vector<String> booleans{"False", "True"};
     const std::vector<String> scrollStyles{"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
 
     RegisterOrdProperty<TCustomGrid, int>("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount);
@@ -20,7 +19,7 @@ void registerCommonControlProperties() {
     RegisterOrdProperty<TCustomGrid, int>("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth);
     RegisterOrdProperty<TCustomGrid, TColor>("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor);
     RegisterOrdProperty<TCustomGrid, TScrollStyle>("ScrollBars", &TCustomGrid::ScrollBars, &TCustomGrid::SetScrollBars, scrollStyles);
-    RegisterOrdProperty<TCustomGrid, bool>("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing, booleans);
+    RegisterOrdProperty<TCustomGrid, bool>("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing, BooleanNames());
     RegisterSetProperty<TCustomGrid, TGridOption>(
         "Options", &TCustomGrid::Options, &TCustomGrid::SetOptions,
         {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect", "goDrawFocusSelected",
@@ -29,9 +28,9 @@ void registerCommonControlProperties() {
     RegisterMethodProperty<TCustomGrid, TDrawCellEvent>("OnDrawCell", &TCustomGrid::OnDrawCell);
     RegisterMethodProperty<TCustomGrid, TSelectCellEvent>("OnSelectCell", &TCustomGrid::OnSelectCell);
 
-    RegisterOrdProperty<TToolBar, bool>("Flat", &TToolBar::Flat, &TToolBar::SetFlat, booleans);
-    RegisterOrdProperty<TToolBar, bool>("List", &TToolBar::List, &TToolBar::SetList, booleans);
-    RegisterOrdProperty<TToolBar, bool>("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions, booleans);
+    RegisterOrdProperty<TToolBar, bool>("Flat", &TToolBar::Flat, &TToolBar::SetFlat, BooleanNames());
+    RegisterOrdProperty<TToolBar, bool>("List", &TToolBar::List, &TToolBar::SetList, BooleanNames());
+    RegisterOrdProperty<TToolBar, bool>("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions, BooleanNames());
     RegisterOrdProperty<TToolBar, int>("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth);
     RegisterOrdProperty<TToolBar, int>("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight);
     RegisterSetProperty<TToolBar, TEdgeBorder>("EdgeBorders", &TToolBar::EdgeBorders, &TToolBar::SetEdgeBorders,
@@ -44,18 +43,18 @@ void registerCommonControlProperties() {
     RegisterMethodProperty<TToolBar, TTBAdvancedCustomDrawBtnEvent>("OnAdvancedCustomDrawButton",
                                                                     &TToolBar::OnAdvancedCustomDrawButton);
 
-    RegisterOrdProperty<TCustomStatusBar, bool>("SimplePanel", &TCustomStatusBar::SimplePanel, &TCustomStatusBar::SetSimplePanel, booleans);
+    RegisterOrdProperty<TCustomStatusBar, bool>("SimplePanel", &TCustomStatusBar::SimplePanel, &TCustomStatusBar::SetSimplePanel, BooleanNames());
     RegisterStrProperty<TCustomStatusBar>("SimpleText", &TCustomStatusBar::SimpleText, &TCustomStatusBar::SetSimpleText);
-    RegisterOrdProperty<TCustomStatusBar, bool>("SizeGrip", &TCustomStatusBar::SizeGrip, &TCustomStatusBar::SetSizeGrip, booleans);
+    RegisterOrdProperty<TCustomStatusBar, bool>("SizeGrip", &TCustomStatusBar::SizeGrip, &TCustomStatusBar::SetSizeGrip, BooleanNames());
     RegisterMethodProperty<TCustomStatusBar, TDrawPanelEvent>("OnDrawPanel", &TCustomStatusBar::OnDrawPanel);
 
     RegisterOrdProperty<TCustomTabControl, TTabPosition>("TabPosition", &TCustomTabControl::TabPosition,
                                                          &TCustomTabControl::SetTabPosition, {"tpTop", "tpBottom", "tpLeft", "tpRight"});
     RegisterOrdProperty<TCustomTabControl, TTabStyle>("Style", &TCustomTabControl::Style, &TCustomTabControl::SetStyle,
                                                       {"tsTabs", "tsButtons", "tsFlatButtons"});
-    RegisterOrdProperty<TCustomTabControl, bool>("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw, booleans);
-    RegisterOrdProperty<TCustomTabControl, bool>("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine, booleans);
-    RegisterOrdProperty<TCustomTabControl, bool>("HotTrack", &TCustomTabControl::HotTrack, &TCustomTabControl::SetHotTrack, booleans);
+    RegisterOrdProperty<TCustomTabControl, bool>("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw, BooleanNames());
+    RegisterOrdProperty<TCustomTabControl, bool>("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine, BooleanNames());
+    RegisterOrdProperty<TCustomTabControl, bool>("HotTrack", &TCustomTabControl::HotTrack, &TCustomTabControl::SetHotTrack, BooleanNames());
     RegisterObjectProperty<TCustomTabControl, TCustomImageList>("Images", &TCustomTabControl::Images, &TCustomTabControl::SetImages);
     RegisterMethodProperty<TCustomTabControl, TDrawTabEvent>("OnDrawTab", &TCustomTabControl::OnDrawTab);
     RegisterMethodProperty<TCustomTabControl, TNotifyEvent>("OnChange", &TCustomTabControl::OnChange);
@@ -63,18 +62,18 @@ void registerCommonControlProperties() {
 
     RegisterOrdProperty<TCustomListView, TViewStyle>("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle,
                                                      {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
-    RegisterOrdProperty<TCustomListView, bool>("RowSelect", &TCustomListView::RowSelect, &TCustomListView::SetRowSelect, booleans);
-    RegisterOrdProperty<TCustomListView, bool>("ReadOnly", &TCustomListView::ReadOnly, &TCustomListView::SetReadOnly, booleans);
+    RegisterOrdProperty<TCustomListView, bool>("RowSelect", &TCustomListView::RowSelect, &TCustomListView::SetRowSelect, BooleanNames());
+    RegisterOrdProperty<TCustomListView, bool>("ReadOnly", &TCustomListView::ReadOnly, &TCustomListView::SetReadOnly, BooleanNames());
 
-    RegisterOrdProperty<TCustomTreeView, bool>("ShowLines", &TCustomTreeView::ShowLines, &TCustomTreeView::SetShowLines, booleans);
-    RegisterOrdProperty<TCustomTreeView, bool>("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons, booleans);
-    RegisterOrdProperty<TCustomTreeView, bool>("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot, booleans);
+    RegisterOrdProperty<TCustomTreeView, bool>("ShowLines", &TCustomTreeView::ShowLines, &TCustomTreeView::SetShowLines, BooleanNames());
+    RegisterOrdProperty<TCustomTreeView, bool>("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons, BooleanNames());
+    RegisterOrdProperty<TCustomTreeView, bool>("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot, BooleanNames());
     RegisterMethodProperty<TCustomTreeView, TTVCustomDrawEvent>("OnCustomDraw", &TCustomTreeView::OnCustomDraw);
 
     RegisterOrdProperty<TCustomUpDown, int>("Min", &TCustomUpDown::Min, &TCustomUpDown::SetMin);
     RegisterOrdProperty<TCustomUpDown, int>("Max", &TCustomUpDown::Max, &TCustomUpDown::SetMax);
     RegisterOrdProperty<TCustomUpDown, int>("Increment", &TCustomUpDown::Increment, &TCustomUpDown::SetIncrement);
-    RegisterOrdProperty<TCustomUpDown, bool>("Wrap", &TCustomUpDown::Wrap, &TCustomUpDown::SetWrap, booleans);
+    RegisterOrdProperty<TCustomUpDown, bool>("Wrap", &TCustomUpDown::Wrap, &TCustomUpDown::SetWrap, BooleanNames());
     RegisterObjectProperty<TCustomUpDown, TWinControl>("Associate", &TCustomUpDown::Associate, &TCustomUpDown::SetAssociate);
 }
 

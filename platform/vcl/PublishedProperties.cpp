@@ -14,8 +14,6 @@ void registerCommonControlProperties();
 
 namespace {
 
-const std::vector<String> booleans{"False", "True"};
-
 void registerAll() {
     TPropInfo name;
     name.Name = "Name";
@@ -36,15 +34,15 @@ void registerAll() {
                                           {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
     RegisterSetProperty<TControl, TAnchorKind>("Anchors", &TControl::Anchors, &TControl::SetAnchors,
                                                {"akLeft", "akTop", "akRight", "akBottom"});
-    RegisterOrdProperty<TControl, bool>("Visible", &TControl::Visible, &TControl::SetVisible, booleans);
-    RegisterOrdProperty<TControl, bool>("Enabled", &TControl::Enabled, &TControl::SetEnabled, booleans);
+    RegisterOrdProperty<TControl, bool>("Visible", &TControl::Visible, &TControl::SetVisible, BooleanNames());
+    RegisterOrdProperty<TControl, bool>("Enabled", &TControl::Enabled, &TControl::SetEnabled, BooleanNames());
     RegisterOrdProperty<TControl, TColor>("Color", &TControl::Color, &TControl::SetColor);
-    RegisterOrdProperty<TControl, bool>("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, booleans);
-    RegisterOrdProperty<TControl, bool>("ParentFont", &TControl::ParentFont, &TControl::SetParentFont, booleans);
+    RegisterOrdProperty<TControl, bool>("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, BooleanNames());
+    RegisterOrdProperty<TControl, bool>("ParentFont", &TControl::ParentFont, &TControl::SetParentFont, BooleanNames());
     RegisterStrProperty<TControl>("Caption", &TControl::Caption, &TControl::SetCaption);
     RegisterStrProperty<TControl>("Hint", &TControl::Hint, &TControl::SetHint);
-    RegisterOrdProperty<TControl, bool>("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, booleans);
-    RegisterOrdProperty<TControl, bool>("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint, booleans);
+    RegisterOrdProperty<TControl, bool>("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, BooleanNames());
+    RegisterOrdProperty<TControl, bool>("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint, BooleanNames());
     RegisterObjectProperty<TControl, TPopupMenu>("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
     RegisterOrdProperty<TControl, TCursor>("Cursor", &TControl::Cursor, &TControl::SetCursor);
     RegisterMethodProperty<TControl, TNotifyEvent>("OnClick", &TControl::OnClick);
@@ -56,13 +54,13 @@ void registerAll() {
     RegisterMethodProperty<TControl, TMouseEvent>("OnMouseUp", &TControl::OnMouseUp);
     RegisterMethodProperty<TControl, TMouseMoveEvent>("OnMouseMove", &TControl::OnMouseMove);
 
-    RegisterOrdProperty<TWinControl, bool>("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, booleans);
+    RegisterOrdProperty<TWinControl, bool>("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, BooleanNames());
     RegisterOrdProperty<TWinControl, int>("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
     RegisterOrdProperty<TWinControl, bool>("DoubleBuffered", &TWinControl::DoubleBuffered, &TWinControl::SetDoubleBuffered,
-                                           booleans);
+                                           BooleanNames());
     RegisterOrdProperty<TWinControl, bool>("ParentBackground", &TWinControl::ParentBackground,
-                                           &TWinControl::SetParentBackground, booleans);
-    RegisterOrdProperty<TWinControl, bool>("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D, booleans);
+                                           &TWinControl::SetParentBackground, BooleanNames());
+    RegisterOrdProperty<TWinControl, bool>("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D, BooleanNames());
     RegisterOrdProperty<TWinControl, int>("BorderWidth", &TWinControl::BorderWidth, &TWinControl::SetBorderWidth);
     RegisterMethodProperty<TWinControl, TNotifyEvent>("OnEnter", &TWinControl::OnEnter);
     RegisterMethodProperty<TWinControl, TNotifyEvent>("OnExit", &TWinControl::OnExit);
@@ -83,7 +81,7 @@ void registerAll() {
                                                    {"wsNormal", "wsMinimized", "wsMaximized"});
     RegisterOrdProperty<TCustomForm, TFormStyle>("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle,
                                                  {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-    RegisterOrdProperty<TCustomForm, bool>("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, booleans);
+    RegisterOrdProperty<TCustomForm, bool>("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, BooleanNames());
     RegisterObjectProperty<TCustomForm, TWinControl>("ActiveControl", &TCustomForm::ActiveControl,
                                                      &TCustomForm::SetActiveControl);
     for (auto [name, field] : {std::pair{"OnCreate", &TCustomForm::OnCreate}, std::pair{"OnDestroy", &TCustomForm::OnDestroy},
@@ -93,15 +91,15 @@ void registerAll() {
                                std::pair{"OnPaint", &TCustomForm::OnPaint}})
         RegisterMethodProperty<TCustomForm, TNotifyEvent>(name, field);
     RegisterMethodProperty<TCustomForm, TCloseEvent>("OnClose", &TCustomForm::OnClose);
-    RegisterOrdProperty<TCustomForm, bool>("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend, booleans);
+    RegisterOrdProperty<TCustomForm, bool>("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend, BooleanNames());
     RegisterOrdProperty<TCustomForm, BYTE>("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue);
     RegisterOrdProperty<TCustomForm, bool>("TransparentColor", &TCustomForm::TransparentColor,
-                                           &TCustomForm::SetTransparentColor, booleans);
+                                           &TCustomForm::SetTransparentColor, BooleanNames());
     RegisterOrdProperty<TCustomForm, TColor>("TransparentColorValue", &TCustomForm::TransparentColorValue,
                                              &TCustomForm::SetTransparentColorValue);
     RegisterMethodProperty<TCustomForm, TCloseQueryEvent>("OnCloseQuery", &TCustomForm::OnCloseQuery);
 
-    RegisterOrdProperty<TTimer, bool>("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, booleans);
+    RegisterOrdProperty<TTimer, bool>("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, BooleanNames());
     RegisterOrdProperty<TTimer, UINT>("Interval", &TTimer::Interval, &TTimer::SetInterval);
     RegisterMethodProperty<TTimer, TNotifyEvent>("OnTimer", &TTimer::OnTimer);
 
@@ -111,38 +109,38 @@ void registerAll() {
     RegisterOrdProperty<TCustomPanel, int>("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth);
     RegisterOrdProperty<TCustomPanel, TAlignment>("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment,
                                                   {"taLeftJustify", "taRightJustify", "taCenter"});
-    RegisterOrdProperty<TCustomPanel, bool>("ShowCaption", &TCustomPanel::ShowCaption, &TCustomPanel::SetShowCaption, booleans);
+    RegisterOrdProperty<TCustomPanel, bool>("ShowCaption", &TCustomPanel::ShowCaption, &TCustomPanel::SetShowCaption, BooleanNames());
 
-    RegisterOrdProperty<TCustomLabel, bool>("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize, booleans);
-    RegisterOrdProperty<TCustomLabel, bool>("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent, booleans);
-    RegisterOrdProperty<TCustomLabel, bool>("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap, booleans);
+    RegisterOrdProperty<TCustomLabel, bool>("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize, BooleanNames());
+    RegisterOrdProperty<TCustomLabel, bool>("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent, BooleanNames());
+    RegisterOrdProperty<TCustomLabel, bool>("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap, BooleanNames());
     RegisterOrdProperty<TCustomLabel, TAlignment>("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
                                                   {"taLeftJustify", "taRightJustify", "taCenter"});
     RegisterObjectProperty<TCustomLabel, TWinControl>("FocusControl", &TCustomLabel::FocusControl,
                                                       &TCustomLabel::SetFocusControl);
 
-    RegisterOrdProperty<TButton, bool>("Default", &TButton::Default, &TButton::SetDefault, booleans);
-    RegisterOrdProperty<TButton, bool>("Cancel", &TButton::Cancel, &TButton::SetCancel, booleans);
+    RegisterOrdProperty<TButton, bool>("Default", &TButton::Default, &TButton::SetDefault, BooleanNames());
+    RegisterOrdProperty<TButton, bool>("Cancel", &TButton::Cancel, &TButton::SetCancel, BooleanNames());
     RegisterOrdProperty<TButton, TModalResult>("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
 
-    RegisterOrdProperty<TCustomCheckBox, bool>("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked, booleans);
+    RegisterOrdProperty<TCustomCheckBox, bool>("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked, BooleanNames());
     RegisterOrdProperty<TCustomCheckBox, TCheckBoxState>("State", &TCustomCheckBox::State, &TCustomCheckBox::SetState,
                                                          {"cbUnchecked", "cbChecked", "cbGrayed"});
     RegisterOrdProperty<TCustomCheckBox, bool>("AllowGrayed", &TCustomCheckBox::AllowGrayed,
-                                               &TCustomCheckBox::SetAllowGrayed, booleans);
+                                               &TCustomCheckBox::SetAllowGrayed, BooleanNames());
 
     RegisterStrProperty<TCustomEdit, const String&>("Text", &TControl::Text, &TControl::SetTextProperty);
     RegisterOrdProperty<TCustomEdit, int>("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength);
-    RegisterOrdProperty<TCustomEdit, bool>("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly, booleans);
+    RegisterOrdProperty<TCustomEdit, bool>("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly, BooleanNames());
     RegisterMethodProperty<TCustomEdit, TNotifyEvent>("OnChange", &TCustomEdit::OnChange);
     RegisterObjectProperty<TCustomMemo, TStrings>("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines);
     RegisterOrdProperty<TCustomMemo, TScrollStyle>("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars,
                                                    {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
 
     RegisterStrProperty<TMenuItem>("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
-    RegisterOrdProperty<TMenuItem, bool>("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled, booleans);
-    RegisterOrdProperty<TMenuItem, bool>("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible, booleans);
-    RegisterOrdProperty<TMenuItem, bool>("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked, booleans);
+    RegisterOrdProperty<TMenuItem, bool>("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled, BooleanNames());
+    RegisterOrdProperty<TMenuItem, bool>("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible, BooleanNames());
+    RegisterOrdProperty<TMenuItem, bool>("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked, BooleanNames());
     RegisterMethodProperty<TMenuItem, TNotifyEvent>("OnClick", &TMenuItem::OnClick);
     RegisterMethodProperty<TPopupMenu, TNotifyEvent>("OnPopup", &TPopupMenu::OnPopup);
 

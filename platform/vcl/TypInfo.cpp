@@ -43,6 +43,11 @@ namespace vcl_internal {
 void registerPublishedProperties();
 }
 
+const std::vector<String>& BooleanNames() {
+    static const std::vector<String> names{"False", "True"};
+    return names;
+}
+
 void RegisterPropInfo(const std::type_info& owner, std::function<bool(TObject*)> applies, TPropInfo info) {
     std::lock_guard lock(registry().mutex);
     registry().entries.push_back(Entry{&owner, std::move(applies), std::move(info)});

@@ -42,6 +42,9 @@ void RegisterProperty(TPropInfo info) {
     RegisterPropInfo(typeid(C), [](TObject* object) { return dynamic_cast<C*>(object) != nullptr; }, std::move(info));
 }
 
+// The names of a bool property's values, by ordinal, as streamed forms spell them.
+const std::vector<String>& BooleanNames();
+
 template <class C, class V>
 void RegisterOrdProperty(const String& name, V (C::*getter)() const, void (C::*setter)(V),
                          std::vector<String> valueNames = {}) {

@@ -169,10 +169,6 @@ void paintOutline(DcObj& dc, const Region& outline) {
     dc.paint(outline, [&](std::int32_t, std::int32_t, std::uint32_t d) { return applyRop2(rop, c, d); });
 }
 
-TRect normalized(int l, int t, int r, int b) {
-    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-}
-
 // Draws a closed shape given in surface pixels: outline with the pen, the rest with the brush.
 void drawClosedShape(DcObj& dc, const Region& withPen, const Region& withoutPen, const std::vector<TPoint>& dashedPath) {
     const PenObj* pen = dc.s.pen.get();
@@ -401,8 +397,8 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = lookupDc(hdc);
     if (!dc) return FALSE;
-    const TRect box = dc->toSurface(normalized(left, top, right, bottom));
-    const TRect l = normalized(left, top, right, bottom);
+    const TRect box = dc->toSurface(normalizedBox(left, top, right, bottom));
+    const TRect l = normalizedBox(left, top, right, bottom);
     const std::vector<TPoint> path{{l.Left, l.Top}, {l.Right - 1, l.Top}, {l.Right - 1, l.Bottom - 1}, {l.Left, l.Bottom - 1}, {l.Left, l.Top}};
     drawClosedShape(*dc, Region(box), Region(TRect(box.Left, box.Top, box.Right - 1, box.Bottom - 1)), path);
     return TRUE;
@@ -411,7 +407,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     auto dc = lookupDc(hdc);
     if (!dc) return FALSE;
-    const TRect box = dc->toSurface(normalized(left, top, right, bottom));
+    const TRect box = dc->toSurface(normalizedBox(left, top, right, bottom));
     drawClosedShape(*dc, roundRectRegion(box, width, height),
                     roundRectRegion(TRect(box.Left, box.Top, box.Right - 1, box.Bottom - 1), width, height), {});
     return TRUE;
@@ -420,7 +416,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = lookupDc(hdc);
     if (!dc) return FALSE;
-    const TRect box = dc->toSurface(normalized(left, top, right, bottom));
+    const TRect box = dc->toSurface(normalizedBox(left, top, right, bottom));
     drawClosedShape(*dc, ellipseRegion(box), ellipseRegion(TRect(box.Left, box.Top, box.Right - 1, box.Bottom - 1)), {});
     return TRUE;
 }
@@ -454,7 +450,7 @@ Region arcArea(const TRect& box, TPoint r1, TPoint r2, ArcKind kind) {
 BOOL arcShape(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2, ArcKind kind) {
     auto dc = lookupDc(hdc);
     if (!dc) return FALSE;
-    const TRect box = dc->toSurface(normalized(left, top, right, bottom));
+    const TRect box = dc->toSurface(normalizedBox(left, top, right, bottom));
     if (box.IsEmpty()) return TRUE;
     const TPoint r1 = dc->toSurface({xr1, yr1}), r2 = dc->toSurface({xr2, yr2});
     if (kind == ArcKind::Arc) {

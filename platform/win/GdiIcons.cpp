@@ -40,7 +40,7 @@ std::shared_ptr<BitmapObj> copyOf(const BitmapObj& b) {
     return c;
 }
 
-HBITMAP publish(const std::shared_ptr<BitmapObj>& b) {
+HBITMAP publishCopy(const std::shared_ptr<BitmapObj>& b) {
     return b ? reinterpret_cast<HBITMAP>(registerObject(copyOf(*b))) : nullptr;
 }
 
@@ -79,8 +79,8 @@ BOOL GetIconInfo(HICON hicon, ICONINFO* info) {
     info->fIcon = icon->isIcon ? TRUE : FALSE;
     info->xHotspot = icon->hotX;
     info->yHotspot = icon->hotY;
-    info->hbmMask = publish(icon->mask);
-    info->hbmColor = publish(icon->color);
+    info->hbmMask = publishCopy(icon->mask);
+    info->hbmColor = publishCopy(icon->color);
     return TRUE;
 }
 

@@ -12,6 +12,7 @@
 // (r-l)/2 and (b-t)/2, the same centre rule. Round rectangles take quarter ellipses of w x h in
 // their corners.
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win/Region.h"
@@ -27,6 +28,10 @@ struct PointF {
 Region polygonRegion(const std::vector<std::vector<PointF>>& polygons, int fillMode);
 Region ellipseRegion(const TRect& box);
 Region roundRectRegion(const TRect& box, int ellipseWidth, int ellipseHeight);
+// The box of a shape given by two corners in either order.
+inline TRect normalizedBox(int l, int t, int r, int b) {
+    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
 // The pixels within distance of the region's outside: what framing with (w, h) paints.
 Region frameOf(const Region& r, int w, int h);
 

@@ -9,10 +9,6 @@ using namespace gdi;
 
 namespace {
 
-TRect normalized(int l, int t, int r, int b) {
-    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-}
-
 HRGN makeRegion(Region rgn) {
     auto obj = std::make_shared<RegionObj>();
     obj->rgn = std::move(rgn);
@@ -29,14 +25,14 @@ Region toSurface(DcObj& dc, const Region& r) {
 
 }  // namespace
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) { return makeRegion(Region(normalized(left, top, right, bottom))); }
+HRGN CreateRectRgn(int left, int top, int right, int bottom) { return makeRegion(Region(normalizedBox(left, top, right, bottom))); }
 HRGN CreateRectRgnIndirect(const RECT* r) { return r ? CreateRectRgn(r->Left, r->Top, r->Right, r->Bottom) : nullptr; }
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    return makeRegion(ellipseRegion(normalized(left, top, right, bottom)));
+    return makeRegion(ellipseRegion(normalizedBox(left, top, right, bottom)));
 }
 HRGN CreateEllipticRgnIndirect(const RECT* r) { return r ? CreateEllipticRgn(r->Left, r->Top, r->Right, r->Bottom) : nullptr; }
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int w, int h) {
-    return makeRegion(roundRectRegion(normalized(left, top, right, bottom), w, h));
+    return makeRegion(roundRectRegion(normalizedBox(left, top, right, bottom), w, h));
 }
 
 HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode) {
@@ -96,7 +92,7 @@ int OffsetRgn(HRGN rgn, int dx, int dy) {
 BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
     auto r = lookup<RegionObj>(rgn);
     if (!r) return FALSE;
-    r->rgn = Region(normalized(left, top, right, bottom));
+    r->rgn = Region(normalizedBox(left, top, right, bottom));
     return TRUE;
 }
 
@@ -108,7 +104,7 @@ BOOL PtInRegion(HRGN rgn, int x, int y) {
 BOOL RectInRegion(HRGN rgn, const RECT* rect) {
     auto r = lookup<RegionObj>(rgn);
     if (!r || !rect) return FALSE;
-    return r->rgn.intersects(normalized(rect->Left, rect->Top, rect->Right, rect->Bottom)) ? TRUE : FALSE;
+    return r->rgn.intersects(normalizedBox(rect->Left, rect->Top, rect->Right, rect->Bottom)) ? TRUE : FALSE;
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {

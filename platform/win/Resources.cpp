@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Table {
+struct EntryTable {
     const ResourceEntry* entries;
     std::size_t count;
 };
 
 struct Registry {
     std::mutex mutex;
-    std::vector<Table> tables;
+    std::vector<EntryTable> tables;
 };
 
 // Built on first use so that tables registered by static objects of any library find it ready.
@@ -66,7 +66,7 @@ void RegisterResourceTable(const ResourceEntry* entries, std::size_t count) {
 void UnregisterResourceTable(const ResourceEntry* entries) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    std::erase_if(r.tables, [&](const Table& t) { return t.entries == entries; });
+    std::erase_if(r.tables, [&](const EntryTable& t) { return t.entries == entries; });
 }
 
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {

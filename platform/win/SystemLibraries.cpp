@@ -31,11 +31,11 @@ void* address(F* function) {
 }
 
 // A list keeps each library at one address for life: that address is its handle.
-struct Table {
+struct LibraryTable {
     std::mutex mutex;
     std::list<Library> libraries;
 
-    Table() {
+    LibraryTable() {
         libraries.push_back({"kernel32",
                              {{"GetCurrentProcess", address(&GetCurrentProcess)},
                               {"GetCurrentProcessId", address(&GetCurrentProcessId)},
@@ -88,8 +88,8 @@ struct Table {
     }
 };
 
-Table& table() {
-    static Table instance;
+LibraryTable& libraryTable() {
+    static LibraryTable instance;
     return instance;
 }
 
@@ -107,21 +107,21 @@ std::string normalName(const char* name) {
 namespace win {
 
 HMODULE systemLibrary(const char* name) {
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     Library* library = t.find(normalName(name));
     return library ? reinterpret_cast<HMODULE>(library) : nullptr;
 }
 
 bool isSystemLibrary(HMODULE module) {
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     return module && t.fromHandle(module);
 }
 
 void* systemLibraryExport(HMODULE module, const char* name) {
     if (!module || !name) return nullptr;
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     Library* library = t.fromHandle(module);
     if (!library) return nullptr;
@@ -132,7 +132,7 @@ void* systemLibraryExport(HMODULE module, const char* name) {
 }
 
 void addSystemExports(const char* name, const std::vector<SystemExport>& exports) {
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     Library* library = t.find(normalName(name));
     if (!library) {
@@ -151,14 +151,14 @@ void addSystemExports(const char* name, const std::vector<SystemExport>& exports
 
 ScopedSystemLibrary::ScopedSystemLibrary(const char* name, std::vector<SystemExport> exports)
     : name_(normalName(name)) {
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     t.libraries.push_back({name_, std::move(exports)});
     handle_ = reinterpret_cast<HMODULE>(&t.libraries.back());
 }
 
 ScopedSystemLibrary::~ScopedSystemLibrary() {
-    Table& t = table();
+    LibraryTable& t = libraryTable();
     std::lock_guard lock(t.mutex);
     t.libraries.remove_if([&](Library& l) { return reinterpret_cast<HMODULE>(&l) == handle_; });
 }

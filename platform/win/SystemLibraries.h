@@ -52,8 +52,6 @@ private:
 
 }  // namespace win
 
-using HRESULT = LONG;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 
 // kernel32's answers about the running process.

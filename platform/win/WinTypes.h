@@ -19,6 +19,8 @@ using COLORREF = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+// A system call's outcome: S_OK or a negative error code.
+using HRESULT = LONG;
 using LONG_PTR = std::intptr_t;
 using ULONG_PTR = std::uintptr_t;
 using UINT_PTR = std::uintptr_t;
@@ -26,6 +28,7 @@ using DWORD_PTR = std::uintptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+constexpr HRESULT S_OK = 0;
 
 #define QUAYMOR_DECLARE_HANDLE(name) \
     struct name##__;                 \

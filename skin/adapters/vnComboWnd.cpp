@@ -18,13 +18,7 @@ bool bListDropped = false;
 
 namespace {
 
-constexpr int kComboBorder = 3;
-
-TRect windowRectOf(HWND handle) {
-    RECT r;
-    GetWindowRect(handle, &r);
-    return r;
-}
+constexpr int kComboWndBorder = 3;
 
 // A whole 32-bit copy of the cache, or nil when it is empty.
 std::unique_ptr<TBitmap> copyOfCache(TBitmap* cache) {
@@ -97,7 +91,7 @@ HWND TvnComboBoxWnd::editWindow() const {
 
 TRect TvnComboBoxWnd::ButtonRect() {
     const int w = (GetWindowLongW(FHandle, GWL_STYLE) & CBS_DROPDOWN) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-    const TRect r = windowRectOf(FHandle);
+    const TRect r = WindowRectOf(FHandle);
     const int left = (GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_RTLREADING) ? 2 : r.Width() - w - 2;
     return TRect{left, 2, left + w, r.Height() - 2};
 }
@@ -127,7 +121,7 @@ void TvnComboBoxWnd::PaintButton(HDC dc) {
         const TvMaskData& glyph = manager->SkinImages()[static_cast<std::size_t>(indexes.ComboGlyph)];
         const int glyphWidth = SkinDiv(WidthOf(glyph.SrcRect), glyph.FrameCount);
         const int x = r.Left + (r.Width() - glyphWidth) / 2;
-        const int y = (windowRectOf(FHandle).Height() - ButtonHeight()) / 2;
+        const int y = (WindowRectOf(FHandle).Height() - ButtonHeight()) / 2;
         if (glyphWidth > 0)
             DrawSkinGlyph(picture.get(), TPoint{x, y}, state, 1, glyph, MakeCacheInfo(picture.get()));
     }
@@ -145,7 +139,7 @@ void TvnComboBoxWnd::PaintText() {
     if (!cache || cache->Width() <= 0) return;
     TCanvas* canvas = cache->Canvas();
     if (TControl* host = FSkinData->HostControl) canvas->Font()->Assign(host->Font());
-    const TRect window = windowRectOf(FHandle);
+    const TRect window = WindowRectOf(FHandle);
     const TRect button = ButtonRect();
     const TRect t = (GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_RTLREADING)
                         ? TRect{button.Right, 3, window.Width() - 3, window.Height() - 3}
@@ -235,11 +229,11 @@ void TvnComboBoxWnd::paint(TMessage& message) {
     HDC dc = given ? given : GetWindowDC(FHandle);
     if (simpleStyle()) {
         PrepareSimple();
-        copyBorder(dc, FSkinData->CacheBitmap, kComboBorder);
+        copyBorder(dc, FSkinData->CacheBitmap, kComboWndBorder);
     } else {
         FSkinData->BackgroundDirty = true;
         SendMessage(FHandle, SM_SKINCMD, SkinCommand(SCMD_PREPARECACHE), 0);
-        copyBorder(dc, FSkinData->CacheBitmap, kComboBorder);
+        copyBorder(dc, FSkinData->CacheBitmap, kComboWndBorder);
         PaintButton(dc);
     }
     if (!given) ReleaseDC(FHandle, dc);
@@ -322,7 +316,7 @@ void TvnComboBoxWnd::vnWndProc(TMessage& message) {
         return;
     case WM_NCCALCSIZE:
         TvnEditWnd::vnWndProc(message);
-        FBorderLeft = kComboBorder;
+        FBorderLeft = kComboWndBorder;
         return;
     case WM_COMMAND:
         if (!(GetWindowLongW(FHandle, GWL_STYLE) & 1)) {
@@ -361,7 +355,7 @@ void TvnComboBoxWnd::vnWndProc(TMessage& message) {
         }
         TPoint cursor;
         vnMousePos(cursor);
-        if (windowRectOf(FHandle).Contains(cursor)) return;
+        if (WindowRectOf(FHandle).Contains(cursor)) return;
         FSkinData->MouseInside = false;
         FSkinData->BackgroundDirty = true;
         TvnEditWnd::vnWndProc(message);
@@ -419,8 +413,8 @@ void TvnComboListWnd::prepareListCache() {
 void TvnComboListWnd::paintStripBelow() {
     const HWND combo = GetParent(FHandle);
     if (!combo) return;
-    const TRect list = windowRectOf(FHandle);
-    const TRect comboRect = windowRectOf(combo);
+    const TRect list = WindowRectOf(FHandle);
+    const TRect comboRect = WindowRectOf(combo);
     const int top = list.Bottom - comboRect.Top;
     const int height = comboRect.Bottom - list.Bottom;
     if (height <= 0) return;
@@ -557,7 +551,7 @@ TvnWWComboBoxWnd::~TvnWWComboBoxWnd() {
 
 TRect TvnWWComboBoxWnd::ButtonRect() {
     const int w = FShowButton ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-    const TRect r = windowRectOf(FHandle);
+    const TRect r = WindowRectOf(FHandle);
     const int left = (GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_RTLREADING) ? 2 : r.Width() - w - 2;
     return TRect{left, 2, left + w, r.Height() - 2};
 }

@@ -8,6 +8,7 @@
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vSkinMenus.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/forms/vSkinProvider.h"
 #include "skin/forms/vnDials.h"
@@ -20,11 +21,6 @@ constexpr int kMenuFrame = 3;
 
 // Set while the adapter makes a window about to be shown transparent.
 bool showingGuard = false;
-
-void setLayered(HWND window, bool on) {
-    const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
-    SetWindowLongW(window, GWL_EXSTYLE, on ? ex | WS_EX_LAYERED : ex & ~WS_EX_LAYERED);
-}
 
 }  // namespace
 
@@ -96,7 +92,7 @@ void TvnMnuWnd::vnWndProc(TMessage& message) {
         if (showingGuard || !position) return;
         if ((position->flags & SWP_SHOWWINDOW) && !(position->flags & SWP_NOREDRAW) && !IsWindowVisible(FHandle)) {
             showingGuard = true;
-            setLayered(FHandle, true);
+            SetLayered(FHandle, true);
             SetLayeredWindowAttributes(FHandle, 0x1FFFFFFF, 0, LWA_ALPHA);
             showingGuard = false;
         }
@@ -129,10 +125,10 @@ void TvnMnuWnd::wmNCPaint(TMessage& message) {
     if (AeroIsEnabled() && !FFramePainted) RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     const int alpha = manager ? manager->MenuSupport()->AlphaBlend : 255;
     if (alpha < 255) {
-        setLayered(FHandle, true);
+        SetLayered(FHandle, true);
         SetLayeredWindowAttributes(FHandle, 0x1FFFFFFF, static_cast<BYTE>(alpha), LWA_ALPHA);
     } else {
-        setLayered(FHandle, false);
+        SetLayered(FHandle, false);
     }
     FFramePainted = true;
     message.Result = 0;

@@ -4,6 +4,8 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/WinCtrls.h"
+#include "platform/win/WinUser.h"
 #include "skin/engine/vMessages.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/engine/vVclUtils.h"
@@ -11,12 +13,10 @@
 
 namespace {
 
-constexpr UINT kThemeChanged = 0x031A;   // WM_THEMECHANGED
-constexpr UINT kUpdateUIState = 0x0128;  // WM_UPDATEUISTATE
 // The band of a dialog panel that the skin paints reaches this far into the client area.
 constexpr int kDialogBand = 6;
 
-int sectionTransparency(TvCommonData* data) {
+int panelWndTransparency(TvCommonData* data) {
     const TvGeneralData* section = data ? data->SectionData() : nullptr;
     return section ? section->Transparency : 0;
 }
@@ -205,10 +205,10 @@ void TvnPanelWnd::vnWndProc(TMessage& message) {
         AC_WMPaint(reinterpret_cast<HDC>(message.WParam));
         message.Result = 1;
         return;
-    case kUpdateUIState: message.Result = 1; return;
+    case WM_UPDATEUISTATE: message.Result = 1; return;
     case WM_WINDOWPOSCHANGING:
     case WM_WINDOWPOSCHANGED:
-        if (sectionTransparency(FSkinData) != 0) FSkinData->BackgroundDirty = true;
+        if (panelWndTransparency(FSkinData) != 0) FSkinData->BackgroundDirty = true;
         inherited();
         if (message.Msg == WM_WINDOWPOSCHANGING) SendMessage(FHandle, WM_NCPAINT, 0, 0);
         return;
@@ -337,7 +337,7 @@ void TvnDlgPanelWnd::vnWndProc(TMessage& message) {
         AC_WMNCPaint(nullptr);
         message.Result = 1;
         return;
-    case kUpdateUIState: message.Result = 1; return;
+    case WM_UPDATEUISTATE: message.Result = 1; return;
     case WM_PARENTNOTIFY: {
         const WORD event = LOWORD(message.WParam);
         if (event != WM_CREATE && event != WM_DESTROY) break;
@@ -350,7 +350,7 @@ void TvnDlgPanelWnd::vnWndProc(TMessage& message) {
         AC_WMPaint(reinterpret_cast<HDC>(message.WParam));
         AC_WMNCPaint(reinterpret_cast<HDC>(message.WParam));
         return;
-    case kThemeChanged:
+    case WM_THEMECHANGED:
         if (FHostPanel && FHostPanel->Color() != clBtnFace) FHostPanel->SetColor(clBtnFace);
         break;
     default: break;

@@ -20,8 +20,6 @@ constexpr int kMinThumb = 14;
 // The metric an arrow section's larger drawn size is measured from.
 constexpr int kBaseMetric = 17;
 
-int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 HMODULE user32Library = nullptr;
 HMODULE comctl32Library = nullptr;
 bool started = false;
@@ -80,14 +78,14 @@ int TvnSBWnd::SliderSize() {
     if (FScrollInfo.nPage == 0) return kMinThumb;
     const int span = FScrollInfo.nMax - pageLess() + static_cast<int>(FScrollInfo.nPage) - FScrollInfo.nMin;
     if (span <= 0) return kMinThumb;
-    return std::max(nearest(static_cast<double>(WorkSize()) / span * FScrollInfo.nPage), kMinThumb);
+    return std::max(RoundHalfEven(static_cast<double>(WorkSize()) / span * FScrollInfo.nPage), kMinThumb);
 }
 
 int TvnSBWnd::PositionToCoord() {
     const int range = FScrollInfo.nMax - FScrollInfo.nMin - pageLess();
     if (range == 0) return length() / 2;
     const int m = metric(), thumb = SliderSize();
-    return m + thumb / 2 + nearest(static_cast<double>(length() - 2 * m - thumb) / range * (FShownPos - FScrollInfo.nMin));
+    return m + thumb / 2 + RoundHalfEven(static_cast<double>(length() - 2 * m - thumb) / range * (FShownPos - FScrollInfo.nMin));
 }
 
 int TvnSBWnd::CoordToPosition(TPoint p) {
@@ -95,7 +93,7 @@ int TvnSBWnd::CoordToPosition(TPoint p) {
     const int free = length() - 2 * m - thumb;
     if (!FScrollBar->Enabled() || free == 0) return 0;
     const int c = vertical() ? p.Y : p.X;
-    return nearest(((c - m) - thumb / 2.0) * (FScrollInfo.nMax - FScrollInfo.nMin - pageLess()) / free);
+    return RoundHalfEven(((c - m) - thumb / 2.0) * (FScrollInfo.nMax - FScrollInfo.nMin - pageLess()) / free);
 }
 
 TRect TvnSBWnd::Btn1Rect() {
@@ -162,10 +160,10 @@ TRect TvnSBWnd::SliderRect() {
         else if (FScrollBar->Max() - FScrollBar->PageSize() == FScrollBar->Position())
             top = Btn2Rect().Top - thumb;
         else
-            top = nearest(c - thumb / 2.0);
+            top = RoundHalfEven(c - thumb / 2.0);
         FThumbRect = TRect{0, top, FScrollBar->Width(), top + thumb};
     } else {
-        const int left = FScrollBar->Max() == FScrollBar->Min() ? Btn1Rect().Right : nearest(c - thumb / 2.0);
+        const int left = FScrollBar->Max() == FScrollBar->Min() ? Btn1Rect().Right : RoundHalfEven(c - thumb / 2.0);
         FThumbRect = TRect{left, 0, left + thumb, FScrollBar->Height()};
     }
     return FThumbRect;

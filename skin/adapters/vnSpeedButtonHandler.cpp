@@ -7,7 +7,6 @@
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 constexpr int kMaxCaptionWidth = 255;
 }  // namespace
 

@@ -6,15 +6,15 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WinCtrls.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 
 namespace {
 
-constexpr UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
+constexpr UINT kRedrawErasedNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
 constexpr UINT kTextFlags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
 
-DWORD styleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
 DWORD exStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)); }
 
 // Every exact, case-sensitive occurrence of `tag` taken out of `text`.
@@ -76,7 +76,7 @@ bool TvnStaticWnd::PaintText() {
     AssignSystemFont(canvas, 5);
     // The static's own alignment styles are not consulted; only a right-aligned window is.
     UINT flags = kTextFlags;
-    if (styleOf(FHandle) & SS_NOPREFIX) flags |= DT_NOPREFIX;
+    if (WindowStyleOf(FHandle) & SS_NOPREFIX) flags |= DT_NOPREFIX;
     if (exStyleOf(FHandle) & WS_EX_RIGHT) flags |= DT_RIGHT;
     if (Application && Application->BiDiMode() == bdRightToLeft) flags |= DT_RTLREADING;
     TRect r{0, 0, FWindowSize.cx, FWindowSize.cy};
@@ -87,7 +87,7 @@ bool TvnStaticWnd::PaintText() {
 void TvnStaticWnd::vnWndProc(TMessage& message) {
     auto base = [&] { TvnMainWnd::vnWndProc(message); };
     // Statics that take the focus or carry an edge keep their own painting.
-    if ((styleOf(FHandle) & WS_TABSTOP) || (exStyleOf(FHandle) & WS_EX_STATICEDGE)) {
+    if ((WindowStyleOf(FHandle) & WS_TABSTOP) || (exStyleOf(FHandle) & WS_EX_STATICEDGE)) {
         base();
         return;
     }
@@ -98,7 +98,7 @@ void TvnStaticWnd::vnWndProc(TMessage& message) {
         if (!visible) break;
         FSkinData->BackgroundDirty = true;
         passOn(message);
-        RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
+        RedrawWindow(FHandle, nullptr, nullptr, kRedrawErasedNow);
         return;
     case WM_SETTEXT:
         if (!visible) break;
@@ -106,7 +106,7 @@ void TvnStaticWnd::vnWndProc(TMessage& message) {
         base();  // the window's own procedure, then the text read again
         FSkinData->BackgroundDirty = true;
         SendMessage(FHandle, WM_SETREDRAW, 1, 0);
-        RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
+        RedrawWindow(FHandle, nullptr, nullptr, kRedrawErasedNow);
         return;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -175,12 +175,12 @@ void TvnLinkWnd::vnWndProc(TMessage& message) {
     case WM_MOVE:
         FSkinData->BackgroundDirty = true;
         passOn(message);
-        RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
+        RedrawWindow(FHandle, nullptr, nullptr, kRedrawErasedNow);
         return;
     case WM_SETTEXT:
         TvnMainWnd::vnWndProc(message);  // the window's own procedure, then the text read again
         FSkinData->BackgroundDirty = true;
-        RedrawWindow(FHandle, nullptr, nullptr, kRedrawNow);
+        RedrawWindow(FHandle, nullptr, nullptr, kRedrawErasedNow);
         return;
     case WM_PAINT: {
         // The link is painted with the background it erases.
@@ -206,7 +206,7 @@ void TvnLinkWnd::vnWndProc(TMessage& message) {
 TvnIconWnd::TvnIconWnd(HWND handle, TvCommonData* skinData, TvSkinManager* manager, const String& section,
                        bool /*repaint*/)
     : TvnStaticWnd(handle, skinData, manager, section, HookWay::Plain),
-      FIsBitmap((styleOf(handle) & SS_ICON) != SS_ICON) {
+      FIsBitmap((WindowStyleOf(handle) & SS_ICON) != SS_ICON) {
     InitializeACWnd(this, handle);
     keepHostStyle();
 }

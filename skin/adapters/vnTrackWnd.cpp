@@ -18,9 +18,6 @@ namespace {
 constexpr int kNaturalThumbLength = 23;
 
 // The nearest integer, a half going to the even one.
-int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-DWORD styleOf(HWND handle) { return static_cast<DWORD>(GetWindowLongPtr(handle, GWL_STYLE)); }
 
 }  // namespace
 
@@ -50,7 +47,7 @@ TvnTrackWnd::TvnTrackWnd(HWND handle, TvCommonData* skinData, TvSkinManager* man
     FTickLength = 4;
 }
 
-bool TvnTrackWnd::IsVertical() { return (styleOf(FHandle) & TBS_VERT) != 0; }
+bool TvnTrackWnd::IsVertical() { return (WindowStyleOf(FHandle) & TBS_VERT) != 0; }
 
 TRect TvnTrackWnd::ChannelRect() {
     RECT r = Rect(0, 0, 1, 1);
@@ -70,13 +67,13 @@ TRect TvnTrackWnd::ThumbRect() {
 }
 
 TTickMark TvnTrackWnd::TickMarks() {
-    const DWORD style = styleOf(FHandle);
+    const DWORD style = WindowStyleOf(FHandle);
     if (style & TBS_BOTH) return tmBoth;
     if (style & TBS_TOP) return tmTopLeft;
     return tmBottomRight;
 }
 
-TTickStyle TvnTrackWnd::TickStyle() { return (styleOf(FHandle) & TBS_NOTICKS) ? tsNone : tsAuto; }
+TTickStyle TvnTrackWnd::TickStyle() { return (WindowStyleOf(FHandle) & TBS_NOTICKS) ? tsNone : tsAuto; }
 
 int TvnTrackWnd::TickCount() { return static_cast<int>(SendMessage(FHandle, TBM_GETNUMTICS, 0, 0)); }
 
@@ -91,10 +88,10 @@ std::vector<TPoint> TvnTrackWnd::TicksArray() {
     points.reserve(static_cast<std::size_t>(n));
     if (!IsVertical()) {
         FTickStep = static_cast<double>(c.Width() - t.Width()) / (n - 1);
-        for (int i = 0; i < n; ++i) points.push_back(TPoint{nearest(i * FTickStep + c.Left + t.Width() / 2), 0});
+        for (int i = 0; i < n; ++i) points.push_back(TPoint{RoundHalfEven(i * FTickStep + c.Left + t.Width() / 2), 0});
     } else {
         FTickStep = static_cast<double>(c.Height() - t.Height()) / (n - 1);
-        for (int i = 0; i < n; ++i) points.push_back(TPoint{0, nearest(i * FTickStep + c.Top + t.Height() / 2)});
+        for (int i = 0; i < n; ++i) points.push_back(TPoint{0, RoundHalfEven(i * FTickStep + c.Top + t.Height() / 2)});
     }
     return points;
 }

@@ -54,8 +54,6 @@ const TvMaskData* borderImage(TvCommonData* data) {
 
 bool skipsState(const TvMaskData& md, int state) { return state == 0 && (md.DrawFlags & 2); }
 
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
-
 }  // namespace
 
 // ---- TvButtonControl ----

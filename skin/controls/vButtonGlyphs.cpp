@@ -13,7 +13,7 @@ TStringList* ThirdPartySkipForms = nullptr;
 
 namespace {
 
-int initCount = 0;
+int vButtonGlyphsInitCount = 0;
 
 constexpr TColor kKeyColor = 0xFF00FF;
 
@@ -296,7 +296,7 @@ void CopyToolBtnGlyph(TToolBar* bar, TToolButton* button, TCustomDrawState state
 }
 
 void vButtonGlyphsInitialization() {
-    if (initCount++ != 0) return;
+    if (vButtonGlyphsInitCount++ != 0) return;
     ThirdPartySkipForms = new TStringList();
     ThirdPartySkipForms->SetSorted(true);
     ThirdPartySkipForms->Add("TApplication");
@@ -304,7 +304,7 @@ void vButtonGlyphsInitialization() {
 }
 
 void vButtonGlyphsFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vButtonGlyphsInitCount == 0 || --vButtonGlyphsInitCount != 0) return;
     delete ThirdPartySkipForms;
     ThirdPartySkipForms = nullptr;
 }

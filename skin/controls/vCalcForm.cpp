@@ -18,11 +18,10 @@ std::vector<TRect> ArOR;
 
 namespace {
 
-constexpr std::intptr_t kLibraryTag = -98;
 constexpr char kEnter = 13, kEscape = 27, kBackspace = 8, kCopy = 3, kPaste = 22;
 // The digit keys (0..9) carry their digit in Tag.
 const char* const kDigitCaptions[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-int initCount = 0;
+int vCalcFormInitCount = 0;
 
 String loadSystemText(HMODULE library, UINT id) {
     char buffer[256] = {};
@@ -33,7 +32,7 @@ String loadSystemText(HMODULE library, UINT id) {
 }  // namespace
 
 void vCalcFormInitialization() {
-    if (initCount++ != 0) return;
+    if (vCalcFormInitCount++ != 0) return;
     CloseHint.clear();
     MinimizeHint.clear();
     if (HMODULE user = LoadLibrary("User32")) {
@@ -44,7 +43,7 @@ void vCalcFormInitialization() {
 }
 
 void vCalcFormFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vCalcFormInitCount == 0 || --vCalcFormInitCount != 0) return;
     CloseHint.clear();
     MinimizeHint.clear();
     ArOR.clear();

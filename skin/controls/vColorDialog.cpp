@@ -27,7 +27,6 @@ bool ExPressed = false, GradPressed = false, UseCoords = false, ColorChanging = 
 
 namespace {
 
-constexpr std::intptr_t kLibraryTag = -98;
 constexpr int kMinWidth = 235, kMaxWidth = 541, kFixedHeight = 416;
 
 // The screen snapshot while the picker runs.

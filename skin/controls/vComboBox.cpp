@@ -17,7 +17,6 @@ namespace {
 constexpr int kComboKind = 3;
 constexpr int kComboBorder = 3;
 constexpr UINT kItemFlags = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX;
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 bool ownerDrawStyle(TComboBoxStyle style) { return style == csOwnerDrawFixed || style == csOwnerDrawVariable; }
 

@@ -17,15 +17,14 @@
 
 namespace {
 
-constexpr int kComboKind = 1;
+constexpr int kComboBoxExKind = 1;
 constexpr UINT kFaceState = 0x1000;         // ODS_COMBOBOXEDIT: the closed face
-constexpr UINT kItemFlags = 0x964;          // DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX
+constexpr UINT kComboBoxExItemFlags = 0x964;          // DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX
 constexpr std::uint16_t kFocusGuard = 0x1000;  // cache-state bit: a focus change is being handled
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 // Keys a read-only combo box does not take: space, page, end, home and arrow keys (32..40), the
 // digit 9 and letters.
-bool readOnlyKey(WPARAM key) { return (key >= 32 && key <= 40) || key == 57 || (key >= 65 && key <= 90); }
+bool comboBoxExReadOnlyKey(WPARAM key) { return (key >= 32 && key <= 40) || key == 57 || (key >= 65 && key <= 90); }
 
 // The ODS_ state of a WM_DRAWITEM as the skinned drawing takes it: the face, focus and
 // disabled flags kept, selected and hot both meaning selected.
@@ -39,7 +38,7 @@ UINT skinState(UINT itemState) {
 
 TvCustomComboBoxEx::TvCustomComboBoxEx(TComponent* owner)
     : TCustomComboBoxEx(owner), skinData_(new TvCtrlSkinData(this, true)) {
-    skinData_->CtrlKind = kComboKind;
+    skinData_->CtrlKind = kComboBoxExKind;
     skinData_->HostControl = this;
     if (skinData_->SkinSection.empty()) skinData_->SetSkinSection("COMBOBOX");
     boundLabel_ = new TvBoundLabel(skinData_);
@@ -190,7 +189,7 @@ bool TvCustomComboBoxEx::DrawSkinItem(int index, TRect r, HDC dc, UINT state) {
     } else {
         paintBackground(b);
     }
-    UINT flags = kItemFlags;
+    UINT flags = kComboBoxExItemFlags;
     b.Left += 2;
     b.Right -= 2;
     if (TCustomImageList* images = Images()) {
@@ -404,7 +403,7 @@ bool TvCustomComboBoxEx::readOnlySwallows(TMessage& message) {
     case WM_SYSCHAR:
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN:
-    case CN_SYSCHAR: return readOnlyKey(message.WParam);
+    case CN_SYSCHAR: return comboBoxExReadOnlyKey(message.WParam);
     case WM_CHAR: return true;
     case WM_COMMAND:
     case CN_COMMAND: {
@@ -891,12 +890,12 @@ bool TvCustomColorBox::DrawSkinItem(int index, TRect r, HDC dc, UINT state) {
         if (index < Items()->Count()) {
             const String name = GetColorName(index);
             if (skinned && validSection) {
-                WriteTextEx(canvas, name, true, text, kItemFlags, sectionIndex, selected, manager);
+                WriteTextEx(canvas, name, true, text, kComboBoxExItemFlags, sectionIndex, selected, manager);
             } else {
                 canvas->Brush()->SetStyle(bsClear);
                 canvas->Font()->SetColor(!selected ? Font()->Color()
                                                    : (skinned ? manager->GetHighLightFontColor(true) : clHighlightText));
-                vnDrawText(canvas->Handle(), name, text, kItemFlags);
+                vnDrawText(canvas->Handle(), name, text, kComboBoxExItemFlags);
                 if (!skinned && focused) {
                     RECT box{whole.Left, text.Top, text.Right, text.Bottom};
                     DrawFocusRect(itemDC, &box);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kComboEditKind = 138;
 constexpr int kNcBorder = 2;
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 bool controlReady(const TControl* control) {
     return control && !InState(control, csLoading) && !InState(control, csDestroying);

@@ -8,7 +8,7 @@ bool NormalYears = false;
 
 namespace {
 
-int initCount = 0;
+int vDateUtilsInitCount = 0;
 
 constexpr int kDaysPerMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -243,11 +243,11 @@ bool ScanChar(const String& text, int& position, char character) {
 void ScanBlanks(const String& text, int& position) { scanBlanks(Utf8ToUtf16(text), position); }
 
 void vDateUtilsInitialization() {
-    if (initCount++ != 0) return;
+    if (vDateUtilsInitCount++ != 0) return;
     NormalYears = AnsiUpperCase(FormatSettings.ShortDateFormat).find("YYYY") != String::npos;
 }
 
 void vDateUtilsFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vDateUtilsInitCount == 0 || --vDateUtilsInitCount != 0) return;
     NormalYears = false;
 }

@@ -10,14 +10,6 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
 
-namespace {
-
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
-
-int ctl3D(const TWinControl* control) { return control->Ctl3D() ? 1 : 0; }
-
-}  // namespace
-
 void FollowBoundLabel(TControl* control, TvBoundLabel* boundLabel, TvDisabledKind disabledKind,
                       const TMessage& message) {
     TvEditLabel* label = boundLabel ? boundLabel->FActiveLabel() : nullptr;
@@ -86,17 +78,17 @@ void TvEdit::SetDisabledKind(TvDisabledKind value) {
 
 int TvEdit::TextInset() {
     if (BorderStyle() != bsSingle) return 0;
-    int inset = ctl3D(this) + 1;
+    int inset = Ctl3DIndex(this) + 1;
     if (BevelKind() != bkNone) inset += (BevelInner() != bvNone ? 1 : 0) + (BevelOuter() != bvNone ? 1 : 0);
     return inset;
 }
 
 int TvEdit::BorderFrameWidth() {
-    if (BorderStyle() == bsSingle) return ctl3D(this) + 1;
+    if (BorderStyle() == bsSingle) return Ctl3DIndex(this) + 1;
     return (BevelInner() != bvNone ? 1 : 0) + (BevelOuter() != bvNone ? 1 : 0);
 }
 
-int TvEdit::PrintFrameWidth() { return BorderStyle() == bsSingle ? ctl3D(this) + 1 : 0; }
+int TvEdit::PrintFrameWidth() { return BorderStyle() == bsSingle ? Ctl3DIndex(this) + 1 : 0; }
 
 void TvEdit::PrepareCache() {
     InitCacheBmp(skinData_);
@@ -138,7 +130,7 @@ void TvEdit::PaintText() {
 
 void TvEdit::ExcludeChildControls(HDC dc) {
     if (ControlCount() == 0) return;
-    const int d = BorderStyle() == bsSingle ? ctl3D(this) + 1 : -1;
+    const int d = BorderStyle() == bsSingle ? Ctl3DIndex(this) + 1 : -1;
     for (int i = 0; i < ControlCount(); ++i) {
         const TRect b = Controls(i)->BoundsRect();
         ExcludeClipRect(dc, b.Left + d, b.Top + d, b.Right + d, b.Bottom + d);

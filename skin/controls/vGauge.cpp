@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kGaugeKind = 161;
 constexpr UINT kTickInterval = 22;
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
-
-int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-// A 32-bit bitmap taking the w x h area of `source` at (x, y).
-std::unique_ptr<TBitmap> copyPart(TBitmap* source, int x, int y, int w, int h) {
-    std::unique_ptr<TBitmap> part(CreateBmp32(w, h));
-    BitBlt(part->Canvas()->Handle(), 0, 0, w, h, source->Canvas()->Handle(), x, y, SRCCOPY);
-    return part;
-}
 
 // A bitmap of `like`'s size made black by copying it onto itself with BLACKNESS.
 std::unique_ptr<TBitmap> blackLike(int w, int h) {
@@ -200,7 +190,7 @@ void TvGauge::AddProgress(int value) {
 int TvGauge::AnimStep() const {
     // A program may set the delay; below one tick's worth the band takes the smallest step.
     if (AnimLongDelay < 44) return 15;
-    const int step = roundHalfEven(extent() / (AnimLongDelay / 44.0));
+    const int step = RoundHalfEven(extent() / (AnimLongDelay / 44.0));
     return step <= 15 ? 15 : step;
 }
 
@@ -246,7 +236,7 @@ void TvGauge::PaintAsPie(TCanvas* canvas, const TRect& r) {
     const int mx = w / 2, my = h / 2;
     const double angle = (p / 50.0 + 0.5) * std::numbers::pi;
     // Counter-clockwise from the radial point to 12 o'clock: the wedge grows clockwise.
-    canvas->Pie(r.Left, r.Top, w, h, roundHalfEven(mx * (1 - std::cos(angle))), roundHalfEven(my * (1 - std::sin(angle))),
+    canvas->Pie(r.Left, r.Top, w, h, RoundHalfEven(mx * (1 - std::cos(angle))), RoundHalfEven(my * (1 - std::sin(angle))),
                 mx, 0);
 }
 
@@ -268,7 +258,7 @@ void TvGauge::PaintAsNeedle(TCanvas* canvas, const TRect& r) {
     const int mx = Width() / 2;
     const double angle = p / 100.0 * std::numbers::pi;
     canvas->MoveTo(mx, r.Bottom - 1);
-    canvas->LineTo(roundHalfEven(mx * (1 - std::cos(angle))), roundHalfEven((r.Bottom - 1) * (1 - std::sin(angle))));
+    canvas->LineTo(RoundHalfEven(mx * (1 - std::cos(angle))), RoundHalfEven((r.Bottom - 1) * (1 - std::sin(angle))));
 }
 
 void TvGauge::PaintAsText(TBitmap* target, const TRect& r) {
@@ -388,7 +378,7 @@ void TvGauge::SkinPaintAsPie(const TRect& r) {
     canvas->Brush()->SetColor(foreColor_);
     const int mx = w / 2, my = h / 2;
     const double angle = (p / 50.0 + 0.5) * std::numbers::pi;
-    canvas->Pie(r.Left, r.Top, w, h, roundHalfEven(mx * (1 - std::cos(angle))), roundHalfEven(my * (1 - std::sin(angle))),
+    canvas->Pie(r.Left, r.Top, w, h, RoundHalfEven(mx * (1 - std::cos(angle))), RoundHalfEven(my * (1 - std::sin(angle))),
                 mx, 0);
 }
 
@@ -409,7 +399,7 @@ void TvGauge::SkinPaintAsNeedle(const TRect& r) {
     const int mx = Width() / 2;
     const double angle = p / 100.0 * std::numbers::pi;
     canvas->MoveTo(mx, r.Bottom - 1);
-    canvas->LineTo(roundHalfEven(mx * (1 - std::cos(angle))), roundHalfEven((r.Bottom - 1) * (1 - std::sin(angle))));
+    canvas->LineTo(RoundHalfEven(mx * (1 - std::cos(angle))), RoundHalfEven((r.Bottom - 1) * (1 - std::sin(angle))));
 }
 
 void TvGauge::SkinPaintAsBar(TRect r) {
@@ -451,7 +441,7 @@ void TvGauge::SkinPaintAsBar(TRect r) {
         }
         length = HeightOf(r);
         thickness = WidthOf(r);
-        TBitmap* upright = copyPart(cache, 0, 0, WidthOf(r), HeightOf(r)).release();
+        TBitmap* upright = CopyBmp32Part(cache, 0, 0, WidthOf(r), HeightOf(r)).release();
         rotatedBackground.reset(MakeRotated90(upright, true, true));
         ci.SourceBitmap = rotatedBackground.get();
     } else {
@@ -482,7 +472,7 @@ void TvGauge::SkinPaintAsBar(TRect r) {
                 ci.PlainColor = clWhite;
                 DrawSkinRect(b.get(), TRect(0, 0, b->Width(), b->Height()), true, ci,
                              manager->SkinImages()[static_cast<std::size_t>(maskImage)], 0, false, manager);
-                mask = copyPart(b.get(), d.Left, d.Top, WidthOf(d), HeightOf(d));
+                mask = CopyBmp32Part(b.get(), d.Left, d.Top, WidthOf(d), HeightOf(d));
                 ci.IsValid = true;
             }
         }
@@ -504,8 +494,8 @@ void TvGauge::SkinPaintAsBar(TRect r) {
     if (band) {
         const int sourceLeft = std::max(0, -bandRect.Left);
         if (mask) {
-            std::unique_ptr<TBitmap> part = copyPart(b.get(), d.Left, d.Top, WidthOf(d), HeightOf(d));
-            std::unique_ptr<TBitmap> light = copyPart(lightBmp_.get(), sourceLeft, d.Top, WidthOf(d), HeightOf(d));
+            std::unique_ptr<TBitmap> part = CopyBmp32Part(b.get(), d.Left, d.Top, WidthOf(d), HeightOf(d));
+            std::unique_ptr<TBitmap> light = CopyBmp32Part(lightBmp_.get(), sourceLeft, d.Top, WidthOf(d), HeightOf(d));
             SumByMaskWith32(part.get(), light.get(), mask.get(), TRect(0, 0, WidthOf(d), HeightOf(d)));
             BitBlt(b->Canvas()->Handle(), d.Left, d.Top, WidthOf(d), HeightOf(d), part->Canvas()->Handle(), 0, 0,
                    SRCCOPY);

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int kGroupBoxKind = 74;
-// RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME.
-constexpr UINT kRedrawAll = 0x505;
 // The standard control's bevel width, which a caption box never gets narrower than twice.
 constexpr int kHostBevelWidth = 1;
 constexpr int kMaxColumns = 16;

@@ -22,14 +22,12 @@ TvSkinManager* activeManager() {
                                                                                                    : nullptr;
 }
 
-bool designing(const TComponent* c) { return c->ComponentState().Contains(csDesigning); }
-
 const TvGeneralData* sectionAt(TvSkinManager* manager, int index) {
     return manager && manager->IsValidSkinIndex(index) ? &manager->SkinSections()[static_cast<std::size_t>(index)]
                                                        : nullptr;
 }
 
-std::uint8_t channel(TColor color, int shift) { return static_cast<std::uint8_t>((ColorToRGB(color) >> shift) & 0xFF); }
+std::uint8_t rgbChannel(TColor color, int shift) { return static_cast<std::uint8_t>((ColorToRGB(color) >> shift) & 0xFF); }
 
 } // namespace
 
@@ -118,7 +116,7 @@ void TvCustomLabel::WndProc(TMessage& message) {
         if (command == SCMD_REMOVESKIN && DefaultManager &&
             message.LParam == reinterpret_cast<LPARAM>(DefaultManager) && Font()->Color() != clWindowText)
             Font()->SetColor(clWindowText);
-        else if (command == SCMD_REFRESH && designing(this))
+        else if (command == SCMD_REFRESH && InState(this, csDesigning))
             Invalidate();
     }
 }
@@ -127,7 +125,7 @@ void TvCustomLabel::WndProc(TMessage& message) {
 
 TvLabel::TvLabel(TComponent* owner) : TvCustomLabel(owner) {}
 
-bool TvLabel::onDesignedFrame() const { return designing(this) && GetOwnerFrame(const_cast<TvLabel*>(this)); }
+bool TvLabel::onDesignedFrame() const { return InState(this, csDesigning) && GetOwnerFrame(const_cast<TvLabel*>(this)); }
 
 TFont* TvLabel::GetCurrentFont() {
     if (destroying() || !activeManager() || !UseSkinColor || onDesignedFrame()) return Font();
@@ -178,7 +176,7 @@ void TvWebLabel::SetNormalFont(TFont* value) {
 }
 
 TFont* TvWebLabel::GetCurrentFont() {
-    if (!hovered_ || designing(this)) {
+    if (!hovered_ || InState(this, csDesigning)) {
         TFont* f = normalFont_;
         TvSkinManager* manager = activeManager();
         if (destroying() || !manager || !UseSkinColor || onDesignedFrame()) return f;
@@ -395,9 +393,9 @@ void TvShadow::SetAlphaValue(std::uint8_t value) {
 }
 
 void TvShadow::UpdateRGB() {
-    ShadowR = channel(color_, 0);
-    ShadowG = channel(color_, 8);
-    ShadowB = channel(color_, 16);
+    ShadowR = rgbChannel(color_, 0);
+    ShadowG = rgbChannel(color_, 8);
+    ShadowB = rgbChannel(color_, 16);
 }
 
 void TvKind::SetKindType(TvKindType value) {
@@ -497,9 +495,9 @@ void TvLabelFX::DoDrawText(TRect& rect, UINT flags) {
         return;
     }
     const ShadowData data = CurrentShadowData();
-    shadow_->ShadowR = channel(data.color, 0);
-    shadow_->ShadowG = channel(data.color, 8);
-    shadow_->ShadowB = channel(data.color, 16);
+    shadow_->ShadowR = rgbChannel(data.color, 0);
+    shadow_->ShadowG = rgbChannel(data.color, 8);
+    shadow_->ShadowB = rgbChannel(data.color, 16);
     const int b = data.blur, d = data.offset;
     ShadowLeftTop = std::min(d - b, 0);
     ShadowRightBottom = std::max(d + b, 0);
@@ -568,7 +566,7 @@ void TvLabelFX::DoDrawText(TRect& rect, UINT flags) {
     if (transparent) BitBlt(shadowDC, 0, 0, w, h, dc, 0, 0, SRCCOPY);
     const TColor back = ColorToRGB(Color());
     const int shadow[3] = {shadow_->ShadowB, shadow_->ShadowG, shadow_->ShadowR};
-    const int background[3] = {channel(back, 16), channel(back, 8), channel(back, 0)};
+    const int background[3] = {rgbChannel(back, 16), rgbChannel(back, 8), rgbChannel(back, 0)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t& cell = blurBuffer_[static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(w2) + static_cast<std::size_t>(x + 1)];

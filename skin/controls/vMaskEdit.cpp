@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kNcBorder = 2;  // the border copied on WM_NCPAINT
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
+constexpr int kCopiedNcBorder = 2;  // the border copied on WM_NCPAINT
 
 }  // namespace
 
@@ -141,7 +140,7 @@ void TvMaskEdit::PaintBorder(HDC dc) {
     if (skinData_->BackgroundDirty) PrepareCache();
     UpdateCorners(skinData_, IsActive() ? 1 : 0, kAllCorners);
     if (TBitmap* cache = skinData_->CacheBitmap; cache && cache->Width() > 0)
-        BitBltBorder(target, 0, 0, Width(), Height(), cache->Canvas()->Handle(), 0, 0, kNcBorder);
+        BitBltBorder(target, 0, 0, Width(), Height(), cache->Canvas()->Handle(), 0, 0, kCopiedNcBorder);
     RestoreDC(target, saved);
     if (!dc) ReleaseDC(Handle(), target);
 }

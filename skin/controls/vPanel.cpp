@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kPanelKind = 51;
 constexpr int kDragBarKind = 56;
-// RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME.
-constexpr UINT kRedrawAll = 0x505;
 // The system move command with the caption hit code in its low bits.
 constexpr WPARAM kMoveByCaption = 0xF012;
 

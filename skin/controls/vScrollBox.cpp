@@ -19,7 +19,7 @@ namespace {
 constexpr int kScrollBoxKind = 58;
 constexpr int kWheelDelta = 120;
 
-int sectionTransparency(TvCommonData* data) {
+int scrollBoxTransparency(TvCommonData* data) {
     const TvGeneralData* section = data->SectionData();
     return section ? section->Props[0].Transparency : 0;
 }
@@ -147,7 +147,7 @@ void TvScrollBox::paintDirect(HDC dc) {
         GetBGInfo(&info, this, false);
     }
     const TRect whole{0, 0, Width(), Height()};
-    const int transparency = sectionTransparency(skinData_);
+    const int transparency = scrollBoxTransparency(skinData_);
     if (transparency == 100 && info.BgKind == btCache && info.BgBitmap) {
         skinData_->PaintSuspended = skinData_->GetUpdating();
         if (!skinData_->PaintSuspended) {
@@ -197,7 +197,7 @@ void TvScrollBox::wmEraseBkgnd(TMessage& message) {
     if ((InAnimationProcess && dc != skinData_->PrintTarget) || !ControlIsReady(this)) return;
     const bool parentCached = Parent() && Parent()->HandleAllocated() &&
                               (SendAMessage(Parent()->Handle(), SCMD_CACHESTATE, 0) & 1) != 0;
-    if (sectionTransparency(skinData_) == 0 || parentCached) Paint(dc, true);
+    if (scrollBoxTransparency(skinData_) == 0 || parentCached) Paint(dc, true);
     message.Result = 1;
 }
 

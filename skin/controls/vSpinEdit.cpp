@@ -18,13 +18,11 @@ constexpr UINT kRepeat = 100;       // ms between repeats
 constexpr int kSpinWidth = 18;
 constexpr int kMinHalfWidth = 15;
 
-int ctl3D(const TWinControl* control) { return control->Ctl3D() ? 1 : 0; }
-
 void beep() { MessageBeep(0); }
 
 // The frame around the edit's client area in its cache.
 int clientFrame(TvBaseSpinEdit* edit) {
-    return (ctl3D(edit) + 1) * (edit->BorderStyle() == bsSingle ? 1 : 0);
+    return (Ctl3DIndex(edit) + 1) * (edit->BorderStyle() == bsSingle ? 1 : 0);
 }
 
 }  // namespace
@@ -251,7 +249,7 @@ void TvSpinButton::answerBackground(TMessage& message) {
     if (!info || !ownerEdit_) return;
     int f;
     if (ownerEdit_->BorderStyle() != bsNone)
-        f = ctl3D(ownerEdit_) + 1;
+        f = Ctl3DIndex(ownerEdit_) + 1;
     else
         f = (ownerEdit_->BevelInner() != bvNone ? 1 : 0) + (ownerEdit_->BevelOuter() != bvNone ? 1 : 0);
     info->BgKind = btCache;
@@ -449,7 +447,7 @@ void TvBaseSpinEdit::PaintText() {
     canvas->Font()->Assign(Font());
     int i = 0;
     if (BorderStyle() == bsSingle) {
-        i = ctl3D(this) + 1;
+        i = Ctl3DIndex(this) + 1;
         if (BevelKind() != bkNone) i += (BevelOuter() != bvNone ? 1 : 0) + (BevelInner() != bvNone ? 1 : 0);
     }
     // The buttons' width counts even while they are hidden.
@@ -462,7 +460,7 @@ void TvBaseSpinEdit::PaintText() {
 
 void TvBaseSpinEdit::ExcludeChildControls(HDC dc) {
     if (ControlCount() == 0) return;
-    const int d = BorderStyle() == bsSingle ? (ctl3D(this) + 2) - 1 : -1;
+    const int d = BorderStyle() == bsSingle ? (Ctl3DIndex(this) + 2) - 1 : -1;
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* child = Controls(i);
         if (dynamic_cast<TvSpinButton*>(child)) continue;

@@ -13,8 +13,6 @@ namespace {
 
 String twoDigits(int value) { return value < 10 ? "0" + IntToStr(value) : IntToStr(value); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 TvTimePicker::TvTimePicker(TComponent* owner) : TvBaseSpinEdit(owner) {
@@ -196,14 +194,14 @@ void TvTimePicker::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 
 bool TvTimePicker::IsValidChar(char& key) {
     const char c = key;
-    if (!EditorEnabled() || ReadOnly() || c == 0 || c == 13 || c == 27 || !isDigit(c)) {
+    if (!EditorEnabled() || ReadOnly() || c == 0 || c == 13 || c == 27 || !IsAsciiDigit(c)) {
         key = 0;
         return false;
     }
     if (caretPos_ < 1 || caretPos_ > 8 || caretPos_ == 3 || caretPos_ == 6) caretPos_ = 1;
     String text = Text();
     const auto digitAt = [&](int position) {
-        return static_cast<int>(text.size()) >= position && isDigit(text[static_cast<std::size_t>(position - 1)])
+        return static_cast<int>(text.size()) >= position && IsAsciiDigit(text[static_cast<std::size_t>(position - 1)])
                    ? text[static_cast<std::size_t>(position - 1)] - '0'
                    : 0;
     };

@@ -14,8 +14,6 @@ constexpr int kSplitterKind = 75;
 constexpr int kGripLength = 21, kGripThickness = 4;
 constexpr TColor kDesignFrameColor = 16767182;  // 0xFFD8CE
 
-bool designing(const TComponent* component) { return InState(component, csDesigning); }
-
 }  // namespace
 
 void DrawGripDots(TCanvas* canvas, const TRect& r, TColor c1, TColor c2) {
@@ -139,7 +137,7 @@ void TvSplitter::paintSkinned() {
     delete data->CacheBitmap;
     data->CacheBitmap = nullptr;
 
-    if (designing(this)) {
+    if (InState(this, csDesigning)) {
         TCanvas* canvas = Canvas();
         canvas->Pen()->SetStyle(psDot);
         canvas->Pen()->SetMode(pmXor);
@@ -246,7 +244,7 @@ void TvSplitter::WndProc(TMessage& message) {
             break;
         case CM_MOUSEENTER:
         case CM_MOUSELEAVE:
-            if (data->HasFocus || designing(this)) break;
+            if (data->HasFocus || InState(this, csDesigning)) break;
             data->MouseInside = message.Msg == CM_MOUSEENTER;
             data->BackgroundDirty = true;
             Repaint();

@@ -174,8 +174,6 @@ bool ParentTextured(TvCommonData* data) {
 
 namespace {
 
-constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
-
 bool outside(const TRect& child, const TRect& r) {
     return child.Left >= r.Right || child.Top >= r.Bottom || child.Right <= r.Left || child.Bottom <= r.Top;
 }

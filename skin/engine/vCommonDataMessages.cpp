@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/WinCtrls.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vMessages.h"
@@ -18,7 +19,6 @@ namespace {
 
 // Window messages not named by the platform yet.
 constexpr UINT kFontChange = 0x001D;      // WM_FONTCHANGE
-constexpr UINT kUpdateUIState = 0x0128;   // WM_UPDATEUISTATE
 
 bool sameManager(const TvCommonData* data, LPARAM lParam) {
     return reinterpret_cast<LPARAM>(data->GetSkinManager()) == lParam;
@@ -310,7 +310,7 @@ bool CommonWndProc(TMessage& message, TvCommonData* data) {
             data->HasFocus = false;
             if (host && !host->Enabled()) data->HideOwnGlow();
             break;
-        case kUpdateUIState:
+        case WM_UPDATEUISTATE:
             if (data->Skinned()) return true;
             if (Ac_SetWindowTheme && windowed && windowed->HandleAllocated())
                 Ac_SetWindowTheme(windowed->Handle(), nullptr, nullptr);

@@ -63,7 +63,7 @@ String vns_SelectDir, vns_Create, vns_Root, vns_DirWithSkins, vns_SelectSkinTitl
 
 namespace {
 
-int initCount = 0;
+int vConstInitCount = 0;
 
 // Each text global with the id of its string resource (resources/data/strings.txt).
 struct TextResource {
@@ -115,7 +115,7 @@ void InitShellImageLists(bool, bool) {
 }
 
 void vConstInitialization() {
-    if (initCount++ != 0) return;
+    if (vConstInitCount++ != 0) return;
     EmptyCI = TCacheInfo{nullptr, -99, -99, 0xFF00FF, false};
     vFuchsia = 0xFF00FF;
     vnScrollBtnLength = GetSystemMetrics(SM_CXHSCROLL);
@@ -124,7 +124,7 @@ void vConstInitialization() {
 }
 
 void vConstFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vConstInitCount == 0 || --vConstInitCount != 0) return;
     delete LargeShellImages;
     LargeShellImages = nullptr;
     delete SmallShellImages;

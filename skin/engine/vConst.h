@@ -22,6 +22,10 @@ class TForm;
 class TControl;
 class TCustomImageList;
 
+// The Tag of the skinning library's own auxiliary windows and forms: no hook skins them and no
+// adapter adapts them.
+constexpr std::intptr_t kLibraryTag = -98;
+
 // ---- What lies behind a control ------------------------------------------------------------
 
 // The description a drawing routine takes wherever it draws over the parent.

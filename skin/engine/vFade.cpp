@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr UINT kFadeInterval = 10;
+constexpr UINT kFadeStepInterval = 10;
 
 bool terminating() { return Application && Application->Terminated(); }
 
@@ -30,7 +30,7 @@ int fadingIterations(const TvCommonData* data) {
 }
 
 // A 32-bit device-independent copy of the bitmap.
-std::unique_ptr<TBitmap> copy32(TBitmap* source) {
+std::unique_ptr<TBitmap> copyOrEmpty32(TBitmap* source) {
     std::unique_ptr<TBitmap> copy(CreateBmp32(source ? source->Width() : 0, source ? source->Height() : 0));
     if (source && source->Width() > 0 && source->Height() > 0)
         BitBlt(copy->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), source->Canvas()->Handle(), 0, 0,
@@ -70,8 +70,8 @@ void TvFadeTimer::SetOwnerData(TvCommonData* data) {
         if (auto* windowed = dynamic_cast<TWinControl*>(host); windowed && windowed->HandleAllocated())
             SendAMessage(windowed->Handle(), SCMD_PREPARECACHE);
     }
-    OldPicture = copy32(data ? data->CacheBitmap : nullptr);
-    SetInterval(kFadeInterval);
+    OldPicture = copyOrEmpty32(data ? data->CacheBitmap : nullptr);
+    SetInterval(kFadeStepInterval);
     StepCount = fadingIterations(data);
     if (direction_ == fdUp)
         StepCount = Step;
@@ -109,7 +109,7 @@ void TvFadeTimer::Change() {
         std::int32_t& step;
         ~NextStep() { ++step; }
     } next{Step};
-    std::unique_ptr<TBitmap> frame = copy32(OldPicture.get());
+    std::unique_ptr<TBitmap> frame = copyOrEmpty32(OldPicture.get());
     const int a = Step * 255 / StepCount;
     if (OwnerData->CacheBitmap) SumBitmaps(frame.get(), OwnerData->CacheBitmap, static_cast<std::uint8_t>(255 - a));
     auto* windowed = dynamic_cast<TWinControl*>(host);
@@ -139,7 +139,7 @@ TvAnimTimer::~TvAnimTimer() { --vnAnimCount; }
 
 void TvAnimTimer::SetOwnerData(TvCommonData* data) {
     OwnerData = data;
-    SetInterval(kFadeInterval);
+    SetInterval(kFadeStepInterval);
     StepCount = fadingIterations(data);
 }
 
@@ -170,7 +170,7 @@ void TvAnimTimer::DoFade() {
             timer.InStep = false;
         }
     } end{*this};
-    FramePicture = copy32(OldPicture.get());
+    FramePicture = copyOrEmpty32(OldPicture.get());
     if (OwnerData->CacheBitmap)
         SumBitmaps(FramePicture.get(), OwnerData->CacheBitmap, static_cast<std::uint8_t>(255 - Step * 255 / StepCount));
     Repaint();

@@ -3,15 +3,15 @@
 UINT SM_SKINCMD = 0;
 
 namespace {
-int initCount = 0;
+int vMessagesInitCount = 0;
 }  // namespace
 
 void vMessagesInitialization() {
-    if (initCount++ != 0) return;
+    if (vMessagesInitCount++ != 0) return;
     SM_SKINCMD = 0xA100;
 }
 
 void vMessagesFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vMessagesInitCount == 0 || --vMessagesInitCount != 0) return;
     // The number stays: windows may still be destroyed (and answer commands) after the library.
 }

@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char* kVersion = "8.10";
 
-// A 32-bit copy of `width` x `height` pixels of `source` from (x, y).
-std::unique_ptr<TBitmap> copyPart(TBitmap* source, int x, int y, int width, int height) {
-    std::unique_ptr<TBitmap> copy(CreateBmp32(width, height));
-    BitBlt(copy->Canvas()->Handle(), 0, 0, width, height, source->Canvas()->Handle(), x, y, SRCCOPY);
-    return copy;
-}
-
 }  // namespace
 
 // ---- TvnSkinEffects ----
@@ -215,24 +208,18 @@ TColor TvSkinManager::GetActiveEditFontColor() const {
     return clWindowText;
 }
 
-namespace {
-
-constexpr TColor kNotSet = static_cast<TColor>(-1);
-
-}  // namespace
-
 TColor TvSkinManager::GetHighLightColor(bool active) const {
-    TColor value = kNotSet;
+    TColor value = kColorNotSet;
     const int selection = GetSkinIndex("SELECTION");
     if (IsValidSkinIndex(selection)) {
         const TvGeneralData& s = skinSections_[static_cast<std::size_t>(selection)];
         value = active && s.StateCount > 1 ? s.Props[1].Color : s.Props[0].Color;
     }
-    if (value == kNotSet || value == 0xFF00FF) {
+    if (value == kColorNotSet || value == 0xFF00FF) {
         const int menuItem = GetSkinIndex("MENUITEM");
         if (!IsValidSkinIndex(menuItem)) return clHighlight;
         const TColor hot = skinSections_[static_cast<std::size_t>(menuItem)].HotColor;
-        if (hot == 0xFF00FF || hot == 0xFFFFFF || hot == kNotSet) return clHighlight;
+        if (hot == 0xFF00FF || hot == 0xFFFFFF || hot == kColorNotSet) return clHighlight;
         value = hot;
     }
     return ColorToRGB(value);
@@ -243,12 +230,12 @@ TColor TvSkinManager::GetHighLightFontColor(bool active) const {
     if (IsValidSkinIndex(selection)) {
         const TvGeneralData& s = skinSections_[static_cast<std::size_t>(selection)];
         const TColor value = active && s.StateCount > 1 ? s.Props[1].FontColor : s.Props[0].FontColor;
-        if (value != kNotSet && value != 0xFF00FF) return value;
+        if (value != kColorNotSet && value != 0xFF00FF) return value;
     }
     const int menuItem = GetSkinIndex("MENUITEM");
     if (IsValidSkinIndex(menuItem)) {
         const TColor hot = skinSections_[static_cast<std::size_t>(menuItem)].HotFontColor;
-        if (hot != kNotSet && hot != 0xFF00FF) return ColorToRGB(hot);
+        if (hot != kColorNotSet && hot != 0xFF00FF) return ColorToRGB(hot);
     }
     return clHighlightText;
 }
@@ -487,9 +474,9 @@ void TvSkinManager::CheckShadows() {
         // An entry cut from the master bitmap is copied from its place there.
         TBitmap* source = md.ImageBitmap ? md.ImageBitmap : masterBitmap_.get();
         const TPoint origin = md.ImageBitmap ? TPoint{0, 0} : md.SrcRect.TopLeft();
-        shadowTemplateInactive_ = copyPart(source, origin.X, origin.Y, w, h);
-        shadowTemplateActive_ = md.FrameCount == 1 ? copyPart(source, origin.X, origin.Y, w, h)
-                                                   : copyPart(source, origin.X + w, origin.Y, w, h);
+        shadowTemplateInactive_ = CopyBmp32Part(source, origin.X, origin.Y, w, h);
+        shadowTemplateActive_ = md.FrameCount == 1 ? CopyBmp32Part(source, origin.X, origin.Y, w, h)
+                                                   : CopyBmp32Part(source, origin.X + w, origin.Y, w, h);
     } else if (ShdTemplateA && ShdTemplateI) {
         shadowTemplateActive_->Assign(ShdTemplateA);
         shadowTemplateInactive_->Assign(ShdTemplateI);
@@ -549,7 +536,7 @@ void TvSkinManager::SetActiveGraphControl(TControl* control) {
 
 namespace {
 
-int initCount = 0;
+int vSkinManagerInitCount = 0;
 
 TPNGGraphic* loadShadow(const char* name) {
     TResourceStream stream(HInstance, name, RT_RCDATA);
@@ -562,7 +549,7 @@ TPNGGraphic* loadShadow(const char* name) {
 }  // namespace
 
 void vSkinManagerInitialization() {
-    if (initCount++ != 0) return;
+    if (vSkinManagerInitCount++ != 0) return;
     OSVerInfo = OSVERSIONINFO{};
     OSVerInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
     GetVersionExW(&OSVerInfo);
@@ -588,7 +575,7 @@ void vSkinManagerInitialization() {
 }
 
 void vSkinManagerFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vSkinManagerInitCount == 0 || --vSkinManagerInitCount != 0) return;
     delete ShdTemplateA;
     ShdTemplateA = nullptr;
     delete ShdTemplateI;

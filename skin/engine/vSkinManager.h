@@ -48,6 +48,9 @@ struct TvnSysDlgData {
 };
 using TvnSysDlgInit = std::function<void(TvnSysDlgData dlgData, bool& allowSkinning)>;
 
+// A skin section's colour that the skin leaves unset.
+constexpr TColor kColorNotSet = static_cast<TColor>(-1);
+
 class TvSkinManager : public TComponent {
 public:
     explicit TvSkinManager(TComponent* owner);

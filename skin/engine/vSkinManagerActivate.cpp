@@ -18,11 +18,7 @@
 
 namespace {
 
-constexpr UINT kThemeChanged = 0x031A;     // WM_THEMECHANGED
 constexpr UINT kAppActivation = 0xB000;    // the class library's application-activation message
-
-bool loading(const TComponent* component) { return component->ComponentState().Contains(csLoading); }
-bool designing(const TComponent* component) { return component->ComponentState().Contains(csDesigning); }
 
 void broadcast(WORD command, LPARAM lParam) {
     TMessage message = MakeMessage(SM_SKINCMD, SkinCommand(command), lParam, 0);
@@ -32,9 +28,9 @@ void broadcast(WORD command, LPARAM lParam) {
 }  // namespace
 
 void TvSkinManager::SendNewSkin(bool allowAnimation) {
-    if (loading(this)) return;
+    if (InState(this, csLoading)) return;
     ClearGlows();
-    if (!designing(this) && allowAnimation) LockForms(this);
+    if (!InState(this, csDesigning) && allowAnimation) LockForms(this);
     skinData_->SkinActive = false;
     RestrictDrawing = true;
     InitConstantIndexes();
@@ -66,7 +62,7 @@ void TvSkinManager::SendRemoveSkin() {
 void TvSkinManager::RepaintForms(bool allowAnimation) {
     // Running fades end first.
     broadcast(SCMD_STOPFADE, 0);
-    if (loading(this)) {
+    if (InState(this, csLoading)) {
         broadcast(SCMD_REFRESH, reinterpret_cast<LPARAM>(this));
     } else {
         if (allowAnimation) LockForms(this);
@@ -97,23 +93,23 @@ void TvSkinManager::SetActive(bool value) {
         SetSkinName(skinName_);
         return;
     }
-    if (!loading(this)) SendRemoveSkin();
+    if (!InState(this, csLoading)) SendRemoveSkin();
     InitConstantIndexes();
     UpdateCommonDlgs(this);
-    if (OnDeactivate && !designing(this)) OnDeactivate(this);
+    if (OnDeactivate && !InState(this, csDesigning)) OnDeactivate(this);
 }
 
 // The hook that skins the windows nobody skinned (system dialogs, popup menus, forms without a
 // provider) watches the thread that installs it.
 void TvSkinManager::InstallHook() {
-    if (designing(this) || DefaultManager != this || HookInstalled) return;
+    if (InState(this, csDesigning) || DefaultManager != this || HookInstalled) return;
     if (!vnSupportedList) vnSupportedList = new TList;
     HookCallback = SetWindowsHookExW(WH_CBT, SkinHookCBT, nullptr, GetCurrentThreadId());
     HookInstalled = true;
 }
 
 void TvSkinManager::UnInstallHook() {
-    if (designing(this) || DefaultManager != this || !HookInstalled) return;
+    if (InState(this, csDesigning) || DefaultManager != this || !HookInstalled) return;
     ClearMnuArray();
     if (HookCallback) UnhookWindowsHookEx(HookCallback);
     FreeSupportedList();
@@ -256,7 +252,7 @@ bool restoreMainForm(TvSkinManager*, TMessage&) {
 
 bool TvSkinManager::MainWindowHook(TMessage& message) {
     switch (message.Msg) {
-    case kThemeChanged:
+    case WM_THEMECHANGED:
         return true;
     case WM_WINDOWPOSCHANGED:
         hideMainFormAnimated(this, message);

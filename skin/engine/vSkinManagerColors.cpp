@@ -13,10 +13,9 @@
 namespace {
 
 using ColorChange = std::function<TColor(TColor)>;
-constexpr TColor kNotSet = -1;
 
 void changeUnlessNotSet(TColor& color, const ColorChange& change) {
-    if (color != kNotSet) color = change(color);
+    if (color != kColorNotSet) color = change(color);
 }
 
 void changeState(TvGenState& state, const ColorChange& change) {

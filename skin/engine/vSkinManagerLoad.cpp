@@ -11,6 +11,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/WinUser.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/engine/vnUtils.h"
 
 bool UnPackedFirst = false;
@@ -39,9 +40,6 @@ String errorText(const std::exception& error) {
 
 // The file or folder of that name in the skin folder, whatever the case of its letters.
 String existing(const String& path) { return FindFileIgnoringCase(path); }
-
-bool designing(const TComponent* component) { return component->ComponentState().Contains(csDesigning); }
-bool loading(const TComponent* component) { return component->ComponentState().Contains(csLoading); }
 
 // A text of a fixed-size ANSI field: up to the first NUL or the field's end.
 String fieldText(const std::uint8_t* field, std::size_t size) {
@@ -103,10 +101,10 @@ void TvSkinManager::SetSkinName(const String& value) {
         }
         if (Active()) {
             if (!NonAutoUpdate) SendNewSkin(true);
-            if (OnActivate && !designing(this) && !loading(this)) OnActivate(this);
+            if (OnActivate && !InState(this, csDesigning) && !InState(this, csLoading)) OnActivate(this);
         } else {
             SendRemoveSkin();
-            if (OnActivate && !designing(this)) OnActivate(this);
+            if (OnActivate && !InState(this, csDesigning)) OnActivate(this);
         }
     }
     aSkinChanging = false;
@@ -183,7 +181,7 @@ void TvSkinManager::ReloadPackedSkin() {
 void TvSkinManager::CheckVersion() {
     const double version = skinData_->SkinVersion;
     if (version < 7.0) {
-        bool test = designing(this);
+        bool test = InState(this, csDesigning);
         for (int i = 1; i <= ParamCount() && !test; ++i) test = AnsiLowerCase(ParamStr(i)) == "/vntest";
         if (test)
             ShowMessage("You are using an old version of the \"" + skinName_ +

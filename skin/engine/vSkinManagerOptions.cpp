@@ -24,6 +24,7 @@
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGradient.h"
 #include "skin/graphics/vnPNG.h"
+#include "skin/graphics/vnPNG.h"
 
 std::unique_ptr<TvSkinOptions> SkinFile;
 
@@ -140,10 +141,6 @@ std::uint32_t littleEndian(const std::uint8_t* p, int bytes) {
     return v;
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 // What a BMP or PNG file's header says of the bitmap it decodes into.
 struct PictureHeader {
     bool bitmapFile = false;  // a BMP file, read into a copy of its rows first; else a PNG file
@@ -193,8 +190,8 @@ bool readPictureHeader(TStream& stream, PictureHeader& header) {
     }
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::equal(png, png + 8, b) && std::equal(b + 12, b + 16, "IHDR")) {
-        header.width = bigEndian32(b + 16);
-        header.height = bigEndian32(b + 20);
+        header.width = ReadBigEndian32(b + 16);
+        header.height = ReadBigEndian32(b + 20);
         header.bits = pngBitmapBits(b[25], b[24]);
         return true;
     }

@@ -11,18 +11,18 @@ TIcon* AppIcon = nullptr;
 TIcon* AppIconLarge = nullptr;
 
 namespace {
-int initCount = 0;
+int vStyleSimplyInitCount = 0;
 }
 
 void vStyleSimplyInitialization() {
-    if (initCount++ != 0) return;
+    if (vStyleSimplyInitCount++ != 0) return;
     const String program = ParamStr(0);
     AppIconLarge = GetIconForFile(program, SHGFI_LARGEICON);
     AppIcon = GetIconForFile(program, SHGFI_SMALLICON);
 }
 
 void vStyleSimplyFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vStyleSimplyInitCount == 0 || --vStyleSimplyInitCount != 0) return;
     delete AppIcon;
     AppIcon = nullptr;
     delete AppIconLarge;

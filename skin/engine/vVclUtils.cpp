@@ -256,11 +256,11 @@ void vnMousePos(TPoint& point) { GetCursorPos(&point); }
 // ---- The unit's start-up ----
 
 namespace {
-int initCount = 0;
+int vVclUtilsInitCount = 0;
 }  // namespace
 
 void vVclUtilsInitialization() {
-    if (initCount++ != 0) return;
+    if (vVclUtilsInitCount++ != 0) return;
     uxthemeLib = LoadLibraryA("UXTHEME");
     // The host's loader answers an error code of 32 or less instead of a handle.
     if (reinterpret_cast<std::uintptr_t>(uxthemeLib) <= 32) uxthemeLib = nullptr;
@@ -268,7 +268,7 @@ void vVclUtilsInitialization() {
 }
 
 void vVclUtilsFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vVclUtilsInitCount == 0 || --vVclUtilsInitCount != 0) return;
     if (uxthemeLib) FreeLibrary(uxthemeLib);
     uxthemeLib = nullptr;
     Ac_SetWindowTheme = nullptr;

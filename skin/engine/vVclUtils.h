@@ -7,6 +7,7 @@
 //
 // Threads: the user-interface thread.
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,28 @@ extern TSetWindowThemeProc Ac_SetWindowTheme;
 inline bool InState(const TComponent* component, TComponentStateItem item) {
     return component && component->ComponentState().Contains(item);
 }
+
+// The skin's index of a control's border look: 1 for a 3-D border (Ctl3D), else 0.
+inline int Ctl3DIndex(const TWinControl* control) { return control->Ctl3D() ? 1 : 0; }
+
+// A window's style and rectangle on the screen.
+inline DWORD WindowStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+inline TRect WindowRectOf(HWND window) {
+    TRect r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+// Turns a window's WS_EX_LAYERED on or off.
+inline void SetLayered(HWND window, bool layered) {
+    const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
+    SetWindowLongW(window, GWL_EXSTYLE, layered ? ex | WS_EX_LAYERED : ex & ~WS_EX_LAYERED);
+}
+
+// RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME: a control redrawn whole, at once.
+constexpr UINT kRedrawAll = 0x505;
+
+// Rounds to the nearest whole number, halves to even (the current rounding mode's default).
+inline int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 // ---- Sending skin commands ----
 // SendMessage of the command with lParam; the reply.

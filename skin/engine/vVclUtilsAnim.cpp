@@ -32,13 +32,12 @@ namespace {
 
 constexpr int kStepTime = 12;
 constexpr UINT kPlaceFlags = SWP_NOSENDCHANGING | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOREDRAW;
-constexpr std::intptr_t kLibraryWindowTag = -98;
 
 // A borderless tool window of the library (never skinned, never activated) that shows a picture.
 class TvnOverlayForm : public TForm {
 public:
     explicit TvnOverlayForm(TComponent* owner) : TForm(owner) {
-        SetTag(kLibraryWindowTag);
+        SetTag(kLibraryTag);
         SetBorderStyle(bsNone);
     }
 
@@ -174,7 +173,7 @@ TOutputWindow::TOutputWindow(TComponent* owner) : TCustomControl(owner) {
     SetCaption("vnOutputWindow");
     SetVisible(false);
     SetColor(0xFF00FF);
-    SetTag(kLibraryWindowTag);
+    SetTag(kLibraryTag);
 }
 
 void TOutputWindow::CreateParams(TCreateParams& params) {

@@ -16,19 +16,6 @@ bool vnGraphPainting = false;
 
 namespace {
 
-// Restores the DC's state when the scope ends, also when a painter raises.
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 void printSkinned(TControl* control, HDC dc, bool bySend) {
     SendAMessage(control, SCMD_PRINTMODE, reinterpret_cast<LPARAM>(dc));
     auto* windowed = dynamic_cast<TWinControl*>(control);
@@ -56,7 +43,7 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     if (!bitmap || !control) return;
     HDC dc = bitmap->Canvas()->Handle();
     // Clips and origins set below (and by a form's printing) end with the call.
-    SavedState whole(dc);
+    TvSavedDCState whole(dc);
     // A hidden control leaves what lies behind it.
     if (!provider && control->Parent() && !control->Visible()) {
         TvnBGInfo info;
@@ -78,14 +65,14 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     if (auto* form = dynamic_cast<TCustomForm*>(windowed); form && form->FormStyle() == fsMDIForm) {
         for (int i = 0; i < form->MDIChildCount(); ++i) {
             TCustomForm* child = form->MDIChildren(i);
-            SavedState state(dc);
+            TvSavedDCState state(dc);
             OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
             SkinPaintTo(bitmap, child, child->Left(), child->Top(), nullptr);
         }
     }
-    std::unique_ptr<SavedState> sheetShift;
+    std::unique_ptr<TvSavedDCState> sheetShift;
     if (auto* sheet = dynamic_cast<TTabSheet*>(windowed); sheet && sheet->BorderWidth() != 0) {
-        sheetShift = std::make_unique<SavedState>(dc);
+        sheetShift = std::make_unique<TvSavedDCState>(dc);
         OffsetViewportOrgEx(dc, sheet->BorderWidth(), sheet->BorderWidth(), nullptr);
     }
     if (answersSkinned(windowed))
@@ -95,7 +82,7 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     for (int i = 0; i < windowed->ControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
         if (!child || !child->Visible()) continue;
-        SavedState state(dc);
+        TvSavedDCState state(dc);
         if (!(dynamic_cast<TCustomForm*>(child) && !child->Parent()))
             OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
         SkinPaintTo(bitmap, child, child->Left(), child->Top(), nullptr);
@@ -158,7 +145,7 @@ void layBackground(HDC dc, TControl* child, const TvnBGInfo& background) {
 }
 
 void paintChild(HDC dc, TControl* child, TWinControl* owner) {
-    SavedState state(dc);
+    TvSavedDCState state(dc);
     OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
     IntersectClipRect(dc, 0, 0, child->Width(), child->Height());
     const TControlState before = child->ControlState();

@@ -18,7 +18,7 @@ bool bGlowingDestroying = false;
 
 namespace {
 
-int initCount = 0;
+int vnGlowInitCount = 0;
 
 }  // namespace
 
@@ -179,13 +179,13 @@ void ClearGlows(bool restore) {
 }
 
 void vnGlowInitialization() {
-    if (initCount++ != 0) return;
+    if (vnGlowInitCount++ != 0) return;
     vnGlowList.clear();
     vnGlowBlend = BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 }
 
 void vnGlowFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vnGlowInitCount == 0 || --vnGlowInitCount != 0) return;
     ClearGlows(false);
     vnGlowList.shrink_to_fit();
 }

@@ -398,7 +398,7 @@ namespace {
 using IsDebuggerPresentProc = BOOL (*)();
 using IsWow64ProcessProc = BOOL (*)(HANDLE, BOOL*);
 
-int initCount = 0;
+int vnUtilsInitCount = 0;
 HMODULE kernel32 = nullptr;
 IsDebuggerPresentProc isDebuggerPresent = nullptr;
 IsWow64ProcessProc isWow64Process = nullptr;
@@ -476,7 +476,7 @@ bool CustomRequest(const String& text) {
 }
 
 void vnUtilsInitialization() {
-    if (initCount++ != 0) return;
+    if (vnUtilsInitCount++ != 0) return;
     if (!kernel32) kernel32 = LoadLibraryA("kernel32.dll");
     if (!kernel32) return;
     if (!isDebuggerPresent)
@@ -486,7 +486,7 @@ void vnUtilsInitialization() {
 }
 
 void vnUtilsFinalization() {
-    if (initCount == 0 || --initCount != 0) return;
+    if (vnUtilsInitCount == 0 || --vnUtilsInitCount != 0) return;
     if (kernel32) FreeLibrary(kernel32);
     kernel32 = nullptr;
     isDebuggerPresent = nullptr;

@@ -30,11 +30,6 @@ bool isToolWindow(const TCustomForm* form) {
 int cachedCaption = 0, cachedSmallCaption = 0;
 
 // The window's rectangle and its client rectangle; empty for a window that is gone.
-RECT windowRectOf(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 RECT clientRectOf(HWND window) {
     RECT r{};
@@ -109,8 +104,8 @@ int DiffBorder(TObject* borderForm) {
     return SysBorderWidth(bf->OwnerHandle(), bf, true) - SysBorderWidth(bf->OwnerHandle(), bf, false);
 }
 
-int GetWindowWidth(HWND window) { return windowRectOf(window).Width(); }
-int GetWindowHeight(HWND window) { return windowRectOf(window).Height(); }
+int GetWindowWidth(HWND window) { return WindowRectOf(window).Width(); }
+int GetWindowHeight(HWND window) { return WindowRectOf(window).Height(); }
 int GetClientWidth(HWND window) { return clientRectOf(window).Width(); }
 int GetClientHeight(HWND window) { return clientRectOf(window).Height(); }
 
@@ -241,7 +236,7 @@ TPoint TvSkinProvider::FormLeftTop() {
         p.Y -= SysBorderHeight(window, BorderForm(), true) + (IsIconic(window) ? 0 : CaptionHeight(true));
         return TPoint{p.X, p.Y};
     }
-    const RECT wr = windowRectOf(window);
+    const RECT wr = WindowRectOf(window);
     return TPoint{wr.Left, wr.Top};
 }
 

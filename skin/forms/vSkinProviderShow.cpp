@@ -17,8 +17,6 @@
 
 namespace {
 
-// Library windows carry this tag: no hook skins them.
-constexpr std::intptr_t kLibraryWindowTag = -98;
 // The form image is frozen for an animation; blend on moving runs.
 
 }  // namespace
@@ -313,7 +311,7 @@ void TvSkinProvider::ShowCaptionCover(bool wholeForm) {
     if (mdiChild && MDISkinProvider && MDISkinProvider->redrawLocks_ > 0) return;
     if (!captionCover_) {
         captionCover_ = new TForm(Application);
-        captionCover_->SetTag(kLibraryWindowTag);
+        captionCover_->SetTag(kLibraryTag);
         captionCover_->OnPaint = [this](TObject* sender) { CaptFormPaint(sender); };
         captionCoverProc_ = captionCover_->WindowProc;
         captionCover_->WindowProc = [this](TMessage& m) { NewCaptFormProc(m); };

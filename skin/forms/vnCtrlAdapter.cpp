@@ -18,14 +18,12 @@ bool bRemoving = false;
 
 namespace {
 
-// The skinning library's own auxiliary windows carry this tag and are never adapted.
-constexpr std::intptr_t kLibraryTag = -98;
 // The kind code of a control skinned through the control adapter.
 constexpr int kAdaptedControlKind = 227;
 
 bool libraryOwn(const TComponent* component) { return component->Tag() == kLibraryTag; }
 
-bool answersSkinned(TWinControl* control) { return SendAMessage(control, SCMD_ISSKINNED) != 0; }
+bool adapterAnswersSkinned(TWinControl* control) { return SendAMessage(control, SCMD_ISSKINNED) != 0; }
 
 // The section a kind takes when the entry has none, before its adapter is made.
 String defaultSectionOfKind(int kind) {
@@ -74,7 +72,7 @@ TvnAdapterItem::~TvnAdapterItem() {
 }
 
 void TvnAdapterItem::DoHook(TWinControl* control) {
-    if (!control || libraryOwn(control) || !control->HandleAllocated() || !control->Parent() || answersSkinned(control))
+    if (!control || libraryOwn(control) || !control->HandleAllocated() || !control->Parent() || adapterAnswersSkinned(control))
         return;
     FControl = control;
     FSkinData->HostControl = control;
@@ -143,7 +141,7 @@ void TvnCtrlAdapter::recolourLabel(TControl* label) const {
 bool TvnCtrlAdapter::IsControlSupported(TComponent* control) {
     if (!control || libraryOwn(control)) return false;
     auto* windowed = dynamic_cast<TWinControl*>(control);
-    if (windowed && (!windowed->HandleAllocated() || answersSkinned(windowed))) return false;
+    if (windowed && (!windowed->HandleAllocated() || adapterAnswersSkinned(windowed))) return false;
     String section;
     if (dynamic_cast<TGraphicControl*>(control)) {
         if (dynamic_cast<TCustomLabel*>(control)) return askProvider(control, section);
@@ -216,7 +214,7 @@ void TvnCtrlAdapter::AddAllItems(TWinControl* parent) {
 void TvnCtrlAdapter::AddNewItem(TWinControl* control) { AddNewItem(control, String()); }
 
 void TvnCtrlAdapter::AddNewItem(TWinControl* control, const String& skinSection) {
-    if (!control || libraryOwn(control) || !control->Parent() || answersSkinned(control)) return;
+    if (!control || libraryOwn(control) || !control->Parent() || adapterAnswersSkinned(control)) return;
     String section = skinSection;
     if (!askProvider(control, section)) return;
     if (auto* frame = dynamic_cast<TFrame*>(control)) {

@@ -10,6 +10,7 @@
 #include "platform/win/Screen.h"
 #include "skin/engine/vCommonData.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 #include "skin/forms/vnBorderForm.h"
 #include "skin/forms/vnDials.h"
 #include "skin/forms/vnFormAnimations.h"
@@ -22,16 +23,7 @@ constexpr UINT kRestackFlags = 0x60B;
 constexpr UINT kRestackQuietly = 0x61B;
 // SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING
 constexpr UINT kMoveOnly = 0x60D;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
-
-struct FreeForm {
-    void operator()(TForm* form) const { form->Free(); }
-};
-
-void setLayered(HWND window, bool layered) {
-    const LONG ex = GetWindowLongW(window, GWL_EXSTYLE);
-    SetWindowLongW(window, GWL_EXSTYLE, layered ? ex | WS_EX_LAYERED : ex & ~WS_EX_LAYERED);
-}
+constexpr UINT kRedrawWithChildren = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW;
 
 }  // namespace
 
@@ -67,10 +59,10 @@ void StartBlendOnMovingDlg(TvnDialogWnd* dialog) {
     } else {
         {
             // The snapshot hides the dialog's change to a layered window.
-            std::unique_ptr<TForm, FreeForm> cover(MakeCoverForm(window));
-            setLayered(window, true);
+            std::unique_ptr<TForm, TvFreeForm> cover(MakeCoverForm(window));
+            SetLayered(window, true);
             SetLayeredWindowAttributes(window, 0x1FFFFFFF, 255, LWA_ALPHA);
-            RedrawWindow(window, nullptr, nullptr, kRedrawAll);
+            RedrawWindow(window, nullptr, nullptr, kRedrawWithChildren);
         }
         timer->SetEnabled(true);
         SendMessage(window, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, 0);
@@ -93,18 +85,18 @@ void FinishBlendOnMovingDlg(TvnDialogWnd* dialog) {
         SetWindowPos(window, nullptr, r.Left + dx, r.Top + dy, 0, 0, kMoveOnly);
         SetWindowPos(borderWindow, HWND_TOP, 0, 0, 0, 0, kRestackQuietly);
         dialog->FAnimFlags &= ~TvnDialogWnd::kBlendOnMoving;
-        setLayered(window, false);
+        SetLayered(window, false);
         SetFocus(window);
-        RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
+        RedrawWindow(window, nullptr, nullptr, kRedrawWithChildren | RDW_FRAME);
         Sleep(40);
         SetWindowPos(borderWindow, window, 0, 0, 0, 0, kRestackQuietly);
     } else if (IsWindow(window)) {
-        std::unique_ptr<TForm, FreeForm> cover(MakeCoverForm(window));
-        setLayered(window, false);
+        std::unique_ptr<TForm, TvFreeForm> cover(MakeCoverForm(window));
+        SetLayered(window, false);
         UpdateWindow(window);
         if (dialog->FMoveTimer) dialog->FMoveTimer->SetEnabled(false);
         SetFocus(window);
-        RedrawWindow(window, nullptr, nullptr, kRedrawAll | RDW_FRAME);
+        RedrawWindow(window, nullptr, nullptr, kRedrawWithChildren | RDW_FRAME);
         cover.reset();
         dialog->FAnimFlags &= ~TvnDialogWnd::kBlendOnMoving;
     } else {

@@ -24,7 +24,7 @@
 namespace {
 
 // The caption text: one centred line, no prefix, end ellipsis.
-constexpr UINT kCaptionFlags = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+constexpr UINT kDialCaptionFlags = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 // Glyph looks of DrawSkinGlyph: as it is, and dimmed.
 constexpr int kNormalLook = 1, kDimmedLook = 2;
 
@@ -174,7 +174,7 @@ void TvnDialogWnd::paintCaptionText(TBitmap* image, const TRect& frame, int capt
     const int textHeight = vnTextExtent(canvas, text.empty() ? String("W") : text).cy;
     t.Top += (t.Height() - textHeight) / 2;
     t.Bottom = t.Top + textHeight;
-    UINT flags = kCaptionFlags;
+    UINT flags = kDialCaptionFlags;
     if (GetWindowLongW(FHandle, GWL_EXSTYLE) & (WS_EX_RTLREADING | WS_EX_LAYOUTRTL)) flags |= DT_RIGHT | DT_RTLREADING;
     const bool active = FFormActive;
     if (m->IsValidSkinIndex(FCaptionSectionIdx)) {

@@ -23,12 +23,7 @@
 
 namespace {
 
-struct FreeForm {
-    void operator()(TForm* form) const { form->Free(); }
-};
-
 // Nearest integer, halves to even.
-int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 // The window the taskbar shows for the form: the application's when the main form is not on it.
 HWND taskbarWindowOf(TvSkinProvider* provider) {
@@ -199,8 +194,8 @@ void TvnMinTimer::UpdateDstRect() {
 void TvnMinTimer::frame() {
     SetWindowRgn(FlyForm->Handle(), nullptr, FALSE);
     const double w = std::max(0.0, PosRight - PosLeft), h = std::max(0.0, PosBottom - PosTop);
-    const int cx = roundEven(PosLeft + w / 2), cy = roundEven(PosTop + h / 2);
-    const int iw = roundEven(w), ih = roundEven(h);
+    const int cx = RoundHalfEven(PosLeft + w / 2), cy = RoundHalfEven(PosTop + h / 2);
+    const int iw = RoundHalfEven(w), ih = RoundHalfEven(h);
     if (FrameImage && !FrameImage->Empty() && iw > 0 && ih > 0)
         StretchBlt(FlyImage->Canvas()->Handle(), (FlyImage->Width() - iw) / 2, (FlyImage->Height() - ih) / 2, iw, ih,
                    FrameImage->Canvas()->Handle(), 0, 0, FrameImage->Width(), FrameImage->Height(), SRCCOPY);
@@ -229,7 +224,7 @@ void TvnMinTimer::TimeHandler() {
         PosRight += StepX - ShrinkW;
         PosTop += StepY + ShrinkH;
         PosBottom += StepY - ShrinkH;
-        Alpha = std::max(0, roundEven(Alpha - AlphaStep));
+        Alpha = std::max(0, RoundHalfEven(Alpha - AlphaStep));
         if (Alpha == 0) {
             SetEnabled(false);
             if (provider) {
@@ -261,7 +256,7 @@ void TvnMinTimer::TimeHandler() {
         PosRight += ShrinkW - StepX;
         PosTop -= StepY + ShrinkH;
         PosBottom += ShrinkH - StepY;
-        Alpha = std::min(255, roundEven(Alpha + AlphaStep));
+        Alpha = std::min(255, RoundHalfEven(Alpha + AlphaStep));
         if (Alpha >= HighAlpha) {
             SetEnabled(false);
             const TPoint at{SrcRect.Left, SrcRect.Top};
@@ -420,7 +415,7 @@ void StartBlendOnMoving(TvSkinProvider* provider) {
     timer->FormWnd = formWnd;
     timer->TargetAlpha = provider->AllowBlendOnMoving ? effect->BlendValue : 255;
     const int time = static_cast<int>(effect->Time);
-    timer->AlphaDec = time < 13 ? 255 - timer->TargetAlpha : roundEven((255 - timer->TargetAlpha) / (time / 12.0));
+    timer->AlphaDec = time < 13 ? 255 - timer->TargetAlpha : RoundHalfEven((255 - timer->TargetAlpha) / (time / 12.0));
     timer->SetInterval(12);
     if (TvnBorderForm* border = timer->ExBorder) {
         border->UpdateExBordersPos(false, 255);
@@ -441,7 +436,7 @@ void StartBlendOnMoving(TvSkinProvider* provider) {
         }
     } else {
         if (!form->AlphaBlend()) {
-            std::unique_ptr<TForm, FreeForm> cover(MakeCoverForm(formWnd));
+            std::unique_ptr<TForm, TvFreeForm> cover(MakeCoverForm(formWnd));
             SetWindowLongW(formWnd, GWL_EXSTYLE, GetWindowLongW(formWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
             SetLayeredWindowAttributes(formWnd, 0x1FFFFFFF, 255, LWA_ALPHA);
             RedrawWindow(formWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -484,7 +479,7 @@ void FinishBlendOnMoving(TvSkinProvider* provider) {
         if (form->AlphaBlend()) {
             SetLayeredWindowAttributes(formWnd, 0x1FFFFFFF, form->AlphaBlendValue(), LWA_ALPHA);
         } else {
-            std::unique_ptr<TForm, FreeForm> cover(MakeCoverForm(formWnd));
+            std::unique_ptr<TForm, TvFreeForm> cover(MakeCoverForm(formWnd));
             SetWindowLongW(formWnd, GWL_EXSTYLE, GetWindowLongW(formWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
             UpdateWindow(formWnd);
             if (provider->AnimTimer) provider->AnimTimer->SetEnabled(false);

@@ -80,6 +80,10 @@ void SetFormBlendValue(HWND window, TBitmap* bitmap, int value, const TPoint* po
 // A new borderless, hidden-from-the-taskbar form over the window that shows a copy of its pixels,
 // topmost and shown without activation; the caller owns it.
 TForm* MakeCoverForm(HWND window);
+// Frees a form held by a std::unique_ptr (a cover form, say): forms are freed, not deleted.
+struct TvFreeForm {
+    void operator()(TForm* form) const { form->Free(); }
+};
 // The taskbar window; none on this platform's desktops unless a shell registers one.
 HWND ShellTrayWnd();
 // A new 32-bit picture of the provider's form painted with its skin and controls; nil without a

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr UINT kFadeInterval = 12;
+constexpr UINT kTitleFadeInterval = 12;
 
 // Tells the form that its caption must be rebuilt (and its background marked dirty).
 void notifyForm(HWND window) {
@@ -558,7 +558,7 @@ void StartItemAnimation(TvnTitleBarItem* item, int, int steps, bool up, TForm* f
     fade->SetEnabled(false);
     fade->Item = item;
     fade->MaxSteps = steps;
-    fade->SetInterval(kFadeInterval);
+    fade->SetInterval(kTitleFadeInterval);
     item->Animation = fade;
     fade->StartAnimation(state, true);
 }

@@ -9,10 +9,9 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGradient.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
 // Scan-line value of an RGB colour with the given alpha.
 std::uint32_t pixelOf(TColor color, std::uint8_t alpha) {
@@ -40,10 +39,10 @@ bool clipTo32Bit(const TBitmap* b, TRect& r) {
 }  // namespace
 
 // Points come from skin files too: outside the bitmap a read gives clear black and a write is dropped.
-TvColor GetAPixel(TBitmap* bitmap, int x, int y) { return insideBitmap(bitmap, x, y) ? row(bitmap, y)[x] : 0; }
+TvColor GetAPixel(TBitmap* bitmap, int x, int y) { return insideBitmap(bitmap, x, y) ? scanLine32(bitmap, y)[x] : 0; }
 
 void SetAPixel(TBitmap* bitmap, int x, int y, TvColor value) {
-    if (insideBitmap(bitmap, x, y)) row(bitmap, y)[x] = value;
+    if (insideBitmap(bitmap, x, y)) scanLine32(bitmap, y)[x] = value;
 }
 
 std::uint32_t SwapLong(std::uint32_t v) {
@@ -68,7 +67,7 @@ void UpdateAlpha(TBitmap* bitmap, const TRect& area) {
     TRect r = area;
     if (!clipTo32Bit(bitmap, r)) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = r.Left; x < r.Right; ++x) {
             const std::uint32_t p = line[x];
             // Untouched white of a new bitmap is nothing at all.
@@ -88,7 +87,7 @@ void FillRect32(TBitmap* bitmap, const TRect& area, TColor color, std::uint8_t a
     TRect r = area;
     if (!clipTo32Bit(bitmap, r)) return;
     const std::uint32_t value = pixelOf(color, alpha);
-    for (int y = r.Top; y < r.Bottom; ++y) FillLongword(row(bitmap, y) + r.Left, r.Right - r.Left, value);
+    for (int y = r.Top; y < r.Bottom; ++y) FillLongword(scanLine32(bitmap, y) + r.Left, r.Right - r.Left, value);
 }
 
 void BlendFillRect32(TBitmap* bitmap, const TRect& area, TColor color, std::uint8_t alpha, int percent) {
@@ -96,7 +95,7 @@ void BlendFillRect32(TBitmap* bitmap, const TRect& area, TColor color, std::uint
     if (!clipTo32Bit(bitmap, r)) return;
     const std::uint32_t key = SwapRedBlue(static_cast<std::uint32_t>(color));
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = r.Left; x < r.Right; ++x) {
             std::uint32_t out = static_cast<std::uint32_t>(alpha) << 24;
             for (int shift = 0; shift < 24; shift += 8) {
@@ -113,7 +112,7 @@ void FillAlphaRect(TBitmap* bitmap, const TRect& area, std::uint8_t alpha, bool 
     TRect r = area;
     if (!clipTo32Bit(bitmap, r)) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = r.Left; x < r.Right; ++x) {
             if (keyOnly && line[x] == 0x00FF00FFu) continue;
             line[x] = (line[x] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(alpha) << 24);
@@ -136,7 +135,7 @@ void BlendColorRect(TBitmap* bitmap, TRect r, int percent, TColor color) {
     const std::uint32_t key = SwapRedBlue(static_cast<std::uint32_t>(ColorToRGB(color)));
     const double e = percent / 100.0, f = 1 - e;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = r.Left; x < r.Right; ++x) {
             std::uint32_t out = line[x] & 0xFF000000u;
             for (int shift = 0; shift < 24; shift += 8) {
@@ -170,8 +169,8 @@ void ConvertMaskToAlpha(TBitmap* bitmap, TBitmap* mask, const TRect& r1, const T
     TRect target = r1, source = r2;
     if (!clipTo32Bit(bitmap, target) || target != r1 || !clipTo32Bit(mask, source) || source != r2) return;
     for (int j = 0; j < h; ++j) {
-        std::uint32_t* target = row(bitmap, r1.Top + j) + r1.Left;
-        const std::uint32_t* m = row(mask, r2.Top + h + j) + r2.Left;
+        std::uint32_t* target = scanLine32(bitmap, r1.Top + j) + r1.Left;
+        const std::uint32_t* m = scanLine32(mask, r2.Top + h + j) + r2.Left;
         for (int i = 0; i < w; ++i)
             target[i] = (target[i] & 0x00FFFFFFu) | ((255u - ((m[i] >> 16) & 0xFF)) << 24);
     }
@@ -198,8 +197,8 @@ void writeTextPass(TBitmap* bitmap, const String& text, const TRect& r, UINT fla
     const int top = std::max(0, -r.Top), bottom = std::min(h, bitmap->Height() - r.Top);
     const int left = std::max(0, -r.Left), right = std::min(w, bitmap->Width() - r.Left);
     for (int y = top; y < bottom; ++y) {
-        const std::uint32_t* t = row(work.get(), y);
-        std::uint32_t* b = row(bitmap, r.Top + y);
+        const std::uint32_t* t = scanLine32(work.get(), y);
+        std::uint32_t* b = scanLine32(bitmap, r.Top + y);
         for (int x = left; x < right; ++x) {
             if ((t[x] & 0x00FFFFFFu) == 0x00FFFFFFu) continue;
             std::uint32_t out = 0xFF000000u;

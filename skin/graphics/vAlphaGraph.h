@@ -22,6 +22,7 @@ using TvDisabledKind = std::uint8_t;  // dkBlended | dkGrayed bits
 
 enum TvCorner { scLeftTop = 1, scLeftBottom = 2, scRightTop = 4, scRightBottom = 8 };
 using TvCorners = std::uint8_t;  // TvCorner bits
+constexpr TvCorners kAllCorners = scLeftTop | scLeftBottom | scRightTop | scRightBottom;
 
 // ---- Pixels and byte order ----
 // A point outside the bitmap reads as 0 (clear black) and is not written.

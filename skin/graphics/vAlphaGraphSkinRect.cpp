@@ -10,14 +10,11 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
 
 constexpr std::uint32_t kKey = 0x00FF00FFu;
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
-
-int byteAt(std::uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); }
 
 TBitmap* sourceOf(const TvMaskData& md) {
     if (md.ImageBitmap) return md.ImageBitmap;
@@ -42,14 +39,6 @@ public:
     virtual void tile(const TRect& dst, const TRect& src) = 0;
     virtual void stretch(const TRect& dst, const TRect& src, bool smooth) = 0;
 };
-
-// Whole tiles while a position is below end - t, then one partial tile up to the end.
-void tileBand(int a, int e, int t, const std::function<void(int, int)>& place) {
-    int pos = a;
-    if (t > 0)
-        for (; pos < e - t; pos += t) place(pos, t);
-    if (pos < e) place(pos, e - pos);
-}
 
 struct NineSlice {
     int wl, wt, wr, wb, mw, mh, x0, y0, ph;
@@ -215,14 +204,14 @@ void copyMaster(TRect dr, TRect sr, TBitmap* bitmap, const TCacheInfo& ci, const
     for (int j = 0; j < rows; ++j) {
         const int maskRow = sr.Top + j + maskDown;
         if (maskRow >= src->Height()) break;
-        const std::uint32_t* p = row(src, sr.Top + j) + sr.Left;
-        const std::uint32_t* k = row(src, maskRow) + sr.Left;
-        std::uint32_t* d = row(bitmap, dr.Top + j) + dr.Left;
+        const std::uint32_t* p = scanLine32(src, sr.Top + j) + sr.Left;
+        const std::uint32_t* k = scanLine32(src, maskRow) + sr.Left;
+        std::uint32_t* d = scanLine32(bitmap, dr.Top + j) + dr.Left;
         for (int i = 0; i < columns; ++i) {
             if (p[i] != kKey) {
                 std::uint32_t out = d[i] & 0xFF000000u;
                 for (int shift = 0; shift < 24; shift += 8) {
-                    const int dc = byteAt(d[i], shift), pc = byteAt(p[i], shift), kc = byteAt(k[i], shift);
+                    const int dc = shiftedByte(d[i], shift), pc = shiftedByte(p[i], shift), kc = shiftedByte(k[i], shift);
                     out |= static_cast<std::uint32_t>((((dc - pc) * kc + pc * 256) >> 8) & 0xFF) << shift;
                 }
                 d[i] = out;
@@ -240,7 +229,7 @@ void copyMaster(TRect dr, TRect sr, TBitmap* bitmap, const TCacheInfo& ci, const
                 const int px = dr.Left + ci.SourceX + i, py = dr.Top + ci.SourceY + j;
                 if (px >= parent->Width()) break;
                 if (px < 0 || py < 0 || py >= parent->Height()) continue;
-                d[i] = row(parent, py)[px];
+                d[i] = scanLine32(parent, py)[px];
             } else if (plain) {
                 d[i] = SwapRedBlue(ci.PlainColor) & 0x00FFFFFFu;
             }
@@ -359,8 +348,8 @@ void stretchMasked(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int s
     const int my = sy + maskOffset;
     if (smooth && sw == 1 && sh == 1) {
         if (src->Height() <= my) return;
-        const std::uint32_t c = row(src, sy)[sx];
-        const int m = byteAt(row(src, my)[sx], 16);
+        const std::uint32_t c = scanLine32(src, sy)[sx];
+        const int m = shiftedByte(scanLine32(src, my)[sx], 16);
         if (m == 255) return;
         if (m == 0) {
             FillRect32(dst, TRect{dx, dy, dx + dw, dy + dh}, SwapRedBlue(c) & 0x00FFFFFFu, 255);
@@ -368,7 +357,7 @@ void stretchMasked(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int s
         }
         const int bottom = std::min(dy + dh, dst->Height()), right = std::min(dx + dw, dst->Width());
         for (int y = dy; y < bottom; ++y) {
-            std::uint32_t* line = row(dst, y);
+            std::uint32_t* line = scanLine32(dst, y);
             for (int x = dx; x < right; ++x) line[x] = single(line[x], c, m);
         }
         return;
@@ -381,8 +370,8 @@ void stretchMasked(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int s
         auto load = [&](int top) {
             BitBlt(work->Canvas()->Handle(), 0, 0, sw, sh, src->Canvas()->Handle(), sx, top, SRCCOPY);
             if (sw == 1)
-                for (int y = 0; y < work->Height(); ++y) row(work.get(), y)[1] = row(work.get(), y)[0];
-            if (sh == 1) std::copy_n(row(work.get(), 0), work->Width(), row(work.get(), 1));
+                for (int y = 0; y < work->Height(); ++y) scanLine32(work.get(), y)[1] = scanLine32(work.get(), y)[0];
+            if (sh == 1) std::copy_n(scanLine32(work.get(), 0), work->Width(), scanLine32(work.get(), 1));
         };
         load(sy);
         Stretch(work.get(), picture.get(), dw, dh, ftMitchell);
@@ -395,9 +384,9 @@ void stretchMasked(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int s
     dh = std::min(dh, dst->Height() - dy);
     const int columns = std::min(dw, dst->Width() - dx);
     for (int j = 0; j < dh; ++j) {
-        std::uint32_t* line = row(dst, dy + j) + dx;
-        const std::uint32_t* p = row(picture.get(), j);
-        const std::uint32_t* k = row(mask.get(), j);
+        std::uint32_t* line = scanLine32(dst, dy + j) + dx;
+        const std::uint32_t* p = scanLine32(picture.get(), j);
+        const std::uint32_t* k = scanLine32(mask.get(), j);
         for (int i = 0; i < columns; ++i) line[i] = combine(line[i], p[i], k[i]);
     }
 }
@@ -405,7 +394,7 @@ void stretchMasked(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int s
 std::uint32_t maskBlend(std::uint32_t d, std::uint32_t p, std::uint32_t k) {
     std::uint32_t out = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
-        const int dc = byteAt(d, shift), pc = byteAt(p, shift), kc = byteAt(k, shift);
+        const int dc = shiftedByte(d, shift), pc = shiftedByte(p, shift), kc = shiftedByte(k, shift);
         out |= static_cast<std::uint32_t>((((dc - pc) * kc + pc * 256) >> 8) & 0xFF) << shift;
     }
     return out;
@@ -415,11 +404,11 @@ std::uint32_t maskBlend(std::uint32_t d, std::uint32_t p, std::uint32_t k) {
 std::uint32_t alphaBlend(std::uint32_t d, std::uint32_t p, int m) {
     if (m == 0) return 0xFF000000u | (p & 0x00FFFFFFu);
     if (m == 255) return d;
-    const int a = byteAt(d, 24);
+    const int a = shiftedByte(d, 24);
     const int f = std::min(m, a);
     std::uint32_t out = static_cast<std::uint32_t>(std::max(255 - m, a)) << 24;
     for (int shift = 0; shift < 24; shift += 8)
-        out |= static_cast<std::uint32_t>(((f * byteAt(d, shift) + byteAt(p, shift) * (255 - f)) >> 8) & 0xFF) << shift;
+        out |= static_cast<std::uint32_t>(((f * shiftedByte(d, shift) + shiftedByte(p, shift) * (255 - f)) >> 8) & 0xFF) << shift;
     return out;
 }
 
@@ -431,7 +420,7 @@ void StretchBltMask(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int 
                   [](std::uint32_t d, std::uint32_t c, int m) {
                       std::uint32_t out = d & 0xFF000000u;
                       for (int shift = 0; shift < 24; shift += 8) {
-                          const int dc = byteAt(d, shift), cc = byteAt(c, shift);
+                          const int dc = shiftedByte(d, shift), cc = shiftedByte(c, shift);
                           out |= static_cast<std::uint32_t>((((dc - cc) * m + cc * 256) >> 8) & 0xFF) << shift;
                       }
                       return out;
@@ -441,7 +430,7 @@ void StretchBltMask(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int 
 void StretchBltMask32(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, TBitmap* dst, TBitmap* src,
                       int maskOffset, bool smooth) {
     stretchMasked(dx, dy, dw, dh, sx, sy, sw, sh, dst, src, maskOffset, smooth,
-                  [](std::uint32_t d, std::uint32_t p, std::uint32_t k) { return alphaBlend(d, p, byteAt(k, 16)); },
+                  [](std::uint32_t d, std::uint32_t p, std::uint32_t k) { return alphaBlend(d, p, shiftedByte(k, 16)); },
                   [](std::uint32_t d, std::uint32_t c, int m) { return alphaBlend(d, c, m); });
 }
 
@@ -463,27 +452,27 @@ void CopyByMask32(TRect dr, TRect sr, TBitmap* dst, TBitmap* src, const TCacheIn
     const int maskTop = std::min(sr.Top + md.SrcRect.Height() / 2, src->Height() - rows);
     if (maskTop < 0) return;
     for (int j = 0; j < rows; ++j) {
-        const std::uint32_t* p = row(src, sr.Top + j) + sr.Left;
-        const std::uint32_t* k = row(src, maskTop + j) + sr.Left;
-        std::uint32_t* d = row(dst, dr.Top + j) + dr.Left;
+        const std::uint32_t* p = scanLine32(src, sr.Top + j) + sr.Left;
+        const std::uint32_t* k = scanLine32(src, maskTop + j) + sr.Left;
+        std::uint32_t* d = scanLine32(dst, dr.Top + j) + dr.Left;
         for (int i = 0; i < columns; ++i) {
             if (p[i] == kKey) {
                 if (background) {
                     const int px = ci.SourceX + dr.Left + i, py = dr.Top + j + ci.SourceY;
                     // Parent positions outside its picture leave the pixel.
                     if (px >= 0 && py >= 0 && px < ci.SourceBitmap->Width() && py < ci.SourceBitmap->Height())
-                        d[i] = row(ci.SourceBitmap, py)[px];
+                        d[i] = scanLine32(ci.SourceBitmap, py)[px];
                 } else {
                     d[i] &= 0x00FFFFFFu;
                 }
                 continue;
             }
-            const int b = byteAt(k[i], 16);
+            const int b = shiftedByte(k[i], 16);
             std::uint32_t out = 0;
             for (int shift = 0; shift < 24; shift += 8)
-                out |= static_cast<std::uint32_t>(((b * byteAt(d[i], shift) + byteAt(p[i], shift) * (255 - b)) >> 8) & 0xFF)
+                out |= static_cast<std::uint32_t>(((b * shiftedByte(d[i], shift) + shiftedByte(p[i], shift) * (255 - b)) >> 8) & 0xFF)
                        << shift;
-            const int a = byteAt(d[i], 24);
+            const int a = shiftedByte(d[i], 24);
             const int alpha = a == 0 ? 255 - b : (a == 255 ? 255 : std::max(255 - b, a));
             d[i] = out | (static_cast<std::uint32_t>(alpha) << 24);
         }
@@ -508,21 +497,21 @@ void BlendGlyphByMask(TRect dr, TRect sr, TBitmap* dst, TBitmap* src, TColor, in
     }
     if (src->Height() < sr.Top + lastRow || dst->PixelFormat() != pf32bit) return;
     for (int j = 0; j <= lastRow; ++j) {
-        const std::uint32_t* p = row(src, sr.Top + j) + sr.Left;
-        const std::uint32_t* k = row(src, sr.Top + j + ph) + sr.Left;
-        std::uint32_t* d = row(dst, dr.Top + j) + dr.Left;
+        const std::uint32_t* p = scanLine32(src, sr.Top + j) + sr.Left;
+        const std::uint32_t* k = scanLine32(src, sr.Top + j + ph) + sr.Left;
+        std::uint32_t* d = scanLine32(dst, dr.Top + j) + dr.Left;
         for (int i = 0; i <= lastColumn; ++i) {
-            const int maskRed = byteAt(k[i], 16);
+            const int maskRed = shiftedByte(k[i], 16);
             if (p[i] == kKey || maskRed == 255) continue;
             std::uint32_t out = 0;
             for (int shift = 0; shift < 24; shift += 8) {
-                int kc = byteAt(k[i], shift);
+                int kc = shiftedByte(k[i], shift);
                 // The faded look lightens the mask.
                 if (mode != 1) kc = kc > 154 ? 255 : kc + 100;
-                const int dc = byteAt(d[i], shift), pc = byteAt(p[i], shift);
+                const int dc = shiftedByte(d[i], shift), pc = shiftedByte(p[i], shift);
                 out |= static_cast<std::uint32_t>((((dc - pc) * kc + pc * 256) >> 8) & 0xFF) << shift;
             }
-            const int a = byteAt(d[i], 24);
+            const int a = shiftedByte(d[i], 24);
             const int alpha = a + (((a - 255) * (maskRed - 255)) >> 8);
             d[i] = out | (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24);
         }
@@ -586,15 +575,15 @@ void FillTransPixels32(TBitmap* dst, TBitmap* src, const TRect& r, TPoint p, int
         for (int i = 0; i < columns; ++i) {
             const int dx = r.Left + i, sx = p.X + i;
             if (dx < 0 || dx >= dst->Width() || sx < 0) continue;
-            std::uint32_t& d = row(dst, dy)[dx];
+            std::uint32_t& d = scanLine32(dst, dy)[dx];
             std::uint32_t test;
             if (templ) {
                 if (tx + i < 0 || tx + i >= templ->Width()) continue;
-                test = row(templ, ty + j)[tx + i];
+                test = scanLine32(templ, ty + j)[tx + i];
             } else {
                 test = d;
             }
-            if ((test & 0x00FFFFFFu) == 0x00FF00FFu) d = row(src, sy)[sx];
+            if ((test & 0x00FFFFFFu) == 0x00FF00FFu) d = scanLine32(src, sy)[sx];
         }
     }
 }
@@ -653,14 +642,14 @@ void UpdateCorners(TvCommonData* skinData, int state, TvCorners corners) {
             for (int i = 0; i < c.width; ++i) {
                 const int sx = c.sx + i, cx = c.cx + i;
                 if (sx < 0 || sx >= src->Width() || cx < 0 || cx >= cache->Width()) continue;
-                if (row(src, sy)[sx] != kKey) continue;
-                std::uint32_t& pixel = row(cache, cy)[cx];
+                if (scanLine32(src, sy)[sx] != kKey) continue;
+                std::uint32_t& pixel = scanLine32(cache, cy)[cx];
                 if (fromCache) {
                     TBitmap* parent = background.BgBitmap;
                     const int px = cx + background.SourceX, py = cy + background.SourceY;
                     if (masked && (px >= parent->Width() || py < 0)) break;
                     if (px < 0 || py < 0 || px >= parent->Width() || py >= parent->Height()) continue;
-                    pixel = (pixel & 0xFF000000u) | (row(parent, py)[px] & 0x00FFFFFFu);
+                    pixel = (pixel & 0xFF000000u) | (scanLine32(parent, py)[px] & 0x00FFFFFFu);
                 } else if (masked || colour != 0xFF00FF) {
                     pixel = SwapRedBlue(static_cast<std::uint32_t>(colour)) & 0x00FFFFFFu;
                 }

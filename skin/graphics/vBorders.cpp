@@ -9,24 +9,14 @@
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vAlphaGraph.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
-
-int byteAt(std::uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); }
 
 void combineRun(HRGN region, int left, int right, int y, int mode) {
     HRGN run = CreateRectRgn(left, y, right + 1, y + 1);
     CombineRgn(region, region, run, mode);
     DeleteObject(run);
-}
-
-void tileBand(int a, int e, int t, const std::function<void(int, int)>& place) {
-    int pos = a;
-    if (t > 0)
-        for (; pos < e - t; pos += t) place(pos, t);
-    if (pos < e) place(pos, e - pos);
 }
 
 }  // namespace
@@ -45,12 +35,12 @@ void CopyMask(int dx1, int dy1, int dx2, int dy2, int sx1, int sy1, int sx2, int
     if (lastRow < 0 || lastColumn < 0 || sx1 < 0 || sy1 < 0) return;
     const int maskDown = md.SrcRect.Height() / 2;
     for (int j = 0; j <= lastRow; ++j) {
-        const std::uint32_t* p = row(src, sy1 + j) + sx1;
-        std::uint32_t* d = row(bitmap, dy1 + j) + dx1;
+        const std::uint32_t* p = scanLine32(src, sy1 + j) + sx1;
+        std::uint32_t* d = scanLine32(bitmap, dy1 + j) + dx1;
         const std::uint32_t* k = nullptr;
         if (md.MaskKind == 1) {
             if (sy1 + j + maskDown >= src->Height()) break;
-            k = row(src, sy1 + j + maskDown) + sx1;
+            k = scanLine32(src, sy1 + j + maskDown) + sx1;
         }
         int runStart = -1;
         for (int i = 0; i <= lastColumn; ++i) {
@@ -66,7 +56,7 @@ void CopyMask(int dx1, int dy1, int dx2, int dy2, int sx1, int sy1, int sx2, int
             if (k) {
                 std::uint32_t out = d[i] & 0xFF000000u;
                 for (int shift = 0; shift < 24; shift += 8) {
-                    const int dc = byteAt(d[i], shift), pc = byteAt(p[i], shift), mc = byteAt(k[i], shift);
+                    const int dc = shiftedByte(d[i], shift), pc = shiftedByte(p[i], shift), mc = shiftedByte(k[i], shift);
                     out |= static_cast<std::uint32_t>((((dc - pc) * mc + pc * 256) >> 8) & 0xFF) << shift;
                 }
                 d[i] = out;

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Gdi.h"
 #include "skin/engine/vnUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ using GradientFillProc = BOOL (*)(HDC, TRIVERTEX*, ULONG, void*, ULONG, ULONG);
 
 // Bound once by start-up; the triangle mode draws nothing without it.
 GradientFillProc boundGradientFill = &GradientFill;
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
 int channel(TColor c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
@@ -125,17 +124,17 @@ void PaintGrad(TBitmap* bitmap, TRect r, const TvGradArray& array, int, int vOff
         walkPieces(array, r.Top + vOffset, r.Bottom - r.Top, r.Bottom - 1, false, vOffset, opaque,
                    [&](int y, std::uint32_t v) {
                        if (y < r.Top || y >= r.Bottom) return;
-                       std::fill_n(row(bitmap, y) + r.Left, width, v);
+                       std::fill_n(scanLine32(bitmap, y) + r.Left, width, v);
                    });
         break;
     }
     case gtLeftRight: {
         if (!pixels32) break;
-        std::uint32_t* first = row(bitmap, r.Top);
+        std::uint32_t* first = scanLine32(bitmap, r.Top);
         walkPieces(array, r.Left, r.Right - r.Left, r.Right - 1, true, 0, opaque,
                    [&](int x, std::uint32_t v) { first[x] = v; });
         const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
-        for (int y = r.Top + 1; y < r.Bottom; ++y) std::memcpy(row(bitmap, y) + r.Left, first + r.Left, bytes);
+        for (int y = r.Top + 1; y < r.Bottom; ++y) std::memcpy(scanLine32(bitmap, y) + r.Left, first + r.Left, bytes);
         break;
     }
     case gtAsBorder: {
@@ -180,24 +179,24 @@ void PaintGradTxt(TBitmap* bitmap, TRect r, const TvGradArray& array, TBitmap* t
     // A period of 0 leaves no texture pixel to repeat: nothing is drawn then.
     if (tw <= 0 || th <= 0 || array.empty()) return;
     const std::uint32_t alpha = static_cast<std::uint32_t>(pixelAlpha & 0xFF) << 24;
-    auto texel = [&](int x, int y) { return row(texture, (y % th) + xr.Top)[(x % tw) + xr.Left]; };
+    auto texel = [&](int x, int y) { return scanLine32(texture, (y % th) + xr.Top)[(x % tw) + xr.Left]; };
     if (array[0].Mode == gtLeftRight) {
-        std::uint32_t* first = row(bitmap, r.Top);
+        std::uint32_t* first = scanLine32(bitmap, r.Top);
         walkPieces(array, r.Left, r.Right - r.Left, r.Right - 1, true, 0, alpha,
                    [&](int x, std::uint32_t v) { first[x] = v; });
         const int period = std::min(r.Bottom - r.Top, th);
         for (int y = r.Top + 1; y < r.Top + period; ++y) {
-            std::uint32_t* line = row(bitmap, y);
+            std::uint32_t* line = scanLine32(bitmap, y);
             for (int x = r.Left; x < r.Right; ++x) line[x] = blendTexture(first[x], texel(x, y), weight, alpha);
         }
         for (int x = r.Left; x < r.Right; ++x) first[x] = blendTexture(first[x], texel(x, r.Top), weight, alpha);
         const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
         for (int y = r.Top + period; y < r.Bottom; ++y)
-            std::memcpy(row(bitmap, y) + r.Left, row(bitmap, y - period) + r.Left, bytes);
+            std::memcpy(scanLine32(bitmap, y) + r.Left, scanLine32(bitmap, y - period) + r.Left, bytes);
     } else if (array[0].Mode == gtTopBottom) {
         walkPieces(array, r.Top, r.Bottom - r.Top, r.Bottom - 1, false, 0, alpha, [&](int y, std::uint32_t v) {
             if (y < r.Top || y >= r.Bottom) return;
-            std::uint32_t* line = row(bitmap, y);
+            std::uint32_t* line = scanLine32(bitmap, y);
             for (int x = r.Left; x < r.Right; ++x) line[x] = blendTexture(v, texel(x, y), weight, alpha);
         });
     }

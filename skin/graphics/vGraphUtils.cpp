@@ -9,13 +9,13 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Jpeg.h"
 #include "skin/engine/vSkinManager.h"
+#include "skin/engine/vVclUtils.h"
 
 const std::uint8_t vnFillModes[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 
 namespace {
 
 // Rounds halves to the even neighbour (the default floating-point rounding mode).
-int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 std::uint32_t* pixelRow(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
@@ -61,6 +61,12 @@ TBitmap* CreateBmp32(int width, int height) {
 }
 
 TBitmap* CreateBmp24(int width, int height) { return CreateBmp32(width, height); }
+
+std::unique_ptr<TBitmap> CopyBmp32Part(TBitmap* source, int x, int y, int width, int height) {
+    std::unique_ptr<TBitmap> copy(CreateBmp32(width, height));
+    BitBlt(copy->Canvas()->Handle(), 0, 0, width, height, source->Canvas()->Handle(), x, y, SRCCOPY);
+    return copy;
+}
 
 TBitmap* CreateBmpLike(TBitmap* bitmap) {
     auto b = std::make_unique<TBitmap>();
@@ -170,7 +176,7 @@ TColor MixColors(TColor c1, TColor c2, double weight) {
     std::uint32_t result = u1 & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         const double a = (u1 >> shift) & 0xFF, b = (u2 >> shift) & 0xFF;
-        const auto channel = static_cast<std::uint32_t>(roundEven(weight * a + (1 - weight) * b)) & 0xFF;
+        const auto channel = static_cast<std::uint32_t>(RoundHalfEven(weight * a + (1 - weight) * b)) & 0xFF;
         result |= channel << shift;
     }
     return static_cast<TColor>(result);
@@ -181,7 +187,7 @@ TColor ChangeColor(TColor c1, TColor c2, double weight) {
     std::uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         const int a = (u1 >> shift) & 0xFF, b = (u2 >> shift) & 0xFF;
-        const int channel = std::clamp(roundEven(a - (a - b) * weight), 0, 255);
+        const int channel = std::clamp(RoundHalfEven(a - (a - b) * weight), 0, 255);
         result |= static_cast<std::uint32_t>(channel) << shift;
     }
     return static_cast<TColor>(result);

@@ -7,14 +7,9 @@
 #include <memory>
 
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
-
-constexpr std::uint32_t kKeyPixel = 0x00FF00FF;
-
-std::uint32_t* row32(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
-std::uint32_t byteOf(std::uint32_t v, int i) { return (v >> (8 * i)) & 0xFF; }
-std::uint32_t blendByte(std::uint32_t a, std::uint32_t b, std::uint32_t m) { return (a * m + b * (256 - m)) >> 8; }
 
 // The colour channels of a and b summed with weight m; the alpha of `alphaFrom` kept.
 std::uint32_t sumPixel(std::uint32_t a, std::uint32_t b, std::uint32_t m, std::uint32_t alphaFrom) {
@@ -56,8 +51,8 @@ void cutInclusive(TRect& sr, TBitmap* source, int& x, int& y) {
 void SumBitmaps(TBitmap* target, TBitmap* source, std::uint8_t weight) {
     if (!target || !source || target->Width() != source->Width() || target->Height() != source->Height()) return;
     for (int y = 0; y < target->Height(); ++y) {
-        std::uint32_t* t = row32(target, y);
-        const std::uint32_t* s = row32(source, y);
+        std::uint32_t* t = scanLine32(target, y);
+        const std::uint32_t* s = scanLine32(source, y);
         for (int x = 0; x < target->Width(); ++x) t[x] = sumPixel(t[x], s[x], weight, t[x]);
     }
 }
@@ -94,8 +89,8 @@ void SumBmpRect(TBitmap* target, TBitmap* source, std::uint8_t weight, TPoint p,
     sr.Right = std::min({sr.Right, source->Width(), sr.Left + target->Width() - p.X});
     sr.Bottom = std::min({sr.Bottom, source->Height(), sr.Top + target->Height() - p.Y});
     for (int j = 0; j < sr.Height(); ++j) {
-        std::uint32_t* t = row32(target, p.Y + j) + p.X;
-        const std::uint32_t* s = row32(source, sr.Top + j) + sr.Left;
+        std::uint32_t* t = scanLine32(target, p.Y + j) + p.X;
+        const std::uint32_t* s = scanLine32(source, sr.Top + j) + sr.Left;
         for (int i = 0; i < sr.Width(); ++i) t[i] = sumPixel(t[i], s[i], weight, t[i]);
     }
 }
@@ -106,10 +101,10 @@ void SumBitmapsByMask(TBitmap*& output, TBitmap*& first, TBitmap*& second, TBitm
     if (output->Width() < w || output->Height() < h) return;
     if (mask && (mask->Width() < w || mask->Height() < h)) return;
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* o = row32(output, y);
-        const std::uint32_t* a = row32(first, y);
-        const std::uint32_t* b = row32(second, y);
-        const std::uint32_t* m = mask ? row32(mask, y) : nullptr;
+        std::uint32_t* o = scanLine32(output, y);
+        const std::uint32_t* a = scanLine32(first, y);
+        const std::uint32_t* b = scanLine32(second, y);
+        const std::uint32_t* m = mask ? scanLine32(mask, y) : nullptr;
         for (int x = 0; x < w; ++x)
             o[x] = m ? sumByMaskPixel(a[x], b[x], m[x], o[x]) : sumPixel(a[x], b[x], weight, o[x]);
     }
@@ -118,9 +113,9 @@ void SumBitmapsByMask(TBitmap*& output, TBitmap*& first, TBitmap*& second, TBitm
 void SumByMask(TBitmap*& target, TBitmap*& second, TBitmap*& mask, const TRect& r) {
     if (!covers(target, r) || !covers(second, r) || !covers(mask, r)) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* a = row32(target, y);
-        const std::uint32_t* b = row32(second, y);
-        const std::uint32_t* m = row32(mask, y);
+        std::uint32_t* a = scanLine32(target, y);
+        const std::uint32_t* b = scanLine32(second, y);
+        const std::uint32_t* m = scanLine32(mask, y);
         for (int x = r.Left; x < r.Right; ++x) a[x] = sumByMaskPixel(a[x], b[x], m[x], a[x]);
     }
 }
@@ -128,9 +123,9 @@ void SumByMask(TBitmap*& target, TBitmap*& second, TBitmap*& mask, const TRect& 
 void SumByMaskWith32(TBitmap* target, TBitmap* second, TBitmap* mask, const TRect& r) {
     if (!covers(target, r) || !covers(second, r) || !covers(mask, r)) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* a = row32(target, y);
-        const std::uint32_t* b = row32(second, y);
-        const std::uint32_t* maskRow = row32(mask, y);
+        std::uint32_t* a = scanLine32(target, y);
+        const std::uint32_t* b = scanLine32(second, y);
+        const std::uint32_t* maskRow = scanLine32(mask, y);
         for (int x = r.Left; x < r.Right; ++x) {
             const std::uint32_t m = byteOf(maskRow[x], 2), alpha = b[x] >> 24;
             if (m == 255) continue;
@@ -145,8 +140,8 @@ void BlendBmpByMask(TBitmap* bitmap, TBitmap* mask, TvColor color) {
     if (!bitmap || !mask || bitmap->Width() != mask->Width() || bitmap->Height() != mask->Height()) return;
     const std::uint32_t colour = swapColor(color);  // the colour's low byte pairs with red
     for (int y = 0; y < bitmap->Height(); ++y) {
-        std::uint32_t* b = row32(bitmap, y);
-        const std::uint32_t* m = row32(mask, y);
+        std::uint32_t* b = scanLine32(bitmap, y);
+        const std::uint32_t* m = scanLine32(mask, y);
         for (int x = 0; x < bitmap->Width(); ++x) b[x] = sumByMaskPixel(b[x], colour, m[x], b[x]);
     }
 }
@@ -155,7 +150,7 @@ void BlendTransBitmap(TBitmap* bitmap, double weight, TvColor color) {
     if (!bitmap) return;
     const std::uint32_t colour = swapColor(color);
     for (int y = 0; y < bitmap->Height(); ++y) {
-        std::uint32_t* b = row32(bitmap, y);
+        std::uint32_t* b = scanLine32(bitmap, y);
         for (int x = 0; x < bitmap->Width(); ++x) {
             if (b[x] == kKeyPixel) continue;
             std::uint32_t result = b[x] & 0xFF000000u;
@@ -176,8 +171,8 @@ void BlendTransRectangle(TBitmap* target, int x, int y, TBitmap* source, TRect s
     for (int row = sr.Top; row <= sr.Bottom; ++row) {
         const int ty = y + row - sr.Top;
         if (ty < 0 || ty >= target->Height()) continue;
-        const std::uint32_t* s = row32(source, row);
-        std::uint32_t* t = row32(target, ty);
+        const std::uint32_t* s = scanLine32(source, row);
+        std::uint32_t* t = scanLine32(target, ty);
         for (int col = sr.Left; col <= sr.Right; ++col) {
             const int tx = x + col - sr.Left;
             if (tx >= target->Width()) break;
@@ -219,7 +214,7 @@ bool backgroundAt(const TCacheInfo& ci, int x, int y, std::uint32_t& pixel) {
     if (!bg) return false;
     const int bx = ci.SourceX + x, by = ci.SourceY + y;
     if (bx < 0 || by < 0 || bx >= bg->Width() || by >= bg->Height()) return false;
-    pixel = row32(bg, by)[bx];
+    pixel = scanLine32(bg, by)[bx];
     return true;
 }
 
@@ -232,8 +227,8 @@ void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* targe
     int w = 0, h = 0;
     if (!cutCopy(tr, sr, target, source, w, h)) return;
     for (int j = 0; j < h; ++j) {
-        const std::uint32_t* s = row32(source, sr.Top + j) + sr.Left;
-        std::uint32_t* t = row32(target, tr.Top + j) + tr.Left;
+        const std::uint32_t* s = scanLine32(source, sr.Top + j) + sr.Left;
+        std::uint32_t* t = scanLine32(target, tr.Top + j) + tr.Left;
         for (int i = 0; i < w; ++i) {
             if (ci.IsValid && s[i] == kKeyPixel) {
                 if (!takeBackground || !ci.SourceBitmap) continue;
@@ -262,9 +257,9 @@ void CopyByMask(const TRect& targetRect, const TRect& sourceRect, TBitmap* targe
     const auto plainColour = static_cast<std::uint32_t>(ci.PlainColor);
     const std::uint32_t plainPixel = (plainColour & 0xFF000000u) | swapColor(plainColour & 0x00FFFFFFu);
     for (int j = 0; j < h; ++j) {
-        const std::uint32_t* p = row32(source, sr.Top + j) + sr.Left;
-        const std::uint32_t* k = row32(source, maskTop + j) + sr.Left;
-        std::uint32_t* t = row32(target, tr.Top + j) + tr.Left;
+        const std::uint32_t* p = scanLine32(source, sr.Top + j) + sr.Left;
+        const std::uint32_t* k = scanLine32(source, maskTop + j) + sr.Left;
+        std::uint32_t* t = scanLine32(target, tr.Top + j) + tr.Left;
         for (int i = 0; i < w; ++i) {
             const bool key = p[i] == kKeyPixel;
             if (ci.IsValid) {
@@ -294,7 +289,7 @@ void CopyTransBitmaps(TBitmap* target, TBitmap* source, int x, int y, TvColor tr
     const int top = std::max(y, 0), bottom = std::min(target->Height(), y + source->Height());
     const int left = std::max(x, 0), right = std::min(target->Width(), x + source->Width());
     for (int ty = top; ty < bottom; ++ty) {
-        std::uint32_t* t = row32(target, ty);
+        std::uint32_t* t = scanLine32(target, ty);
         const auto* s = static_cast<const std::uint8_t*>(source->ScanLine(ty - y));
         for (int tx = left; tx < right; ++tx) {
             const int sx = tx - x;
@@ -327,8 +322,8 @@ void CopyTransRect(TBitmap* target, TBitmap* source, int x, int y, TRect sr, TCo
     for (int row = sr.Top; row <= sr.Bottom; ++row) {
         const int ty = y + row - sr.Top;
         if (ty < 0 || ty >= target->Height()) continue;
-        const std::uint32_t* s = row32(source, row);
-        std::uint32_t* t = row32(target, ty);
+        const std::uint32_t* s = scanLine32(source, row);
+        std::uint32_t* t = scanLine32(target, ty);
         for (int col = sr.Left; col <= sr.Right; ++col) {
             const int tx = x + col - sr.Left;
             if (tx < 0 || tx >= target->Width()) continue;
@@ -358,8 +353,8 @@ void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect sr, TC
     for (int row = sr.Top; row <= sr.Bottom; ++row) {
         const int ty = y + row - sr.Top;
         if (ty < 0 || ty >= target->Height()) continue;
-        const std::uint32_t* s = row32(source, row);
-        std::uint32_t* t = row32(target, ty);
+        const std::uint32_t* s = scanLine32(source, row);
+        std::uint32_t* t = scanLine32(target, ty);
         for (int col = sr.Left; col <= sr.Right; ++col) {
             const int tx = x + col - sr.Left;
             if (tx >= 0 && tx < target->Width() && s[col] != key) t[tx] = s[col];
@@ -371,19 +366,6 @@ void CopyTransRectA(TBitmap* target, TBitmap* source, int x, int y, TRect sr, TC
 
 namespace {
 
-// Restores a context's saved state, also on unwinding.
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 void shapeBrush(TCanvas* canvas, int grey) {
     canvas->Pen()->SetStyle(psClear);
     canvas->Brush()->SetStyle(bsSolid);
@@ -394,8 +376,8 @@ void shapeBrush(TCanvas* canvas, int grey) {
 
 void FadeRect(TCanvas* source, const TRect& r, HDC target, TPoint p, int transparency, TColor color, int blur,
               TvShadowingShape shape, int radius) {
-    SavedState sourceState(source->Handle());
-    SavedState targetState(target);
+    TvSavedDCState sourceState(source->Handle());
+    TvSavedDCState targetState(target);
     const int w = r.Width(), h = r.Height();
     if (transparency == 0) {
         FillDC(target, TRect(p.X, p.Y, p.X + w, p.Y + h), color);

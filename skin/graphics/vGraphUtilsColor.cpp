@@ -8,10 +8,9 @@
 #include "platform/win/Gdi.h"
 #include "skin/engine/vSkinManager.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
 int byteAt(std::uint32_t v, int index) { return static_cast<int>((v >> (8 * index)) & 0xFF); }
 
@@ -174,7 +173,7 @@ std::int32_t SwapInteger(std::int32_t x) {
 void GrayScale(TBitmap* bitmap) {
     if (!bitmap) return;
     for (int y = 0; y < bitmap->Height(); ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = 0; x < bitmap->Width(); ++x) {
             const std::uint32_t g = static_cast<std::uint32_t>((byteAt(line[x], 0) + byteAt(line[x], 1) + byteAt(line[x], 2)) / 3);
             line[x] = (line[x] & 0xFF000000u) | g | (g << 8) | (g << 16);
@@ -185,7 +184,7 @@ void GrayScale(TBitmap* bitmap) {
 void GrayScaleTrans(TBitmap* bitmap, TvColor transparentColor) {
     if (!bitmap) return;
     for (int y = 0; y < bitmap->Height(); ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = 0; x < bitmap->Width(); ++x) {
             if (line[x] == transparentColor) continue;
             const std::uint32_t g = static_cast<std::uint32_t>((byteAt(line[x], 0) + byteAt(line[x], 1) + byteAt(line[x], 2)) / 3);
@@ -200,7 +199,7 @@ template <typename Change>
 void recolour(TBitmap* bitmap, Change change) {
     if (!bitmap) return;
     for (int y = 0; y < bitmap->Height(); ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = 0; x < bitmap->Width(); ++x) {
             const std::uint32_t p = line[x];
             const bool gray = byteAt(p, 2) == byteAt(p, 1) && byteAt(p, 2) == byteAt(p, 0);
@@ -300,7 +299,7 @@ void AddRgn(TAOR& rects, int width, const TvMaskData& md, int vOffset, bool bott
     const int leftEnd = std::min<int>(md.LeftBorder, endColumn);
     const int rightStart = std::max(fw - md.RightBorder, firstColumn);
     for (int j = 0; j < height; ++j) {
-        const std::uint32_t* line = row(source, first + j);
+        const std::uint32_t* line = scanLine32(source, first + j);
         auto isKey = [&](int x) { return line[frameLeft + x] == 0x00FF00FFu; };
         collectRuns(rects, firstColumn, leftEnd, 0, vOffset + j, isKey);
         collectRuns(rects, rightStart, endColumn, width - fw, vOffset + j, isKey);

@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 
 namespace {
-
-constexpr std::uint32_t kKeyPixel = 0x00FF00FF;
-
-std::uint32_t byteOf(std::uint32_t v, int i) { return (v >> (8 * i)) & 0xFF; }
-
-// A byte blend with weight m (0 to 256).
-std::uint32_t blendByte(std::uint32_t a, std::uint32_t b, std::uint32_t m) { return (a * m + b * (256 - m)) >> 8; }
 
 // The colour part of a source pixel as drawn: itself, or its grey level tinted by `grayed`.
 std::uint32_t drawnColour(std::uint32_t s, TColor grayed) {
@@ -34,8 +28,6 @@ std::uint32_t blendColour(std::uint32_t s, std::uint32_t t, std::uint32_t m) {
     for (int c = 0; c < 3; ++c) result |= blendByte(byteOf(s, c), byteOf(t, c), m) << (8 * c);
     return result;
 }
-
-std::uint32_t* row32(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
 }  // namespace
 
@@ -59,14 +51,14 @@ void CopyBmp32(const TRect& targetRect, const TRect& sourceRect, TBitmap* target
     if (w <= 0 || h <= 0) return;
     TBitmap* background = ci.SourceBitmap;
     for (int j = 0; j < h; ++j) {
-        const std::uint32_t* s = row32(source, sr.Top + j) + sr.Left;
-        std::uint32_t* t = row32(target, tr.Top + j) + tr.Left;
+        const std::uint32_t* s = scanLine32(source, sr.Top + j) + sr.Left;
+        std::uint32_t* t = scanLine32(target, tr.Top + j) + tr.Left;
         for (int i = 0; i < w; ++i) {
             if (ci.IsValid && s[i] == kKeyPixel) {
                 if (!takeBackground || !background) continue;
                 const int bx = ci.SourceX + tr.Left + i, by = ci.SourceY + tr.Top + j;
                 if (bx < 0 || by < 0 || bx >= background->Width() || by >= background->Height()) continue;
-                const std::uint32_t bg = row32(background, by)[bx];
+                const std::uint32_t bg = scanLine32(background, by)[bx];
                 t[i] = (t[i] & 0xFF000000u) | (bg & 0x00FFFFFFu);
                 continue;
             }
@@ -87,8 +79,8 @@ void CopyBmp32(const TRect& targetRect, const TRect& sourceRect, TBitmap* target
         const int sy = sr.Bottom - k - 1;
         const int ty = tr.Bottom + k;
         if (sy < 0 || sy >= source->Height() || ty < 0 || ty >= target->Height()) break;
-        const std::uint32_t* s = row32(source, sy) + sr.Left;
-        std::uint32_t* t = row32(target, ty) + tr.Left;
+        const std::uint32_t* s = scanLine32(source, sy) + sr.Left;
+        std::uint32_t* t = scanLine32(target, ty) + tr.Left;
         for (int i = 0; i < w; ++i) {
             if (s[i] == kKeyPixel) continue;
             const int a = static_cast<int>(s[i] >> 24);
@@ -105,8 +97,8 @@ void CopyChannel32(TBitmap* target, TBitmap* source, int channel) {
     const int w = std::min(target->Width(), source->Width());
     const std::uint32_t mask = 0xFFu << (8 * channel);
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* t = row32(target, y);
-        const std::uint32_t* s = row32(source, y);
+        std::uint32_t* t = scanLine32(target, y);
+        const std::uint32_t* s = scanLine32(source, y);
         for (int x = 0; x < w; ++x) t[x] = (t[x] & ~mask) | (s[x] & mask);
     }
 }
@@ -117,7 +109,7 @@ void CopyChannel(TBitmap* bmp32, TBitmap* bmp8, int channel, bool into8) {
     const int w = std::min(bmp32->Width(), bmp8->Width());
     const int shift = 8 * channel;
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* wide = row32(bmp32, y);
+        std::uint32_t* wide = scanLine32(bmp32, y);
         auto* narrow = static_cast<std::uint8_t*>(bmp8->ScanLine(y));
         for (int x = 0; x < w; ++x) {
             if (into8) narrow[x] = static_cast<std::uint8_t>(wide[x] >> shift);

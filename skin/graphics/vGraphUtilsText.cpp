@@ -136,18 +136,6 @@ int drawTextRaw(HDC dc, const String& text, TRect r, UINT flags) {
     return DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
 }
 
-class SavedState {
-public:
-    explicit SavedState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedState() { RestoreDC(dc_, saved_); }
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 // Fits R to the text's extent as WriteText does; returns the rectangle to draw in.
 TRect fitToText(HDC dc, const String& text, TRect& r, UINT flags, bool clampWidths) {
     TRect q = r;
@@ -271,7 +259,7 @@ void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UI
     if (hot && manager && manager->ConstData.WebBtn >= 0 && data->SectionIndex == manager->ConstData.WebBtn)
         canvas->Font()->SetStyle(canvas->Font()->Style() + fsUnderline);
     HDC dc = canvas->Handle();
-    SavedState saved(dc);
+    TvSavedDCState saved(dc);
     IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
     canvas->Brush()->SetStyle(bsClear);
     SetBkMode(dc, TRANSPARENT);

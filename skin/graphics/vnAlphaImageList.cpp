@@ -10,13 +10,12 @@
 #include "platform/win/Resources.h"
 #include "skin/engine/vnUtils.h"
 #include "skin/graphics/vGraphUtils.h"
+#include "skin/graphics/vPixelRows.h"
 #include "skin/graphics/vnPNG.h"
 
 namespace {
 
 constexpr std::uint8_t kIcoMagic[2] = {0x00, 0x00};
-
-std::uint32_t* row(TBitmap* b, int y) { return static_cast<std::uint32_t*>(b->ScanLine(y)); }
 
 }  // namespace
 
@@ -49,10 +48,10 @@ void FillEmptyAlpha(TBitmap* bitmap) {
     const int w = bitmap->Width(), h = bitmap->Height();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (row(bitmap, y)[x] > 0x00FFFFFFu) return;
-    const std::uint32_t key = row(bitmap, h - 1)[0];
+            if (scanLine32(bitmap, y)[x] > 0x00FFFFFFu) return;
+    const std::uint32_t key = scanLine32(bitmap, h - 1)[0];
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* line = row(bitmap, y);
+        std::uint32_t* line = scanLine32(bitmap, y);
         for (int x = 0; x < w; ++x)
             if (line[x] != key) line[x] |= 0xFF000000u;
     }
@@ -143,7 +142,7 @@ std::unique_ptr<TPNGGraphic> decode(TvImgListItem* item) {
     return picture;
 }
 
-std::unique_ptr<TBitmap> copyOf(TBitmap* source) {
+std::unique_ptr<TBitmap> scanLineCopy(TBitmap* source) {
     std::unique_ptr<TBitmap> copy(CreateBmp32(source->Width(), source->Height()));
     for (int y = 0; y < source->Height(); ++y)
         std::memcpy(copy->ScanLine(y), source->ScanLine(y), static_cast<std::size_t>(source->Width()) * 4);
@@ -186,7 +185,7 @@ TBitmap* TvAlphaImageList::CreateBitmap32(int index, int width, int height) {
         TvImgListItem* item = Item(index);
         if (item->CacheBitmap) {
             if (item->CacheBitmap->Width() == width && item->CacheBitmap->Height() == height)
-                return copyOf(item->CacheBitmap.get()).release();
+                return scanLineCopy(item->CacheBitmap.get()).release();
             item->CacheBitmap.reset();
         }
         std::unique_ptr<TBitmap> answer;
@@ -196,14 +195,14 @@ TBitmap* TvAlphaImageList::CreateBitmap32(int index, int width, int height) {
                 picture->SetPixelFormat(pf32bit);
                 FillEmptyAlpha(picture.get());
             }
-            answer = copyOf(picture.get());
+            answer = scanLineCopy(picture.get());
         } else {
             auto picture = decode(item);
             picture->SetPixelFormat(pf32bit);
             answer.reset(CreateBmp32(width, height));
             Stretch(picture.get(), answer.get(), width, height, ftMitchell);
         }
-        item->CacheBitmap = copyOf(answer.get());
+        item->CacheBitmap = scanLineCopy(answer.get());
         return answer.release();
     }
     HICON icon = ImageList_GetIcon(Handle(), index, ILD_NORMAL);

@@ -56,9 +56,6 @@ std::uint32_t updateCRC(std::uint32_t crc, const std::uint8_t* data, std::size_t
     return ~c;
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 std::uint16_t bigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 // Adam7, indexed by pass.
@@ -154,7 +151,7 @@ bool TPNGGraphic::isChunk(const char* type) const {
 void TPNGGraphic::readChunkHeader() {
     std::uint8_t bytes[8];
     stream_->ReadBuffer(bytes, 8);
-    header_.Length = bigEndian32(bytes);
+    header_.Length = ReadBigEndian32(bytes);
     std::memcpy(header_.Type, bytes + 4, 4);
     currentCRC_ = updateCRC(0, header_.Type, 4);
 }
@@ -168,7 +165,7 @@ void TPNGGraphic::readDataAndCheckCRC() {
     std::uint8_t stored[4];
     stream_->ReadBuffer(stored, 4);
     currentCRC_ = updateCRC(currentCRC_, rawBuffer_.data(), rawBuffer_.size());
-    if (currentCRC_ != bigEndian32(stored)) throw EInvalidGraphic("Cannot load image. CRC error found in %s file.", {kPNG});
+    if (currentCRC_ != ReadBigEndian32(stored)) throw EInvalidGraphic("Cannot load image. CRC error found in %s file.", {kPNG});
 }
 
 bool TPNGGraphic::ReadImageProperties(TStream* stream, unsigned) {
@@ -184,8 +181,8 @@ bool TPNGGraphic::ReadImageProperties(TStream* stream, unsigned) {
     if (rawBuffer_.size() < 13) return false;
     const std::uint8_t* d = rawBuffer_.data();
     auto& p = imageProperties_;
-    p.Width = bigEndian32(d);
-    p.Height = bigEndian32(d + 4);
+    p.Width = ReadBigEndian32(d);
+    p.Height = ReadBigEndian32(d + 4);
     if (p.Width == 0 || p.Height == 0 || p.Width > 0x7FFFFFFFu || p.Height > 0x7FFFFFFFu) return false;
     p.BitsPerSample = d[8];
     switch (d[9]) {
@@ -207,7 +204,7 @@ bool TPNGGraphic::ReadImageProperties(TStream* stream, unsigned) {
         if (isChunk("gAMA")) {
             readDataAndCheckCRC();
             if (rawBuffer_.size() < 4) return false;
-            p.FileGamma = static_cast<float>(bigEndian32(rawBuffer_.data())) / 100000.0f;
+            p.FileGamma = static_cast<float>(ReadBigEndian32(rawBuffer_.data())) / 100000.0f;
             break;
         }
         if (isChunk("IEND")) break;
@@ -350,7 +347,7 @@ void TPNGGraphic::LoadFromStream(TStream* stream) {
             if (!afterImageData && isChunk("gAMA")) {
                 readDataAndCheckCRC();
                 if (rawBuffer_.size() < 4) invalidFormat();
-                colorManager_->SetGamma(static_cast<float>(bigEndian32(rawBuffer_.data())) / 100000.0f, 2.2f);
+                colorManager_->SetGamma(static_cast<float>(ReadBigEndian32(rawBuffer_.data())) / 100000.0f, 2.2f);
                 colorManager_->TargetOptions += coApplyGamma;
                 imageProperties_.Options += ioUseGamma;
                 continue;

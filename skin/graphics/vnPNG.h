@@ -12,6 +12,11 @@
 #include "platform/vcl/Graphics.h"
 #include "skin/engine/vnZLibEx.h"
 
+// A 32-bit number stored most significant byte first, as PNG files store theirs.
+inline std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
 // ---- Colour manager ----
 
 QUAYMOR_EXCEPTION(EColorConversionError, Exception);
