@@ -29,9 +29,13 @@ build_jobs=$((jobs + 1))
 # real one-minute export intervals, holding a slot while it hardly uses a core.
 test_jobs=$((jobs + 1))
 # Line tables are all a sanitizer's report needs; full debug information costs build time.
+# Unity groups of up to 32 files: each unit costs seconds before its own code (the headers, the
+# precompiled header's load, the templates every unit instantiates), and fewer units cost less
+# in all, while the skin library's five units still keep two cores busy side by side.
+unity_size=32
 step_begin build
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_SANITIZE=ON -DQUAYMOR_BENCH=ON -DQUAYMOR_PCH=ON -DQUAYMOR_LINK_THREADS=1 \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQUAYMOR_UNITY_SIZE=$unity_size
 cmake --build build/asan -j"$build_jobs"
 step_end build
 
@@ -48,7 +52,8 @@ tsan_log=build/tsan-build.log
 set -m
 (
   started=$(date +%s)
-  nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON -DQUAYMOR_LINK_THREADS=1
+  nice -n 19 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQUAYMOR_TSAN=ON -DQUAYMOR_BENCH=OFF -DQUAYMOR_PCH=ON -DQUAYMOR_LINK_THREADS=1 \
+    -DQUAYMOR_UNITY_SIZE=$unity_size
   nice -n 19 cmake --build build/tsan -j"$build_jobs" --target "${tsan_suites[@]}"
   awk -v s="$(($(date +%s) - started))" 'BEGIN { printf "[step] tsan-build (beside the tests): %.1f min\n", s / 60 }'
 ) >"$tsan_log" 2>&1 </dev/null &
