@@ -2,15 +2,8 @@
 // A private X server (Xvfb) for one test, with or without a window manager, and xdotool to find
 // the program's windows on it and to click and type into them as a person would.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,75 +13,21 @@
 #include "tests/support/Waits.h"
 #include "tests/support/X11Fixture.h"
 
-extern char** environ;
-
 namespace program_test {
 
 class XDisplay {
 public:
-    static constexpr const char* serverPath = "/usr/bin/Xvfb";
-    static bool available() { return ::access(serverPath, X_OK) == 0 && std::system("command -v xdotool >/dev/null") == 0; }
-
-    // Starts the server; -displayfd lets it pick a free display and tells when it accepts
-    // connections.
-    bool start() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        ::fcntl(fds[1], F_SETFD, 0); // the server inherits the writing end
-        const std::string fd = std::to_string(fds[1]);
-        // Without autorepeat: a key the test holds down until the desktop shows what it waits for
-        // (Tab until the switcher comes) is pressed once, however long that takes. Without GLX,
-        // which nothing here draws with and whose software renderer took 40% of a server's start.
-        const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                              "-r", "-extension", "GLX", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        const int spawned = ::posix_spawn(&pid_, serverPath, &actions, &attributes, const_cast<char**>(argv), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            ::close(fds[0]);
-            return false;
-        }
-        testing_support::endWithThisProgram(pid_);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        name_ = ":" + number;
-        return !number.empty();
-    }
-    ~XDisplay() {
-        windowManager_.reset();
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        testing_support::forgetGroup(pid_);
+    static bool available() {
+        return testing_support::PrivateXServer::installed() && std::system("command -v xdotool >/dev/null") == 0;
     }
 
-    const std::string& name() const { return name_; }
-    // What became of the server, for a failure's message: "running", or how it ended (its status
-    // is left for the destructor to take).
-    std::string state() const {
-        siginfo_t ended{};
-        if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return "not started";
-        if (ended.si_pid == 0)
-            return "running";
-        return ended.si_code == CLD_EXITED ? "exited with status " + std::to_string(ended.si_status)
-                                           : std::string("ended by signal ") + ::strsignal(ended.si_status);
-    }
+    // Starts the server, of 1024 x 768 without autorepeat.
+    bool start() { return server_.start({1024, 768, false}); }
+    ~XDisplay() { windowManager_.reset(); }
+
+    const std::string& name() const { return server_.name(); }
+    // What became of the server, for a failure's message.
+    std::string state() const { return server_.state(); }
 
     // Runs a window manager on the server until the display ends; false when it is not installed
     // or does not take the display over.
@@ -96,7 +35,7 @@ public:
         if (!testing_support::PrivateWindowManager::installed(kind))
             return false;
         windowManager_ = std::make_unique<testing_support::PrivateWindowManager>();
-        return windowManager_->start(name_, kind);
+        return windowManager_->start(name(), kind);
     }
     bool hasWindowManager() const { return windowManager_ != nullptr; }
 
@@ -159,11 +98,11 @@ public:
 
 private:
     testing_support::CommandResult run(const std::string& command) const {
-        return testing_support::runBounded(command, {"DISPLAY=" + name_}, testing_support::mustHappenWithin);
+        return testing_support::runBounded(command, {"DISPLAY=" + name()}, testing_support::mustHappenWithin);
     }
 
-    pid_t pid_ = 0;
-    std::string name_;
+    // The window manager ends before the server.
+    testing_support::PrivateXServer server_;
     std::unique_ptr<testing_support::PrivateWindowManager> windowManager_;
 };
 

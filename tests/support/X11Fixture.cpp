@@ -42,15 +42,18 @@ constexpr const char* serverPath = "/usr/bin/Xvfb";
 
 bool PrivateXServer::installed() { return access(serverPath, X_OK) == 0; }
 
-bool PrivateXServer::start() {
+bool PrivateXServer::start(const Options& options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     fcntl(fds[1], F_SETFD, 0);  // the server inherits the writing end
     const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     // Without GLX, which nothing here draws with and whose software renderer took 40% of a
     // server's start.
-    const char* argv[] = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                          "-extension", "GLX", nullptr};
+    std::vector<const char*> argv = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                     "-nolisten", "tcp", "-extension", "GLX"};
+    if (!options.autorepeat) argv.push_back("-r");
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -60,7 +63,8 @@ bool PrivateXServer::start() {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, serverPath, &actions, &attributes, const_cast<char**>(argv), environ);
+    const int spawned =
+        posix_spawn(&pid, serverPath, &actions, &attributes, const_cast<char**>(argv.data()), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -108,6 +112,15 @@ void runThreadsOn(const std::vector<int>& cores) {
 } // namespace
 
 bool PrivateXServer::keepOnCore(int core) const { return pid_ > 0 && runOn(pid_, {core}); }
+
+std::string PrivateXServer::state() const {
+    siginfo_t ended{};
+    if (pid_ <= 0 || waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return "not started";
+    if (ended.si_pid == 0) return "running";
+    return ended.si_code == CLD_EXITED ? "exited with status " + std::to_string(ended.si_status)
+                                       : std::string("ended by signal ") + strsignal(ended.si_status);
+}
 
 PrivateXServer::~PrivateXServer() {
     if (pid_ <= 0) return;

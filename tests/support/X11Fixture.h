@@ -26,12 +26,23 @@ namespace testing_support {
 // connections.
 class PrivateXServer {
 public:
+    struct Options {
+        int width = 800;
+        int height = 600;
+        // Off: a key held down until the desktop shows what a test waits for (Tab until the
+        // switcher comes) is pressed once, however long that takes.
+        bool autorepeat = true;
+    };
     static bool installed();
-    bool start();
+    bool start() { return start(Options{}); }
+    bool start(const Options& options);
     ~PrivateXServer();
     const std::string& name() const { return name_; }
     // Runs the server on the one core `core` from now on; false when it cannot.
     bool keepOnCore(int core) const;
+    // What became of the server, for a failure's message: "running", or how it ended (its status
+    // is left for the destructor to take).
+    std::string state() const;
 
 private:
     int pid_ = 0;
