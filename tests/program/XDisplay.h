@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "tests/support/BoundedCommand.h"
-#include "tests/support/ProcessGuard.h"
 #include "tests/support/Waits.h"
 #include "tests/support/X11Fixture.h"
 
@@ -23,7 +22,6 @@ public:
 
     // Starts the server, of 1024 x 768 without autorepeat.
     bool start() { return server_.start({1024, 768, false}); }
-    ~XDisplay() { windowManager_.reset(); }
 
     const std::string& name() const { return server_.name(); }
     // What became of the server, for a failure's message.
@@ -101,7 +99,7 @@ private:
         return testing_support::runBounded(command, {"DISPLAY=" + name()}, testing_support::mustHappenWithin);
     }
 
-    // The window manager ends before the server.
+    // Declared after the server, so that the window manager ends first.
     testing_support::PrivateXServer server_;
     std::unique_ptr<testing_support::PrivateWindowManager> windowManager_;
 };
