@@ -43,7 +43,7 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     if (!bitmap || !control) return;
     HDC dc = bitmap->Canvas()->Handle();
     // Clips and origins set below (and by a form's printing) end with the call.
-    TvSavedDCState whole(dc);
+    SavedDC whole(dc);
     // A hidden control leaves what lies behind it.
     if (!provider && control->Parent() && !control->Visible()) {
         TvnBGInfo info;
@@ -65,14 +65,14 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     if (auto* form = dynamic_cast<TCustomForm*>(windowed); form && form->FormStyle() == fsMDIForm) {
         for (int i = 0; i < form->MDIChildCount(); ++i) {
             TCustomForm* child = form->MDIChildren(i);
-            TvSavedDCState state(dc);
+            SavedDC state(dc);
             OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
             SkinPaintTo(bitmap, child, child->Left(), child->Top(), nullptr);
         }
     }
-    std::unique_ptr<TvSavedDCState> sheetShift;
+    std::unique_ptr<SavedDC> sheetShift;
     if (auto* sheet = dynamic_cast<TTabSheet*>(windowed); sheet && sheet->BorderWidth() != 0) {
-        sheetShift = std::make_unique<TvSavedDCState>(dc);
+        sheetShift = std::make_unique<SavedDC>(dc);
         OffsetViewportOrgEx(dc, sheet->BorderWidth(), sheet->BorderWidth(), nullptr);
     }
     if (answersSkinned(windowed))
@@ -82,7 +82,7 @@ void SkinPaintTo(TBitmap* bitmap, TControl* control, int left, int top, TvSkinPr
     for (int i = 0; i < windowed->ControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
         if (!child || !child->Visible()) continue;
-        TvSavedDCState state(dc);
+        SavedDC state(dc);
         if (!(dynamic_cast<TCustomForm*>(child) && !child->Parent()))
             OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
         SkinPaintTo(bitmap, child, child->Left(), child->Top(), nullptr);
@@ -145,7 +145,7 @@ void layBackground(HDC dc, TControl* child, const TvnBGInfo& background) {
 }
 
 void paintChild(HDC dc, TControl* child, TWinControl* owner) {
-    TvSavedDCState state(dc);
+    SavedDC state(dc);
     OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
     IntersectClipRect(dc, 0, 0, child->Width(), child->Height());
     const TControlState before = child->ControlState();

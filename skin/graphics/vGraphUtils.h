@@ -26,19 +26,6 @@ TBitmap* CreateAlphaBmp(TBitmap* bitmap, const TRect& r);
 // A 32-bit copy of the `width` x `height` pixels of `source` from (x, y).
 std::unique_ptr<TBitmap> CopyBmp32Part(TBitmap* source, int x, int y, int width, int height);
 
-// Restores a device context's saved state when the scope ends, also when a painter raises.
-class TvSavedDCState {
-public:
-    explicit TvSavedDCState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~TvSavedDCState() { RestoreDC(dc_, saved_); }
-    TvSavedDCState(const TvSavedDCState&) = delete;
-    TvSavedDCState& operator=(const TvSavedDCState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 // Restores a device context's saved state also when an exception passes.
 class SavedDC {
 public:

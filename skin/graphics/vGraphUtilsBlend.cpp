@@ -376,8 +376,8 @@ void shapeBrush(TCanvas* canvas, int grey) {
 
 void FadeRect(TCanvas* source, const TRect& r, HDC target, TPoint p, int transparency, TColor color, int blur,
               TvShadowingShape shape, int radius) {
-    TvSavedDCState sourceState(source->Handle());
-    TvSavedDCState targetState(target);
+    SavedDC sourceState(source->Handle());
+    SavedDC targetState(target);
     const int w = r.Width(), h = r.Height();
     if (transparency == 0) {
         FillDC(target, TRect(p.X, p.Y, p.X + w, p.Y + h), color);

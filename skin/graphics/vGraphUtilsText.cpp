@@ -259,7 +259,7 @@ void WriteTextEx(TCanvas* canvas, const String& text, bool enabled, TRect& r, UI
     if (hot && manager && manager->ConstData.WebBtn >= 0 && data->SectionIndex == manager->ConstData.WebBtn)
         canvas->Font()->SetStyle(canvas->Font()->Style() + fsUnderline);
     HDC dc = canvas->Handle();
-    TvSavedDCState saved(dc);
+    SavedDC saved(dc);
     IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
     canvas->Brush()->SetStyle(bsClear);
     SetBkMode(dc, TRANSPARENT);
