@@ -82,8 +82,8 @@ set(QUAYMOR_PCH_HEADERS
 # be checked, not timed, and compiles in less than half the time. It is also compiled without
 # UndefinedBehaviorSanitizer, whose checks double the time GCC takes over a test's unit: what it
 # checks is the code under test, in the libraries (and the test support library), which keep the
-# build's -O1 and both sanitizers. AddressSanitizer stays on everywhere, cheap to compile, so that
-# a test that reads freed or foreign memory is still caught.
+# build's optimisation and both sanitizers. AddressSanitizer stays on everywhere, cheap to compile,
+# so that a test that reads freed or foreign memory is still caught.
 set(QUAYMOR_TEST_COMPILE_OPTIONS)
 if(QUAYMOR_SANITIZE OR QUAYMOR_TSAN)
   set(QUAYMOR_TEST_COMPILE_OPTIONS -O0)
