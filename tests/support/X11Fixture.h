@@ -34,6 +34,10 @@ public:
         bool autorepeat = true;
     };
     static bool installed();
+    PrivateXServer() = default;
+    // One server, ended once.
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
     bool start() { return start(Options{}); }
     bool start(const Options& options);
     ~PrivateXServer();
