@@ -554,6 +554,51 @@ TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesL
     closeSettings();
 }
 
+// The other side: the operator clicks the comment edit of the dialog that has the keyboard while
+// the station is busy, and another program takes the keyboard after that click. The station reads
+// the click and the focus's going at once; the click came while the dialog had the keyboard, so it
+// is the station's and puts the caret in the comment, and the other program keeps the keyboard.
+// Back in the dialog, what is typed goes on in the comment.
+TEST_P(StationFocusWithoutAManager, AClickMadeWhileTheStationHadTheKeyboardActsThoughTheFocusLeftBeforeTheStationLooked) {
+    const std::string settings = settingsShownAndFocused("UPDATE users SET NAME='viewer';\n");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
+    const std::optional<TRect> dialogPlace = placeOf(settings);
+    ASSERT_TRUE(dialogPlace);
+    const TRect otherPlace = Bounds(0, 0, 120, 80);
+    ASSERT_TRUE(otherPlace.Intersected(*dialogPlace).IsEmpty()) << "the other program leaves the dialog uncovered";
+    testing_support::OtherProgramWindow other(display.name(), otherPlace);
+    const std::string otherWindow = std::to_string(other.xwindow());
+    // The comment is on the Output page, which shows before the station is stopped.
+    const TRect commentArea =
+        Bounds(dialogPlace->Left + points.comment1.X - 30, dialogPlace->Top + points.comment1.Y - 6, 60, 12);
+    const std::vector<COLORREF> firstPage = settledGridOf(commentArea);
+    click(settings, layout.outputTab);
+    ASSERT_TRUE(eventually([&] { return gridOf(commentArea) != firstPage; })) << "the Output page shows";
+
+    {
+        StoppedStation busy(program->pid());
+        ASSERT_TRUE(busy.stopped());
+        click(settings, points.comment1);
+        // Later than the click by the server's clock too.
+        const unsigned long clicked = screen->serverTime();
+        ASSERT_TRUE(eventually([&] { return screen->serverTime() > clicked; }));
+        other.takeFocus();
+    }
+    ASSERT_TRUE(testing_support::holdsThroughout([&] { return focusedWindow() == otherWindow; }))
+        << "the other program keeps the keyboard";
+
+    focusAsAWindowManagerWould(settings);
+    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "back in the settings dialog";
+    ASSERT_TRUE(display.key("End"));
+    ASSERT_TRUE(display.type("X"));
+    click(settings, points.settingsOk);
+    ASSERT_TRUE(display.waitUntilGone(settingsCaption)) << "OK saves and closes the dialog";
+    EXPECT_EQ(stored("SELECT NAME FROM users"), "viewerX") << "the click put the caret in the comment";
+}
+
 INSTANTIATE_TEST_SUITE_P(FocusWithoutAManager, StationFocusWithoutAManager,
                          ::testing::Values(testing_support::WindowManagerKind::none), desktopName);
 

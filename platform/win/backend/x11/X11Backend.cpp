@@ -768,11 +768,12 @@ private:
     }
 
     // Whether the program takes a button pressed on one of its windows: where no window manager
-    // gives the focus on a click, only once the window has taken it with the click's time.
+    // gives the focus on a click, only when the window had it as the button went down or has
+    // taken it with the click's time.
     bool takesClick(const Incoming& press) {
         std::lock_guard lock(mutex_);
         if (manager_->present()) return true;
-        return focus_->clickedWithoutManager(press.hwnd, press.time);
+        return focus_->clickedWithoutManager(press.hwnd, press.time, press.pressedWithFocus);
     }
 
     void focusCame(const Incoming& event) {

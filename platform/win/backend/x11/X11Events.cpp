@@ -106,6 +106,7 @@ void X11EventReader::take(std::deque<Incoming>& events) {
         if (event.type == KeyPress || event.type == KeyRelease || event.type == ButtonPress ||
             event.type == ButtonRelease)
             parts_.focus->inputAt(in.time);
+        if (event.type == ButtonPress) in.pressedWithFocus = parts_.focus->holds(hwnd);
         if (reduce(event, in, events)) events.push_back(in);
     }
     // The window manager kept the focus for us while a window of ours was shown to take it back;

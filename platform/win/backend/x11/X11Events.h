@@ -63,6 +63,9 @@ struct Incoming {
     bool keyboardGrabbed = false;  // a focus loss to another program's grab of the keyboard
     bool withdrawn = false;        // a focus loss of a window we took off the screen
     bool fromOutside = false;      // a focus gain while none of our windows had the focus
+    // A button pressed on a window that had the display's focus, as the events before the press
+    // told: the events read with it may tell of a later change, which the press came before.
+    bool pressedWithFocus = false;
     bool deleteRequest = false;
     // The mouse on a notification-area icon: posted to hwnd as callbackMessage.
     UINT trayId = 0;

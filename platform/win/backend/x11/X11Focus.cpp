@@ -57,9 +57,9 @@ void X11Focus::answer(Time time) {
     if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
 }
 
-bool X11Focus::clickedWithoutManager(HWND hwnd, Time time) {
+bool X11Focus::clickedWithoutManager(HWND hwnd, Time time, bool hadFocus) {
     const Shown* shown = windows_.find(hwnd);
-    if (!shown || !shown->mapped || shown->overrideRedirect || (held_ && focused_ == hwnd)) return true;
+    if (!shown || !shown->mapped || shown->overrideRedirect || hadFocus || holds(hwnd)) return true;
     XSetInputFocus(display_, shown->xwindow, RevertToParent, time ? time : CurrentTime);
     // The server answers in order: the focus it tells is what the request left.
     return focusOursOrNobodys();

@@ -40,6 +40,8 @@ public:
     bool holdLapsed() const { return held_ && atHold_ && !windows_.framedShown(); }
     void idle(bool nobodys) { idle_ = nobodys; }
     bool held() const { return held_; }
+    // Whether `hwnd` of ours has the focus, as the events read so far told.
+    bool holds(HWND hwnd) const { return held_ && focused_ == hwnd; }
     // Ours that has the focus, while held.
     HWND focused() const { return focused_; }
     // Whether the focus is with one of `family`, or with nobody.
@@ -54,13 +56,16 @@ public:
     void wantKeyboardFor(HWND hwnd);
     // The server's time came.
     void answer(Time time);
-    // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click:
-    // the framed window takes the keyboard with the click's time, as ICCCM lets a client answer
-    // its user's input. Whether the click may activate the program: the display's focus is the
-    // program's (or nobody's) once the server has answered. The server drops a request older
-    // than its last focus change, which another client made after the click; the keyboard is
-    // that client's then, and the click neither activates the program nor reaches it.
-    bool clickedWithoutManager(HWND hwnd, Time time);
+    // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click;
+    // `hadFocus`: the window had the focus then, as the events before the press told. A window
+    // without it takes the keyboard with the click's time, as ICCCM lets a client answer its
+    // user's input. Whether the click may activate the program: the window had the focus, or the
+    // display's focus is the program's (or nobody's) once the server has answered. The server
+    // drops a request older than its last focus change, which another client made after the
+    // click; the keyboard is that client's then, and the click neither activates the program nor
+    // reaches it. A click on the window that had the focus is the program's even when another
+    // client took the focus after it: the events read with the press may already tell so.
+    bool clickedWithoutManager(HWND hwnd, Time time, bool hadFocus);
 
     // The operator pressed or let go a key or a button at `time`.
     void inputAt(Time time);
