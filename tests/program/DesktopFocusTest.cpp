@@ -499,7 +499,36 @@ private:
     bool stopped_ = false;
 };
 
-class StationFocusWithoutAManager : public StationFocus {};
+class StationFocusWithoutAManager : public StationFocus {
+protected:
+    void TearDown() override {
+        other.reset();  // while its display is there
+        StationFocus::TearDown();
+    }
+    // A window of another program in the screen's top left corner, clear of the settings dialog.
+    void showOtherProgramBeside(const std::string& settings) {
+        const std::optional<TRect> dialogPlace = placeOf(settings);
+        ASSERT_TRUE(dialogPlace);
+        const TRect otherPlace = Bounds(0, 0, 120, 80);
+        ASSERT_TRUE(otherPlace.Intersected(*dialogPlace).IsEmpty()) << "the other program leaves the dialog uncovered";
+        other = std::make_unique<testing_support::OtherProgramWindow>(display.name(), otherPlace);
+        otherWindow = std::to_string(other->xwindow());
+    }
+    // The operator clicks `point` of `window` while the station is too busy to read the display's
+    // events, and the other program takes the keyboard after that click.
+    void clickWhileTheStationIsBusyThenGoToTheOtherProgram(const std::string& window, TPoint point) {
+        StoppedStation busy(program->pid());
+        ASSERT_TRUE(busy.stopped());
+        click(window, point);
+        // Later than the click by the server's clock too.
+        const unsigned long clicked = screen->serverTime();
+        ASSERT_TRUE(eventually([&] { return screen->serverTime() > clicked; }));
+        other->takeFocus();
+    }
+
+    std::unique_ptr<testing_support::OtherProgramWindow> other;
+    std::string otherWindow;
+};
 
 // Without a window manager the station asks for the keyboard itself on a click, with the click's
 // time. The operator clicks the settings dialog's Cancel while the station is busy, and another
@@ -515,32 +544,19 @@ TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesL
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
     const COLORREF active = pixelOf(settings, captionPoint);
-    const std::optional<TRect> dialogPlace = placeOf(settings);
-    ASSERT_TRUE(dialogPlace);
-    const TRect otherPlace = Bounds(0, 0, 120, 80);
-    ASSERT_TRUE(otherPlace.Intersected(*dialogPlace).IsEmpty()) << "the other program leaves the dialog uncovered";
-    testing_support::OtherProgramWindow other(display.name(), otherPlace);
-    const std::string otherWindow = std::to_string(other.xwindow());
-    other.takeFocus();
+    ASSERT_NO_FATAL_FAILURE(showOtherProgramBeside(settings));
+    other->takeFocus();
     ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }));
     ASSERT_TRUE(eventually([&] { return pixelOf(settings, captionPoint) != active; })) << "the caption looks inactive";
     const COLORREF inactive = pixelOf(settings, captionPoint);
 
-    {
-        StoppedStation busy(program->pid());
-        ASSERT_TRUE(busy.stopped());
-        click(settings, points.settingsCancel);
-        // Later than the click by the server's clock too.
-        const unsigned long clicked = screen->serverTime();
-        ASSERT_TRUE(eventually([&] { return screen->serverTime() > clicked; }));
-        other.takeFocus();
-    }
+    ASSERT_NO_FATAL_FAILURE(clickWhileTheStationIsBusyThenGoToTheOtherProgram(settings, points.settingsCancel));
     // A dialog that the click closed has no caption left to read.
     ASSERT_TRUE(testing_support::holdsThroughout([&] {
         return focusedWindow() == otherWindow && pixelOf(settings, captionPoint) == inactive;
     })) << "the other program keeps the keyboard, and the dialog's caption looks inactive";
     ASSERT_TRUE(display.type("x"));
-    EXPECT_TRUE(eventually([&] { return other.keyPresses() == 1; })) << "what is typed goes to the other program";
+    EXPECT_TRUE(eventually([&] { return other->keyPresses() == 1; })) << "what is typed goes to the other program";
 
     click(settings, layout.remoteHost);
     EXPECT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the next click takes the keyboard";
@@ -550,7 +566,7 @@ TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesL
     EXPECT_EQ(copiedText("10.0.0.12"), "10.0.0.12") << "what is typed lands in the field";
     // The station took the clicks in order: the Cancel it did not take left the dialog open.
     EXPECT_TRUE(display.shows(settingsCaption)) << "the dialog stays open";
-    EXPECT_EQ(other.keyPresses(), 1) << "no more keys reach the other program";
+    EXPECT_EQ(other->keyPresses(), 1) << "no more keys reach the other program";
     closeSettings();
 }
 
@@ -565,28 +581,17 @@ TEST_P(StationFocusWithoutAManager, AClickMadeWhileTheStationHadTheKeyboardActsT
         return;
     ASSERT_FALSE(settings.empty());
     ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
+    ASSERT_NO_FATAL_FAILURE(showOtherProgramBeside(settings));
+    // The comment is on the Output page, which shows before the station is stopped.
     const std::optional<TRect> dialogPlace = placeOf(settings);
     ASSERT_TRUE(dialogPlace);
-    const TRect otherPlace = Bounds(0, 0, 120, 80);
-    ASSERT_TRUE(otherPlace.Intersected(*dialogPlace).IsEmpty()) << "the other program leaves the dialog uncovered";
-    testing_support::OtherProgramWindow other(display.name(), otherPlace);
-    const std::string otherWindow = std::to_string(other.xwindow());
-    // The comment is on the Output page, which shows before the station is stopped.
     const TRect commentArea =
         Bounds(dialogPlace->Left + points.comment1.X - 30, dialogPlace->Top + points.comment1.Y - 6, 60, 12);
     const std::vector<COLORREF> firstPage = settledGridOf(commentArea);
     click(settings, layout.outputTab);
     ASSERT_TRUE(eventually([&] { return gridOf(commentArea) != firstPage; })) << "the Output page shows";
 
-    {
-        StoppedStation busy(program->pid());
-        ASSERT_TRUE(busy.stopped());
-        click(settings, points.comment1);
-        // Later than the click by the server's clock too.
-        const unsigned long clicked = screen->serverTime();
-        ASSERT_TRUE(eventually([&] { return screen->serverTime() > clicked; }));
-        other.takeFocus();
-    }
+    ASSERT_NO_FATAL_FAILURE(clickWhileTheStationIsBusyThenGoToTheOtherProgram(settings, points.comment1));
     ASSERT_TRUE(testing_support::holdsThroughout([&] { return focusedWindow() == otherWindow; }))
         << "the other program keeps the keyboard";
 
