@@ -95,6 +95,19 @@ protected:
         return settings;
     }
 
+    // The same, once the display tells the dialog focused; "" when it does not show or never
+    // takes the keyboard.
+    std::string settingsWithTheKeyboard(const std::string& settingsSql) {
+        const std::string settings = settingsShownAndFocused(settingsSql);
+        if (HasFatalFailure() || settings.empty())
+            return "";
+        if (!eventually([&] { return focusedWindow() == settings; })) {
+            ADD_FAILURE() << "the settings dialog has the keyboard";
+            return "";
+        }
+        return settings;
+    }
+
     // The station started, and its settings dialog with the TCP server mode chosen and its Listen
     // IP edit clicked; "" when the dialog does not show.
     std::string settingsWithTheListenIpClicked() {
@@ -440,11 +453,8 @@ TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
     OtherProgram other(display.name());
     const std::string otherWindow = display.waitForWindow("xmessage");
     ASSERT_FALSE(otherWindow.empty());
-    const std::string settings = settingsShownAndFocused("");
-    if (HasFatalFailure())
-        return;
+    const std::string settings = settingsWithTheKeyboard("");
     ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
     const COLORREF active = pixelOf(settings, captionPoint);
 
@@ -467,11 +477,8 @@ TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
 // The settings dialog's first showing puts the keyboard in its first field: typed at once, with
 // no click into the dialog, the text lands there.
 TEST_P(StationFocus, TheSettingsFirstShowingTakesTypingInItsFirstField) {
-    const std::string settings = settingsShownAndFocused("");
-    if (HasFatalFailure())
-        return;
+    const std::string settings = settingsWithTheKeyboard("");
     ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     ASSERT_TRUE(display.key("ctrl+a"));
     ASSERT_TRUE(display.type("10.0.0.11"));
     EXPECT_EQ(copiedText("10.0.0.11"), "10.0.0.11") << "what is typed lands in the first field";
@@ -537,11 +544,8 @@ protected:
 // is typed, the dialog's caption looks inactive, and the click, which would have closed the dialog,
 // is not taken. A click after that takes the keyboard back and acts.
 TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesLeavesTheStationInactive) {
-    const std::string settings = settingsShownAndFocused("");
-    if (HasFatalFailure())
-        return;
+    const std::string settings = settingsWithTheKeyboard("");
     ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
     const COLORREF active = pixelOf(settings, captionPoint);
     ASSERT_NO_FATAL_FAILURE(showOtherProgramBeside(settings));
@@ -576,11 +580,8 @@ TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesL
 // is the station's and puts the caret in the comment, and the other program keeps the keyboard.
 // Back in the dialog, what is typed goes on in the comment.
 TEST_P(StationFocusWithoutAManager, AClickMadeWhileTheStationHadTheKeyboardActsThoughTheFocusLeftBeforeTheStationLooked) {
-    const std::string settings = settingsShownAndFocused("UPDATE users SET NAME='viewer';\n");
-    if (HasFatalFailure())
-        return;
+    const std::string settings = settingsWithTheKeyboard("UPDATE users SET NAME='viewer';\n");
     ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(eventually([&] { return focusedWindow() == settings; }));
     ASSERT_NO_FATAL_FAILURE(showOtherProgramBeside(settings));
     // The comment is on the Output page, which shows before the station is stopped.
     const std::optional<TRect> dialogPlace = placeOf(settings);
