@@ -4,7 +4,6 @@
 
 #include "platform/rtl/ErrorOutput.h"
 #include "platform/win/Damage.h"
-#include "platform/win/backend/x11/X11DisplayFailure.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -21,13 +20,14 @@ std::unique_ptr<Backend> chooseBackend() {
     const char* display = std::getenv("DISPLAY");
     const bool wantX11 = choice == "x11" || (choice.empty() && display && *display);
     if (wantX11) {
-        if (std::unique_ptr<Backend> x11 = createX11Backend(nullptr)) return x11;
+        std::string whyNot;
+        if (std::unique_ptr<Backend> x11 = createX11Backend(nullptr, &whyNot)) return x11;
         // Windows were asked for: the person learns why there are none before the program goes on
         // without them.
         const std::string named = display ? display : "";
         const std::string sentence =
             (named.empty() ? std::string("No X display is named (DISPLAY is not set)")
-                           : "The X display \"" + named + "\" cannot be opened (" + x11DisplayFailure(nullptr) + ")") +
+                           : "The X display \"" + named + "\" cannot be opened (" + whyNot + ")") +
             ", so the program runs without windows.";
         WriteErrorLine(sentence);
     }

@@ -106,7 +106,9 @@ void notifyAreaAppeared();
 void setNotifyAreaGoneHook(std::function<void()> hook);
 void notifyAreaGone();
 
-// The X11 backend on `displayName` (nullptr: DISPLAY); null when the display cannot be opened.
-std::unique_ptr<Backend> createX11Backend(const char* displayName);
+// The X11 backend on `displayName` (nullptr: DISPLAY); null when the display cannot be opened,
+// with why in `whyNot`, in words for a person ("the display has no screen 5", "Connection
+// refused").
+std::unique_ptr<Backend> createX11Backend(const char* displayName, std::string* whyNot = nullptr);
 
 } // namespace win

@@ -45,6 +45,15 @@ int displayWithoutServer() {
             return number;
 }
 
+// Whether the display's sockets accept a connection now, for a failure's message.
+std::string socketsOf(const std::string& display) {
+    const int number = std::stoi(display.substr(1));
+    const int error = connectionError(number);
+    const std::string abstract = error == 0 ? "accepts" : "refuses (" + std::string(std::strerror(error)) + ")";
+    const bool file = std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
+    return "its abstract socket " + abstract + ", its socket file is " + (file ? "there" : "missing");
+}
+
 TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheStationRunsWithoutWindows) {
     const int number = displayWithoutServer();
     const std::string free = ":" + std::to_string(number);
@@ -88,7 +97,8 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
         })) << c.environment[1];
         EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0) << c.environment[1];
         EXPECT_EQ(fileContent(folder.file("said.txt")), c.said)
-            << c.environment[1] << (served ? "; the test's X server is " + server.state() : "");
+            << c.environment[1]
+            << (served ? "; the test's X server is " + server.state() + ", " + socketsOf(server.name()) : "");
     }
 }
 

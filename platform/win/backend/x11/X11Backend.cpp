@@ -34,6 +34,7 @@
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
 #include "platform/win/backend/x11/X11Cursors.h"
+#include "platform/win/backend/x11/X11DisplayHold.h"
 #include "platform/win/backend/x11/X11Errors.h"
 #include "platform/win/backend/x11/X11Events.h"
 #include "platform/win/backend/x11/X11Focus.h"
@@ -881,10 +882,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> createX11Backend(const char* displayName) {
+std::unique_ptr<Backend> createX11Backend(const char* displayName, std::string* whyNot) {
     installErrorHandlers();
-    Display* display = XOpenDisplay(displayName);
-    if (!display) return nullptr;
+    // Xlib only fails, and its opening would fail too on a server that resets as its last client
+    // leaves: the hold tells why, or keeps the server from resetting until Xlib is connected.
+    const X11DisplayHold hold(displayName);
+    Display* display = hold.held() ? XOpenDisplay(displayName) : nullptr;
+    if (!display) {
+        if (whyNot) *whyNot = hold.held() ? "the X server refused the connection" : hold.failure();
+        return nullptr;
+    }
     return std::make_unique<X11Backend>(display);
 }
 
