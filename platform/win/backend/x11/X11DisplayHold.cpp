@@ -20,11 +20,12 @@ namespace win {
 
 namespace {
 
-// The errors of a connection that the system refused or could not make.
+// The errors of a connection that the system refused or could not make (a reset one is the
+// server's, told as dropped).
 bool connectionRefused(int error) {
     switch (error) {
     case ECONNREFUSED: case ENOENT: case EACCES: case EPERM: case ETIMEDOUT: case EHOSTUNREACH:
-    case ENETUNREACH: case EHOSTDOWN: case ECONNRESET: case EADDRNOTAVAIL: case ENOTDIR:
+    case ENETUNREACH: case EHOSTDOWN: case EADDRNOTAVAIL: case ENOTDIR:
         return true;
     default:
         return false;
