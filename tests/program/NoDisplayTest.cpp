@@ -1,10 +1,12 @@
 // A display that cannot be opened: the program says so on standard error, with the display's name
 // and the reason, before it runs as a station without windows; asked to run headless, it tries no
 // display and says nothing of one. The reason for a display without a server is what the system
-// answers a connection to the display's socket, tried here as well.
+// answers a connection to the display's socket, tried here as well; a server that refuses the
+// connection gives its own words.
 
 #include "tests/program/ProgramSupport.h"
 #include "tests/program/XDisplay.h"
+#include "tests/support/FakeXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -23,6 +26,7 @@
 namespace {
 
 using namespace program_test;
+using testing_support::FakeXServer;
 
 // What the system answers a connection to the X server socket of display `number` (its abstract
 // name, where a server listens first): 0 when a server accepts it.
@@ -58,6 +62,12 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
     const int number = displayWithoutServer();
     const std::string free = ":" + std::to_string(number);
     ASSERT_EQ(connectionError(number), ECONNREFUSED);
+    // Servers of the test's own: one refuses the connection's setup as a server does for a user it
+    // does not let in, the other closes every connection a while after it was asked.
+    FakeXServer refusing({FakeXServer::Answer::refuse, 0, "No protocol specified\n", {}, {}});
+    FakeXServer closing({FakeXServer::Answer::closeAfterADelay, 0, {}, std::chrono::milliseconds(300), {}});
+    ASSERT_TRUE(refusing.start());
+    ASSERT_TRUE(closing.start());
     struct Case {
         std::vector<std::string> environment;
         std::string said;
@@ -71,6 +81,14 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
              "), so the program runs without windows.\n"},
         {{"QUAYMOR_BACKEND=", "DISPLAY=no display"},
          "The X display \"no display\" cannot be opened (not a display name), so the program runs without windows.\n"},
+        // Told once, in the server's words, the connection library's copy kept from standard error.
+        {{"QUAYMOR_BACKEND=", "DISPLAY=" + refusing.name()},
+         "The X display \"" + refusing.name() +
+             "\" cannot be opened (the X server refused the connection: No protocol specified), so the program "
+             "runs without windows.\n"},
+        {{"QUAYMOR_BACKEND=", "DISPLAY=" + closing.name()},
+         "The X display \"" + closing.name() +
+             "\" cannot be opened (the X server kept closing the connection), so the program runs without windows.\n"},
         {{"QUAYMOR_BACKEND=x11", "DISPLAY="},
          "No X display is named (DISPLAY is not set), so the program runs without windows.\n"},
         // Asked for no windows, the program tries no display.
@@ -100,6 +118,9 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
             << c.environment[1]
             << (served ? "; the test's X server is " + server.state() + ", " + socketsOf(server.name()) : "");
     }
+    // A refusal is the server's answer: asked once.
+    EXPECT_EQ(refusing.setupRequests(), 1);
+    EXPECT_GE(closing.setupRequests(), 2);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -65,6 +68,63 @@ bool localServerListens(const char* name) {
     return acceptsConnection(path, true) || acceptsConnection(path, false);
 }
 
+// How long a display whose server drops each connection (as it resets itself) is tried, and the
+// pause between two tries.
+constexpr auto triedFor = std::chrono::seconds(1);
+constexpr auto pauseBetweenTries = std::chrono::milliseconds(10);
+
+// Runs `connect` with standard error kept in a file of its own, and gives what was written there
+// meanwhile. The connection library writes a server's refusal of the connection's setup there,
+// in the server's words, at each refused try and on no other failure: the hold tells it once, in
+// its own sentence, instead. Where no file can be had, standard error stays as it is.
+std::string keptFromStandardError(const std::function<void()>& connect) {
+    const int kept = ::memfd_create("x11-connection-setup", MFD_CLOEXEC);
+    const int saved = kept < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved < 0 || ::dup2(kept, STDERR_FILENO) < 0) {
+        if (saved >= 0) ::close(saved);
+        if (kept >= 0) ::close(kept);
+        connect();
+        return {};
+    }
+    connect();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string said;
+    char buffer[512];
+    for (off_t at = 0;;) {
+        const ssize_t read = ::pread(kept, buffer, sizeof buffer, at);
+        if (read <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(read));
+        at += read;
+    }
+    ::close(kept);
+    return said;
+}
+
+// What another thread printed while standard error was kept, which was no refusal: printed after
+// all.
+void passOn(const std::string& said) {
+    for (std::size_t at = 0; at < said.size();) {
+        const ssize_t written = ::write(STDERR_FILENO, said.data() + at, said.size() - at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        at += static_cast<std::size_t>(written);
+    }
+}
+
+// A server's words on one line: its line ends and other control characters are blanks, runs of
+// blanks one, none at either end.
+std::string oneLine(const std::string& words) {
+    std::string line;
+    for (const char c : words) {
+        const bool blank = static_cast<unsigned char>(c) < 0x20 || c == '\x7f' || c == ' ';
+        if (!blank) line += c;
+        else if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 } // namespace
 
 X11DisplayHold::X11DisplayHold(const char* displayName) {
@@ -81,30 +141,42 @@ X11DisplayHold::X11DisplayHold(const char* displayName) {
     // them before its answer could be read (EAGAIN, EPIPE), or closes them after it read the
     // request, which the connection library tells with no error of its own (errno is what its
     // look-ups left, ENOENT for a missing ~/.Xauthority). So a failed connection is taken for a
-    // dropped one when the server is found listening, and tried again for up to a second. A
-    // server that refuses each time (its authorization fails, which also ends in EAGAIN) is told so
-    // after the last.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        errno = 0;
-        xcb_connection_t* connection = xcb_connect(name, &screen);
-        error = errno;
+    // dropped one when the server is found listening, and tried again until a second has passed
+    // since the first try, however long each try takes. A refusal is the server's answer, the
+    // same at each try: it is told at once.
+    const auto deadline = std::chrono::steady_clock::now() + triedFor;
+    for (;;) {
+        xcb_connection_t* connection = nullptr;
+        const std::string said = keptFromStandardError([&] {
+            errno = 0;
+            connection = xcb_connect(name, &screen);
+            error = errno;
+        });
         state = xcb_connection_has_error(connection);
         if (state == 0) {
             connection_ = connection;
+            passOn(said);
             return;
         }
         xcb_disconnect(connection);
+        if (state == XCB_CONN_ERROR && !said.empty()) {
+            const std::string reason = oneLine(said);
+            failure_ = reason.empty() ? "the X server refused the connection"
+                                      : "the X server refused the connection: " + reason;
+            return;
+        }
+        passOn(said);
         dropped = state == XCB_CONN_ERROR &&
                   (error == ECONNRESET || error == EAGAIN || error == EPIPE || localServerListens(name));
-        if (!dropped) break;
+        if (!dropped || std::chrono::steady_clock::now() + pauseBetweenTries >= deadline) break;
+        std::this_thread::sleep_for(pauseBetweenTries);
     }
     switch (state) {
     case XCB_CONN_CLOSED_PARSE_ERR: failure_ = "not a display name"; break;
     case XCB_CONN_CLOSED_INVALID_SCREEN: failure_ = "the display has no screen " + std::to_string(screen); break;
     case XCB_CONN_CLOSED_MEM_INSUFFICIENT: failure_ = ErrnoMessage(ENOMEM); break;
     default:
-        if (dropped) failure_ = "the X server refused the connection";
+        if (dropped) failure_ = "the X server kept closing the connection";
         else if (connectionRefused(error)) failure_ = ErrnoMessage(error);
         else failure_ = error == 0 ? "no connection could be made to it" : "the X server refused the connection";
     }

@@ -1,13 +1,16 @@
 #pragma once
 // A display's server held through the X protocol's connection library while Xlib opens its own
 // connection. A server resets itself when its last client leaves and drops the connections made
-// meanwhile: the hold waits such a reset out, and once held the server cannot reset before Xlib is
-// connected. Where the display cannot be held, the hold tells why in words for a person, from the
-// very connection that failed (a second try would meet the reset that the failed one's leaving
-// starts): a name that is no display's, a screen the display lacks and a connection the system
-// refused are told apart, where Xlib only fails.
+// meanwhile: the hold waits such a reset out (trying for a second), and once held the server
+// cannot reset before Xlib is connected. Where the display cannot be held, the hold tells why in
+// words for a person, from the very connection that failed (a second try would meet the reset
+// that the failed one's leaving starts): a name that is no display's, a screen the display lacks,
+// a connection the system refused and a server that refused the connection, in its own words, are
+// told apart, where Xlib only fails. A refusal is the server's answer and is asked once; the
+// connection library's own copy of it on standard error is kept from there.
 //
-// Threads: any thread; one hold is one thread's.
+// Threads: any thread; one hold is one thread's. While it connects, standard error is a file of
+// its own for the whole process: what another thread prints meanwhile is printed after.
 
 #include <string>
 
@@ -27,8 +30,9 @@ public:
     // Why the display cannot be held, "" while held: "DISPLAY is not set"; "not a display name";
     // "the display has no screen 5"; the system's words for the failed connection ("Connection
     // refused", "No such file or directory"); "no connection could be made to it" (an unknown
-    // host); "the X server refused the connection" (an authorization that failed: the server's own
-    // words, when it gave some, are on standard error before).
+    // host); "the X server refused the connection: No protocol specified" (the server's words
+    // follow the colon, when it gave some); "the X server kept closing the connection" (for a
+    // second of tries).
     const std::string& failure() const { return failure_; }
 
 private:
