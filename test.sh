@@ -105,6 +105,9 @@ if ! wait "$tsan_build"; then
   tsan_built=false
   failed_steps+=(tsan-build)
 fi
+# Waited for, the build's group is gone and its number free for anyone's: a later stop signals it
+# no more.
+end_tsan_build() { :; }
 trap - EXIT
 tail -n 2 "$tsan_log"
 step_end tsan-build-rest

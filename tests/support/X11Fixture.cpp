@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -266,9 +267,15 @@ bool PrivateWindowManager::start(const std::string& serverName, WindowManagerKin
     // the focused window instead: openbox showed no switcher for 1 Alt+Tab in 7 that followed
     // the first key typed.
     const pid_t typist = spawnClient({xdotoolPath, "key", "shift"}, serverName);
+    if (typist <= 0) return false;
     int typed = 0;
-    if (typist <= 0 || ::waitpid(typist, &typed, 0) != typist) return false;
+    pid_t waited = 0;
+    do waited = ::waitpid(typist, &typed, 0);
+    while (waited < 0 && errno == EINTR);
+    // Waited for, or never to be (no child of this program's any more): either way its group's
+    // number is free for another's, and the guard leaves it.
     forgetGroup(typist);
+    if (waited != typist) return false;
     if (!WIFEXITED(typed) || WEXITSTATUS(typed) != 0) return false;
     switch (kind) {
     case WindowManagerKind::none: return true;
