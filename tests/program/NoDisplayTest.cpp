@@ -64,8 +64,8 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
     ASSERT_EQ(connectionError(number), ECONNREFUSED);
     // Servers of the test's own: one refuses the connection's setup as a server does for a user it
     // does not let in, the other closes every connection a while after it was asked.
-    FakeXServer refusing({FakeXServer::Answer::refuse, 0, "No protocol specified\n", {}, {}});
-    FakeXServer closing({FakeXServer::Answer::closeAfterADelay, 0, {}, std::chrono::milliseconds(300), {}});
+    FakeXServer refusing({{FakeXServer::Answer::refuse}, 0, "No protocol specified\n", {}, {}});
+    FakeXServer closing({{FakeXServer::Answer::closeAfterADelay}, 0, {}, std::chrono::milliseconds(300), {}});
     ASSERT_TRUE(refusing.start());
     ASSERT_TRUE(closing.start());
     struct Case {

@@ -88,7 +88,7 @@ struct FakeConnection {
     int client = -1;
     int realServer = -1;  // while handed over
     std::string request;
-    bool counted = false;
+    int number = -1;  // among the connections that asked for a setup, from 0
     std::optional<std::chrono::steady_clock::time_point> closeAt;
 };
 
@@ -137,7 +137,6 @@ FakeXServer::~FakeXServer() {
 void FakeXServer::serve() {
     const int realNumber = way_.realServer.empty() ? -1 : std::stoi(way_.realServer.substr(1));
     std::vector<FakeConnection> connections;
-    bool closedOnce = false;
     const auto end = [](FakeConnection& connection) {
         ::close(connection.client);
         if (connection.realServer >= 0) ::close(connection.realServer);
@@ -184,15 +183,14 @@ void FakeXServer::serve() {
                 end(connection);
                 continue;
             }
-            if (!connection.counted) {
-                connection.counted = true;
-                ++setupRequests_;
-            }
+            if (connection.number < 0) connection.number = setupRequests_++;
             if (connection.realServer >= 0) {
                 writeAll(connection.realServer, buffer, static_cast<std::size_t>(got));
                 continue;
             }
-            if (way_.answer == Answer::closeOnceThenHandOver && closedOnce) {
+            const Answer answer = way_.answers.at(std::min<std::size_t>(
+                static_cast<std::size_t>(connection.number), way_.answers.size() - 1));
+            if (answer == Answer::handOver) {
                 connection.realServer = connectedTo(realNumber);
                 if (connection.realServer < 0) end(connection);
                 else writeAll(connection.realServer, buffer, static_cast<std::size_t>(got));
@@ -201,7 +199,7 @@ void FakeXServer::serve() {
             connection.request.append(buffer, static_cast<std::size_t>(got));
             if (connection.request.size() < 12 || connection.request.size() < setupRequestLength(connection.request))
                 continue;
-            switch (way_.answer) {
+            switch (answer) {
             case Answer::refuse: {
                 const std::string reply = refusalReply(connection.request[0], way_.status, way_.reason);
                 writeAll(connection.client, reply.data(), reply.size());
@@ -209,16 +207,14 @@ void FakeXServer::serve() {
                 break;
             }
             case Answer::closeAfterADelay: connection.closeAt = std::chrono::steady_clock::now() + way_.delay; break;
-            case Answer::closeOnceThenHandOver:
-                closedOnce = true;
-                end(connection);
-                break;
+            case Answer::closeAtOnce:
+            case Answer::handOver: end(connection); break;
             }
         }
         std::erase_if(connections, [](const FakeConnection& connection) { return connection.client < 0; });
         if (watched[1].revents != 0) {
             const int client = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) connections.push_back({client, -1, {}, false, std::nullopt});
+            if (client >= 0) connections.push_back({client, -1, {}, -1, std::nullopt});
         }
     }
 }

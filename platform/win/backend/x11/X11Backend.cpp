@@ -886,10 +886,10 @@ std::unique_ptr<Backend> createX11Backend(const char* displayName, std::string* 
     installErrorHandlers();
     // Xlib only fails, and its opening would fail too on a server that resets as its last client
     // leaves: the hold tells why, or keeps the server from resetting until Xlib is connected.
-    const X11DisplayHold hold(displayName);
-    Display* display = hold.held() ? XOpenDisplay(displayName) : nullptr;
-    if (!display) {
-        if (whyNot) *whyNot = hold.held() ? "the X server refused the connection" : hold.failure();
+    X11DisplayHold hold(displayName);
+    Display* display = nullptr;
+    if (!hold.held() || !hold.alsoOpens([&] { return (display = XOpenDisplay(displayName)) != nullptr; })) {
+        if (whyNot) *whyNot = hold.failure();
         return nullptr;
     }
     return std::make_unique<X11Backend>(display);

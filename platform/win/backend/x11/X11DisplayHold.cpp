@@ -125,6 +125,12 @@ std::string oneLine(const std::string& words) {
     return line;
 }
 
+// A refusal told with the server's words, where it gave some.
+std::string refusal(const std::string& said) {
+    const std::string reason = oneLine(said);
+    return reason.empty() ? "the X server refused the connection" : "the X server refused the connection: " + reason;
+}
+
 } // namespace
 
 X11DisplayHold::X11DisplayHold(const char* displayName) {
@@ -160,9 +166,7 @@ X11DisplayHold::X11DisplayHold(const char* displayName) {
         }
         xcb_disconnect(connection);
         if (state == XCB_CONN_ERROR && !said.empty()) {
-            const std::string reason = oneLine(said);
-            failure_ = reason.empty() ? "the X server refused the connection"
-                                      : "the X server refused the connection: " + reason;
+            failure_ = refusal(said);
             return;
         }
         passOn(said);
@@ -180,6 +184,17 @@ X11DisplayHold::X11DisplayHold(const char* displayName) {
         else if (connectionRefused(error)) failure_ = ErrnoMessage(error);
         else failure_ = error == 0 ? "no connection could be made to it" : "the X server refused the connection";
     }
+}
+
+bool X11DisplayHold::alsoOpens(const std::function<bool()>& open) {
+    bool opened = false;
+    const std::string said = keptFromStandardError([&] { opened = open(); });
+    if (opened) {
+        passOn(said);
+        return true;
+    }
+    failure_ = refusal(said);
+    return false;
 }
 
 X11DisplayHold::~X11DisplayHold() {

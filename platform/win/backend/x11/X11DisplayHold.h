@@ -12,6 +12,7 @@
 // Threads: any thread; one hold is one thread's. While it connects, standard error is a file of
 // its own for the whole process: what another thread prints meanwhile is printed after.
 
+#include <functional>
 #include <string>
 
 struct xcb_connection_t;
@@ -27,12 +28,17 @@ public:
     X11DisplayHold& operator=(const X11DisplayHold&) = delete;
 
     bool held() const { return connection_ != nullptr; }
-    // Why the display cannot be held, "" while held: "DISPLAY is not set"; "not a display name";
-    // "the display has no screen 5"; the system's words for the failed connection ("Connection
-    // refused", "No such file or directory"); "no connection could be made to it" (an unknown
-    // host); "the X server refused the connection: No protocol specified" (the server's words
-    // follow the colon, when it gave some); "the X server kept closing the connection" (for a
-    // second of tries).
+    // Runs `open`, another connection's opening while the display is held (Xlib's), with the
+    // connection library's copy of a refusal kept from standard error, as the hold's own; false
+    // where it fails, which failure() then tells: the server refused that connection too (it
+    // may have let in as many clients as it takes).
+    bool alsoOpens(const std::function<bool()>& open);
+    // Why the display cannot be held (or opened by alsoOpens), "" while it can: "DISPLAY is not
+    // set"; "not a display name"; "the display has no screen 5"; the system's words for the failed
+    // connection ("Connection refused", "No such file or directory"); "no connection could be
+    // made to it" (an unknown host); "the X server refused the connection: No protocol specified"
+    // (the server's words follow the colon, when it gave some); "the X server kept closing the
+    // connection" (for a second of tries).
     const std::string& failure() const { return failure_; }
 
 private:

@@ -78,7 +78,7 @@ TEST(X11DisplayOpening, AServerThatRefusesTheSetupIsAskedOnceAndToldInItsOwnWord
         {0, "\r\n", "the X server refused the connection"},
     };
     for (const Case& c : cases) {
-        FakeXServer server({FakeXServer::Answer::refuse, c.status, c.reason, {}, {}});
+        FakeXServer server({{FakeXServer::Answer::refuse}, c.status, c.reason, {}, {}});
         ASSERT_TRUE(server.start());
         std::string whyNot;
         const testing_support::StandardErrorCapture printed;
@@ -95,7 +95,7 @@ TEST(X11DisplayOpening, AServerThatRefusesTheSetupIsAskedOnceAndToldInItsOwnWord
 
 TEST(X11DisplayOpening, AServerThatClosesEveryConnectionIsTriedForASecondInAll) {
     const auto delay = std::chrono::milliseconds(300);
-    FakeXServer server({FakeXServer::Answer::closeAfterADelay, 0, {}, delay, {}});
+    FakeXServer server({{FakeXServer::Answer::closeAfterADelay}, 0, {}, delay, {}});
     ASSERT_TRUE(server.start());
     std::string whyNot;
     const auto started = Clock::now();
@@ -114,12 +114,32 @@ TEST(X11DisplayOpening, AConnectionClosedAsTheServerResetsIsTriedAgainAndTheDisp
     if (!PrivateXServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
     PrivateXServer real;
     ASSERT_TRUE(real.start());
-    FakeXServer server({FakeXServer::Answer::closeOnceThenHandOver, 0, {}, {}, real.name()});
+    FakeXServer server({{FakeXServer::Answer::closeAtOnce, FakeXServer::Answer::handOver}, 0, {}, {}, real.name()});
     ASSERT_TRUE(server.start());
     std::string whyNot;
     EXPECT_TRUE(win::createX11Backend(server.name().c_str(), &whyNot)) << whyNot;
     // The hold's first connection, closed; its second, which holds the display; Xlib's.
     EXPECT_EQ(server.setupRequests(), 3);
+}
+
+TEST(X11DisplayOpening, AServerThatRefusesTheSecondConnectionIsToldInItsOwnWordsToo) {
+    if (!PrivateXServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer real;
+    ASSERT_TRUE(real.start());
+    // As a server that has let in as many clients as it takes does: the hold is let in, Xlib's
+    // own connection is refused.
+    FakeXServer server({{FakeXServer::Answer::handOver, FakeXServer::Answer::refuse},
+                        0,
+                        "Maximum number of clients reached\n",
+                        {},
+                        real.name()});
+    ASSERT_TRUE(server.start());
+    std::string whyNot;
+    const testing_support::StandardErrorCapture printed;
+    EXPECT_FALSE(win::createX11Backend(server.name().c_str(), &whyNot));
+    EXPECT_EQ(whyNot, "the X server refused the connection: Maximum number of clients reached");
+    EXPECT_EQ(server.setupRequests(), 2);
+    EXPECT_EQ(printed.text(), "");
 }
 
 } // namespace
