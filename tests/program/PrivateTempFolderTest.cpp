@@ -32,7 +32,7 @@ pid_t endedProcess() {
     return child;
 }
 
-bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // What a shared temporary folder holds next to a program's own: the leftovers of ended programs
 // and what must stay. Made below `shared`; `outside` holds what a link there points to.
@@ -87,7 +87,7 @@ TEST(PrivateTempFolder, AnEndedProgramsFolderIsRemovedAndNothingElse) {
     const fs::path folder = testing_support::makeTemporaryFolder("sweep");
     ASSERT_FALSE(folder.empty());
     SharedFolderScene scene{folder / "shared", folder / "outside", endedProcess()};
-    ASSERT_TRUE(gone(scene.ended));
+    ASSERT_TRUE(processGone(scene.ended));
     scene.make();
     testing_support::removeFoldersOfEndedTestPrograms(scene.shared.string());
     scene.expectSwept("swept here");
@@ -95,7 +95,7 @@ TEST(PrivateTempFolder, AnEndedProgramsFolderIsRemovedAndNothingElse) {
     // A test program does it at its start, in the folder it is given for its own: this one, asked
     // to run no case.
     SharedFolderScene again{folder / "shared2", folder / "outside2", endedProcess()};
-    ASSERT_TRUE(gone(again.ended));
+    ASSERT_TRUE(processGone(again.ended));
     again.make();
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const testing_support::CommandResult ran =
