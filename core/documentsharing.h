@@ -20,7 +20,11 @@ struct TDocumentSharingLimits {
     // the newest document could answer the request.
     std::uint64_t stallLimit = 90000;
     // Milliseconds by which the build of the newest document may have begun before a request
-    // that it answers in place of a build that would cost a reader its answer.
+    // that it answers in place of a build that would cost a reader its answer. Counted from the
+    // build's beginning, not its end: the build copies the station after it begins (later still
+    // when an export holds the builder), so the document shows at least all heard until then,
+    // however long the build takes; on the platform's ticks, which the wall clock's steps do not
+    // move. The document's time stamp is of the wall clock in whole seconds: up to a second more.
     std::uint64_t freshness = 10000;
 };
 
