@@ -269,6 +269,7 @@ public:
     std::shared_ptr<const void> hold(std::shared_ptr<const TKmlDocument> document, TKmlAnswerLine line);
     // Documents held by answers under way, not counting those whose answers were cut.
     std::size_t documentsHeld();
+    // The limits the documents are shared out by.
     const TDocumentSharingLimits& limits() const { return sharing_.limits(); }
 
 private:
