@@ -112,10 +112,10 @@ void fillDocumentAnswer(TIdHTTPResponseInfo& response, TKmlDocumentCache& cache,
     const bool packed = document->packed;
     TKmlAnswerBody body = TKmlDocument::answerFor(document, host);
     const TIdHTTPConnectionRef connection = response.Connection();
-    std::shared_ptr<const void> hold =
-        cache.hold(std::move(document),
-                   {[connection] { return connection.BytesTaken(); }, [connection] { connection.Close(); }, client});
     const std::size_t size = body.size();
+    std::shared_ptr<const void> hold =
+        cache.hold(std::move(document), {[connection] { return connection.BytesTaken(); },
+                                         [connection] { connection.Close(); }, client, size});
     using Owners = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
     response.SetSharedContent(std::make_shared<Owners>(std::move(body.owner), std::move(hold)), std::move(body.pieces));
     if (packed) {
@@ -135,9 +135,7 @@ void fillRefusal(TIdHTTPResponseInfo& response, const TKmlDocumentCache::Outcome
     response.ResponseNo = 503;
     response.ContentType = "text/plain";
     response.CharSet = "utf-8";
-    response.ContentText = outcome.refusal == TKmlDocumentCache::Refusal::busy
-                               ? "Service Unavailable: too many answers are still being sent; ask again later"
-                               : "Service Unavailable: the document could not be built";
+    response.ContentText = "Service Unavailable: the document could not be built";
     response.CustomHeaders.SetValue("Retry-After", std::to_string(std::max(outcome.retryAfter, 1u)));
     response.WriteContent();
 }

@@ -281,7 +281,7 @@ void TKmlDocumentCache::request(const Key& observed, Delivery deliver, std::stri
         deliver(std::move(outcome));
         return;
     }
-    waiting_.push_back({observed, std::move(client), started_, std::move(deliver)});
+    waiting_.push_back({observed, std::move(client), GetTickCount64(), started_, std::move(deliver)});
     if (building_)
         return; // the thread that builds answers it
     building_ = true;
@@ -296,8 +296,9 @@ std::shared_ptr<const TKmlDocument> TKmlDocumentCache::last() {
 
 std::shared_ptr<const void> TKmlDocumentCache::hold(std::shared_ptr<const TKmlDocument> document, TKmlAnswerLine line) {
     const std::int64_t taken = line.taken ? line.taken() : -1;
+    const std::uint64_t now = GetTickCount64();
     std::lock_guard lock(mutex_);
-    held_.push_back({document.get(), std::move(line), taken, GetTickCount64(), false});
+    held_.push_back({document.get(), std::move(line), taken, now, taken, now, false});
     return std::make_shared<Hold>(*this, std::move(document), std::prev(held_.end()));
 }
 
@@ -314,84 +315,47 @@ std::size_t TKmlDocumentCache::countHeld() const {
     return documents.size();
 }
 
-void TKmlDocumentCache::noteHeld(std::vector<Stalled>& documents, const Held& held) {
-    const auto known = std::find_if(documents.begin(), documents.end(),
-                                    [&](const Stalled& document) { return document.document == held.document; });
-    if (known == documents.end())
-        documents.push_back({held.document, held.lastMoved});
-    else
-        known->lastMoved = std::max(known->lastMoved, held.lastMoved);
+bool TKmlDocumentCache::keptShowsAllBut(const Key& observed) const {
+    return kept_ && key_.settings == observed.settings && key_.counters == observed.counters &&
+           key_.vesselChanges == observed.vesselChanges;
 }
 
-void TKmlDocumentCache::longestStalledFirst(std::vector<Stalled>& documents) {
-    // Of those stalled as long, the one held longest (the list's order) first.
-    std::stable_sort(documents.begin(), documents.end(),
-                     [](const Stalled& a, const Stalled& b) { return a.lastMoved < b.lastMoved; });
-}
-
-void TKmlDocumentCache::cut(const std::set<std::pair<std::string, const TKmlDocument*>>& answers) {
-    for (Held& held : held_)
-        if (!held.cut && answers.count({held.line.client, held.document}) != 0) {
-            held.cut = true;
-            if (held.line.cut)
-                held.line.cut();
-        }
-}
-
-void TKmlDocumentCache::cutBeyondShares() {
-    std::map<std::string, std::vector<Stalled>> clients;
-    for (const Held& held : held_)
-        if (!held.cut)
-            noteHeld(clients[held.line.client], held);
-    // Those asking count among the clients the room is shared by.
-    for (const Waiting& request : waiting_)
-        clients[request.client];
-    const std::size_t share = std::max<std::size_t>(1, olderDocumentsHeld / clients.size());
-    std::set<std::pair<std::string, const TKmlDocument*>> beyond;
-    for (auto& [client, documents] : clients) {
-        longestStalledFirst(documents);
-        for (std::size_t next = 0; next + share < documents.size(); ++next)
-            beyond.emplace(client, documents[next].document);
-    }
-    cut(beyond);
-}
-
-unsigned TKmlDocumentCache::makeRoom() {
-    if (countHeld() <= olderDocumentsHeld)
-        return 0;
+bool TKmlDocumentCache::makeRoom() {
+    if (countHeld() <= sharing_.limits().olderDocumentsHeld)
+        return true;
     const std::uint64_t now = GetTickCount64();
-    for (Held& held : held_) {
-        if (held.cut)
+    std::vector<std::list<Held>::iterator> entries;
+    std::vector<TAnswerUnderWay> answers;
+    for (auto entry = held_.begin(); entry != held_.end(); ++entry) {
+        if (entry->cut)
             continue;
-        const std::int64_t taken = held.line.taken ? held.line.taken() : -1;
-        if (taken != held.taken) {
-            held.taken = taken;
-            held.lastMoved = now;
+        const std::int64_t taken = entry->line.taken ? entry->line.taken() : -1;
+        if (taken != entry->taken) {
+            entry->taken = taken;
+            entry->lastMoved = now;
         }
+        // A connection closed, or one whose count is not known, counts as taking nothing.
+        const std::uint64_t takenSince =
+            taken >= 0 && entry->takenBefore >= 0 && taken > entry->takenBefore
+                ? static_cast<std::uint64_t>(taken - entry->takenBefore)
+                : 0;
+        entries.push_back(entry);
+        answers.push_back({entry->line.client, entry->document, entry->line.size, takenSince, entry->began,
+                           entry->lastMoved});
     }
-    cutBeyondShares();
-    if (countHeld() <= olderDocumentsHeld)
-        return 0;
-    // A document goes only when every answer that holds it is cut.
-    std::vector<Stalled> documents;
-    for (const Held& held : held_)
-        if (!held.cut)
-            noteHeld(documents, held);
-    longestStalledFirst(documents);
-    const std::size_t excess = documents.size() - olderDocumentsHeld;
-    // The last of those that would go: room comes once it has stalled long enough, unless its
-    // clients take something meanwhile. Until then none is cut, as answers may end by themselves.
-    const std::uint64_t roomAt = documents[excess - 1].lastMoved + stallLimit;
-    if (roomAt > now)
-        return static_cast<unsigned>((roomAt - now + 999) / 1000);
-    // Their clients take nothing: their connections go, and with them the answers' holds.
-    std::set<std::pair<std::string, const TKmlDocument*>> stalled;
-    for (const Held& held : held_)
-        for (std::size_t next = 0; next < excess; ++next)
-            if (held.document == documents[next].document)
-                stalled.emplace(held.line.client, held.document);
-    cut(stalled);
-    return 0;
+    std::vector<TRequestWaiting> waiting;
+    for (const Waiting& request : waiting_)
+        waiting.push_back({request.client, request.arrived, keptShowsAllBut(request.observed)});
+    const TRoomDecision decision =
+        sharing_.roomForABuild(answers, waiting, kept_ ? std::optional(keptBegan_) : std::nullopt, now);
+    // Their connections go, and with them the answers' holds.
+    for (const std::size_t index : decision.cut) {
+        Held& held = *entries[index];
+        held.cut = true;
+        if (held.line.cut)
+            held.line.cut();
+    }
+    return decision.build;
 }
 
 void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
@@ -399,15 +363,14 @@ void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
         std::vector<std::pair<Delivery, Outcome>> answers;
         // The kept document when a build replaces it: let go outside the lock.
         std::shared_ptr<const TKmlDocument> dropped;
-        if (const unsigned wait = makeRoom(); wait != 0) {
-            // No room for a build: the newest document, a moment old, serves a viewer that asks
-            // again better than a refusal.
+        if (!makeRoom()) {
+            // A build would cost a reader its answer: the newest document, fresh enough, answers.
             for (Waiting& request : waiting_)
-                answers.emplace_back(std::move(request.deliver),
-                                     kept_ ? Outcome{kept_} : Outcome{nullptr, Refusal::busy, wait});
+                answers.emplace_back(std::move(request.deliver), Outcome{kept_});
             waiting_.clear();
         } else {
             const std::uint64_t ticket = ++started_;
+            const std::uint64_t began = GetTickCount64();
             lock.unlock();
             Key key;
             std::shared_ptr<const TKmlDocument> built;
@@ -426,6 +389,7 @@ void TKmlDocumentCache::buildWhileWaiting(std::unique_lock<std::mutex>& lock) {
                 dropped = std::exchange(kept_, std::move(built));
                 key_ = std::move(key);
                 keptBuild_ = ticket;
+                keptBegan_ = began;
                 // A document from a build begun after a request arrived shows all the request saw.
                 for (auto it = waiting_.begin(); it != waiting_.end();) {
                     if (key_ == it->observed || keptBuild_ > it->begunBefore) {

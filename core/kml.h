@@ -7,6 +7,7 @@
 // never changes once built and is shared by every thread that serves it; TKmlDocumentCache may be
 // used from any thread.
 
+#include "core/documentsharing.h"
 #include "core/vessels.h"
 #include "platform/net/IdBodyPieces.h"
 #include "platform/rtl/Memory.h"
@@ -19,10 +20,8 @@
 #include <ctime>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,11 +206,12 @@ private:
 
 // The connection an answer goes out on, as the cache sees it: the client's address, how much of
 // what was sent on it the client has taken so far (bytes, any count that grows as the client
-// reads; -1 when unknown), and how to end it at once.
+// reads; -1 when unknown), how to end it at once, and the bytes the answer sends (0 when not known).
 struct TKmlAnswerLine {
     std::function<std::int64_t()> taken;
     std::function<void()> cut;
     std::string client;
+    std::uint64_t size = 0;
 };
 
 // The documents served over HTTP, built once for every request that finds the one kept current.
@@ -223,22 +223,13 @@ struct TKmlAnswerLine {
 //
 // What clients can hold is bounded, and shared out by client address: each answer under way
 // holds its document (hold()), and a build begins only while at most olderDocumentsHeld documents
-// are held, so that besides the newest no more than that many stay in memory for answers not yet
-// taken. Past it, answers are cut to make room:
-// - first, of each client that holds more documents than its share (the bound divided evenly
-//   among the clients holding documents and those asking, at least one), the answers of as many
-//   documents as bring it back to its share, those its answers took something of longest ago
-//   going first: one client's stalled answers never cost another client its document;
-// - then, while still short, as many documents as bring the documents held within the bound, of
-//   those whose every answer's client has taken nothing for stallLimit milliseconds (on the
-//   platform clock), those stalled longest first.
-// Until that makes room, the requests waiting are answered with the newest document, the kept
-// one, a moment older than they asked for; only when there is none are they refused as busy,
-// with the seconds after which enough answers may have stalled long enough. A client that reads,
-// however slowly, shows its progress in bursts: its system acknowledges more only once it has
-// read most of its receive buffer (about 128 kB with the default buffers), a minute apart for a
-// client reading 2 kB a second. The stall limit lies well beyond that, and a client within its
-// share is cut for nothing else.
+// are held; TDocumentSharing says how room is made past that, and when the requests waiting are
+// answered with the newest document, the kept one, in place of a build: when it shows all they
+// saw but for the clock, or its build began at most `freshness` before they arrived. The
+// cache looks at what each answer's client has taken only short of room: a client that reads,
+// however slowly, shows its progress in bursts (its system acknowledges more only once it
+// has read most of its receive buffer: about 128 kB with the default buffers, a minute apart for
+// a client reading 2 kB a second), so its pace is measured over its answer's whole time.
 class TKmlDocumentCache {
 public:
     // What a document shows besides the vessel records themselves.
@@ -252,7 +243,7 @@ public:
     // Builds the document and sets the key of what it was built from.
     using Builder = std::function<std::shared_ptr<const TKmlDocument>(Key& built)>;
     // What one request is answered with: a document, or why none.
-    enum class Refusal { none, buildFailed, busy };
+    enum class Refusal { none, buildFailed };
     struct Outcome {
         std::shared_ptr<const TKmlDocument> document;
         Refusal refusal = Refusal::none;
@@ -260,10 +251,6 @@ public:
         unsigned retryAfter = 0;
     };
     using Delivery = std::function<void(Outcome outcome)>;
-    // Documents besides the newest that answers under way may hold.
-    static constexpr std::size_t olderDocumentsHeld = 4;
-    // Milliseconds without anything taken after which, short of room, an answer may be cut.
-    static constexpr std::uint64_t stallLimit = 90000;
     // Seconds a request refused because its build failed is told to wait.
     static constexpr unsigned retryAfterFailure = 2;
 
@@ -271,7 +258,7 @@ public:
 
     // Answers a request from `client` (its address) that saw `observed` as it arrived: at once on
     // this thread when the kept document is current, else when a build begun after its arrival
-    // ends, or with the kept document when there is no room for a build. This thread runs the
+    // ends, or with the kept document when the rules of sharing say so. This thread runs the
     // builds when none is running, until no request waits. A build that fails (throws) refuses
     // the request it was begun for; the others go on waiting for the next.
     void request(const Key& observed, Delivery deliver, std::string client = {});
@@ -282,11 +269,15 @@ public:
     std::shared_ptr<const void> hold(std::shared_ptr<const TKmlDocument> document, TKmlAnswerLine line);
     // Documents held by answers under way, not counting those whose answers were cut.
     std::size_t documentsHeld();
+    // The limits the documents are shared out by.
+    const TDocumentSharingLimits& limits() const { return sharing_.limits(); }
 
 private:
     struct Waiting {
         Key observed;
         std::string client;
+        // Platform ticks.
+        std::uint64_t arrived = 0;
         // Builds begun before the request arrived: they may have taken the station before a change
         // that the request has seen.
         std::uint64_t begunBefore = 0;
@@ -296,40 +287,35 @@ private:
     struct Held {
         const TKmlDocument* document = nullptr;
         TKmlAnswerLine line;
+        // What its client had taken as the answer began, and when (platform ticks).
+        std::int64_t takenBefore = -1;
+        std::uint64_t began = 0;
+        // What its client had taken when last looked at, and when that was seen to change: it is
+        // looked at only short of room, so that the client may have taken something earlier,
+        // never later.
         std::int64_t taken = -1;
-        // Platform ticks when `taken` was last seen to change: it is looked at only short of room,
-        // so that the client may have taken something earlier, never later.
         std::uint64_t lastMoved = 0;
         bool cut = false;
     };
     class Hold;
-    // A document held, with the last time any answer of it was seen to move.
-    struct Stalled {
-        const TKmlDocument* document;
-        std::uint64_t lastMoved;
-    };
     // Runs builds until no request waits; called with the lock held, returns with it held.
     void buildWhileWaiting(std::unique_lock<std::mutex>& lock);
     std::size_t countHeld() const;
-    // While more documents are held than allowed, cuts answers as the class says; gives 0 when
-    // there is room for a build, else the seconds after which there may be. Called with the lock
-    // held.
-    unsigned makeRoom();
-    // Brings each client that holds more documents than its share back to it. Called with the
-    // lock held, the answers' progress just looked at.
-    void cutBeyondShares();
-    // Ends the answers not cut yet of each client with each document named.
-    void cut(const std::set<std::pair<std::string, const TKmlDocument*>>& answers);
-    // Adds the document of an answer to those of a client (or of all), or notes its progress.
-    static void noteHeld(std::vector<Stalled>& documents, const Held& held);
-    static void longestStalledFirst(std::vector<Stalled>& documents);
+    // Cuts what the rules of sharing say; gives whether a build may then begin (else the kept
+    // document answers the requests waiting). Called with the lock held.
+    bool makeRoom();
+    // The kept document shows all that `observed` shows but the second of its time stamp.
+    bool keptShowsAllBut(const Key& observed) const;
 
     const Builder build_;
+    const TDocumentSharing sharing_;
     std::mutex mutex_;
     Key key_;
     std::shared_ptr<const TKmlDocument> kept_;
-    // The number, in the order builds began, of the build that made the kept document.
+    // The number, in the order builds began, of the build that made the kept document, and when
+    // it began (platform ticks): the moment the document shows is no earlier.
     std::uint64_t keptBuild_ = 0;
+    std::uint64_t keptBegan_ = 0;
     std::deque<Waiting> waiting_;
     bool building_ = false;
     std::uint64_t started_ = 0;

@@ -127,6 +127,10 @@ int counterOf(const std::string& document, const std::string& name) {
 
 } // namespace
 
+// Five clients that never read, each from an address of its own, hold a document each, and the
+// station's room is full; nothing is heard meanwhile, so that a build would show only a later
+// clock. A viewer from another address is answered with the newest document, and nothing is cut
+// until the clients that take nothing have stalled for the limit; then one goes, the first held.
 TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestThenCutsOnlyTheLongestStalledClient) {
     StepTimes steps(station->kmlDocuments);
     // A document of about 10 MB: more than the system keeps of an answer for a client.
@@ -136,7 +140,7 @@ TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestTh
     steps.step("holders");
     // Each client asks in a second of its own, each from an address of its own: each holds a
     // document of its own, within its share.
-    const std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    const std::size_t share = station->kmlDocuments.limits().olderDocumentsHeld + 1;
     std::vector<std::unique_ptr<NeverReader>> holding;
     for (std::size_t i = 0; i < share; ++i) {
         clock->advance(1000);
@@ -203,7 +207,8 @@ TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestTh
 // bursts, with a minute or so between two of them, and keeps it to the end beside a live feed that
 // changes the document at every moment and 14 clients that ask for it and never read, each from an
 // address of its own. Of those, only as many are cut as bring the documents held back within the
-// station's share, those stalled longest first; those that find no room get the newest document.
+// station's share, those that cost least first; those that find no room get the newest document
+// while it is fresh.
 // The station's clock is virtual: each second of it, the viewer reads 2 kB (waiting, in real time,
 // for what its system lets arrive), and the station sees what it took before each request.
 TEST_F(HttpClientBudget, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNeverRead) {
@@ -279,19 +284,209 @@ TEST_F(HttpClientBudget, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNe
               << secondsFromStart() << " s of the station's clock; " << viewers << " other viewers meanwhile"
               << std::endl;
 
-    // The first four were served, and the station's share then full: the next nine, each within
-    // its share, were answered with the newest document until the first had stalled 90 seconds
-    // (seen first at 50 s, when the fifth asked); the fourteenth was then served a build of its
-    // own in place of the first, and the first other viewer in place of the second. All but those
-    // two kept their answers.
+    // Worked out by hand: the first four were served builds of their own, and the station's room
+    // was then full (the viewer's document and four). From then on each client of the crowd asked
+    // 10 s after the last build began: the fifth, at 50 s, was answered with the fourth's document,
+    // still fresh, and so were the seventh, ninth, eleventh and thirteenth with the documents built
+    // for the one before them. The sixth, eighth, tenth, twelfth and fourteenth found the newest
+    // too old: a build of their own took the place of the document that would stay held longest
+    // at its clients' pace, of those that took only what their systems hold the one held longest
+    // (the first's, the second's, the third's, the fourth and fifth's, the sixth and seventh's).
+    // The first other viewer, at 640 s, found the eighth and ninth's document stalled past the
+    // limit: it went. The slow viewer, reading all along, was never the slowest.
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const HttpAnswer answer = crowd[i]->readAnswer();
-        const bool cut = i == 0 || i == 1;
+        const bool cut = i < 9;
         EXPECT_EQ(answer.status, 200) << i;
         if (cut)
             EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
         else
             EXPECT_EQ(static_cast<long>(answer.body.size()), answer.contentLength) << i;
+    }
+}
+
+namespace {
+
+// The second of the station's clock a document's time stamp names ("14-03-2026 09:26:53 UTC").
+std::time_t stampSecond(const std::string& document) {
+    std::tm parts{};
+    std::istringstream(timeStampOf(document)) >> std::get_time(&parts, "%d-%m-%Y %H:%M:%S");
+    return ::timegm(&parts);
+}
+
+// A client that asks for the document under a host of its own and reads it slowly, a little at a
+// time as the test says, through a receive buffer of a few kilobytes: the station sees each
+// little it takes, not a burst now and then. Once its answer has ended, whole or cut, it asks
+// again on a new connection, as a viewer that refreshes does.
+class SlowReader {
+public:
+    SlowReader(std::string source, std::uint16_t port, std::string host)
+        : source_(std::move(source)), port_(port), host_(std::move(host)) {
+        ask();
+    }
+    ~SlowReader() { ::close(fd_); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // Takes `bytes` of the answer, waiting for what has to arrive; asks again if it has ended.
+    void take(std::size_t bytes) {
+        char chunk[4096];
+        for (std::size_t taken = 0; taken < bytes;) {
+            if (whole()) {
+                ++wholeAnswers_;
+                ask();
+            }
+            const std::size_t room = std::min({sizeof chunk, bytes - taken, length_ - received_.size()});
+            const ssize_t got = ::recv(fd_, chunk, room, 0);
+            if (got <= 0) {
+                ++cutAnswers_;
+                ask();
+                continue;
+            }
+            received_.append(chunk, static_cast<std::size_t>(got));
+            taken += static_cast<std::size_t>(got);
+            const std::size_t head = received_.find("\r\n\r\n");
+            if (length_ == unknown && head != std::string::npos)
+                length_ = head + 4 + static_cast<std::size_t>(parseAnswer(received_.substr(0, head + 4)).contentLength);
+        }
+    }
+    // Takes the rest of the answer under way at once; gives it.
+    HttpAnswer takeTheRest() {
+        while (length_ == unknown)
+            take(1);
+        take(length_ - received_.size());
+        return parseAnswer(received_);
+    }
+    int cutAnswers() const { return cutAnswers_; }
+    int wholeAnswers() const { return wholeAnswers_; }
+
+private:
+    static constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
+    bool whole() const { return length_ != unknown && received_.size() == length_; }
+    void ask() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        received_.clear();
+        length_ = unknown;
+        fd_ = connectFrom(source_, port_, 4096);
+        ASSERT_GE(fd_, 0) << source_;
+        timeval limit{testing_support::mustHappenWithin.count(), 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        const std::string request = "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n";
+        ASSERT_EQ(::send(fd_, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    }
+
+    std::string source_;
+    std::uint16_t port_;
+    std::string host_;
+    int fd_ = -1;
+    std::string received_;
+    std::size_t length_ = unknown;
+    int cutAnswers_ = 0;
+    int wholeAnswers_ = 0;
+};
+
+constexpr const char* positionReport = "!AIVDM,1,1,,B,139>NIh01T0h4L2NqRbSQ2m60000,0*6C";
+
+} // namespace
+
+// Five clients from five addresses read their answers at 2 kB a second of the station's clock,
+// each a document of its own moment, beside a live feed that changes the document every second;
+// each asks again as soon as its answer has ended. Every document's build holds the station's
+// whole room while they read (a document of 2,000 vessels takes them 12 minutes). A viewer from a
+// sixth address asks every 10 seconds for 200 seconds: every answer shows the station at most
+// the 10 seconds of freshness older than the request (plus the time stamp's whole second), never
+// a document those readers keep alive. The station's clock is virtual; the reading is real.
+TEST_F(HttpClientBudget, FiveSlowReadersBesideALiveFeedLeaveAViewerOfAnotherAddressAFreshDocument) {
+    addManyVessels(*station, 2000);
+    serveWithoutIdleLimit();
+    const std::time_t freshSeconds = static_cast<std::time_t>(station->kmlDocuments.limits().freshness / 1000);
+    std::vector<std::unique_ptr<SlowReader>> readers;
+    const auto second = [&] {
+        for (const auto& reader : readers)
+            reader->take(2048);
+        clock->advance(1000);
+        station->dispatchLine(positionReport);
+    };
+    for (int i = 0; i < 5; ++i) {
+        readers.push_back(std::make_unique<SlowReader>("127.0.40." + std::to_string(i + 1), port,
+                                                       "reader-" + std::to_string(i + 1) + ".example"));
+        second();
+    }
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 5u);
+
+    std::ostringstream ages;
+    std::time_t oldest = 0;
+    int served = 0;
+    for (int elapsed = 1; elapsed <= 200; ++elapsed) {
+        second();
+        if (elapsed % 10 != 0)
+            continue;
+        const std::time_t asked = std::chrono::system_clock::to_time_t(clock->wallTime());
+        const HttpAnswer answer = RawConnection("127.0.0.1", port).get("/", "viewer.example");
+        ASSERT_EQ(answer.status, 200) << elapsed;
+        ASSERT_GT(answer.body.size(), 17u) << elapsed;
+        EXPECT_EQ(answer.body.substr(answer.body.size() - 17), "</Document></kml>") << elapsed;
+        const std::time_t age = asked - stampSecond(answer.body);
+        EXPECT_LE(age, freshSeconds + 1) << "asked at " << elapsed << " s";
+        oldest = std::max(oldest, age);
+        ages << " " << age;
+        ++served;
+    }
+    EXPECT_EQ(served, 20);
+    int cut = 0;
+    for (const auto& reader : readers)
+        cut += reader->cutAnswers();
+    // Room for the viewer's builds came from the readers.
+    EXPECT_GT(cut, 0);
+    std::cout << "the viewer's answers were" << ages.str() << " s old (the oldest " << oldest << " s); " << cut
+              << " readers' answers were cut" << std::endl;
+}
+
+// The other side: five slow readers hold the station's whole room, but nothing is heard any more,
+// so that a new build would show only a later clock. A viewer from another address asking every
+// 10 seconds for a minute is answered at once with the newest document, which shows every message
+// the station heard, and no reader loses its answer; each then gets it whole.
+TEST_F(HttpClientBudget, ReadersWithinTheirSharesAreNotCutWhileTheDocumentsDoNotChange) {
+    addManyVessels(*station, 2000);
+    serveWithoutIdleLimit();
+    std::vector<std::unique_ptr<SlowReader>> readers;
+    int heard = 0;
+    const auto second = [&] {
+        for (const auto& reader : readers)
+            reader->take(2048);
+        clock->advance(1000);
+    };
+    // Each a document of its own moment, the last showing every message.
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            station->dispatchLine(positionReport);
+            ++heard;
+        }
+        readers.push_back(std::make_unique<SlowReader>("127.0.42." + std::to_string(i + 1), port,
+                                                       "reader-" + std::to_string(i + 1) + ".example"));
+        second();
+    }
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 5u);
+    std::string first;
+    for (int elapsed = 1; elapsed <= 60; ++elapsed) {
+        second();
+        if (elapsed % 10 != 0)
+            continue;
+        const HttpAnswer answer = RawConnection("127.0.0.1", port).get("/", "viewer.example");
+        ASSERT_EQ(answer.status, 200) << elapsed;
+        EXPECT_EQ(counterOf(answer.body, "vdm") + counterOf(answer.body, "dup"), heard) << elapsed;
+        if (first.empty())
+            first = timeStampOf(answer.body);
+        else
+            EXPECT_EQ(timeStampOf(answer.body), first) << elapsed;
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        const HttpAnswer whole = readers[i]->takeTheRest();
+        EXPECT_EQ(readers[i]->cutAnswers(), 0) << i;
+        EXPECT_EQ(whole.status, 200) << i;
+        EXPECT_EQ(static_cast<long>(whole.body.size()), whole.contentLength) << i;
+        EXPECT_EQ(whole.body.substr(whole.body.size() - 17), "</Document></kml>") << i;
     }
 }
 
@@ -332,7 +527,7 @@ TEST_F(HttpClientBudget, StalledConnectionsOfOneClientCostAViewerOfAnotherAddres
         served += answer.status == 200;
     }
     EXPECT_EQ(served, 15);
-    EXPECT_LE(station->kmlDocuments.documentsHeld(), TKmlDocumentCache::olderDocumentsHeld + 1);
+    EXPECT_LE(station->kmlDocuments.documentsHeld(), station->kmlDocuments.limits().olderDocumentsHeld + 1);
     // Worked out by hand: the viewer's requests at 0, 3 and 6 seconds found the client's newest
     // document current. At 7.5 seconds the client's sixth request found five documents held, all
     // its own: alone, its share was the whole bound of four, and its first answer went. At 9

@@ -548,8 +548,8 @@ namespace {
 // on lines whose clients' progress the test sets.
 class ShortOfRoom {
 public:
-    // One answer under way: its client's address, what the client has taken, and whether the
-    // cache cut it.
+    // One answer under way of 1 MB: its client's address, what the client has taken, and whether
+    // the cache cut it.
     struct Client {
         std::string address;
         std::int64_t taken = 0;
@@ -560,22 +560,25 @@ public:
         : cache_([this](TKmlDocumentCache::Key& built) {
               ++builds_;
               built.second = second_;
+              built.vesselChanges = heard_;
               return std::make_shared<const TKmlDocument>();
           }) {}
 
-    // A request from `address` for the document of a second of its own; no build runs elsewhere,
-    // so that the answer comes on this thread.
-    TKmlDocumentCache::Outcome ask(const std::string& address = "192.0.2.200") {
+    // A request from `address` for the document of a second of its own, after a message heard
+    // unless said otherwise; no build runs elsewhere, so that the answer comes on this thread.
+    TKmlDocumentCache::Outcome ask(const std::string& address = "192.0.2.200", bool heardMore = true) {
         TKmlDocumentCache::Key observed;
         observed.second = ++second_;
+        heard_ += heardMore ? 1 : 0;
+        observed.vesselChanges = heard_;
         TKmlDocumentCache::Outcome got;
         cache_.request(observed, [&](TKmlDocumentCache::Outcome outcome) { got = std::move(outcome); }, address);
         return got;
     }
     // An answer of `document` (built by the cache or not) that `client` takes.
     void hold(const std::shared_ptr<const TKmlDocument>& document, Client& client) {
-        holds_.push_back(cache_.hold(
-            document, {[&client] { return client.taken; }, [&client] { client.cut = true; }, client.address}));
+        holds_.push_back(cache_.hold(document, {[&client] { return client.taken; }, [&client] { client.cut = true; },
+                                                client.address, 1000000}));
     }
     TKmlDocumentCache& cache() { return cache_; }
     // Builds so far.
@@ -584,6 +587,7 @@ public:
 private:
     int builds_ = 0;
     std::time_t second_ = 0;
+    std::uint64_t heard_ = 0;
     TKmlDocumentCache cache_;
     std::vector<std::shared_ptr<const void>> holds_;
 };
@@ -591,14 +595,17 @@ private:
 } // namespace
 
 // Answers hold their documents; short of room for one more, with every client within its share,
-// the cache cuts only as many answers as bring the documents held within the bound, of those
-// whose clients have taken nothing for its stall limit: a client that reads slowly keeps its
-// answer. Until there is room, requests are answered with the newest document, without a build.
-TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWhoseClientsTakeNothing) {
+// the newest document answers for as long as it is fresh (its build begun at most 10 s before the
+// request, or nothing but the clock changed since), and nothing is cut. Past that, only as many
+// answers are cut as bring the documents held within the bound, those that cost least first: a
+// client that reads slowly keeps its answer, clients that take nothing go, the longest stalled
+// first.
+TEST(KmlDocumentCacheTest, ShortOfRoomTheNewestAnswersWhileFreshThenOnlyAsManyAnswersAsMakeRoomAreCut) {
     rtl::ScopedVirtualClock clock;
     ShortOfRoom room;
+    const TDocumentSharingLimits& limits = room.cache().limits();
     // One answer under way for each document of its own, each of a client of its own.
-    constexpr std::size_t share = TKmlDocumentCache::olderDocumentsHeld + 1;
+    constexpr std::size_t share = TDocumentSharingLimits{}.olderDocumentsHeld + 1;
     std::array<ShortOfRoom::Client, share + 1> clients;
     for (std::size_t i = 0; i < clients.size(); ++i)
         clients[i].address = "192.0.2." + std::to_string(i + 1);
@@ -617,19 +624,19 @@ TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWh
     EXPECT_EQ(fromNewest.refusal, TKmlDocumentCache::Refusal::none);
     EXPECT_EQ(room.builds(), 5);
 
-    // The first client goes on reading, slowly; the others take nothing. A second short of the
-    // limit, still none is cut.
+    // The first client goes on reading, slowly; the others take nothing. At the freshness limit,
+    // still none is cut.
     clients[0].taken = 4096;
-    clock->advance(89000);
+    clock->advance(limits.freshness);
     const TKmlDocumentCache::Outcome early = room.ask();
     EXPECT_EQ(early.document, newest);
     EXPECT_EQ(room.builds(), 5);
     for (const ShortOfRoom::Client& client : clients)
         EXPECT_FALSE(client.cut);
 
-    // At the limit one answer goes, the first held of those that take nothing; the new document
-    // takes its place.
-    clock->advance(1000);
+    // A millisecond later one answer goes, the first held of those that take nothing; a new
+    // document takes its place.
+    clock->advance(1);
     const TKmlDocumentCache::Outcome served = room.ask();
     ASSERT_TRUE(served.document);
     EXPECT_NE(served.document, newest);
@@ -640,10 +647,19 @@ TEST(KmlDocumentCacheTest, ShortOfRoomOnlyAsManyAnswersAsMakeRoomAreCutOfThoseWh
     room.hold(served.document, clients[share]);
     EXPECT_EQ(room.cache().documentsHeld(), share);
 
-    // Another request short of room: again one, the longest stalled; the reader and the newest
-    // stay.
+    // A minute on, a request that saw nothing new but the clock is answered with the newest.
+    clock->advance(60000);
+    const TKmlDocumentCache::Outcome sameNews = room.ask("192.0.2.200", false);
+    EXPECT_EQ(sameNews.document, served.document);
+    EXPECT_EQ(room.builds(), 6);
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i].cut, firstCut[i]) << i;
+
+    // One that heard more: again one, the longest stalled of those that take nothing; the reader
+    // and the newest stay.
     const TKmlDocumentCache::Outcome next = room.ask();
     ASSERT_TRUE(next.document);
+    EXPECT_EQ(room.builds(), 7);
     const std::array<bool, share + 1> secondCut = {false, true, true, false, false, false};
     for (std::size_t i = 0; i < clients.size(); ++i)
         EXPECT_EQ(clients[i].cut, secondCut[i]) << i;
@@ -745,53 +761,36 @@ TEST(KmlDocumentCacheTest, ShortOfRoomAReaderAmongItsClientsStalledAnswersKeepsI
     EXPECT_EQ(room.cache().documentsHeld(), 2u);
 }
 
-// Which answers go: a document goes only when all its answers are cut, so that one held also by a
-// client that reads stays; of the others, those stalled longest go first, whatever order they
-// were held in, and only once as many as are needed have stalled long enough.
-TEST(KmlDocumentCacheTest, ShortOfRoomTheLongestStalledDocumentsGoFirst) {
+// Without a document to answer with, a request short of room is served by a build at once, never
+// refused: as many documents go as make room, those that cost least. A document goes only when all
+// its answers are cut, so one held also by a client that reads fast stays; of the others, the one
+// whose client takes nothing goes first, then the slowest reader.
+TEST(KmlDocumentCacheTest, ShortOfRoomWithoutANewestDocumentRoomIsMadeAtOnce) {
     rtl::ScopedVirtualClock clock;
     ShortOfRoom room;
-    // Six documents, two past the bound (answers of documents built earlier can hold that many),
-    // held in this order: A by a client that never reads and one that reads, then C, E, D, B, F
-    // by one client each.
-    enum Holder : std::size_t { a1, a2, c, e, d, b, f, holderCount };
+    // Six documents, two past the bound (answers of documents built earlier can hold that many):
+    // A by a client that never reads and one that reads fast, then B, C, D, E, F by one client each.
+    enum Holder : std::size_t { a1, a2, b, c, d, e, f, holderCount };
     std::array<ShortOfRoom::Client, holderCount> clients;
     for (std::size_t i = 0; i < clients.size(); ++i)
         clients[i].address = "192.0.2." + std::to_string(i + 1);
-    for (const auto& holders : {std::initializer_list<Holder>{a1, a2}, {c}, {e}, {d}, {b}, {f}}) {
+    for (const auto& holders : {std::initializer_list<Holder>{a1, a2}, {b}, {c}, {d}, {e}, {f}}) {
         const auto document = std::make_shared<const TKmlDocument>();
         for (const Holder holder : holders)
             room.hold(document, clients[holder]);
     }
     EXPECT_EQ(room.cache().documentsHeld(), 6u);
-    // Each client but B's takes something at a moment of its own, the reader all along; a request
-    // short of room has the cache look.
-    const rtl::Ticks start = clock->ticks();
-    const auto moveAt = [&](rtl::Ticks at, Holder mover) {
-        clock->advance(start + at - clock->ticks());
-        clients[mover].taken += 1000;
-        clients[a2].taken += 1000;
-        const TKmlDocumentCache::Outcome refused = room.ask();
-        EXPECT_FALSE(refused.document) << at;
-        return refused.retryAfter;
-    };
-    moveAt(10000, d);
-    moveAt(30000, c);
-    moveAt(50000, e);
-    // B and D are the two to go; D may at 100 seconds.
-    EXPECT_EQ(moveAt(60000, f), 40u);
-    // B alone has stalled long enough: it stays until D has too.
-    clock->advance(35000);
-    const TKmlDocumentCache::Outcome early = room.ask();
-    EXPECT_FALSE(early.document);
-    EXPECT_EQ(early.retryAfter, 5u);
-    for (const ShortOfRoom::Client& client : clients)
-        EXPECT_FALSE(client.cut);
-
-    clock->advance(5000);
-    clients[a2].taken += 1000;
-    ASSERT_TRUE(room.ask().document);
+    // Ten seconds on: B's client has taken nothing, C's 1 kB, D's to F's 100 kB, A's reader 900 kB.
+    clock->advance(10000);
+    clients[a2].taken = 900000;
+    clients[c].taken = 1000;
+    for (const Holder reader : {d, e, f})
+        clients[reader].taken = 100000;
+    const TKmlDocumentCache::Outcome served = room.ask();
+    ASSERT_TRUE(served.document);
+    EXPECT_EQ(served.refusal, TKmlDocumentCache::Refusal::none);
+    EXPECT_EQ(room.builds(), 1);
     for (std::size_t i = 0; i < clients.size(); ++i)
-        EXPECT_EQ(clients[i].cut, i == b || i == d) << i;
+        EXPECT_EQ(clients[i].cut, i == b || i == c) << i;
     EXPECT_EQ(room.cache().documentsHeld(), 4u);
 }

@@ -1,0 +1,129 @@
+#include "core/documentsharing.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+// A document held by answers not cut, as the rules weigh it.
+struct THeldDocument {
+    const void* document = nullptr;
+    // The last time any of its answers' clients was seen to take something.
+    std::uint64_t lastMoved = 0;
+    // The least time any of its answers still needs at its client's pace.
+    double timeLeft = 0;
+};
+
+// Adds the document of `answer` to `documents`, in the order first held, or weighs it further.
+void weigh(std::vector<THeldDocument>& documents, const TAnswerUnderWay& answer, std::uint64_t now) {
+    const double timeLeft = TDocumentSharing::answerTimeLeft(answer, now);
+    const auto known = std::find_if(documents.begin(), documents.end(),
+                                    [&](const THeldDocument& held) { return held.document == answer.document; });
+    if (known == documents.end()) {
+        documents.push_back({answer.document, answer.lastMoved, timeLeft});
+        return;
+    }
+    known->lastMoved = std::max(known->lastMoved, answer.lastMoved);
+    known->timeLeft = std::min(known->timeLeft, timeLeft);
+}
+
+// Of those stalled as long, the one held longest (the order given) first.
+void longestStalledFirst(std::vector<THeldDocument>& documents) {
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const THeldDocument& a, const THeldDocument& b) { return a.lastMoved < b.lastMoved; });
+}
+
+} // namespace
+
+double TDocumentSharing::answerTimeLeft(const TAnswerUnderWay& answer, std::uint64_t now) {
+    if (now <= answer.began)
+        return 0;
+    if (answer.taken == 0)
+        return std::numeric_limits<double>::infinity();
+    const std::uint64_t remaining = answer.size > answer.taken ? answer.size - answer.taken : 0;
+    return static_cast<double>(remaining) * static_cast<double>(now - answer.began) /
+           static_cast<double>(answer.taken);
+}
+
+bool TDocumentSharing::freshFor(const TRequestWaiting& request, std::uint64_t newestBegan) const {
+    return request.newestShowsAllItSaw || request.arrived <= newestBegan + limits_.freshness;
+}
+
+TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>& answers,
+                                              const std::vector<TRequestWaiting>& waiting,
+                                              std::optional<std::uint64_t> newestBegan, std::uint64_t now) const {
+    std::vector<bool> cut(answers.size(), false);
+    const auto documentsHeld = [&] {
+        std::vector<THeldDocument> documents;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            if (!cut[i])
+                weigh(documents, answers[i], now);
+        return documents;
+    };
+    const auto decision = [&](bool build) {
+        TRoomDecision made;
+        made.build = build;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            if (cut[i])
+                made.cut.push_back(i);
+        return made;
+    };
+    // Cuts every answer of the first `count` documents.
+    const auto cutFirst = [&](const std::vector<THeldDocument>& documents, std::size_t count) {
+        for (std::size_t next = 0; next < count; ++next)
+            for (std::size_t i = 0; i < answers.size(); ++i)
+                if (answers[i].document == documents[next].document)
+                    cut[i] = true;
+    };
+    const std::size_t bound = limits_.olderDocumentsHeld;
+    if (documentsHeld().size() <= bound)
+        return decision(true);
+
+    // Each client back to its share; those asking count among the clients the room is shared by.
+    std::map<std::string, std::vector<THeldDocument>> clients;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        weigh(clients[answers[i].client], answers[i], now);
+    for (const TRequestWaiting& request : waiting)
+        clients[request.client];
+    const std::size_t share = std::max<std::size_t>(1, bound / clients.size());
+    std::set<std::pair<std::string, const void*>> beyondShare;
+    for (auto& [client, documents] : clients) {
+        longestStalledFirst(documents);
+        for (std::size_t next = 0; next + share < documents.size(); ++next)
+            beyondShare.emplace(client, documents[next].document);
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (beyondShare.count({answers[i].client, answers[i].document}) != 0)
+            cut[i] = true;
+    std::vector<THeldDocument> documents = documentsHeld();
+    if (documents.size() <= bound)
+        return decision(true);
+
+    // Documents whose clients take nothing cost no one: cut when enough of them make room.
+    const std::size_t excess = documents.size() - bound;
+    const auto stalled = [&](const THeldDocument& held) { return held.lastMoved + limits_.stallLimit <= now; };
+    longestStalledFirst(documents);
+    if (stalled(documents[excess - 1])) {
+        cutFirst(documents, excess);
+        return decision(true);
+    }
+    if (newestBegan && std::all_of(waiting.begin(), waiting.end(), [&](const TRequestWaiting& request) {
+            return freshFor(request, *newestBegan);
+        }))
+        return decision(false);
+
+    // A fresh document needs room: what costs least goes.
+    std::stable_sort(documents.begin(), documents.end(), [&](const THeldDocument& a, const THeldDocument& b) {
+        const bool aStalled = stalled(a);
+        if (aStalled != stalled(b))
+            return aStalled;
+        if (!aStalled && a.timeLeft != b.timeLeft)
+            return a.timeLeft > b.timeLeft;
+        return a.lastMoved < b.lastMoved;
+    });
+    cutFirst(documents, excess);
+    return decision(true);
+}
