@@ -95,6 +95,20 @@ bool isHostWithOptionalPort(std::string_view host) {
     return isHostName(name);
 }
 
+// Answers `status` with a short text saying why, in place of anything the response held.
+void fillFailure(TIdHTTPResponseInfo& response, int status, const char* text) {
+    response.SetContentStream(nullptr);
+    response.ResponseNo = status;
+    response.ContentType = "text/plain";
+    response.CharSet = "utf-8";
+    response.ContentLength = -1;
+    response.ContentText = text;
+}
+
+void fillNotFound(TIdHTTPResponseInfo& response) {
+    fillFailure(response, 404, "Not Found: the station serves its document at / and /getkml.html, and its icons");
+}
+
 // A whole decimal integer (an optional minus sign and digits, nothing else).
 bool parseIconNumber(const std::string& text, int& number) {
     const char* end = text.data() + text.size();
@@ -158,6 +172,8 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->OnCommandGet = [this](TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
         httpServerCommandGet(context, request, response);
     };
+    // Every other method meets the same handler, which refuses it with 405.
+    server->OnCommandOther = server->OnCommandGet;
     return server;
 }
 
@@ -198,6 +214,12 @@ void TfrmMain::stopHttpOutput() {
 }
 
 void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+    // The station only hands out what it has: any other method is refused, saying which it takes.
+    if (request->Command != "GET" && request->Command != "HEAD") {
+        fillFailure(*response, 405, "Method Not Allowed: the station answers GET and HEAD");
+        response->CustomHeaders.SetValue("Allow", "GET, HEAD");
+        return;
+    }
     // The Host line's value, or the authority of a target in absolute form, which takes its place.
     const std::string rawHost = request->Host();
     if (!isHostWithOptionalPort(rawHost)) {
@@ -248,16 +270,18 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
         } else if (extension == "png") {
             int number = 0;
             if (!parseIconNumber(path.substr(1, path.size() - 1 - 4), number))
-                return;
+                return fillNotFound(*response);
             const int slot = number / 10;
             const int colourClass = number % 10;
             if (number < 0 || slot >= iconSlotCount || colourClass >= iconClassCount)
-                return;
+                return fillNotFound(*response);
             const std::string_view png = iconCache.icon(colourClass, slot);
             response->ContentLength = static_cast<std::int64_t>(png.size());
             response->ContentType = "image/png";
             response->CharSet = "binary";
             content->WriteBuffer(png.data(), static_cast<std::int64_t>(png.size()));
+        } else {
+            fillNotFound(*response);
         }
     } catch (const std::exception&) {
         // The client gets what the response holds so far, as the server's default answer; there

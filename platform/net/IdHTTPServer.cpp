@@ -601,8 +601,18 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
     TIdHTTPResponseInfo& response = pending->response;
     const bool common = info.Command == "GET" || info.Command == "HEAD" || info.Command == "POST";
     const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
+    if (!handler) {
+        // Nothing here takes this method: saying so, rather than an empty success, and which
+        // methods are taken.
+        response.ResponseNo = MHD_HTTP_METHOD_NOT_ALLOWED;
+        response.ContentType = "text/plain";
+        response.ContentText = "Method Not Allowed";
+        response.CustomHeaders.SetValue(MHD_HTTP_HEADER_ALLOW, server.OnCommandGet ? "GET, HEAD, POST" : "");
+        pending->send();
+        return;
+    }
     try {
-        if (handler) handler(context, &info, &response);
+        handler(context, &info, &response);
     } catch (const std::exception& error) {
         // A failing handler answers with a server error carrying its text, at once, also when it
         // had left its answer for later.

@@ -8,7 +8,7 @@
 // (for a document another request is building) takes AnswerLater() and returns: its connection
 // waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
 // that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
-// body. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
+// body; a request whose method has no event set is answered 405 Method Not Allowed. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
 // than one) is answered 400 before any handler sees it; a target in absolute form is handed over
 // as its path, its authority as the host (IdHTTPRequestHead.h). Limits per client address, on
 // idle connections, on each connection's memory and on request bodies keep one client from
