@@ -19,6 +19,17 @@ std::int64_t bytesAcknowledged(int fd) {
     return static_cast<std::int64_t>(info.tcpi_bytes_acked);
 }
 
+bool tcpProgress(int fd, TcpProgress& progress) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return false;
+    progress.acknowledged = static_cast<std::int64_t>(info.tcpi_bytes_acked);
+    progress.received = static_cast<std::int64_t>(info.tcpi_bytes_received);
+    return true;
+}
+
 bool limitUnsent(int fd, int bytes) {
     return ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes) == 0;
 }
