@@ -22,6 +22,9 @@ constexpr int httpMaxConnections = 750;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
+// A request head comes in one piece from any client; one that takes longer than this is held
+// open a byte at a time, and is closed.
+constexpr int httpRequestHeadSeconds = 15;
 // Longer than the document cache's stall limit: a client reading slowly takes its answer in
 // bursts, and between two of them its connection shows no traffic.
 constexpr int httpIdleSeconds = 120;
@@ -166,6 +169,7 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->MaxConnections = httpMaxConnections;
     server->MaxConnectionsPerAddress = httpConnectionsPerAddress;
     server->ConnectionTimeout = httpIdleSeconds;
+    server->RequestHeadTimeout = httpRequestHeadSeconds;
     server->TerminateWaitTime = httpStopGraceMilliseconds;
     // The station serves documents and icons: a request has nothing to send along.
     server->MaxRequestBodySize = 0;

@@ -26,6 +26,7 @@ std::optional<std::uint64_t> roomFor(const std::vector<HeldConnection>& held, st
         return !best || connection.since < best->since;
     };
     for (const HeldConnection& connection : held) {
+        if (connection.use == ConnectionUse::leaving) return connection.id;
         if (!mayGiveRoom(connection)) continue;
         switch (connection.use) {
         case ConnectionUse::waiting:
@@ -45,6 +46,7 @@ std::optional<std::uint64_t> roomFor(const std::vector<HeldConnection>& held, st
                 stalled = &connection;
             break;
         case ConnectionUse::owed:
+        case ConnectionUse::leaving:
             break;
         }
     }

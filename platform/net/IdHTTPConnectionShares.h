@@ -5,6 +5,8 @@
 // A client is its address (an IPv6 client its /64: one host may take any address of its network).
 // A client holds at most its own limit of connections. When every connection is taken, a newcomer
 // gets room by the server closing one, the first there is of:
+//   0. a connection whose client has left (it ended its sending with no request under way),
+//      whoever's it is: it is closing anyway;
 //   1. a connection with no request under way (it never sent one, or is between two), idle
 //      longest;
 //   2. a request head not complete within the limit for a whole head, begun longest ago;
@@ -41,6 +43,8 @@ enum class ConnectionUse {
     owed,
     // The answer goes out as the client takes it.
     answering,
+    // The client ended its sending with no request under way: the connection is closing.
+    leaving,
 };
 
 // A connection held, as the sharing sees it. Times are milliseconds of one steady clock.

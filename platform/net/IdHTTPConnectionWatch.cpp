@@ -30,6 +30,8 @@ constexpr auto lookEvery = std::chrono::milliseconds(250);
 // unsent part kept here, the client's receive window): only what the client acknowledges beyond
 // them shows that it reads.
 constexpr std::int64_t takenWithoutReading = 256 * 1024;
+// Milliseconds after which a choice of a connection to end looks at them all again first.
+constexpr std::int64_t freshLook = 50;
 
 std::int64_t milliseconds(Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
@@ -158,13 +160,14 @@ std::vector<HeldConnection> ConnectionWatch::heldNow() const {
 }
 
 bool ConnectionWatch::makeRoom(const std::string& client, std::int64_t now) {
+    // Chosen on what the connections do now: a crowd changes within a look's interval.
+    if (now - lastLook_ >= freshLook) lookAtAll(now);
     std::optional<std::uint64_t> chosen = roomFor(heldNow(), client, shares_, now);
     if (!chosen) return false;
     // What it does may have changed since the connections were last looked at: then they are all
     // looked at again, and the choice made on what they do now.
     if (lookAt(descriptorOf(*chosen), watched_.at(descriptorOf(*chosen)), now)) {
-        for (auto& [fd, connection] : watched_)
-            if (!connection.ending) lookAt(fd, connection, now);
+        lookAtAll(now);
         chosen = roomFor(heldNow(), client, shares_, now);
         if (!chosen) return false;
     }
@@ -189,6 +192,12 @@ bool ConnectionWatch::lookAt(int fd, Watched& connection, std::int64_t now) {
     TcpProgress progress;
     if (!tcpProgress(fd, progress)) return false;
     HeldConnection& held = connection.held;
+    // A client that ended its sending between requests has left: the engine closes its connection
+    // in a moment, and until then it is the first to give room. (Its end counts as a byte received.)
+    if ((held.use == ConnectionUse::waiting || held.use == ConnectionUse::head) && progress.ended) {
+        held.use = ConnectionUse::leaving;
+        return true;
+    }
     if (held.use == ConnectionUse::waiting && progress.received > connection.receivedBefore) {
         held.use = ConnectionUse::head;
         held.since = now;
@@ -204,12 +213,16 @@ bool ConnectionWatch::lookAt(int fd, Watched& connection, std::int64_t now) {
     return false;
 }
 
+void ConnectionWatch::lookAtAll(std::int64_t now) {
+    for (auto& [fd, connection] : watched_)
+        if (!connection.ending) lookAt(fd, connection, now);
+    lastLook_ = now;
+}
+
 void ConnectionWatch::sweep(std::int64_t now) {
-    for (auto& [fd, connection] : watched_) {
-        if (connection.ending) continue;
-        lookAt(fd, connection, now);
-        if (headTooSlow(connection.held, shares_, now)) end(fd, connection, false);
-    }
+    lookAtAll(now);
+    for (auto& [fd, connection] : watched_)
+        if (!connection.ending && headTooSlow(connection.held, shares_, now)) end(fd, connection, false);
     // The room owed by newcomers taken beyond the limit, as connections can give it.
     while (!roomOwed_.empty() && held_ > static_cast<std::size_t>(shares_.connections) &&
            makeRoom(roomOwed_.front(), now))

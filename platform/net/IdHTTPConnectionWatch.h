@@ -105,6 +105,8 @@ private:
     bool makeRoom(const std::string& client, std::int64_t now);
     // The connections held, those ending left out. Called with the lock held.
     std::vector<HeldConnection> heldNow() const;
+    // Looks at every connection not ending. Called with the lock held.
+    void lookAtAll(std::int64_t now);
     // Ends the heads that took too long. Called with the lock held.
     void sweep(std::int64_t now);
     void watch();
@@ -119,6 +121,8 @@ private:
     std::size_t held_ = 0;
     // The clients of newcomers taken beyond the limit, in their order, for whom room is still owed.
     std::deque<std::string> roomOwed_;
+    // When every connection was last looked at (ms of the steady clock).
+    std::int64_t lastLook_ = 0;
     std::condition_variable allClosed_;
     bool endingAll_ = false;
     std::uint64_t serial_ = 0;

@@ -125,8 +125,11 @@ constexpr unsigned handlerThreads = 4;
 // Descriptors the rest of the program keeps for itself beside the server's connections.
 constexpr int descriptorReserve = 64;
 // Connections the engine may hold beyond the server's limit: those ended to make room, or refused,
-// until the engine has closed them, so that it never stops taking newcomers while they go.
-int engineSlack(int limit) { return std::max(64, limit / 4); }
+// and those their clients closed, until the engine has closed them, so that it never stops taking
+// newcomers while they go. The engine shares its limit evenly among its threads, whichever takes
+// more of the newcomers: a crowd that leaves and another that comes at once fill one thread's share
+// twice.
+int engineSlack(int limit) { return limit + 64; }
 // Milliseconds within which a client that took something of its answer keeps it however short
 // connections run. A client that reads as fast as the network brings its answer shows progress
 // many times a second; one that reads slowly shows it in bursts far apart, and keeps its answer by
@@ -814,7 +817,7 @@ void TIdHTTPServer::start() {
                            : std::numeric_limits<int>::max();
     const int room = idnet::reserveDescriptors(wanted) - idnet::descriptorReserve;
     // The most that leaves the engine its slack within the room.
-    const int fitting = std::max(1, std::min(room - idnet::engineSlack(0), room / 5 * 4));
+    const int fitting = std::max(1, (room - idnet::engineSlack(0)) / 2);
     const int limit = MaxConnections > 0 ? std::min(MaxConnections, fitting) : fitting;
     idnet::ConnectionShares shares;
     shares.connections = limit;

@@ -10,6 +10,12 @@
 
 namespace idnet {
 
+namespace {
+// The state of a connection both ends still send on, in the system's numbering (its name is in the
+// C library's header, which clashes with the system's).
+constexpr std::uint8_t tcpEstablished = 1;
+} // namespace
+
 std::int64_t bytesAcknowledged(int fd) {
     tcp_info info{};
     socklen_t length = sizeof info;
@@ -27,6 +33,7 @@ bool tcpProgress(int fd, TcpProgress& progress) {
         return false;
     progress.acknowledged = static_cast<std::int64_t>(info.tcpi_bytes_acked);
     progress.received = static_cast<std::int64_t>(info.tcpi_bytes_received);
+    progress.ended = info.tcpi_state != tcpEstablished;
     return true;
 }
 

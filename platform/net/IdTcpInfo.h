@@ -13,10 +13,12 @@ namespace idnet {
 std::int64_t bytesAcknowledged(int fd);
 
 // What has gone each way on the connection of `fd`: the bytes sent that its peer has acknowledged,
-// and the bytes received from it. False when the system does not tell.
+// the bytes received from it (its end of sending counts as one), and whether it has ended its
+// sending. False when the system does not tell.
 struct TcpProgress {
     std::int64_t acknowledged = 0;
     std::int64_t received = 0;
+    bool ended = false;
 };
 bool tcpProgress(int fd, TcpProgress& progress);
 

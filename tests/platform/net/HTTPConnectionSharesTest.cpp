@@ -22,6 +22,7 @@ constexpr auto waiting = ConnectionUse::waiting;
 constexpr auto head = ConnectionUse::head;
 constexpr auto owed = ConnectionUse::owed;
 constexpr auto answering = ConnectionUse::answering;
+constexpr auto leaving = ConnectionUse::leaving;
 
 // Four connections at once, three of a client; a whole head in 10 s; an answer taken from within
 // 5 s is kept. Every case is at 100 s.
@@ -43,6 +44,9 @@ TEST(HttpConnectionShares, NewcomersAreTakenAndRoomIsMadeInItsOrder) {
         {"room left", {held(1, "a", answering, 0, 0)}, "b", true, std::nullopt},
         {"the client at its own limit", {held(1, "a", waiting, 0), held(2, "a", waiting, 0), held(3, "a", waiting, 0)},
          "a", false, std::nullopt},
+        {"a connection whose client has left first, whoever's it is",
+         {held(1, "a", waiting, 0), held(2, "b", waiting, 0), held(3, "b", waiting, 0), held(4, "a", leaving, 90000)},
+         "a", true, 4},
         {"idle first, the longest idle; before a slow head and a stalled answer",
          {held(1, "a", answering, 0, 0), held(2, "b", head, 0), held(3, "b", waiting, 90000),
           held(4, "a", waiting, 50000)},

@@ -82,6 +82,16 @@ public:
         return count;
     }
     int size() const { return static_cast<int>(members_.size()); }
+    // Waits until the count of open connections has stayed the same for 200 ms.
+    friend void settle(const Crowd& crowd) {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        for (int same = 0, last = -1; same < 10 && std::chrono::steady_clock::now() < limit;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int open = crowd.open();
+            same = open == last ? same + 1 : 0;
+            last = open;
+        }
+    }
 
 private:
     struct Member {
@@ -131,17 +141,19 @@ protected:
 
 TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheCrowdDoes) {
     for (const Kind kind : {Kind::idle, Kind::trickling, Kind::neverReading}) {
-        Crowd crowd(kind, server.Bindings[0]->Port, addresses, perAddress, "127.0.50.");
+        Crowd crowd(kind, server.Bindings[0]->Port, addresses, perAddress,
+                    "127.0." + std::to_string(50 + static_cast<int>(kind)) + ".");
         ASSERT_GT(crowd.size(), limit);
-        // The crowd holds every connection there is, and has asked, when it asks, what it asks.
-        waitUntil([&] { return crowd.open() == limit; });
+        // The crowd holds every connection there is, the last crowd gone, once the server has made
+        // its choices: the count stays the same a while.
+        settle(crowd);
         EXPECT_EQ(crowd.open(), limit) << nameOf(kind);
         // Every time the crowd takes its connections back, the next viewer is served at once.
         for (int round = 0; round < 4; ++round) {
             crowd.refill();
             crowd.trickle();
-            waitUntil([&] { return crowd.open() >= limit; });
-            const Viewed viewed = viewFrom("127.0.51." + std::to_string(round + 1), base + "/doc");
+            settle(crowd);
+            const Viewed viewed = viewFrom("127.0.59." + std::to_string(round + 1), base + "/doc");
             EXPECT_EQ(viewed.code, "200") << nameOf(kind) << ", round " << round;
             EXPECT_LT(viewed.took, std::chrono::seconds(2)) << nameOf(kind) << ", round " << round;
         }
@@ -150,7 +162,8 @@ TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheC
 
 TEST_F(HttpServerCrowds, AnHonestReadersAnswerBesideACrowdThatNeverReadsCompletes) {
     Crowd crowd(Kind::neverReading, server.Bindings[0]->Port, addresses, perAddress, "127.0.52.");
-    waitUntil([&] { return crowd.open() >= limit; });
+    settle(crowd);
+    EXPECT_EQ(crowd.open(), limit);
     // 16 MB read as fast as it comes, while the crowd takes back what it loses.
     auto reader = std::async(std::launch::async, [this] {
         return run("curl -s -o /dev/null -w '%{http_code} %{size_download}' --max-time 120 --interface 127.0.53.1 '" +
@@ -175,7 +188,7 @@ TEST_F(HttpServerCrowds, OneAddressesCrowdCannotPushOutOtherAddressesConnections
     // One address opens far more than the rest of the limit, idle, and more again.
     Crowd crowd(Kind::idle, server.Bindings[0]->Port, 1, 3 * limit, "127.0.55.");
     for (int round = 0; round < 3; ++round) crowd.refill();
-    waitUntil([&] { return crowd.open() <= limit - static_cast<int>(others.size()); });
+    settle(crowd);
     EXPECT_LE(crowd.open(), limit - static_cast<int>(others.size()));
     // Every other address's connection is still there and serves.
     for (const int fd : others) {
