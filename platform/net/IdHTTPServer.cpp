@@ -28,14 +28,14 @@
 
 String TIdHeaderList::Values(const String& name) const {
     for (const auto& [lineName, value] : lines_) {
-        if (idnet::sameNoCase(lineName, name)) return value;
+        if (SameText(lineName, name)) return value;
     }
     return "";
 }
 
 void TIdHeaderList::SetValue(const String& name, const String& value) {
     for (auto& line : lines_) {
-        if (idnet::sameNoCase(line.first, name)) {
+        if (SameText(line.first, name)) {
             line.second = value;
             return;
         }
