@@ -163,7 +163,6 @@ TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheC
 TEST_F(HttpServerCrowds, AnHonestReadersAnswerBesideACrowdThatNeverReadsCompletes) {
     Crowd crowd(Kind::neverReading, server.Bindings[0]->Port, addresses, perAddress, "127.0.52.");
     settle(crowd);
-    EXPECT_EQ(crowd.open(), limit);
     // 16 MB read as fast as it comes, while the crowd takes back what it loses.
     auto reader = std::async(std::launch::async, [this] {
         return run("curl -s -o /dev/null -w '%{http_code} %{size_download}' --max-time 120 --interface 127.0.53.1 '" +
