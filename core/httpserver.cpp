@@ -200,7 +200,9 @@ String TfrmMain::startHttpOutput() {
         } catch (const EIdCouldNotBindSocket& error) {
             if (error.AddressInUse)
                 return "HTTP port " + std::to_string(httpPort) + " in use";
-            return "HTTP server not started on " + binding->IP + ":" + std::to_string(httpPort) + ": " +
+            const bool ipv6 = binding->IP.find(':') != String::npos && binding->IP.front() != '[';
+            return "HTTP server not started on " + (ipv6 ? "[" + binding->IP + "]" : binding->IP) + ":" +
+                   std::to_string(httpPort) + ": " +
                    StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
         } catch (const EIdException& error) {
             return "HTTP server not started: " + StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});

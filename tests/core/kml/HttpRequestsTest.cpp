@@ -221,6 +221,26 @@ TEST_F(HttpServerTest, OnlyLocalhostListensOnTheLoopbackAddressAlone) {
     EXPECT_FALSE(elsewhere.connected());
 }
 
+TEST_F(HttpServerTest, ListensOnAnIpv6AddressAndTellsAnAddressItCannotServe) {
+    station->stopHttpOutput();
+    station->httpAddress = "::2"; // on no interface of this machine: the bind fails, nothing is sent
+    const String refused = station->startHttpOutput();
+    EXPECT_EQ(refused, "HTTP server not started on [::2]:0: Could not bind socket. No network interface of this "
+                       "computer has the address ::2.");
+    EXPECT_FALSE(station->httpServer->Active());
+    station->httpAddress = "::1";
+    const String started = station->startHttpOutput();
+    if (!started.empty() && started.find("no IPv6") != String::npos) GTEST_SKIP() << started;
+    if (!station->httpServer->Active()) GTEST_SKIP() << "this machine has no IPv6 loopback address: " << started;
+    port = station->httpServer->Bindings[0]->Port;
+    std::string raw;
+    runCommand("curl -s -i -g --max-time 60 'http://[::1]:" + std::to_string(port) + "/0.png'", &raw);
+    const HttpAnswer answer = parseAnswer(raw);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, std::string(station->iconCache.icon(0, 0)));
+    EXPECT_FALSE(RawConnection("127.0.0.1", port).connected());
+}
+
 TEST_F(HttpServerTest, DocumentRequestWaitsWhileTheBuilderIsHeld) {
     auto exportRunning = std::make_unique<TKmlBuilderLock>(station->kmlBuilderMutex);
     std::atomic<bool> answered{false};
