@@ -1,9 +1,28 @@
 #include "platform/net/IdHTTPConnectionShares.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace idnet {
+
+std::string clientOf(std::string_view address) {
+    const std::string text(address);
+    in6_addr six{};
+    if (inet_pton(AF_INET6, text.c_str(), &six) != 1) return text;
+    char written[INET6_ADDRSTRLEN] = {};
+    if (IN6_IS_ADDR_V4MAPPED(&six)) {
+        inet_ntop(AF_INET, &six.s6_addr[12], written, sizeof written);
+        return written;
+    }
+    in6_addr network{};
+    std::memcpy(network.s6_addr, six.s6_addr, 8);
+    inet_ntop(AF_INET6, &network, written, sizeof written);
+    return std::string(written) + "/64";
+}
 
 bool headTooSlow(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now) {
     return connection.use == ConnectionUse::head && shares.wholeHead > 0 && now - connection.since >= shares.wholeHead;

@@ -89,6 +89,10 @@ Admission admit(const std::vector<HeldConnection>& held, std::string_view client
 std::optional<std::uint64_t> roomFor(const std::vector<HeldConnection>& held, std::string_view client,
                                      const ConnectionShares& shares, std::int64_t now);
 
+// The client a peer address is: an IPv4 address as it is (also one mapped into IPv6,
+// "::ffff:a.b.c.d"), an IPv6 address its /64 network ("2001:db8::/64"); any other text as it is.
+std::string clientOf(std::string_view address);
+
 // Whether the connection's request head has taken longer than a whole head may.
 bool headTooSlow(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now);
 

@@ -243,23 +243,6 @@ void describePeer(const sockaddr& peer, TIdSocketHandle& binding) {
     binding.PeerIP = text;
 }
 
-// Who a client is for the sharing of connections: its IPv4 address (also when it reaches an IPv6
-// socket), or the /64 of its IPv6 address, all of which one host may take.
-std::string clientOf(const sockaddr& peer) {
-    if (peer.sa_family == AF_INET6) {
-        const auto& address = reinterpret_cast<const sockaddr_in6&>(peer);
-        if (!IN6_IS_ADDR_V4MAPPED(&address.sin6_addr)) {
-            in6_addr network{};
-            std::memcpy(network.s6_addr, address.sin6_addr.s6_addr, 8);
-            char text[INET6_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET6, &network, text, sizeof text);
-            return std::string(text) + "/64";
-        }
-    }
-    TIdSocketHandle described;
-    describePeer(peer, described);
-    return described.PeerIP;
-}
 
 } // namespace
 
@@ -493,7 +476,7 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
         std::string client;
         if (info && info->client_addr) {
             describePeer(*info->client_addr, served->binding);
-            client = clientOf(*info->client_addr);
+            client = clientOf(served->binding.PeerIP);
         }
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (socket) served->watchMark = self->connections->opened(socket->connect_fd, std::move(client));

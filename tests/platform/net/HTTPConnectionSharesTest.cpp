@@ -116,6 +116,18 @@ TEST(HttpConnectionShares, ANewcomerForWhomNothingCanGoYetIsTakenBeyondTheLimitB
     EXPECT_FALSE(idnet::admit(std::vector<HeldConnection>(fresh.begin(), fresh.begin() + 4), "c", shares, now).admitted);
 }
 
+TEST(HttpConnectionShares, AClientIsItsIpv4AddressOrItsIpv6Network) {
+    struct Case {
+        const char* address;
+        const char* client;
+    };
+    for (const Case& c : {Case{"127.0.0.1", "127.0.0.1"}, Case{"::ffff:10.1.2.3", "10.1.2.3"},
+                          Case{"2001:db8::1", "2001:db8::/64"}, Case{"2001:db8::ffff:ffff:ffff:ffff", "2001:db8::/64"},
+                          Case{"2001:db8:0:1::1", "2001:db8:0:1::/64"}, Case{"::1", "::/64"},
+                          Case{"fe80::1:2:3:4", "fe80::/64"}})
+        EXPECT_EQ(idnet::clientOf(c.address), c.client) << c.address;
+}
+
 TEST(HttpConnectionShares, WithoutLimitsEveryoneIsTaken) {
     const std::vector<HeldConnection> many(100, held(1, "a", answering, 0, 0));
     const idnet::Admission admission = idnet::admit(many, "a", {}, now);
