@@ -77,6 +77,8 @@ std::uint64_t ConnectionWatch::opened(int fd, std::string client) {
     event.data.u64 = mark;
     // Known also when the system cannot watch it: it can still be cut.
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    // A descriptor the engine let go of without telling (it never does) holds no share.
+    if (const auto stale = watched_.find(fd); stale != watched_.end()) closedLocked(stale->second.held.id);
     const std::int64_t now = milliseconds(Clock::now());
     const bool taken = !endingAll_ && admit(client, now);
     Watched& connection = watched_[fd];
@@ -116,6 +118,10 @@ void ConnectionWatch::requestEnded(std::uint64_t mark) {
 
 void ConnectionWatch::closed(std::uint64_t mark) {
     std::lock_guard lock(mutex_);
+    closedLocked(mark);
+}
+
+void ConnectionWatch::closedLocked(std::uint64_t mark) {
     const int fd = descriptorOf(mark);
     const auto found = watched_.find(fd);
     if (found == watched_.end() || found->second.held.id != mark) return;

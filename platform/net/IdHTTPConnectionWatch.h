@@ -105,6 +105,8 @@ private:
     bool makeRoom(const std::string& client, std::int64_t now);
     // The connections held, those ending left out. Called with the lock held.
     std::vector<HeldConnection> heldNow() const;
+    // What closed() does, with the lock held.
+    void closedLocked(std::uint64_t mark);
     // Looks at every connection not ending. Called with the lock held.
     void lookAtAll(std::int64_t now);
     // Ends the heads that took too long. Called with the lock held.
