@@ -16,8 +16,9 @@ constexpr int httpListenQueue = 250;
 // A connection costs the server a descriptor and no thread while it is idle, and one whose client
 // takes nothing of its answer 70 to 80 kB of the station's memory (the engine's 32 kB for the
 // connection, the 32 kB block of the answer being copied out; bench_serve memory): 750 of them
-// stay within 64 MB, what a small board can spare beside the documents, and as many idle
-// connections as 46 addresses may hold, each held to its share below.
+// stay within 64 MB, what a small board can spare beside the documents. Past them a newcomer gets
+// room by the server closing an idle connection, a slow head or a stalled answer of the client
+// holding most, so that no crowd keeps a viewer out.
 constexpr int httpMaxConnections = 750;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.

@@ -243,7 +243,6 @@ void describePeer(const sockaddr& peer, TIdSocketHandle& binding) {
     binding.PeerIP = text;
 }
 
-
 } // namespace
 
 class PendingAnswer;
