@@ -16,12 +16,16 @@ constexpr int httpListenQueue = 250;
 // A connection costs the server a descriptor and no thread while it is idle, and one whose client
 // takes nothing of its answer 70 to 80 kB of the station's memory (the engine's 32 kB for the
 // connection, the 32 kB block of the answer being copied out; bench_serve memory): 750 of them
-// stay within 64 MB, what a small board can spare beside the documents, and as many idle
-// connections as 46 addresses may hold, each held to its share below.
+// stay within 64 MB, what a small board can spare beside the documents. Past them a newcomer gets
+// room by the server closing an idle connection, a slow head or a stalled answer of the client
+// holding most, so that no crowd keeps a viewer out.
 constexpr int httpMaxConnections = 750;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;
+// A request head comes in one piece from any client; one that takes longer than this is held
+// open a byte at a time, and is closed.
+constexpr int httpRequestHeadSeconds = 15;
 // Longer than the document cache's stall limit: a client reading slowly takes its answer in
 // bursts, and between two of them its connection shows no traffic.
 constexpr int httpIdleSeconds = 120;
@@ -95,6 +99,20 @@ bool isHostWithOptionalPort(std::string_view host) {
     return isHostName(name);
 }
 
+// Answers `status` with a short text saying why, in place of anything the response held.
+void fillFailure(TIdHTTPResponseInfo& response, int status, const char* text) {
+    response.SetContentStream(nullptr);
+    response.ResponseNo = status;
+    response.ContentType = "text/plain";
+    response.CharSet = "utf-8";
+    response.ContentLength = -1;
+    response.ContentText = text;
+}
+
+void fillNotFound(TIdHTTPResponseInfo& response) {
+    fillFailure(response, 404, "Not Found: the station serves its document at / and /getkml.html, and its icons");
+}
+
 // A whole decimal integer (an optional minus sign and digits, nothing else).
 bool parseIconNumber(const std::string& text, int& number) {
     const char* end = text.data() + text.size();
@@ -150,12 +168,15 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->MaxConnections = httpMaxConnections;
     server->MaxConnectionsPerAddress = httpConnectionsPerAddress;
     server->ConnectionTimeout = httpIdleSeconds;
+    server->RequestHeadTimeout = httpRequestHeadSeconds;
     server->TerminateWaitTime = httpStopGraceMilliseconds;
     // The station serves documents and icons: a request has nothing to send along.
     server->MaxRequestBodySize = 0;
     server->OnCommandGet = [this](TIdContext* context, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
         httpServerCommandGet(context, request, response);
     };
+    // Every other method meets the same handler, which refuses it with 405.
+    server->OnCommandOther = server->OnCommandGet;
     return server;
 }
 
@@ -178,7 +199,9 @@ String TfrmMain::startHttpOutput() {
         } catch (const EIdCouldNotBindSocket& error) {
             if (error.AddressInUse)
                 return "HTTP port " + std::to_string(httpPort) + " in use";
-            return "HTTP server not started on " + binding->IP + ":" + std::to_string(httpPort) + ": " +
+            const bool ipv6 = binding->IP.find(':') != String::npos && binding->IP.front() != '[';
+            return "HTTP server not started on " + (ipv6 ? "[" + binding->IP + "]" : binding->IP) + ":" +
+                   std::to_string(httpPort) + ": " +
                    StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
         } catch (const EIdException& error) {
             return "HTTP server not started: " + StringReplace(error.Message(), "\r\n", " ", {rfReplaceAll});
@@ -196,6 +219,12 @@ void TfrmMain::stopHttpOutput() {
 }
 
 void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+    // The station only hands out what it has: any other method is refused, saying which it takes.
+    if (request->Command != "GET" && request->Command != "HEAD") {
+        fillFailure(*response, 405, "Method Not Allowed: the station answers GET and HEAD");
+        response->CustomHeaders.SetValue("Allow", "GET, HEAD");
+        return;
+    }
     // The Host line's value, or the authority of a target in absolute form, which takes its place.
     const std::string rawHost = request->Host();
     if (!isHostWithOptionalPort(rawHost)) {
@@ -246,16 +275,18 @@ void TfrmMain::httpServerCommandGet(TIdContext*, TIdHTTPRequestInfo* request, TI
         } else if (extension == "png") {
             int number = 0;
             if (!parseIconNumber(path.substr(1, path.size() - 1 - 4), number))
-                return;
+                return fillNotFound(*response);
             const int slot = number / 10;
             const int colourClass = number % 10;
             if (number < 0 || slot >= iconSlotCount || colourClass >= iconClassCount)
-                return;
+                return fillNotFound(*response);
             const std::string_view png = iconCache.icon(colourClass, slot);
             response->ContentLength = static_cast<std::int64_t>(png.size());
             response->ContentType = "image/png";
             response->CharSet = "binary";
             content->WriteBuffer(png.data(), static_cast<std::int64_t>(png.size()));
+        } else {
+            fillNotFound(*response);
         }
     } catch (const std::exception&) {
         // The client gets what the response holds so far, as the server's default answer; there

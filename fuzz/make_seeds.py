@@ -762,6 +762,14 @@ def http_engine_seeds():
         "host-folded": (station + "GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n" +
                         "GET / HTTP/1.0\r\nHost:\r\n\tstation\r\n\r\n"),
         "host-beside-folded": plain + "GET /h HTTP/1.1\r\nHost: a\r\nHostile: x\r\n y\r\n\r\n" + get("/e"),
+        # Unknown paths (404), methods refused with Allow (405), HEAD of each kind of path.
+        "not-found": station + get("/nothing") + get("/getkml.htm") + get("/330.png") + get("/123.PNG") + get("/-5.png"),
+        "methods-refused": (station + "DELETE / HTTP/1.1\r\nHost: a\r\n\r\n" + "OPTIONS * HTTP/1.1\r\nHost: a\r\n\r\n" +
+                            "POST /getkml.html HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n" +
+                            "BREW /0.png HTTP/1.1\r\nHost: a\r\n\r\n" + get("/0.png")),
+        "head-requests": (station + "HEAD / HTTP/1.1\r\nHost: a\r\n\r\nHEAD /nothing HTTP/1.1\r\nHost: a\r\n\r\n" +
+                          "HEAD /0.png HTTP/1.1\r\nHost: a\r\n\r\n" + "HEAD /GetKML.html HTTP/1.0\r\n\r\n"),
+        "method-without-event": plain + "DELETE /x HTTP/1.1\r\nHost: a\r\n\r\nPATCH /e HTTP/1.1\r\nHost: a\r\n\r\n" + get("/e"),
     }
 
 

@@ -9,6 +9,8 @@
 
 #include "platform/controls/ListBox.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -254,10 +256,7 @@ int sortedPosition(const ListState& s, const std::string& text) {
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix, bool exact) {
-    if (exact ? text.size() != prefix.size() : text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
-    return true;
+    return exact ? SameText(text, prefix) : StartsText(prefix, text);
 }
 
 LRESULT find(const ListState& s, WPARAM after, LPARAM lParam, bool exact, bool strings) {

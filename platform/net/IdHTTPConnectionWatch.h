@@ -16,29 +16,47 @@
 // engine closing the descriptor meanwhile and the system giving its number to another; and it
 // knows when the engine has closed them all.
 //
+// And it shares the connections out among the clients (IdHTTPConnectionShares.h): it knows what
+// each connection is doing (told by the engine as requests begin and end, and seeing, a few times
+// a second, whether a head has begun to arrive and whether a client takes its answer), takes or
+// refuses each newcomer, closing another to make room, and closes a head that takes longer than a
+// whole head may.
+//
 // Thread safety: every member may be called from any thread; opened and closed are the engine's.
 
+#include "platform/net/IdHTTPConnectionShares.h"
 #include "platform/net/IdSocket.h"
 #include "platform/rtl/Clock.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace idnet {
 
 class ConnectionWatch {
 public:
     // Raises std::system_error when the system has no room for it.
-    ConnectionWatch();
+    explicit ConnectionWatch(ConnectionShares shares = {});
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
-    // Called by the engine's thread as a connection opens; gives what closed() takes.
-    std::uint64_t opened(int fd);
+    // Called by the engine's thread as a connection of `client` opens; gives what closed() takes.
+    // A connection the shares have no room for is ended at once (the engine, woken by the change,
+    // closes it); one taken may end another to make room.
+    std::uint64_t opened(int fd, std::string client);
+    // The connection's request head is in: its answer is the server's to give.
+    void requestBegan(std::uint64_t mark);
+    // The connection's answer goes out as its client takes it.
+    void answerGoes(std::uint64_t mark);
+    // The connection's answer has gone: it waits for a next request.
+    void requestEnded(std::uint64_t mark);
     // Called by the engine's thread before it closes the descriptor.
     void closed(std::uint64_t mark);
     // Ends the connection while it is still open: sending and receiving stop, and the engine,
@@ -57,16 +75,56 @@ public:
     std::int64_t taken(std::uint64_t mark);
 
 private:
+    // A connection open, as the shares see it; its id is its mark.
+    struct Watched {
+        HeldConnection held;
+        // The bytes received when it last began to wait: more since then are a head arriving.
+        std::int64_t receivedBefore = 0;
+        // The bytes acknowledged when last looked at, and when its answer began.
+        std::int64_t acknowledged = 0;
+        std::int64_t acknowledgedAtStart = 0;
+        // Ended by the watch or cut: it holds no share while the engine closes it.
+        bool ending = false;
+    };
     static constexpr std::uint64_t stopMark = ~std::uint64_t{0};
     static int descriptorOf(std::uint64_t mark) { return static_cast<int>(mark & 0xFFFFFFFFu); }
+    // The connection under `mark` while it is open; null after. Called with the lock held.
+    Watched* openConnection(std::uint64_t mark);
     // The descriptor of the connection under `mark` while it is open; -1 after. Called with the lock held.
     int openDescriptor(std::uint64_t mark) const;
+    // Looks at what the connection's client has sent and taken since last time; gives whether that
+    // changed what it is doing. Called with the lock held.
+    bool lookAt(int fd, Watched& connection, std::int64_t now);
+    // Ends the connection; `dropUnsent`: with a reset, dropping what its client has not taken.
+    // Called with the lock held.
+    void end(int fd, Watched& connection, bool dropUnsent);
+    // Whether a newcomer of `client` is taken, ending another to make room. Called with the lock held.
+    bool admit(const std::string& client, std::int64_t now);
+    // Ends a connection to make room for a newcomer of `client`, when one may go now. Called with
+    // the lock held.
+    bool makeRoom(const std::string& client, std::int64_t now);
+    // The connections held, those ending left out. Called with the lock held.
+    std::vector<HeldConnection> heldNow() const;
+    // What closed() does, with the lock held.
+    void closedLocked(std::uint64_t mark);
+    // Looks at every connection not ending. Called with the lock held.
+    void lookAtAll(std::int64_t now);
+    // Ends the heads that took too long. Called with the lock held.
+    void sweep(std::int64_t now);
     void watch();
 
     const int epoll_;
+    const ConnectionShares shares_;
     Waker stopper_;
     std::mutex mutex_;
-    std::unordered_map<int, std::uint64_t> watched_;
+    std::unordered_map<int, Watched> watched_;
+    // Connections held by each client, those ending left out.
+    std::unordered_map<std::string, int> clients_;
+    std::size_t held_ = 0;
+    // The clients of newcomers taken beyond the limit, in their order, for whom room is still owed.
+    std::deque<std::string> roomOwed_;
+    // When every connection was last looked at (ms of the steady clock).
+    std::int64_t lastLook_ = 0;
     std::condition_variable allClosed_;
     bool endingAll_ = false;
     std::uint64_t serial_ = 0;

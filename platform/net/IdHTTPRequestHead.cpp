@@ -1,18 +1,11 @@
 #include "platform/net/IdHTTPRequestHead.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace idnet {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
 
 namespace {
 
@@ -30,7 +23,7 @@ int versionPart(std::string_view text) {
 // Whether a request of this version must name its host: HTTP/1.1 and later. A version that does
 // not read as "HTTP/<major>.<minor>" is held to the stricter rule.
 bool hostRequired(std::string_view version) {
-    if (!startsWithNoCase(version, "HTTP/")) return true;
+    if (!StartsText("HTTP/", version)) return true;
     version.remove_prefix(5);
     const std::size_t dot = version.find('.');
     if (dot == std::string_view::npos) return true;
@@ -56,7 +49,7 @@ std::string_view schemeOf(std::string_view target) {
 // hands over "Hostb" with the value "a".
 bool foldedHost(const std::vector<HeaderLine>& lines) {
     return std::any_of(lines.begin(), lines.end(), [](const HeaderLine& line) {
-        return line.first.size() > 4 && startsWithNoCase(line.first, "Host");
+        return line.first.size() > 4 && StartsText("Host", line.first);
     });
 }
 
@@ -66,7 +59,7 @@ RequestHead readRequestHead(std::string_view version, std::string_view target, c
     RequestHead head;
     std::vector<std::string_view> hostLines;
     for (const auto& [name, value] : lines)
-        if (sameNoCase(name, "Host"))
+        if (SameText(name, "Host"))
             hostLines.push_back(value);
     if (hostLines.size() > 1) {
         head.refusal = "Bad Request: more than one Host line";
@@ -86,7 +79,7 @@ RequestHead readRequestHead(std::string_view version, std::string_view target, c
         head.document = target;
         return head;
     }
-    if (!sameNoCase(scheme, "http") && !sameNoCase(scheme, "https")) {
+    if (!SameText(scheme, "http") && !SameText(scheme, "https")) {
         head.refusal = "Bad Request: the target is not an http address";
         return head;
     }

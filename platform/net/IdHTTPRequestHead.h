@@ -27,12 +27,6 @@ struct RequestHead {
     std::string authority;
 };
 
-// Whether two texts are the same but for the case of ASCII letters, as HTTP compares header
-// names, schemes and versions.
-bool sameNoCase(std::string_view a, std::string_view b);
-// Whether `text` begins with `prefix`, compared as sameNoCase does.
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-
 // A header line as the engine hands it over: its name and its value.
 using HeaderLine = std::pair<std::string_view, std::string_view>;
 

@@ -28,14 +28,14 @@
 
 String TIdHeaderList::Values(const String& name) const {
     for (const auto& [lineName, value] : lines_) {
-        if (idnet::sameNoCase(lineName, name)) return value;
+        if (SameText(lineName, name)) return value;
     }
     return "";
 }
 
 void TIdHeaderList::SetValue(const String& name, const String& value) {
     for (auto& line : lines_) {
-        if (idnet::sameNoCase(line.first, name)) {
+        if (SameText(line.first, name)) {
             line.second = value;
             return;
         }
@@ -124,6 +124,20 @@ constexpr unsigned engineThreads = 2;
 constexpr unsigned handlerThreads = 4;
 // Descriptors the rest of the program keeps for itself beside the server's connections.
 constexpr int descriptorReserve = 64;
+// Connections the engine may hold beyond the server's limit: those ended to make room, or refused,
+// and those their clients closed, until the engine has closed them, so that it never stops taking
+// newcomers while they go. The engine shares its limit evenly among its threads, whichever takes
+// more of the newcomers: a crowd that leaves and another that comes at once fill one thread's share
+// twice.
+int engineSlack(int limit) { return limit + 64; }
+// Milliseconds within which a client that took something of its answer keeps it however short
+// connections run. A client that reads as fast as the network brings its answer shows progress
+// many times a second; one that reads slowly shows it in bursts far apart, and keeps its answer by
+// being a client of few connections (the stalled answers of the client holding most go first).
+constexpr std::int64_t answerTakenRecently = 2000;
+// Newcomers taken beyond the limit while no connection can give room yet (a crowd that asked a
+// moment ago): they are served at once, and the room is made as soon as a connection can give it.
+int roomOwedAtMost(int limit) { return std::max(8, limit / 16); }
 // The memory of one connection for its request's head and its answer's headers; a request whose
 // head does not fit is refused by the engine.
 constexpr std::size_t connectionMemory = 32 * 1024;
@@ -266,15 +280,19 @@ struct HttpServerState {
         unsigned status = MHD_HTTP_OK;
         // Handed to the engine while the server stops: the stop waits until it has gone.
         bool awaited = false;
+        // The connection's mark at the connection watch (0: none).
+        std::uint64_t watchMark = 0;
         ~Request() {
             if (MHD_Response* left = reply.exchange(nullptr)) MHD_destroy_response(left);
         }
     };
     // Answers 413 for a body beyond the server's limit.
-    static MHD_Result refuseBody(MHD_Connection* connection, Request& request);
+    MHD_Result refuseBody(MHD_Connection* connection, Request& request);
     // Answers `status` with `text` at once and ends the connection with it; the request's body,
     // if any, is dropped unread.
-    static MHD_Result refuse(MHD_Connection* connection, Request& request, unsigned status, const std::string& text);
+    MHD_Result refuse(MHD_Connection* connection, Request& request, unsigned status, const std::string& text);
+    // The server's record of the connection, while the engine holds it.
+    static std::shared_ptr<Connection> servedBy(MHD_Connection* connection);
     // What the head of the request whose head is in makes of its Host lines and target.
     static RequestHead readHead(MHD_Connection* connection, const char* url, const char* version);
     bool bodyTooLarge(std::uint64_t size) const {
@@ -350,6 +368,7 @@ public:
         if (sent_.exchange(true)) return;
         request_.status = static_cast<unsigned>(what.ResponseNo);
         if (MHD_Response* reply = state_.reply(what)) request_.reply.store(reply);
+        state_.connections->answerGoes(request_.watchMark);
         // From here on the request belongs to the engine again, which stays until it is handed over.
         state_.handOver(this, request_);
         MHD_resume_connection(connection_);
@@ -453,9 +472,13 @@ void HttpServerState::notifyConnection(void* state, MHD_Connection* connection, 
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto served = std::make_shared<Connection>();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        if (info && info->client_addr) describePeer(*info->client_addr, served->binding);
+        std::string client;
+        if (info && info->client_addr) {
+            describePeer(*info->client_addr, served->binding);
+            client = clientOf(served->binding.PeerIP);
+        }
         const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (socket) served->watchMark = self->connections->opened(socket->connect_fd);
+        if (socket) served->watchMark = self->connections->opened(socket->connect_fd, std::move(client));
         *socketContext = new std::shared_ptr<Connection>(std::move(served));
     } else {
         auto* served = static_cast<std::shared_ptr<Connection>*>(*socketContext);
@@ -475,9 +498,11 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         // the limit is refused before any of it is read (no "100 Continue" is sent for it).
         request = new Request;
         *requestContext = request;
+        if (const std::shared_ptr<Connection> served = servedBy(connection)) request->watchMark = served->watchMark;
+        self->connections->requestBegan(request->watchMark);
         // A head that breaks HTTP's rules on the host is refused before its body.
         RequestHead head = readHead(connection, url, version);
-        if (!head.refusal.empty()) return refuse(connection, *request, MHD_HTTP_BAD_REQUEST, head.refusal);
+        if (!head.refusal.empty()) return self->refuse(connection, *request, MHD_HTTP_BAD_REQUEST, head.refusal);
         request->document = std::move(head.document);
         request->authority = std::move(head.authority);
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -485,7 +510,8 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
                                                          MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
         std::uint64_t announced = 0;
         if (length) announced = std::strtoull(length, nullptr, 10);
-        if (self->bodyTooLarge(announced) || (chunked && self->bodyTooLarge(1))) return refuseBody(connection, *request);
+        if (self->bodyTooLarge(announced) || (chunked && self->bodyTooLarge(1)))
+            return self->refuseBody(connection, *request);
         return MHD_YES;
     }
     if (request->refused) {
@@ -513,10 +539,7 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     std::shared_ptr<TIdHTTPRequestInfo> info =
         describe(connection, request->document.c_str(), method, version, std::move(request->body));
     info->Authority = request->authority;
-    const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    std::shared_ptr<Connection> served;
-    if (socketInfo && socketInfo->socket_context)
-        served = *static_cast<const std::shared_ptr<Connection>*>(socketInfo->socket_context);
+    std::shared_ptr<Connection> served = servedBy(connection);
     if (served) info->RemoteIP = served->binding.PeerIP;
     auto pending = std::make_shared<PendingAnswer>(*self, connection, *request);
     pending->response.pending_ = pending;
@@ -537,6 +560,12 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
     return MHD_YES;
 }
 
+std::shared_ptr<HttpServerState::Connection> HttpServerState::servedBy(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* socketInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (!socketInfo || !socketInfo->socket_context) return nullptr;
+    return *static_cast<const std::shared_ptr<Connection>*>(socketInfo->socket_context);
+}
+
 MHD_Result HttpServerState::refuseBody(MHD_Connection* connection, Request& request) {
     return refuse(connection, request, MHD_HTTP_CONTENT_TOO_LARGE, "Request body not accepted");
 }
@@ -545,6 +574,7 @@ MHD_Result HttpServerState::refuse(MHD_Connection* connection, Request& request,
                                    const std::string& text) {
     request.refused = true;
     request.body.clear();
+    connections->answerGoes(request.watchMark);
     MHD_Response* reply =
         MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
     if (!reply) return MHD_NO;
@@ -571,7 +601,11 @@ RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* ur
 void HttpServerState::requestCompleted(void* state, MHD_Connection*, void** requestContext,
                                        MHD_RequestTerminationCode) {
     auto* request = static_cast<Request*>(*requestContext);
-    if (request) static_cast<HttpServerState*>(state)->finished(*request);
+    auto* self = static_cast<HttpServerState*>(state);
+    if (request) {
+        self->connections->requestEnded(request->watchMark);
+        self->finished(*request);
+    }
     delete request;
     *requestContext = nullptr;
 }
@@ -601,8 +635,18 @@ void HttpServerState::respond(const std::shared_ptr<PendingAnswer>& pending, TId
     TIdHTTPResponseInfo& response = pending->response;
     const bool common = info.Command == "GET" || info.Command == "HEAD" || info.Command == "POST";
     const TIdHTTPCommandEvent& handler = common ? server.OnCommandGet : server.OnCommandOther;
+    if (!handler) {
+        // Nothing here takes this method: saying so, rather than an empty success, and which
+        // methods are taken.
+        response.ResponseNo = MHD_HTTP_METHOD_NOT_ALLOWED;
+        response.ContentType = "text/plain";
+        response.ContentText = "Method Not Allowed";
+        response.CustomHeaders.SetValue(MHD_HTTP_HEADER_ALLOW, server.OnCommandGet ? "GET, HEAD, POST" : "");
+        pending->send();
+        return;
+    }
     try {
-        if (handler) handler(context, &info, &response);
+        handler(context, &info, &response);
     } catch (const std::exception& error) {
         // A failing handler answers with a server error carrying its text, at once, also when it
         // had left its answer for later.
@@ -746,19 +790,29 @@ void TIdHTTPServer::SetActive(bool active) {
 
 void TIdHTTPServer::start() {
     auto state = std::make_unique<idnet::HttpServerState>(*this);
+    if (Bindings.Count() == 0) Bindings.Add();
+    // Every connection holds a descriptor (and no thread): the limit is what the process may open,
+    // beside those the engine holds while it closes the connections that made room. Without a
+    // limit of its own, the server may take as many as the system allows.
+    const int wanted = MaxConnections > 0
+                           ? MaxConnections + idnet::engineSlack(MaxConnections) + idnet::descriptorReserve
+                           : std::numeric_limits<int>::max();
+    const int room = idnet::reserveDescriptors(wanted) - idnet::descriptorReserve;
+    // The most that leaves the engine its slack within the room.
+    const int fitting = std::max(1, (room - idnet::engineSlack(0)) / 2);
+    const int limit = MaxConnections > 0 ? std::min(MaxConnections, fitting) : fitting;
+    idnet::ConnectionShares shares;
+    shares.connections = limit;
+    shares.perClient = std::max(MaxConnectionsPerAddress, 0);
+    shares.wholeHead = std::int64_t{1000} * std::max(RequestHeadTimeout, 0);
+    shares.recentlyTaken = idnet::answerTakenRecently;
+    shares.overflow = idnet::roomOwedAtMost(limit);
     try {
-        state->connections = std::make_shared<idnet::ConnectionWatch>();
+        state->connections = std::make_shared<idnet::ConnectionWatch>(shares);
         state->handlers.emplace(idnet::handlerThreads);
     } catch (const std::system_error& error) {
         throw EIdException(std::string("Could not start the HTTP server: ") + error.what() + ".");
     }
-    if (Bindings.Count() == 0) Bindings.Add();
-    // Every connection holds a descriptor (and no thread): the limit is what the process may open.
-    // Without a limit of its own, the server may take as many as the system allows.
-    const int wanted =
-        MaxConnections > 0 ? MaxConnections + idnet::descriptorReserve : std::numeric_limits<int>::max();
-    const int room = idnet::reserveDescriptors(wanted) - idnet::descriptorReserve;
-    const int limit = std::max(1, MaxConnections > 0 ? std::min(MaxConnections, room) : room);
     for (int i = 0; i < Bindings.Count(); ++i) {
         TIdSocketHandle* binding = Bindings[i];
         // The socket is bound here, so that a failure raises with the system's own text.
@@ -778,8 +832,8 @@ void TIdHTTPServer::start() {
             MHD_OPTION_THREAD_POOL_SIZE, idnet::engineThreads,
             MHD_OPTION_NOTIFY_CONNECTION, &idnet::HttpServerState::notifyConnection, state.get(),
             MHD_OPTION_NOTIFY_COMPLETED, &idnet::HttpServerState::requestCompleted, state.get(),
-            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit),
-            MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(MaxConnectionsPerAddress, 0)),
+            // The server's own shares keep to the limits; the engine's stand beyond them.
+            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit + idnet::engineSlack(limit)),
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(ConnectionTimeout, 0)),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, idnet::connectionMemory,
             MHD_OPTION_END);

@@ -8,11 +8,12 @@
 // (for a document another request is building) takes AnswerLater() and returns: its connection
 // waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
 // that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
-// body. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
+// body; a request whose method has no event set is answered 405 Method Not Allowed. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
 // than one) is answered 400 before any handler sees it; a target in absolute form is handed over
 // as its path, its authority as the host (IdHTTPRequestHead.h). Limits per client address, on
-// idle connections, on each connection's memory and on request bodies keep one client from
-// holding the server; a client that ends its sending in the middle of a request is closed at
+// idle connections, on a request head's time, on each connection's memory and on request bodies
+// keep one client from holding the server, and a newcomer finds room past the limit of
+// connections (IdHTTPConnectionShares.h); a client that ends its sending in the middle of a request is closed at
 // once. An answer's connection can be closed from any thread
 // while the answer goes out (TIdHTTPConnectionRef), so that an owner of shared bodies can take
 // them back from clients that do not read.
@@ -202,11 +203,17 @@ public:
     TIdSocketHandles Bindings;
     TIdPort DefaultPort = 80;
     int ListenQueue = 15;
-    // Connections held at once; more are closed as they arrive. 0: as many as the process may
-    // open descriptors (whose limit activation raises as far as the system allows).
+    // Connections held at once. 0: as many as the process may open descriptors (whose limit
+    // activation raises as far as the system allows). Past it, a newcomer gets room by the server
+    // closing an idle connection, a slow request head or a stalled answer, shared out among the
+    // clients as IdHTTPConnectionShares.h says; with none to close, it is closed as it arrives.
     int MaxConnections = 0;
-    // Connections at once from one client address; more are closed as they arrive. 0: no limit.
+    // Connections at once from one client (an address; an IPv6 client's /64); more are closed as
+    // they arrive. 0: no limit.
     int MaxConnectionsPerAddress = 0;
+    // Seconds a whole request head may take to arrive, however it trickles in; a connection whose
+    // head takes longer is closed. 0: no limit.
+    int RequestHeadTimeout = 0;
     // Seconds a connection may stay without traffic (between requests, in the middle of one, or
     // with an answer its client does not take) before the server closes it. 0: no limit. The
     // system keeps little of an answer unsent, so that an answer under way shows traffic each time

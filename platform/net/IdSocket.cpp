@@ -50,6 +50,31 @@ Endpoint toEndpoint(const sockaddr_in& address) {
     return {text, ntohs(address.sin_port)};
 }
 
+// An IPv4 or IPv6 socket's address.
+Endpoint toEndpoint(const sockaddr_storage& address) {
+    if (address.ss_family != AF_INET6) return toEndpoint(reinterpret_cast<const sockaddr_in&>(address));
+    const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &six.sin6_addr, text, sizeof text);
+    return {text, ntohs(six.sin6_port)};
+}
+
+// The IPv6 address `ip` names ("::1", "[::1]"), when it names one.
+std::optional<in6_addr> ipv6Address(std::string ip) {
+    if (ip.size() >= 2 && ip.front() == '[' && ip.back() == ']') ip = ip.substr(1, ip.size() - 2);
+    in6_addr address{};
+    if (ip.find(':') == std::string::npos || inet_pton(AF_INET6, ip.c_str(), &address) != 1) return std::nullopt;
+    return address;
+}
+
+// Why a listening socket could not be bound, as a person reads it.
+[[noreturn]] void raiseCouldNotBind(const std::string& ip, int code) {
+    if (code == EADDRNOTAVAIL)
+        throw EIdCouldNotBindSocket("Could not bind socket. No network interface of this computer has the address " +
+                                    ip + ".");
+    throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code), code == EADDRINUSE);
+}
+
 int newSocket(int type) {
     int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) raiseSocketError(errno);
@@ -308,15 +333,33 @@ Socket Socket::connectTcp(const std::string& ip, std::uint16_t port, int timeout
 }
 
 Socket Socket::listenTcp(const std::string& ip, std::uint16_t port, int backlog) {
-    Socket socket(newSocket(SOCK_STREAM));
+    const std::optional<in6_addr> six = ipv6Address(ip);
+    if (!six && ip.find(':') != std::string::npos)
+        throw EIdCouldNotBindSocket("Could not bind socket. \"" + ip + "\" is not an IPv4 or IPv6 address.");
+    Socket socket(six ? ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0) : newSocket(SOCK_STREAM));
+    if (socket.fd_ < 0) {
+        const int code = errno;
+        if (code == EAFNOSUPPORT)
+            throw EIdCouldNotBindSocket("Could not bind socket. This computer has no IPv6 for " + ip + ".");
+        raiseSocketError(code);
+    }
     int on = 1;
     ::setsockopt(socket.fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = makeAddress(ip, port);
-    if (::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket.fd_, backlog > 0 ? backlog : SOMAXCONN) != 0) {
-        int code = errno;
-        throw EIdCouldNotBindSocket("Could not bind socket. " + socketErrorText(code), code == EADDRINUSE);
+    int bound = 0;
+    if (six) {
+        // "::" takes IPv4 clients too, as their mapped addresses.
+        int off = 0;
+        ::setsockopt(socket.fd_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(port);
+        address.sin6_addr = *six;
+        bound = ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } else {
+        sockaddr_in address = makeAddress(ip, port);
+        bound = ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
+    if (bound != 0 || ::listen(socket.fd_, backlog > 0 ? backlog : SOMAXCONN) != 0) raiseCouldNotBind(ip, errno);
     return socket;
 }
 
@@ -505,7 +548,7 @@ void Socket::sendToEach(const void* data, std::size_t size, const Endpoint* targ
 }
 
 Endpoint Socket::localEndpoint() const {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
     return toEndpoint(address);

@@ -76,7 +76,9 @@ public:
     static Socket connectTcp(const std::string& ip, std::uint16_t port, int timeoutMs,
                              const Waker* waker = nullptr);
     // A listening socket with SO_REUSEADDR (so a port binds again at once after a stop).
-    // An empty `ip` means every local address. Raises EIdCouldNotBindSocket.
+    // An empty `ip` means every local IPv4 address; an IPv6 address ("::1", "[::1]") listens on
+    // IPv6, "::" on every address of either kind. Raises EIdCouldNotBindSocket with a reason a
+    // person reads (an address no interface has, an address of neither kind, no IPv6 here).
     static Socket listenTcp(const std::string& ip, std::uint16_t port, int backlog);
     // A datagram socket bound to ip:port; raises EIdCouldNotBindSocket.
     static Socket bindUdp(const std::string& ip, std::uint16_t port);

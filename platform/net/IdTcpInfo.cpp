@@ -10,6 +10,12 @@
 
 namespace idnet {
 
+namespace {
+// The state of a connection both ends still send on, in the system's numbering (its name is in the
+// C library's header, which clashes with the system's).
+constexpr std::uint8_t tcpEstablished = 1;
+} // namespace
+
 std::int64_t bytesAcknowledged(int fd) {
     tcp_info info{};
     socklen_t length = sizeof info;
@@ -17,6 +23,18 @@ std::int64_t bytesAcknowledged(int fd) {
         length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
         return -1;
     return static_cast<std::int64_t>(info.tcpi_bytes_acked);
+}
+
+bool tcpProgress(int fd, TcpProgress& progress) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return false;
+    progress.acknowledged = static_cast<std::int64_t>(info.tcpi_bytes_acked);
+    progress.received = static_cast<std::int64_t>(info.tcpi_bytes_received);
+    progress.ended = info.tcpi_state != tcpEstablished;
+    return true;
 }
 
 bool limitUnsent(int fd, int bytes) {

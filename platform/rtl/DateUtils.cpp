@@ -180,13 +180,7 @@ String padded(int v, int width) {
 String twoDigits(int v) { return padded(v, 2); }
 
 bool startsWithNoCase(const String& s, std::size_t at, const char* word) {
-    for (std::size_t k = 0; word[k]; ++k) {
-        if (at + k >= s.size()) return false;
-        char c = s[at + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != word[k]) return false;
-    }
-    return true;
+    return at <= s.size() && StartsText(word, std::string_view(s).substr(at));
 }
 
 bool usesTwelveHours(const String& format) {

@@ -194,7 +194,11 @@ int CompareText(const String& a, const String& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool SameText(const String& a, const String& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiUpper(x) == asciiUpper(y);
+           });
+}
 
 int AnsiCompareStr(const String& a, const String& b) {
     const std::u32string x = Utf8ToUtf32(a), y = Utf8ToUtf32(b);
@@ -226,10 +230,10 @@ bool AnsiSameStr(const String& a, const String& b) { return a == b; }
 
 bool StartsStr(const String& subText, const String& text) { return text.starts_with(subText); }
 bool EndsStr(const String& subText, const String& text) { return text.ends_with(subText); }
-bool StartsText(const String& subText, const String& text) {
+bool StartsText(std::string_view subText, std::string_view text) {
     return text.size() >= subText.size() && SameText(text.substr(0, subText.size()), subText);
 }
-bool EndsText(const String& subText, const String& text) {
+bool EndsText(std::string_view subText, std::string_view text) {
     return text.size() >= subText.size() && SameText(text.substr(text.size() - subText.size()), subText);
 }
 bool ContainsText(const String& text, const String& subText) {

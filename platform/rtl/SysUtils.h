@@ -163,13 +163,14 @@ String AnsiLowerCase(const String& s);
 int CompareStr(const String& a, const String& b);    // byte order; <0, 0, >0
 int CompareText(const String& a, const String& b);   // ASCII case-insensitive
 bool SameStr(const String& a, const String& b);
-bool SameText(const String& a, const String& b);
+// ASCII case-insensitive, as protocols compare names; any texts (String, literals, views).
+bool SameText(std::string_view a, std::string_view b);
 int AnsiCompareStr(const String& a, const String& b);
 int AnsiCompareText(const String& a, const String& b);  // case-insensitive, non-ASCII too
 bool AnsiSameText(const String& a, const String& b);
 bool AnsiSameStr(const String& a, const String& b);
-bool StartsText(const String& subText, const String& text);
-bool EndsText(const String& subText, const String& text);
+bool StartsText(std::string_view subText, std::string_view text);
+bool EndsText(std::string_view subText, std::string_view text);
 bool StartsStr(const String& subText, const String& text);
 bool EndsStr(const String& subText, const String& text);
 bool ContainsText(const String& text, const String& subText);

@@ -3,66 +3,137 @@
 
 #include "HttpTestSupport.h"
 
+#include <netinet/tcp.h>
+
 using namespace kml_http_test;
 
 // A suite of its own, run as a test entry of its own (its cases wait on real sockets for seconds).
 class HttpClientBudget : public HttpServerTest {};
 
-TEST_F(HttpClientBudget, IdleConnectionsFromManyAddressesLeaveRoomForAViewer) {
-    // Within the station's limit of connections, each address past its own.
-    constexpr int addresses = 45;
-    constexpr int perAddress = 20;
-    // Both ends of every connection are descriptors of this process.
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 2 * addresses * perAddress + 256)
-        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
-    const int threadsBefore = threadCount();
+namespace {
 
-    std::vector<int> idle;
-    for (int a = 0; a < addresses; ++a) {
-        const std::string source = "127.0.1." + std::to_string(a + 1);
-        for (int k = 0; k < perAddress; ++k) {
-            const int fd = connectFrom(source, port);
-            ASSERT_GE(fd, 0) << source;
-            idle.push_back(fd);
+// Whether the station has ended the connection: the client's system tells it closed or half
+// closed by the other end (a never-reading client's unread answer hides an end from poll).
+bool endedByStation(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED;
+}
+
+enum class CrowdKind { idle, trickling, neverReading };
+
+// 16 connections of one kind from each of `addresses` loopback addresses `network`x: silent,
+// trickling a request head, or asking for the document under a host of their own and never
+// reading.
+class Crowd {
+public:
+    Crowd(CrowdKind kind, std::uint16_t port, int addresses, const std::string& network) : kind_(kind), port_(port) {
+        for (int a = 0; a < addresses; ++a)
+            for (int k = 0; k < 16; ++k)
+                members_.push_back({network + std::to_string(a + 1), -1});
+        refill();
+    }
+    ~Crowd() {
+        for (const Member& member : members_)
+            if (member.fd >= 0)
+                ::close(member.fd);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    // Opens again every connection the station ended (and opens them the first time).
+    void refill() {
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            Member& member = members_[i];
+            if (member.fd >= 0 && !endedByStation(member.fd))
+                continue;
+            if (member.fd >= 0)
+                ::close(member.fd);
+            member.fd = connectFrom(member.source, port_, kind_ == CrowdKind::neverReading ? 4096 : 0);
+            if (member.fd < 0)
+                continue;
+            const std::string sent = kind_ == CrowdKind::trickling ? std::string("G")
+                                     : kind_ == CrowdKind::idle
+                                         ? std::string()
+                                         : "GET / HTTP/1.1\r\nHost: crowd-" + std::to_string(i) + ".example\r\n\r\n";
+            if (!sent.empty())
+                ::send(member.fd, sent.data(), sent.size(), MSG_NOSIGNAL);
         }
     }
-    // The server closes what passes an address's share and keeps the rest, silent as they are.
-    const int perAddressLimit = station->httpServer->MaxConnectionsPerAddress;
-    const int expectedHeld = addresses * std::min(perAddress, perAddressLimit);
-    int held = 0;
-    const auto settleLimit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    do {
-        held = 0;
-        for (int fd : idle) {
-            pollfd polled{fd, POLLIN, 0};
-            held += ::poll(&polled, 1, 0) == 0;
-        }
-    } while (held != expectedHeld && std::chrono::steady_clock::now() < settleLimit &&
-             (std::this_thread::sleep_for(std::chrono::milliseconds(20)), true));
-    EXPECT_EQ(held, expectedHeld);
-    const int threadsWhileIdle = threadCount();
-    EXPECT_EQ(threadsWhileIdle, threadsBefore) << "idle connections took threads";
+    int open() const {
+        int count = 0;
+        for (const Member& member : members_)
+            count += member.fd >= 0 && !endedByStation(member.fd);
+        return count;
+    }
+    int size() const { return static_cast<int>(members_.size()); }
 
-    // A viewer from yet another address gets the document at once: a server held by the idle
-    // connections would answer only when they pass their idle limit, half of which tells the two
-    // apart on the slowest machine.
-    addTwoVessels();
-    const auto asked = std::chrono::steady_clock::now();
-    std::string code;
-    const std::string maxTime = std::to_string(testing_support::mustHappenWithin.count());
-    runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time " + maxTime + " --interface 127.0.2.1 '" + url("/") + "'",
-               &code);
-    const auto served = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    EXPECT_EQ(code, "200");
-    EXPECT_LT(served, std::chrono::seconds(station->httpServer->ConnectionTimeout) / 2);
-    std::cout << "held " << held << " idle connections from " << addresses << " addresses with "
-              << threadsWhileIdle - threadsBefore << " more threads; the viewer was served in " << served.count()
-              << " ms; threads at the server's start and after the viewer: " << threadsBefore << ", " << threadCount()
-              << std::endl;
-    for (int fd : idle)
-        ::close(fd);
+private:
+    struct Member {
+        std::string source;
+        int fd;
+    };
+    CrowdKind kind_;
+    std::uint16_t port_;
+    std::vector<Member> members_;
+};
+
+} // namespace
+
+TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEveryTime) {
+    // A limit of a few tens, as the station's 2,000 would be with a hundred times the crowd.
+    constexpr int connectionLimit = 40;
+    constexpr int addresses = connectionLimit / 16 + 1;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 4 * 16 * addresses + 256)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    station->stopHttpOutput();
+    station->httpServer->MaxConnections = connectionLimit;
+    station->startHttpOutput();
+    port = station->httpServer->Bindings[0]->Port;
+    ASSERT_EQ(station->httpServer->MaxConnectionsPerAddress, 16);
+    // A document of about 1 MB: more than the systems at both ends take of an answer unread.
+    addManyVessels(*station, 1000);
+    // Built before the crowds come: a viewer's wait is then for a connection alone.
+    ASSERT_EQ(curlGet("/").status, 200);
+    const int threadsBefore = threadCount();
+
+    for (const CrowdKind kind : {CrowdKind::idle, CrowdKind::trickling, CrowdKind::neverReading}) {
+        const char* name = kind == CrowdKind::idle ? "idle" : kind == CrowdKind::trickling ? "trickling" : "never reading";
+        Crowd crowd(kind, port, addresses, "127.0." + std::to_string(60 + static_cast<int>(kind)) + ".");
+        ASSERT_GT(crowd.size(), connectionLimit);
+        // The crowd holds every connection there is once the station has made its choices: the
+        // count stays the same a while.
+        const auto waitLimit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        for (int same = 0, last = -1; same < 10 && std::chrono::steady_clock::now() < waitLimit;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int open = crowd.open();
+            same = open == last ? same + 1 : 0;
+            last = open;
+        }
+        EXPECT_EQ(crowd.open(), connectionLimit) << name;
+        if (kind == CrowdKind::idle) {
+            EXPECT_EQ(threadCount(), threadsBefore) << "idle connections took threads";
+        }
+        // Each time the crowd has taken back what it lost, a viewer from another address is
+        // served at once: a station held by the crowd would answer only when its connections
+        // pass the idle limit, or never.
+        for (int round = 0; round < 3; ++round) {
+            crowd.refill();
+            const auto asked = std::chrono::steady_clock::now();
+            std::string code;
+            runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 60 --interface 127.0.2." +
+                           std::to_string(round + 1) + " '" + url("/") + "'",
+                       &code);
+            const auto served =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            EXPECT_EQ(code, "200") << name << ", round " << round;
+            EXPECT_LT(served, std::chrono::seconds(2)) << name << ", round " << round;
+            std::cout << name << ", round " << round << ": " << crowd.open() << " of " << crowd.size()
+                      << " crowd connections open; the viewer was served in " << served.count() << " ms" << std::endl;
+        }
+    }
 }
 
 TEST_F(HttpClientBudget, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {

@@ -18,10 +18,10 @@ TEST_F(HttpServerTest, DocumentPathsGiveTheKmlDocument) {
     EXPECT_NE(expected.find("<href>http://" + host + "/327.png</href>"), std::string::npos);
     EXPECT_TRUE(wellFormed(expected, folder));
 
-    for (const char* path : {"/getkml.htm", "/index.html", "/kml"}) {
+    for (const char* path : {"/getkml.htm", "/index.html", "/kml", "/getkml.html/", "//"}) {
         const HttpAnswer answer = curlGet(path);
-        EXPECT_EQ(answer.status, 200) << path;
-        EXPECT_TRUE(answer.body.empty()) << path;
+        EXPECT_EQ(answer.status, 404) << path;
+        EXPECT_EQ(answer.body.find("<?xml"), std::string::npos) << path;
     }
 }
 
@@ -68,13 +68,37 @@ TEST_F(HttpServerTest, IconPathsGiveTheDrawnIcons) {
     }
 }
 
-TEST_F(HttpServerTest, PathsThatAreNotIconsGiveAnEmptyAnswer) {
+TEST_F(HttpServerTest, PathsThatAreNotIconsAreNotFound) {
+    // 33 slots of 8 classes are drawn: 0 to 327, the last digit the class below 8.
     for (const char* path : {"/330.png", "/8.png", "/-5.png", "/abc.png", "/123.PNG", "/.png", "/12a.png",
-                             "/1.5.png", "/99999999999.png", "/favicon.ico"}) {
+                             "/1.5.png", "/99999999999.png", "/favicon.ico", "/+5.png", "/5.png.png"}) {
         const HttpAnswer answer = curlGet(path);
-        EXPECT_EQ(answer.status, 200) << path;
-        EXPECT_TRUE(answer.body.empty()) << path;
+        EXPECT_EQ(answer.status, 404) << path;
         EXPECT_EQ(answer.contentType.find("image/png"), std::string::npos) << path;
+    }
+}
+
+TEST_F(HttpServerTest, MethodsOtherThanGetAndHeadAreRefusedWithTheMethodsAllowed) {
+    addTwoVessels();
+    // curl writes the request as a client would: the status line and the Allow line are read from
+    // what came back.
+    for (const std::string options : {"-X DELETE", "-X PUT", "-X OPTIONS --request-target '*'", "-X OPTIONS",
+                                      "-X POST", "-X BREW", "-d ''"}) {
+        std::string raw;
+        runCommand("curl -s -i --max-time 60 " + options + " '" + url("/") + "'", &raw);
+        EXPECT_EQ(raw.rfind("HTTP/1.1 405 Method Not Allowed\r\n", 0), 0u) << options << ": " << raw;
+        EXPECT_NE(raw.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << options << ": " << raw;
+        EXPECT_EQ(raw.find("<?xml"), std::string::npos) << options;
+    }
+    // HEAD of an unknown path: the status alone; of the document paths and an icon: 200.
+    std::string raw;
+    runCommand("curl -s -I --max-time 60 '" + url("/nothing") + "'", &raw);
+    EXPECT_EQ(raw.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << raw;
+    for (const char* path : {"/", "/GetKML.html", "/0.png"}) {
+        runCommand("curl -s -I --max-time 60 '" + url(path) + "'", &raw);
+        EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << path << ": " << raw;
+        runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 60 '" + url(path) + "'", &raw);
+        EXPECT_EQ(raw, "200") << path;
     }
 }
 
@@ -195,6 +219,26 @@ TEST_F(HttpServerTest, OnlyLocalhostListensOnTheLoopbackAddressAlone) {
     EXPECT_EQ(curlGet("/0.png").body, std::string(station->iconCache.icon(0, 0)));
     RawConnection elsewhere("127.0.0.2", port);
     EXPECT_FALSE(elsewhere.connected());
+}
+
+TEST_F(HttpServerTest, ListensOnAnIpv6AddressAndTellsAnAddressItCannotServe) {
+    station->stopHttpOutput();
+    station->httpAddress = "::2"; // on no interface of this machine: the bind fails, nothing is sent
+    const String refused = station->startHttpOutput();
+    EXPECT_EQ(refused, "HTTP server not started on [::2]:0: Could not bind socket. No network interface of this "
+                       "computer has the address ::2.");
+    EXPECT_FALSE(station->httpServer->Active());
+    station->httpAddress = "::1";
+    const String started = station->startHttpOutput();
+    if (!started.empty() && started.find("no IPv6") != String::npos) GTEST_SKIP() << started;
+    if (!station->httpServer->Active()) GTEST_SKIP() << "this machine has no IPv6 loopback address: " << started;
+    port = station->httpServer->Bindings[0]->Port;
+    std::string raw;
+    runCommand("curl -s -i -g --max-time 60 'http://[::1]:" + std::to_string(port) + "/0.png'", &raw);
+    const HttpAnswer answer = parseAnswer(raw);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, std::string(station->iconCache.icon(0, 0)));
+    EXPECT_FALSE(RawConnection("127.0.0.1", port).connected());
 }
 
 TEST_F(HttpServerTest, DocumentRequestWaitsWhileTheBuilderIsHeld) {

@@ -19,6 +19,23 @@ TEST_F(HttpServer, HandlerSeesDocumentAndHostAndItsAnswerIsSent) {
     EXPECT_TRUE(onOwnThread);
 }
 
+TEST_F(HttpServer, MethodWithoutAnEventIsNotAllowedAndSaysWhichAre) {
+    // No OnCommandOther: a DELETE is refused, not answered with an empty success.
+    const std::string refused = run("curl -s -i -X DELETE '" + base + "/doc'");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 405 Method Not Allowed\r\n", 0), 0u) << refused;
+    EXPECT_NE(headersOf(refused).find("\r\nAllow: GET, HEAD, POST"), std::string::npos) << refused;
+    // With one, it is the event's to answer.
+    restartWith(server, [](TIdHTTPServer& s) {
+        s.OnCommandOther = [](TIdContext*, TIdHTTPRequestInfo* request, TIdHTTPResponseInfo* response) {
+            response->ContentText = "took " + request->Command;
+        };
+    });
+    base = "http://127.0.0.1:" + std::to_string(server.Bindings[0]->Port);
+    const std::string taken = run("curl -s -i -X DELETE '" + base + "/doc'");
+    EXPECT_EQ(taken.rfind("HTTP/1.1 200", 0), 0u) << taken;
+    EXPECT_EQ(bodyOf(taken), "took DELETE");
+}
+
 TEST_F(HttpServer, BinaryAnswerKeepsItsBytesTypeAndLength) {
     std::string answer = run("curl -s -i '" + base + "/bin'");
     EXPECT_NE(headersOf(answer).find("Content-Type: application/vnd.google-earth.kmz; charset=binary"),

@@ -82,18 +82,6 @@ TEST_F(HttpServer, IdleConnectionsAreClosedAfterTheTimeOut) {
     ::close(answered);
 }
 
-// What arrives on `fd` until `text` has come or the connection ends.
-std::string receiveUntil(int fd, const std::string& text) {
-    std::string received;
-    char chunk[4096];
-    while (received.find(text) == std::string::npos) {
-        const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
-        if (count <= 0) break;
-        received.append(chunk, static_cast<std::size_t>(count));
-    }
-    return received;
-}
-
 TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
     restartWith(server, [](TIdHTTPServer& s) { s.MaxConnectionsPerAddress = 2; });
     const int first = rawConnect(server.Bindings[0]->Port);

@@ -135,4 +135,24 @@ inline bool closedByServer(int fd) {
     return ::recv(fd, &byte, 1, 0) == 0;
 }
 
+// What arrives on `fd` until `text` has come or the connection ends.
+inline std::string receiveUntil(int fd, const std::string& text) {
+    std::string received;
+    char chunk[4096];
+    while (received.find(text) == std::string::npos) {
+        const ssize_t count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(count));
+    }
+    return received;
+}
+
+// Waits, looking every 20 ms, until `reached` holds or `mustHappenWithin` has passed.
+template <typename Condition>
+void waitUntil(Condition reached) {
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (!reached() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 } // namespace httptest
