@@ -355,6 +355,14 @@ POINT minimizedPlace(const Window* window) {
     return first;
 }
 
+// Whether `owner` is among `window`'s chain of owners.
+bool ownedThrough(const Window* window, const Window* owner) {
+    int depth = 0;
+    for (const Window* up = window->owner; up && depth < 16; up = up->owner, ++depth)
+        if (up == owner) return true;
+    return false;
+}
+
 } // namespace
 
 BOOL ShowWindow(HWND hwnd, int command) {
@@ -458,11 +466,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
     setWindowPosition(window, position);
     if (!IsWindow(hwnd)) return wasVisible;
 
-    // Owned popups go away while their owner is minimised and come back with it.
+    // Owned popups, and the windows they own in turn (a box raised by a dialog), go away while
+    // their owner is minimised and come back with it.
     if (stateChange && isTopLevel(window)) {
         const bool closing = (window->style & WS_MINIMIZE) != 0;
         for (Window* other : Desktop::instance().allWindows()) {
-            if (other->owner != window || !isTopLevel(other)) continue;
+            if (!ownedThrough(other, window) || !isTopLevel(other)) continue;
             if (closing && other->visible()) {
                 other->hiddenWithOwner = true;
                 SendMessage(other->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);

@@ -256,6 +256,13 @@ bool X11EventReader::reduce(const XEvent& event, Incoming& in, std::deque<Incomi
         return true;
     }
     case ClientMessage:
+        if (parts_.manager->isIconifyRequest(event.xclient)) {
+            // Sent to the root for a window manager (the root's substructure events bring it
+            // here too); with none running, the program minimises the window itself.
+            if (parts_.manager->present()) return false;
+            in.type = iconifiedEvent;
+            return true;
+        }
         if (!parts_.manager->isDeleteRequest(event.xclient)) return false;
         in.deleteRequest = true;
         return true;
