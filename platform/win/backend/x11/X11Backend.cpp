@@ -227,18 +227,30 @@ public:
         const std::vector<HWND> order = topLevelOrder();
         const std::vector<ListedWindow> family =
             mappingChanges ? listedFamilyOf(window->handle) : std::vector<ListedWindow>{listedWindow(window->handle)};
+        const std::vector<HWND> hiddenWithIt = !showable(window) ? hiddenWithOwnerIn(window) : std::vector<HWND>();
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
         Shown* found = windows_.find(window->handle);
         if (!showable(window)) {
+            if (found && found->mapped && keptAsIconWithOwner(window, *found)) {
+                if (!found->iconic) iconify(*found);
+                XFlush(display_);
+                return;
+            }
             if (found && found->mapped) {
                 withdraw(*found);
                 found->viewable = false;
                 menuGrab_->menuGone(window->handle);
                 listingsChanged(family);
-                XFlush(display_);
             }
+            // The windows hidden with it that the window manager kept as icons beside it go too.
+            for (const HWND hidden : hiddenWithIt)
+                if (Shown* icon = windows_.find(hidden); icon && icon->mapped) {
+                    withdraw(*icon);
+                    icon->viewable = false;
+                }
+            XFlush(display_);
             return;
         }
         Shown* made = found ? found : &create(window);
@@ -513,6 +525,26 @@ private:
         windows_.byXWindow[shown.xwindow] = window->handle;
         windows_.byFrame[shown.frame] = window->handle;
         return windows_.shown.emplace(window->handle, shown).first->second;
+    }
+
+    // A window hidden with its minimised owner stays the window manager's icon while its owner is
+    // one, rather than being withdrawn: the manager brings the two back together (openbox and
+    // xfwm4 restore a window's transients with it), so that the owner never shows without the
+    // window it waits for.
+    bool keptAsIconWithOwner(const Window* window, const Shown& shown) {
+        if (!window->hiddenWithOwner || !window->owner || shown.overrideRedirect || !manager_->present()) return false;
+        const Shown* owner = windows_.find(rootOf(window->owner)->handle);
+        return owner && owner->mapped && owner->iconic;
+    }
+
+    // The windows of `window`'s family hidden with their owner, but `window`. Taken before our
+    // own lock.
+    static std::vector<HWND> hiddenWithOwnerIn(const Window* window) {
+        std::vector<HWND> hidden;
+        for (const HWND member : ownerFamilyOf(window->handle))
+            if (const Window* other = windowOf(member); other && other != window && other->hiddenWithOwner)
+                hidden.push_back(member);
+        return hidden;
     }
 
     // The window manager maximised a window that cannot be: it is asked to take the state back.
