@@ -344,12 +344,14 @@ POINT minimizedPlace(const Window* window) {
     const RECT work = primaryWorkArea();
     const int width = GetSystemMetrics(SM_CXMINIMIZED);
     const POINT first{work.Left, work.Bottom - GetSystemMetrics(SM_CYMINIMIZED)};
+    // Other programs' bars on the same display, asked before the tree's lock.
+    const std::vector<RECT> others = backend().othersMinimizedPlaces();
     std::lock_guard lock(Desktop::instance().mutex());
     for (POINT at = first; at.X + width <= work.Right; at.X += width) {
         const auto& tops = Desktop::instance().desktopWindow()->children;
         const bool taken = std::any_of(tops.begin(), tops.end(), [&](const Window* other) {
             return other != window && (other->style & WS_MINIMIZE) && other->windowRect.TopLeft() == at;
-        });
+        }) || std::any_of(others.begin(), others.end(), [&](const RECT& other) { return other.TopLeft() == at; });
         if (!taken) return at;
     }
     return first;

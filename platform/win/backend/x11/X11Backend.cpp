@@ -378,6 +378,21 @@ public:
 
     bool presentsWindows() const override { return true; }
 
+    // Another program's minimised bar is a top-level window of a bar's size, shown on the root
+    // where no window manager frames windows, as the root's children were last told.
+    std::vector<RECT> othersMinimizedPlaces() override {
+        const int width = GetSystemMetrics(SM_CXMINIMIZED);
+        const int height = GetSystemMetrics(SM_CYMINIMIZED);
+        std::lock_guard lock(mutex_);
+        if (manager_->present()) return {};
+        std::vector<RECT> places;
+        for (const X11Stacking::Child& child : rootStack_.children())
+            if (child.mapped && !child.overrideRedirect && child.width == width && child.height == height &&
+                !windows_.ours(child.window))
+                places.push_back(Bounds(child.x, child.y, width, height));
+        return places;
+    }
+
     void notifyIconChanged(const NotifyIconView& view) override {
         // An icon may be all a program shows (started hidden): its owner's thread then serves
         // the display.
