@@ -4,7 +4,8 @@
 // the keys in the field they were in. Under openbox (with trayer as the tray), under xfwm4 (with
 // Xfce's panel as the tray) and without a window manager (where the station minimises its main
 // window to its own bar), brought back by a double click on the tray icon and by the desktop's own
-// way: Alt+Tab with a window manager, a click on the bar's restore glyph without one.
+// ways: Alt+Tab and the window manager's list with a window manager, a click on the bar without
+// one.
 //
 // The program runs as it is shipped; xdotool clicks and types, the X server's stacking of the
 // viewable windows, the display's focus and the clipboard tell what happened.
@@ -185,22 +186,32 @@ TEST_P(StationModalFamily, ADoubleClickOnTheTrayIconBringsTheFamilyBack) {
     expectTheFamilyBackWithTheKeys(settings);
 }
 
-// With no tray: Alt+Tab to the main window's icon with a window manager, a click on the restore
-// glyph of its bar without one.
-TEST_P(StationModalFamily, TheDesktopsOwnWayBackBringsTheFamilyBack) {
+// With no tray, each of the desktop's own ways back in turn: with a window manager, Alt+Tab to
+// the main window's icon and the manager's list (a task bar's activation); without one, a click on
+// the restore glyph of the main window's bar and one on its caption.
+TEST_P(StationModalFamily, TheDesktopsOwnWaysBackBringTheFamilyBack) {
     startStation("");
     if (HasFatalFailure())
         return;
-    const std::string settings = settingsWithAddressBegun();
-    ASSERT_FALSE(settings.empty());
-    ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
-
-    if (display.hasWindowManager()) {
-        ASSERT_TRUE(altTab(1)) << altTabSeen;
-    } else {
-        click(mainWindow, layout.barRestore);
+    const std::vector<std::string> ways = display.hasWindowManager()
+                                              ? std::vector<std::string>{"Alt+Tab", "the window manager's list"}
+                                              : std::vector<std::string>{"the bar's restore glyph", "the bar's caption"};
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        const std::string settings = settingsWithAddressBegun();
+        ASSERT_FALSE(settings.empty());
+        ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
+        if (way == "Alt+Tab") {
+            ASSERT_TRUE(altTab(1)) << altTabSeen;
+        } else if (way == "the window manager's list") {
+            ASSERT_TRUE(activateAsATaskBarDoes(mainWindow, false));
+        } else if (way == "the bar's restore glyph") {
+            click(mainWindow, layout.barRestore);
+        } else {
+            click(mainWindow, TPoint(40, GetSystemMetrics(SM_CYMINIMIZED) / 2));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectTheFamilyBackWithTheKeys(settings));
     }
-    expectTheFamilyBackWithTheKeys(settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModalFamilyDesktops, StationModalFamily, everyDesktop(), desktopName);
