@@ -5,7 +5,7 @@
 // Xfce's panel as the tray) and without a window manager (where the station minimises its main
 // window to its own bar), brought back by a double click on the tray icon and by the desktop's own
 // ways: Alt+Tab and the window manager's list with a window manager, a click on the bar without
-// one.
+// one; and once the tray program ends, from the icon or the bar the main window becomes.
 //
 // The program runs as it is shipped; xdotool clicks and types, the X server's stacking of the
 // viewable windows, the display's focus and the clipboard tell what happened.
@@ -183,6 +183,33 @@ TEST_P(StationModalFamily, ADoubleClickOnTheTrayIconBringsTheFamilyBack) {
     ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
 
     ASSERT_TRUE(display.xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
+    expectTheFamilyBackWithTheKeys(settings);
+}
+
+// The family hidden in the tray, and the tray program ending: the main window comes back
+// minimised (an icon of the window manager, or its bar), and the window manager's list or a click
+// on the bar brings the family back.
+TEST_P(StationModalFamily, HiddenInATrayThatEndsTheFamilyComesBackMinimisedAndWhole) {
+    ASSERT_NO_FATAL_FAILURE(startTheTray());
+    const std::vector<std::string> before = embeddedWindows();
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(trayIconAfter(before).empty()) << "the station's icon is in the tray";
+    const std::string settings = settingsWithAddressBegun();
+    ASSERT_FALSE(settings.empty());
+    ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
+
+    tray.reset();
+    if (display.hasWindowManager()) {
+        ASSERT_TRUE(eventually([&] {
+            return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
+        })) << "the main window is an icon of the window manager";
+        ASSERT_TRUE(activateAsATaskBarDoes(mainWindow, false));
+    } else {
+        ASSERT_TRUE(eventually([&] { return mainWindowIsItsBar(); })) << "the main window is its bar";
+        click(mainWindow, layout.barRestore);
+    }
     expectTheFamilyBackWithTheKeys(settings);
 }
 

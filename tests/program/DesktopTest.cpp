@@ -145,8 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StationOnADesktop, everyDesktop(), desktopNam
 class TwoStationsWithoutAManager : public StationOnADesktop {
 protected:
     void TearDown() override {
-        if (second)
+        if (second) {
             EXPECT_EQ(second->stopWith(SIGTERM, readyWithinMs), 0);
+        }
         second.reset();
         StationOnADesktop::TearDown();
     }

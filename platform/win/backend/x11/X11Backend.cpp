@@ -227,7 +227,9 @@ public:
         const std::vector<HWND> order = topLevelOrder();
         const std::vector<ListedWindow> family =
             mappingChanges ? listedFamilyOf(window->handle) : std::vector<ListedWindow>{listedWindow(window->handle)};
-        const std::vector<HWND> hiddenWithIt = !showable(window) ? hiddenWithOwnerIn(window) : std::vector<HWND>();
+        const std::vector<ListedWindow> hiddenWithIt = !showable(window) || (window->style & WS_MINIMIZE)
+                                                           ? hiddenWithOwnerIn(window)
+                                                           : std::vector<ListedWindow>();
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
@@ -245,8 +247,8 @@ public:
                 listingsChanged(family);
             }
             // The windows hidden with it that the window manager kept as icons beside it go too.
-            for (const HWND hidden : hiddenWithIt)
-                if (Shown* icon = windows_.find(hidden); icon && icon->mapped) {
+            for (const ListedWindow& hidden : hiddenWithIt)
+                if (Shown* icon = windows_.find(hidden.hwnd); icon && icon->mapped) {
                     withdraw(*icon);
                     icon->viewable = false;
                 }
@@ -276,6 +278,18 @@ public:
         // and how small it is are this system's own matter.
         if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && manager_->present()) {
             if (!shown.iconic) iconify(shown);
+            // The windows hidden with it (withdrawn while it was in the tray) become its icons'
+            // company again, so that the manager brings them back with it.
+            for (const ListedWindow& hidden : hiddenWithIt)
+                if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
+                    // Withdrawn, it lost its marks with the manager: the modal one makes the
+                    // manager give the family's activation to it when it brings them back.
+                    if (!icon->mapped) {
+                        manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
+                        manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+                    }
+                    iconify(*icon);
+                }
             XFlush(display_);
             return;
         }
@@ -552,13 +566,14 @@ private:
         return owner && owner->mapped && owner->iconic;
     }
 
-    // The windows of `window`'s family hidden with their owner, but `window`. Taken before our
-    // own lock.
-    static std::vector<HWND> hiddenWithOwnerIn(const Window* window) {
-        std::vector<HWND> hidden;
+    // The windows of `window`'s family hidden with their owner (and not shown again since), but
+    // `window`. Taken before our own lock.
+    static std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window) {
+        std::vector<ListedWindow> hidden;
         for (const HWND member : ownerFamilyOf(window->handle))
-            if (const Window* other = windowOf(member); other && other != window && other->hiddenWithOwner)
-                hidden.push_back(member);
+            if (const Window* other = windowOf(member);
+                other && other != window && other->hiddenWithOwner && !showable(other))
+                hidden.push_back(listedWindow(member));
         return hidden;
     }
 
