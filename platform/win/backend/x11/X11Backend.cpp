@@ -686,6 +686,7 @@ private:
     void iconify(Shown& shown) {
         shown.iconifySerial = NextRequest(display_);
         shown.managerUnmapped = false;
+        shown.managerToldIcon = false;
         if (shown.mapped) {
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {
