@@ -125,10 +125,19 @@ protected:
         } else {
             ASSERT_TRUE(eventually([&] { return mainWindowIsItsBar(); })) << "the main window is its bar";
         }
+        // A window manager keeps the dialog as an icon beside the main window's, and brings the
+        // two back together.
+        if (display.hasWindowManager() && !tray) {
+            EXPECT_TRUE(eventually([&] { return iconicForTheManager(settings) && iconicForTheManager(mainWindow); }))
+                << "both are icons of the window manager";
+        }
         EXPECT_TRUE(testing_support::holdsThroughout([&] {
             const Family family = familyNow(settings);
             return family == Family::hidden || (!display.hasWindowManager() && !tray && !viewable(settings));
         })) << "nothing comes back by itself";
+    }
+    bool iconicForTheManager(const std::string& window) {
+        return display.output("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
     }
     // Without a window manager and a tray, the main window minimised is its bar at the bottom left.
     bool mainWindowIsItsBar() {
@@ -137,21 +146,30 @@ protected:
     }
 
     // Once the operator has asked for the main window: the family comes back whole, and stays so;
-    // the main window shows at no time without its dialog above it, as far as the server's
-    // stacking read again and again tells; the keys go on in the dialog's field.
-    void expectTheFamilyBackWithTheKeys(const std::string& settings) {
+    // the keys go on in the dialog's field. Where the station shows the windows itself
+    // (`shownByTheStation`: from the tray, or from its bar), the main window shows at no time
+    // without its dialog above it, as far as the server's stacking read again and again tells.
+    // A window manager that brings back the icons maps the two windows itself, one after the
+    // other, and may be caught between them.
+    void expectTheFamilyBackWithTheKeys(const std::string& settings, bool shownByTheStation) {
         std::vector<Family> seen;
+        std::string dialogStateSeenAlone;
         const bool back = eventually([&] {
             const Family family = familyNow(settings);
             if (seen.empty() || seen.back() != family)
                 seen.push_back(family);
+            if (family == Family::mainAlone && dialogStateSeenAlone.empty())
+                dialogStateSeenAlone = display.output("xprop -id " + settings + " WM_STATE _NET_WM_STATE");
             return family == Family::whole;
         });
         std::string sequence;
         for (const Family family : seen)
             sequence += std::string(told(family)) + "; ";
         ASSERT_TRUE(back) << "the family comes back whole; seen: " << sequence;
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), Family::mainAlone), 0) << "seen: " << sequence;
+        if (shownByTheStation) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), Family::mainAlone), 0)
+                << "seen: " << sequence << "; the dialog then: " << dialogStateSeenAlone;
+        }
         EXPECT_TRUE(testing_support::holdsThroughout([&] { return familyNow(settings) == Family::whole; }))
             << "the dialog stays above the main window";
         EXPECT_TRUE(eventually([&] { return focusedWindow() == settings; })) << "the dialog has the keyboard";
@@ -183,7 +201,7 @@ TEST_P(StationModalFamily, ADoubleClickOnTheTrayIconBringsTheFamilyBack) {
     ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
 
     ASSERT_TRUE(display.xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
-    expectTheFamilyBackWithTheKeys(settings);
+    expectTheFamilyBackWithTheKeys(settings, true);
 }
 
 // The family hidden in the tray, and the tray program ending: the main window comes back
@@ -202,15 +220,14 @@ TEST_P(StationModalFamily, HiddenInATrayThatEndsTheFamilyComesBackMinimisedAndWh
 
     tray.reset();
     if (display.hasWindowManager()) {
-        ASSERT_TRUE(eventually([&] {
-            return display.output("xprop -id " + mainWindow + " WM_STATE").find("Iconic") != std::string::npos;
-        })) << "the main window is an icon of the window manager";
+        ASSERT_TRUE(eventually([&] { return iconicForTheManager(mainWindow); }))
+            << "the main window is an icon of the window manager";
         ASSERT_TRUE(activateAsATaskBarDoes(mainWindow, false));
     } else {
         ASSERT_TRUE(eventually([&] { return mainWindowIsItsBar(); })) << "the main window is its bar";
         click(mainWindow, layout.barRestore);
     }
-    expectTheFamilyBackWithTheKeys(settings);
+    expectTheFamilyBackWithTheKeys(settings, !display.hasWindowManager());
 }
 
 // With no tray, each of the desktop's own ways back in turn: with a window manager, Alt+Tab to
@@ -237,7 +254,7 @@ TEST_P(StationModalFamily, TheDesktopsOwnWaysBackBringTheFamilyBack) {
         } else {
             click(mainWindow, TPoint(40, GetSystemMetrics(SM_CYMINIMIZED) / 2));
         }
-        ASSERT_NO_FATAL_FAILURE(expectTheFamilyBackWithTheKeys(settings));
+        ASSERT_NO_FATAL_FAILURE(expectTheFamilyBackWithTheKeys(settings, !display.hasWindowManager()));
     }
 }
 
