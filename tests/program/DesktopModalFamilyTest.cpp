@@ -88,6 +88,13 @@ protected:
         }
         display.key("ctrl+a");
         display.type("10.0.0.");
+        // The beginning is in the field, the caret after it, before the dialog goes.
+        display.key("ctrl+a ctrl+c");
+        if (!eventually([&] { return display.output("xclip -o -selection clipboard") == "10.0.0."; })) {
+            ADD_FAILURE() << "the beginning of the address is typed into the first field";
+            return "";
+        }
+        display.key("End");
         return settings;
     }
 
