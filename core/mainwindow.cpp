@@ -296,13 +296,21 @@ void TfrmMain::TrayIconMinimizeApp(TObject*) {
     Hide();
 }
 
+// A window hidden in the tray comes back also while the settings dialog is open (it went into the
+// tray with the dialog minimised), and brings the dialog back with it; it goes into the tray only
+// while no dialog waits.
 void TfrmMain::TrayIconLButtonDblClick(TObject*) {
-    if (!trayToggleEnabled)
+    if (!hiddenInTray && !trayToggleEnabled)
         return;
-    if (hiddenInTray)
+    if (hiddenInTray) {
+        // Minimised into the tray, the application is restored: its window comes back in its
+        // place, not as an icon.
+        if (Application)
+            Application->Restore();
         Show();
-    else
+    } else {
         Hide();
+    }
     hiddenInTray = !hiddenInTray;
 }
 

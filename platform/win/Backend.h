@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/WinUser.h"
 
@@ -72,6 +73,10 @@ public:
     virtual void beep() {}
     // Whether windows are shown to a person (a display), not only kept in memory.
     virtual bool presentsWindows() const { return false; }
+    // Where other programs on the display show their minimised windows (their bars, where no
+    // window manager keeps icons), which this program's minimised windows leave free. Empty
+    // where a window manager keeps the icons, or no other program shows one.
+    virtual std::vector<RECT> othersMinimizedPlaces() { return {}; }
     // An icon of the notification area was added or changed (any thread). A backend whose
     // display has a notification area shows it there and turns the mouse on it into the
     // callback message; otherwise the icon is only kept by the shell.

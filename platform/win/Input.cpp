@@ -384,10 +384,12 @@ void injectMouseButton(MouseButton button, bool down, POINT screen) {
         SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
         if (!IsWindow(target)) return;
         // A disabled top-level window (the owner of a modal window) takes no clicks; a press on
-        // it brings the modal window forward.
-        if (rootOf(window)->style & WS_DISABLED) {
-            if (down)
-                if (Window* popup = modalPopupOf(rootOf(window))) bringForward(popup, true);
+        // it brings the modal window forward, or, minimised with its modal window (its bar where
+        // no window manager keeps an icon), brings the family back.
+        if (Window* root = rootOf(window); root->style & WS_DISABLED) {
+            if (!down) return;
+            if (Window* popup = modalPopupOf(root)) bringForward(popup, true);
+            else if (root->style & WS_MINIMIZE) PostMessage(root->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
             return;
         }
     }

@@ -49,19 +49,31 @@ std::vector<ListedWindow> listedWindows() {
     return windows;
 }
 
+namespace {
+
+const Window* firstOwner(const Window* member) {
+    for (int depth = 0; member->owner && depth < deepestOwners; ++depth) member = member->owner;
+    return member;
+}
+
+} // namespace
+
 std::vector<HWND> ownerFamilyOf(HWND hwnd) {
     std::lock_guard lock(Desktop::instance().mutex());
     const Window* window = windowOf(hwnd);
     if (!window || !isTopLevel(window)) return {};
-    auto firstOwner = [](const Window* member) {
-        for (int depth = 0; member->owner && depth < deepestOwners; ++depth) member = member->owner;
-        return member;
-    };
     const Window* head = firstOwner(window);
     std::vector<HWND> family;
     for (const Window* top : Desktop::instance().desktopWindow()->children)
         if (firstOwner(top) == head) family.push_back(top->handle);
     return family;
+}
+
+HWND waitingFamilyHead(HWND hwnd) {
+    std::lock_guard lock(Desktop::instance().mutex());
+    const Window* window = windowOf(hwnd);
+    if (!window || !isTopLevel(window) || !keepsOwnerWaiting(window)) return nullptr;
+    return firstOwner(window)->handle;
 }
 
 } // namespace win

@@ -35,4 +35,9 @@ std::vector<ListedWindow> listedWindows();
 // window.
 std::vector<HWND> ownerFamilyOf(HWND hwnd);
 
+// The owner at the end of `hwnd`'s chain of owners when `hwnd` keeps its owner waiting (a modal
+// dialog, or a box raised by one): the family's head, which minimises and comes back for the
+// whole family. Null when `hwnd` keeps no owner waiting.
+HWND waitingFamilyHead(HWND hwnd);
+
 } // namespace win

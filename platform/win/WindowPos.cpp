@@ -344,15 +344,25 @@ POINT minimizedPlace(const Window* window) {
     const RECT work = primaryWorkArea();
     const int width = GetSystemMetrics(SM_CXMINIMIZED);
     const POINT first{work.Left, work.Bottom - GetSystemMetrics(SM_CYMINIMIZED)};
+    // Other programs' bars on the same display, asked before the tree's lock.
+    const std::vector<RECT> others = backend().othersMinimizedPlaces();
     std::lock_guard lock(Desktop::instance().mutex());
     for (POINT at = first; at.X + width <= work.Right; at.X += width) {
         const auto& tops = Desktop::instance().desktopWindow()->children;
         const bool taken = std::any_of(tops.begin(), tops.end(), [&](const Window* other) {
             return other != window && (other->style & WS_MINIMIZE) && other->windowRect.TopLeft() == at;
-        });
+        }) || std::any_of(others.begin(), others.end(), [&](const RECT& other) { return other.TopLeft() == at; });
         if (!taken) return at;
     }
     return first;
+}
+
+// Whether `owner` is among `window`'s chain of owners.
+bool ownedThrough(const Window* window, const Window* owner) {
+    int depth = 0;
+    for (const Window* up = window->owner; up && depth < 16; up = up->owner, ++depth)
+        if (up == owner) return true;
+    return false;
 }
 
 } // namespace
@@ -458,11 +468,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
     setWindowPosition(window, position);
     if (!IsWindow(hwnd)) return wasVisible;
 
-    // Owned popups go away while their owner is minimised and come back with it.
+    // Owned popups, and the windows they own in turn (a box raised by a dialog), go away while
+    // their owner is minimised and come back with it.
     if (stateChange && isTopLevel(window)) {
         const bool closing = (window->style & WS_MINIMIZE) != 0;
         for (Window* other : Desktop::instance().allWindows()) {
-            if (other->owner != window || !isTopLevel(other)) continue;
+            if (!ownedThrough(other, window) || !isTopLevel(other)) continue;
             if (closing && other->visible()) {
                 other->hiddenWithOwner = true;
                 SendMessage(other->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);

@@ -160,6 +160,26 @@ protected:
         EXPECT_TRUE(display.waitUntilGone(messageCaption)) << "Return answers the box";
     }
 
+    // The settings dialog's caption at `point`, read once the dialog shows its own picture: its X
+    // window is black until the station has presented it, which a loaded machine delays past
+    // the dialog's showing and taking the keyboard. A colour read before that is no look of the
+    // station's: later looks never match it. The picture is there once the caption differs from
+    // the dialog's body, and holds still.
+    COLORREF captionOnceDrawn(const std::string& settings, TPoint point) {
+        const std::optional<TRect> place = placeOf(settings);
+        if (!place)
+            return CLR_INVALID;
+        const TPoint body(20, place->Height() - 20);
+        COLORREF caption = CLR_INVALID;
+        eventually([&] {
+            const COLORREF before = pixelOf(settings, point);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            caption = pixelOf(settings, point);
+            return caption == before && caption != pixelOf(settings, body);
+        });
+        return caption;
+    }
+
     // The station's HTTP document; "" while no server answers.
     std::string stationDocument(std::uint16_t port) {
         return display.output("curl -s -m " + std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" +
@@ -456,7 +476,7 @@ TEST_P(StationFocus, AClickTakesTheKeyboardBackFromAnotherProgram) {
     const std::string settings = settingsWithTheKeyboard("");
     ASSERT_FALSE(settings.empty());
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
-    const COLORREF active = pixelOf(settings, captionPoint);
+    const COLORREF active = captionOnceDrawn(settings, captionPoint);
 
     ASSERT_TRUE(display.xdotool("windowfocus --sync " + otherWindow));
     ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }));
@@ -547,7 +567,7 @@ TEST_P(StationFocusWithoutAManager, AClickThatAnotherProgramsLaterFocusOutdatesL
     const std::string settings = settingsWithTheKeyboard("");
     ASSERT_FALSE(settings.empty());
     const TPoint captionPoint(layout.remoteHost.X, GetSystemMetrics(SM_CYDLGFRAME) + 2);
-    const COLORREF active = pixelOf(settings, captionPoint);
+    const COLORREF active = captionOnceDrawn(settings, captionPoint);
     ASSERT_NO_FATAL_FAILURE(showOtherProgramBeside(settings));
     other->takeFocus();
     ASSERT_TRUE(eventually([&] { return focusedWindow() == otherWindow; }));

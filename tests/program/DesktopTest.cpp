@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
+
 namespace {
 
 using namespace program_test;
@@ -138,5 +141,69 @@ TEST_P(StationOnADesktop, MinimisedToTheTrayWithoutATrayTheWindowComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StationOnADesktop, everyDesktop(), desktopName);
+
+class TwoStationsWithoutAManager : public StationOnADesktop {
+protected:
+    void TearDown() override {
+        if (second) {
+            EXPECT_EQ(second->stopWith(SIGTERM, readyWithinMs), 0);
+        }
+        second.reset();
+        StationOnADesktop::TearDown();
+    }
+
+    // Another station, from a folder of its own, on the same display; its main window once shown.
+    std::string startSecondStation() {
+        settings_test::runSqliteTool(secondFolder.file("params.db"),
+                                     settings_test::allTables() + udpForwardingSql(nettest::stationPort(), destination.port()));
+        second = std::make_unique<Program>(secondFolder);
+        second->start(display.name(), secondFolder.file("stderr.txt"));
+        std::string window;
+        eventually([&] {
+            std::istringstream shown(display.output("xdotool search --onlyvisible --name '^" + std::string(mainCaption) + "$'"));
+            for (std::string id; std::getline(shown, id);)
+                if (!id.empty() && id != mainWindow)
+                    window = id;
+            return !window.empty();
+        });
+        return window;
+    }
+    // The window's minimised bar at the bottom of the screen, as the X server places it, once it
+    // is there.
+    std::optional<TRect> barOf(const std::string& window) {
+        std::optional<TRect> bar;
+        const bool there = eventually([&] {
+            bar = placeOf(window);
+            return bar && bar->Height() == GetSystemMetrics(SM_CYMINIMIZED) && bar->Bottom == screen->height();
+        });
+        return there ? bar : std::nullopt;
+    }
+
+    settings_test::TemporaryFolder secondFolder;
+    std::unique_ptr<Program> second;
+};
+
+// Two stations minimised, each a process of its own: the second's bar takes the next place along
+// the bottom of the screen, beside the first's, as icons are arranged, and covers none of it.
+TEST_P(TwoStationsWithoutAManager, TheirMinimisedBarsLieSideBySide) {
+    startStation("");
+    if (HasFatalFailure())
+        return;
+    click(mainWindow, layout.minimise);
+    const std::optional<TRect> first = barOf(mainWindow);
+    ASSERT_TRUE(first) << "the first station's bar at the bottom of the screen";
+    EXPECT_EQ(first->Left, 0);
+
+    const std::string secondWindow = startSecondStation();
+    ASSERT_FALSE(secondWindow.empty()) << "the second station's window shows";
+    click(secondWindow, layout.minimise);
+    const std::optional<TRect> next = barOf(secondWindow);
+    ASSERT_TRUE(next) << "the second station's bar at the bottom of the screen";
+    EXPECT_TRUE(first->Intersected(*next).IsEmpty()) << "the bars do not overlap";
+    EXPECT_EQ(next->Left, first->Right) << "the second bar lies beside the first";
+}
+
+INSTANTIATE_TEST_SUITE_P(BarsWithoutAManager, TwoStationsWithoutAManager,
+                         ::testing::Values(testing_support::WindowManagerKind::none), desktopName);
 
 } // namespace

@@ -305,6 +305,38 @@ TEST_F(OwnedPopups, HideWhileTheirOwnerIsMinimisedAndReturnWithIt) {
     EXPECT_FALSE(IsWindowVisible(hidden)) << "a popup hidden before stays hidden";
 }
 
+// A dialog that keeps its owner waiting, and a box that keeps the dialog waiting: minimising
+// either (as a window manager's iconify asks it) minimises the owner, and hides both with it, the
+// box too; the owner restored brings both back, and neither is minimised itself. A window that
+// keeps nobody waiting still minimises alone.
+TEST_F(OwnedPopups, AModalWindowMinimisesWithItsWholeFamilyThroughItsHead) {
+    HWND owner = spyClass.create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rect(0, 0, 300, 300));
+    HWND dialog = spyClass.create(WS_POPUP | WS_CAPTION | WS_VISIBLE, Rect(20, 20, 200, 200), owner);
+    HWND box = spyClass.create(WS_POPUP | WS_CAPTION | WS_VISIBLE, Rect(40, 40, 100, 80), dialog);
+    EnableWindow(owner, FALSE);
+    for (const HWND minimised : {box, dialog}) {
+        SCOPED_TRACE(minimised == box ? "the box" : "the dialog");
+        if (minimised == dialog) EnableWindow(dialog, TRUE);
+        else EnableWindow(dialog, FALSE);
+        SendMessage(minimised, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(IsIconic(owner)) << "the owner is minimised";
+        EXPECT_FALSE(IsWindowVisible(dialog));
+        EXPECT_FALSE(IsWindowVisible(box));
+        EXPECT_FALSE(IsIconic(minimised)) << "it is hidden with its owner, not minimised itself";
+
+        SendMessage(minimised, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_FALSE(IsIconic(owner)) << "a restore asked of it restores the owner";
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_TRUE(IsWindowVisible(box));
+    }
+
+    EnableWindow(owner, TRUE);
+    EnableWindow(dialog, TRUE);
+    SendMessage(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(dialog)) << "a window that keeps nobody waiting minimises alone";
+    EXPECT_FALSE(IsIconic(owner));
+}
+
 } // namespace
 
 namespace {

@@ -227,18 +227,32 @@ public:
         const std::vector<HWND> order = topLevelOrder();
         const std::vector<ListedWindow> family =
             mappingChanges ? listedFamilyOf(window->handle) : std::vector<ListedWindow>{listedWindow(window->handle)};
+        const std::vector<ListedWindow> hiddenWithIt = !showable(window) || (window->style & WS_MINIMIZE)
+                                                           ? hiddenWithOwnerIn(window)
+                                                           : std::vector<ListedWindow>();
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
         Shown* found = windows_.find(window->handle);
         if (!showable(window)) {
+            if (found && found->mapped && keptAsIconWithOwner(window, *found)) {
+                if (!found->iconic) iconify(*found);
+                XFlush(display_);
+                return;
+            }
             if (found && found->mapped) {
                 withdraw(*found);
                 found->viewable = false;
                 menuGrab_->menuGone(window->handle);
                 listingsChanged(family);
-                XFlush(display_);
             }
+            // The windows hidden with it that the window manager kept as icons beside it go too.
+            for (const ListedWindow& hidden : hiddenWithIt)
+                if (Shown* icon = windows_.find(hidden.hwnd); icon && icon->mapped) {
+                    withdraw(*icon);
+                    icon->viewable = false;
+                }
+            XFlush(display_);
             return;
         }
         Shown* made = found ? found : &create(window);
@@ -264,6 +278,18 @@ public:
         // and how small it is are this system's own matter.
         if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && manager_->present()) {
             if (!shown.iconic) iconify(shown);
+            // The windows hidden with it (withdrawn while it was in the tray) become its icons'
+            // company again, so that the manager brings them back with it.
+            for (const ListedWindow& hidden : hiddenWithIt)
+                if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
+                    // Withdrawn, it lost its marks with the manager: the modal one makes the
+                    // manager give the family's activation to it when it brings them back.
+                    if (!icon->mapped) {
+                        manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
+                        manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+                    }
+                    iconify(*icon);
+                }
             XFlush(display_);
             return;
         }
@@ -365,6 +391,21 @@ public:
     }
 
     bool presentsWindows() const override { return true; }
+
+    // Another program's minimised bar is a top-level window of a bar's size, shown on the root
+    // where no window manager frames windows, as the root's children were last told.
+    std::vector<RECT> othersMinimizedPlaces() override {
+        const int width = GetSystemMetrics(SM_CXMINIMIZED);
+        const int height = GetSystemMetrics(SM_CYMINIMIZED);
+        std::lock_guard lock(mutex_);
+        if (manager_->present()) return {};
+        std::vector<RECT> places;
+        for (const X11Stacking::Child& child : rootStack_.children())
+            if (child.mapped && !child.overrideRedirect && child.width == width && child.height == height &&
+                !windows_.ours(child.window))
+                places.push_back(Bounds(child.x, child.y, width, height));
+        return places;
+    }
 
     void notifyIconChanged(const NotifyIconView& view) override {
         // An icon may be all a program shows (started hidden): its owner's thread then serves
@@ -515,6 +556,27 @@ private:
         return windows_.shown.emplace(window->handle, shown).first->second;
     }
 
+    // A window hidden with its minimised owner stays the window manager's icon while its owner is
+    // one, rather than being withdrawn: the manager brings the two back together (openbox and
+    // xfwm4 restore a window's transients with it), so that the owner never shows without the
+    // window it waits for.
+    bool keptAsIconWithOwner(const Window* window, const Shown& shown) {
+        if (!window->hiddenWithOwner || !window->owner || shown.overrideRedirect || !manager_->present()) return false;
+        const Shown* owner = windows_.find(rootOf(window->owner)->handle);
+        return owner && owner->mapped && owner->iconic;
+    }
+
+    // The windows of `window`'s family hidden with their owner (and not shown again since), but
+    // `window`. Taken before our own lock.
+    static std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window) {
+        std::vector<ListedWindow> hidden;
+        for (const HWND member : ownerFamilyOf(window->handle))
+            if (const Window* other = windowOf(member);
+                other && other != window && other->hiddenWithOwner && !showable(other))
+                hidden.push_back(listedWindow(member));
+        return hidden;
+    }
+
     // The window manager maximised a window that cannot be: it is asked to take the state back.
     void refuseMaximized(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -624,6 +686,7 @@ private:
     void iconify(Shown& shown) {
         shown.iconifySerial = NextRequest(display_);
         shown.managerUnmapped = false;
+        shown.managerToldIcon = false;
         if (shown.mapped) {
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {

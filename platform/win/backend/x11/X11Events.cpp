@@ -256,6 +256,13 @@ bool X11EventReader::reduce(const XEvent& event, Incoming& in, std::deque<Incomi
         return true;
     }
     case ClientMessage:
+        if (parts_.manager->isIconifyRequest(event.xclient)) {
+            // Sent to the root for a window manager (the root's substructure events bring it
+            // here too); with none running, the program minimises the window itself.
+            if (parts_.manager->present()) return false;
+            in.type = iconifiedEvent;
+            return true;
+        }
         if (!parts_.manager->isDeleteRequest(event.xclient)) return false;
         in.deleteRequest = true;
         return true;
@@ -313,6 +320,7 @@ bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
         const long state = parts_.manager->stateOf(shown->xwindow);
         if (state != wmNormalState && state != wmIconicState) return false;
         const bool iconicNow = state == wmIconicState;
+        if (iconicNow) shown->managerToldIcon = true;
         if (iconicNow == shown->managerIconic) return false;
         shown->managerIconic = iconicNow;
         // What we asked for is done; anything else is the window manager's own doing (its task
@@ -327,7 +335,13 @@ bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
         if (shown && shown->iconic && event.xunmap.serial >= shown->iconifySerial) shown->managerUnmapped = true;
         return false;
     case MapNotify:
-        if (!shown || !shown->iconic || !shown->managerUnmapped) return false;
+        if (!shown || !shown->iconic || event.xmap.window != shown->xwindow) return false;
+        // A window shown straight as an icon was never unmapped by the manager. When it is
+        // restored before the program read the icon's state, both changes of WM_STATE read
+        // normal and tell nothing: this map is a restore when the manager tells it normal by now.
+        if (!shown->managerUnmapped &&
+            (shown->managerToldIcon || parts_.manager->stateOf(shown->xwindow) != wmNormalState))
+            return false;
         shown->managerUnmapped = false;
         shown->managerIconic = false;
         in.type = deiconifiedEvent;

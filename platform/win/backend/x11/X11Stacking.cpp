@@ -25,6 +25,10 @@ void X11Stacking::start(Display* display, ::Window root) {
         if (XGetWindowAttributes(display, listed[i], &attributes)) {
             child.mapped = attributes.map_state != IsUnmapped;
             child.overrideRedirect = attributes.override_redirect;
+            child.x = attributes.x;
+            child.y = attributes.y;
+            child.width = attributes.width;
+            child.height = attributes.height;
         }
         children_.push_back(child);
     }
@@ -50,7 +54,9 @@ X11Stacking::Child X11Stacking::remove(::Window window) {
         // A new child starts above its siblings, unmapped.
         if (event.xcreatewindow.parent == root_) {
             remove(event.xcreatewindow.window);
-            children_.push_back(Child{event.xcreatewindow.window, false, event.xcreatewindow.override_redirect != 0});
+            const XCreateWindowEvent& created = event.xcreatewindow;
+            children_.push_back(Child{created.window, false, created.override_redirect != 0, created.x, created.y,
+                                      created.width, created.height});
         }
         return 0;
     case DestroyNotify:
@@ -60,7 +66,8 @@ X11Stacking::Child X11Stacking::remove(::Window window) {
         if (event.xreparent.event != root_) return 0;
         if (event.xreparent.parent == root_) {
             remove(event.xreparent.window);
-            children_.push_back(Child{event.xreparent.window, false, event.xreparent.override_redirect != 0});
+            children_.push_back(Child{event.xreparent.window, false, event.xreparent.override_redirect != 0,
+                                      event.xreparent.x, event.xreparent.y, 0, 0});
         } else {
             remove(event.xreparent.window);
         }
@@ -77,7 +84,11 @@ X11Stacking::Child X11Stacking::remove(::Window window) {
     case ConfigureNotify: {
         if (event.xconfigure.event != root_) return 0;
         const int before = levelOf(event.xconfigure.window);
-        const Child moved = remove(event.xconfigure.window);
+        Child moved = remove(event.xconfigure.window);
+        moved.x = event.xconfigure.x;
+        moved.y = event.xconfigure.y;
+        moved.width = event.xconfigure.width;
+        moved.height = event.xconfigure.height;
         // Just above its sibling below, or at the bottom.
         const int below = event.xconfigure.above ? levelOf(event.xconfigure.above) : -1;
         const std::size_t level = static_cast<std::size_t>(below + 1);

@@ -2,7 +2,7 @@
 // The root window's children in the order the X server stacks them, bottom first, as a
 // compositing manager follows them: read once, then kept from the events of the root's
 // substructure without asking the server again. It tells which child went up: a window manager
-// raising a frame, or a program raising its own window.
+// raising a frame, or a program raising its own window; and where each child lies.
 //
 // Threads: under the backend's display lock, on the thread that reads the display's events.
 
@@ -18,6 +18,9 @@ public:
         ::Window window = 0;
         bool mapped = false;
         bool overrideRedirect = false;  // a menu, a tip, a switcher: no window manager's frame
+        // Where it lies on the root, as last told; a size of 0 while unknown (a window given
+        // back to the root by a window manager, until it is next configured).
+        int x = 0, y = 0, width = 0, height = 0;
     };
 
     // Reads the root's children; the root's SubstructureNotifyMask is selected before, so that no

@@ -80,6 +80,7 @@ X11WindowManager::X11WindowManager(Display* display, int screen, int fixesEventB
     netSupported_ = XInternAtom(display_, "_NET_SUPPORTED", False);
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    changeState_ = XInternAtom(display_, "WM_CHANGE_STATE", False);
     motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
     wmState_ = XInternAtom(display_, "WM_STATE", False);
     windowType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
@@ -392,6 +393,10 @@ long X11WindowManager::stateOf(::Window xwindow) {
 
 bool X11WindowManager::isDeleteRequest(const XClientMessageEvent& message) const {
     return message.message_type == protocols_ && static_cast<Atom>(message.data.l[0]) == deleteWindow_;
+}
+
+bool X11WindowManager::isIconifyRequest(const XClientMessageEvent& message) const {
+    return message.message_type == changeState_ && message.format == 32 && message.data.l[0] == wmIconicState;
 }
 
 void X11WindowManager::refuseMaximized(::Window xwindow, const ManagerHints& told) {

@@ -112,6 +112,10 @@ public:
     Atom managerStateProperty() const { return netWmState_; }
     // Whether the client message is the manager's request to close the window.
     bool isDeleteRequest(const XClientMessageEvent& message) const;
+    // Whether the client message asks a window manager to make the window an icon (ICCCM's
+    // WM_CHANGE_STATE to IconicState, as a task bar or xdotool asks it): with no manager running,
+    // the program answers it itself.
+    bool isIconifyRequest(const XClientMessageEvent& message) const;
     // The manager maximised a window that cannot be (a request of its own or of another
     // program): it is asked to take the state back, which returns the window to its place.
     void refuseMaximized(::Window xwindow, const ManagerHints& told);
@@ -145,6 +149,7 @@ private:
     Atom netSupported_ = 0;
     Atom deleteWindow_ = 0;
     Atom protocols_ = 0;
+    Atom changeState_ = 0;
     Atom motifHints_ = 0;
     Atom wmState_ = 0;
     Atom windowType_ = 0;

@@ -49,6 +49,7 @@ struct Shown {
     // Our last request to make it an icon: map events the server made before it are no answer.
     unsigned long iconifySerial = 0;
     bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
+    bool managerToldIcon = false; // since that request, WM_STATE was read iconic at least once
     ManagerHints told;            // what the window manager was told of it
 };
 
