@@ -179,7 +179,9 @@ TEST_F(FtpUploadTest, TransferFailureStillDisconnectsSoTheNextUploadWorks) {
     std::filesystem::create_directories(server.file("later"));
     shell::NotificationArea::current().clearRequests();
     exportNow();
-    EXPECT_TRUE(balloons().empty());
+    // The upload that works again after a failure is told, once.
+    EXPECT_EQ(balloons(), (std::vector<std::pair<String, String>>{
+                              {"FTP upload to 127.0.0.1 works again", "AIS Quaymor FTP info"}}));
     EXPECT_EQ(readFile(server.file("later/aisQuaymorSnapshot.kmz")), exportFile());
 }
 
@@ -246,10 +248,11 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     }
 
     // The next good export goes out whole: the server's copy unpacks (by unzip) to the document
-    // with every vessel added meanwhile.
+    // with every vessel added meanwhile. That the export works again is told.
     shell::NotificationArea::current().clearRequests();
     exportNow();
-    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(balloons(), (std::vector<std::pair<String, String>>{
+                              {"Export to " + exported + " works again", "AIS Quaymor info"}}));
     ASSERT_NE(readFile(exported), lastGood);
     EXPECT_EQ(readFile(uploaded), readFile(exported));
     std::string unpacked;
@@ -281,7 +284,7 @@ TEST_F(FtpUploadTest, LinksInTheExportFolderLeadNoWriteElsewhere) {
 
 // Without windows the operator reads standard error: each failing upload is shown as a balloon,
 // and the failure is printed there with its time once, until its text changes or an upload goes
-// through.
+// through, which is told once too.
 TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceeds) {
     ASSERT_TRUE(server.started());
     testing_support::StandardErrorCapture standardError;
@@ -299,7 +302,8 @@ TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceed
         {"and again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
         {"now a missing folder", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
         {"the missing folder again", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", false},
-        {"an upload that goes through", FtpServer::password, "incoming", "", false},
+        {"an upload that goes through", FtpServer::password, "incoming", "FTP upload to 127.0.0.1 works again", true},
+        {"another one", FtpServer::password, "incoming", "", false},
         {"the missing folder once more", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
     };
     std::vector<std::string> expected;
@@ -340,7 +344,9 @@ TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     EXPECT_EQ(station.ftpClient->Password, "p");
     EXPECT_EQ(station.ftpClient->ConnectTimeout, 10000);
     EXPECT_EQ(station.ftpClient->ReadTimeout, 10000);
-    EXPECT_EQ(station.ftpClient->TransferTimeout, 120000);
+    // A transfer that moves less than a kilobyte in a minute is cut.
+    EXPECT_EQ(station.ftpClient->TransferTimeout, 60000);
+    EXPECT_EQ(station.ftpClient->TransferLowSpeedLimit, 1024);
     station.ftpPort = 2121;
     station.configureFtpClient();
     EXPECT_EQ(station.ftpClient->Port, 2121);
@@ -421,7 +427,7 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     // A file where the export folder belongs.
     writeFile(folder.file("kml_export"), "not a folder");
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
-    constexpr std::uintmax_t fullDiskBytes = 512;
+    constexpr std::uintmax_t fullDiskBytes = 1024;
     testing_support::StandardErrorCapture standardError;
     startThread();
 
@@ -459,15 +465,15 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     EXPECT_EQ(balloonsShown, 5u);
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("kml_export")));
 
-    // An export written whole ends the failure: the next one is printed, though its text is the
-    // same.
-    interval("room again", "");
+    // An export written whole ends the failure, which is told: the next one is printed, though
+    // its text is the same.
+    interval("room again", "2026-03-14 15:17:53 Export to " + exported + " works again");
     ASSERT_TRUE(std::filesystem::exists(exported));
     ASSERT_GT(std::filesystem::file_size(exported), fullDiskBytes) << "a document the limit cuts short";
     full.emplace(fullDiskBytes);
     interval("the disk full once more", "2026-03-14 15:18:53 " + diskFull);
     full.reset();
-    EXPECT_EQ(balloonsShown, 6u);
+    EXPECT_EQ(balloonsShown, 7u);
     stopThread();
 }
 
