@@ -409,11 +409,13 @@ TEST(FtpTransfer, ASessionIsOneControlConnectionAndOneLogin) {
 // buffers of a large file: the confirmation is awaited from the moment it has taken every byte,
 // and the honest slow server is not cut by the low-speed rule either.
 TEST(FtpTransfer, ASlowServerGetsEveryByteOfAFileLargerThanTheConnectionHolds) {
-    NotingServer server(readingAt(500000));
+    NotingServer server(readingAt(300000));
     ASSERT_TRUE(server.listening());
     TIdFTP client;
     aimAtServer(client, server.port());
-    client.ReadTimeout = 500;
+    // More than the server itself takes between two reads (its throttling pauses up to 2 s) and
+    // to read what its own receive buffer holds.
+    client.ReadTimeout = 4000;
     client.TransferTimeout = 5000;
     client.TransferLowSpeedLimit = 1024;
     const std::string content = randomContent(largeFile, 11);
