@@ -98,25 +98,24 @@ void TfrmMain::updateMaxDistance() {
 }
 
 void TfrmMain::exportSnapshot() {
-    const std::shared_ptr<const TStationSettings> current = settings();
-    // The name the file is written under: a document that could not be packed goes there as text.
-    const String name = current->useKmz ? kmlSnapshotKmz : kmlSnapshotKml;
-    bool exported = false;
+    String exported; // the name of the file written, "" when none was
     {
         TKmlBuilderLock builder(kmlBuilderMutex);
         const TKmlBuild build = buildKml(true, kmlLocalHost);
-        exported = build.exported;
-        if (exported && (build.packed || !current->useKmz))
-            reportRecovery(FailureSource::kml, "Export to " + exportFolder() + name + " works again", kmlBalloonTitle);
+        if (build.exported) {
+            exported = build.packed ? kmlSnapshotKmz : kmlSnapshotKml;
+            reportRecovery(FailureSource::kml, "Export to " + exportFolder() + exported + " works again",
+                           kmlBalloonTitle);
+        }
         // The file holds the document now: a large one's memory is not kept until the next export.
         kmlStream.release();
     }
     // The builder is free before the upload: a document request never waits for a server, however
-    // slow. The file uploaded is the one just written: only this thread writes the export file,
-    // so no other export comes between.
-    // Only a file written whole goes out: after a failed export the server keeps what it had.
-    if (exported && current->ftpEnabled)
-        uploadSnapshot(name);
+    // slow. The upload reads the file just written: only this thread writes the export file, so
+    // no other export comes between. Only a file written whole goes out: after a failed export
+    // the server keeps what it had.
+    if (!exported.empty() && settings()->ftpEnabled)
+        uploadSnapshot(exported);
 }
 
 bool TfrmMain::writeExportFile(bool kmz) {

@@ -48,6 +48,8 @@ public:
     String Password;
     // Passive: the server opens the data port; otherwise the client does.
     bool Passive = false;
+    // ftASCII asks the server for text (TYPE A); the bytes go as they are either way, so text
+    // sent so must carry its own CR LF line ends.
     TIdFTPTransferType TransferType = ftBinary;
     // Only IPv4 is supported; Id_IPv6 is treated as Id_IPv4.
     TIdIPVersion IPVersion = Id_IPv4;
