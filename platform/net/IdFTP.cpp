@@ -2,72 +2,59 @@
 
 #include "platform/rtl/Clock.h"
 
+#include <curl/curl.h>
 #include <linux/sockios.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <vector>
+#include <mutex>
 
 namespace {
+
+void initialiseTransferLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 // Far more than any server's reply; a reply past either limit is refused.
 constexpr int replyLineLimit = 1000;
 constexpr std::size_t replyByteLimit = 64 * 1024;
-// Milliseconds between looks at how far the data have gone, and at the control connection, while
-// a transfer waits: the system tells no event when the server acknowledges data.
+// Milliseconds between looks at how far the data have gone while a transfer runs: the system
+// tells no event when the server acknowledges data.
 constexpr int transferLookInterval = 100;
-constexpr std::size_t transferChunk = 64 * 1024;
 
 bool startsWithReplyCode(const std::string& line) {
     return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The line that ends a reply, as the library reads replies: its code followed by a space.
+bool endsReply(const std::string& line) { return startsWithReplyCode(line) && line.size() > 3 && line[3] == ' '; }
+
+// A reply line without its line end.
+std::string withoutLineEnd(const char* text, std::size_t size) {
+    std::string line(text, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
 // A greeting's refusal as the operator reads it: the text after the code, or the code alone.
 String greetingText(const std::string& line) { return line.size() > 4 ? line.substr(4) : line; }
 
-// Commands are lines: a name, a password or a path holding a line break would end its command
-// early and send the rest as another.
+// Commands are lines: a name or a password holding a line break would end its command early and
+// send the rest as another.
 void requireOneLine(const String& text, const char* what) {
     if (text.find_first_of("\r\n") != String::npos)
         throw EIdFTPException(String("The ") + what + " holds a line break.");
 }
 
-// The port of a passive reply: six numbers parted by commas (h1,h2,h3,h4,p1,p2), wherever they
-// stand in its text; 0 when there are none.
-TIdPort passivePort(const std::string& line) {
-    for (std::size_t at = 4; at < line.size(); ++at) {
-        if (line[at] < '0' || line[at] > '9') continue;
-        unsigned values[6] = {};
-        int consumed = 0;
-        if (std::sscanf(line.c_str() + at, "%u,%u,%u,%u,%u,%u%n", &values[0], &values[1], &values[2], &values[3],
-                        &values[4], &values[5], &consumed) == 6 &&
-            consumed > 0 && std::all_of(std::begin(values), std::end(values), [](unsigned v) { return v <= 255; })) {
-            return static_cast<TIdPort>(values[4] * 256 + values[5]);
-        }
-        // The next number, not the next digit of this one.
-        while (at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9') ++at;
-    }
-    return 0;
-}
-
-// Bytes the server has not acknowledged yet (sent or still waiting to be).
-std::size_t unacknowledged(const idnet::Socket& socket) {
+// Bytes the peer has not acknowledged yet (sent or still waiting to be).
+std::size_t unacknowledged(int fd) {
     int value = 0;
-    if (::ioctl(socket.fd(), SIOCOUTQ, &value) != 0) return 0;
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &value) != 0) return 0;
     return static_cast<std::size_t>(std::max(value, 0));
-}
-
-// Closes with a reset: the server sees the transfer aborted, not a file ending early.
-void resetConnection(idnet::Socket& socket) {
-    if (!socket.valid()) return;
-    const linger abortive{1, 0};
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    socket.close();
 }
 
 String lowSpeedText(int bytes, int milliseconds) {
@@ -76,241 +63,412 @@ String lowSpeedText(int bytes, int milliseconds) {
     return "The transfer moved fewer than " + std::to_string(bytes) + " bytes in " + period + ".";
 }
 
+// A failure of the library in its own words: its detailed text when it gave one.
+String failureText(CURLcode code, const char* detail) {
+    return detail && *detail ? String(detail) : String(curl_easy_strerror(code));
+}
+
 } // namespace
 
-TIdFTP::TIdFTP(TComponent* owner) : TComponent(owner) {}
+// The library's handles of one session, and what their callbacks note of it. The multi handle
+// holds the session's connection between operations (its connection cache), so that each
+// operation after the first goes on the same control connection, logged in already.
+struct TIdFTP::Session {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    char error[CURL_ERROR_SIZE] = {};
+
+    // The sockets the library has open: the control connection (opened before any reply came)
+    // and the data connection of a transfer (opened after).
+    int controlFd = -1;
+    int dataFd = -1;
+    bool controlReplied = false;
+
+    // The reply being read on the control connection: its lines and bytes so far, the greeting
+    // (the first reply of the connection) until it ends.
+    bool inGreeting = true;
+    bool greetingWhole = false;
+    std::string greetingLine; // the greeting's last line
+    int replyLines = 0;
+    std::size_t replyBytes = 0;
+    // A failure a callback found, told instead of the library's.
+    String failure;
+
+    // The transfer under way.
+    TStream* source = nullptr;
+    bool sourceEnded = false;
+    bool awaitingAcknowledgement = false;
+    const std::stop_token* stop = nullptr;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        // The connection's goodbye is the multi handle's: the easy handle is no longer in it.
+        if (multi) curl_multi_cleanup(multi);
+        if (easy) curl_easy_cleanup(easy);
+    }
+
+    void resetReplies() {
+        inGreeting = true;
+        greetingWhole = false;
+        greetingLine.clear();
+        replyLines = 0;
+        replyBytes = 0;
+    }
+
+    static curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+        auto* session = static_cast<Session*>(context);
+        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd < 0) return CURL_SOCKET_BAD;
+        if (session->controlFd < 0 || !session->controlReplied) {
+            session->controlFd = fd;
+            session->controlReplied = false;
+            session->resetReplies();
+        } else {
+            session->dataFd = fd;
+        }
+        return fd;
+    }
+
+    static int socketOptions(void* context, curl_socket_t fd, curlsocktype purpose) {
+        // A data connection the server opened (not passive).
+        if (purpose == CURLSOCKTYPE_ACCEPT) static_cast<Session*>(context)->dataFd = fd;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int closeSocket(void* context, curl_socket_t fd) {
+        auto* session = static_cast<Session*>(context);
+        if (fd == session->controlFd) {
+            session->controlFd = -1;
+            session->controlReplied = false;
+        }
+        if (fd == session->dataFd) session->dataFd = -1;
+        return ::close(fd);
+    }
+
+    // Each line of the server's replies, as the library reads them.
+    static std::size_t replyLine(char* text, std::size_t size, std::size_t count, void* context) {
+        auto* session = static_cast<Session*>(context);
+        const std::size_t bytes = size * count;
+        session->controlReplied = true;
+        const std::string line = withoutLineEnd(text, bytes);
+        const char* what = session->inGreeting ? "greeting" : "reply";
+        if (session->replyLines == 0 && !startsWithReplyCode(line)) {
+            session->failure = String("The server's ") + what + " is not an FTP reply.";
+            return 0;
+        }
+        ++session->replyLines;
+        session->replyBytes += bytes;
+        if (endsReply(line)) {
+            if (session->inGreeting) {
+                session->greetingWhole = true;
+                session->greetingLine = line;
+            }
+            session->inGreeting = false;
+            session->replyLines = 0;
+            session->replyBytes = 0;
+        } else if (session->replyLines >= replyLineLimit || session->replyBytes > replyByteLimit) {
+            session->failure = String("The server's ") + what + " is too long.";
+            return 0;
+        }
+        return bytes;
+    }
+
+    static std::size_t readSource(char* buffer, std::size_t size, std::size_t count, void* context) {
+        auto* session = static_cast<Session*>(context);
+        if (!session->sourceEnded) {
+            try {
+                const std::int32_t read =
+                    session->source->Read(buffer, static_cast<std::int32_t>(std::min<std::size_t>(size * count, 1 << 30)));
+                if (read > 0) return static_cast<std::size_t>(read);
+            } catch (const std::exception& error) {
+                session->failure = error.what();
+                return CURL_READFUNC_ABORT;
+            }
+            session->sourceEnded = true;
+        }
+        // The library has handed every byte before this call to the system. The end of the data
+        // (after which the server's answer is awaited for ReadTimeout) goes once the server has
+        // acknowledged them all: the time they spend in the connection's buffers is the
+        // transfer's, watched by the low-speed rule.
+        if (unacknowledged(session->dataFd) > 0) {
+            session->awaitingAcknowledgement = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        return 0;
+    }
+
+    // Called by the library in its own waits too (for the answer to a transfer, about each
+    // second): Stop ends those.
+    static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        const std::stop_token* stop = static_cast<Session*>(context)->stop;
+        return stop && stop->stop_requested() ? 1 : 0;
+    }
+
+    static std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+};
+
+TIdFTP::TIdFTP(TComponent* owner) : TComponent(owner) { initialiseTransferLibrary(); }
 
 TIdFTP::~TIdFTP() { Disconnect(); }
 
-bool TIdFTP::Connected() { return control_.Connected(); }
+bool TIdFTP::Connected() { return session_ && (!loginFailure_.empty() || session_->controlFd >= 0); }
 
 void TIdFTP::SetStopToken(std::stop_token token) {
     wakeOnStop_.reset();
     stopToken_ = std::move(token);
     // A waker fired by an earlier token's stop would end every wait at once.
     stopWaker_.reset();
-    control_.SetStopToken(stopToken_);
     if (stopToken_.stop_possible()) wakeOnStop_.emplace(stopToken_, idnet::WakeOnStop{&stopWaker_});
 }
 
+String TIdFTP::url(const String& path) const {
+    String escaped;
+    std::size_t start = 0;
+    // Each segment is escaped on its own, so that the separators stay separators.
+    for (;;) {
+        std::size_t slash = path.find('/', start);
+        String segment = path.substr(start, slash == String::npos ? String::npos : slash - start);
+        char* encoded = curl_easy_escape(session_->easy, segment.c_str(), static_cast<int>(segment.size()));
+        escaped += encoded ? encoded : "";
+        curl_free(encoded);
+        if (slash == String::npos) break;
+        escaped += "/";
+        start = slash + 1;
+    }
+    return "ftp://" + Host + ":" + std::to_string(Port) + "/" + escaped;
+}
+
+void TIdFTP::applySettings() {
+    Session& session = *session_;
+    CURL* handle = session.easy;
+    curl_easy_reset(handle);
+    session.error[0] = '\0';
+    session.failure.clear();
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session.error);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A look-up under way when Stop comes is left to finish by itself.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(handle, CURLOPT_USERNAME, Username.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, Password.c_str());
+    if (!Passive) curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, TransferType == ftASCII ? 1L : 0L);
+    if (ConnectTimeout > 0) curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    if (ReadTimeout > 0)
+        curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((ReadTimeout + 999) / 1000));
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Session::openSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &Session::socketOptions);
+    curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Session::closeSocket);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Session::replyLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Session::discard);
+    session.stop = &stopToken_;
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Session::progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &session);
+}
+
 void TIdFTP::raiseAborted() {
-    control_.Close();
-    loggedIn_ = false;
+    endSession();
     throw EIdFTPAborted();
+}
+
+void TIdFTP::endSession() {
+    // A stopped station sends no goodbye: the server's answer to it would be waited for.
+    if (session_ && stopRequested() && session_->controlFd >= 0) ::shutdown(session_->controlFd, SHUT_RDWR);
+    session_.reset();
+    loggedIn_ = false;
+    loginFailure_.clear();
+}
+
+int TIdFTP::perform() {
+    Session& session = *session_;
+    rtl::Clock& clock = rtl::Clock::current();
+    const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
+    // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more, from
+    // the moment the data connection opened.
+    bool dataSeen = false;
+    rtl::Ticks markTime = 0;
+    std::uint64_t markTaken = 0;
+
+    // Cuts the operation: a transfer's data connection is reset, so that the server takes what
+    // arrived as an aborted transfer, not as the whole file; the library closes the control
+    // connection of an operation removed before its end.
+    auto cut = [&] {
+        if (session.dataFd >= 0) {
+            const linger abortive{1, 0};
+            ::setsockopt(session.dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        }
+        curl_multi_remove_handle(session.multi, session.easy);
+    };
+
+    curl_multi_add_handle(session.multi, session.easy);
+    for (;;) {
+        if (stopRequested()) {
+            cut();
+            raiseAborted();
+        }
+        int running = 0;
+        curl_multi_perform(session.multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(session.multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == session.easy) {
+                const CURLcode result = message->data.result;
+                curl_multi_remove_handle(session.multi, session.easy);
+                session.dataFd = -1;
+                if (result == CURLE_ABORTED_BY_CALLBACK && stopRequested()) raiseAborted();
+                return result;
+            }
+        }
+        const std::size_t pending = unacknowledged(session.dataFd);
+        if (session.awaitingAcknowledgement && pending == 0) {
+            session.awaitingAcknowledgement = false;
+            curl_easy_pause(session.easy, CURLPAUSE_CONT);
+            continue;
+        }
+
+        long wait = -1;
+        curl_multi_timeout(session.multi, &wait);
+        if (wait < 0 || wait > 1000) wait = 1000;
+        if (session.dataFd >= 0) {
+            const rtl::Ticks now = clock.ticks();
+            curl_off_t sent = 0;
+            curl_easy_getinfo(session.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            const std::uint64_t taken = static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0)) -
+                                        std::min<std::uint64_t>(pending, static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0)));
+            if (!dataSeen || taken - markTaken >= lowSpeedBytes) {
+                dataSeen = true;
+                markTaken = taken;
+                markTime = now;
+            }
+            wait = std::min<long>(wait, transferLookInterval);
+            if (TransferTimeout > 0) {
+                const rtl::Ticks cutAt = markTime + static_cast<rtl::Ticks>(TransferTimeout);
+                if (now >= cutAt) {
+                    cut();
+                    endSession();
+                    throw EIdFTPException(lowSpeedText(TransferLowSpeedLimit, TransferTimeout));
+                }
+                wait = std::min<long>(wait, clock.descriptorWaitSlice(cutAt - now));
+            }
+        }
+        curl_waitfd stop{stopWaker_.fd(), CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(session.multi, &stop, 1, static_cast<int>(std::max<long>(wait, 1)), nullptr);
+    }
+}
+
+void TIdFTP::logIn() {
+    Session& session = *session_;
+    applySettings();
+    // Only the log-in: the library connects, reads the greeting and logs in, then stops before
+    // any transfer; the connection stays in the session for the transfers.
+    curl_easy_setopt(session.easy, CURLOPT_URL, url("").c_str());
+    curl_easy_setopt(session.easy, CURLOPT_NOBODY, 1L);
+    const CURLcode result = static_cast<CURLcode>(perform());
+    if (result == CURLE_OK) {
+        loggedIn_ = true;
+        return;
+    }
+    if (!session.greetingWhole || result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT) {
+        // No FTP server answered: a failure of the connection.
+        connectFailure_ = true;
+        if (!session.failure.empty()) {
+            loginFailure_ = session.failure;
+            return;
+        }
+        long systemError = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &systemError);
+        curl_off_t connected = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (result == CURLE_COULDNT_CONNECT && systemError != 0) {
+            systemErrorOfConnect_ = static_cast<int>(systemError);
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            loginFailure_ = connected > 0 ? "Read timed out." : EIdConnectTimeout().Message();
+        } else {
+            loginFailure_ = failureText(result, session.error);
+        }
+        return;
+    }
+    if (session.greetingLine.compare(0, 3, "220") != 0) {
+        connectFailure_ = true;
+        loginFailure_ = greetingText(session.greetingLine);
+        return;
+    }
+    loginFailure_ = !session.failure.empty() ? session.failure : failureText(result, session.error);
 }
 
 void TIdFTP::Connect() {
     if (Connected()) throw EIdAlreadyConnected();
     Disconnect();
-    if (stopRequested()) raiseAborted();
-    try {
-        const std::string ip = idnet::Socket::resolve(Host, "", stopWaker_);
-        control_.Open(idnet::Socket::connectTcp(ip, Port, ConnectTimeout, &stopWaker_));
-        const Reply greeting = readReply("greeting");
-        if (greeting.code != 220) throw EIdFTPException(greetingText(greeting.line));
-    } catch (...) {
-        // A connection whose greeting failed is not one: Connected must not keep it alive, or the
-        // caller would go on to log in on it instead of connecting again.
-        control_.Close();
-        if (stopRequested()) throw EIdFTPAborted();
-        throw;
+    if (stopRequested()) throw EIdFTPAborted();
+    requireOneLine(Username, "user name");
+    requireOneLine(Password, "password");
+    session_ = std::make_unique<Session>();
+    if (!session_->multi || !session_->easy) {
+        session_.reset();
+        throw EIdFTPException("The transfer library could not start.");
     }
-}
-
-TIdFTP::Reply TIdFTP::readReply(const char* what, std::optional<rtl::Ticks> deadline) {
-    // A reply is of one line ("220 text") or of several: the first line's code is followed by
-    // "-", and the reply ends with the line that begins with the same code followed by a space
-    // (or by nothing); the lines between may hold anything. The read time-out and the limits hold
-    // for the whole reply, so that a server that never ends it, however quickly or slowly it
-    // talks, cannot hold the client.
-    rtl::Clock& clock = rtl::Clock::current();
-    if (!deadline && ReadTimeout > 0) deadline = clock.ticks() + static_cast<rtl::Ticks>(ReadTimeout);
-    std::string code;
-    std::size_t bytes = 0;
-    for (int lines = 1;; ++lines) {
-        std::string line = deadline ? control_.ReadLnUntil(IdLF, *deadline) : control_.ReadLn(IdLF, IdTimeoutInfinite);
-        if (control_.ReadLnTimedOut()) {
-            if (stopRequested()) raiseAborted();
-            throw EIdFTPException("Read timed out.");
-        }
-        if (lines == 1) {
-            if (!startsWithReplyCode(line)) throw EIdFTPException(String("The server's ") + what + " is not an FTP reply.");
-            if (line.size() == 3 || line[3] != '-') return {std::stoi(line.substr(0, 3)), line};
-            code = line.substr(0, 3);
-        } else if (line.compare(0, 3, code) == 0 && (line.size() == 3 || line[3] == ' ')) {
-            return {std::stoi(code), line};
-        }
-        bytes += line.size() + 1;
-        if (lines >= replyLineLimit || bytes > replyByteLimit)
-            throw EIdFTPException(String("The server's ") + what + " is too long.");
-    }
-}
-
-TIdFTP::Reply TIdFTP::command(const std::string& line) {
-    if (stopRequested()) raiseAborted();
-    control_.WriteLn(line);
-    return readReply("reply");
-}
-
-TIdFTP::Reply TIdFTP::expect(const std::string& line, int expected) {
-    Reply reply = command(line);
-    if (reply.code / 100 != expected) throw EIdFTPException(reply.line);
-    return reply;
+    connectFailure_ = false;
+    systemErrorOfConnect_ = 0;
+    logIn();
+    if (!connectFailure_) return;
+    // A connection whose greeting failed is not one: the caller connects again next time
+    // instead of going on to log in on it.
+    const String failure = loginFailure_;
+    const int systemError = systemErrorOfConnect_;
+    endSession();
+    if (systemError != 0) throw EIdSocketError(systemError, idnet::socketErrorText(systemError));
+    throw EIdFTPException(failure);
 }
 
 void TIdFTP::Login() {
-    if (!Connected()) throw EIdNotConnected();
-    requireOneLine(Username, "user name");
-    requireOneLine(Password, "password");
-    Reply reply = command("USER " + Username);
-    if (reply.code == 331) reply = command("PASS " + Password);
-    if (reply.code / 100 != 2) throw EIdFTPException(reply.line);
-    loggedIn_ = true;
-}
-
-idnet::Socket TIdFTP::openDataConnection(idnet::Socket& listener) {
-    if (Passive) {
-        const Reply reply = expect("PASV", 2);
-        const TIdPort port = passivePort(reply.line);
-        if (reply.code != 227 || port == 0) throw EIdFTPException("The server's passive reply names no port: " + reply.line);
-        // The data connection goes to the server the control connection reached, whatever address
-        // the reply names: a server behind a translating router names one it cannot be reached
-        // at, and a hostile one would send the data elsewhere.
-        try {
-            return idnet::Socket::connectTcp(control_.PeerEndpoint().ip, port, ConnectTimeout, &stopWaker_);
-        } catch (const EIdConnectAborted&) {
-            raiseAborted();
-        }
+    if (!session_) throw EIdNotConnected();
+    if (!loginFailure_.empty()) {
+        // Told once: the session stays, and the next Login tries again.
+        const String failure = loginFailure_;
+        loginFailure_.clear();
+        throw EIdFTPException(failure);
     }
-    const idnet::Endpoint local = control_.LocalEndpoint();
-    listener = idnet::Socket::listenTcp(local.ip, 0, 1);
-    const TIdPort port = listener.localEndpoint().port;
-    String address = local.ip;
-    std::replace(address.begin(), address.end(), '.', ',');
-    expect("PORT " + address + "," + std::to_string(port / 256) + "," + std::to_string(port % 256), 2);
-    return {};
+    if (loggedIn_) return;
+    connectFailure_ = false;
+    systemErrorOfConnect_ = 0;
+    logIn();
+    if (systemErrorOfConnect_ != 0) throw EIdSocketError(systemErrorOfConnect_, idnet::socketErrorText(systemErrorOfConnect_));
+    if (!loginFailure_.empty()) {
+        const String failure = loginFailure_;
+        loginFailure_.clear();
+        throw EIdFTPException(failure);
+    }
 }
 
 void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
-    if (!Connected()) throw EIdNotConnected();
+    if (!session_) throw EIdNotConnected();
     if (!loggedIn_) throw EIdFTPException("Not logged in.");
-    requireOneLine(destFile, "file name");
-    expect(TransferType == ftASCII ? "TYPE A" : "TYPE I", 2);
-    idnet::Socket listener;
-    idnet::Socket data = openDataConnection(listener);
-    const Reply started = command((append ? "APPE " : "STOR ") + destFile);
-    // Refused before any data flowed: the session stays as it was.
-    if (started.code / 100 != 1) throw EIdFTPException(started.line);
-    try {
-        if (!Passive) {
-            rtl::Clock& clock = rtl::Clock::current();
-            const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(ConnectTimeout, 0));
-            while (!data.valid()) {
-                int wait = -1;
-                if (ConnectTimeout > 0) {
-                    const rtl::Ticks now = clock.ticks();
-                    if (now >= deadline) throw EIdConnectTimeout();
-                    wait = clock.descriptorWaitSlice(deadline - now);
-                }
-                if (idnet::waitReadable(listener.fd(), wait, &stopWaker_) == idnet::WaitResult::Woken) raiseAborted();
-                data = listener.accept(nullptr);
-            }
-        }
-        transfer(data, source);
-    } catch (...) {
-        // Cut: the server must not take what arrived for the whole file, and its answer to the
-        // transfer, whenever it comes, would be read as the answer to the next command.
-        resetConnection(data);
-        control_.Close();
-        loggedIn_ = false;
-        if (stopRequested()) throw EIdFTPAborted();
-        throw;
-    }
-}
-
-void TIdFTP::transfer(idnet::Socket& data, TStream* source) {
-    rtl::Clock& clock = rtl::Clock::current();
-    std::vector<char> chunk(transferChunk);
-    std::size_t chunkSize = 0;
-    std::size_t chunkSent = 0;
-    bool sourceEnded = false;
-    bool dataEnded = false; // the end of the data is sent after them
-    std::uint64_t handedOver = 0;
-    // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more.
-    rtl::Ticks markTime = clock.ticks();
-    std::uint64_t markTaken = 0;
-    const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
-
-    for (;;) {
-        if (stopRequested()) raiseAborted();
-        // Hand the system all it takes now.
-        for (;;) {
-            if (chunkSent == chunkSize && !sourceEnded) {
-                const std::int32_t read = source->Read(chunk.data(), static_cast<std::int32_t>(chunk.size()));
-                chunkSize = read > 0 ? static_cast<std::size_t>(read) : 0;
-                chunkSent = 0;
-                sourceEnded = chunkSize == 0;
-            }
-            if (chunkSent == chunkSize) break;
-            const ssize_t sent = ::send(data.fd(), chunk.data() + chunkSent, chunkSize - chunkSent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (sent < 0) {
-                const int code = errno;
-                // The server's word on why, when it gave one.
-                if (!control_.Connected() || !control_.InputBufferIsEmpty()) {
-                    const Reply reply = readReply("reply");
-                    throw EIdFTPException(reply.line);
-                }
-                throw EIdSocketError(code, idnet::socketErrorText(code));
-            }
-            chunkSent += static_cast<std::size_t>(sent);
-            handedOver += static_cast<std::uint64_t>(sent);
-        }
-        if (sourceEnded && !dataEnded) {
-            ::shutdown(data.fd(), SHUT_WR);
-            dataEnded = true;
-        }
-        // Taken by the server: handed over and acknowledged. The end of the data counts as one
-        // byte in what is not acknowledged yet.
-        std::size_t pending = unacknowledged(data);
-        if (dataEnded) pending = pending > 0 ? pending - 1 : 0;
-        const std::uint64_t taken = handedOver - std::min<std::uint64_t>(pending, handedOver);
-        const rtl::Ticks now = clock.ticks();
-        if (taken - markTaken >= lowSpeedBytes) {
-            markTaken = taken;
-            markTime = now;
-        }
-        if (dataEnded && unacknowledged(data) == 0) break;
-
-        // A server that refuses the transfer half-way (a full disk) says so on the control
-        // connection; one that has all the data may confirm before the last acknowledgement is
-        // seen here.
-        if (!control_.Connected() || !control_.InputBufferIsEmpty()) {
-            const Reply reply = readReply("reply");
-            if (reply.code / 100 == 2 && dataEnded) return;
-            throw EIdFTPException(reply.line);
-        }
-        int wait = transferLookInterval;
-        if (TransferTimeout > 0) {
-            const rtl::Ticks cutAt = markTime + static_cast<rtl::Ticks>(TransferTimeout);
-            if (now >= cutAt) throw EIdFTPException(lowSpeedText(TransferLowSpeedLimit, TransferTimeout));
-            wait = std::min(wait, clock.descriptorWaitSlice(cutAt - now));
-        }
-        pollfd polled[2] = {{data.fd(), static_cast<short>(chunkSent < chunkSize ? POLLOUT : 0), 0},
-                            {stopWaker_.fd(), POLLIN, 0}};
-        if (::poll(polled, 2, std::max(wait, 1)) < 0 && errno != EINTR)
-            throw EIdSocketError(errno, idnet::socketErrorText(errno));
-    }
-    // Every byte is with the server: from now on it has ReadTimeout to confirm.
-    const Reply reply = readReply("reply");
-    if (reply.code / 100 != 2) throw EIdFTPException(reply.line);
+    Session& session = *session_;
+    applySettings();
+    session.source = source;
+    session.sourceEnded = false;
+    session.awaitingAcknowledgement = false;
+    curl_easy_setopt(session.easy, CURLOPT_URL, url(destFile).c_str());
+    curl_easy_setopt(session.easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(session.easy, CURLOPT_APPEND, append ? 1L : 0L);
+    curl_easy_setopt(session.easy, CURLOPT_READFUNCTION, &Session::readSource);
+    curl_easy_setopt(session.easy, CURLOPT_READDATA, &session);
+    // No size is given: with one, the library would end the data after the last byte without
+    // asking the source again, and so without waiting for the server to take them.
+    const CURLcode result = static_cast<CURLcode>(perform());
+    session.source = nullptr;
+    if (result != CURLE_OK)
+        throw EIdFTPException(!session.failure.empty() ? session.failure : failureText(result, session.error));
 }
 
 void TIdFTP::Disconnect() {
-    // A server that has gone already needs no goodbye, so a failed QUIT is no error; its answer
-    // is not awaited, so that a server that gives none cannot hold the client.
-    if (Connected() && !stopRequested()) control_.TryWrite("QUIT" + IdEOL);
-    control_.Close();
-    loggedIn_ = false;
+    // The library sends QUIT on the session's connection when it lets it go; a server that has
+    // gone already needs no goodbye.
+    endSession();
 }

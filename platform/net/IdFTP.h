@@ -1,11 +1,12 @@
 #pragma once
-// An FTP client: connect, log in, store a stream under a remote name, disconnect, all on one
-// control connection (a data connection for each transfer). Every failure raises EIdFTPException
-// (or a socket exception of the connection) with the message text of the layer that failed: the
-// server's reply line, or the system's text.
+// An FTP client on the system's transfer library: connect, log in, store a stream under a remote
+// name, disconnect, all on one control connection of the library (a data connection for each
+// transfer). Every failure raises EIdFTPException (or a socket exception of the connection) with
+// the message text of the layer that failed: the server's, the library's or the system's.
 //
-// Connect opens the control connection and checks the server's greeting; Login logs in with
-// Username and Password; each Put is one transfer on a data connection of its own.
+// Connect opens the control connection, checks the server's greeting and logs in with Username
+// and Password; a refused log-in is told by Login, which the caller makes next. Each Put is one
+// transfer on the session's connection, made with the same settings.
 //
 // Every wait (a look-up, a connection, a reply, a transfer) ends at once when the stop token
 // given by SetStopToken is stopped; the operation then raises EIdFTPAborted and leaves the
@@ -15,7 +16,6 @@
 // may be stopped from any thread.
 
 #include "platform/net/IdGlobal.h"
-#include "platform/net/IdIOHandler.h"
 #include "platform/net/IdSocket.h"
 #include "platform/rtl/Classes.h"
 
@@ -64,43 +64,50 @@ public:
     int TransferTimeout = 0;
     int TransferLowSpeedLimit = 1;
 
-    // Opens the control connection and reads the greeting (a 220 reply). On any failure the
-    // connection is closed again, so that Connected is false.
+    // Opens the control connection, reads the greeting (a 220 reply) and logs in. A failure up to
+    // the greeting raises here and leaves the client disconnected; a refused log-in is kept for
+    // Login to raise.
     void Connect();
-    // Logs in with Username and Password; raises EIdFTPException with the server's refusal.
+    // Raises EIdFTPException with the server's refusal of the log-in Connect made, if it was
+    // refused; logs in again on a session whose log-in was told already.
     void Login();
     // Stores what is left of `source` (from its position to its end) as `destFile`; a path
     // beginning with "/" is absolute, another is relative to the login folder. With `append`
-    // the content is added to an existing file. A transfer that fails once its data have begun
-    // to flow is cut (the data connection reset, as an aborted transfer) and the control
-    // connection closed with it; a refusal before that leaves the session as it was.
+    // the content is added to an existing file. A transfer cut by the low-speed rule or by Stop
+    // has its data connection reset (the server sees an aborted transfer) and the control
+    // connection closed with it.
     void Put(TStream* source, const String& destFile, bool append = false);
-    // Ends the session (QUIT) and closes the connection; never raises for a lost connection.
+    // Ends the session (QUIT, its answer awaited for ReadTimeout at most) and closes the
+    // connection; never raises for a lost connection.
     void Disconnect();
     bool Connected();
     // The token whose stop ends every wait of this client.
     void SetStopToken(std::stop_token token);
 
 private:
-    struct Reply {
-        int code = 0;
-        std::string line; // the last line, code included
-    };
-    // One whole reply of the server (of one line or of several), read by `deadline` on the
-    // platform clock (none: ReadTimeout from now). `what` names it in the failures' texts.
-    Reply readReply(const char* what, std::optional<rtl::Ticks> deadline = std::nullopt);
-    Reply command(const std::string& line);
-    // The command's reply, which must have the class `expected` (2 for 2xx, and so on); a reply
-    // of another class raises with the server's line.
-    Reply expect(const std::string& line, int expected);
-    idnet::Socket openDataConnection(idnet::Socket& listener);
-    void transfer(idnet::Socket& data, TStream* source);
+    struct Session;
+    String url(const String& path) const;
+    // The settings every operation of the session shares, on a handle reset to its defaults (its
+    // connection kept).
+    void applySettings();
+    // One operation of the library on the session, driven until it ends, Stop ends it or the
+    // low-speed rule cuts it; gives the library's result.
+    int perform();
+    // Connects (unless the session's connection is open) and logs in; notes a failure in
+    // loginFailure_, and whether it was one of the connection, in connectFailure_.
+    void logIn();
     [[noreturn]] void raiseAborted();
     bool stopRequested() const { return stopToken_.stop_requested(); }
+    void endSession();
 
-    TIdIOHandler control_;
+    std::unique_ptr<Session> session_;
+    bool loggedIn_ = false;
+    // The failure of the last log-in, "" none; told by Connect when it was one of the connection
+    // (no greeting), else by Login. A refused connection is told with the system's error code.
+    String loginFailure_;
+    bool connectFailure_ = false;
+    int systemErrorOfConnect_ = 0;
     std::stop_token stopToken_;
     idnet::Waker stopWaker_;
     std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop_;
-    bool loggedIn_ = false;
 };

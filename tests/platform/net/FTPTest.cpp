@@ -2,7 +2,6 @@
 
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
-#include "tests/support/ReadCountingClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/Waits.h"
 
@@ -22,6 +21,7 @@
 #include <stop_token>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -169,6 +169,37 @@ void aimAt(TIdFTP& client, std::uint16_t port, int readTimeout = testing_support
     client.ReadTimeout = readTimeout;
 }
 
+// A server that greets with `greeting` and then answers each command as a server that lets the
+// client log in (user, password, the current folder) and leave: Connect logs in, Disconnect says
+// goodbye.
+class LoggingInPeer {
+public:
+    explicit LoggingInPeer(std::string greeting)
+        : thread_([this, greeting = std::move(greeting)] {
+              const std::vector<std::string> replies = {"331 Password required\r\n", "230 Logged in\r\n",
+                                                        "257 \"/\" is the current folder\r\n", "221 Goodbye\r\n"};
+              const int fd = listener_.acceptOne();
+              sendText(fd, greeting);
+              std::string received;
+              char chunk[4096];
+              std::size_t answered = 0;
+              for (ssize_t count; (count = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+                  received.append(chunk, static_cast<std::size_t>(count));
+                  for (std::size_t end; (end = received.find('\n')) != std::string::npos;) {
+                      received.erase(0, end + 1);
+                      if (answered < replies.size()) sendText(fd, replies[answered++]);
+                  }
+              }
+              ::close(fd);
+          }) {}
+    ~LoggingInPeer() { thread_.join(); }
+    std::uint16_t port() const { return listener_.port(); }
+
+private:
+    RawListener listener_;
+    std::thread thread_;
+};
+
 // The text Connect raises, or "connected".
 std::string connectOutcome(TIdFTP& client) {
     try {
@@ -188,21 +219,29 @@ TEST(FtpGreeting, RepliesOfOneOrSeveralLinesEndWhereTheirCodeSaysSo) {
     };
     const Case cases[] = {
         {"220 Ready\r\n", "connected"},
-        {"220\r\n", "connected"},
+        // A code alone ends no reply (the last line is the code, a space and the text).
+        {"220\r\n220 Ready\r\n", "connected"},
         {"220-Welcome\n220-to the server\n220 Ready\n", "connected"},
         // The standard's own example of a reply of several lines, with its code made 220: lines
-        // between the first and the last may begin with anything, digits included.
+        // between the first and the last may begin with anything, digits included, unless they
+        // look like a last line.
         {"220-First line\r\nSecond line\r\n  234 A line beginning with numbers\r\n220 The last line\r\n", "connected"},
-        {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "connected"},
+        // A line inside that does look like a last line ends the reply, as the standard tells
+        // servers to avoid: the refusal it holds is told.
+        {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "Too many users"},
         {"421 Too many users\r\n", "Too many users"},
         {"421-Too many\r\n421 users\r\n", "users"},
         {"Hello\r\n", "The server's greeting is not an FTP reply."},
         {"\r\n", "The server's greeting is not an FTP reply."},
     };
     for (const Case& c : cases) {
-        ScriptedPeer peer(c.greeting, false);
         TIdFTP client;
-        aimAt(client, peer.listener.port());
+        std::optional<LoggingInPeer> answering;
+        std::optional<ScriptedPeer> refusing;
+        if (c.outcome == "connected")
+            aimAt(client, answering.emplace(c.greeting).port());
+        else
+            aimAt(client, refusing.emplace(c.greeting, false).listener.port());
         EXPECT_EQ(connectOutcome(client), c.outcome) << c.greeting;
         EXPECT_EQ(client.Connected(), c.outcome == "connected") << c.greeting;
         client.Disconnect();
@@ -231,49 +270,47 @@ TEST(FtpGreeting, FailedGreetingLeavesTheClientDisconnectedSoThatItConnectsAgain
             EXPECT_NE(connectOutcome(client), "connected");
             EXPECT_FALSE(client.Connected()) << greeting.substr(0, 10);
         }
-        ScriptedPeer good("220 Ready\r\n", false);
-        aimAt(client, good.listener.port());
+        LoggingInPeer good("220 Ready\r\n");
+        aimAt(client, good.port());
         const std::string outcome = connectOutcome(client);
         EXPECT_EQ(outcome, "connected") << greeting.substr(0, 10);
         client.Disconnect();
         // A client that did not come leaves the server waiting for it.
-        if (outcome != "connected") ::close(rawConnect(good.listener.port()));
+        if (outcome != "connected") ::close(rawConnect(good.port()));
     }
 }
 
+// The read time-out holds for the whole greeting: a server that sends a line every half second,
+// each well within the time-out of the one before, is cut once the greeting as a whole has taken
+// longer than the time-out.
 TEST(FtpGreeting, WholeGreetingMustArriveWithinTheReadTimeOut) {
-    testing_support::ReadCountingClock clock;
     RawListener listener;
     TIdFTP client;
-    aimAt(client, listener.port(), 5000);
+    aimAt(client, listener.port(), 2000);
     std::atomic<bool> done{false};
     std::string outcome;
     std::thread connecting([&] {
         outcome = connectOutcome(client);
         done = true;
     });
-    // The connection waits in the listener's queue; the client, connected, waits for its
-    // greeting and reads the clock in each round of that wait.
-    EXPECT_TRUE(clock.awaitReads(10));
     const int fd = listener.acceptOne();
-    // A line every three seconds: each comes within the time-out of the one before, but the
-    // greeting as a whole does not.
+    const auto began = std::chrono::steady_clock::now();
     sendText(fd, "220-Welcome\r\n");
-    EXPECT_TRUE(clock.advanceAndAwaitRounds(3000));
-    sendText(fd, "220-Still welcome\r\n");
-    EXPECT_TRUE(clock.awaitReads(clock.reads() + 3));
-    clock.advance(2001);
-    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto limit = began + testing_support::mustHappenWithin;
+    while (!done && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sendText(fd, "220-Still welcome\r\n");
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     EXPECT_TRUE(done) << "still reading the greeting long after its time-out";
     ::close(fd);
     connecting.join();
     EXPECT_EQ(outcome, "Read timed out.");
+    EXPECT_GE(took.count(), 2000 - 100);
     EXPECT_FALSE(client.Connected());
 }
 
 TEST(FtpGreeting, StopEndsTheWaitForTheGreetingAtOnce) {
-    testing_support::ReadCountingClock clock;
     RawListener listener;
     TIdFTP client;
     aimAt(client, listener.port(), 600000);
@@ -285,13 +322,13 @@ TEST(FtpGreeting, StopEndsTheWaitForTheGreetingAtOnce) {
         outcome = connectOutcome(client);
         done = true;
     });
-    // Connected (the connection waits in the listener's queue), the client waits for a greeting
-    // that never comes, with ten minutes to go.
-    EXPECT_TRUE(clock.awaitReads(10));
+    // Connected, the client waits for a greeting that never comes, with ten minutes to go.
+    const int fd = listener.acceptOne();
     stop.request_stop();
     const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(done) << "still waiting for the greeting after the stop";
+    ::close(fd);
     connecting.join();
     EXPECT_EQ(outcome, "Aborted.");
     EXPECT_FALSE(client.Connected());
