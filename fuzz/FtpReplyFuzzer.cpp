@@ -1,11 +1,12 @@
 // The FTP server's replies: a server on this machine answers the FTP client with the input, the
 // script of the client's one control connection (greeting, log-in, transfer, all the replies
-// there). The script is sent whole as the connection opens, and the server then only reads until
-// the client closes: no reply waits for a command, the client takes the replies as it needs them
-// and finds the end of the connection where the script ends. A further control connection, which
-// the client never opens, gets nothing and is closed at once. In the script "%P" stands for the
-// server's data port as a passive reply gives it ("127,0,0,1,p1,p2") and "%E" for its number;
-// what arrives on a data connection is read and dropped.
+// there, as the transfer library under the client reads them). The script is sent whole as the
+// connection opens, and the server then only reads until the client closes: no reply waits for a
+// command, the client takes the replies as it needs them and finds the end of the connection
+// where the script ends. A further control connection, which the client opens only when the
+// first was lost, gets nothing and is closed at once. In the script "%P" stands for the server's
+// data port as a passive reply gives it ("127,0,0,1,p1,p2") and "%E" for its number (as an
+// extended passive reply gives it); what arrives on a data connection is read and dropped.
 //
 // The client connects, logs in and stores a small file, as the station's snapshot upload does.
 // Every failure must be an exception of the component library with a message text, and a
