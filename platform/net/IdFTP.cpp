@@ -57,6 +57,16 @@ std::size_t unacknowledged(int fd) {
     return static_cast<std::size_t>(std::max(value, 0));
 }
 
+// Readies a transfer's abort: the control connection ends first, and the data connection's close
+// will reset it. A server takes the end of a data connection as the end of the file: only the end
+// of the session, seen before it, tells it the file is not whole.
+void abortTransfer(int controlFd, int dataFd) {
+    if (dataFd < 0) return;
+    if (controlFd >= 0) ::shutdown(controlFd, SHUT_RDWR);
+    const linger abortive{1, 0};
+    ::setsockopt(dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
+
 String lowSpeedText(int bytes, int milliseconds) {
     const String period = milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
                                                    : std::to_string(milliseconds) + " ms";
@@ -183,7 +193,9 @@ struct TIdFTP::Session {
                     session->source->Read(buffer, static_cast<std::int32_t>(std::min<std::size_t>(size * count, 1 << 30)));
                 if (read > 0) return static_cast<std::size_t>(read);
             } catch (const std::exception& error) {
+                // The server must not take what arrived for the whole file.
                 session->failure = error.what();
+                abortTransfer(session->controlFd, session->dataFd);
                 return CURL_READFUNC_ABORT;
             }
             session->sourceEnded = true;
@@ -296,14 +308,10 @@ int TIdFTP::perform() {
     rtl::Ticks markTime = 0;
     std::uint64_t markTaken = 0;
 
-    // Cuts the operation: a transfer's data connection is reset, so that the server takes what
-    // arrived as an aborted transfer, not as the whole file; the library closes the control
-    // connection of an operation removed before its end.
+    // Cuts the operation: a transfer is aborted as the server sees it; the library closes the
+    // control connection of an operation removed before its end.
     auto cut = [&] {
-        if (session.dataFd >= 0) {
-            const linger abortive{1, 0};
-            ::setsockopt(session.dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        }
+        abortTransfer(session.controlFd, session.dataFd);
         curl_multi_remove_handle(session.multi, session.easy);
     };
 

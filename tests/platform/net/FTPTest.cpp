@@ -1,4 +1,5 @@
 #include "platform/net/IdFTP.h"
+#include "platform/rtl/SysUtils.h"
 
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
@@ -543,4 +544,40 @@ TEST(FtpTransfer, StopEndsAnUploadUnderWayAtOnceAndTheServerTakesItAsAborted) {
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(server.awaitEvent("incomplete incoming/stopped.bin"));
     EXPECT_LT(fs::file_size(server.file("incoming/stopped.bin")), largeFile);
+}
+
+// A source that fails part-way (a file that can no longer be read): the upload raises the
+// source's failure, and the server takes what arrived as an aborted transfer, not as the file.
+TEST(FtpTransfer, ASourceThatFailsPartWayLeavesAnAbortedUploadAtTheServer) {
+    class FailingSource : public TMemoryStream {
+    public:
+        explicit FailingSource(const std::string& content) {
+            WriteBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+            SetPosition(0);
+        }
+        std::int32_t Read(void* buffer, std::int32_t count) override {
+            if (Position() >= Size() / 2) throw Exception("The disk is gone.");
+            return TMemoryStream::Read(buffer, count);
+        }
+    };
+    NotingServer server;
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    FailingSource source(randomContent(1024 * 1024, 14));
+    client.Connect();
+    client.Login();
+    try {
+        client.Put(&source, "incoming/failed.bin");
+        FAIL() << "an upload whose source failed went through";
+    } catch (const EIdFTPException& error) {
+        EXPECT_EQ(error.Message(), "The disk is gone.");
+    }
+    client.Disconnect();
+    ASSERT_TRUE(server.awaitEvent("store incoming/failed.bin"));
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (server.events().size() < 4 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.events(), (std::vector<std::string>{"connect", "login", "store incoming/failed.bin",
+                                                         "incomplete incoming/failed.bin"}));
 }
