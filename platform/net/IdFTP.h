@@ -9,8 +9,10 @@
 // transfer on the session's connection, made with the same settings.
 //
 // Every wait (a look-up, a connection, a reply, a transfer) ends at once when the stop token
-// given by SetStopToken is stopped; the operation then raises EIdFTPAborted and leaves the
-// connections closed, a transfer under way cut as an aborted one.
+// given by SetStopToken is stopped (the wait for the answer to a transfer whose data are all
+// with the server, which the library makes on its own, within a second); the operation then
+// raises EIdFTPAborted and leaves the connections closed, a transfer under way cut as an aborted
+// one.
 //
 // Thread safety: one thread at a time uses a TIdFTP (the one that calls Connect); the stop token
 // may be stopped from any thread.
@@ -77,8 +79,8 @@ public:
     // has its data connection reset (the server sees an aborted transfer) and the control
     // connection closed with it.
     void Put(TStream* source, const String& destFile, bool append = false);
-    // Ends the session (QUIT, its answer awaited for ReadTimeout at most) and closes the
-    // connection; never raises for a lost connection.
+    // Ends the session (QUIT, its answer awaited for ReadTimeout at most; none once the stop
+    // token is stopped) and closes the connection; never raises for a lost connection.
     void Disconnect();
     bool Connected();
     // The token whose stop ends every wait of this client.
