@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -57,12 +58,24 @@ std::size_t unacknowledged(int fd) {
     return static_cast<std::size_t>(std::max(value, 0));
 }
 
+// Milliseconds an aborted transfer waits at most for the server to close the session.
+constexpr int abortCloseWait = 500;
+
 // Readies a transfer's abort: the control connection ends first, and the data connection's close
 // will reset it. A server takes the end of a data connection as the end of the file: only the end
-// of the session, seen before it, tells it the file is not whole.
+// of the session, seen before it, tells it the file is not whole, so the data connection is let
+// go once the server has closed the session (or a short while has passed).
 void abortTransfer(int controlFd, int dataFd) {
     if (dataFd < 0) return;
-    if (controlFd >= 0) ::shutdown(controlFd, SHUT_RDWR);
+    if (controlFd >= 0 && ::shutdown(controlFd, SHUT_WR) == 0) {
+        char unread[4096];
+        for (int waited = 0; waited < abortCloseWait; waited += 50) {
+            pollfd control{controlFd, POLLIN, 0};
+            if (::poll(&control, 1, 50) <= 0) continue;
+            const ssize_t read = ::recv(controlFd, unread, sizeof unread, MSG_DONTWAIT);
+            if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR)) break;
+        }
+    }
     const linger abortive{1, 0};
     ::setsockopt(dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
 }
