@@ -254,6 +254,13 @@ public:
     void clearFailure(FailureSource source);
     // An error balloon of `source`'s failure, also reported.
     void showFailureBalloon(FailureSource source, const String& text, const String& title);
+    // The source works again after a failure that was told: `text` is told once (an information
+    // balloon, and the line on standard error as reportFailure prints), and the source's next
+    // failure is told even when its text is the same. Nothing is told when no failure was.
+    void reportRecovery(FailureSource source, const String& text, const String& title);
+    // What the operator should know that is no failure: an information balloon, and the line on
+    // standard error as reportFailure prints.
+    void reportNotice(const String& text, const String& title);
     // Adds `text` as lines to the monitor, emptying it first when it would reach its maximum.
     void appendDump(const String& text);
     // The balloon timer's tick (user-interface thread): ends the balloon at the tenth tick.
@@ -449,8 +456,13 @@ public:
     // with the folder it uploads to.
     void configureFtpClient();
     void configureFtpClient(const TStationSettings& current);
-    // Builds the file-mode document, writes it and, when it was written whole and FTP is enabled,
-    // uploads it, holding the builder throughout.
+    // The FTP client's limits, in milliseconds and bytes (tests make them short): the wait for
+    // each answer of the server, and the low-speed rule that cuts a transfer that stopped moving.
+    int ftpReplyTimeout = 10000;
+    int ftpLowSpeedTime = 60000;
+    int ftpLowSpeedBytes = 1024;
+    // Builds the file-mode document and writes it, holding the builder, and then, when it was
+    // written whole and FTP is enabled, uploads it with the builder free.
     void exportSnapshot();
     // Sends the export file `name` to FTP_RDIR; each failure is shown as a balloon.
     void uploadSnapshot(const String& name);
@@ -489,6 +501,9 @@ private:
     std::int32_t findSoundDevice(const String& name);
 
     mutable std::mutex settingsMutex_;
+    // "<local time> <text>" on standard error while message boxes are printed there, with
+    // failuresMutex_ held so that the lines come in the order told.
+    void printTimedLine(const String& text);
     // The failure last told of each source ("" none), under its mutex, which also keeps the told
     // lines in order.
     std::mutex failuresMutex_;

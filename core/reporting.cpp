@@ -73,13 +73,39 @@ void TfrmMain::reportFailure(FailureSource source, const String& text) {
     if (text == told)
         return;
     told = text;
+    printTimedLine(text);
+}
+
+void TfrmMain::printTimedLine(const String& text) {
     // Without windows the operator reads standard error, where message boxes are printed too.
     if (controls::messageBoxMode() != controls::MessageBoxMode::Recorded)
         return;
-    // One line per failure, whatever line ends the failure's text holds.
+    // One line per report, whatever line ends its text holds.
     String line = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + StringReplace(text, "\r\n", " ", {rfReplaceAll});
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     WriteErrorLine(line);
+}
+
+void TfrmMain::reportRecovery(FailureSource source, const String& text, const String& title) {
+    {
+        std::lock_guard lock(failuresMutex_);
+        String& told = failuresTold_[static_cast<std::size_t>(source)];
+        if (told.empty())
+            return;
+        told.clear();
+    }
+    reportNotice(text, title);
+}
+
+void TfrmMain::reportNotice(const String& text, const String& title) {
+    runOnUserInterfaceThread([this, text, title] {
+        TrayIcon->HideBalloonHint();
+        TrayIcon->ShowBalloonHint(title, text, bitInfo, balloonSeconds);
+        balloonTicks = 0;
+        Timer->SetEnabled(true);
+    });
+    std::lock_guard lock(failuresMutex_);
+    printTimedLine(text);
 }
 
 void TfrmMain::clearFailure(FailureSource source) {

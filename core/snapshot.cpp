@@ -42,8 +42,9 @@ void TfrmMain::configureFtpClient() { configureFtpClient(*settings()); }
 
 void TfrmMain::configureFtpClient(const TStationSettings& current) {
     ftpClient->ConnectTimeout = 10000;
-    ftpClient->ReadTimeout = 10000;
-    ftpClient->TransferTimeout = 120000;
+    ftpClient->ReadTimeout = ftpReplyTimeout;
+    ftpClient->TransferTimeout = ftpLowSpeedTime;
+    ftpClient->TransferLowSpeedLimit = ftpLowSpeedBytes;
     ftpClient->Host = current.ftpHost;
     ftpClient->Port = current.ftpPort != 0 ? current.ftpPort : ftpDefaultPort;
     ftpClient->Username = current.ftpUser;
@@ -55,6 +56,11 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
     // holds the purge and the export up nor brings them on early.
     std::uint64_t lastPurge = GetTickCount64();
     std::uint64_t lastExport = lastPurge;
+    // Stop ends an upload under way at once, whatever it waits for.
+    ftpClient->SetStopToken(thread->StopToken());
+    // Whether the operator was told that an upload held the next export up; told again only once
+    // an upload has ended within the interval.
+    bool heldUpTold = false;
 
     while (!thread->Stopped()) {
         const std::shared_ptr<const TStationSettings> current = settings();
@@ -67,6 +73,15 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
         if (current->exportEnabled && now - lastExport >= std::uint64_t{current->exportInterval} * 1000) {
             lastExport = now;
             exportSnapshot();
+            // Uploads never overlap: the export that fell due during this one comes after it,
+            // at the next pass.
+            const std::uint64_t interval = std::uint64_t{current->exportInterval} * 1000;
+            const bool heldUp = current->ftpEnabled && !thread->Stopped() && GetTickCount64() - lastExport >= interval;
+            if (heldUp && !heldUpTold)
+                reportNotice("FTP upload to " + current->ftpHost +
+                                 " outlasted the export interval: the next export waits for the upload to end",
+                             ftpBalloonTitle);
+            heldUpTold = heldUp;
         }
         thread->WaitForStop(passInterval);
     }
@@ -83,17 +98,24 @@ void TfrmMain::updateMaxDistance() {
 }
 
 void TfrmMain::exportSnapshot() {
-    // The builder stays taken through the upload, so that a document request waits for it too.
-    TKmlBuilderLock builder(kmlBuilderMutex);
-    const TKmlBuild build = buildKml(true, kmlLocalHost);
-    // Only a file written whole goes out: after a failed export the server keeps what it had.
-    if (build.exported) {
-        clearFailure(FailureSource::kml);
-        if (settings()->ftpEnabled)
-            uploadSnapshot(build.packed ? kmlSnapshotKmz : kmlSnapshotKml);
+    String exported; // the name of the file written, "" when none was
+    {
+        TKmlBuilderLock builder(kmlBuilderMutex);
+        const TKmlBuild build = buildKml(true, kmlLocalHost);
+        if (build.exported) {
+            exported = build.packed ? kmlSnapshotKmz : kmlSnapshotKml;
+            reportRecovery(FailureSource::kml, "Export to " + exportFolder() + exported + " works again",
+                           kmlBalloonTitle);
+        }
+        // The file holds the document now: a large one's memory is not kept until the next export.
+        kmlStream.release();
     }
-    // The file holds the document now: a large one's memory is not kept until the next export.
-    kmlStream.release();
+    // The builder is free before the upload: a document request never waits for a server, however
+    // slow. The upload reads the file just written: only this thread writes the export file, so
+    // no other export comes between. Only a file written whole goes out: after a failed export
+    // the server keeps what it had.
+    if (!exported.empty() && settings()->ftpEnabled)
+        uploadSnapshot(exported);
 }
 
 bool TfrmMain::writeExportFile(bool kmz) {
@@ -127,6 +149,9 @@ void TfrmMain::uploadSnapshot(const String& name) {
     bool failed = false;
     auto fail = [&](const char* prefix, const std::exception& error) {
         failed = true;
+        // Ended by Stop: the operator asked for it, and nothing failed.
+        if (dynamic_cast<const EIdFTPAborted*>(&error))
+            return;
         showFailureBalloon(FailureSource::ftp, prefix + current->ftpHost + " " + error.what(), ftpBalloonTitle);
     };
 
@@ -161,5 +186,5 @@ void TfrmMain::uploadSnapshot(const String& name) {
         fail("FTP disconnect to ", error);
     }
     if (!failed)
-        clearFailure(FailureSource::ftp);
+        reportRecovery(FailureSource::ftp, "FTP upload to " + current->ftpHost + " works again", ftpBalloonTitle);
 }

@@ -1,12 +1,12 @@
-// The FTP server's replies: a server on this machine answers the FTP client with the input. The
-// input holds up to three scripts parted by a byte 0xFF: what the server sends on the first
-// control connection that opens (the client's own, which reads the greeting), on the second
-// (the transfer library's log-in) and on the third (the transfer library's upload, when it opens
-// one). Each script is sent whole as its connection opens, and the server then only reads until
-// the client closes: no reply waits for a command, the client takes the replies as it needs
-// them and finds the end of the connection where the script ends. In a script "%P" stands for
-// the server's data port as a passive reply gives it ("127,0,0,1,p1,p2") and "%E" for its
-// number; what arrives on a data connection is read and dropped.
+// The FTP server's replies: a server on this machine answers the FTP client with the input, the
+// script of the client's one control connection (greeting, log-in, transfer, all the replies
+// there, as the transfer library under the client reads them). The script is sent whole as the
+// connection opens, and the server then only reads until the client closes: no reply waits for a
+// command, the client takes the replies as it needs them and finds the end of the connection
+// where the script ends. A further control connection, which the client opens only when the
+// first was lost, gets nothing and is closed at once. In the script "%P" stands for the server's
+// data port as a passive reply gives it ("127,0,0,1,p1,p2") and "%E" for its number (as an
+// extended passive reply gives it); what arrives on a data connection is read and dropped.
 //
 // The client connects, logs in and stores a small file, as the station's snapshot upload does.
 // Every failure must be an exception of the component library with a message text, and a
@@ -70,22 +70,14 @@ public:
 
     std::uint16_t port() const { return controlPort_; }
 
-    // The scripts of the control connections that open from now on, in order.
+    // The script of the control connection that opens next.
     void play(const std::uint8_t* data, std::size_t size) {
-        std::vector<std::string> scripts(1);
-        for (std::size_t i = 0; i < size; ++i) {
-            if (data[i] == 0xFF && scripts.size() < 3)
-                scripts.emplace_back();
-            else
-                scripts.back() += static_cast<char>(data[i]);
-        }
+        std::string script(reinterpret_cast<const char*>(data), size);
         const std::string passive = "127,0,0,1," + std::to_string(dataPort_ >> 8) + "," + std::to_string(dataPort_ & 0xFF);
-        for (std::string& script : scripts) {
-            replaceAll(script, "%P", passive);
-            replaceAll(script, "%E", std::to_string(dataPort_));
-        }
+        replaceAll(script, "%P", passive);
+        replaceAll(script, "%E", std::to_string(dataPort_));
         std::lock_guard lock(mutex_);
-        scripts_ = std::move(scripts);
+        script_ = std::move(script);
         opened_ = 0;
     }
 
@@ -108,8 +100,8 @@ private:
         Connection connection{fd, {}, !control};
         if (control) {
             std::lock_guard lock(mutex_);
-            if (opened_ < scripts_.size())
-                connection.unsent = scripts_[opened_];
+            if (opened_ == 0)
+                connection.unsent = script_;
             ++opened_;
         }
         connections_.push_back(std::move(connection));
@@ -173,7 +165,7 @@ private:
     std::uint16_t dataPort_ = 0;
     int stop_[2] = {-1, -1};
     std::mutex mutex_;
-    std::vector<std::string> scripts_;
+    std::string script_;
     std::size_t opened_ = 0;
     std::vector<Connection> connections_;
     std::thread thread_;

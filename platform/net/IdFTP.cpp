@@ -1,11 +1,16 @@
 #include "platform/net/IdFTP.h"
 
-#include "platform/net/IdSocket.h"
 #include "platform/rtl/Clock.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -15,113 +20,232 @@ void initialiseTransferLibrary() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The text of a failed transfer: the library's detailed text when it gave one.
-String failureText(CURLcode code, const char* detail) {
-    return detail && *detail ? String(detail) : String(curl_easy_strerror(code));
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-struct Upload {
-    TStream* source;
-    String error;
-};
-
-std::size_t readSource(char* buffer, std::size_t size, std::size_t count, void* context) {
-    auto* upload = static_cast<Upload*>(context);
-    try {
-        std::int32_t read = upload->source->Read(buffer, static_cast<std::int32_t>(std::min<std::size_t>(size * count, 1 << 30)));
-        return read > 0 ? static_cast<std::size_t>(read) : 0;
-    } catch (const std::exception& error) {
-        upload->error = error.what();
-        return CURL_READFUNC_ABORT;
-    }
-}
-
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
-// Far more than any server's welcome; a greeting past either limit is refused.
-constexpr int greetingLineLimit = 1000;
-constexpr std::size_t greetingByteLimit = 64 * 1024;
+// Far more than any server's reply; a reply past either limit is refused.
+constexpr int replyLineLimit = 1000;
+constexpr std::size_t replyByteLimit = 64 * 1024;
+// Milliseconds between looks at how far the data have gone while a transfer runs: the system
+// tells no event when the server acknowledges data.
+constexpr int transferLookInterval = 100;
 
 bool startsWithReplyCode(const std::string& line) {
     return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// What a refusal says: the text after the reply's code, or the code when there is none.
-String replyText(const std::string& line) {
-    if (!startsWithReplyCode(line)) return "The server's greeting is not an FTP reply.";
-    return line.size() > 4 ? line.substr(4) : line;
+// The line that ends a reply, as the library reads replies: its code followed by a space.
+bool endsReply(const std::string& line) { return startsWithReplyCode(line) && line.size() > 3 && line[3] == ' '; }
+
+// A reply line without its line end.
+std::string withoutLineEnd(const char* text, std::size_t size) {
+    std::string line(text, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// A greeting's refusal as the operator reads it: the text after the code, or the code alone.
+String greetingText(const std::string& line) { return line.size() > 4 ? line.substr(4) : line; }
+
+// Commands are lines: a name or a password holding a line break would end its command early and
+// send the rest as another.
+void requireOneLine(const String& text, const char* what) {
+    if (text.find_first_of("\r\n") != String::npos)
+        throw EIdFTPException(String("The ") + what + " holds a line break.");
+}
+
+// Bytes the peer has not acknowledged yet (sent or still waiting to be).
+std::size_t unacknowledged(int fd) {
+    int value = 0;
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &value) != 0) return 0;
+    return static_cast<std::size_t>(std::max(value, 0));
+}
+
+// Milliseconds an aborted transfer waits at most for the server to close the session.
+constexpr int abortCloseWait = 500;
+
+// Readies a transfer's abort: the control connection ends first, and the data connection's close
+// will reset it. A server takes the end of a data connection as the end of the file: only the end
+// of the session, seen before it, tells it the file is not whole, so the data connection is let
+// go once the server has closed the session (or a short while has passed).
+void abortTransfer(int controlFd, int dataFd) {
+    if (dataFd < 0) return;
+    if (controlFd >= 0 && ::shutdown(controlFd, SHUT_WR) == 0) {
+        char unread[4096];
+        for (int waited = 0; waited < abortCloseWait; waited += 50) {
+            pollfd control{controlFd, POLLIN, 0};
+            if (::poll(&control, 1, 50) <= 0) continue;
+            const ssize_t read = ::recv(controlFd, unread, sizeof unread, MSG_DONTWAIT);
+            if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR)) break;
+        }
+    }
+    const linger abortive{1, 0};
+    ::setsockopt(dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
+
+String lowSpeedText(int bytes, int milliseconds) {
+    const String period = milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                                   : std::to_string(milliseconds) + " ms";
+    return "The transfer moved fewer than " + std::to_string(bytes) + " bytes in " + period + ".";
+}
+
+// A failure of the library in its own words: its detailed text when it gave one.
+String failureText(CURLcode code, const char* detail) {
+    return detail && *detail ? String(detail) : String(curl_easy_strerror(code));
 }
 
 } // namespace
 
+// The library's handles of one session, and what their callbacks note of it. The multi handle
+// holds the session's connection between operations (its connection cache), so that each
+// operation after the first goes on the same control connection, logged in already.
 struct TIdFTP::Session {
-    std::unique_ptr<CURL, EasyDeleter> handle{curl_easy_init()};
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
     char error[CURL_ERROR_SIZE] = {};
+
+    // The sockets the library has open: the control connection (opened before any reply came)
+    // and the data connection of a transfer (opened after).
+    int controlFd = -1;
+    int dataFd = -1;
+    bool controlReplied = false;
+
+    // The reply being read on the control connection: its lines and bytes so far, the greeting
+    // (the first reply of the connection) until it ends.
+    bool inGreeting = true;
+    bool greetingWhole = false;
+    std::string greetingLine; // the greeting's last line
+    int replyLines = 0;
+    std::size_t replyBytes = 0;
+    // A failure a callback found, told instead of the library's.
+    String failure;
+
+    // The transfer under way.
+    TStream* source = nullptr;
+    bool sourceEnded = false;
+    bool awaitingAcknowledgement = false;
+    const std::stop_token* stop = nullptr;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        // The connection's goodbye is the multi handle's: the easy handle is no longer in it.
+        if (multi) curl_multi_cleanup(multi);
+        if (easy) curl_easy_cleanup(easy);
+    }
+
+    void resetReplies() {
+        inGreeting = true;
+        greetingWhole = false;
+        greetingLine.clear();
+        replyLines = 0;
+        replyBytes = 0;
+    }
+
+    static curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+        auto* session = static_cast<Session*>(context);
+        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd < 0) return CURL_SOCKET_BAD;
+        if (session->controlFd < 0 || !session->controlReplied) {
+            session->controlFd = fd;
+            session->controlReplied = false;
+            session->resetReplies();
+        } else {
+            session->dataFd = fd;
+        }
+        return fd;
+    }
+
+    static int socketOptions(void* context, curl_socket_t fd, curlsocktype purpose) {
+        // A data connection the server opened (not passive).
+        if (purpose == CURLSOCKTYPE_ACCEPT) static_cast<Session*>(context)->dataFd = fd;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int closeSocket(void* context, curl_socket_t fd) {
+        auto* session = static_cast<Session*>(context);
+        if (fd == session->controlFd) {
+            session->controlFd = -1;
+            session->controlReplied = false;
+        }
+        if (fd == session->dataFd) session->dataFd = -1;
+        return ::close(fd);
+    }
+
+    // Each line of the server's replies, as the library reads them.
+    static std::size_t replyLine(char* text, std::size_t size, std::size_t count, void* context) {
+        auto* session = static_cast<Session*>(context);
+        const std::size_t bytes = size * count;
+        session->controlReplied = true;
+        const std::string line = withoutLineEnd(text, bytes);
+        const char* what = session->inGreeting ? "greeting" : "reply";
+        if (session->replyLines == 0 && !startsWithReplyCode(line)) {
+            session->failure = String("The server's ") + what + " is not an FTP reply.";
+            return 0;
+        }
+        ++session->replyLines;
+        session->replyBytes += bytes;
+        if (endsReply(line)) {
+            if (session->inGreeting) {
+                session->greetingWhole = true;
+                session->greetingLine = line;
+            }
+            session->inGreeting = false;
+            session->replyLines = 0;
+            session->replyBytes = 0;
+        } else if (session->replyLines >= replyLineLimit || session->replyBytes > replyByteLimit) {
+            session->failure = String("The server's ") + what + " is too long.";
+            return 0;
+        }
+        return bytes;
+    }
+
+    static std::size_t readSource(char* buffer, std::size_t size, std::size_t count, void* context) {
+        auto* session = static_cast<Session*>(context);
+        if (!session->sourceEnded) {
+            try {
+                const std::int32_t read =
+                    session->source->Read(buffer, static_cast<std::int32_t>(std::min<std::size_t>(size * count, 1 << 30)));
+                if (read > 0) return static_cast<std::size_t>(read);
+            } catch (const std::exception& error) {
+                // The server must not take what arrived for the whole file.
+                session->failure = error.what();
+                abortTransfer(session->controlFd, session->dataFd);
+                return CURL_READFUNC_ABORT;
+            }
+            session->sourceEnded = true;
+        }
+        // The library has handed every byte before this call to the system. The end of the data
+        // (after which the server's answer is awaited for ReadTimeout) goes once the server has
+        // acknowledged them all: the time they spend in the connection's buffers is the
+        // transfer's, watched by the low-speed rule.
+        if (unacknowledged(session->dataFd) > 0) {
+            session->awaitingAcknowledgement = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        return 0;
+    }
+
+    // Called by the library in its own waits too (for the answer to a transfer, about each
+    // second): Stop ends those.
+    static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        const std::stop_token* stop = static_cast<Session*>(context)->stop;
+        return stop && stop->stop_requested() ? 1 : 0;
+    }
+
+    static std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 };
 
 TIdFTP::TIdFTP(TComponent* owner) : TComponent(owner) { initialiseTransferLibrary(); }
 
 TIdFTP::~TIdFTP() { Disconnect(); }
 
-bool TIdFTP::Connected() { return control_.Connected(); }
+bool TIdFTP::Connected() { return session_ && (!loginFailure_.empty() || session_->controlFd >= 0); }
 
-void TIdFTP::requireConnected() const {
-    if (!session_) throw EIdNotConnected();
-}
-
-void TIdFTP::Connect() {
-    if (Connected()) throw EIdAlreadyConnected();
-    Disconnect();
-    control_.Open(idnet::Socket::connectTcp(idnet::Socket::resolve(Host), Port, ConnectTimeout));
-    std::string greeting;
-    try {
-        greeting = readGreeting();
-    } catch (...) {
-        // A connection whose greeting failed is not one: Connected must not keep it alive, or the
-        // caller would go on to log in on it instead of connecting again.
-        control_.Close();
-        throw;
-    }
-    if (greeting.compare(0, 3, "220") != 0) {
-        control_.Close();
-        throw EIdFTPException(replyText(greeting));
-    }
-    session_ = std::make_unique<Session>();
-    if (!session_->handle) throw EIdFTPException("The transfer library could not start.");
-}
-
-std::string TIdFTP::readGreeting() {
-    // The greeting is one reply, of one line ("220 text") or of several: the first line's code is
-    // followed by "-", and the reply ends with the line that begins with the same code followed
-    // by a space (or by nothing); the lines between may hold anything. The read time-out and the
-    // limits hold for the whole reply, so that a server that never ends it, however quickly or
-    // slowly it talks, cannot hold the client.
-    rtl::Clock& clock = rtl::Clock::current();
-    const rtl::Ticks deadline = clock.ticks() + static_cast<rtl::Ticks>(std::max(ReadTimeout, 0));
-    std::string code;
-    std::size_t bytes = 0;
-    for (int lines = 1;; ++lines) {
-        int timeout = IdTimeoutInfinite;
-        if (ReadTimeout > 0) {
-            const rtl::Ticks now = clock.ticks();
-            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        }
-        std::string line = control_.ReadLn(IdLF, timeout);
-        if (control_.ReadLnTimedOut()) throw EIdFTPException("Read timed out.");
-        if (lines == 1) {
-            if (!startsWithReplyCode(line) || line.size() == 3 || line[3] != '-') return line;
-            code = line.substr(0, 3);
-        } else if (line.compare(0, 3, code) == 0 && (line.size() == 3 || line[3] == ' ')) {
-            return line;
-        }
-        bytes += line.size() + 1;
-        if (lines >= greetingLineLimit || bytes > greetingByteLimit)
-            throw EIdFTPException("The server's greeting is too long.");
-    }
+void TIdFTP::SetStopToken(std::stop_token token) {
+    wakeOnStop_.reset();
+    stopToken_ = std::move(token);
+    // A waker fired by an earlier token's stop would end every wait at once.
+    stopWaker_.reset();
+    if (stopToken_.stop_possible()) wakeOnStop_.emplace(stopToken_, idnet::WakeOnStop{&stopWaker_});
 }
 
 String TIdFTP::url(const String& path) const {
@@ -131,7 +255,7 @@ String TIdFTP::url(const String& path) const {
     for (;;) {
         std::size_t slash = path.find('/', start);
         String segment = path.substr(start, slash == String::npos ? String::npos : slash - start);
-        char* encoded = curl_easy_escape(session_->handle.get(), segment.c_str(), static_cast<int>(segment.size()));
+        char* encoded = curl_easy_escape(session_->easy, segment.c_str(), static_cast<int>(segment.size()));
         escaped += encoded ? encoded : "";
         curl_free(encoded);
         if (slash == String::npos) break;
@@ -141,67 +265,231 @@ String TIdFTP::url(const String& path) const {
     return "ftp://" + Host + ":" + std::to_string(Port) + "/" + escaped;
 }
 
-namespace {
-
-// The settings every operation of the session shares.
-void applySettings(CURL* handle, const TIdFTP& ftp, char* errorBuffer) {
+void TIdFTP::applySettings() {
+    Session& session = *session_;
+    CURL* handle = session.easy;
     curl_easy_reset(handle);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    errorBuffer[0] = '\0';
+    session.error[0] = '\0';
+    session.failure.clear();
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session.error);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A look-up under way when Stop comes is left to finish by itself.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(handle, CURLOPT_USERNAME, ftp.Username.c_str());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, ftp.Password.c_str());
-    if (!ftp.Passive) curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, ftp.TransferType == ftASCII ? 1L : 0L);
-    if (ftp.ConnectTimeout > 0) curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ftp.ConnectTimeout));
-    if (ftp.ReadTimeout > 0) {
-        curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((ftp.ReadTimeout + 999) / 1000));
-    }
-    if (ftp.TransferTimeout > 0) {
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ftp.TransferTimeout + 999) / 1000));
-    }
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, Username.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, Password.c_str());
+    if (!Passive) curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, TransferType == ftASCII ? 1L : 0L);
+    if (ConnectTimeout > 0) curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    if (ReadTimeout > 0)
+        curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((ReadTimeout + 999) / 1000));
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Session::openSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &Session::socketOptions);
+    curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Session::closeSocket);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Session::replyLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &session);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Session::discard);
+    session.stop = &stopToken_;
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Session::progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &session);
 }
 
-} // namespace
+void TIdFTP::raiseAborted() {
+    endSession();
+    throw EIdFTPAborted();
+}
+
+void TIdFTP::endSession() {
+    // A stopped station sends no goodbye: the server's answer to it would be waited for.
+    if (session_ && stopRequested() && session_->controlFd >= 0) ::shutdown(session_->controlFd, SHUT_RDWR);
+    session_.reset();
+    loggedIn_ = false;
+    loginFailure_.clear();
+}
+
+int TIdFTP::perform() {
+    Session& session = *session_;
+    rtl::Clock& clock = rtl::Clock::current();
+    const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
+    // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more, from
+    // the moment the data connection opened.
+    bool dataSeen = false;
+    rtl::Ticks markTime = 0;
+    std::uint64_t markTaken = 0;
+
+    // Cuts the operation: a transfer is aborted as the server sees it; the library closes the
+    // control connection of an operation removed before its end.
+    auto cut = [&] {
+        abortTransfer(session.controlFd, session.dataFd);
+        curl_multi_remove_handle(session.multi, session.easy);
+    };
+
+    curl_multi_add_handle(session.multi, session.easy);
+    for (;;) {
+        if (stopRequested()) {
+            cut();
+            raiseAborted();
+        }
+        int running = 0;
+        curl_multi_perform(session.multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(session.multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == session.easy) {
+                const CURLcode result = message->data.result;
+                curl_multi_remove_handle(session.multi, session.easy);
+                session.dataFd = -1;
+                if (result == CURLE_ABORTED_BY_CALLBACK && stopRequested()) raiseAborted();
+                return result;
+            }
+        }
+        const std::size_t pending = unacknowledged(session.dataFd);
+        if (session.awaitingAcknowledgement && pending == 0) {
+            session.awaitingAcknowledgement = false;
+            curl_easy_pause(session.easy, CURLPAUSE_CONT);
+            continue;
+        }
+
+        long wait = -1;
+        curl_multi_timeout(session.multi, &wait);
+        if (wait < 0 || wait > 1000) wait = 1000;
+        if (session.dataFd >= 0) {
+            const rtl::Ticks now = clock.ticks();
+            curl_off_t sent = 0;
+            curl_easy_getinfo(session.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            const std::uint64_t taken = static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0)) -
+                                        std::min<std::uint64_t>(pending, static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0)));
+            if (!dataSeen || taken - markTaken >= lowSpeedBytes) {
+                dataSeen = true;
+                markTaken = taken;
+                markTime = now;
+            }
+            wait = std::min<long>(wait, transferLookInterval);
+            if (TransferTimeout > 0) {
+                const rtl::Ticks cutAt = markTime + static_cast<rtl::Ticks>(TransferTimeout);
+                if (now >= cutAt) {
+                    cut();
+                    endSession();
+                    throw EIdFTPException(lowSpeedText(TransferLowSpeedLimit, TransferTimeout));
+                }
+                wait = std::min<long>(wait, clock.descriptorWaitSlice(cutAt - now));
+            }
+        }
+        curl_waitfd stop{stopWaker_.fd(), CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(session.multi, &stop, 1, static_cast<int>(std::max<long>(wait, 1)), nullptr);
+    }
+}
+
+void TIdFTP::logIn() {
+    Session& session = *session_;
+    applySettings();
+    // Only the log-in: the library connects, reads the greeting and logs in, then stops before
+    // any transfer; the connection stays in the session for the transfers.
+    curl_easy_setopt(session.easy, CURLOPT_URL, url("").c_str());
+    curl_easy_setopt(session.easy, CURLOPT_NOBODY, 1L);
+    const CURLcode result = static_cast<CURLcode>(perform());
+    if (result == CURLE_OK) {
+        loggedIn_ = true;
+        return;
+    }
+    if (!session.greetingWhole || result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT) {
+        // No FTP server answered: a failure of the connection.
+        connectFailure_ = true;
+        if (!session.failure.empty()) {
+            loginFailure_ = session.failure;
+            return;
+        }
+        long systemError = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &systemError);
+        curl_off_t connected = 0;
+        curl_easy_getinfo(session.easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (result == CURLE_COULDNT_CONNECT && systemError != 0) {
+            systemErrorOfConnect_ = static_cast<int>(systemError);
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            loginFailure_ = connected > 0 ? "Read timed out." : EIdConnectTimeout().Message();
+        } else {
+            loginFailure_ = failureText(result, session.error);
+        }
+        return;
+    }
+    if (session.greetingLine.compare(0, 3, "220") != 0) {
+        connectFailure_ = true;
+        loginFailure_ = greetingText(session.greetingLine);
+        return;
+    }
+    loginFailure_ = !session.failure.empty() ? session.failure : failureText(result, session.error);
+}
+
+void TIdFTP::Connect() {
+    if (Connected()) throw EIdAlreadyConnected();
+    Disconnect();
+    if (stopRequested()) throw EIdFTPAborted();
+    requireOneLine(Username, "user name");
+    requireOneLine(Password, "password");
+    session_ = std::make_unique<Session>();
+    if (!session_->multi || !session_->easy) {
+        session_.reset();
+        throw EIdFTPException("The transfer library could not start.");
+    }
+    connectFailure_ = false;
+    systemErrorOfConnect_ = 0;
+    logIn();
+    if (!connectFailure_) return;
+    // A connection whose greeting failed is not one: the caller connects again next time
+    // instead of going on to log in on it.
+    const String failure = loginFailure_;
+    const int systemError = systemErrorOfConnect_;
+    endSession();
+    if (systemError != 0) throw EIdSocketError(systemError, idnet::socketErrorText(systemError));
+    throw EIdFTPException(failure);
+}
 
 void TIdFTP::Login() {
-    requireConnected();
-    CURL* handle = session_->handle.get();
-    applySettings(handle, *this, session_->error);
-    // Only the log-in: the library connects and logs in, then stops before any transfer.
-    curl_easy_setopt(handle, CURLOPT_URL, url("").c_str());
-    curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
-    CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK) throw EIdFTPException(failureText(result, session_->error));
-    loggedIn_ = true;
+    if (!session_) throw EIdNotConnected();
+    if (!loginFailure_.empty()) {
+        // Told once: the session stays, and the next Login tries again.
+        const String failure = loginFailure_;
+        loginFailure_.clear();
+        throw EIdFTPException(failure);
+    }
+    if (loggedIn_) return;
+    connectFailure_ = false;
+    systemErrorOfConnect_ = 0;
+    logIn();
+    if (systemErrorOfConnect_ != 0) throw EIdSocketError(systemErrorOfConnect_, idnet::socketErrorText(systemErrorOfConnect_));
+    if (!loginFailure_.empty()) {
+        const String failure = loginFailure_;
+        loginFailure_.clear();
+        throw EIdFTPException(failure);
+    }
 }
 
 void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
-    requireConnected();
+    if (!session_) throw EIdNotConnected();
     if (!loggedIn_) throw EIdFTPException("Not logged in.");
-    CURL* handle = session_->handle.get();
-    applySettings(handle, *this, session_->error);
-    Upload upload{source, {}};
-    const std::int64_t size = source->Size() - source->Position();
-    curl_easy_setopt(handle, CURLOPT_URL, url(destFile).c_str());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_APPEND, append ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readSource);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK) {
-        throw EIdFTPException(upload.error.empty() ? failureText(result, session_->error) : upload.error);
-    }
+    Session& session = *session_;
+    applySettings();
+    session.source = source;
+    session.sourceEnded = false;
+    session.awaitingAcknowledgement = false;
+    curl_easy_setopt(session.easy, CURLOPT_URL, url(destFile).c_str());
+    curl_easy_setopt(session.easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(session.easy, CURLOPT_APPEND, append ? 1L : 0L);
+    curl_easy_setopt(session.easy, CURLOPT_READFUNCTION, &Session::readSource);
+    curl_easy_setopt(session.easy, CURLOPT_READDATA, &session);
+    // No size is given: with one, the library would end the data after the last byte without
+    // asking the source again, and so without waiting for the server to take them.
+    const CURLcode result = static_cast<CURLcode>(perform());
+    session.source = nullptr;
+    if (result != CURLE_OK)
+        throw EIdFTPException(!session.failure.empty() ? session.failure : failureText(result, session.error));
 }
 
 void TIdFTP::Disconnect() {
-    // A server that has gone already needs no goodbye, so a failed QUIT is no error.
-    if (Connected()) control_.TryWrite("QUIT" + IdEOL);
-    control_.Close();
-    session_.reset();
-    loggedIn_ = false;
+    // The library sends QUIT on the session's connection when it lets it go; a server that has
+    // gone already needs no goodbye.
+    endSession();
 }

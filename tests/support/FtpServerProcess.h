@@ -5,6 +5,11 @@
 // is answered at once: the library's default pause of three seconds before that answer only
 // slows the tests that try a wrong password.
 //
+// Options make it a slow server (reading uploads at a limited rate, with the library's own
+// throttling), one that stops reading its first upload part-way, and one that notes what happens
+// in a log file, a line each: "connect", "login", "store <path>" when an upload begins,
+// "received <path>" when one ended whole and "incomplete <path>" when one was cut.
+//
 // Threads: the test's thread.
 
 #include <poll.h>
@@ -22,24 +27,70 @@ extern char** environ;
 
 namespace testing_support {
 
+struct FtpServerOptions {
+    // Bytes a second the server reads of an upload; 0: as fast as it comes.
+    int readLimit = 0;
+    // The server stops reading its first upload for good once it has this many bytes of it (with
+    // a small receive buffer, so that the connection fills soon after); -1: never.
+    long stallAfter = -1;
+    // The file the server notes its events in; "": none.
+    std::string eventLog;
+};
+
 class FtpServerProcess {
 public:
-    FtpServerProcess(const std::string& folder, const std::string& user, const std::string& password) {
+    FtpServerProcess(const std::string& folder, const std::string& user, const std::string& password,
+                     const FtpServerOptions& options = {}) {
         static const char script[] =
-            "import sys\n"
+            "import os, socket, sys\n"
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
-            "from pyftpdlib.handlers import FTPHandler\n"
+            "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
             "from pyftpdlib.servers import FTPServer\n"
-            "folder, user, password = sys.argv[1:4]\n"
+            "folder, user, password, read_limit, stall_after, log = sys.argv[1:7]\n"
+            "def note(text):\n"
+            "    if log:\n"
+            "        with open(log, 'a') as f: f.write(text + '\\n')\n"
+            "def relative(path): return os.path.relpath(path, folder)\n"
+            "class Data(ThrottledDTPHandler):\n"
+            "    read_limit = int(read_limit)\n"
+            "    stall_left = [int(stall_after)]\n"
+            "    def __init__(self, sock, cmd_channel):\n"
+            "        self.stalls = self.stall_left[0] >= 0\n"
+            "        self.stall_left[0] = -1\n"
+            "        if self.stalls: sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)\n"
+            "        self.taken = 0\n"
+            "        super().__init__(sock, cmd_channel)\n"
+            "    def recv(self, size):\n"
+            "        chunk = super().recv(size)\n"
+            "        self.taken += len(chunk)\n"
+            "        if self.stalls and self.taken >= int(stall_after):\n"
+            "            self._cancel_throttler()\n"
+            "            self.del_channel()\n"
+            "            note('stalled')\n"
+            "        return chunk\n"
+            "class Control(FTPHandler):\n"
+            "    def on_connect(self): note('connect')\n"
+            "    def on_login(self, username): note('login')\n"
+            "    def ftp_STOR(self, file, mode='w'):\n"
+            "        note('store ' + relative(file))\n"
+            "        return super().ftp_STOR(file, mode)\n"
+            "    def on_file_received(self, file): note('received ' + relative(file))\n"
+            "    def on_incomplete_file_received(self, file): note('incomplete ' + relative(file))\n"
             "authorizer = DummyAuthorizer()\n"
             "authorizer.add_user(user, password, folder, perm='elradfmwMT')\n"
-            "FTPHandler.authorizer = authorizer\n"
-            "FTPHandler.auth_failed_timeout = 0\n"
-            "server = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+            "Control.authorizer = authorizer\n"
+            "Control.auth_failed_timeout = 0\n"
+            "Control.dtp_handler = Data\n"
+            "server = FTPServer(('127.0.0.1', 0), Control)\n"
             "print(server.address[1], flush=True)\n"
             "server.serve_forever()\n";
-        const char* arguments[] = {"/usr/bin/python3", "-c",          script, folder.c_str(),
-                                   user.c_str(),       password.c_str(), nullptr};
+        const std::string readLimit = std::to_string(options.readLimit);
+        const std::string stallAfter = std::to_string(options.stallAfter);
+        const char* arguments[] = {"/usr/bin/python3",  "-c",
+                                   script,              folder.c_str(),
+                                   user.c_str(),        password.c_str(),
+                                   readLimit.c_str(),   stallAfter.c_str(),
+                                   options.eventLog.c_str(), nullptr};
         const SpawnedCommand server = spawnWithOutput(const_cast<char**>(arguments), environ);
         if (server.pid == 0)
             return;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace kml_test;
@@ -37,6 +39,12 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
+testing_support::FtpServerOptions stallingAfter(long bytes) {
+    testing_support::FtpServerOptions options;
+    options.stallAfter = bytes;
+    return options;
+}
+
 // The names in `folder`.
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -45,19 +53,47 @@ std::set<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-// A real FTP server serving a temporary folder to one user with write rights.
+// A real FTP server serving a temporary folder to one user with write rights, noting its events
+// (tests/support/FtpServerProcess.h) in a folder of their own.
 class FtpServer {
 public:
     static constexpr const char* user = "station";
     static constexpr const char* password = "s3cret";
 
+    explicit FtpServer(testing_support::FtpServerOptions options = {})
+        : process_(root_.path(), user, password, withLog(options, notes_.file("events"))) {}
+
     bool started() const { return process_.listening(); }
     std::uint16_t port() const { return process_.port(); }
     std::string file(const std::string& name) const { return root_.file(name); }
+    std::vector<std::string> events() const {
+        std::vector<std::string> lines;
+        std::istringstream text(readFile(notes_.file("events")));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool noted(const std::string& event) const {
+        const std::vector<std::string> all = events();
+        return std::find(all.begin(), all.end(), event) != all.end();
+    }
+    // Waits until the server has noted `event`.
+    bool awaitEvent(const std::string& event) const {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (!noted(event) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return noted(event);
+    }
 
 private:
+    static testing_support::FtpServerOptions withLog(testing_support::FtpServerOptions options, const std::string& log) {
+        options.eventLog = log;
+        return options;
+    }
+
     TemporaryFolder root_;
-    testing_support::FtpServerProcess process_{root_.path(), user, password};
+    TemporaryFolder notes_;
+    testing_support::FtpServerProcess process_;
 };
 
 class FtpUploadTest : public StationFixture {
@@ -135,6 +171,29 @@ TEST_F(FtpUploadTest, UploadedFileEqualsTheExportFile) {
     EXPECT_EQ(countOf(readFile(server.file("incoming/aisQuaymorSnapshot.kml")), "<Placemark>"), 1u);
 }
 
+// What the server sees of two uploads: each is one connection with one login.
+TEST_F(FtpUploadTest, EachUploadIsOneConnectionAndOneLogin) {
+    FtpServer counting;
+    ASSERT_TRUE(counting.started());
+    std::filesystem::create_directories(counting.file("incoming"));
+    station->ftpPort = counting.port();
+    exportNow();
+    exportNow();
+    ASSERT_TRUE(balloons().empty()) << balloons()[0].first;
+    const std::string stored = "incoming/aisQuaymorSnapshot.kmz";
+    const std::vector<std::string> upload{"connect", "login", "store " + stored, "received " + stored};
+    std::vector<std::string> twice = upload;
+    twice.insert(twice.end(), upload.begin(), upload.end());
+    // The server notes the end of a transfer as it confirms it, which may come after the station
+    // has gone on.
+    ASSERT_TRUE(counting.awaitEvent("received " + stored));
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (counting.events().size() < twice.size() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(counting.events(), twice);
+    EXPECT_EQ(readFile(counting.file(stored)), exportFile());
+}
+
 TEST_F(FtpUploadTest, EachFailingStepShowsItsBalloonAndTheExportFileIsWritten) {
     ASSERT_TRUE(server.started());
     struct Case {
@@ -179,7 +238,9 @@ TEST_F(FtpUploadTest, TransferFailureStillDisconnectsSoTheNextUploadWorks) {
     std::filesystem::create_directories(server.file("later"));
     shell::NotificationArea::current().clearRequests();
     exportNow();
-    EXPECT_TRUE(balloons().empty());
+    // The upload that works again after a failure is told, once.
+    EXPECT_EQ(balloons(), (std::vector<std::pair<String, String>>{
+                              {"FTP upload to 127.0.0.1 works again", "AIS Quaymor FTP info"}}));
     EXPECT_EQ(readFile(server.file("later/aisQuaymorSnapshot.kmz")), exportFile());
 }
 
@@ -246,10 +307,11 @@ TEST_F(FtpUploadTest, FailedExportUploadsNothingAndLeavesTheLastWholeFile) {
     }
 
     // The next good export goes out whole: the server's copy unpacks (by unzip) to the document
-    // with every vessel added meanwhile.
+    // with every vessel added meanwhile. That the export works again is told.
     shell::NotificationArea::current().clearRequests();
     exportNow();
-    EXPECT_TRUE(balloons().empty());
+    EXPECT_EQ(balloons(), (std::vector<std::pair<String, String>>{
+                              {"Export to " + exported + " works again", "AIS Quaymor info"}}));
     ASSERT_NE(readFile(exported), lastGood);
     EXPECT_EQ(readFile(uploaded), readFile(exported));
     std::string unpacked;
@@ -281,7 +343,7 @@ TEST_F(FtpUploadTest, LinksInTheExportFolderLeadNoWriteElsewhere) {
 
 // Without windows the operator reads standard error: each failing upload is shown as a balloon,
 // and the failure is printed there with its time once, until its text changes or an upload goes
-// through.
+// through, which is told once too.
 TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceeds) {
     ASSERT_TRUE(server.started());
     testing_support::StandardErrorCapture standardError;
@@ -299,7 +361,8 @@ TEST_F(FtpUploadTest, AFailingUploadIsPrintedOnceUntilItChangesOrAnUploadSucceed
         {"and again", "wrong", "incoming", "FTP login to 127.0.0.1 ", false},
         {"now a missing folder", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
         {"the missing folder again", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", false},
-        {"an upload that goes through", FtpServer::password, "incoming", "", false},
+        {"an upload that goes through", FtpServer::password, "incoming", "FTP upload to 127.0.0.1 works again", true},
+        {"another one", FtpServer::password, "incoming", "", false},
         {"the missing folder once more", FtpServer::password, "absent", "FTP transfer to 127.0.0.1 ", true},
     };
     std::vector<std::string> expected;
@@ -340,7 +403,9 @@ TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     EXPECT_EQ(station.ftpClient->Password, "p");
     EXPECT_EQ(station.ftpClient->ConnectTimeout, 10000);
     EXPECT_EQ(station.ftpClient->ReadTimeout, 10000);
-    EXPECT_EQ(station.ftpClient->TransferTimeout, 120000);
+    // A transfer that moves less than a kilobyte in a minute is cut.
+    EXPECT_EQ(station.ftpClient->TransferTimeout, 60000);
+    EXPECT_EQ(station.ftpClient->TransferLowSpeedLimit, 1024);
     station.ftpPort = 2121;
     station.configureFtpClient();
     EXPECT_EQ(station.ftpClient->Port, 2121);
@@ -421,7 +486,7 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     // A file where the export folder belongs.
     writeFile(folder.file("kml_export"), "not a folder");
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
-    constexpr std::uintmax_t fullDiskBytes = 512;
+    constexpr std::uintmax_t fullDiskBytes = 1024;
     testing_support::StandardErrorCapture standardError;
     startThread();
 
@@ -459,16 +524,72 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
     EXPECT_EQ(balloonsShown, 5u);
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("kml_export")));
 
-    // An export written whole ends the failure: the next one is printed, though its text is the
-    // same.
-    interval("room again", "");
+    // An export written whole ends the failure, which is told: the next one is printed, though
+    // its text is the same.
+    interval("room again", "2026-03-14 15:17:53 Export to " + exported + " works again");
     ASSERT_TRUE(std::filesystem::exists(exported));
     ASSERT_GT(std::filesystem::file_size(exported), fullDiskBytes) << "a document the limit cuts short";
     full.emplace(fullDiskBytes);
     interval("the disk full once more", "2026-03-14 15:18:53 " + diskFull);
     full.reset();
-    EXPECT_EQ(balloonsShown, 6u);
+    EXPECT_EQ(balloonsShown, 7u);
     stopThread();
+}
+
+// A server that stops reading part-way through a document larger than the connection holds: the
+// low-speed rule cuts the upload, which is told; as it outlasted the export interval, the export
+// that fell due meanwhile waits for it, which is told once; that export goes out whole, and the
+// uploads working again is told once.
+TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutWhole) {
+    FtpServer stalling(stallingAfter(65536));
+    ASSERT_TRUE(stalling.started());
+    std::filesystem::create_directories(stalling.file("incoming"));
+    station->exportEnabled = true;
+    station->exportInterval = 60;
+    station->vesselExpiry = 1000000;
+    station->useKmz = false;
+    station->ftpEnabled = true;
+    station->ftpHost = "127.0.0.1";
+    station->ftpPort = stalling.port();
+    station->ftpUser = FtpServer::user;
+    station->ftpPassword = FtpServer::password;
+    station->ftpRemoteFolder = "incoming";
+    // Longer than the export interval.
+    station->ftpLowSpeedTime = 90000;
+    for (std::uint32_t mmsi = 200000000; mmsi < 200008000; ++mmsi)
+        addVessel(makeVessel(mmsi, "MANY"));
+    testing_support::StandardErrorCapture standardError;
+    startThread();
+
+    // The export falls due; its upload stalls at the server.
+    const std::uint64_t begun = clock->waitsBegun();
+    clock->advance(60000);
+    ASSERT_TRUE(stalling.awaitEvent("stalled"));
+    const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
+    ASSERT_GT(std::filesystem::file_size(exported), 2u * 1024 * 1024) << "a document larger than the connection holds";
+    // Time passes, five seconds at a time, until the rule has cut the upload and the thread
+    // sleeps again; then a second, and the export that waited goes out.
+    const std::string stored = "incoming/aisQuaymorSnapshot.kml";
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (clock->waitsBegun() == begun && std::chrono::steady_clock::now() < limit) {
+        clock->advance(5000);
+        clock->awaitWaitsBegun(begun + 1, 50);
+    }
+    EXPECT_TRUE(stalling.awaitEvent("incomplete " + stored));
+    clock->advance(1000);
+    EXPECT_TRUE(stalling.awaitEvent("received " + stored));
+    while (standardError.timedLines().size() < 3 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stopThread();
+
+    std::vector<std::string> texts;
+    for (const std::string& line : standardError.timedLines())
+        texts.push_back(line.substr(20));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "FTP transfer to 127.0.0.1 The transfer moved fewer than 1024 bytes in 90 s.",
+                         "FTP upload to 127.0.0.1 outlasted the export interval: the next export waits for the upload to end",
+                         "FTP upload to 127.0.0.1 works again"}));
+    EXPECT_EQ(readFile(stalling.file(stored)), readFile(exported));
 }
 
 TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {

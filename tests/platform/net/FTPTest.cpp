@@ -1,8 +1,8 @@
 #include "platform/net/IdFTP.h"
+#include "platform/rtl/SysUtils.h"
 
 #include "LoopbackPeer.h"
 #include "tests/support/FtpServerProcess.h"
-#include "tests/support/ReadCountingClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/Waits.h"
 
@@ -16,9 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <sstream>
+#include <stop_token>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -166,6 +170,37 @@ void aimAt(TIdFTP& client, std::uint16_t port, int readTimeout = testing_support
     client.ReadTimeout = readTimeout;
 }
 
+// A server that greets with `greeting` and then answers each command as a server that lets the
+// client log in (user, password, the current folder) and leave: Connect logs in, Disconnect says
+// goodbye.
+class LoggingInPeer {
+public:
+    explicit LoggingInPeer(std::string greeting)
+        : thread_([this, greeting = std::move(greeting)] {
+              const std::vector<std::string> replies = {"331 Password required\r\n", "230 Logged in\r\n",
+                                                        "257 \"/\" is the current folder\r\n", "221 Goodbye\r\n"};
+              const int fd = listener_.acceptOne();
+              sendText(fd, greeting);
+              std::string received;
+              char chunk[4096];
+              std::size_t answered = 0;
+              for (ssize_t count; (count = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+                  received.append(chunk, static_cast<std::size_t>(count));
+                  for (std::size_t end; (end = received.find('\n')) != std::string::npos;) {
+                      received.erase(0, end + 1);
+                      if (answered < replies.size()) sendText(fd, replies[answered++]);
+                  }
+              }
+              ::close(fd);
+          }) {}
+    ~LoggingInPeer() { thread_.join(); }
+    std::uint16_t port() const { return listener_.port(); }
+
+private:
+    RawListener listener_;
+    std::thread thread_;
+};
+
 // The text Connect raises, or "connected".
 std::string connectOutcome(TIdFTP& client) {
     try {
@@ -185,21 +220,29 @@ TEST(FtpGreeting, RepliesOfOneOrSeveralLinesEndWhereTheirCodeSaysSo) {
     };
     const Case cases[] = {
         {"220 Ready\r\n", "connected"},
-        {"220\r\n", "connected"},
+        // A code alone ends no reply (the last line is the code, a space and the text).
+        {"220\r\n220 Ready\r\n", "connected"},
         {"220-Welcome\n220-to the server\n220 Ready\n", "connected"},
         // The standard's own example of a reply of several lines, with its code made 220: lines
-        // between the first and the last may begin with anything, digits included.
+        // between the first and the last may begin with anything, digits included, unless they
+        // look like a last line.
         {"220-First line\r\nSecond line\r\n  234 A line beginning with numbers\r\n220 The last line\r\n", "connected"},
-        {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "connected"},
+        // A line inside that does look like a last line ends the reply, as the standard tells
+        // servers to avoid: the refusal it holds is told.
+        {"220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n220 Ready\r\n", "Too many users"},
         {"421 Too many users\r\n", "Too many users"},
         {"421-Too many\r\n421 users\r\n", "users"},
         {"Hello\r\n", "The server's greeting is not an FTP reply."},
         {"\r\n", "The server's greeting is not an FTP reply."},
     };
     for (const Case& c : cases) {
-        ScriptedPeer peer(c.greeting, false);
         TIdFTP client;
-        aimAt(client, peer.listener.port());
+        std::optional<LoggingInPeer> answering;
+        std::optional<ScriptedPeer> refusing;
+        if (c.outcome == "connected")
+            aimAt(client, answering.emplace(c.greeting).port());
+        else
+            aimAt(client, refusing.emplace(c.greeting, false).listener.port());
         EXPECT_EQ(connectOutcome(client), c.outcome) << c.greeting;
         EXPECT_EQ(client.Connected(), c.outcome == "connected") << c.greeting;
         client.Disconnect();
@@ -228,43 +271,313 @@ TEST(FtpGreeting, FailedGreetingLeavesTheClientDisconnectedSoThatItConnectsAgain
             EXPECT_NE(connectOutcome(client), "connected");
             EXPECT_FALSE(client.Connected()) << greeting.substr(0, 10);
         }
-        ScriptedPeer good("220 Ready\r\n", false);
-        aimAt(client, good.listener.port());
+        LoggingInPeer good("220 Ready\r\n");
+        aimAt(client, good.port());
         const std::string outcome = connectOutcome(client);
         EXPECT_EQ(outcome, "connected") << greeting.substr(0, 10);
         client.Disconnect();
         // A client that did not come leaves the server waiting for it.
-        if (outcome != "connected") ::close(rawConnect(good.listener.port()));
+        if (outcome != "connected") ::close(rawConnect(good.port()));
     }
 }
 
+// The read time-out holds for the whole greeting: a server that sends a line every half second,
+// each well within the time-out of the one before, is cut once the greeting as a whole has taken
+// longer than the time-out.
 TEST(FtpGreeting, WholeGreetingMustArriveWithinTheReadTimeOut) {
-    testing_support::ReadCountingClock clock;
     RawListener listener;
     TIdFTP client;
-    aimAt(client, listener.port(), 5000);
+    aimAt(client, listener.port(), 2000);
     std::atomic<bool> done{false};
     std::string outcome;
     std::thread connecting([&] {
         outcome = connectOutcome(client);
         done = true;
     });
-    // The connection waits in the listener's queue; the client, connected, waits for its
-    // greeting and reads the clock in each round of that wait.
-    EXPECT_TRUE(clock.awaitReads(10));
     const int fd = listener.acceptOne();
-    // A line every three seconds: each comes within the time-out of the one before, but the
-    // greeting as a whole does not.
+    const auto began = std::chrono::steady_clock::now();
     sendText(fd, "220-Welcome\r\n");
-    EXPECT_TRUE(clock.advanceAndAwaitRounds(3000));
-    sendText(fd, "220-Still welcome\r\n");
-    EXPECT_TRUE(clock.awaitReads(clock.reads() + 3));
-    clock.advance(2001);
-    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto limit = began + testing_support::mustHappenWithin;
+    while (!done && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sendText(fd, "220-Still welcome\r\n");
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     EXPECT_TRUE(done) << "still reading the greeting long after its time-out";
     ::close(fd);
     connecting.join();
     EXPECT_EQ(outcome, "Read timed out.");
+    EXPECT_GE(took.count(), 2000 - 100);
     EXPECT_FALSE(client.Connected());
+}
+
+TEST(FtpGreeting, StopEndsTheWaitForTheGreetingAtOnce) {
+    RawListener listener;
+    TIdFTP client;
+    aimAt(client, listener.port(), 600000);
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    std::atomic<bool> done{false};
+    std::string outcome;
+    std::thread connecting([&] {
+        outcome = connectOutcome(client);
+        done = true;
+    });
+    // Connected, the client waits for a greeting that never comes, with ten minutes to go.
+    const int fd = listener.acceptOne();
+    stop.request_stop();
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done) << "still waiting for the greeting after the stop";
+    ::close(fd);
+    connecting.join();
+    EXPECT_EQ(outcome, "Aborted.");
+    EXPECT_FALSE(client.Connected());
+}
+
+namespace {
+
+// A server of a test's own, served from "root" in a temporary folder and noting its events in
+// "events" beside it.
+class NotingServer {
+public:
+    explicit NotingServer(testing_support::FtpServerOptions options = {}) {
+        folder_ = testing_support::makeTemporaryFolder("quaymor-ftp");
+        fs::create_directories(folder_ / "root" / "incoming");
+        options.eventLog = (folder_ / "events").string();
+        server_ = std::make_unique<testing_support::FtpServerProcess>((folder_ / "root").string(), "station", "secret",
+                                                                     options);
+    }
+    ~NotingServer() {
+        server_.reset();
+        fs::remove_all(folder_);
+    }
+    bool listening() const { return server_->listening(); }
+    std::uint16_t port() const { return server_->port(); }
+    fs::path file(const std::string& name) const { return folder_ / "root" / name; }
+    std::vector<std::string> events() const {
+        std::vector<std::string> lines;
+        std::istringstream text(readFile(folder_ / "events"));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    // Waits until the server has noted `event`.
+    bool awaitEvent(const std::string& event) const {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (std::chrono::steady_clock::now() < limit) {
+            const std::vector<std::string> noted = events();
+            if (std::find(noted.begin(), noted.end(), event) != noted.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<testing_support::FtpServerProcess> server_;
+};
+
+std::string randomContent(std::size_t size, unsigned seed) {
+    std::string content(size, '\0');
+    std::mt19937 random(seed);
+    for (char& byte : content) byte = static_cast<char>(random());
+    return content;
+}
+
+// A stream over `content` that notes when the client has read its last byte.
+class TimedSource : public TMemoryStream {
+public:
+    explicit TimedSource(const std::string& content) {
+        WriteBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+        SetPosition(0);
+    }
+    std::int32_t Read(void* buffer, std::int32_t count) override {
+        const std::int32_t read = TMemoryStream::Read(buffer, count);
+        if (read == 0 && !allRead) allRead = std::chrono::steady_clock::now();
+        return read;
+    }
+    std::optional<std::chrono::steady_clock::time_point> allRead;
+};
+
+void aimAtServer(TIdFTP& client, std::uint16_t port) {
+    client.Host = "127.0.0.1";
+    client.Port = port;
+    client.Username = "station";
+    client.Password = "secret";
+    client.Passive = true;
+    client.ConnectTimeout = testing_support::mustHappenWithinMs;
+    client.ReadTimeout = testing_support::mustHappenWithinMs;
+}
+
+constexpr std::size_t largeFile = 4 * 1024 * 1024;
+
+testing_support::FtpServerOptions readingAt(int bytesPerSecond) {
+    testing_support::FtpServerOptions options;
+    options.readLimit = bytesPerSecond;
+    return options;
+}
+
+testing_support::FtpServerOptions stoppingAfter(long bytes) {
+    testing_support::FtpServerOptions options;
+    options.stallAfter = bytes;
+    return options;
+}
+
+} // namespace
+
+TEST(FtpTransfer, ASessionIsOneControlConnectionAndOneLogin) {
+    NotingServer server;
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    TimedSource first("first"), second("second");
+    client.Connect();
+    client.Login();
+    client.Put(&first, "incoming/a.kml");
+    client.Put(&second, "incoming/b.kml");
+    client.Disconnect();
+    ASSERT_TRUE(server.awaitEvent("received incoming/b.kml"));
+    EXPECT_EQ(server.events(), (std::vector<std::string>{"connect", "login", "store incoming/a.kml",
+                                                         "received incoming/a.kml", "store incoming/b.kml",
+                                                         "received incoming/b.kml"}));
+    EXPECT_EQ(readFile(server.file("incoming/b.kml")), "second");
+}
+
+// A server that reads slowly takes longer than the read time-out to empty the connection's
+// buffers of a large file: the confirmation is awaited from the moment it has taken every byte,
+// and the honest slow server is not cut by the low-speed rule either.
+TEST(FtpTransfer, ASlowServerGetsEveryByteOfAFileLargerThanTheConnectionHolds) {
+    NotingServer server(readingAt(300000));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    // More than the server itself takes between two reads (its throttling pauses up to 2 s) and
+    // to read what its own receive buffer holds.
+    client.ReadTimeout = 4000;
+    client.TransferTimeout = 5000;
+    client.TransferLowSpeedLimit = 1024;
+    const std::string content = randomContent(largeFile, 11);
+    TimedSource source(content);
+    client.Connect();
+    client.Login();
+    EXPECT_NO_THROW(client.Put(&source, "incoming/large.bin"));
+    const auto ended = std::chrono::steady_clock::now();
+    client.Disconnect();
+    EXPECT_EQ(readFile(server.file("incoming/large.bin")), content);
+    // The file was all handed over long before the server had it: the wait for the server beyond
+    // that is what a time-out counted from there would have cut.
+    ASSERT_TRUE(source.allRead);
+    const auto waitedForServer = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *source.allRead);
+    std::printf("the server took the file %lld ms after the client had read its last byte\n",
+                static_cast<long long>(waitedForServer.count()));
+    EXPECT_GT(waitedForServer.count(), client.ReadTimeout);
+}
+
+// Both sides of the low-speed rule: a server that stops reading has its transfer cut, told by
+// the rule's own words, and taken by the server as aborted; the next upload goes whole.
+TEST(FtpTransfer, AServerThatStopsReadingIsCutByTheLowSpeedRuleAndTheNextUploadGoesWhole) {
+    NotingServer server(stoppingAfter(65536));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    client.TransferTimeout = 1500;
+    client.TransferLowSpeedLimit = 1024;
+    const std::string content = randomContent(largeFile, 12);
+    TimedSource source(content);
+    client.Connect();
+    client.Login();
+    try {
+        client.Put(&source, "incoming/cut.bin");
+        FAIL() << "a transfer the server stopped reading went through";
+    } catch (const EIdFTPException& error) {
+        EXPECT_EQ(error.Message(), "The transfer moved fewer than 1024 bytes in 1500 ms.");
+    }
+    EXPECT_FALSE(client.Connected());
+    EXPECT_TRUE(server.awaitEvent("incomplete incoming/cut.bin"));
+
+    TimedSource again(content);
+    client.Connect();
+    client.Login();
+    EXPECT_NO_THROW(client.Put(&again, "incoming/cut.bin"));
+    client.Disconnect();
+    EXPECT_TRUE(server.awaitEvent("received incoming/cut.bin"));
+    EXPECT_EQ(readFile(server.file("incoming/cut.bin")), content);
+}
+
+TEST(FtpTransfer, StopEndsAnUploadUnderWayAtOnceAndTheServerTakesItAsAborted) {
+    // At 100 kB/s the file would take forty seconds.
+    NotingServer server(readingAt(100000));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    TimedSource source(randomContent(largeFile, 13));
+    client.Connect();
+    client.Login();
+    std::atomic<bool> done{false};
+    std::string outcome;
+    std::thread putting([&] {
+        try {
+            client.Put(&source, "incoming/stopped.bin");
+            outcome = "stored";
+        } catch (const EIdFTPAborted&) {
+            outcome = "aborted";
+        } catch (const std::exception& error) {
+            outcome = error.what();
+        }
+        done = true;
+    });
+    // Under way: the server has some of the file.
+    ASSERT_TRUE(server.awaitEvent("store incoming/stopped.bin"));
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (fs::file_size(server.file("incoming/stopped.bin")) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+    putting.join();
+    EXPECT_EQ(outcome, "aborted");
+    std::printf("the upload ended %lld ms after the stop\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_FALSE(client.Connected());
+    EXPECT_TRUE(server.awaitEvent("incomplete incoming/stopped.bin"));
+    EXPECT_LT(fs::file_size(server.file("incoming/stopped.bin")), largeFile);
+}
+
+// A source that fails part-way (a file that can no longer be read): the upload raises the
+// source's failure, and the server takes what arrived as an aborted transfer, not as the file.
+TEST(FtpTransfer, ASourceThatFailsPartWayLeavesAnAbortedUploadAtTheServer) {
+    class FailingSource : public TMemoryStream {
+    public:
+        explicit FailingSource(const std::string& content) {
+            WriteBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+            SetPosition(0);
+        }
+        std::int32_t Read(void* buffer, std::int32_t count) override {
+            if (Position() >= Size() / 2) throw Exception("The disk is gone.");
+            return TMemoryStream::Read(buffer, count);
+        }
+    };
+    NotingServer server;
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    FailingSource source(randomContent(1024 * 1024, 14));
+    client.Connect();
+    client.Login();
+    try {
+        client.Put(&source, "incoming/failed.bin");
+        FAIL() << "an upload whose source failed went through";
+    } catch (const EIdFTPException& error) {
+        EXPECT_EQ(error.Message(), "The disk is gone.");
+    }
+    client.Disconnect();
+    ASSERT_TRUE(server.awaitEvent("store incoming/failed.bin"));
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (server.events().size() < 4 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.events(), (std::vector<std::string>{"connect", "login", "store incoming/failed.bin",
+                                                         "incomplete incoming/failed.bin"}));
 }

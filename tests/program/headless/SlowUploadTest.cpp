@@ -1,0 +1,153 @@
+// The program started headless with a few thousand vessels, exporting every minute and uploading
+// to a real FTP server that reads slowly (a slow uplink): while the upload crawls, viewers get the
+// document over HTTP, and SIGTERM ends the program at once, the upload cut as an aborted one.
+
+#include "tests/core/aisparser/AisSentenceWriter.h"
+#include "tests/program/ProgramSupport.h"
+#include "tests/support/FtpServerProcess.h"
+#include "tests/support/StandardErrorCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace program_test;
+using aistest::MessageBits;
+
+constexpr const char* uploadUser = "station";
+constexpr const char* uploadPassword = "s3cret";
+constexpr const char* stored = "incoming/aisQuaymorSnapshot.kml";
+constexpr std::uint32_t vesselCount = 4000;
+// Bytes a second the server reads: the document takes minutes.
+constexpr int serverReadLimit = 20000;
+
+// A position report (type 1) of vessel `mmsi`, each at a place of its own.
+std::string positionOf(std::uint32_t mmsi) {
+    MessageBits m;
+    const std::int32_t latitude = 30000000 + static_cast<std::int32_t>(mmsi % 10000) * 100;
+    m.put(1, 6).put(0, 2).put(mmsi, 30).put(0, 4).putSigned(0, 8).put(123, 10);
+    m.put(1, 1).putSigned(14940000, 28).putSigned(latitude, 27).put(900, 12).put(90, 9);
+    m.put(30, 6);
+    m.put(0, 168 - m.size());
+    return aistest::toSentence(m.bits());
+}
+
+std::string runCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t size; (size = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, size);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(HeadlessSlowUpload, ViewersAreServedAndSigtermEndsTheProgramAtOnceWhileAnUploadCrawls) {
+    settings_test::TemporaryFolder ftpRoot;
+    settings_test::TemporaryFolder notes;
+    std::filesystem::create_directory(ftpRoot.file("incoming"));
+    testing_support::FtpServerOptions options;
+    options.readLimit = serverReadLimit;
+    options.eventLog = notes.file("events");
+    testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
+    ASSERT_TRUE(server.listening());
+    auto events = [&] { return linesOf(fileContent(notes.file("events"))); };
+    auto noted = [&](const std::string& event) {
+        const std::vector<std::string> all = events();
+        return std::find(all.begin(), all.end(), event) != all.end();
+    };
+
+    settings_test::TemporaryFolder folder;
+    Program program(folder);
+    UdpSocket destination;
+    const std::uint16_t inputPort = nettest::stationPort();
+    const std::uint16_t httpPort = nettest::stationPort();
+    settings_test::runSqliteTool(
+        folder.file("params.db"),
+        settings_test::allTables() + udpForwardingSql(inputPort, destination.port()) +
+            "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML',1);\n"
+            "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML_INTERVAL',1);\n"
+            "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
+            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+            std::to_string(httpPort) +
+            ",'HTTP_CONFIG');\n"
+            "REPLACE INTO misc (NAME,VALUE) VALUES ('ENABLE_FTP',1);\n"
+            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_HOST','127.0.0.1');\n"
+            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PORT','" +
+            std::to_string(server.port()) + "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_USER','" +
+            uploadUser + "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PASS','" + uploadPassword + "');\n" +
+            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_RDIR','incoming');\n");
+    program.start("", folder.file("stderr"));
+
+    // Receiving: then the vessels, forty reports a datagram.
+    UdpSocket sender;
+    ASSERT_FALSE(sendUntilForwarded(sender, inputPort, positionOf(200000000) + "\r\n", destination).empty());
+    std::string datagram;
+    for (std::uint32_t mmsi = 200000001; mmsi < 200000000 + vesselCount; ++mmsi) {
+        datagram += positionOf(mmsi) + "\r\n";
+        if (mmsi % 40 == 0) {
+            sender.send(inputPort, datagram);
+            datagram.clear();
+        }
+    }
+    sender.send(inputPort, datagram);
+
+    // The first export, a minute after the start, and its upload under way: the server has some
+    // of the file.
+    ASSERT_TRUE(waitUntil([&] { return noted(std::string("store ") + stored); }, exportIntervalMs + readyWithinMs))
+        << fileContent(folder.file("stderr"));
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code error;
+        return std::filesystem::file_size(ftpRoot.file(stored), error) > 0 && !error;
+    }));
+
+    // A viewer gets the whole document, with the vessels, while the upload crawls on.
+    const std::string served = folder.file("served.kml");
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string status = runCommand("curl -s -o '" + served + "' -w '%{http_code}' --max-time " +
+                                          std::to_string(readyWithinMs / 1000) + " http://127.0.0.1:" +
+                                          std::to_string(httpPort) + "/");
+    const auto answeredMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("the viewer was answered in %lld ms during the upload\n", static_cast<long long>(answeredMs));
+    EXPECT_EQ(status, "200");
+    const std::string document = fileContent(served);
+    EXPECT_EQ(document.substr(document.size() - std::min<std::size_t>(document.size(), 6)), "</kml>");
+    EXPECT_GT(document.size(), std::filesystem::file_size(folder.file("kml_export/aisQuaymorSnapshot.kml")) / 2);
+    EXPECT_EQ(events(), (std::vector<std::string>{"connect", "login", std::string("store ") + stored}))
+        << "the upload is still under way";
+
+    // SIGTERM: the program ends at once with status 0, the upload cut.
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
+    const auto endedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(endedMs));
+    EXPECT_LT(endedMs, 2000);
+    EXPECT_TRUE(waitUntil([&] { return noted(std::string("incomplete ") + stored); }));
+    EXPECT_LT(std::filesystem::file_size(ftpRoot.file(stored)),
+              std::filesystem::file_size(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+    // A stop is no failure: nothing is told of the upload it cut.
+    for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
+        EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
+}
+
+} // namespace
