@@ -33,14 +33,18 @@
 // longest time in which nothing arrived at the viewer (what the station sees as its client taking
 // nothing), and the crowd's answers cut by the station and refused with 503.
 //
-// Sixth mode (`memory`): the station hears 10,000 vessels and serves its document once; then
-// clients that ask for it and never read (receive buffers of 4 kB), 16 from each loopback address,
-// each under a Host of its own, open in rounds: 400 of them, then as many as the station's limit
-// of connections takes (the second argument, 750 by default). All share one document, so the
-// station's growth is what the connections cost; each round has a station of its own. Reported:
-// the resident size before and with the clients, the cost of one connection, and the growth at
-// the limit. The goal: at most 64 MB
-// above the documents at the limit.
+// Sixth mode (`memory`): the station hears 10,000 vessels and serves its document; then clients
+// that ask for it and never read (receive buffers of 4 kB), 16 from each loopback address, each
+// under a Host of its own, open in rounds: 400 of them, then as many as the station's limit of
+// connections takes (the second argument, 1,200 by default). The document is asked for just after
+// the wall clock's second turns and the clients come at once, in groups that the station's queue
+// of connections takes without loss, so that they share it (the station builds a document anew
+// for each second of its time stamp); the documents they hold are told apart by time stamp, a
+// round whose clients hold more than one is tried again, and after three tries the documents
+// beyond the first are taken off the growth. What stays is what the connections cost; each round
+// has a station of its own. Reported: the resident size before and with the clients, the cost of
+// one connection, and the growth at the limit. The goal: at most 64 MB above the documents at the
+// limit.
 //
 // Usage: bench_serve [serve|gap|idle|crowd|slow|memory] [seconds of load (idle: of each of six rounds;
 // slow: vessels; memory: connections at the limit)] [program]
@@ -528,65 +532,124 @@ int crowdMode(const std::string& program) {
     return 0;
 }
 
+// The time stamp of the document whose answer begins `text` (its head, then the document): the
+// document's second, which with an unchanged station tells one build from another; empty when
+// `text` holds none.
+std::string documentTimeStamp(const std::string& text) {
+    const std::size_t at = text.find("<TimeStamp>");
+    const std::size_t end = text.find("</TimeStamp>");
+    return at == std::string::npos || end == std::string::npos || end < at ? std::string()
+                                                                            : text.substr(at + 11, end - at - 11);
+}
+
+// What the station holds with never-reading clients.
+struct NeverReadersHeld {
+    double residentMb = -1;
+    // The documents their answers hold, told apart by time stamp.
+    std::size_t documents = 0;
+};
+
 // The resident size of the station with `count` never-reading clients, each under a Host of its
-// own, 16 from each address from 127.0.20.1 on, once every one of them has its answer under way;
-// the clients are closed after. Negative when a client could not connect or was not answered.
-double residentWithNeverReaders(Station& station, std::uint16_t port, int count) {
+// own, 16 from each address from 127.0.20.1 on, once every one of them has its answer under way,
+// and the documents their answers hold; the clients are closed after. A negative size when a
+// client could not connect or was not answered.
+NeverReadersHeld residentWithNeverReaders(Station& station, std::uint16_t port, int count) {
     std::vector<int> clients;
     const auto closeAll = [&clients] {
         for (const int fd : clients)
             ::close(fd);
     };
-    for (int i = 0; i < count; ++i) {
-        const int address = i / 16;
-        const std::string source = "127.0." + std::to_string(20 + address / 250) + "." + std::to_string(1 + address % 250);
-        const int fd = neverReadingClient(source, port, "memory-" + std::to_string(i) + ".example:7080");
-        if (fd < 0) {
-            std::perror("never-reading client");
-            closeAll();
-            return -1;
-        }
-        clients.push_back(fd);
-    }
-    const auto limit = Clock::now() + std::chrono::seconds(300);
-    std::size_t underWay = 0;
-    while (underWay < clients.size() && Clock::now() < limit) {
-        underWay = 0;
-        for (const int fd : clients) {
+    // The clients whose answers are under way (something of it arrived), from `first` on.
+    const auto underWaySince = [&clients](std::size_t first) {
+        std::size_t underWay = 0;
+        for (std::size_t index = first; index < clients.size(); ++index) {
             int unread = 0;
-            ::ioctl(fd, FIONREAD, &unread);
+            ::ioctl(clients[index], FIONREAD, &unread);
             underWay += unread > 0;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return underWay;
+    };
+    // In groups, each once the one before has its answers: more at once than the station's queue of
+    // connections to take overflow it, and the system asks again only a second later.
+    constexpr int group = 64;
+    const auto limit = Clock::now() + std::chrono::seconds(300);
+    for (int first = 0; first < count; first += group) {
+        for (int i = first; i < std::min(count, first + group); ++i) {
+            const int address = i / 16;
+            const std::string source =
+                "127.0." + std::to_string(20 + address / 250) + "." + std::to_string(1 + address % 250);
+            const int fd = neverReadingClient(source, port, "memory-" + std::to_string(i) + ".example:7080");
+            if (fd < 0) {
+                std::perror("never-reading client");
+                closeAll();
+                return {};
+            }
+            clients.push_back(fd);
+        }
+        const auto firstOfGroup = static_cast<std::size_t>(first);
+        while (underWaySince(firstOfGroup) < clients.size() - firstOfGroup && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const std::size_t underWay = underWaySince(0);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double resident = station.residentMb();
+    NeverReadersHeld held;
+    held.residentMb = station.residentMb();
+    // The time stamp lies within the document's first few hundred bytes, which every client has.
+    std::vector<std::string> stamps;
+    for (const int fd : clients) {
+        char begun[2048];
+        const ssize_t peeked = ::recv(fd, begun, sizeof begun, MSG_PEEK | MSG_DONTWAIT);
+        const std::string stamp = documentTimeStamp(std::string(begun, static_cast<std::size_t>(std::max<ssize_t>(peeked, 0))));
+        if (std::find(stamps.begin(), stamps.end(), stamp) == stamps.end())
+            stamps.push_back(stamp);
+    }
+    held.documents = stamps.size();
     closeAll();
     if (underWay < clients.size()) {
         std::fprintf(stderr, "only %zu of %zu clients got their answers under way\n", underWay, clients.size());
-        return -1;
+        held.residentMb = -1;
     }
-    return resident;
+    return held;
 }
 
 // The resident growth of a station of its own, serving 10,000 vessels, with `count` never-reading
-// clients, in MB; negative when the round failed.
+// clients, in MB, not counting documents built while they came (the station builds one for each
+// new second of its time stamp; a crowd that asks over two seconds holds two); negative when the
+// round failed. The station's document is asked for just after a second begins and the clients
+// come at once, so that they mostly share it; a round whose clients hold more is tried again on a
+// station of its own, up to three times, and the documents beyond the first are then taken off.
 double memoryRound(const std::string& program, int count, double& documentMb) {
-    ServingStation serving(program);
-    Station& station = serving.station;
-    if (!servesVessels(serving, 10000))
-        return -1;
-    std::string size;
-    run("curl -s -o /dev/null -w '%{size_download}' '" + serving.url + "'", &size);
-    documentMb = std::atof(size.c_str()) / 1048576.0;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double before = station.residentMb();
-    const double with = residentWithNeverReaders(station, serving.httpPort, count);
-    if (with < 0)
-        return -1;
-    std::printf("%d never-reading connections: resident %.1f MB before them, %.1f MB with them: %.1f kB each\n", count,
-                before, with, (with - before) * 1024 / count);
-    return with - before;
+    for (int attempt = 1;; ++attempt) {
+        ServingStation serving(program);
+        Station& station = serving.station;
+        if (!servesVessels(serving, 10000))
+            return -1;
+        std::string size;
+        run("curl -s -o /dev/null -w '%{size_download}' '" + serving.url + "'", &size);
+        documentMb = std::atof(size.c_str()) / 1048576.0;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Just after the wall clock's second turns.
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        std::this_thread::sleep_for(std::chrono::seconds(1) - (sinceEpoch % std::chrono::seconds(1)) +
+                                    std::chrono::milliseconds(5));
+        run("curl -s -o /dev/null '" + serving.url + "'");
+        const double before = station.residentMb();
+        const NeverReadersHeld with = residentWithNeverReaders(station, serving.httpPort, count);
+        if (with.residentMb < 0)
+            return -1;
+        if (with.documents > 1 && attempt < 3) {
+            std::printf("%d never-reading connections held %zu documents: tried again\n", count, with.documents);
+            continue;
+        }
+        const double moreDocumentsMb = with.documents > 1 ? static_cast<double>(with.documents - 1) * documentMb : 0;
+        const double growth = with.residentMb - before - moreDocumentsMb;
+        std::printf("%d never-reading connections: resident %.1f MB before them, %.1f MB with them", count, before,
+                    with.residentMb);
+        if (moreDocumentsMb > 0)
+            std::printf(" (%zu documents, %.1f MB of them taken off)", with.documents, moreDocumentsMb);
+        std::printf(": %.1f kB each\n", growth * 1024 / count);
+        return growth;
+    }
 }
 
 int memoryMode(const std::string& program, int atLimit) {
@@ -819,7 +882,7 @@ int main(int argc, char** argv) {
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory")
-        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 750);
+        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 1200);
     if (mode == "slow")
         return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));
