@@ -28,7 +28,10 @@ extern char** environ;
 namespace testing_support {
 
 struct FtpServerOptions {
-    // Bytes a second the server reads of an upload; 0: as fast as it comes.
+    // Bytes a second the server reads of an upload; 0: as fast as it comes. A server that reads
+    // slowly keeps a small receive buffer, as a slow link would: what it has not read waits in the
+    // sender's buffers, not in megabytes of its own that it would read only after the sender had
+    // sent everything (and whose reading no reply time-out of the sender's could allow for).
     int readLimit = 0;
     // The server stops reading its first upload for good once it has this many bytes of it (with
     // a small receive buffer, so that the connection fills soon after); -1: never.
@@ -57,7 +60,8 @@ public:
             "    def __init__(self, sock, cmd_channel):\n"
             "        self.stalls = self.stall_left[0] >= 0\n"
             "        self.stall_left[0] = -1\n"
-            "        if self.stalls: sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)\n"
+            "        if self.stalls or self.read_limit > 0:\n"
+            "            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)\n"
             "        self.taken = 0\n"
             "        super().__init__(sock, cmd_channel)\n"
             "    def recv(self, size):\n"
