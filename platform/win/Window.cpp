@@ -270,6 +270,13 @@ Window* rootOf(Window* window) {
     return window;
 }
 
+bool ownedThrough(const Window* window, const Window* owner) {
+    int depth = 0;
+    for (const Window* up = window->owner; up && depth < 16; up = up->owner, ++depth)
+        if (up == owner) return true;
+    return false;
+}
+
 void unlinkFromParent(Window* window) {
     if (!window->parent) return;
     std::lock_guard lock(Desktop::instance().mutex());

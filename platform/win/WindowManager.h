@@ -269,6 +269,8 @@ RECT clientRectOnScreen(const Window* window);
 bool isTopLevel(const Window* window);
 bool reallyVisible(const Window* window);
 Window* rootOf(Window* window);
+// Whether `owner` is among `window`'s chain of owners.
+bool ownedThrough(const Window* window, const Window* owner);
 // Z-order on the parent's child list.
 void unlinkFromParent(Window* window);
 void linkIntoParent(Window* window, Window* parent, HWND insertAfter);

@@ -357,14 +357,6 @@ POINT minimizedPlace(const Window* window) {
     return first;
 }
 
-// Whether `owner` is among `window`'s chain of owners.
-bool ownedThrough(const Window* window, const Window* owner) {
-    int depth = 0;
-    for (const Window* up = window->owner; up && depth < 16; up = up->owner, ++depth)
-        if (up == owner) return true;
-    return false;
-}
-
 } // namespace
 
 BOOL ShowWindow(HWND hwnd, int command) {

@@ -230,6 +230,8 @@ public:
         const std::vector<ListedWindow> hiddenWithIt = !showable(window) || (window->style & WS_MINIMIZE)
                                                            ? hiddenWithOwnerIn(window)
                                                            : std::vector<ListedWindow>();
+        const std::vector<HWND> goingWithIt =
+            showable(window) && (window->style & WS_MINIMIZE) ? shownOwnedBy(window) : std::vector<HWND>();
         std::lock_guard lock(mutex_);
         DWORD unbound = 0;
         if (window->mapped) uiThread_.compare_exchange_strong(unbound, window->threadId);
@@ -237,6 +239,7 @@ public:
         if (!showable(window)) {
             if (found && found->mapped && keptAsIconWithOwner(window, *found)) {
                 if (!found->iconic) iconify(*found);
+                found->iconicUnanswered = false;
                 XFlush(display_);
                 return;
             }
@@ -277,7 +280,14 @@ public:
         // A minimised framed window is the window manager's icon: where the minimised window lies
         // and how small it is are this system's own matter.
         if (!shown.overrideRedirect && (window->style & WS_MINIMIZE) && manager_->present()) {
+            // The windows it owns become icons first, in the same flush: asked after it, they
+            // could reach a window manager that has brought the family back meanwhile (a quick
+            // restore), which takes them for the family's going again.
+            for (const HWND owned : goingWithIt)
+                if (Shown* icon = windows_.find(owned); icon && icon->mapped && !icon->overrideRedirect && !icon->iconic)
+                    iconify(*icon);
             if (!shown.iconic) iconify(shown);
+            shown.iconicUnanswered = false;
             // The windows hidden with it (withdrawn while it was in the tray) become its icons'
             // company again, so that the manager brings them back with it.
             for (const ListedWindow& hidden : hiddenWithIt)
@@ -293,8 +303,11 @@ public:
             XFlush(display_);
             return;
         }
-        const bool deiconify = shown.iconic;
-        shown.iconic = false;
+        // Made an icon by the window manager, the window waits for the program's answer to the
+        // minimise it was told of: a restack or a move meanwhile (its owner given the focus that it
+        // had, say) does not bring it back.
+        const bool deiconify = shown.iconic && !shown.iconicUnanswered;
+        if (deiconify) shown.iconic = false;
         const RECT rect = window->windowRect;
         // Before the move: the window manager holds a window to the size its hints allow.
         if (!shown.overrideRedirect) manager_->tellFrameLimits(shown.xwindow, shown.told, window);
@@ -319,7 +332,9 @@ public:
                 menuGrab_->menuShown(window->handle, shown.xwindow, handledTime_);
             }
         }
-        restacker_->restack(order);
+        // Nor is the family restacked without it: the window manager would take the raise of the
+        // window then in front (its owner) for a wish to see the family, the icon with it.
+        if (!shown.iconicUnanswered) restacker_->restack(order);
         if (mappingChanges) listingsChanged(family);
         XFlush(display_);
     }
@@ -566,6 +581,16 @@ private:
         return owner && owner->mapped && owner->iconic;
     }
 
+    // The windows `window` owns, directly or through others, shown now: those that its minimising
+    // hides. Taken before our own lock.
+    static std::vector<HWND> shownOwnedBy(const Window* window) {
+        std::vector<HWND> owned;
+        for (const HWND member : ownerFamilyOf(window->handle))
+            if (const Window* other = windowOf(member); other && ownedThrough(other, window) && showable(other))
+                owned.push_back(member);
+        return owned;
+    }
+
     // The windows of `window`'s family hidden with their owner (and not shown again since), but
     // `window`. Taken before our own lock.
     static std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window) {
@@ -687,6 +712,7 @@ private:
         shown.iconifySerial = NextRequest(display_);
         shown.managerUnmapped = false;
         shown.managerToldIcon = false;
+        shown.iconicUnanswered = false;
         if (shown.mapped) {
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {
@@ -706,6 +732,7 @@ private:
         shown.mapped = false;
         shown.iconic = false;
         shown.managerIconic = false;
+        shown.iconicUnanswered = false;
     }
 
     void present() {

@@ -328,6 +328,7 @@ bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
         if (iconicNow == shown->iconic) return false;
         if (iconicNow) shown->iconic = true;
         else shown->managerUnmapped = false;  // the map that follows is told already
+        shown->iconicUnanswered = iconicNow;
         in.type = iconicNow ? iconifiedEvent : deiconifiedEvent;
         return true;
     }
@@ -344,6 +345,7 @@ bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
             return false;
         shown->managerUnmapped = false;
         shown->managerIconic = false;
+        shown->iconicUnanswered = false;
         in.type = deiconifiedEvent;
         return true;
     default: return false;

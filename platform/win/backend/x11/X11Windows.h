@@ -46,6 +46,9 @@ struct Shown {
     ::Window frame = 0;
     bool iconic = false;          // minimised, and kept as an icon by the window manager
     bool managerIconic = false;   // the window manager's last word (WM_STATE) was that it is an icon
+    // The window manager made it an icon of its own accord, and the program has not yet answered
+    // (minimised or hidden it) nor the manager brought it back.
+    bool iconicUnanswered = false;
     // Our last request to make it an icon: map events the server made before it are no answer.
     unsigned long iconifySerial = 0;
     bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
