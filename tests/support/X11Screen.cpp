@@ -352,4 +352,18 @@ bool X11Screen::savePng(const std::string& path, RECT area) const {
     return png_image_write_to_file(&png, path.c_str(), 0, rows.data(), 0, nullptr) != 0;
 }
 
+void X11Screen::countMaps(unsigned long xwindow) {
+    maps_[xwindow] = 0;
+    XSelectInput(display_, xwindow, StructureNotifyMask);
+    XSync(display_, False);
+}
+
+int X11Screen::mapsCounted(unsigned long xwindow) {
+    XSync(display_, False);
+    XEvent event{};
+    while (XCheckWindowEvent(display_, xwindow, StructureNotifyMask, &event))
+        if (event.type == MapNotify) ++maps_[xwindow];
+    return maps_[xwindow];
+}
+
 } // namespace testing_support

@@ -4,6 +4,7 @@
 // here: the class library's names and Xlib's clash.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,9 +88,15 @@ public:
     std::vector<unsigned long> unframedWindows() const;
     // Writes `area` of the screen to `path` as an 8-bit RGB PNG; false when it cannot.
     bool savePng(const std::string& path, RECT area) const;
+    // Counts from now on the times `xwindow` is mapped, as the server tells them (MapNotify): a
+    // window shown for a moment between two looks is counted too.
+    void countMaps(unsigned long xwindow);
+    // The maps of `xwindow` the server has told since countMaps.
+    int mapsCounted(unsigned long xwindow);
 
 private:
     _XDisplay* display_ = nullptr;
+    std::map<unsigned long, int> maps_;
 };
 
 } // namespace testing_support

@@ -330,6 +330,51 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FamilyRaiseX11,
                                            WindowManagerKind::none),
                          [](const auto& info) { return std::string(testing_support::nameOf(info.param)); });
 
+class IconifiedDialogX11 : public ManagedWindowsX11UnderEachManager {};
+
+// A dialog that keeps its main window waiting, made an icon by the window manager (its own iconify,
+// or a task bar's): the manager gives the focus to the main window meanwhile, and the program,
+// which answers that focus by bringing the dialog forward, must not show the dialog again before
+// it has minimised the family in answer to the icon. The dialog shows at no time until the family
+// comes back, and then above the main window.
+TEST_P(IconifiedDialogX11, ADialogTheWindowManagerIconifiesShowsNoMoreUntilTheFamilyComesBack) {
+    if (HasFatalFailure()) return;
+    main_ = show(WS_OVERLAPPEDWINDOW, Bounds(20, 20, mainWidth, 300));
+    EnableWindow(main_, FALSE);
+    dialog_ = show(WS_POPUP | WS_CAPTION | WS_SYSMENU, Bounds(200, 150, dialogWidth, 200), main_);
+    const unsigned long main = win::x11WindowOf(main_);
+    const unsigned long dialog = win::x11WindowOf(dialog_);
+    activate(dialog, true);
+    ASSERT_TRUE(loopUntil([&] { return GetActiveWindow() == dialog_ && stackedUpwards({main, dialog}); }));
+    testing_support::pumpMessages();
+
+    screen().countMaps(dialog);
+    xdotool("windowminimize " + std::to_string(dialog));
+    // The manager's work done while the program's loop stands still, so that the program reads
+    // the icon and the focus's move together, as a busy program does.
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while ((screen().managerState(dialog) != 3 || screen().activeWindow() == dialog) &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(screen().managerState(dialog), 3) << "the window manager makes the dialog an icon";
+    ASSERT_TRUE(loopUntil([&] { return IsIconic(main_) != FALSE; })) << "the family minimises through its main window";
+    EXPECT_TRUE(testing_support::holdsThroughout([&] {
+        testing_support::pumpMessages();
+        return screen().mapsCounted(dialog) == 0;
+    })) << "the dialog does not show again by itself";
+
+    activate(main);
+    EXPECT_TRUE(loopUntil([&] { return !IsIconic(main_) && stackedUpwards({main, dialog}); }))
+        << "the family comes back, the dialog above the main window";
+    EnableWindow(main_, TRUE);
+    DestroyWindow(dialog_);
+    DestroyWindow(main_);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, IconifiedDialogX11,
+                         ::testing::Values(WindowManagerKind::openbox, WindowManagerKind::xfwm4),
+                         [](const auto& info) { return std::string(testing_support::nameOf(info.param)); });
+
 class ComingBackX11 : public ManagedWindowsX11UnderEachManager {};
 
 // The operator goes to another program and straight back before the program has read the
