@@ -129,6 +129,10 @@ protected:
         ASSERT_TRUE(eventually([&] { return !viewable(settings); })) << "the dialog goes";
         if (display.hasWindowManager() || tray) {
             ASSERT_TRUE(eventually([&] { return !viewable(mainWindow); })) << "the main window goes with it";
+            // A window manager takes its frames down after the windows in them: what shows is
+            // read from the frames from here on.
+            ASSERT_TRUE(eventually([&] { return familyNow(settings) == Family::hidden; }))
+                << "the window manager's frames go with the windows";
         } else {
             ASSERT_TRUE(eventually([&] { return mainWindowIsItsBar(); })) << "the main window is its bar";
         }
@@ -138,10 +142,13 @@ protected:
             EXPECT_TRUE(eventually([&] { return iconicForTheManager(settings) && iconicForTheManager(mainWindow); }))
                 << "both are icons of the window manager";
         }
+        Family seen = Family::hidden;
         EXPECT_TRUE(testing_support::holdsThroughout([&] {
-            const Family family = familyNow(settings);
-            return family == Family::hidden || (!display.hasWindowManager() && !tray && !viewable(settings));
-        })) << "nothing comes back by itself";
+            seen = familyNow(settings);
+            return seen == Family::hidden || (!display.hasWindowManager() && !tray && !viewable(settings));
+        })) << "nothing comes back by itself; seen: " << told(seen) << "; the main window: "
+            << display.output("xprop -id " + mainWindow + " WM_STATE _NET_WM_STATE")
+            << "; the dialog: " << display.output("xprop -id " + settings + " WM_STATE _NET_WM_STATE");
     }
     bool iconicForTheManager(const std::string& window) {
         return display.output("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
