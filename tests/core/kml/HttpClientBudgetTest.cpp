@@ -5,6 +5,9 @@
 
 #include <netinet/tcp.h>
 
+#include <fstream>
+#include <sstream>
+
 using namespace kml_http_test;
 
 // A suite of its own, run as a test entry of its own (its cases wait on real sockets for seconds).
@@ -18,6 +21,27 @@ bool endedByStation(int fd) {
     tcp_info info{};
     socklen_t length = sizeof info;
     return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED;
+}
+
+// The connections the station holds open on `port` as the system tells them (established, or
+// ended by the client and not yet closed), whoever's they are.
+int connectionsHeldOn(std::uint16_t port) {
+    int held = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heads of the columns
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::size_t colon = local.rfind(':');
+            if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port &&
+                (state == "01" || state == "08"))
+                ++held;
+        }
+    }
+    return held;
 }
 
 enum class CrowdKind { idle, trickling, neverReading };
@@ -101,6 +125,11 @@ TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEvery
 
     for (const CrowdKind kind : {CrowdKind::idle, CrowdKind::trickling, CrowdKind::neverReading}) {
         const char* name = kind == CrowdKind::idle ? "idle" : kind == CrowdKind::trickling ? "trickling" : "never reading";
+        // The crowd alone: the connections of the build's request and of the crowd before are gone.
+        const auto alone = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (connectionsHeldOn(port) > 0 && std::chrono::steady_clock::now() < alone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(connectionsHeldOn(port), 0) << name;
         Crowd crowd(kind, port, addresses, "127.0." + std::to_string(60 + static_cast<int>(kind)) + ".");
         ASSERT_GT(crowd.size(), connectionLimit);
         // The crowd holds every connection there is once the station has made its choices: the
