@@ -210,6 +210,19 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std:
                 hostPieces_.emplace_front(host, kept);
                 return kept;
             }
+        std::erase_if(heldPieces_, [](const auto& held) { return held.second.expired(); });
+        for (const auto& [heldHost, held] : heldPieces_)
+            if (heldHost == host)
+                if (std::shared_ptr<const THostPiece> piece = held.lock()) {
+                    hostPieces_.emplace_front(host, piece);
+                    if (hostPieces_.size() > hostPiecesKept)
+                        hostPieces_.pop_back();
+                    return piece;
+                }
+        // A KML head is the size of the icon styles: a crowd asking under hosts of its own gets
+        // none beyond those held, and its answers put the host in as they are sent.
+        if (!packed && heldPieces_.size() >= hostHeadsHeld)
+            return nullptr;
     }
     std::string withHost;
     const std::size_t last = hostPlaces.empty() ? text.size() : hostPlaces.back();
@@ -235,6 +248,7 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std:
     }
     std::lock_guard lock(hostPiecesMutex_);
     hostPieces_.emplace_front(host, made);
+    heldPieces_.emplace_back(host, made);
     if (hostPieces_.size() > hostPiecesKept)
         hostPieces_.pop_back();
     return made;
@@ -244,6 +258,7 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
     // What the answer keeps alive: the document, and what was made for its host.
     struct Made {
         std::shared_ptr<const TKmlDocument> document;
+        std::string host;
         std::shared_ptr<const THostPiece> forHost;
     };
     auto made = std::make_shared<Made>();
@@ -254,12 +269,18 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
         body.pieces = std::vector<std::string_view>{kept.text};
     } else {
         // As the document's builder writes a host.
-        made->forHost = kept.madeFor(xmlSafeText(host));
-        const THostPiece& own = *made->forHost;
-        if (!kept.packed) {
+        made->host = xmlSafeText(host);
+        made->forHost = kept.madeFor(made->host);
+        if (!made->forHost) {
+            // The host goes in at each of its places as the answer is sent: no copy for this host.
+            body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
+        } else if (!kept.packed) {
             // Every place of the host lies in the head (the icon styles): the rest is shared as it lies.
-            body.pieces = std::vector<std::string_view>{own.head, std::string_view(kept.text).substr(kept.hostPlaces.back())};
+            const THostPiece& own = *made->forHost;
+            body.pieces =
+                std::vector<std::string_view>{own.head, std::string_view(kept.text).substr(kept.hostPlaces.back())};
         } else {
+            const THostPiece& own = *made->forHost;
             body.pieces = std::vector<std::string_view>{own.frame.header, kept.packedStart, own.packedMiddle,
                                                         kept.packedEnd, own.frame.trailer};
         }

@@ -151,11 +151,12 @@ constexpr unsigned stoppingRetryAfter = 5;
 // with hundreds of pieces the process may abort.
 constexpr std::size_t mostListedPieces = 8;
 // The bytes of a body of more pieces that the engine copies out of them at a time: the buffer
-// such an answer keeps beside the list of its pieces. Each block is a send of its own: with
-// 16 kB, viewers of a large document were served at three fifths of the pace of one send for many
-// pieces, with 32 kB at about four fifths (bench_serve); 64 kB gained nothing measurable, while
-// clients that do not read held more.
-constexpr std::size_t pieceBlock = 32 * 1024;
+// such an answer keeps beside the list of its pieces, while its client takes nothing too. Each
+// block is a send of its own: a viewer served 8 kB at a time gets about two fifths of the pace of
+// one sent from where the bytes lie (bench_serve). Bodies of many pieces are the rare ones (the
+// document for a host beyond those it keeps a copy of its head for), and a crowd of clients that
+// never read asking under hosts of their own holds one block each.
+constexpr std::size_t pieceBlock = 8 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
 // The most of an answer the system keeps unsent for a connection, beyond what is on its way to
