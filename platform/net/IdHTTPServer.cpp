@@ -147,13 +147,13 @@ constexpr unsigned stoppingRetryAfter = 5;
 // (version 0.9.75) copies the list into the connection's own memory once the answer's headers are
 // out; what the request's head left there holds 9 pieces at least, whatever the head (long lines,
 // many lines, folded lines; a head that leaves less is refused with 431 or the connection closed
-// before any answer, as for every answer), but not 10: the body then ends after its headers, and
-// with hundreds of pieces the process may abort.
+// before any answer, as for every answer), but at the longest heads not 10: the body then ends
+// after its headers, and with hundreds of pieces the process aborts.
 constexpr std::size_t mostListedPieces = 8;
 // The bytes of a body of more pieces that the engine copies out of them at a time: the buffer
 // such an answer keeps beside the list of its pieces, while its client takes nothing too. Each
-// block is a send of its own: a viewer served 8 kB at a time gets about two fifths of the pace of
-// one sent from where the bytes lie (bench_serve). Bodies of many pieces are the rare ones (the
+// block is a send of its own: viewers served 8 kB at a time got about a third of the answers of
+// those sent from where the bytes lie (bench_serve). Bodies of many pieces are the rare ones (the
 // document for a host beyond those it keeps a copy of its head for), and a crowd of clients that
 // never read asking under hosts of their own holds one block each.
 constexpr std::size_t pieceBlock = 8 * 1024;
