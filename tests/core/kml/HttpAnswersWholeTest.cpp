@@ -220,3 +220,50 @@ TEST_F(HttpAnswersWholeTest, ViewersUnderMoreHostsThanTheDocumentMakesHeadsForGe
         EXPECT_TRUE(late.body == expected.at(hosts[i])) << hosts[i] << ": " << late.body.size() << " bytes";
     }
 }
+
+TEST(KmlAnswerPieces, AHeadIsMadeForAFewHostsAtOnceAndAnswersBeyondThemPutTheHostInAsTheyGo) {
+    // A document whose host goes in at three places, all before its last part.
+    auto made = std::make_shared<TKmlDocument>();
+    made->text = "<a href='http://'/><b href='http://'/><c href='http://'/><rest>shared</rest>";
+    made->hostPlaces = {16, 35, 54};
+    const std::shared_ptr<const TKmlDocument> document = made;
+    const auto joined = [](const TKmlAnswerBody& body) {
+        std::string text;
+        for (std::size_t i = 0; i < body.pieces.count(); ++i)
+            text += body.pieces[i];
+        return text;
+    };
+    // Written out by hand.
+    const auto expected = [](const std::string& host) {
+        return "<a href='http://" + host + "'/><b href='http://" + host + "'/><c href='http://" + host +
+               "'/><rest>shared</rest>";
+    };
+    // Answers under way for 8 hosts hold a head each: two pieces.
+    std::vector<TKmlAnswerBody> underWay;
+    for (int i = 0; i < 8; ++i) {
+        const std::string host = "h" + std::to_string(i);
+        underWay.push_back(TKmlDocument::answerFor(document, host));
+        EXPECT_EQ(underWay.back().pieces.count(), 2u) << host;
+        EXPECT_EQ(joined(underWay.back()), expected(host)) << host;
+    }
+    // A further host gets no head of its own: its host goes in at each place as it is sent.
+    const TKmlAnswerBody beyond = TKmlDocument::answerFor(document, "beyond");
+    EXPECT_EQ(beyond.pieces.count(), 7u);
+    EXPECT_EQ(joined(beyond), expected("beyond"));
+    // A host whose head is held shares it.
+    const TKmlAnswerBody again = TKmlDocument::answerFor(document, "h0");
+    EXPECT_EQ(again.pieces.count(), 2u);
+    EXPECT_EQ(again.pieces[0].data(), underWay.front().pieces[0].data());
+    // Once those answers have gone (the document keeps the heads of the 4 hosts asked for last),
+    // a new host gets a head again.
+    underWay.clear();
+    const TKmlAnswerBody later = TKmlDocument::answerFor(document, "later");
+    EXPECT_EQ(later.pieces.count(), 2u);
+    EXPECT_EQ(joined(later), expected("later"));
+    // A document without places is its text, one piece, whatever the host.
+    auto plain = std::make_shared<TKmlDocument>();
+    plain->text = "<kml/>";
+    const TKmlAnswerBody whole = TKmlDocument::answerFor(plain, "any");
+    EXPECT_EQ(whole.pieces.count(), 1u);
+    EXPECT_EQ(joined(whole), "<kml/>");
+}
