@@ -14,12 +14,14 @@ namespace {
 constexpr TIdPort httpDefaultPort = 7080;
 constexpr int httpListenQueue = 250;
 // A connection costs the server a descriptor and no thread while it is idle, and one whose client
-// takes nothing of its answer about 53 kB of the station's memory (the 32 kB block of the answer
-// being copied out, the half of the engine's 32 kB for the connection that it clears, a few kB of
-// records; bench_serve memory): 1,200 of them stay within 64 MB, what a small board can spare
-// beside the documents. Past them a newcomer gets room by the server closing an idle connection, a
-// slow head or a stalled answer of the client holding most, so that no crowd keeps a viewer out.
-constexpr int httpMaxConnections = 1200;
+// takes nothing of its answer about 30 kB of the station's memory (the half of the engine's 32 kB
+// for the connection that it clears, a few kB of records, and an 8 kB block when it asked under a
+// host the document keeps no head for; bench_serve memory, each client under a host of its own):
+// 2,000 of them, and the 125 taken beyond the limit while room is made, stay within 64 MB, what a
+// small board can spare beside the documents. Past them a newcomer gets room by the server closing
+// an idle connection, a slow head or a stalled answer of the client holding most, so that no crowd
+// keeps a viewer out.
+constexpr int httpMaxConnections = 2000;
 // One client address cannot take the connections of every other viewer, and connections left
 // idle are closed; a viewer opens a few connections and reconnects when it needs to.
 constexpr int httpConnectionsPerAddress = 16;

@@ -192,11 +192,15 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 } // namespace
 
 struct TKmlDocument::THostPiece {
+    // KML: the text up to its last place of the host, with the host put in at every place.
+    std::string head;
+    // KMZ: the text from the first place to the last, with the host put in, packed; and the
+    // archive's headers that give the entry's CRC and lengths with it.
     std::string packedMiddle;
     TZipFrame frame;
 };
 
-std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::packedFor(const std::string& host) const {
+std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std::string& host) const {
     {
         std::lock_guard lock(hostPiecesMutex_);
         for (auto it = hostPieces_.begin(); it != hostPieces_.end(); ++it)
@@ -206,22 +210,45 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::packedFor(const st
                 hostPieces_.emplace_front(host, kept);
                 return kept;
             }
+        std::erase_if(heldPieces_, [](const auto& held) { return held.second.expired(); });
+        for (const auto& [heldHost, held] : heldPieces_)
+            if (heldHost == host)
+                if (std::shared_ptr<const THostPiece> piece = held.lock()) {
+                    hostPieces_.emplace_front(host, piece);
+                    if (hostPieces_.size() > hostPiecesKept)
+                        hostPieces_.pop_back();
+                    return piece;
+                }
+        // A KML head is the size of the icon styles: a crowd asking under hosts of its own gets
+        // none beyond those held, and its answers put the host in as they are sent.
+        if (!packed && heldPieces_.size() >= hostHeadsHeld)
+            return nullptr;
     }
-    std::string middle;
-    middle.reserve(text.size() + hostPlaces.size() * host.size());
-    withHostAt(text, hostPlaces, host, [&](std::string_view piece) { middle.append(piece); });
+    std::string withHost;
+    const std::size_t last = hostPlaces.empty() ? text.size() : hostPlaces.back();
+    withHost.reserve(last + hostPlaces.size() * host.size());
+    withHostAt(std::string_view(text).substr(0, last), hostPlaces, host,
+               [&](std::string_view piece) { withHost.append(piece); });
     auto made = std::make_shared<THostPiece>();
-    std::uint16_t flags = 0;
-    const std::vector<std::uint8_t> packed = zipDeflatePiece(bytesOf(middle), false, flags);
-    made->packedMiddle.assign(packed.begin(), packed.end());
-    const std::uint32_t middleCrc = zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
-    const std::uint32_t crc = zipCrc32Combine(zipCrc32Combine(startCrc, middleCrc, middle.size()), endCrc, endLength);
-    const std::uint64_t size = startLength + middle.size() + endLength;
-    const std::uint64_t packedSize = packedStart.size() + made->packedMiddle.size() + packedEnd.size();
-    made->frame = zipFrameOfDeflatedEntry(kmzEntryName, packedAt, entryFlags, crc, static_cast<std::uint32_t>(packedSize),
-                                          static_cast<std::uint32_t>(size));
+    if (!packed) {
+        made->head = std::move(withHost);
+    } else {
+        const std::string& middle = withHost;
+        std::uint16_t flags = 0;
+        const std::vector<std::uint8_t> packedBytes = zipDeflatePiece(bytesOf(middle), false, flags);
+        made->packedMiddle.assign(packedBytes.begin(), packedBytes.end());
+        const std::uint32_t middleCrc =
+            zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
+        const std::uint32_t crc =
+            zipCrc32Combine(zipCrc32Combine(startCrc, middleCrc, middle.size()), endCrc, endLength);
+        const std::uint64_t size = startLength + middle.size() + endLength;
+        const std::uint64_t packedSize = packedStart.size() + made->packedMiddle.size() + packedEnd.size();
+        made->frame = zipFrameOfDeflatedEntry(kmzEntryName, packedAt, entryFlags, crc,
+                                              static_cast<std::uint32_t>(packedSize), static_cast<std::uint32_t>(size));
+    }
     std::lock_guard lock(hostPiecesMutex_);
     hostPieces_.emplace_front(host, made);
+    heldPieces_.emplace_back(host, made);
     if (hostPieces_.size() > hostPiecesKept)
         hostPieces_.pop_back();
     return made;
@@ -232,22 +259,31 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
     struct Made {
         std::shared_ptr<const TKmlDocument> document;
         std::string host;
-        std::shared_ptr<const THostPiece> packed;
+        std::shared_ptr<const THostPiece> forHost;
     };
     auto made = std::make_shared<Made>();
     made->document = std::move(document);
-    // As the document's builder writes a host.
-    made->host = xmlSafeText(host);
     const TKmlDocument& kept = *made->document;
     TKmlAnswerBody body;
-    if (!kept.packed) {
-        // The host goes in at each of its places as the answer is sent: no list of pieces per answer.
-        body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
+    if (!kept.packed && kept.hostPlaces.empty()) {
+        body.pieces = std::vector<std::string_view>{kept.text};
     } else {
-        made->packed = kept.packedFor(made->host);
-        const THostPiece& own = *made->packed;
-        body.pieces = std::vector<std::string_view>{own.frame.header, kept.packedStart, own.packedMiddle,
-                                                    kept.packedEnd, own.frame.trailer};
+        // As the document's builder writes a host.
+        made->host = xmlSafeText(host);
+        made->forHost = kept.madeFor(made->host);
+        if (!made->forHost) {
+            // The host goes in at each of its places as the answer is sent: no copy for this host.
+            body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
+        } else if (!kept.packed) {
+            // Every place of the host lies in the head (the icon styles): the rest is shared as it lies.
+            const THostPiece& own = *made->forHost;
+            body.pieces =
+                std::vector<std::string_view>{own.head, std::string_view(kept.text).substr(kept.hostPlaces.back())};
+        } else {
+            const THostPiece& own = *made->forHost;
+            body.pieces = std::vector<std::string_view>{own.frame.header, kept.packedStart, own.packedMiddle,
+                                                        kept.packedEnd, own.frame.trailer};
+        }
     }
     body.owner = std::move(made);
     return body;

@@ -156,12 +156,16 @@ struct TKmlAnswerBody {
 // (but for what it keeps of the answers it made), and shared by every thread that serves it.
 //
 // KML: `text` is the document without the host, which goes in at each of `hostPlaces`
-// (ascending). KMZ (`packed`): the archive's one entry is packed in three pieces, each on its own
-// so that they join without one referring into another: the text before the first place of the
-// host (`packedStart`), packed once; the text from there to the last place, with the host put in,
-// packed for each host as it is asked for (`text`, its `hostPlaces` counted from its start, the
-// last at its end); the rest (`packedEnd`), packed once. An answer is then a few kilobytes of its
-// own, or of its host's, beside bytes that every answer shares.
+// (ascending). Every place lies in the icon styles at the document's head: an answer is the head
+// up to the last place with the host put in, made for each host as it is asked for (for a few
+// hosts at once: beyond them, the host is put in at each place as the answer is sent), and the
+// rest of the text as it lies; a document without places is its text alone. KMZ (`packed`): the
+// archive's one entry is packed in three pieces, each on its own so that they join without one
+// referring into another: the text before the first place of the host (`packedStart`), packed
+// once; the text from there to the last place, with the host put in, packed for each host as it
+// is asked for (`text`, its `hostPlaces` counted from its start, the last at its end); the rest
+// (`packedEnd`), packed once. An answer is then two or five pieces: a few kilobytes of its host's
+// beside bytes that every answer shares.
 struct TKmlDocument {
     bool packed = false;
     TLargeText text;
@@ -182,13 +186,18 @@ struct TKmlDocument {
     static TKmlAnswerBody answerFor(std::shared_ptr<const TKmlDocument> document, std::string_view host);
 
 private:
-    // KMZ: what was packed for one host, kept for the few hosts asked for last (viewers mostly ask
-    // under one or two names), whose answers share it.
+    // What was made for one host (the KML head with the host in, or the KMZ middle packed with
+    // it), kept for the few hosts asked for last (viewers mostly ask under one or two names),
+    // whose answers share it, and shared by the answers under way for its host. A KML head is
+    // made for at most hostHeadsHeld hosts at once; null for a host beyond them.
     struct THostPiece;
     static constexpr std::size_t hostPiecesKept = 4;
-    std::shared_ptr<const THostPiece> packedFor(const std::string& host) const;
+    static constexpr std::size_t hostHeadsHeld = 8;
+    std::shared_ptr<const THostPiece> madeFor(const std::string& host) const;
     mutable std::mutex hostPiecesMutex_;
     mutable std::deque<std::pair<std::string, std::shared_ptr<const THostPiece>>> hostPieces_;
+    // Every piece made and not yet gone, kept or held by answers.
+    mutable std::vector<std::pair<std::string, std::weak_ptr<const THostPiece>>> heldPieces_;
 };
 
 // The memory of one document's text kept for the next build: a document that goes hands its

@@ -164,6 +164,9 @@ def http_seeds():
         # Lines named like the Host line: a folded Host line reaches the server as one of these.
         "host-folded": "GET / HTTP/1.1\r\nHostb: a\r\n\r\n",
         "host-named-longer": "GET / HTTP/1.0\r\nHost-Name: a\r\nHost: b\r\n\r\n",
+        # The longest host a viewer sends, and one with characters the document escapes, as KMZ.
+        "longest-host": head("/", "h" * 63 + "." + "i" * 63 + "." + "j" * 63 + "." + "k" * 61 + ":65535"),
+        "escaped-host-kmz": head("/", "a&b<c>:7080", "X: y\r\n"),
     }
 
 
@@ -770,6 +773,15 @@ def http_engine_seeds():
         "head-requests": (station + "HEAD / HTTP/1.1\r\nHost: a\r\n\r\nHEAD /nothing HTTP/1.1\r\nHost: a\r\n\r\n" +
                           "HEAD /0.png HTTP/1.1\r\nHost: a\r\n\r\n" + "HEAD /GetKML.html HTTP/1.0\r\n\r\n"),
         "method-without-event": plain + "DELETE /x HTTP/1.1\r\nHost: a\r\n\r\nPATCH /e HTTP/1.1\r\nHost: a\r\n\r\n" + get("/e"),
+        # The document's answer (the head made for the host, the rest as it lies) for heads that
+        # leave the engine's memory for the connection all but full, and past it (431).
+        "document-lines-near-the-limit": station + get("/", "".join("x%d: y\r\n" % i for i in range(440))),
+        "document-lines-at-the-limit": station + get("/", "".join("x%d: y\r\n" % i for i in range(447))),
+        "document-lines-past-the-limit": station + get("/", "".join("x%d: y\r\n" % i for i in range(452))),
+        # Documents for many hosts in turn, and HEAD for them.
+        "document-hosts": station + "".join("GET / HTTP/1.1\r\nHost: h%d.example:%d\r\n\r\n" % (i, 7000 + i)
+                                            for i in range(10)) +
+                          "HEAD / HTTP/1.1\r\nHost: h3.example:7003\r\n\r\n" + get("/getkml.html"),
     }
 
 

@@ -143,12 +143,20 @@ int roomOwedAtMost(int limit) { return std::max(8, limit / 16); }
 constexpr std::size_t connectionMemory = 32 * 1024;
 // The seconds an answer refused by a stopping server tells its client to wait.
 constexpr unsigned stoppingRetryAfter = 5;
-// The bytes of a body in pieces that the engine copies out of them at a time: the buffer an answer
-// under way keeps beside the list of its pieces. Each block is a send of its own: with 16 kB,
-// viewers of a large document were served at three fifths of the pace of one send for many
-// pieces, with 32 kB at about four fifths (bench_serve); 64 kB gained nothing measurable, while
-// clients that do not read held more.
-constexpr std::size_t pieceBlock = 32 * 1024;
+// The most pieces of a body the engine is handed as a list, sent from where they lie. The engine
+// (version 0.9.75) copies the list into the connection's own memory once the answer's headers are
+// out; what the request's head left there holds 9 pieces at least, whatever the head (long lines,
+// many lines, folded lines; a head that leaves less is refused with 431 or the connection closed
+// before any answer, as for every answer), but at the longest heads not 10: the body then ends
+// after its headers, and with hundreds of pieces the process aborts.
+constexpr std::size_t mostListedPieces = 8;
+// The bytes of a body of more pieces that the engine copies out of them at a time: the buffer
+// such an answer keeps beside the list of its pieces, while its client takes nothing too. Each
+// block is a send of its own: viewers served 8 kB at a time got about a third of the answers of
+// those sent from where the bytes lie (bench_serve). Bodies of many pieces are the rare ones (the
+// document for a host beyond those it keeps a copy of its head for), and a crowd of clients that
+// never read asking under hosts of their own holds one block each.
+constexpr std::size_t pieceBlock = 8 * 1024;
 // Milliseconds a stopping server waits for the engine to send the answers handed to it meanwhile.
 constexpr rtl::Ticks handedWait = 1000;
 // The most of an answer the system keeps unsent for a connection, beyond what is on its way to
@@ -722,19 +730,28 @@ MHD_Response* HttpServerState::reply(const TIdHTTPResponseInfo& response) const 
         const std::uint64_t whole = pieces.size();
         const std::uint64_t size =
             response.ContentLength >= 0 ? std::min(whole, static_cast<std::uint64_t>(response.ContentLength)) : whole;
-        // The first piece with bytes in it: when it holds every byte sent, the body lies in one piece.
-        std::string_view first;
-        for (std::size_t index = 0; index < pieces.count() && first.empty(); ++index) first = pieces[index];
+        // The pieces with bytes in them, cut at the length sent, while they are few enough to list.
+        std::vector<MHD_IoVec> listed;
+        std::uint64_t room = size;
+        for (std::size_t index = 0; index < pieces.count() && room > 0 && listed.size() <= mostListedPieces; ++index) {
+            const std::string_view piece = pieces[index].substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                                       pieces[index].size(), room)));
+            room -= piece.size();
+            if (!piece.empty()) listed.push_back({piece.data(), piece.size()});
+        }
         auto* body = new SharedBody(response.SharedOwner(), pieces);
-        if (first.size() >= size) {
+        if (listed.size() <= 1) {
             // Goes from where it lies.
+            const void* bytes = listed.empty() ? "" : listed.front().iov_base;
             reply = MHD_create_response_from_buffer_with_free_callback_cls(
-                static_cast<std::size_t>(size), const_cast<char*>(first.data()), &SharedBody::letGo, body);
+                static_cast<std::size_t>(size), const_cast<void*>(bytes), &SharedBody::letGo, body);
+        } else if (listed.size() <= mostListedPieces) {
+            // Goes from where the pieces lie; the engine keeps its own copy of the list.
+            reply = MHD_create_response_from_iovec(listed.data(), static_cast<unsigned>(listed.size()),
+                                                   &SharedBody::letGo, body);
         } else {
-            // More are copied out a block at a time as the client takes them, rather than handed
-            // to the engine as a list: the engine copies a list into the connection's own memory,
-            // which the request's head may have left too small for it (a folded header line, many
-            // header lines); it then drops the answer, and version 0.9.75 aborts the process.
+            // More are copied out a block at a time as the client takes them, rather than listed for
+            // an engine that has no room for the list.
             const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(size, pieceBlock));
             reply = MHD_create_response_from_callback(size, block, &SharedBody::read, body, &SharedBody::letGo);
         }

@@ -133,8 +133,8 @@ public:
     // a copy). Takes the place of the content stream and ContentText; ContentLength applies.
     void SetSharedContent(std::shared_ptr<const void> owner, const char* data, std::size_t size);
     // The same for a body in pieces, sent one after another (parts that every answer shares and
-    // parts of this answer's own), without joining them: the server copies them out a block at a
-    // time as the client takes them.
+    // parts of this answer's own), without joining them: a few pieces go from where they lie; a
+    // body of many is copied out a block at a time as the client takes it.
     void SetSharedContent(std::shared_ptr<const void> owner, TIdBodyPieces pieces);
     bool HasSharedContent() const { return sharedOwner_ != nullptr; }
 

@@ -319,11 +319,13 @@ TEST(HttpOutputTest, ServerIsPlacedWithItsDesignSettings) {
     EXPECT_EQ(station.httpServer->Bindings.Count(), 0);
     // One client address cannot hold the server: its connections are limited, idle ones closed,
     // and requests carry no body. Forty-five addresses at their limit still leave room for more,
-    // and the connections whose clients never read stay within 64 MB at the 53 kB each that
-    // bench_serve memory measures.
+    // and the connections whose clients never read, with those taken beyond the limit (a
+    // sixteenth) while room is made, stay within 64 MB at the 30 kB each that bench_serve memory
+    // measures.
     EXPECT_GT(station.httpServer->MaxConnectionsPerAddress, 0);
     EXPECT_GT(station.httpServer->MaxConnections, 45 * station.httpServer->MaxConnectionsPerAddress);
-    EXPECT_LE(station.httpServer->MaxConnections * 53, 64 * 1024);
+    EXPECT_GE(station.httpServer->MaxConnections, 2000);
+    EXPECT_LE((station.httpServer->MaxConnections + station.httpServer->MaxConnections / 16) * 30, 64 * 1024);
     EXPECT_GT(station.httpServer->ConnectionTimeout, 0);
     EXPECT_EQ(station.httpServer->MaxRequestBodySize, 0);
 }

@@ -139,6 +139,78 @@ TEST_F(HttpServer, BodyInPiecesGoesWholeWhateverTheRequestLeftOfTheConnectionsMe
     EXPECT_TRUE(bodies.allReleased()) << bodies.released() << " of " << bodies.made();
 }
 
+TEST_F(HttpServer, BodyOfFewOrManyPiecesIsWholeOrRefusedForEveryHeadUpToTheConnectionsMemory) {
+    // A body of a few pieces goes from where they lie (the engine keeps the list of them in the
+    // connection's memory, beside what the head left), one of many a block at a time. Heads that
+    // leave the engine ever less of that memory, up to and past its last byte: each gets its whole
+    // body, or is refused (431, or the connection closed before any answer, as for every answer
+    // when the head leaves no room for the answer's own headers), never a body cut short.
+    // The body is a text of its own, cut into pieces; what arrives is compared with the text.
+    auto text = std::make_shared<std::string>(100000, ' ');
+    for (std::size_t i = 0; i < text->size(); ++i) (*text)[i] = static_cast<char>('a' + i % 26);
+    std::atomic<std::size_t> pieceCount{2};
+    restartWith(server, [&](TIdHTTPServer& s) {
+        s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
+            const std::size_t count = pieceCount.load();
+            std::vector<std::string_view> pieces;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t from = i * text->size() / count;
+                const std::size_t to = (i + 1) * text->size() / count;
+                pieces.emplace_back(text->data() + from, to - from);
+            }
+            response->SetSharedContent(text, std::move(pieces));
+            response->ContentType = "text/plain";
+        };
+    });
+    const std::uint16_t port = server.Bindings[0]->Port;
+    const std::string closing = "Connection: close\r\n\r\n";
+    std::vector<std::pair<std::string, std::string>> heads;
+    for (std::size_t length = 32300; length <= 32700; length += 9)
+        heads.emplace_back("a line of " + std::to_string(length),
+                           goodHead + "X-Long: " + std::string(length, 'v') + "\r\n" + closing);
+    for (int lines = 436; lines <= 452; ++lines) {
+        std::string many;
+        for (int i = 0; i < lines; ++i) many += "x" + std::to_string(i) + ": y\r\n";
+        heads.emplace_back(std::to_string(lines) + " lines", goodHead + many + closing);
+    }
+    for (std::size_t length = 16050; length <= 16450; length += 25)
+        heads.emplace_back("a folded line of twice " + std::to_string(length),
+                           goodHead + "X-Folded: " + std::string(length, 'v') + "\r\n " + std::string(length, 'w') +
+                               "\r\n" + closing);
+    // 2 and 5 pieces: a document's answer; 8 and 9: the most the engine is handed as a list and
+    // the fewest copied out; 1,000: a body of many.
+    for (const std::size_t count : {2u, 5u, 8u, 9u, 1000u}) {
+        pieceCount = count;
+        std::size_t whole = 0;
+        std::size_t refused = 0;
+        std::size_t longestWhole = 0;
+        for (const auto& [what, head] : heads) {
+            const std::string received = converse(port, head);
+            const std::string where = std::to_string(count) + " pieces, " + what;
+            if (received.empty() || received.rfind("HTTP/1.1 431 ", 0) == 0) {
+                ++refused;
+                continue;
+            }
+            const std::vector<RawAnswer> answers = answersIn(received);
+            ASSERT_EQ(answers.size(), 1u) << where << ": " << received.substr(0, 200);
+            ASSERT_EQ(answers[0].status, 200) << where;
+            ASSERT_TRUE(answers[0].body == *text) << where << ": " << answers[0].body.size() << " bytes";
+            ++whole;
+            longestWhole = std::max(longestWhole, head.size());
+        }
+        // The heads reach past what the engine takes, and the longest it takes is answered whole.
+        EXPECT_GT(refused, 0u) << count;
+        EXPECT_GT(whole, 0u) << count;
+        EXPECT_GT(longestWhole, 32700u - 400u) << count;
+    }
+    // The server serves on, and every answer has let go of the text.
+    EXPECT_EQ(answersIn(converse(port, goodHead + closing)).size(), 1u);
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (text.use_count() > 1 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(text.use_count(), 1);
+}
+
 TEST_F(HttpServer, ConversationsCutShortOrStoppedLetGoOfEachAnswerOnce) {
     // Pipelined requests with heads the engine refuses, clients that leave while their answer is
     // left for later, and a stop in the middle of all of it: each answer's body is let go once,
