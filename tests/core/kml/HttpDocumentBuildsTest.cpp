@@ -3,6 +3,9 @@
 
 #include "HttpTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace kml_http_test;
 
 namespace {
@@ -236,6 +239,9 @@ struct Viewer {
     std::string start; // the body's first bytes
     std::string end;   // its last bytes
     bool done = false;
+    // How the connection ended when it ended before the answer was whole: the system's error, or
+    // "closed".
+    std::string cutShort;
 
     // Takes what arrived; false when the connection ended before the answer was whole.
     bool take(const char* data, std::size_t size) {
@@ -321,6 +327,10 @@ TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
                 if (viewer.done || !(polled[static_cast<std::size_t>(i)].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t size = ::recv(viewer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    continue;
+                if (size <= 0)
+                    viewer.cutShort = size == 0 ? "closed" : std::strerror(errno);
                 if (size <= 0 || !viewer.take(chunk, static_cast<std::size_t>(size)) || viewer.done) {
                     viewer.done = true;
                     ++finished;
@@ -341,7 +351,9 @@ TEST_F(HttpServerTest, ViewersWaitingForADocumentBuildHoldNoThread) {
     std::map<std::string, std::pair<std::size_t, uLong>> builds;
     for (const Viewer& viewer : connections) {
         ::close(viewer.fd);
-        ASSERT_EQ(viewer.status, 200);
+        ASSERT_EQ(viewer.status, 200) << "viewer " << &viewer - connections.data() << " of " << viewers
+                                      << ": its connection " << viewer.cutShort << " after " << viewer.head.size()
+                                      << " bytes of the answer's head";
         ASSERT_EQ(viewer.received, viewer.length);
         ASSERT_GT(viewer.length, 10000u * 500u);
         ASSERT_EQ(viewer.end.substr(viewer.end.size() - 17), "</Document></kml>");
