@@ -58,22 +58,6 @@ protected:
         });
         return icon;
     }
-    std::vector<std::string> embeddedWindows() {
-        std::vector<std::string> found;
-        std::istringstream tree(display.output("xwininfo -root -tree"));
-        for (std::string line; std::getline(tree, line);) {
-            const std::size_t id = line.find("0x");
-            if (id == std::string::npos || line.find_first_not_of(' ') != id)
-                continue;
-            const std::string window = line.substr(id, line.find(' ', id) - id);
-            if (display.output("xprop -id " + window + " _XEMBED_INFO").find("_XEMBED_INFO(") != std::string::npos)
-                found.push_back(window);
-        }
-        return found;
-    }
-    bool viewable(const std::string& window) {
-        return display.output("xwininfo -id " + window).find("IsViewable") != std::string::npos;
-    }
 
     // The settings dialog, open over the main window with the keyboard, and the beginning of an
     // address typed into its first field; "" when it does not show.

@@ -105,22 +105,6 @@ protected:
         tray.reset();
     }
 
-    // The windows on the screen that an embedder holds (XEmbed clients: tray icons, a panel's
-    // plugins).
-    std::vector<std::string> embeddedWindows() {
-        std::vector<std::string> found;
-        std::istringstream tree(display.output("xwininfo -root -tree"));
-        for (std::string line; std::getline(tree, line);) {
-            const std::size_t id = line.find("0x");
-            if (id == std::string::npos || line.find_first_not_of(' ') != id)
-                continue;
-            const std::string window = line.substr(id, line.find(' ', id) - id);
-            if (display.output("xprop -id " + window + " _XEMBED_INFO").find("_XEMBED_INFO(") != std::string::npos)
-                found.push_back(window);
-        }
-        return found;
-    }
-
     // The station started with its icon in the tray, and the key logger holding the keyboard.
     void startWithTheOtherProgramFocused(const std::string& moreSql = "") {
         const std::vector<std::string> before = embeddedWindows();
@@ -143,9 +127,6 @@ protected:
     void focusTheOtherProgram() {
         ASSERT_TRUE(activateAsATaskBarDoes(logWindow));
         ASSERT_TRUE(eventually([&] { return focusedWindow() == logWindow; })) << "the other program has the keyboard";
-    }
-    bool viewable(const std::string& window) {
-        return display.output("xwininfo -id " + window).find("IsViewable") != std::string::npos;
     }
 
     // Right click on the icon: the menu's window, once it shows; "" when none does.

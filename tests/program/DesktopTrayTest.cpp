@@ -42,9 +42,6 @@ protected:
         }
         return false;
     }
-    bool viewable(const std::string& window) {
-        return display.output("xwininfo -id " + window).find("IsViewable") != std::string::npos;
-    }
     // Whether the window manager lists the window among its clients (its task list and Alt+Tab).
     bool listed(const std::string& window) {
         char hex[32];

@@ -167,6 +167,25 @@ protected:
         screen->requestActivation(xwindow);
         return !settled || eventually([&] { return screen->activeWindow() == xwindow; });
     }
+    // Whether the server shows `window` (it and every window holding it are mapped).
+    bool viewable(const std::string& window) const {
+        return display.output("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+    }
+    // The windows on the screen that an embedder holds (XEmbed clients: tray icons, a panel's
+    // plugins).
+    std::vector<std::string> embeddedWindows() const {
+        std::vector<std::string> found;
+        std::istringstream tree(display.output("xwininfo -root -tree"));
+        for (std::string line; std::getline(tree, line);) {
+            const std::size_t id = line.find("0x");
+            if (id == std::string::npos || line.find_first_not_of(' ') != id)
+                continue;
+            const std::string window = line.substr(id, line.find(' ', id) - id);
+            if (display.output("xprop -id " + window + " _XEMBED_INFO").find("_XEMBED_INFO(") != std::string::npos)
+                found.push_back(window);
+        }
+        return found;
+    }
     // The X window that has the display's keyboard focus ("" when none of anyone's).
     std::string focusedWindow() const {
         std::string id;
