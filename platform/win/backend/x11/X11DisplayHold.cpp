@@ -106,9 +106,9 @@ X11DisplayHold::X11DisplayHold(const char* displayName) {
         return;
     }
     // A server that resets itself drops the connections made meanwhile: it closes them before it
-    // answers, or resets them. A dropped try is tried again, paced, until a second has passed since
-    // the first, however long each try takes. A refusal is the server's answer, the same at each
-    // try: it is told at once.
+    // answers, or resets them. A dropped try is tried again, paced, as long as the next try begins
+    // within a second of the first, however long each try takes. A refusal is the server's
+    // answer, the same at each try: it is told at once.
     for (rtl::Ticks pause = firstPause; tryOnce(*address) == Try::dropped; pause *= 2) {
         if (clock.ticks() + pause >= started + triedFor) {
             failure_ = "the X server kept closing the connection";

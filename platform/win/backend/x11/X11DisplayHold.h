@@ -9,8 +9,9 @@
 // program from starting. Xlib's opening runs on a thread of its own, let go when it is late.
 //
 // A server resets itself when its last client leaves and drops the connections made meanwhile:
-// the hold tries again, after 10 ms and twice as long after each try, until a second has passed
-// since the first, and once held the server cannot reset before Xlib is connected. The failures
+// the hold tries again, after 10 ms and twice as long after each try, as long as the next try
+// begins within a second of the first, and once held the server cannot reset before Xlib is
+// connected. The failures
 // are told apart: a name that is no display's, a screen the display lacks, a connection the system
 // refused, a server that refused the connection (in its own words where it gave some), one that
 // kept closing it, one that did not answer in time. A refusal is the server's answer and is asked
@@ -49,8 +50,8 @@ public:
     // connection ("Connection refused", "No such file or directory"); "no connection could be
     // made to it" (an unknown host); "the X server refused the connection: No protocol specified"
     // (the server's words follow the colon, when it gave some); "the X server kept closing the
-    // connection" (for a second of tries); "the X server did not answer within 2 s"; "the X
-    // server's answer is not of the X protocol".
+    // connection"; "the X server did not answer within 2 s"; "the X server's answer is not of the
+    // X protocol".
     const std::string& failure() const { return failure_; }
 
 private:

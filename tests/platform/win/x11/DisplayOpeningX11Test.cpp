@@ -3,9 +3,9 @@
 // client leaves (a session script's xsetroot before it) still gets its windows, and a display it
 // cannot open is told by its true reason, never by the reset. A server of the test's own shows the
 // tries the opening makes: a refusal is asked once and told in the server's words (or as a refusal
-// where it gave none), a server that closes every connection is tried for a second in all, after
-// pauses that double from 10 ms, and one that closes the first connection as it resets is tried
-// again, in every run. A server that never answers, the opening's or Xlib's own connection, is
+// where it gave none), a server that closes every connection is tried again after pauses that
+// double from 10 ms while a try begins within a second, and one that closes the first connection
+// as it resets is tried again, in every run. A server that never answers, the opening's or Xlib's own connection, is
 // given up when the setup's 2 s are up on the platform clock. Every form of a display's name that
 // the connection library reads reaches the display.
 
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(X11DisplayOpening, AServerThatRefusesTheSetupIsAskedOnceAndToldInItsOwnWord
     }
 }
 
-TEST(X11DisplayOpening, AServerThatClosesEveryConnectionIsTriedForASecondInAll) {
+TEST(X11DisplayOpening, AServerThatClosesEveryConnectionAWhileAfterIsTriedAgainWhileATryBeginsWithinASecond) {
     const auto delay = std::chrono::milliseconds(300);
     FakeXServer server({{FakeXServer::Answer::closeAfterADelay}, 0, {}, delay, {}});
     ASSERT_TRUE(server.start());
@@ -153,12 +154,14 @@ TEST(X11DisplayOpening, AServerThatClosesEveryConnectionIsTriedForASecondInAll) 
     EXPECT_FALSE(win::createX11Backend(server.name().c_str(), &whyNot));
     const auto took = Clock::now() - started;
     EXPECT_EQ(whyNot, "the X server kept closing the connection");
-    // Tried again until a second had passed, each try taking the server's delay: the last one
-    // begun within the second ends after it.
-    EXPECT_GE(took, std::chrono::seconds(1));
+    // Each try takes the server's delay; the last one begins within the second and is waited
+    // out.
+    const std::vector<Clock::time_point> tries = server.requestTimes();
+    ASSERT_GE(tries.size(), 2u);
+    EXPECT_LT(tries.back() - started, std::chrono::seconds(1));
+    EXPECT_GE(took, tries.back() - started + delay);
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_GE(server.setupRequests(), 2);
-    EXPECT_LE(server.setupRequests(), 1 + took / delay);
+    EXPECT_LE(tries.size(), static_cast<std::size_t>(1 + took / delay));
 }
 
 TEST(X11DisplayOpening, AConnectionClosedAsTheServerResetsIsTriedAgainAndTheDisplayOpened) {
@@ -208,7 +211,7 @@ TEST(X11DisplayOpening, AServerThatNeverAnswersIsGivenUpWhenTheSetupsTwoSecondsA
     EXPECT_EQ(server.connections(), 1);
 }
 
-TEST(X11DisplayOpening, AServerThatClosesEveryConnectionAtOnceIsTriedAfterPausesThatDoubleFrom10MsForASecond) {
+TEST(X11DisplayOpening, AServerThatClosesEveryConnectionAtOnceIsTriedAfterPausesThatDoubleFrom10MsWhileATryBeginsWithinASecond) {
     FakeXServer server({{FakeXServer::Answer::closeAtOnce}, 0, {}, {}, {}});
     ASSERT_TRUE(server.start());
     rtl::ScopedVirtualClock clock;
