@@ -77,10 +77,10 @@ Entry bestEntry(const sockaddr_storage& peer, int display) {
         address = host;
     }
     const std::string number = std::to_string(display);
-    char key[] = "XDM-AUTHORIZATION-1";
-    char cookie[] = "MIT-MAGIC-COOKIE-1";
-    char* names[] = {key, cookie};
-    const int lengths[] = {static_cast<int>(std::strlen(key)), static_cast<int>(std::strlen(cookie))};
+    std::string key = keyName;
+    std::string cookie = cookieName;
+    char* names[] = {key.data(), cookie.data()};
+    const int lengths[] = {static_cast<int>(key.size()), static_cast<int>(cookie.size())};
     return Entry(XauGetBestAuthByAddr(family, static_cast<unsigned short>(address.size()), address.data(),
                                       static_cast<unsigned short>(number.size()), number.data(), 2, names, lengths));
 }
