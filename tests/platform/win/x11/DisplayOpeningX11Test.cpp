@@ -154,11 +154,10 @@ TEST(X11DisplayOpening, AServerThatClosesEveryConnectionAWhileAfterIsTriedAgainW
     EXPECT_FALSE(win::createX11Backend(server.name().c_str(), &whyNot));
     const auto took = Clock::now() - started;
     EXPECT_EQ(whyNot, "the X server kept closing the connection");
-    // Each try takes the server's delay; the last one begins within the second and is waited
-    // out.
+    // Each try takes the server's delay, the last one too: it is waited out. (When a try may
+    // begin is held to the platform clock by the case of a server that closes at once.)
     const std::vector<Clock::time_point> tries = server.requestTimes();
     ASSERT_GE(tries.size(), 2u);
-    EXPECT_LT(tries.back() - started, std::chrono::seconds(1));
     EXPECT_GE(took, tries.back() - started + delay);
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_LE(tries.size(), static_cast<std::size_t>(1 + took / delay));
