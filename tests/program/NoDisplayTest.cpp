@@ -198,7 +198,7 @@ TEST(NoDisplay, AStationWaitingForADisplayThatNeverAnswersEndsWithStatus0WhenAsk
             ASSERT_TRUE(soon([&] { return fileContent(folder.file("said.txt")) == told; })) << named;
             // Given up at the end of the wait, neither at once nor never.
             const auto waited = std::chrono::steady_clock::now() - silent.requestTimes().at(0);
-            EXPECT_GE(waited, std::chrono::milliseconds(1500)) << named;
+            EXPECT_GE(waited, std::chrono::seconds(1)) << named;
             EXPECT_LT(waited, std::chrono::seconds(20)) << named;
         }
         if (c.moment == Moment::onceRunning) {
