@@ -143,8 +143,8 @@ TEST(NoDisplay, ADisplayThatCannotBeOpenedIsToldWithItsNameAndTheReasonAndTheSta
     EXPECT_EQ(refusingWithoutWords.setupRequests(), 1);
     EXPECT_GE(closing.setupRequests(), 2);
     // A dropping server is tried again after 10 ms, then after twice as long each time, as long
-    // as the pause ends within the second: seven tries at most (10 + 20 + 40 + 80 + 160 + 320 ms
-    // of pauses), fewer where a try takes long.
+    // as the next try begins within a second of the first: seven tries at most (10 + 20 + 40 + 80
+    // + 160 + 320 ms of pauses), fewer where a try takes long.
     const std::vector<std::chrono::steady_clock::time_point> tries = dropping.requestTimes();
     EXPECT_GE(tries.size(), 2u);
     EXPECT_LE(tries.size(), 7u);
