@@ -805,6 +805,54 @@ def registry_seeds():
     }
 
 
+# ---- X servers' answers to a connection's setup ----
+
+def pad4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def x_setup_success(screens=1, vendor=b"The X.Org Foundation", formats=((1, 1, 32), (24, 32, 32))):
+    fixed = struct.pack("<IIIIHHBBBBBBBB4x", 12101004, 0x200000, 0x1FFFFF, 256, len(vendor), 65535, screens,
+                        len(formats), 0, 0, 32, 32, 8, 255)
+    body = fixed + pad4(vendor)
+    for depth, bits, pad in formats:
+        body += struct.pack("<BBB5x", depth, bits, pad)
+    for number in range(screens):
+        # A screen of 1024 x 768 with one depth of one true-colour visual.
+        visual = struct.pack("<IBBHIII4x", 0x21 + number, 4, 8, 256, 0xFF0000, 0xFF00, 0xFF)
+        depth = struct.pack("<BxH4x", 24, 1) + visual
+        body += struct.pack("<IIIIIHHHHHHIBBBB", 0x100 + number, 0x20, 0xFFFFFF, 0, 0xFA8033, 1024, 768, 271, 203,
+                            1, 1, 0x21 + number, 0, 0, 24, 1) + depth
+    return struct.pack("<BxHHH", 1, 11, 0, len(body) // 4) + body
+
+
+def x_setup_refusal(status, reason, reason_length=None):
+    body = pad4(reason)
+    length = len(reason) if reason_length is None else reason_length
+    if status == 0:
+        return struct.pack("<BBHHH", 0, length, 11, 0, len(body) // 4) + body
+    return struct.pack("<B5xH", status, len(body) // 4) + body
+
+
+def x_setup_seeds():
+    success = x_setup_success()
+    return {
+        "success": success,
+        "success-two-screens": x_setup_success(screens=2),
+        "success-then-events": success + b"\x0c" + b"\0" * 31,
+        "success-cut-short": success[:30],
+        "success-too-short": struct.pack("<BxHHH", 1, 11, 0, 4) + b"\0" * 16,
+        "failed": x_setup_refusal(0, b"No protocol specified\n"),
+        "failed-without-reason": x_setup_refusal(0, b""),
+        "failed-reason-longer-than-sent": x_setup_refusal(0, b"Maximum number of clients reached", 200),
+        "authenticate": x_setup_refusal(2, b"Authorization required, but no authorization protocol specified\n"),
+        "authenticate-without-reason": x_setup_refusal(2, b""),
+        "refusal-cut-short": x_setup_refusal(0, b"Invalid MIT-MAGIC-COOKIE-1 key")[:20],
+        "unknown-status": b"\x07" + success[1:],
+        "head-only": success[:8],
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -821,6 +869,7 @@ def main():
     write_seeds("params", params_seeds())
     write_seeds("httpengine", http_engine_seeds())
     write_seeds("registry", registry_seeds())
+    write_seeds("xsetup", x_setup_seeds())
 
 
 if __name__ == "__main__":
