@@ -41,17 +41,6 @@ TZipResult remember(TZipResult result) {
     return result;
 }
 
-constexpr std::array<std::uint32_t, 256> makeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
-
 bool isStoredExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
@@ -117,9 +106,7 @@ TZip* zipOf(HZIP handle, TZipResult& result) {
 } // namespace
 
 std::uint32_t zipCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<std::uint32_t>(crc32_z(crc, data, size));
 }
 
 std::uint32_t zipCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
@@ -130,6 +117,14 @@ std::vector<std::uint8_t> zipDeflatePiece(std::span<const std::uint8_t> data, bo
     std::vector<std::uint8_t> packed = deflateToVector(data, kPackLevel, last, &entryFlags);
     packed.shrink_to_fit();
     return packed;
+}
+
+std::string zipStoredBlockHead(std::uint16_t length) {
+    // Not the last block, stored: three bits of 0, then nothing more of the byte; the length and
+    // its complement, little-endian.
+    const auto complement = static_cast<std::uint16_t>(~length);
+    return {'\0', static_cast<char>(length & 0xFF), static_cast<char>(length >> 8), static_cast<char>(complement & 0xFF),
+            static_cast<char>(complement >> 8)};
 }
 
 TZipFrame zipFrameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,
