@@ -108,7 +108,7 @@ bool requestOf(std::string_view head, TIdHTTPRequestInfo& request) {
     std::vector<idnet::HeaderLine> lines;
     for (int i = 0; i < request.RawHeaders.Count(); ++i)
         lines.emplace_back(request.RawHeaders.Names(i), request.RawHeaders.ValueFromIndex(i));
-    idnet::RequestHead read = idnet::readRequestHead(request.Version, request.Document, lines);
+    idnet::RequestHead read = idnet::readRequestHead(request.Command, request.Version, request.Document, lines);
     if (!read.refusal.empty())
         return false;
     request.Document = std::move(read.document);

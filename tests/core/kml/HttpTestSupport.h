@@ -117,6 +117,14 @@ public:
         pending_.erase(0, total);
         return answer;
     }
+    // Sends `request` as it stands and gives everything that comes back until the station closes.
+    std::string exchange(const std::string& request) {
+        if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return {};
+        while (receive()) {
+        }
+        return std::exchange(pending_, {});
+    }
 
 private:
     bool receive() {
