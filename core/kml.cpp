@@ -247,11 +247,21 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std:
                         hostPieces_.pop_back();
                     return piece;
                 }
-        // A crowd asking under hosts of its own gets nothing made beyond those held: its answers
-        // put the host in as they are sent.
-        if (heldPieces_.size() >= hostHeadsHeld)
+        // A crowd asking under hosts of its own gets nothing made beyond those held, or being made
+        // on other threads: its answers put the host in as they are sent.
+        if (heldPieces_.size() + piecesBeingMade_ >= hostHeadsHeld)
             return nullptr;
+        ++piecesBeingMade_;
     }
+    // Counted among those being made until it is in, also when making it fails.
+    struct Making {
+        std::size_t& beingMade;
+        std::mutex& mutex;
+        ~Making() {
+            std::lock_guard lock(mutex);
+            --beingMade;
+        }
+    } const counted{piecesBeingMade_, hostPiecesMutex_};
     std::string withHost;
     const std::size_t last = hostPlaces.empty() ? text.size() : hostPlaces.back();
     withHost.reserve(last + hostPlaces.size() * host.size());

@@ -204,8 +204,9 @@ private:
     std::shared_ptr<const THostPiece> storedFor(const std::string& host) const;
     mutable std::mutex hostPiecesMutex_;
     mutable std::deque<std::pair<std::string, std::shared_ptr<const THostPiece>>> hostPieces_;
-    // Every piece made and not yet gone, kept or held by answers.
+    // Every piece made and not yet gone, kept or held by answers, and those being made.
     mutable std::vector<std::pair<std::string, std::weak_ptr<const THostPiece>>> heldPieces_;
+    mutable std::size_t piecesBeingMade_ = 0;
 };
 
 // The memory of one document's text kept for the next build: a document that goes hands its

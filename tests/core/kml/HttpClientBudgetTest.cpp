@@ -45,13 +45,18 @@ int connectionsHeldOn(std::uint16_t port) {
 }
 
 enum class CrowdKind { idle, trickling, neverReading };
+// The hosts a crowd that asks for the document names: each connection one of its own, all one,
+// or each request one it never named before.
+enum class CrowdHosts { eachItsOwn, one, newEachRequest };
 
 // 16 connections of one kind from each of `addresses` loopback addresses `network`x: silent,
-// trickling a request head, or asking for the document under a host of their own and never
-// reading.
+// trickling a request head, or asking for the document under a host of their own (or as `hosts`
+// says) and never reading.
 class Crowd {
 public:
-    Crowd(CrowdKind kind, std::uint16_t port, int addresses, const std::string& network) : kind_(kind), port_(port) {
+    Crowd(CrowdKind kind, std::uint16_t port, int addresses, const std::string& network,
+          CrowdHosts hosts = CrowdHosts::eachItsOwn)
+        : kind_(kind), hosts_(hosts), port_(port) {
         for (int a = 0; a < addresses; ++a)
             for (int k = 0; k < 16; ++k)
                 members_.push_back({network + std::to_string(a + 1), -1});
@@ -76,10 +81,13 @@ public:
             member.fd = connectFrom(member.source, port_, kind_ == CrowdKind::neverReading ? 4096 : 0);
             if (member.fd < 0)
                 continue;
+            const std::string host = hosts_ == CrowdHosts::one ? "crowd.example"
+                                     : hosts_ == CrowdHosts::newEachRequest
+                                         ? "a" + std::to_string(requests_++) + ".crowd-" + std::to_string(i) + ".example"
+                                         : "crowd-" + std::to_string(i) + ".example";
             const std::string sent = kind_ == CrowdKind::trickling ? std::string("G")
-                                     : kind_ == CrowdKind::idle
-                                         ? std::string()
-                                         : "GET / HTTP/1.1\r\nHost: crowd-" + std::to_string(i) + ".example\r\n\r\n";
+                                     : kind_ == CrowdKind::idle    ? std::string()
+                                                                   : "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
             if (!sent.empty())
                 ::send(member.fd, sent.data(), sent.size(), MSG_NOSIGNAL);
         }
@@ -91,6 +99,20 @@ public:
         return count;
     }
     int size() const { return static_cast<int>(members_.size()); }
+    // The Content-Length of each answer the crowd's open connections have begun to get.
+    std::vector<long> answerLengths() const {
+        std::vector<long> lengths;
+        for (const Member& member : members_) {
+            char head[4096];
+            const ssize_t peeked = member.fd < 0 || endedByStation(member.fd)
+                                       ? -1
+                                       : ::recv(member.fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+            const std::string begun(head, static_cast<std::size_t>(std::max<ssize_t>(peeked, 0)));
+            if (begun.find("\r\n\r\n") != std::string::npos && parseAnswer(begun).status == 200)
+                lengths.push_back(parseAnswer(begun).contentLength);
+        }
+        return lengths;
+    }
 
 private:
     struct Member {
@@ -98,6 +120,8 @@ private:
         int fd;
     };
     CrowdKind kind_;
+    CrowdHosts hosts_;
+    int requests_ = 0;
     std::uint16_t port_;
     std::vector<Member> members_;
 };
@@ -163,6 +187,77 @@ TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEvery
                       << " crowd connections open; the viewer was served in " << served.count() << " ms" << std::endl;
         }
     }
+}
+
+// A crowd past the limit of connections asks for the KMZ document and never reads, each request
+// under a host it never named before, and takes back every connection it loses. What is made for
+// a host is made for at most 8 hosts at once, and beyond them costs an answer no packing (its
+// middle goes stored): a viewer under a fixed host is served as soon as beside the same crowd
+// asking under one host, give or take what a busy machine varies by (half a second).
+TEST_F(HttpClientBudget, ANeverReadingKmzCrowdAskingUnderNewHostsDelaysAViewerNoMoreThanOneAskingUnderOne) {
+    constexpr int connectionLimit = 40;
+    constexpr int addresses = connectionLimit / 16 + 1;
+    constexpr int rounds = 5;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * 16 * addresses + 256)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    station->stopHttpOutput();
+    station->httpServer->MaxConnections = connectionLimit;
+    station->startHttpOutput();
+    port = station->httpServer->Bindings[0]->Port;
+    // A KMZ answer of a few hundred kB, more than the systems at both ends take of it unread.
+    addManyVessels(*station, 3000);
+    station->useKmz = true;
+    station->publishSettings();
+    ASSERT_EQ(curlGet("/").status, 200);
+    const std::string viewerHost = "viewer.example:7080";
+    const std::string viewerIcon = "<href>http://" + viewerHost + "/00.png</href>";
+    std::map<CrowdHosts, std::vector<double>> waits;
+    for (const CrowdHosts hosts : {CrowdHosts::one, CrowdHosts::newEachRequest}) {
+        const char* name = hosts == CrowdHosts::one ? "one host" : "a new host each request";
+        const auto alone = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (connectionsHeldOn(port) > 0 && std::chrono::steady_clock::now() < alone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Crowd crowd(CrowdKind::neverReading, port, addresses, "127.0." + std::to_string(70 + static_cast<int>(hosts)) + ".",
+                    hosts);
+        ASSERT_GT(crowd.size(), connectionLimit);
+        for (int round = 0; round < rounds; ++round) {
+            crowd.refill();
+            const std::string saved = folder.file("viewer.kmz");
+            const auto asked = std::chrono::steady_clock::now();
+            std::string code;
+            runCommand("curl -s -o '" + saved + "' -w '%{http_code}' --max-time 60 --interface 127.0.3." +
+                           std::to_string(round + 1) + " -H 'Host: " + viewerHost + "' '" + url("/") + "'",
+                       &code);
+            waits[hosts].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+            ASSERT_EQ(code, "200") << name << ", round " << round;
+            std::string tested;
+            EXPECT_EQ(runCommand("unzip -t '" + saved + "' 2>&1", &tested), 0) << name << ", round " << round << "\n"
+                                                                              << tested;
+            std::string unpacked;
+            EXPECT_EQ(runCommand("unzip -p '" + saved + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+            EXPECT_NE(unpacked.find(viewerIcon), std::string::npos) << name << ", round " << round;
+            EXPECT_EQ(unpacked.rfind("</kml>"), unpacked.size() - 6) << name << ", round " << round;
+            // Of the crowd's answers under way, those with a middle packed for their host are far
+            // shorter than those with it stored: at most 8 hosts have one.
+            const std::vector<long> lengths = crowd.answerLengths();
+            if (hosts == CrowdHosts::newEachRequest && !lengths.empty()) {
+                const long longest = *std::max_element(lengths.begin(), lengths.end());
+                const auto packed = std::count_if(lengths.begin(), lengths.end(),
+                                                  [&](long length) { return length < longest - 50000; });
+                EXPECT_LE(packed, 8) << round << ": " << lengths.size() << " answers under way";
+            }
+            std::cout << name << ", round " << round << ": " << crowd.open() << " of " << crowd.size()
+                      << " crowd connections open, " << lengths.size() << " answers under way; the viewer was served in "
+                      << waits[hosts].back() << " s" << std::endl;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    EXPECT_LE(median(waits[CrowdHosts::newEachRequest]), 1.5 * median(waits[CrowdHosts::one]) + 0.5);
 }
 
 TEST_F(HttpClientBudget, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
