@@ -2,6 +2,7 @@
 
 #include "core/deflate.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -75,19 +76,20 @@ private:
     std::size_t size_ = 0;
 };
 
-// DOS date and time of a moment in local time (2-second resolution, years from 1980).
+// DOS date and time of a moment in local time (2-second resolution, years from 1980). Archives
+// are framed on several threads at once: the local time comes from the platform, which keeps no
+// shared result as std::localtime does.
 void dosDateTime(std::time_t when, std::uint16_t& dosDate, std::uint16_t& dosTime) {
-    // std::localtime's result is only read here, before any other call could replace it.
-    const std::tm* local = std::localtime(&when);
-    if (local == nullptr || local->tm_year < 80) {
+    const std::int64_t local = std::int64_t{when} + std::int64_t{LocalTimeOffsetMinutes(when)} * 60;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    DecodeDateTime(UnixToDateTime(local), year, month, day, hour, minute, second, millisecond);
+    if (year < 1980) {
         dosDate = (0 << 9) | (1 << 5) | 1; // 1980-01-01
         dosTime = 0;
         return;
     }
-    dosDate = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) |
-                                         local->tm_mday);
-    dosTime = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) |
-                                         (local->tm_sec / 2));
+    dosDate = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    dosTime = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
 TZip* zipOf(HZIP handle, TZipResult& result) {
