@@ -50,10 +50,11 @@
 // loopback addresses x 16 connections (past the station's limit of 2,000) asks for the document
 // and never reads, asking again 0.2 s after the station cuts it; in one kind of round under one
 // host, in the other each request under a host of its own. A viewer from another address, under a
-// fixed host, fetches the document 15 times in each round; two rounds of each kind, in turn.
-// Reported: the viewer's waits (median, 90th percentile, longest), the crowd's requests and the
-// station's processor time in each kind. The goal: the viewer beside new hosts waits at most 1.5x
-// what it waits beside one. `kmzmemory` is `memory` with the document as KMZ.
+// fixed host, fetches the document 25 times in each round; two rounds of each kind, in turn.
+// Reported: the viewer's waits (median, mean, 90th percentile, longest), the crowd's requests and
+// the station's processor time in each kind, and that time for each request of the crowd. The
+// goal: the viewer beside new hosts waits at most 1.5x what it waits beside one, on the mean.
+// `kmzmemory` is `memory` with the document as KMZ.
 //
 // Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts] [seconds of load (idle: of each
 // of six rounds; slow: vessels; memory: connections at the limit)] [program]
@@ -62,7 +63,7 @@
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
 // growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
 // `ratio: received / length` of the slow viewer's answer, in memory mode `ratio: growth at the
-// limit / 64 MB`, and in kmzhosts mode `ratio: the viewer's median wait beside a crowd of new hosts /
+// limit / 64 MB`, and in kmzhosts mode `ratio: the viewer's mean wait beside a crowd of new hosts /
 // beside a crowd of one host`.
 
 #include "bench/support/StationProgram.h"
@@ -755,7 +756,8 @@ public:
     int cut = 0;
     int refused = 0;
     int timedOut = 0;
-    int asks = 0;
+    // Read by the bench while the client goes on.
+    std::atomic<int> asks{0};
 
 private:
     void again(Clock::time_point now) {
@@ -895,11 +897,21 @@ int slowMode(const std::string& program, std::uint32_t vessels) {
 struct HostsRound {
     std::vector<double> waits;
     int failed = 0;
+    double seconds = 0;
     double cpuPerSecond = 0;
+    // The crowd's requests while the viewer fetched.
+    int asksMeanwhile = 0;
     int asks = 0;
     int cut = 0;
     int refused = 0;
 };
+
+double mean(const std::vector<double>& values) {
+    double total = 0;
+    for (const double value : values)
+        total += value;
+    return values.empty() ? 0 : total / static_cast<double>(values.size());
+}
 
 double percentile(std::vector<double> values, double share) {
     if (values.empty())
@@ -921,19 +933,31 @@ HostsRound hostsRound(ServingStation& serving, int addresses, bool ownHosts, int
                 "127.0." + std::to_string(30 + a / 250) + "." + std::to_string(1 + a % 250), serving.httpPort,
                 "crowd-" + std::to_string(a * perAddress + k) + ".example:7080", ownHosts,
                 std::chrono::milliseconds(200)));
+    // Stepped by several threads, so that a connection the station's queue keeps waiting holds up
+    // only its own share of the crowd.
+    constexpr std::size_t steppers = 16;
     std::atomic<bool> stop{false};
-    std::thread stepping([&] {
-        while (!stop) {
-            const auto now = Clock::now();
-            for (const auto& client : crowd)
-                client->step(now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    std::vector<std::thread> stepping;
+    for (std::size_t first = 0; first < steppers; ++first)
+        stepping.emplace_back([&, first] {
+            while (!stop) {
+                const auto now = Clock::now();
+                for (std::size_t i = first; i < crowd.size(); i += steppers)
+                    crowd[i]->step(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
     // The crowd comes whole, past the limit, and has been cut and come again for a while.
     std::this_thread::sleep_for(std::chrono::seconds(15));
+    const auto asksSoFar = [&crowd] {
+        int asks = 0;
+        for (const auto& client : crowd)
+            asks += client->asks;
+        return asks;
+    };
     HostsRound round;
     const double cpuBefore = serving.station.cpuSeconds();
+    const int asksBefore = asksSoFar();
     const auto started = Clock::now();
     for (int i = 0; i < fetches; ++i) {
         std::string result;
@@ -947,10 +971,12 @@ HostsRound hostsRound(ServingStation& serving, int addresses, bool ownHosts, int
             ++round.failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    round.cpuPerSecond =
-        (serving.station.cpuSeconds() - cpuBefore) / std::chrono::duration<double>(Clock::now() - started).count();
+    round.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    round.cpuPerSecond = (serving.station.cpuSeconds() - cpuBefore) / round.seconds;
+    round.asksMeanwhile = asksSoFar() - asksBefore;
     stop = true;
-    stepping.join();
+    for (std::thread& thread : stepping)
+        thread.join();
     for (const auto& client : crowd) {
         round.asks += client->asks;
         round.cut += client->cut;
@@ -964,7 +990,7 @@ HostsRound hostsRound(ServingStation& serving, int addresses, bool ownHosts, int
 
 int kmzHostsMode(const std::string& program) {
     constexpr int addresses = 140;
-    constexpr int fetches = 15;
+    constexpr int fetches = 25;
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -989,6 +1015,8 @@ int kmzHostsMode(const std::string& program) {
             into.waits.insert(into.waits.end(), round.waits.begin(), round.waits.end());
             into.failed += round.failed;
             into.cpuPerSecond += round.cpuPerSecond / 2;
+            into.seconds += round.seconds;
+            into.asksMeanwhile += round.asksMeanwhile;
             into.asks += round.asks;
             into.cut += round.cut;
             into.refused += round.refused;
@@ -999,14 +1027,20 @@ int kmzHostsMode(const std::string& program) {
     for (const auto& [name, round] : {std::pair<const char*, const HostsRound&>{"under one host", oneHost},
                                       std::pair<const char*, const HostsRound&>{"each request under a host of its own",
                                                                                 ownHosts}}) {
-        std::printf("crowd %s: %d requests, %d cut, %d refused; station %.0f%% of a core; viewer: %zu fetches, "
-                    "%d failed, median %.2f s, 90th percentile %.2f s, longest %.2f s\n",
-                    name, round.asks, round.cut, round.refused, round.cpuPerSecond * 100, round.waits.size(),
-                    round.failed, percentile(round.waits, 0.5), percentile(round.waits, 0.9),
-                    percentile(round.waits, 1.0));
+        const double perSecond = round.asksMeanwhile / std::max(round.seconds, 1e-9);
+        std::printf("crowd %s: %d requests (%.0f a second while the viewer fetched), %d cut, %d refused; station "
+                    "%.0f%% of a core, %.2f ms for each request of the crowd\n",
+                    name, round.asks, perSecond, round.cut, round.refused, round.cpuPerSecond * 100,
+                    perSecond > 0 ? round.cpuPerSecond * 1000 / perSecond : 0.0);
+        std::printf("  viewer: %zu fetches, %d failed; median %.2f s, mean %.2f s, 90th percentile %.2f s, longest "
+                    "%.2f s\n",
+                    round.waits.size(), round.failed, percentile(round.waits, 0.5), mean(round.waits),
+                    percentile(round.waits, 0.9), percentile(round.waits, 1.0));
     }
-    const double reference = percentile(oneHost.waits, 0.5);
-    std::printf("ratio: %.2f\n", reference > 0 ? percentile(ownHosts.waits, 0.5) / reference : 0.0);
+    // The mean, not the median: most fetches take a few milliseconds beside either crowd, and what
+    // a crowd costs the viewer shows in the waits of the others.
+    const double reference = mean(oneHost.waits);
+    std::printf("ratio: %.2f\n", reference > 0 ? mean(ownHosts.waits) / reference : 0.0);
     return oneHost.failed + ownHosts.failed == 0 ? 0 : 2;
 }
 

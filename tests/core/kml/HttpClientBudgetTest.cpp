@@ -5,6 +5,7 @@
 
 #include <netinet/tcp.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -258,6 +259,76 @@ TEST_F(HttpClientBudget, ANeverReadingKmzCrowdAskingUnderNewHostsDelaysAViewerNo
         return values[values.size() / 2];
     };
     EXPECT_LE(median(waits[CrowdHosts::newEachRequest]), 1.5 * median(waits[CrowdHosts::one]) + 0.5);
+}
+
+// Document sharing counts a client as the server counts its connections: an IPv6 client by its
+// /64. Three addresses of one /64 hold five documents with answers their clients never read; a
+// viewer of another /64 asks for a sixth. Two clients share the room of 4 documents: the /64 keeps
+// 2 and loses 3 (counted by address, four clients would have a share of 1 each, and only 2 would
+// be cut). The addresses are those of a network of the test's own (the system's loopback holds
+// ::1 alone): the test runs itself again in a network namespace where they are on the loopback.
+TEST_F(HttpClientBudget, AddressesOfOneIpv6NetworkShareTheDocumentsAsOneClient) {
+    const std::string network = "2001:db8:5:6::";
+    if (std::getenv("QUAYMOR_TEST_OWN_NETWORK") == nullptr) {
+        std::string said;
+        if (runCommand("unshare -n true 2>&1", &said) != 0)
+            GTEST_SKIP() << "no network namespace of the test's own here: " << said;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string addresses;
+        for (const char* host : {"1", "2", "3"})
+            addresses += "ip -6 addr add " + network + host + "/128 dev lo nodad && ";
+        std::string ran;
+        const int status = runCommand(
+            "unshare -n sh -c 'ip link set lo up && " + addresses + "ip -6 addr add 2001:db8:5:7::1/128 dev lo nodad" +
+                " && QUAYMOR_TEST_OWN_NETWORK=1 exec \"$0\" --gtest_filter=" + test->test_suite_name() + "." +
+                test->name() + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "' 2>&1",
+            &ran);
+        EXPECT_EQ(status, 0) << ran;
+        EXPECT_NE(ran.find("[  PASSED  ] 1 test"), std::string::npos) << ran;
+        return;
+    }
+    station->stopHttpOutput();
+    station->httpAddress = "::";
+    ASSERT_EQ(station->startHttpOutput(), "");
+    port = station->httpServer->Bindings[0]->Port;
+    // About 2 MB: more than the systems at both ends take of an answer unread.
+    addManyVessels(*station, 2000);
+    std::vector<std::unique_ptr<NeverReader>> holding;
+    for (const char* host : {"1", "1", "2", "2", "3"}) {
+        // A second later each: a document of its own.
+        clock->advance(1000);
+        holding.push_back(std::make_unique<NeverReader>(network + host, port, "holder"));
+        ASSERT_TRUE(holding.back()->connected()) << network << host;
+        ASSERT_TRUE(holding.back()->stalled()) << network << host;
+    }
+    ASSERT_EQ(station->kmlDocuments.documentsHeld(), 5u);
+    clock->advance(1000);
+    const int viewer = connectFrom("2001:db8:5:7::1", port);
+    ASSERT_GE(viewer, 0);
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(viewer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string request = "GET / HTTP/1.1\r\nHost: viewer\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(viewer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string received;
+    char chunk[65536];
+    for (ssize_t size; (size = ::recv(viewer, chunk, sizeof chunk, 0)) > 0;)
+        received.append(chunk, static_cast<std::size_t>(size));
+    ::close(viewer);
+    EXPECT_EQ(parseAnswer(received).status, 200);
+    EXPECT_EQ(received.substr(received.size() - 17), "</Document></kml>");
+    // The /64 keeps 2 documents (the viewer's went with its answer); counted by address, it would
+    // keep 3.
+    const auto cutSoFar = [&] {
+        int cut = 0;
+        for (const auto& holder : holding)
+            cut += endedByStation(holder->descriptor());
+        return cut;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while ((station->kmlDocuments.documentsHeld() > 2 || cutSoFar() < 3) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(cutSoFar(), 3);
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 2u);
 }
 
 TEST_F(HttpClientBudget, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {
