@@ -292,6 +292,19 @@ int connectFrom(const std::string& source, std::uint16_t port) {
     return fd;
 }
 
+// Whether this process may open `descriptors` at once, its limit raised as far as it goes; says
+// so when not.
+bool mayOpen(int descriptors) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= static_cast<rlim_t>(descriptors))
+        return true;
+    std::fprintf(stderr, "this process may open only %llu descriptors\n", static_cast<unsigned long long>(limit.rlim_cur));
+    return false;
+}
+
 // One viewer on a kept-alive connection asking for `path` for `seconds`; gives the number of
 // whole answers, 0 when the connection failed.
 long askRepeatedly(std::uint16_t port, const std::string& path, double seconds) {
@@ -362,15 +375,8 @@ int idleMode(const std::string& program, int seconds) {
     constexpr int idleConnections = 720;
     constexpr int perAddress = 16;
     // One end of each idle connection is a descriptor of this process.
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < idleConnections + 256) {
-        std::fprintf(stderr, "this process may open only %llu descriptors\n",
-                     static_cast<unsigned long long>(limit.rlim_cur));
+    if (!mayOpen(idleConnections + 256))
         return 1;
-    }
     Destination destination;
     const std::uint16_t httpPort = freeStreamPort();
     Station station(program, freePort(), httpPort, destination.port());
@@ -667,15 +673,8 @@ double memoryRound(const std::string& program, int count, double& documentMb, bo
 
 int memoryMode(const std::string& program, int atLimit, bool kmz) {
     constexpr double goalMb = 64;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < static_cast<rlim_t>(atLimit) + 256) {
-        std::fprintf(stderr, "this process may open only %llu descriptors\n",
-                     static_cast<unsigned long long>(limit.rlim_cur));
+    if (!mayOpen(atLimit + 256))
         return 1;
-    }
     // A station of its own for each round: memory its allocator took in one stays with it.
     double documentMb = 0;
     const double fewer = memoryRound(program, 400, documentMb, kmz);
@@ -991,15 +990,8 @@ HostsRound hostsRound(ServingStation& serving, int addresses, bool ownHosts, int
 int kmzHostsMode(const std::string& program) {
     constexpr int addresses = 140;
     constexpr int fetches = 25;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < addresses * 16 + 256) {
-        std::fprintf(stderr, "this process may open only %llu descriptors\n",
-                     static_cast<unsigned long long>(limit.rlim_cur));
+    if (!mayOpen(addresses * 16 + 256))
         return 1;
-    }
     ServingStation serving(program, true);
     if (!servesVessels(serving, 10000))
         return 1;

@@ -12,7 +12,22 @@
 using namespace kml_http_test;
 
 // A suite of its own, run as a test entry of its own (its cases wait on real sockets for seconds).
-class HttpClientBudget : public HttpServerTest {};
+class HttpClientBudget : public HttpServerTest {
+protected:
+    // Serves again with a limit of `connections`, for crowds that this process holds
+    // `descriptors` of; why not, when it cannot.
+    std::string serveWithConnectionLimit(int connections, int descriptors) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur < static_cast<rlim_t>(descriptors))
+            return "the process may open only " + std::to_string(limit.rlim_cur) + " descriptors";
+        station->stopHttpOutput();
+        station->httpServer->MaxConnections = connections;
+        station->startHttpOutput();
+        port = station->httpServer->Bindings[0]->Port;
+        return {};
+    }
+};
 
 namespace {
 
@@ -133,14 +148,8 @@ TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEvery
     // A limit of a few tens, as the station's 2,000 would be with a hundred times the crowd.
     constexpr int connectionLimit = 40;
     constexpr int addresses = connectionLimit / 16 + 1;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 4 * 16 * addresses + 256)
-        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
-    station->stopHttpOutput();
-    station->httpServer->MaxConnections = connectionLimit;
-    station->startHttpOutput();
-    port = station->httpServer->Bindings[0]->Port;
+    if (const std::string why = serveWithConnectionLimit(connectionLimit, 4 * 16 * addresses + 256); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(station->httpServer->MaxConnectionsPerAddress, 16);
     // A document of about 1 MB: more than the systems at both ends take of an answer unread.
     addManyVessels(*station, 1000);
@@ -199,14 +208,8 @@ TEST_F(HttpClientBudget, ANeverReadingKmzCrowdAskingUnderNewHostsDelaysAViewerNo
     constexpr int connectionLimit = 40;
     constexpr int addresses = connectionLimit / 16 + 1;
     constexpr int rounds = 5;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 2 * 16 * addresses + 256)
-        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
-    station->stopHttpOutput();
-    station->httpServer->MaxConnections = connectionLimit;
-    station->startHttpOutput();
-    port = station->httpServer->Bindings[0]->Port;
+    if (const std::string why = serveWithConnectionLimit(connectionLimit, 2 * 16 * addresses + 256); !why.empty())
+        GTEST_SKIP() << why;
     // A KMZ answer of a few hundred kB, more than the systems at both ends take of it unread.
     addManyVessels(*station, 3000);
     station->useKmz = true;
