@@ -167,6 +167,11 @@ def http_seeds():
         # The longest host a viewer sends, and one with characters the document escapes, as KMZ.
         "longest-host": head("/", "h" * 63 + "." + "i" * 63 + "." + "j" * 63 + "." + "k" * 61 + ":65535"),
         "escaped-host-kmz": head("/", "a&b<c>:7080", "X: y\r\n"),
+        # Request lines that are not HTTP (400 before the handler) and methods the station refuses.
+        "not-a-method": head("/").replace("GET", "G@T", 1),
+        "control-in-method": head("/", "x").replace("GET", "G\x01T", 1),
+        "brew": head("/getkml.html").replace("GET", "BREW", 1),
+        "lower-case-get": head("/", "viewer.example").replace("GET", "get", 1),
     }
 
 
@@ -727,7 +732,7 @@ def params_seeds():
 # ---- HTTP engine (see HttpEngineFuzzer.cpp) ----
 
 def http_engine_seeds():
-    station, plain, station_closing, plain_closing = "\x00", "\x01", "\x02", "\x03"
+    station, plain, station_closing, plain_closing, kmz = "\x00", "\x01", "\x02", "\x03", "\x04"
     get = lambda path, extra="": "GET %s HTTP/1.1\r\nHost: localhost\r\n%s\r\n" % (path, extra)
     post = lambda path, body, extra="": ("POST %s HTTP/1.1\r\nHost: localhost\r\nContent-Length: %d\r\n%s\r\n%s" %
                                          (path, len(body), extra, body))
@@ -782,6 +787,17 @@ def http_engine_seeds():
         "document-hosts": station + "".join("GET / HTTP/1.1\r\nHost: h%d.example:%d\r\n\r\n" % (i, 7000 + i)
                                             for i in range(10)) +
                           "HEAD / HTTP/1.1\r\nHost: h3.example:7003\r\n\r\n" + get("/getkml.html"),
+        # The same as KMZ: the middle packed for a few hosts, the others' sent stored.
+        "document-hosts-kmz": kmz + "".join("GET / HTTP/1.1\r\nHost: k%d.example:%d\r\n\r\n" % (i, 7000 + i)
+                                            for i in range(12)) +
+                              "HEAD / HTTP/1.1\r\nHost: k3.example:7003\r\n\r\n" + get("/getkml.html"),
+        # A request line that does not begin with a method is no HTTP (400, and the connection
+        # ends); a method of the right form that the station does not take, 405.
+        "not-a-method": station + "G@T / HTTP/1.1\r\nHost: a\r\n\r\n" + get("/"),
+        "not-a-method-plain": plain + "GET /e HTTP/1.1\r\nHost: a\r\n\r\nG(T /e HTTP/1.1\r\nHost: a\r\n\r\n",
+        "methods-of-the-right-form": (station + "get / HTTP/1.1\r\nHost: a\r\n\r\n" +
+                                      "M-SEARCH * HTTP/1.1\r\nHost: a\r\n\r\n" + "BREW! / HTTP/1.1\r\nHost: a\r\n\r\n" +
+                                      get("/0.png")),
     }
 
 
