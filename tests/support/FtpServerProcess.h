@@ -10,8 +10,9 @@
 // servers refuse (renames, a rename onto an existing file, files whose names begin with a dot,
 // deletes), one that never answers QUIT or the end of a transfer, and one that notes what happens
 // in a log file, a line each: "connect", "login", "store <path>" when an upload begins,
-// "received <path>" when one ended whole and "incomplete <path>" when one was cut, "rename <path>
-// <path>" and "delete <path>" when it did so, "quit" when QUIT came.
+// "received <path>" when one ended whole and "incomplete <path>" when one was cut, "refused <path>"
+// when it refused one for its name, "rename <path> <path>" and "delete <path>" when it did so,
+// "quit" when QUIT came.
 //
 // Threads: the test's thread.
 
@@ -98,6 +99,7 @@ public:
             "    def on_login(self, username): note('login')\n"
             "    def ftp_STOR(self, file, mode='w'):\n"
             "        if '.' in flags and os.path.basename(file).startswith('.'):\n"
+            "            note('refused ' + relative(file))\n"
             "            return self.respond('550 Dot files are not allowed.')\n"
             "        note('store ' + relative(file))\n"
             "        return super().ftp_STOR(file, mode)\n"
