@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,14 @@ inline std::string fileContent(const std::string& path) {
         content.append(buffer, read);
     std::fclose(file);
     return content;
+}
+
+// The names in `folder`.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 // Waits, every tenth of a second up to `ms`, until `done()` holds; gives whether it did.
