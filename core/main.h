@@ -473,11 +473,8 @@ public:
     // station's beside it, hidden (beginning with a dot) or not, renamed onto the document's name
     // once the server has confirmed the whole file, so that a reader of the server finds the
     // previous document or the new one; or, where the server refuses that, straight under the
-    // document's name. Learnt from the server's refusals, for the server, account and folder of
-    // ftpStoreDestination.
+    // document's name. Learnt from the server's refusals (see ftpStoreWay_).
     enum class FtpStoreWay { hiddenTemporary, visibleTemporary, direct };
-    FtpStoreWay ftpStoreWay = FtpStoreWay::hiddenTemporary;
-    String ftpStoreDestination;
     // The name an upload of `name` goes under before the rename (see FtpStoreWay).
     String temporaryUploadName(const String& name, bool hidden) const;
     // Stores `file` as `folder` + `name`, the way the server allows (see FtpStoreWay); tells the
@@ -542,6 +539,10 @@ private:
     String destinationReportShown_;
     // Set when BeforeDestruction has stopped the station and freed the controls.
     bool controlsFreed_ = false;
+    // The way uploads go (snapshot thread), learnt for the server, account and folder of
+    // ftpStoreDestination_; learnt anew when they change, and at the next start of the program.
+    FtpStoreWay ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
+    String ftpStoreDestination_;
     // The newest levels not yet shown by the meters, set from the sound decoder's thread.
     struct PendingLevel {
         std::optional<int> percent;

@@ -205,12 +205,12 @@ String TfrmMain::temporaryUploadName(const String& name, bool hidden) const {
 
 void TfrmMain::storeSnapshot(TStream& file, const String& folder, const String& name, const TStationSettings& current) {
     const String destination = current.ftpUser + "@" + current.ftpHost + ":" + std::to_string(ftpClient->Port) + "/" + folder;
-    if (destination != ftpStoreDestination) {
-        ftpStoreDestination = destination;
-        ftpStoreWay = FtpStoreWay::hiddenTemporary;
+    if (destination != ftpStoreDestination_) {
+        ftpStoreDestination_ = destination;
+        ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
     }
     const String document = folder + name;
-    FtpStoreWay way = ftpStoreWay;
+    FtpStoreWay way = ftpStoreWay_;
     // Why the document goes straight under its name, when it came to that here.
     String refusal;
     while (way != FtpStoreWay::direct) {
@@ -249,11 +249,11 @@ void TfrmMain::storeSnapshot(TStream& file, const String& folder, const String& 
         ftpClient->Put(&file, document);
     }
     // Learnt only from an upload that went through: a refusal of every way is the folder's.
-    if (way == FtpStoreWay::direct && ftpStoreWay != FtpStoreWay::direct)
-        reportNotice("FTP upload to " + current.ftpHost + " refused " + refusal + ": uploads now go straight to " +
+    if (way == FtpStoreWay::direct && ftpStoreWay_ != FtpStoreWay::direct)
+        reportNotice("FTP server " + current.ftpHost + " refused " + refusal + ": uploads now go straight to " +
                          document + ", which a reader may find part-written while one goes",
                      ftpBalloonTitle);
-    ftpStoreWay = way;
+    ftpStoreWay_ = way;
 }
 
 void TfrmMain::renameUpload(const String& temporary, const String& document) {

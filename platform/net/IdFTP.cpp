@@ -273,7 +273,7 @@ TIdFTP::~TIdFTP() { Disconnect(); }
 
 bool TIdFTP::Connected() { return session_ && (!loginFailure_.empty() || session_->controlFd >= 0); }
 
-void TIdFTP::NoticeStop::operator()() const {
+void TIdFTP::OnStop::operator()() const {
     StopNotice& notice = client->stopNotice_;
     rtl::Ticks unset = 0;
     notice.stoppedAt.compare_exchange_strong(unset, rtl::Clock::current().ticks());
@@ -289,13 +289,17 @@ void TIdFTP::SetStopToken(std::stop_token token) {
     stopWaker_.reset();
     stopNotice_.stoppedAt = 0;
     stopFoundSession_.reset();
-    if (stopToken_.stop_possible()) noticeStop_.emplace(stopToken_, NoticeStop{this});
+    if (stopToken_.stop_possible()) noticeStop_.emplace(stopToken_, OnStop{this});
+}
+
+void TIdFTP::noteStop() {
+    if (stopRequested() && !stopFoundSession_) stopFoundSession_ = session_ != nullptr;
 }
 
 bool TIdFTP::stopEndsOperation(rtl::Ticks& cleanUpUntil) {
     cleanUpUntil = 0;
     if (!stopRequested()) return false;
-    if (!stopFoundSession_) stopFoundSession_ = session_ != nullptr;
+    noteStop();
     if (!*stopFoundSession_ || StopGrace <= 0) return true;
     const rtl::Ticks now = rtl::Clock::current().ticks();
     // The thread that stopped may not have noted the moment yet: it is now, near enough.
@@ -367,7 +371,7 @@ void TIdFTP::raiseAborted() {
 }
 
 void TIdFTP::endSession() {
-    if (stopRequested() && !stopFoundSession_) stopFoundSession_ = session_ != nullptr;
+    noteStop();
     // A stopped client says no goodbye: nothing may wait for its answer.
     if (session_ && loggedIn_ && session_->controlFd >= 0 && !stopRequested()) {
         // Not again from the end of a goodbye that a stop cuts.
@@ -411,9 +415,8 @@ int TIdFTP::perform() {
     };
     auto stopEnds = [&] {
         if (!session.endsOnStop) return clock.ticks() >= session.cleanUpUntil;
-        if (!stopRequested()) return false;
-        if (!stopFoundSession_) stopFoundSession_ = true;
-        return true;
+        noteStop();
+        return stopRequested();
     };
 
     curl_multi_add_handle(session.multi, session.easy);
@@ -570,7 +573,7 @@ void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
     if (!loggedIn_) throw EIdFTPException("Not logged in.");
     // Nothing goes after a stop; the session stays for cleaning up.
     if (stopRequested()) {
-        if (!stopFoundSession_) stopFoundSession_ = true;
+        noteStop();
         throw EIdFTPAborted();
     }
     Session& session = *session_;

@@ -125,7 +125,7 @@ private:
         int libraryWaitFd = -1;
         std::atomic<rtl::Ticks> stoppedAt{0};
     };
-    struct NoticeStop {
+    struct OnStop {
         TIdFTP* client;
         void operator()() const;
     };
@@ -148,6 +148,8 @@ private:
     void logIn();
     [[noreturn]] void raiseAborted();
     bool stopRequested() const { return stopToken_.stop_requested(); }
+    // Notes, at the first sight of a stop, whether it found a session open.
+    void noteStop();
     // For an operation beginning now: whether a stop ends it at once (a stop came, and it left
     // no time for cleaning up, or that time is over); otherwise, with a stop, the moment its
     // waits end.
@@ -167,5 +169,5 @@ private:
     std::optional<bool> stopFoundSession_;
     idnet::Waker stopWaker_;
     StopNotice stopNotice_;
-    std::optional<std::stop_callback<NoticeStop>> noticeStop_;
+    std::optional<std::stop_callback<OnStop>> noticeStop_;
 };

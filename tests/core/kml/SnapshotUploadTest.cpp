@@ -178,7 +178,7 @@ TEST_F(UploadTest, AServerThatRefusesRenamesGetsTheDocumentUnderItsNameToldOnce)
             EXPECT_EQ(namesIn(refusing.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kmz"})
                 << refusal << ", upload " << upload;
         }
-        const std::string notice = "FTP upload to 127.0.0.1 refused the rename (RNFR: " + refusal +
+        const std::string notice = "FTP server 127.0.0.1 refused the rename (RNFR: " + refusal +
                                    "): uploads now go straight to " + uploaded +
                                    ", which a reader may find part-written while one goes";
         EXPECT_EQ(told, std::vector<std::string>{notice}) << refusal;
