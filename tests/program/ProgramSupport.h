@@ -5,6 +5,7 @@
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/support/ProcessGuard.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
@@ -25,7 +26,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,13 +123,7 @@ inline std::string fileContent(const std::string& path) {
     return content;
 }
 
-// The names in `folder`.
-inline std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using testing_support::namesIn;
 
 // Waits, every tenth of a second up to `ms`, until `done()` holds; gives whether it did.
 inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs) {

@@ -4,6 +4,7 @@
 
 #include "KmlTestSupport.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,13 +24,7 @@ inline testing_support::FtpServerOptions stallingAfter(long bytes) {
     return options;
 }
 
-// The names in `folder`.
-inline std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using testing_support::namesIn;
 
 // A real FTP server serving a temporary folder to one user with write rights, noting its events
 // (tests/support/FtpServerProcess.h) in a folder of their own.

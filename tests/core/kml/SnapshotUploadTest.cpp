@@ -66,6 +66,17 @@ protected:
             addVessel(vessel);
         }
     }
+    // Two uploads of documents a vessel apart (from `firstMmsi` on): each goes up whole to
+    // `other`, which holds nothing else after it, and nothing is told.
+    void uploadTwiceWhole(const FtpServer& other, std::uint32_t firstMmsi) {
+        for (std::uint32_t upload = 0; upload < 2; ++upload) {
+            addVessel(makeVessel(firstMmsi + upload, "ONE MORE"));
+            exportNow();
+            EXPECT_TRUE(balloons().empty()) << balloons()[0].first;
+            EXPECT_EQ(readFile(other.file(uploaded)), exportFile()) << upload;
+            EXPECT_EQ(namesIn(other.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kmz"}) << upload;
+        }
+    }
     // An export written but not uploaded: the document the server had before.
     std::string exportWithoutUpload() {
         station->ftpEnabled = false;
@@ -207,13 +218,7 @@ TEST_F(UploadTest, AServerThatRenamesOntoNoExistingFileHasThePreviousDocumentDel
     FtpServer strict(options);
     ASSERT_TRUE(strict.started());
     uploadTo(strict);
-    for (int upload = 0; upload < 2; ++upload) {
-        addVessel(makeVessel(330000000 + upload, "ONE MORE"));
-        exportNow();
-        EXPECT_TRUE(balloons().empty()) << balloons()[0].first;
-        EXPECT_EQ(readFile(strict.file(uploaded)), exportFile()) << upload;
-        EXPECT_EQ(namesIn(strict.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kmz"}) << upload;
-    }
+    uploadTwiceWhole(strict, 330000000);
     ASSERT_TRUE(strict.awaitEvents(13));
     const std::string temporary = strict.stored()[0];
     const std::vector<std::string> events = strict.events();
@@ -231,13 +236,7 @@ TEST_F(UploadTest, AServerThatRefusesDotFilesGetsTheTemporaryNameWithoutTheDot) 
     FtpServer strict(options);
     ASSERT_TRUE(strict.started());
     uploadTo(strict);
-    for (int upload = 0; upload < 2; ++upload) {
-        addVessel(makeVessel(340000000 + upload, "ONE MORE"));
-        exportNow();
-        EXPECT_TRUE(balloons().empty()) << balloons()[0].first;
-        EXPECT_EQ(readFile(strict.file(uploaded)), exportFile()) << upload;
-        EXPECT_EQ(namesIn(strict.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kmz"}) << upload;
-    }
+    uploadTwiceWhole(strict, 340000000);
     ASSERT_TRUE(strict.awaitEvents(13));
     const std::vector<std::string> events = strict.events();
     const std::vector<std::string> stored = strict.stored();

@@ -638,16 +638,22 @@ private:
     std::thread thread_;
 };
 
+// Logs `client` in to the server on `port` and stores `upload` as "incoming/.upload.part" and
+// `document` as "incoming/document.kml".
+void storeUploadAndDocument(TIdFTP& client, std::uint16_t port, const std::string& upload, const std::string& document) {
+    aimAtServer(client, port);
+    client.Connect();
+    client.Login();
+    TimedSource uploadSource(upload), documentSource(document);
+    client.Put(&uploadSource, "incoming/.upload.part");
+    client.Put(&documentSource, "incoming/document.kml");
+}
+
 TEST(FtpCommands, RenameAndDeleteGoOnTheSessionAndARefusalNamesItsCommand) {
     NotingServer server;
     ASSERT_TRUE(server.listening());
     TIdFTP client;
-    aimAtServer(client, server.port());
-    client.Connect();
-    client.Login();
-    TimedSource first("first"), second("second");
-    client.Put(&first, "incoming/.upload.part");
-    client.Put(&second, "incoming/document.kml");
+    storeUploadAndDocument(client, server.port(), "first", "second");
     // Onto a file that exists, which the rename replaces.
     EXPECT_EQ(outcomeOf([&] { client.Rename("incoming/.upload.part", "incoming/document.kml"); }), "done");
     EXPECT_EQ(readFile(server.file("incoming/document.kml")), "first");
@@ -697,12 +703,7 @@ TEST(FtpCommands, EachRefusalIsRaisedWithTheServersReplyAndTheSessionGoesOn) {
         NotingServer server(refusing(c.arrange));
         ASSERT_TRUE(server.listening());
         TIdFTP client;
-        aimAtServer(client, server.port());
-        client.Connect();
-        client.Login();
-        TimedSource upload("new"), old("old");
-        client.Put(&upload, "incoming/.upload.part");
-        client.Put(&old, "incoming/document.kml");
+        storeUploadAndDocument(client, server.port(), "new", "old");
         EXPECT_EQ(outcomeOf([&] { client.Rename("incoming/.upload.part", "incoming/document.kml"); }), c.rename) << c.what;
         EXPECT_EQ(readFile(server.file("incoming/document.kml")), c.rename == "done" ? "new" : "old") << c.what;
         const std::string left = c.rename == "done" ? "incoming/document.kml" : "incoming/.upload.part";

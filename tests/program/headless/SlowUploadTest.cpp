@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,6 +61,18 @@ std::vector<std::string> linesOf(const std::string& text) {
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Whether SIGTERM ends `program` within a second, with status 0.
+::testing::AssertionResult endsWithinASecondOfSigterm(Program& program) {
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.stopWith(SIGTERM, readyWithinMs);
+    const long long endedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("the program ended %lld ms after SIGTERM\n", endedMs);
+    if (status == 0 && endedMs < 1000)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << status << " " << endedMs << " ms after SIGTERM";
 }
 
 // The rows of a params.db that exports every minute and uploads to the FTP server on `port`, into
@@ -162,12 +173,7 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
 
     // SIGTERM: the program ends within a second with status 0, the upload cut, and what it left
     // removed; the server keeps the previous document.
-    const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
-    const auto endedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
-    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(endedMs));
-    EXPECT_LT(endedMs, 1000);
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
     EXPECT_TRUE(waitUntil([&] { return noted("incomplete " + temporary); }));
     EXPECT_TRUE(waitUntil([&] { return noted("delete " + temporary); }));
     EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
@@ -209,12 +215,7 @@ TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsThe
         << fileContent(folder.file("stderr"));
     EXPECT_EQ(fileContent(ftpRoot.file(stored)), fileContent(folder.file("kml_export/aisQuaymorSnapshot.kml")));
 
-    const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
-    const auto endedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
-    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(endedMs));
-    EXPECT_LT(endedMs, 1000);
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
     for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
