@@ -361,6 +361,8 @@ public:
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
+    // Forgets the events noted so far.
+    void forgetEvents() const { fs::remove(folder_ / "events"); }
     // Waits until the server has noted `event`.
     bool awaitEvent(const std::string& event) const {
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
@@ -748,7 +750,7 @@ TEST(FtpGoodbye, AServerThatNeverAnswersQuitHoldsDisconnectUntilTheReadTimeOutOr
             EXPECT_GE(took, 1000 - 50);
         }
         EXPECT_FALSE(client.Connected());
-        std::remove(server.file("../events").c_str());
+        server.forgetEvents();
     }
 }
 
