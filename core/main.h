@@ -461,11 +461,32 @@ public:
     int ftpReplyTimeout = 10000;
     int ftpLowSpeedTime = 60000;
     int ftpLowSpeedBytes = 1024;
+    // Milliseconds a stop leaves the upload it cut for removing its temporary file: a stopped
+    // station ends within a second.
+    int ftpStopGrace = 500;
     // Builds the file-mode document and writes it, holding the builder, and then, when it was
     // written whole and FTP is enabled, uploads it with the builder free.
     void exportSnapshot();
     // Sends the export file `name` to FTP_RDIR; each failure is shown as a balloon.
     void uploadSnapshot(const String& name);
+    // How an upload puts the document in place on the server: under a temporary name of this
+    // station's beside it, hidden (beginning with a dot) or not, renamed onto the document's name
+    // once the server has confirmed the whole file, so that a reader of the server finds the
+    // previous document or the new one; or, where the server refuses that, straight under the
+    // document's name. Learnt from the server's refusals (see ftpStoreWay_).
+    enum class FtpStoreWay { hiddenTemporary, visibleTemporary, direct };
+    // The name an upload of `name` goes under before the rename (see FtpStoreWay).
+    String temporaryUploadName(const String& name, bool hidden) const;
+    // Stores `file` as `folder` + `name`, the way the server allows (see FtpStoreWay); tells the
+    // operator once when the document goes straight under its name from now on. Raises the
+    // failure of the upload, having removed what it left under a temporary name where it can.
+    void storeSnapshot(TStream& file, const String& folder, const String& name, const TStationSettings& current);
+    // Renames the whole `temporary` onto `document`; where the server renames onto no file that
+    // exists, deletes the document first.
+    void renameUpload(const String& temporary, const String& document);
+    // Deletes `temporary`, on the session or on a new one, where the server allows it; a failure
+    // is not told (the upload's own is), and the next upload replaces the file.
+    void removeTemporaryUpload(const String& temporary);
 
     // The components as placed on the window; the destructor stops the thread and the server
     // before any state they use goes.
@@ -518,6 +539,10 @@ private:
     String destinationReportShown_;
     // Set when BeforeDestruction has stopped the station and freed the controls.
     bool controlsFreed_ = false;
+    // The way uploads go (snapshot thread), learnt for the server, account and folder of
+    // ftpStoreDestination_; learnt anew when they change, and at the next start of the program.
+    FtpStoreWay ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
+    String ftpStoreDestination_;
     // The newest levels not yet shown by the meters, set from the sound decoder's thread.
     struct PendingLevel {
         std::optional<int> percent;

@@ -45,6 +45,7 @@ void TfrmMain::configureFtpClient(const TStationSettings& current) {
     ftpClient->ReadTimeout = ftpReplyTimeout;
     ftpClient->TransferTimeout = ftpLowSpeedTime;
     ftpClient->TransferLowSpeedLimit = ftpLowSpeedBytes;
+    ftpClient->StopGrace = ftpStopGrace;
     ftpClient->Host = current.ftpHost;
     ftpClient->Port = current.ftpPort != 0 ? current.ftpPort : ftpDefaultPort;
     ftpClient->Username = current.ftpUser;
@@ -174,7 +175,7 @@ void TfrmMain::uploadSnapshot(const String& name) {
     }
 
     try {
-        ftpClient->Put(file.get(), current->ftpRemoteFolder + "/" + name, false);
+        storeSnapshot(*file, current->ftpRemoteFolder + "/", name, *current);
     } catch (const std::exception& error) {
         fail("FTP transfer to ", error);
     }
@@ -187,4 +188,99 @@ void TfrmMain::uploadSnapshot(const String& name) {
     }
     if (!failed)
         reportRecovery(FailureSource::ftp, "FTP upload to " + current->ftpHost + " works again", ftpBalloonTitle);
+}
+
+String TfrmMain::temporaryUploadName(const String& name, bool hidden) const {
+    // This station's own: the machine and the station's folder (one station to a folder), so the
+    // same at every upload and after a restart, and another station's differs. 64-bit FNV-1a.
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : MachineIdentity() + "\n" + programFolder) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211u;
+    }
+    // Never ending as the document does, so that nothing that looks for the document takes it.
+    return (hidden ? "." : "") + name + "." + IntToHex(static_cast<std::int64_t>((hash ^ (hash >> 32)) & 0xFFFFFFFF), 8) +
+           ".part";
+}
+
+void TfrmMain::storeSnapshot(TStream& file, const String& folder, const String& name, const TStationSettings& current) {
+    const String destination = current.ftpUser + "@" + current.ftpHost + ":" + std::to_string(ftpClient->Port) + "/" + folder;
+    if (destination != ftpStoreDestination_) {
+        ftpStoreDestination_ = destination;
+        ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
+    }
+    const String document = folder + name;
+    FtpStoreWay way = ftpStoreWay_;
+    // Why the document goes straight under its name, when it came to that here.
+    String refusal;
+    while (way != FtpStoreWay::direct) {
+        const String temporary = folder + temporaryUploadName(name, way == FtpStoreWay::hiddenTemporary);
+        file.SetPosition(0);
+        try {
+            ftpClient->Put(&file, temporary);
+        } catch (const EIdReplyRFCError& refused) {
+            // Refused for good before any data went: the name (a server that keeps dot files from
+            // its users), or the folder, which the next way finds out.
+            if (refused.ErrorCode < 500)
+                throw;
+            refusal = "the temporary file " + temporary + " (" + refused.Message() + ")";
+            way = way == FtpStoreWay::hiddenTemporary ? FtpStoreWay::visibleTemporary : FtpStoreWay::direct;
+            continue;
+        } catch (...) {
+            removeTemporaryUpload(temporary);
+            throw;
+        }
+        try {
+            renameUpload(temporary, document);
+            break;
+        } catch (const EIdReplyRFCError& refused) {
+            removeTemporaryUpload(temporary);
+            if (refused.ErrorCode < 500)
+                throw;
+            refusal = "the rename (" + refused.Command + ": " + refused.Message() + ")";
+            way = FtpStoreWay::direct;
+        } catch (...) {
+            removeTemporaryUpload(temporary);
+            throw;
+        }
+    }
+    if (way == FtpStoreWay::direct) {
+        file.SetPosition(0);
+        ftpClient->Put(&file, document);
+    }
+    // Learnt only from an upload that went through: a refusal of every way is the folder's.
+    if (way == FtpStoreWay::direct && ftpStoreWay_ != FtpStoreWay::direct)
+        reportNotice("FTP server " + current.ftpHost + " refused " + refusal + ": uploads now go straight to " +
+                         document + ", which a reader may find part-written while one goes",
+                     ftpBalloonTitle);
+    ftpStoreWay_ = way;
+}
+
+void TfrmMain::renameUpload(const String& temporary, const String& document) {
+    try {
+        ftpClient->Rename(temporary, document);
+    } catch (const EIdReplyRFCError& refused) {
+        if (refused.Command != "RNTO" || refused.ErrorCode < 500)
+            throw;
+        // Some servers rename onto no file that exists: the previous document goes first, and
+        // for the moment between a reader finds none, never a part of one.
+        try {
+            ftpClient->Delete(document);
+        } catch (const EIdReplyRFCError&) {
+            throw refused;
+        }
+        ftpClient->Rename(temporary, document);
+    }
+}
+
+void TfrmMain::removeTemporaryUpload(const String& temporary) {
+    try {
+        // A cut transfer (the low-speed rule, a stop: then within the time the stop leaves) has
+        // closed the session.
+        if (!ftpClient->Connected())
+            ftpClient->Connect();
+        ftpClient->Login();
+        ftpClient->Delete(temporary);
+    } catch (const std::exception&) {
+    }
 }

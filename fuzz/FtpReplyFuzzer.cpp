@@ -8,9 +8,11 @@
 // data port as a passive reply gives it ("127,0,0,1,p1,p2") and "%E" for its number (as an
 // extended passive reply gives it); what arrives on a data connection is read and dropped.
 //
-// The client connects, logs in and stores a small file, as the station's snapshot upload does.
-// Every failure must be an exception of the component library with a message text, and a
-// failed Connect must leave the client disconnected (the upload connects again only then).
+// The client connects, logs in, stores a small file under a temporary name, renames it onto the
+// document's and deletes the temporary name, as the station's snapshot upload does at most. Every
+// failure must be an exception of the component library with a message text, a refusal must name
+// its command and carry a refusing reply's code, and a failed Connect must leave the client
+// disconnected (the upload connects again only then).
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/InputReader.h"
@@ -184,6 +186,9 @@ bool step(Step run) {
     try {
         run();
         return true;
+    } catch (const EIdReplyRFCError& refusal) {
+        if (refusal.ErrorCode < 400 || refusal.ErrorCode > 599 || refusal.Command.empty() || refusal.Message().empty())
+            fault("a refusal without its command, a refusing code or the reply");
     } catch (const EIdException& error) {
         if (error.Message().empty())
             fault("a failure without a message text");
@@ -226,7 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TMemoryStream file;
         file.WriteBuffer("<kml/>", 6);
         file.SetPosition(0);
-        step([&] { client.Put(&file, "incoming/aisQuaymorSnapshot.kml"); });
+        step([&] { client.Put(&file, "incoming/.aisQuaymorSnapshot.kml.0123ABCD.part"); });
+        step([&] { client.Rename("incoming/.aisQuaymorSnapshot.kml.0123ABCD.part", "incoming/aisQuaymorSnapshot.kml"); });
+        step([&] { client.Delete("incoming/.aisQuaymorSnapshot.kml.0123ABCD.part"); });
     }
     step([&] { client.Disconnect(); });
     return 0;

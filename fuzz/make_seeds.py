@@ -582,19 +582,55 @@ def serial_chunk_seeds():
 
 
 def ftp_reply_seeds():
+    """Replies in the order the client sends its commands on its one control connection: the
+    log-in (USER, PASS, PWD), the store (EPSV or PASV, TYPE, STOR), the rename (RNFR, RNTO), the
+    delete (DELE) and the goodbye (QUIT)."""
     logged_in = "220 Ready\r\n331 Password required\r\n230 Logged in\r\n257 \"/\" is the current folder\r\n"
-    stored = "200 Type set to I\r\n150 Opening data connection\r\n226 Transfer complete\r\n221 Goodbye\r\n"
-    extended = logged_in + "250 Folder changed\r\n229 Entering Extended Passive Mode (|||%E|)\r\n" + stored
-    passive = logged_in + "250 Folder changed\r\n500 EPSV not understood\r\n227 Entering Passive Mode (%P)\r\n" + stored
+    extended = "229 Entering Extended Passive Mode (|||%E|)\r\n"
+    passive = "500 EPSV not understood\r\n227 Entering Passive Mode (%P)\r\n"
+    transfer = "200 Type set to I\r\n150 Opening data connection\r\n226 Transfer complete\r\n"
+    stored = logged_in + extended + transfer
+    renamed = "350 Ready for destination name\r\n250 Renamed\r\n"
+    deleted = "250 Deleted\r\n"
+    goodbye = "221 Goodbye\r\n"
     return {
-        "session": "220 Ready\r\n\xff" + logged_in + "\xff" + extended,
-        "session-passive": "220 Ready\r\n\xff" + logged_in + "\xff" + passive,
+        "session": stored + renamed + deleted + goodbye,
+        "session-passive": logged_in + passive + transfer + renamed + deleted + goodbye,
         "greeting-of-several-lines": "220-First line\r\nSecond line\r\n  234 A line beginning with numbers\r\n"
                                      "220 The last line\r\n",
         "greeting-without-end": "220-\r\n" * 1100,
+        "greeting-bare-code": "220\r\n" + logged_in,
+        "greeting-inner-last-line": "220-Welcome\r\n220-Busy? 421 is not the end\r\n421 Too many users\r\n"
+                                    "220 Ready\r\n",
         "refused": "421 Too many users\r\n",
-        "login-refused": "220 Ready\r\n\xff220 Ready\r\n331 Password required\r\n530 Login incorrect\r\n",
-        "upload-refused": "220 Ready\r\n\xff" + logged_in + "\xff" + logged_in + "550 No such folder\r\n",
+        "login-refused": "220 Ready\r\n331 Password required\r\n530 Login incorrect\r\n",
+        "upload-refused": logged_in + extended + "200 Type set to I\r\n550 No such folder\r\n" + renamed + goodbye,
+        "one-connection-login-without-password": "220 Ready\r\n230 Logged in at once\r\n257 \"/\" is the current "
+                                                 "folder\r\n229-Entering\r\n229 Extended Passive Mode (|||%E|)\r\n"
+                                                 "200 Type set to I\r\n125 Data connection already open\r\n"
+                                                 "250 Stored\r\n" + renamed + deleted + goodbye,
+        "one-connection-passive-without-port": logged_in + "500 EPSV not understood\r\n"
+                                               "227 Entering Passive Mode (300,1,2,3,4,5) (1,2,3,4,0,0)\r\n",
+        "one-connection-store-refused": "220 Ready\r\n331-Password\r\n331 required\r\n230-Welcome\r\nto the server\r\n"
+                                        "230 Logged in\r\n257 \"/\" is the current folder\r\n" + extended +
+                                        "200 Type set to I\r\n553 Not allowed\r\n",
+        "one-connection-transfer-refused": logged_in + extended + "200 Type set to I\r\n150 Opening data connection\r\n"
+                                           "452 Disk full\r\n",
+        # The ways servers refuse renames and deletes, and replies to them that end the session.
+        "rename-refused": stored + "550 Not enough privileges\r\n503 Bad sequence of commands\r\n"
+                          "550 No such file\r\n" + goodbye,
+        "rename-not-implemented": stored + "502 Command not implemented\r\n502 Command not implemented\r\n" +
+                                  deleted + goodbye,
+        "rename-onto-file-refused": stored + "350 Ready for destination name\r\n553 File exists\r\n" + deleted +
+                                    goodbye,
+        "rename-replies-of-several-lines": stored + "350-Ready\r\n350 for the name\r\n250-Renamed\r\nas asked\r\n"
+                                           "250 Done\r\n550-Not\r\n550 allowed\r\n" + goodbye,
+        "rename-refused-for-now": stored + "450 File busy\r\n503 Bad sequence of commands\r\n" + deleted + goodbye,
+        "rename-cut": stored + "350 Ready for destination name\r\n",
+        "rename-reply-not-ftp": stored + "Hello\r\n",
+        "delete-refused": stored + renamed + "550 Not allowed to delete\r\n" + goodbye,
+        "goodbye-unanswered": stored + renamed + deleted,
+        "goodbye-refused": stored + renamed + deleted + "500 Unknown command\r\n",
     }
 
 

@@ -41,6 +41,9 @@ std::string withoutLineEnd(const char* text, std::size_t size) {
     return line;
 }
 
+// The code of a reply's last line; 0 for none.
+int replyCode(const std::string& line) { return startsWithReplyCode(line) ? std::stoi(line.substr(0, 3)) : 0; }
+
 // A greeting's refusal as the operator reads it: the text after the code, or the code alone.
 String greetingText(const std::string& line) { return line.size() > 4 ? line.substr(4) : line; }
 
@@ -114,6 +117,11 @@ struct TIdFTP::Session {
     std::string greetingLine; // the greeting's last line
     int replyLines = 0;
     std::size_t replyBytes = 0;
+    // The last lines of the last two whole replies of the operation, and whether one of them was
+    // a preliminary reply (1yz: the server has begun a transfer).
+    std::string lastReply;
+    std::string replyBefore;
+    bool transferBegun = false;
     // A failure a callback found, told instead of the library's.
     String failure;
 
@@ -122,8 +130,13 @@ struct TIdFTP::Session {
     bool sourceEnded = false;
     bool awaitingAcknowledgement = false;
     const std::stop_token* stop = nullptr;
+    // Whether a stop ends the operation (it began before the stop), and otherwise the moment its
+    // waits end (0: no stop came).
+    bool endsOnStop = true;
+    rtl::Ticks cleanUpUntil = 0;
+    StopNotice* notice = nullptr;
 
-    Session() = default;
+    explicit Session(StopNotice& stopNotice) : notice(&stopNotice) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
@@ -167,7 +180,23 @@ struct TIdFTP::Session {
             session->controlReplied = false;
         }
         if (fd == session->dataFd) session->dataFd = -1;
+        // Closed under the notice's lock: a stop never shuts a number the system gave anew.
+        std::lock_guard lock(session->notice->mutex);
+        if (session->notice->libraryWaitFd == fd) session->notice->libraryWaitFd = -1;
         return ::close(fd);
+    }
+
+    // The library is about to wait, on its own, for the answer to the transfer: a stop shuts the
+    // control connection for reading (nothing goes to the server), which ends that wait at once.
+    void libraryAwaitsAnswer() {
+        std::lock_guard lock(notice->mutex);
+        notice->libraryWaitFd = controlFd;
+        // A stop that came before is not told again.
+        if (stop && stop->stop_requested() && controlFd >= 0) ::shutdown(controlFd, SHUT_RD);
+    }
+    void libraryWaitEnded() {
+        std::lock_guard lock(notice->mutex);
+        notice->libraryWaitFd = -1;
     }
 
     // Each line of the server's replies, as the library reads them.
@@ -188,6 +217,9 @@ struct TIdFTP::Session {
                 session->greetingWhole = true;
                 session->greetingLine = line;
             }
+            if (line[0] == '1') session->transferBegun = true;
+            session->replyBefore = std::move(session->lastReply);
+            session->lastReply = line;
             session->inGreeting = false;
             session->replyLines = 0;
             session->replyBytes = 0;
@@ -221,14 +253,15 @@ struct TIdFTP::Session {
             session->awaitingAcknowledgement = true;
             return CURL_READFUNC_PAUSE;
         }
+        session->libraryAwaitsAnswer();
         return 0;
     }
 
-    // Called by the library in its own waits too (for the answer to a transfer, about each
-    // second): Stop ends those.
+    // Called by the library between its steps, and about each second of its own waits.
     static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        const std::stop_token* stop = static_cast<Session*>(context)->stop;
-        return stop && stop->stop_requested() ? 1 : 0;
+        const Session& session = *static_cast<Session*>(context);
+        if (!session.endsOnStop) return rtl::Clock::current().ticks() >= session.cleanUpUntil ? 1 : 0;
+        return session.stop && session.stop->stop_requested() ? 1 : 0;
     }
 
     static std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
@@ -240,12 +273,40 @@ TIdFTP::~TIdFTP() { Disconnect(); }
 
 bool TIdFTP::Connected() { return session_ && (!loginFailure_.empty() || session_->controlFd >= 0); }
 
+void TIdFTP::OnStop::operator()() const {
+    StopNotice& notice = client->stopNotice_;
+    rtl::Ticks unset = 0;
+    notice.stoppedAt.compare_exchange_strong(unset, rtl::Clock::current().ticks());
+    client->stopWaker_.wake();
+    std::lock_guard lock(notice.mutex);
+    if (notice.libraryWaitFd >= 0) ::shutdown(notice.libraryWaitFd, SHUT_RD);
+}
+
 void TIdFTP::SetStopToken(std::stop_token token) {
-    wakeOnStop_.reset();
+    noticeStop_.reset();
     stopToken_ = std::move(token);
     // A waker fired by an earlier token's stop would end every wait at once.
     stopWaker_.reset();
-    if (stopToken_.stop_possible()) wakeOnStop_.emplace(stopToken_, idnet::WakeOnStop{&stopWaker_});
+    stopNotice_.stoppedAt = 0;
+    stopFoundSession_.reset();
+    if (stopToken_.stop_possible()) noticeStop_.emplace(stopToken_, OnStop{this});
+}
+
+void TIdFTP::noteStop() {
+    if (stopRequested() && !stopFoundSession_) stopFoundSession_ = session_ != nullptr;
+}
+
+bool TIdFTP::stopEndsOperation(rtl::Ticks& cleanUpUntil) {
+    cleanUpUntil = 0;
+    if (!stopRequested()) return false;
+    noteStop();
+    if (!*stopFoundSession_ || StopGrace <= 0) return true;
+    const rtl::Ticks now = rtl::Clock::current().ticks();
+    // The thread that stopped may not have noted the moment yet: it is now, near enough.
+    rtl::Ticks stoppedAt = 0;
+    if (stopNotice_.stoppedAt.compare_exchange_strong(stoppedAt, now)) stoppedAt = now;
+    cleanUpUntil = stoppedAt + static_cast<rtl::Ticks>(StopGrace);
+    return now >= cleanUpUntil;
 }
 
 String TIdFTP::url(const String& path) const {
@@ -271,11 +332,17 @@ void TIdFTP::applySettings() {
     curl_easy_reset(handle);
     session.error[0] = '\0';
     session.failure.clear();
+    session.lastReply.clear();
+    session.replyBefore.clear();
+    session.transferBegun = false;
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session.error);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // A look-up under way when Stop comes is left to finish by itself.
     curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    // Paths go whole with each command, and the working folder stays the login folder: the
+    // commands sent as they are (renames, deletes) take paths as the transfers do.
+    curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(handle, CURLOPT_USERNAME, Username.c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, Password.c_str());
     if (!Passive) curl_easy_setopt(handle, CURLOPT_FTPPORT, "-");
@@ -304,8 +371,20 @@ void TIdFTP::raiseAborted() {
 }
 
 void TIdFTP::endSession() {
-    // A stopped station sends no goodbye: the server's answer to it would be waited for.
-    if (session_ && stopRequested() && session_->controlFd >= 0) ::shutdown(session_->controlFd, SHUT_RDWR);
+    noteStop();
+    // A stopped client says no goodbye: nothing may wait for its answer.
+    if (session_ && loggedIn_ && session_->controlFd >= 0 && !stopRequested()) {
+        // Not again from the end of a goodbye that a stop cuts.
+        loggedIn_ = false;
+        try {
+            sayGoodbye();
+        } catch (const EIdException&) {
+            // A server gone needs none.
+        }
+    }
+    // The library's own goodbye, when it lets the connection go, would wait for an answer that
+    // no stop ends: it finds the connection shut, and waits for nothing.
+    if (session_ && session_->controlFd >= 0) ::shutdown(session_->controlFd, SHUT_RDWR);
     session_.reset();
     loggedIn_ = false;
     loginFailure_.clear();
@@ -314,6 +393,12 @@ void TIdFTP::endSession() {
 int TIdFTP::perform() {
     Session& session = *session_;
     rtl::Clock& clock = rtl::Clock::current();
+    // An operation begun after a stop runs only within the time the stop left for cleaning up,
+    // and without the stop's waker, which stays fired.
+    rtl::Ticks cleanUpUntil = 0;
+    if (stopEndsOperation(cleanUpUntil)) raiseAborted();
+    session.endsOnStop = cleanUpUntil == 0;
+    session.cleanUpUntil = cleanUpUntil;
     const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
     // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more, from
     // the moment the data connection opened.
@@ -324,13 +409,19 @@ int TIdFTP::perform() {
     // Cuts the operation: a transfer is aborted as the server sees it; the library closes the
     // control connection of an operation removed before its end.
     auto cut = [&] {
+        session.libraryWaitEnded();
         abortTransfer(session.controlFd, session.dataFd);
         curl_multi_remove_handle(session.multi, session.easy);
+    };
+    auto stopEnds = [&] {
+        if (!session.endsOnStop) return clock.ticks() >= session.cleanUpUntil;
+        noteStop();
+        return stopRequested();
     };
 
     curl_multi_add_handle(session.multi, session.easy);
     for (;;) {
-        if (stopRequested()) {
+        if (stopEnds()) {
             cut();
             raiseAborted();
         }
@@ -340,9 +431,11 @@ int TIdFTP::perform() {
         while (CURLMsg* message = curl_multi_info_read(session.multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == session.easy) {
                 const CURLcode result = message->data.result;
+                session.libraryWaitEnded();
                 curl_multi_remove_handle(session.multi, session.easy);
                 session.dataFd = -1;
-                if (result == CURLE_ABORTED_BY_CALLBACK && stopRequested()) raiseAborted();
+                // Whatever the library made of the connection a stop shut.
+                if (result != CURLE_OK && stopEnds()) raiseAborted();
                 return result;
             }
         }
@@ -378,8 +471,12 @@ int TIdFTP::perform() {
                 wait = std::min<long>(wait, clock.descriptorWaitSlice(cutAt - now));
             }
         }
+        if (!session.endsOnStop) {
+            const rtl::Ticks now = clock.ticks();
+            wait = std::min<long>(wait, clock.descriptorWaitSlice(session.cleanUpUntil - std::min(now, session.cleanUpUntil)));
+        }
         curl_waitfd stop{stopWaker_.fd(), CURL_WAIT_POLLIN, 0};
-        curl_multi_poll(session.multi, &stop, 1, static_cast<int>(std::max<long>(wait, 1)), nullptr);
+        curl_multi_poll(session.multi, &stop, session.endsOnStop ? 1 : 0, static_cast<int>(std::max<long>(wait, 1)), nullptr);
     }
 }
 
@@ -425,11 +522,15 @@ void TIdFTP::logIn() {
 
 void TIdFTP::Connect() {
     if (Connected()) throw EIdAlreadyConnected();
+    rtl::Ticks cleanUpUntil = 0;
+    if (stopEndsOperation(cleanUpUntil)) {
+        endSession();
+        throw EIdFTPAborted();
+    }
     Disconnect();
-    if (stopRequested()) throw EIdFTPAborted();
     requireOneLine(Username, "user name");
     requireOneLine(Password, "password");
-    session_ = std::make_unique<Session>();
+    session_ = std::make_unique<Session>(stopNotice_);
     if (!session_->multi || !session_->easy) {
         session_.reset();
         throw EIdFTPException("The transfer library could not start.");
@@ -470,6 +571,11 @@ void TIdFTP::Login() {
 void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
     if (!session_) throw EIdNotConnected();
     if (!loggedIn_) throw EIdFTPException("Not logged in.");
+    // Nothing goes after a stop; the session stays for cleaning up.
+    if (stopRequested()) {
+        noteStop();
+        throw EIdFTPAborted();
+    }
     Session& session = *session_;
     applySettings();
     session.source = source;
@@ -484,12 +590,62 @@ void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
     // asking the source again, and so without waiting for the server to take them.
     const CURLcode result = static_cast<CURLcode>(perform());
     session.source = nullptr;
+    if (result == CURLE_OK) return;
+    // The library's words for a refused store are its code alone: the server's are told.
+    if (result == CURLE_UPLOAD_FAILED && !session.transferBegun && replyCode(session.lastReply) >= 400)
+        throw EIdReplyRFCError(replyCode(session.lastReply), append ? "APPE" : "STOR", session.lastReply);
+    throw EIdFTPException(!session.failure.empty() ? session.failure : failureText(result, session.error));
+}
+
+void TIdFTP::sendCommands(const std::vector<String>& commands) {
+    Session& session = *session_;
+    applySettings();
+    struct CommandList {
+        curl_slist* list = nullptr;
+        ~CommandList() { curl_slist_free_all(list); }
+    } sent;
+    for (const String& command : commands) {
+        curl_slist* longer = curl_slist_append(sent.list, command.c_str());
+        if (!longer) throw EIdFTPException("Out of memory.");
+        sent.list = longer;
+    }
+    // The commands go on the session's connection, with no transfer after them.
+    curl_easy_setopt(session.easy, CURLOPT_URL, url("").c_str());
+    curl_easy_setopt(session.easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(session.easy, CURLOPT_QUOTE, sent.list);
+    const CURLcode result = static_cast<CURLcode>(perform());
+    curl_easy_setopt(session.easy, CURLOPT_QUOTE, nullptr);
     if (result != CURLE_OK)
         throw EIdFTPException(!session.failure.empty() ? session.failure : failureText(result, session.error));
 }
 
-void TIdFTP::Disconnect() {
-    // The library sends QUIT on the session's connection when it lets it go; a server that has
-    // gone already needs no goodbye.
-    endSession();
+void TIdFTP::requireAccepted(int fromLast, const char* command) const {
+    const std::string& reply = fromLast == 0 ? session_->lastReply : session_->replyBefore;
+    const int code = replyCode(reply);
+    if (code == 0) throw EIdFTPException(String("The server did not answer ") + command + ".");
+    if (code >= 400) throw EIdReplyRFCError(code, command, reply);
 }
+
+void TIdFTP::Rename(const String& sourceFile, const String& destFile) {
+    if (!session_) throw EIdNotConnected();
+    if (!loggedIn_) throw EIdFTPException("Not logged in.");
+    requireOneLine(sourceFile, "file name");
+    requireOneLine(destFile, "file name");
+    // Both are sent whatever the first's answer, so that a refusal leaves the session as it was
+    // (RNTO after a refused RNFR is refused in turn).
+    sendCommands({"*RNFR " + sourceFile, "*RNTO " + destFile});
+    requireAccepted(1, "RNFR");
+    requireAccepted(0, "RNTO");
+}
+
+void TIdFTP::Delete(const String& fileName) {
+    if (!session_) throw EIdNotConnected();
+    if (!loggedIn_) throw EIdFTPException("Not logged in.");
+    requireOneLine(fileName, "file name");
+    sendCommands({"*DELE " + fileName});
+    requireAccepted(0, "DELE");
+}
+
+void TIdFTP::sayGoodbye() { sendCommands({"QUIT"}); }
+
+void TIdFTP::Disconnect() { endSession(); }

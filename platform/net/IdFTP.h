@@ -1,18 +1,22 @@
 #pragma once
 // An FTP client on the system's transfer library: connect, log in, store a stream under a remote
-// name, disconnect, all on one control connection of the library (a data connection for each
-// transfer). Every failure raises EIdFTPException (or a socket exception of the connection) with
-// the message text of the layer that failed: the server's, the library's or the system's.
+// name, rename and delete remote files, disconnect, all on one control connection of the library
+// (a data connection for each transfer). Every failure raises EIdFTPException (or a socket
+// exception of the connection) with the message text of the layer that failed: the server's, the
+// library's or the system's; a command the server refused raises EIdReplyRFCError.
 //
 // Connect opens the control connection, checks the server's greeting and logs in with Username
-// and Password; a refused log-in is told by Login, which the caller makes next. Each Put is one
-// transfer on the session's connection, made with the same settings.
+// and Password; a refused log-in is told by Login, which the caller makes next. Each Put, Rename
+// and Delete is one operation on the session's connection, made with the same settings. Paths
+// beginning with "/" are absolute, others relative to the login folder, which stays the session's
+// working folder throughout.
 //
-// Every wait (a look-up, a connection, a reply, a transfer) ends at once when the stop token
-// given by SetStopToken is stopped (the wait for the answer to a transfer whose data are all
-// with the server, which the library makes on its own, within a second); the operation then
-// raises EIdFTPAborted and leaves the connections closed, a transfer under way cut as an aborted
-// one.
+// Every wait (a look-up, a connection, a reply, a transfer, the answer to the goodbye) ends at
+// once when the stop token given by SetStopToken is stopped; the operation then raises
+// EIdFTPAborted and leaves the connections closed, a transfer under way cut as an aborted one.
+// A stop that comes while a session is open leaves StopGrace milliseconds (from the stop) for
+// cleaning up after what it cut: Connect, Login, Rename and Delete begun after the stop go on
+// until then, Put raises EIdFTPAborted at once, and nothing waits for an answer to the goodbye.
 //
 // Thread safety: one thread at a time uses a TIdFTP (the one that calls Connect); the stop token
 // may be stopped from any thread.
@@ -20,10 +24,14 @@
 #include "platform/net/IdGlobal.h"
 #include "platform/net/IdSocket.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Clock.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 enum TIdFTPTransferType { ftASCII, ftBinary };
 enum TIdIPVersion { Id_IPv4, Id_IPv6 };
@@ -37,6 +45,17 @@ public:
 class EIdFTPAborted : public EIdFTPException {
 public:
     EIdFTPAborted() : EIdFTPException("Aborted.") {}
+};
+
+// The server refused a command: the message is its reply's last line.
+class EIdReplyRFCError : public EIdFTPException {
+public:
+    EIdReplyRFCError(int errorCode, const String& command, const String& reply)
+        : EIdFTPException(reply), ErrorCode(errorCode), Command(command) {}
+    // The reply's code: 4yz a refusal for now, 5yz for good.
+    int ErrorCode;
+    // The command refused: "STOR", "RNFR", "RNTO" or "DELE".
+    String Command;
 };
 
 class TIdFTP : public TComponent {
@@ -65,6 +84,8 @@ public:
     // reached the server within TransferTimeout milliseconds. TransferTimeout 0: no rule.
     int TransferTimeout = 0;
     int TransferLowSpeedLimit = 1;
+    // Milliseconds after a stop for cleaning up the session it cut (see above); 0: none.
+    int StopGrace = 0;
 
     // Opens the control connection, reads the greeting (a 220 reply) and logs in. A failure up to
     // the greeting raises here and leaves the client disconnected; a refused log-in is kept for
@@ -73,14 +94,21 @@ public:
     // Raises EIdFTPException with the server's refusal of the log-in Connect made, if it was
     // refused; logs in again on a session whose log-in was told already.
     void Login();
-    // Stores what is left of `source` (from its position to its end) as `destFile`; a path
-    // beginning with "/" is absolute, another is relative to the login folder. With `append`
-    // the content is added to an existing file. A transfer cut by the low-speed rule or by Stop
-    // has its data connection reset (the server sees an aborted transfer) and the control
-    // connection closed with it.
+    // Stores what is left of `source` (from its position to its end) as `destFile`. With `append`
+    // the content is added to an existing file. Returns once the server has confirmed the whole
+    // file. The server's refusal of the store itself, before any data went (STOR answered 4yz or
+    // 5yz), raises EIdReplyRFCError and leaves the session as it was. A transfer cut by the
+    // low-speed rule or by Stop has its data connection reset (the server sees an aborted
+    // transfer) and the control connection closed with it.
     void Put(TStream* source, const String& destFile, bool append = false);
-    // Ends the session (QUIT, its answer awaited for ReadTimeout at most; none once the stop
-    // token is stopped) and closes the connection; never raises for a lost connection.
+    // Renames `sourceFile` to `destFile` (RNFR, then RNTO). A refusal of either raises
+    // EIdReplyRFCError naming the command; the session goes on.
+    void Rename(const String& sourceFile, const String& destFile);
+    // Deletes `fileName` (DELE). A refusal raises EIdReplyRFCError; the session goes on.
+    void Delete(const String& fileName);
+    // Ends the session (QUIT, its answer awaited for ReadTimeout at most, or until a stop; none
+    // once the stop token is stopped) and closes the connection; never raises for a lost
+    // connection, and never leaves the library a goodbye of its own to wait for.
     void Disconnect();
     bool Connected();
     // The token whose stop ends every wait of this client.
@@ -88,6 +116,19 @@ public:
 
 private:
     struct Session;
+    // What the stop token's callback reaches, on the thread that stops: the moment of the stop,
+    // and the control connection while the library itself waits on it for the answer to a
+    // transfer (no wait of this client's that the waker would end), which the stop shuts for
+    // reading so that the library's wait ends at once.
+    struct StopNotice {
+        std::mutex mutex;
+        int libraryWaitFd = -1;
+        std::atomic<rtl::Ticks> stoppedAt{0};
+    };
+    struct OnStop {
+        TIdFTP* client;
+        void operator()() const;
+    };
     String url(const String& path) const;
     // The settings every operation of the session shares, on a handle reset to its defaults (its
     // connection kept).
@@ -95,11 +136,24 @@ private:
     // One operation of the library on the session, driven until it ends, Stop ends it or the
     // low-speed rule cuts it; gives the library's result.
     int perform();
+    // Sends `commands` (each a line; a leading "*" lets the next go whatever the answer) on the
+    // session's connection; the answers are the last replies the session noted.
+    void sendCommands(const std::vector<String>& commands);
+    // Raises EIdReplyRFCError when the answer noted `fromLast` replies back refuses `command`.
+    void requireAccepted(int fromLast, const char* command) const;
+    // Says goodbye (QUIT) on a logged-in session, its answer awaited as every reply is.
+    void sayGoodbye();
     // Connects (unless the session's connection is open) and logs in; notes a failure in
     // loginFailure_, and whether it was one of the connection, in connectFailure_.
     void logIn();
     [[noreturn]] void raiseAborted();
     bool stopRequested() const { return stopToken_.stop_requested(); }
+    // Notes, at the first sight of a stop, whether it found a session open.
+    void noteStop();
+    // For an operation beginning now: whether a stop ends it at once (a stop came, and it left
+    // no time for cleaning up, or that time is over); otherwise, with a stop, the moment its
+    // waits end.
+    bool stopEndsOperation(rtl::Ticks& cleanUpUntil);
     void endSession();
 
     std::unique_ptr<Session> session_;
@@ -110,6 +164,10 @@ private:
     bool connectFailure_ = false;
     int systemErrorOfConnect_ = 0;
     std::stop_token stopToken_;
+    // Whether the stop, when this client first saw it, found a session open: only such a stop
+    // leaves time for cleaning up.
+    std::optional<bool> stopFoundSession_;
     idnet::Waker stopWaker_;
-    std::optional<std::stop_callback<idnet::WakeOnStop>> wakeOnStop_;
+    StopNotice stopNotice_;
+    std::optional<std::stop_callback<OnStop>> noticeStop_;
 };

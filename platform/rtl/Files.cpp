@@ -503,6 +503,26 @@ String GetEnvironmentVariable(const String& name) {
     return value ? String(value) : String();
 }
 
+String MachineIdentity() {
+    String identity;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char id[64];
+        const ssize_t read = ::read(fd, id, sizeof id);
+        ::close(fd);
+        if (read > 0)
+            identity = Trim(String(id, static_cast<std::size_t>(read)));
+        if (!identity.empty())
+            break;
+    }
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0)
+        identity += String(identity.empty() ? "" : " ") + host;
+    return identity;
+}
+
 void Randomize() {
     std::random_device device;
     RandSeed(device());

@@ -398,6 +398,10 @@ String ParamStr(int index);
 // Folder of the running program, with the trailing separator.
 String ExecutableFolder();
 String GetEnvironmentVariable(const String& name);
+// Text that tells this machine from others, for names that must differ between machines: the
+// system's machine id and host name, as far as it tells them (a copied system image shares the
+// one, machines left with a default name share the other); "" when it tells neither.
+String MachineIdentity();
 
 // A seedable generator: Random(n) in [0, n), Random() in [0, 1).
 void Randomize();

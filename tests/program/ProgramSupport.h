@@ -5,6 +5,7 @@
 #include "tests/core/settings/TestFiles.h"
 #include "tests/platform/net/LoopbackPeer.h"
 #include "tests/support/ProcessGuard.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/Waits.h"
 
 #include <arpa/inet.h>
@@ -121,6 +122,8 @@ inline std::string fileContent(const std::string& path) {
     std::fclose(file);
     return content;
 }
+
+using testing_support::namesIn;
 
 // Waits, every tenth of a second up to `ms`, until `done()` holds; gives whether it did.
 inline bool waitUntil(const std::function<bool()>& done, int ms = readyWithinMs) {

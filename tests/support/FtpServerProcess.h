@@ -6,9 +6,13 @@
 // slows the tests that try a wrong password.
 //
 // Options make it a slow server (reading uploads at a limited rate, with the library's own
-// throttling), one that stops reading its first upload part-way, and one that notes what happens
+// throttling), one that stops reading its first upload part-way, one that refuses what some
+// servers refuse (renames, a rename onto an existing file, files whose names begin with a dot,
+// deletes), one that never answers QUIT or the end of a transfer, and one that notes what happens
 // in a log file, a line each: "connect", "login", "store <path>" when an upload begins,
-// "received <path>" when one ended whole and "incomplete <path>" when one was cut.
+// "received <path>" when one ended whole and "incomplete <path>" when one was cut, "refused <path>"
+// when it refused one for its name, "rename <path> <path>" and "delete <path>" when it did so,
+// "quit" when QUIT came.
 //
 // Threads: the test's thread.
 
@@ -22,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 extern char** environ;
 
@@ -38,6 +43,19 @@ struct FtpServerOptions {
     long stallAfter = -1;
     // The file the server notes its events in; "": none.
     std::string eventLog;
+    // The reply to every RNFR (as a server whose account may not rename answers); "": renames go.
+    std::string renameRefusal;
+    // RNTO onto a file that exists is refused (553), as some servers do.
+    bool renameOntoFileRefused = false;
+    // STOR of a name beginning with a dot is refused (550), as servers that keep dot files from
+    // their users do.
+    bool dotFilesRefused = false;
+    // Every DELE is refused (550).
+    bool deleteRefused = false;
+    // QUIT is noted and never answered; the connection stays open.
+    bool quitUnanswered = false;
+    // The end of each upload is noted and never answered (no 226).
+    bool transferEndUnanswered = false;
 };
 
 class FtpServerProcess {
@@ -49,7 +67,8 @@ public:
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
             "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
             "from pyftpdlib.servers import FTPServer\n"
-            "folder, user, password, read_limit, stall_after, log = sys.argv[1:7]\n"
+            "folder, user, password, read_limit, stall_after, log, rename_refusal = sys.argv[1:8]\n"
+            "flags = sys.argv[8]\n"
             "def note(text):\n"
             "    if log:\n"
             "        with open(log, 'a') as f: f.write(text + '\\n')\n"
@@ -64,6 +83,9 @@ public:
             "            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)\n"
             "        self.taken = 0\n"
             "        super().__init__(sock, cmd_channel)\n"
+            "    def close(self):\n"
+            "        if 'E' in flags and self.receive and self.transfer_finished: self._resp = ()\n"
+            "        super().close()\n"
             "    def recv(self, size):\n"
             "        chunk = super().recv(size)\n"
             "        self.taken += len(chunk)\n"
@@ -76,8 +98,31 @@ public:
             "    def on_connect(self): note('connect')\n"
             "    def on_login(self, username): note('login')\n"
             "    def ftp_STOR(self, file, mode='w'):\n"
+            "        if '.' in flags and os.path.basename(file).startswith('.'):\n"
+            "            note('refused ' + relative(file))\n"
+            "            return self.respond('550 Dot files are not allowed.')\n"
             "        note('store ' + relative(file))\n"
             "        return super().ftp_STOR(file, mode)\n"
+            "    def ftp_RNFR(self, path):\n"
+            "        if rename_refusal: return self.respond(rename_refusal)\n"
+            "        return super().ftp_RNFR(path)\n"
+            "    def ftp_RNTO(self, path):\n"
+            "        source = self._rnfr\n"
+            "        if source and 'O' in flags and os.path.exists(path):\n"
+            "            self._rnfr = None\n"
+            "            return self.respond('553 Cannot rename onto an existing file.')\n"
+            "        result = super().ftp_RNTO(path)\n"
+            "        if source and not os.path.exists(source): note('rename ' + relative(source) + ' ' + relative(path))\n"
+            "        return result\n"
+            "    def ftp_DELE(self, path):\n"
+            "        if 'D' in flags: return self.respond('550 Not allowed to delete.')\n"
+            "        existed = os.path.exists(path)\n"
+            "        result = super().ftp_DELE(path)\n"
+            "        if existed and not os.path.exists(path): note('delete ' + relative(path))\n"
+            "        return result\n"
+            "    def ftp_QUIT(self, line):\n"
+            "        note('quit')\n"
+            "        if 'Q' not in flags: return super().ftp_QUIT(line)\n"
             "    def on_file_received(self, file): note('received ' + relative(file))\n"
             "    def on_incomplete_file_received(self, file): note('incomplete ' + relative(file))\n"
             "authorizer = DummyAuthorizer()\n"
@@ -90,11 +135,24 @@ public:
             "server.serve_forever()\n";
         const std::string readLimit = std::to_string(options.readLimit);
         const std::string stallAfter = std::to_string(options.stallAfter);
-        const char* arguments[] = {"/usr/bin/python3",  "-c",
-                                   script,              folder.c_str(),
-                                   user.c_str(),        password.c_str(),
-                                   readLimit.c_str(),   stallAfter.c_str(),
-                                   options.eventLog.c_str(), nullptr};
+        std::string flags = "-";
+        for (const auto& [set, flag] : {std::pair{options.renameOntoFileRefused, 'O'}, {options.dotFilesRefused, '.'},
+                                        {options.deleteRefused, 'D'}, {options.quitUnanswered, 'Q'},
+                                        {options.transferEndUnanswered, 'E'}})
+            if (set)
+                flags += flag;
+        const char* arguments[] = {"/usr/bin/python3",
+                                   "-c",
+                                   script,
+                                   folder.c_str(),
+                                   user.c_str(),
+                                   password.c_str(),
+                                   readLimit.c_str(),
+                                   stallAfter.c_str(),
+                                   options.eventLog.c_str(),
+                                   options.renameRefusal.c_str(),
+                                   flags.c_str(),
+                                   nullptr};
         const SpawnedCommand server = spawnWithOutput(const_cast<char**>(arguments), environ);
         if (server.pid == 0)
             return;

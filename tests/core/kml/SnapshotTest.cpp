@@ -1,6 +1,5 @@
-#include "KmlTestSupport.h"
+#include "FtpUploadSupport.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/FtpServerProcess.h"
 #include "tests/support/StandardErrorCapture.h"
 
 #include <arpa/inet.h>
@@ -39,114 +38,6 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-testing_support::FtpServerOptions stallingAfter(long bytes) {
-    testing_support::FtpServerOptions options;
-    options.stallAfter = bytes;
-    return options;
-}
-
-// The names in `folder`.
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// A real FTP server serving a temporary folder to one user with write rights, noting its events
-// (tests/support/FtpServerProcess.h) in a folder of their own.
-class FtpServer {
-public:
-    static constexpr const char* user = "station";
-    static constexpr const char* password = "s3cret";
-
-    explicit FtpServer(testing_support::FtpServerOptions options = {})
-        : process_(root_.path(), user, password, withLog(options, notes_.file("events"))) {}
-
-    bool started() const { return process_.listening(); }
-    std::uint16_t port() const { return process_.port(); }
-    std::string file(const std::string& name) const { return root_.file(name); }
-    std::vector<std::string> events() const {
-        std::vector<std::string> lines;
-        std::istringstream text(readFile(notes_.file("events")));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    bool noted(const std::string& event) const {
-        const std::vector<std::string> all = events();
-        return std::find(all.begin(), all.end(), event) != all.end();
-    }
-    // Waits until the server has noted `event`.
-    bool awaitEvent(const std::string& event) const {
-        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-        while (!noted(event) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return noted(event);
-    }
-
-private:
-    static testing_support::FtpServerOptions withLog(testing_support::FtpServerOptions options, const std::string& log) {
-        options.eventLog = log;
-        return options;
-    }
-
-    TemporaryFolder root_;
-    TemporaryFolder notes_;
-    testing_support::FtpServerProcess process_;
-};
-
-class FtpUploadTest : public StationFixture {
-protected:
-    FtpUploadTest() {
-        std::filesystem::create_directories(server.file("incoming"));
-        station->exportEnabled = true;
-        station->ftpEnabled = true;
-        station->useKmz = true;
-        station->ftpHost = "127.0.0.1";
-        station->ftpPort = server.port();
-        station->ftpUser = FtpServer::user;
-        station->ftpPassword = FtpServer::password;
-        station->ftpRemoteFolder = "incoming";
-        addTwoVessels();
-    }
-
-    void exportNow() {
-        station->configureFtpClient();
-        station->exportSnapshot();
-    }
-
-    std::string exportFile() const { return readFile(folder.file("kml_export/aisQuaymorSnapshot.kmz")); }
-
-    FtpServer server;
-};
-
-class SnapshotThreadTest : public StationFixture {
-protected:
-    std::size_t vesselCount() {
-        std::lock_guard lock(station->vessels.mutex());
-        return station->vessels.count();
-    }
-    // Starts the thread on the settings as the test set them, and waits for its first pass.
-    void startThread() {
-        station->publishSettings();
-        station->snapshotThread->Start();
-        ASSERT_TRUE(clock->awaitSleepers(1, testing_support::mustHappenWithinMs));
-    }
-    void stopThread() {
-        station->snapshotThread->TerminateAndWaitFor();
-    }
-    // Moves the clock on by `ms`, which wakes the sleeping thread, and waits until the pass that
-    // follows has ended in the thread's next sleep. The count of sleepers cannot tell that: it
-    // counts the woken thread until it runs. A clock moved on again during the pass would put the
-    // thread's next wake-up past the time the test moves it to.
-    void advanceOnePass(rtl::Ticks ms) {
-        const std::uint64_t begun = clock->waitsBegun();
-        clock->advance(ms);
-        ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1, testing_support::mustHappenWithinMs));
-    }
-};
-
 } // namespace
 
 TEST_F(FtpUploadTest, UploadedFileEqualsTheExportFile) {
@@ -180,18 +71,16 @@ TEST_F(FtpUploadTest, EachUploadIsOneConnectionAndOneLogin) {
     exportNow();
     exportNow();
     ASSERT_TRUE(balloons().empty()) << balloons()[0].first;
-    const std::string stored = "incoming/aisQuaymorSnapshot.kmz";
-    const std::vector<std::string> upload{"connect", "login", "store " + stored, "received " + stored};
+    const std::string document = "incoming/aisQuaymorSnapshot.kmz";
+    ASSERT_TRUE(counting.awaitEvents(12));
+    ASSERT_FALSE(counting.stored().empty());
+    const std::string temporary = counting.stored()[0];
+    const std::vector<std::string> upload{"connect", "login", "store " + temporary, "received " + temporary,
+                                          "rename " + temporary + " " + document, "quit"};
     std::vector<std::string> twice = upload;
     twice.insert(twice.end(), upload.begin(), upload.end());
-    // The server notes the end of a transfer as it confirms it, which may come after the station
-    // has gone on.
-    ASSERT_TRUE(counting.awaitEvent("received " + stored));
-    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (counting.events().size() < twice.size() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(counting.events(), twice);
-    EXPECT_EQ(readFile(counting.file(stored)), exportFile());
+    EXPECT_EQ(readFile(counting.file(document)), exportFile());
 }
 
 TEST_F(FtpUploadTest, EachFailingStepShowsItsBalloonAndTheExportFileIsWritten) {
@@ -539,7 +428,8 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
 // A server that stops reading part-way through a document larger than the connection holds: the
 // low-speed rule cuts the upload, which is told; as it outlasted the export interval, the export
 // that fell due meanwhile waits for it, which is told once; that export goes out whole, and the
-// uploads working again is told once.
+// uploads working again is told once. Meanwhile the server keeps the previous document whole, and
+// what the cut upload left is removed.
 TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutWhole) {
     FtpServer stalling(stallingAfter(65536));
     ASSERT_TRUE(stalling.started());
@@ -558,6 +448,9 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
     station->ftpLowSpeedTime = 90000;
     for (std::uint32_t mmsi = 200000000; mmsi < 200008000; ++mmsi)
         addVessel(makeVessel(mmsi, "MANY"));
+    const std::string stored = "incoming/aisQuaymorSnapshot.kml";
+    const std::string previous = "<?xml version=\"1.0\"?><kml><Document/></kml>\n";
+    writeFile(stalling.file(stored), previous);
     testing_support::StandardErrorCapture standardError;
     startThread();
 
@@ -567,17 +460,23 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
     ASSERT_TRUE(stalling.awaitEvent("stalled"));
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
     ASSERT_GT(std::filesystem::file_size(exported), 2u * 1024 * 1024) << "a document larger than the connection holds";
+    ASSERT_EQ(stalling.stored().size(), 1u);
+    const std::string temporary = stalling.stored()[0];
+    EXPECT_TRUE(isTemporaryOf(temporary, stored, true)) << temporary;
+    EXPECT_EQ(readFile(stalling.file(stored)), previous);
     // Time passes, five seconds at a time, until the rule has cut the upload and the thread
     // sleeps again; then a second, and the export that waited goes out.
-    const std::string stored = "incoming/aisQuaymorSnapshot.kml";
     const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
     while (clock->waitsBegun() == begun && std::chrono::steady_clock::now() < limit) {
         clock->advance(5000);
         clock->awaitWaitsBegun(begun + 1, 50);
     }
-    EXPECT_TRUE(stalling.awaitEvent("incomplete " + stored));
+    EXPECT_TRUE(stalling.awaitEvent("incomplete " + temporary));
+    EXPECT_TRUE(stalling.awaitEvent("delete " + temporary));
+    EXPECT_EQ(namesIn(stalling.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kml"});
+    EXPECT_EQ(readFile(stalling.file(stored)), previous);
     clock->advance(1000);
-    EXPECT_TRUE(stalling.awaitEvent("received " + stored));
+    EXPECT_TRUE(stalling.awaitEvent("rename " + temporary + " " + stored));
     while (standardError.timedLines().size() < 3 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stopThread();
@@ -590,6 +489,7 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
                          "FTP upload to 127.0.0.1 outlasted the export interval: the next export waits for the upload to end",
                          "FTP upload to 127.0.0.1 works again"}));
     EXPECT_EQ(readFile(stalling.file(stored)), readFile(exported));
+    EXPECT_EQ(namesIn(stalling.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kml"});
 }
 
 TEST_F(SnapshotThreadTest, WithoutExportOnlyPurges) {

@@ -361,6 +361,8 @@ public:
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
+    // Forgets the events noted so far.
+    void forgetEvents() const { fs::remove(folder_ / "events"); }
     // Waits until the server has noted `event`.
     bool awaitEvent(const std::string& event) const {
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
@@ -436,10 +438,10 @@ TEST(FtpTransfer, ASessionIsOneControlConnectionAndOneLogin) {
     client.Put(&first, "incoming/a.kml");
     client.Put(&second, "incoming/b.kml");
     client.Disconnect();
-    ASSERT_TRUE(server.awaitEvent("received incoming/b.kml"));
+    ASSERT_TRUE(server.awaitEvent("quit"));
     EXPECT_EQ(server.events(), (std::vector<std::string>{"connect", "login", "store incoming/a.kml",
                                                          "received incoming/a.kml", "store incoming/b.kml",
-                                                         "received incoming/b.kml"}));
+                                                         "received incoming/b.kml", "quit"}));
     EXPECT_EQ(readFile(server.file("incoming/b.kml")), "second");
 }
 
@@ -581,3 +583,281 @@ TEST(FtpTransfer, ASourceThatFailsPartWayLeavesAnAbortedUploadAtTheServer) {
     EXPECT_EQ(server.events(), (std::vector<std::string>{"connect", "login", "store incoming/failed.bin",
                                                          "incomplete incoming/failed.bin"}));
 }
+
+namespace {
+
+testing_support::FtpServerOptions refusing(void (*arrange)(testing_support::FtpServerOptions&)) {
+    testing_support::FtpServerOptions options;
+    arrange(options);
+    return options;
+}
+
+// The outcome of `run`: "done", "aborted", or the refusal as "<command> <code>: <reply>", or the
+// failure's text.
+template <class Run>
+std::string outcomeOf(Run run) {
+    try {
+        run();
+        return "done";
+    } catch (const EIdFTPAborted&) {
+        return "aborted";
+    } catch (const EIdReplyRFCError& refusal) {
+        return refusal.Command + " " + std::to_string(refusal.ErrorCode) + ": " + refusal.Message();
+    } catch (const EIdException& error) {
+        return error.Message();
+    }
+}
+
+// Runs `run` on a thread of its own; done() tells when it has ended, and outcome() how.
+class Running {
+public:
+    template <class Run>
+    explicit Running(Run run)
+        : thread_([this, run] {
+              outcome_ = outcomeOf(run);
+              done_ = true;
+          }) {}
+    ~Running() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool done() const { return done_; }
+    // Waits until it has ended; gives the milliseconds from `since`, or -1 past the deadline.
+    long long endedAfter(std::chrono::steady_clock::time_point since) const {
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (!done_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done_) return -1;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    }
+    const std::string& outcome() {
+        if (thread_.joinable()) thread_.join();
+        return outcome_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::string outcome_;
+    std::thread thread_;
+};
+
+// Logs `client` in to the server on `port` and stores `upload` as "incoming/.upload.part" and
+// `document` as "incoming/document.kml".
+void storeUploadAndDocument(TIdFTP& client, std::uint16_t port, const std::string& upload, const std::string& document) {
+    aimAtServer(client, port);
+    client.Connect();
+    client.Login();
+    TimedSource uploadSource(upload), documentSource(document);
+    client.Put(&uploadSource, "incoming/.upload.part");
+    client.Put(&documentSource, "incoming/document.kml");
+}
+
+TEST(FtpCommands, RenameAndDeleteGoOnTheSessionAndARefusalNamesItsCommand) {
+    NotingServer server;
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    storeUploadAndDocument(client, server.port(), "first", "second");
+    // Onto a file that exists, which the rename replaces.
+    EXPECT_EQ(outcomeOf([&] { client.Rename("incoming/.upload.part", "incoming/document.kml"); }), "done");
+    EXPECT_EQ(readFile(server.file("incoming/document.kml")), "first");
+    EXPECT_FALSE(fs::exists(server.file("incoming/.upload.part")));
+    // The server's own replies (pyftpdlib's texts), each on the same session.
+    EXPECT_EQ(outcomeOf([&] { client.Rename("incoming/.upload.part", "incoming/document.kml"); }),
+              "RNFR 550: 550 No such file or directory.");
+    TimedSource third("third");
+    EXPECT_EQ(outcomeOf([&] { client.Put(&third, "absent/document.kml"); }), "STOR 550: 550 No such file or directory.");
+    EXPECT_EQ(outcomeOf([&] { client.Delete("incoming/document.kml"); }), "done");
+    EXPECT_EQ(outcomeOf([&] { client.Delete("incoming/document.kml"); }), "DELE 550: 550 No such file or directory.");
+    // A name holding a line break would send the rest as a command of its own.
+    EXPECT_EQ(outcomeOf([&] { client.Delete("incoming/a\r\nDELE incoming/b"); }), "The file name holds a line break.");
+    TimedSource fourth("fourth");
+    EXPECT_EQ(outcomeOf([&] { client.Put(&fourth, "/incoming/last.kml"); }), "done");
+    client.Disconnect();
+    ASSERT_TRUE(server.awaitEvent("quit"));
+    EXPECT_EQ(server.events(),
+              (std::vector<std::string>{"connect", "login", "store incoming/.upload.part", "received incoming/.upload.part",
+                                        "store incoming/document.kml", "received incoming/document.kml",
+                                        "rename incoming/.upload.part incoming/document.kml",
+                                        "store absent/document.kml", "delete incoming/document.kml",
+                                        "store incoming/last.kml",
+                                        "received incoming/last.kml", "quit"}));
+    EXPECT_EQ(readFile(server.file("incoming/last.kml")), "fourth");
+}
+
+// What servers refuse: renames (with the reply of an account that may not, or of a server that
+// has no such command), a rename onto a file that exists, and deletes.
+TEST(FtpCommands, EachRefusalIsRaisedWithTheServersReplyAndTheSessionGoesOn) {
+    struct Case {
+        const char* what;
+        void (*arrange)(testing_support::FtpServerOptions&);
+        std::string rename;
+        std::string remove;
+    };
+    const Case cases[] = {
+        {"renames refused", [](auto& o) { o.renameRefusal = "550 Not enough privileges."; },
+         "RNFR 550: 550 Not enough privileges.", "done"},
+        {"no rename command", [](auto& o) { o.renameRefusal = "502 Command not implemented."; },
+         "RNFR 502: 502 Command not implemented.", "done"},
+        {"no rename onto a file", [](auto& o) { o.renameOntoFileRefused = true; },
+         "RNTO 553: 553 Cannot rename onto an existing file.", "done"},
+        {"deletes refused", [](auto& o) { o.deleteRefused = true; }, "done", "DELE 550: 550 Not allowed to delete."},
+    };
+    for (const Case& c : cases) {
+        NotingServer server(refusing(c.arrange));
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        storeUploadAndDocument(client, server.port(), "new", "old");
+        EXPECT_EQ(outcomeOf([&] { client.Rename("incoming/.upload.part", "incoming/document.kml"); }), c.rename) << c.what;
+        EXPECT_EQ(readFile(server.file("incoming/document.kml")), c.rename == "done" ? "new" : "old") << c.what;
+        const std::string left = c.rename == "done" ? "incoming/document.kml" : "incoming/.upload.part";
+        EXPECT_EQ(outcomeOf([&] { client.Delete(left); }), c.remove) << c.what;
+        EXPECT_EQ(fs::exists(server.file(left)), c.remove != "done") << c.what;
+        EXPECT_TRUE(client.Connected()) << c.what;
+        client.Disconnect();
+        ASSERT_TRUE(server.awaitEvent("quit")) << c.what;
+        const std::vector<std::string> events = server.events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "connect"), 1) << c.what;
+    }
+}
+
+// The goodbye's answer is awaited as every reply is, and no longer than a stop: a server that
+// never answers QUIT holds Disconnect for the read time-out, or until the stop.
+TEST(FtpGoodbye, AServerThatNeverAnswersQuitHoldsDisconnectUntilTheReadTimeOutOrAStop) {
+    testing_support::FtpServerOptions options;
+    options.quitUnanswered = true;
+    NotingServer server(options);
+    ASSERT_TRUE(server.listening());
+    for (const bool stopped : {false, true}) {
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        client.ReadTimeout = stopped ? 600000 : 1000;
+        std::stop_source stop;
+        client.SetStopToken(stop.get_token());
+        client.Connect();
+        client.Login();
+        const auto began = std::chrono::steady_clock::now();
+        Running leaving([&] { client.Disconnect(); });
+        ASSERT_TRUE(server.awaitEvent("quit"));
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        if (stopped) stop.request_stop();
+        const long long took = leaving.endedAfter(stopped ? stoppedAt : began);
+        std::printf("%s: Disconnect ended %lld ms after %s\n", stopped ? "stopped" : "not stopped", took,
+                    stopped ? "the stop" : "it began");
+        ASSERT_GE(took, 0) << "still waiting for the answer to QUIT";
+        EXPECT_EQ(leaving.outcome(), "done");
+        if (stopped) {
+            EXPECT_LT(took, 250);
+        } else {
+            EXPECT_GE(took, 1000 - 50);
+        }
+        EXPECT_FALSE(client.Connected());
+        server.forgetEvents();
+    }
+}
+
+// The library waits on its own for the answer to a transfer whose data are all with the server:
+// a stop ends that wait at once too.
+TEST(FtpTransfer, StopEndsTheWaitForTheAnswerToATransferAtOnce) {
+    testing_support::FtpServerOptions options;
+    options.transferEndUnanswered = true;
+    NotingServer server(options);
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    client.ReadTimeout = 600000;
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    client.Connect();
+    client.Login();
+    TimedSource source(randomContent(100000, 15));
+    Running putting([&] { client.Put(&source, "incoming/unanswered.bin"); });
+    ASSERT_TRUE(server.awaitEvent("received incoming/unanswered.bin"));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    const long long took = putting.endedAfter(stopped);
+    std::printf("the upload ended %lld ms after the stop\n", took);
+    ASSERT_GE(took, 0);
+    EXPECT_LT(took, 250);
+    EXPECT_EQ(putting.outcome(), "aborted");
+    EXPECT_FALSE(client.Connected());
+}
+
+// A stop that cuts an upload leaves the client a short while to clean up after it: a new session
+// deletes what the cut upload left, moves no data and says no goodbye; past that while, or
+// without one, or for a stop that found no session, the client does nothing more.
+TEST(FtpStop, AStopThatCutsASessionLeavesItsGraceForCleaningUpAndNoMore) {
+    NotingServer server(readingAt(100000));
+    ASSERT_TRUE(server.listening());
+    for (const int grace : {0, 2000}) {
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        client.StopGrace = grace;
+        std::stop_source stop;
+        client.SetStopToken(stop.get_token());
+        client.Connect();
+        client.Login();
+        const std::string name = "incoming/cut" + std::to_string(grace) + ".part";
+        TimedSource source(randomContent(largeFile, 16));
+        Running putting([&] { client.Put(&source, name); });
+        ASSERT_TRUE(server.awaitEvent("store " + name));
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (fs::file_size(server.file(name)) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop.request_stop();
+        EXPECT_EQ(putting.outcome(), "aborted");
+        ASSERT_TRUE(server.awaitEvent("incomplete " + name));
+
+        TimedSource more("more");
+        const std::string cleaned = outcomeOf([&] {
+            client.Connect();
+            client.Login();
+            EXPECT_EQ(outcomeOf([&] { client.Put(&more, "incoming/after-the-stop.kml"); }), "aborted");
+            client.Delete(name);
+            client.Disconnect();
+        });
+        EXPECT_EQ(cleaned, grace > 0 ? "done" : "aborted") << grace;
+        EXPECT_EQ(fs::exists(server.file(name)), grace == 0) << grace;
+    }
+    // Only the cleaning up: no data after the stop, and no goodbye.
+    const std::vector<std::string> events = server.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "connect"), 3);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "quit"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "store incoming/after-the-stop.kml"), 0);
+
+    // A stop before any session leaves nothing to clean up.
+    TIdFTP idle;
+    aimAtServer(idle, server.port());
+    idle.StopGrace = 2000;
+    std::stop_source early;
+    early.request_stop();
+    idle.SetStopToken(early.get_token());
+    EXPECT_EQ(outcomeOf([&] { idle.Connect(); }), "aborted");
+    EXPECT_FALSE(idle.Connected());
+}
+
+// The cleaning up after a stop ends with its grace, on the platform clock, whatever the server
+// does: one that greets nobody holds it no longer.
+TEST(FtpStop, CleaningUpAfterAStopEndsWithItsGrace) {
+    NotingServer server;
+    ASSERT_TRUE(server.listening());
+    RawListener silent;
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    client.StopGrace = 500;
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    client.Connect();
+    client.Login();
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    client.Disconnect();
+    // The system takes the connection for the listener, which never greets.
+    client.Port = silent.port();
+    Running cleaning([&] { client.Connect(); });
+    const long long took = cleaning.endedAfter(stopped);
+    std::printf("the connection after the stop ended %lld ms after it\n", took);
+    EXPECT_EQ(cleaning.outcome(), "aborted");
+    EXPECT_GE(took, 500 - 20);
+    EXPECT_LT(took, 1000);
+}
+
+} // namespace

@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 // Below any document and above what the station writes before its first export.
 constexpr rlim_t killedPastBytes = 384;
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(HeadlessLeftovers, WhatAStationKilledInTheMiddleOfAnExportLeftIsRemovedAtTheNextStartAndNothingElse) {
     settings_test::TemporaryFolder folder;
     settings_test::TemporaryFolder elsewhere;

@@ -1,6 +1,8 @@
 // The program started headless with a few thousand vessels, exporting every minute and uploading
 // to a real FTP server that reads slowly (a slow uplink): while the upload crawls, viewers get the
-// document over HTTP, and SIGTERM ends the program at once, the upload cut as an aborted one.
+// document over HTTP, and SIGTERM ends the program within a second, the upload cut as an aborted
+// one and the server left with its previous document, whole. And SIGTERM while the program waits
+// for a server's answer to its goodbye ends it within a second too.
 
 #include "tests/core/aisparser/AisSentenceWriter.h"
 #include "tests/program/ProgramSupport.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,7 +63,32 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-TEST(HeadlessSlowUpload, ViewersAreServedAndSigtermEndsTheProgramAtOnceWhileAnUploadCrawls) {
+// Whether SIGTERM ends `program` within a second, with status 0.
+::testing::AssertionResult endsWithinASecondOfSigterm(Program& program) {
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program.stopWith(SIGTERM, readyWithinMs);
+    const long long endedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("the program ended %lld ms after SIGTERM\n", endedMs);
+    if (status == 0 && endedMs < 1000)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << status << " " << endedMs << " ms after SIGTERM";
+}
+
+// The rows of a params.db that exports every minute and uploads to the FTP server on `port`, into
+// its folder "incoming".
+std::string uploadSettings(std::uint16_t port) {
+    return "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML',1);\n"
+           "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML_INTERVAL',1);\n"
+           "REPLACE INTO misc (NAME,VALUE) VALUES ('ENABLE_FTP',1);\n"
+           "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_HOST','127.0.0.1');\n"
+           "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PORT','" +
+           std::to_string(port) + "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_USER','" + uploadUser +
+           "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PASS','" + uploadPassword + "');\n" +
+           "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_RDIR','incoming');\n";
+}
+
+TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWithinASecondLeavingThePreviousDocument) {
     settings_test::TemporaryFolder ftpRoot;
     settings_test::TemporaryFolder notes;
     std::filesystem::create_directory(ftpRoot.file("incoming"));
@@ -80,21 +108,18 @@ TEST(HeadlessSlowUpload, ViewersAreServedAndSigtermEndsTheProgramAtOnceWhileAnUp
     UdpSocket destination;
     const std::uint16_t inputPort = nettest::stationPort();
     const std::uint16_t httpPort = nettest::stationPort();
-    settings_test::runSqliteTool(
-        folder.file("params.db"),
-        settings_test::allTables() + udpForwardingSql(inputPort, destination.port()) +
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML',1);\n"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('EXPORT_KML_INTERVAL',1);\n"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
-            "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
-            std::to_string(httpPort) +
-            ",'HTTP_CONFIG');\n"
-            "REPLACE INTO misc (NAME,VALUE) VALUES ('ENABLE_FTP',1);\n"
-            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_HOST','127.0.0.1');\n"
-            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PORT','" +
-            std::to_string(server.port()) + "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_USER','" +
-            uploadUser + "');\n" + "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_PASS','" + uploadPassword + "');\n" +
-            "REPLACE INTO misc ([NAME],[DESC]) VALUES ('FTP_RDIR','incoming');\n");
+    settings_test::runSqliteTool(folder.file("params.db"),
+                                 settings_test::allTables() + udpForwardingSql(inputPort, destination.port()) +
+                                     uploadSettings(server.port()) +
+                                     "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);\n"
+                                     "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," +
+                                     std::to_string(httpPort) + ",'HTTP_CONFIG');\n");
+    // What the server had before: a document of the station's last run.
+    const std::string previous = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document/></kml>\n";
+    {
+        std::ofstream seeded(ftpRoot.file(stored), std::ios::binary);
+        seeded << previous;
+    }
     program.start("", folder.file("stderr"));
 
     // Receiving: then the vessels, forty reports a datagram.
@@ -111,13 +136,23 @@ TEST(HeadlessSlowUpload, ViewersAreServedAndSigtermEndsTheProgramAtOnceWhileAnUp
     sender.send(inputPort, datagram);
 
     // The first export, a minute after the start, and its upload under way: the server has some
-    // of the file.
-    ASSERT_TRUE(waitUntil([&] { return noted(std::string("store ") + stored); }, exportIntervalMs + readyWithinMs))
+    // of the file, under the name it goes by until it is whole.
+    std::string temporary;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const std::string& event : events())
+                if (event.rfind("store ", 0) == 0)
+                    temporary = event.substr(6);
+            return !temporary.empty();
+        },
+        exportIntervalMs + readyWithinMs))
         << fileContent(folder.file("stderr"));
+    EXPECT_NE(temporary, stored);
     ASSERT_TRUE(waitUntil([&] {
         std::error_code error;
-        return std::filesystem::file_size(ftpRoot.file(stored), error) > 0 && !error;
+        return std::filesystem::file_size(ftpRoot.file(temporary), error) > 0 && !error;
     }));
+    EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
 
     // A viewer gets the whole document, with the vessels, while the upload crawls on.
     const std::string served = folder.file("served.kml");
@@ -132,20 +167,55 @@ TEST(HeadlessSlowUpload, ViewersAreServedAndSigtermEndsTheProgramAtOnceWhileAnUp
     const std::string document = fileContent(served);
     EXPECT_EQ(document.substr(document.size() - std::min<std::size_t>(document.size(), 6)), "</kml>");
     EXPECT_GT(document.size(), std::filesystem::file_size(folder.file("kml_export/aisQuaymorSnapshot.kml")) / 2);
-    EXPECT_EQ(events(), (std::vector<std::string>{"connect", "login", std::string("store ") + stored}))
+    EXPECT_EQ(events(), (std::vector<std::string>{"connect", "login", "store " + temporary}))
         << "the upload is still under way";
+    EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
 
-    // SIGTERM: the program ends at once with status 0, the upload cut.
-    const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
-    const auto endedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
-    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(endedMs));
-    EXPECT_LT(endedMs, 2000);
-    EXPECT_TRUE(waitUntil([&] { return noted(std::string("incomplete ") + stored); }));
-    EXPECT_LT(std::filesystem::file_size(ftpRoot.file(stored)),
-              std::filesystem::file_size(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+    // SIGTERM: the program ends within a second with status 0, the upload cut, and what it left
+    // removed; the server keeps the previous document.
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
+    EXPECT_TRUE(waitUntil([&] { return noted("incomplete " + temporary); }));
+    EXPECT_TRUE(waitUntil([&] { return noted("delete " + temporary); }));
+    EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
+    EXPECT_EQ(namesIn(ftpRoot.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kml"});
     // A stop is no failure: nothing is told of the upload it cut.
+    for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
+        EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
+}
+
+// A server that never answers QUIT: the program, waiting for that answer after its upload, ends
+// within a second of SIGTERM, with status 0; the upload before went whole.
+TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsTheProgramWithinASecond) {
+    settings_test::TemporaryFolder ftpRoot;
+    settings_test::TemporaryFolder notes;
+    std::filesystem::create_directory(ftpRoot.file("incoming"));
+    testing_support::FtpServerOptions options;
+    options.eventLog = notes.file("events");
+    options.quitUnanswered = true;
+    testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
+    ASSERT_TRUE(server.listening());
+    auto noted = [&](const std::string& event) {
+        const std::vector<std::string> all = linesOf(fileContent(notes.file("events")));
+        return std::find(all.begin(), all.end(), event) != all.end();
+    };
+
+    settings_test::TemporaryFolder folder;
+    Program program(folder);
+    UdpSocket destination;
+    const std::uint16_t inputPort = nettest::stationPort();
+    settings_test::runSqliteTool(folder.file("params.db"), settings_test::allTables() +
+                                                               udpForwardingSql(inputPort, destination.port()) +
+                                                               uploadSettings(server.port()));
+    program.start("", folder.file("stderr"));
+    UdpSocket sender;
+    ASSERT_FALSE(sendUntilForwarded(sender, inputPort, positionOf(200000000) + "\r\n", destination).empty());
+
+    // The first export, a minute after the start, goes up whole; then the program says goodbye.
+    ASSERT_TRUE(waitUntil([&] { return noted("quit"); }, exportIntervalMs + readyWithinMs))
+        << fileContent(folder.file("stderr"));
+    EXPECT_EQ(fileContent(ftpRoot.file(stored)), fileContent(folder.file("kml_export/aisQuaymorSnapshot.kml")));
+
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
     for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
