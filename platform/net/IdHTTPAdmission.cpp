@@ -1,0 +1,56 @@
+#include "platform/net/IdHTTPAdmission.h"
+
+namespace idnet {
+
+namespace {
+// Times a choice is made again when what the connection chosen does has changed since it was last
+// looked at: each time one connection is brought up to date, so that a crowd that changed within a
+// look's interval costs a newcomer a few looks at the most.
+constexpr int freshChoices = 4;
+} // namespace
+
+ConnectionAdmission::ConnectionAdmission(ConnectionShares shares,
+                                         std::function<void(std::uint64_t, std::int64_t)> lookAt,
+                                         std::function<void(std::uint64_t)> end)
+    : held_(shares), lookAt_(std::move(lookAt)), end_(std::move(end)) {}
+
+Admission ConnectionAdmission::decide(std::string_view client, std::int64_t now) {
+    Admission admission = held_.admit(client, now);
+    for (int choice = 0; choice < freshChoices && admission.closing; ++choice) {
+        const HeldConnection chosen = *held_.find(*admission.closing);
+        lookAt_(chosen.id, now);
+        const HeldConnection* seen = held_.find(chosen.id);
+        if (seen && seen->use == chosen.use && seen->since == chosen.since) break;
+        admission = held_.admit(client, now);
+    }
+    return admission;
+}
+
+bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::int64_t now) {
+    const Admission admission = decide(client, now);
+    if (!admission.admitted) return false;
+    if (admission.closing) end_(*admission.closing);
+    if (admission.owesRoom) roomOwed_.emplace_back(client);
+    held_.hold(id, client, ConnectionUse::waiting, now);
+    return true;
+}
+
+bool ConnectionAdmission::beyondLimit() const {
+    return held_.size() > static_cast<std::size_t>(held_.shares().connections);
+}
+
+void ConnectionAdmission::sweep(std::int64_t now) {
+    while (const std::optional<HeldConnection> head = held_.oldestHead()) {
+        if (!headTooSlow(*head, held_.shares(), now)) break;
+        end_(head->id);
+    }
+    while (!roomOwed_.empty() && beyondLimit()) {
+        const std::optional<std::uint64_t> room = held_.roomFor(roomOwed_.front(), now);
+        if (!room) break;
+        end_(*room);
+        roomOwed_.pop_front();
+    }
+    if (!beyondLimit()) roomOwed_.clear();
+}
+
+} // namespace idnet
