@@ -30,7 +30,7 @@ bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::
     const Admission admission = decide(client, now);
     if (!admission.admitted) return false;
     if (admission.closing) end_(*admission.closing);
-    if (admission.owesRoom) roomOwed_.emplace_back(client);
+    if (admission.owesRoom) roomOwed_.push_back({id, std::string(client)});
     held_.hold(id, client, ConnectionUse::waiting, now);
     return true;
 }
@@ -45,9 +45,13 @@ void ConnectionAdmission::sweep(std::int64_t now) {
         end_(head->id);
     }
     while (!roomOwed_.empty() && beyondLimit()) {
-        const std::optional<std::uint64_t> room = held_.roomFor(roomOwed_.front(), now);
-        if (!room) break;
-        end_(*room);
+        const auto& [id, client] = roomOwed_.front();
+        // A newcomer that has gone owes nothing, and one never makes room by going itself.
+        if (held_.find(id)) {
+            const std::optional<std::uint64_t> room = held_.roomFor(client, now);
+            if (!room || *room == id) break;
+            end_(*room);
+        }
         roomOwed_.pop_front();
     }
     if (!beyondLimit()) roomOwed_.clear();

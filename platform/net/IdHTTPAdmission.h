@@ -44,8 +44,12 @@ private:
     HeldConnections held_;
     std::function<void(std::uint64_t, std::int64_t)> lookAt_;
     std::function<void(std::uint64_t)> end_;
-    // The clients of newcomers taken beyond the limit, in their order, for whom room is still owed.
-    std::deque<std::string> roomOwed_;
+    // The newcomers taken beyond the limit, in their order, for whom room is still owed.
+    struct Owed {
+        std::uint64_t id;
+        std::string client;
+    };
+    std::deque<Owed> roomOwed_;
 };
 
 } // namespace idnet
