@@ -43,10 +43,10 @@ std::uint64_t ConnectionWatch::opened(int fd, std::string client) {
     std::lock_guard lock(mutex_);
     const std::uint64_t reads = progress_.reads();
     const std::uint64_t mark = (++serial_ << 32) | static_cast<std::uint32_t>(fd);
-    // Known also when the system cannot watch it: it can still be cut.
-    halfCloses_.add(fd, mark);
     // A descriptor the engine let go of without telling (it never does) holds no share.
     if (const auto stale = watched_.find(fd); stale != watched_.end()) closedLocked(stale->second.mark);
+    // Known also when the system cannot watch it: it can still be cut.
+    halfCloses_.add(fd, mark);
     watched_[fd].mark = mark;
     const bool taken = !endingAll_ && admission_.admit(mark, client, nowMs());
     if (!taken) end(mark, false);
@@ -119,8 +119,14 @@ void ConnectionWatch::lookAt(std::uint64_t mark, std::int64_t now) {
 }
 
 void ConnectionWatch::look(std::int64_t now) {
-    for (const auto& [fd, connection] : watched_)
-        if (!connection.ending) lookAt(connection.mark, now);
+    // What a head or a request owed does next the engine tells, and a client's end of sending the
+    // half-close watch: the counters tell only whether a head has begun and whether answers are taken.
+    for (const auto& [fd, connection] : watched_) {
+        const HeldConnection* held = connection.ending ? nullptr : admission_.held().find(connection.mark);
+        if (held && (held->use == ConnectionUse::waiting || held->use == ConnectionUse::answering ||
+                     held->use == ConnectionUse::stalled))
+            lookAt(connection.mark, now);
+    }
     admission_.sweep(now);
 }
 
