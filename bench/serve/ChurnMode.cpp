@@ -90,9 +90,10 @@ class Crowd {
 public:
     Crowd(std::uint16_t port, int size, int firstAddress, std::chrono::milliseconds reopenAfter)
         : port_(port), reopenAfter_(reopenAfter), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+        // Opened by the turns, a few at a time: a station slow to take them in holds up no one.
         for (int i = 0; i < size; ++i) {
             members_.push_back({sourceAddress(firstAddress, i / perAddress), -1, Clock::now()});
-            open(members_.size() - 1);
+            due_.emplace_back(static_cast<std::uint32_t>(i), Clock::now());
         }
     }
     ~Crowd() {
@@ -112,6 +113,11 @@ public:
         const auto now = Clock::now();
         for (int i = 0; i < count; ++i) {
             const std::uint32_t index = events[i].data.u32;
+            if (members_[index].fd < 0)
+                continue;
+            // Taken out of the set before it closes: a process just forked to run curl still holds
+            // the socket until it runs curl, and the set would go on telling of it.
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, members_[index].fd, nullptr);
             ::close(members_[index].fd);
             members_[index].fd = -1;
             if (reopenAfter_.count() == 0)
@@ -119,9 +125,10 @@ public:
             else
                 due_.emplace_back(index, now + reopenAfter_);
         }
-        while (!due_.empty() && due_.front().second <= now) {
-            open(due_.front().first);
+        for (int opened = 0; opened < 64 && !due_.empty() && due_.front().second <= now; ++opened) {
+            const std::uint32_t index = due_.front().first;
             due_.pop_front();
+            open(index);
         }
         if (!trickleEvery5s)
             return;
@@ -133,6 +140,8 @@ public:
     }
     // Connections opened so far.
     std::uint64_t opened() const { return opened_; }
+    // Whether every member has been opened at least once.
+    bool allOpened() const { return opened_ >= members_.size(); }
 
 private:
     struct Member {
@@ -206,6 +215,8 @@ double cpuPerNewcomer(const StationProgram& station, double ownPerSecond, std::u
     const bool atLimit = held >= stationLimit;
     Crowd crowd(port, atLimit ? held + own : held, 30, std::chrono::milliseconds(0));
     // Settled: what the station ends of the crowd while it comes in is opened again.
+    while (!crowd.allOpened())
+        crowd.turn(0, false);
     for (const auto settled = Clock::now() + std::chrono::seconds(1); Clock::now() < settled;)
         crowd.turn(10, false);
     std::deque<int> ring;
@@ -306,14 +317,23 @@ int trickleMode(const std::string& program, int seconds) {
     const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
     const std::string size = outputOf("curl -s -o /dev/null -w '%{size_download}' '" + url + "'");
     std::atomic<bool> stop{false};
+    std::atomic<bool> inPlace{false};
+    std::atomic<std::uint64_t> crowdOpened{0};
     std::thread crowdThread([&] {
         Crowd crowd(httpPort, addresses * perAddress, 40, std::chrono::milliseconds(200));
-        while (!stop)
+        while (!stop) {
             crowd.turn(20, true);
+            inPlace = inPlace || crowd.allOpened();
+            crowdOpened = crowd.opened();
+        }
     });
     // The crowd in place, past the limit.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (const auto limit = Clock::now() + std::chrono::seconds(120); !inPlace && Clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::fprintf(stderr, "the crowd is in place\n");
     const double before = station.cpuSeconds();
+    const std::uint64_t openedBefore = crowdOpened;
     const auto start = Clock::now();
     std::vector<double> took;
     int failed = 0;
@@ -326,7 +346,9 @@ int trickleMode(const std::string& program, int seconds) {
             ++failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    const double cpu = (station.cpuSeconds() - before) / std::chrono::duration<double>(Clock::now() - start).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = (station.cpuSeconds() - before) / elapsed;
+    const double reopened = static_cast<double>(crowdOpened - openedBefore) / elapsed;
     stop = true;
     crowdThread.join();
     if (took.empty()) {
@@ -342,7 +364,8 @@ int trickleMode(const std::string& program, int seconds) {
                 vessels, size.c_str(), addresses, perAddress, stationLimit);
     std::printf("viewers: %zu served, %d failed; fetch time median %.3f s, 99th percentile %.3f s, longest %.3f s\n",
                 took.size(), failed, at(0.5), at(0.99), took.back());
-    std::printf("station's processor time: %.0f%% of a core\n", cpu * 100);
+    std::printf("the crowd opened %.0f connections a second; the station's processor time: %.0f%% of a core\n",
+                reopened, cpu * 100);
     std::printf("ratio: %.2f\n", at(0.99) / 0.5);
     return 0;
 }
