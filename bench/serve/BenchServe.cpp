@@ -46,20 +46,22 @@
 // one connection, and the growth at the limit. The goal: at most 64 MB above the documents at the
 // limit.
 //
-// Seventh and eighth modes (`churn`, `trickle`): crowds that churn past the limit of connections
-// (ChurnMode.cpp): the station's processor time per newcomer with a tenth of the limit held and with
-// all of it; and viewers' fetch times beside 140 addresses x 16 trickling connections reopened when
-// ended.
+// Seventh to ninth modes (`churn`, `trickle`, `reconnect`): crowds that churn past the limit of
+// connections (ChurnMode.cpp): the station's processor time per newcomer with a tenth of the limit
+// held and with all of it; viewers' fetch times beside 140 addresses x 16 trickling connections
+// reopened when ended; the resident size with never-reading clients that hold still and that
+// reconnect.
 //
-// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|churn|trickle] [seconds of load (idle, churn:
-// of each round; slow: vessels; memory: connections at the limit)] [program]
+// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|churn|trickle|reconnect] [seconds of load (idle,
+// churn, reconnect: of each round; slow: vessels; memory: connections at the limit)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
 // growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
 // `ratio: received / length` of the slow viewer's answer, and in memory mode `ratio: growth at the
 // limit / 64 MB`, in churn mode `ratio: limit held / a tenth held` (processor time per newcomer),
-// and in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`.
+// in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, and in reconnect mode
+// `ratio: most resident with the crowd reconnecting / most with it holding still`.
 
 #include "bench/serve/ChurnMode.h"
 #include "bench/support/StationProgram.h"
@@ -890,6 +892,8 @@ int main(int argc, char** argv) {
         return benchserve::churnMode(program, seconds);
     if (mode == "trickle")
         return benchserve::trickleMode(program, argc > 2 ? seconds : 30);
+    if (mode == "reconnect")
+        return benchserve::reconnectMode(program, argc > 2 ? seconds : 60);
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory")

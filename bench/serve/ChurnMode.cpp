@@ -13,6 +13,12 @@
 // another address fetches the KML document every half second meanwhile. Prints the viewers' fetch
 // times (median, 99th percentile, longest), the station's processor time, and `ratio: 99th
 // percentile / 0.5 s`.
+//
+// `reconnect`: the station hears 10,000 vessels; 2,000 clients, 16 from each address, ask for the
+// document and never read (receive buffers of 4 kB) and stay for a while; then 2,100 do, each one
+// the station ends asking again half a second later. Prints the station's resident size before,
+// with each crowd (at the end and at the most) and after it, and `ratio: most with the crowd
+// reconnecting / most with it holding still`.
 
 #include "bench/serve/ChurnMode.h"
 
@@ -24,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <fstream>
 
 namespace benchserve {
 
@@ -62,10 +69,13 @@ std::string sourceAddress(int first, int n) {
     return "127.0." + std::to_string(first + n / 250) + "." + std::to_string(1 + n % 250);
 }
 
-// A connection to 127.0.0.1:`port` from `source` that has sent the first byte of a request head;
-// -1 when it cannot be made.
-int trickler(const std::string& source, std::uint16_t port) {
+// A connection to 127.0.0.1:`port` from `source` that has sent `request` (by default the first
+// byte of a request head), with a receive buffer of `receiveBuffer` bytes when given; -1 when it
+// cannot be made.
+int trickler(const std::string& source, std::uint16_t port, const std::string& request = "G", int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     // The port is chosen as the connection is made, not as the address is bound: a port picked at
     // binding has to be clear of every connection of the address this client closed (waiting out
     // their time), which with thousands of them takes longer than the connection.
@@ -76,20 +86,22 @@ int trickler(const std::string& source, std::uint16_t port) {
     const sockaddr_in target = loopback(port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
-        ::send(fd, "G", 1, MSG_NOSIGNAL) != 1) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// Tricklers, `perAddress` from each address from 127.0.`firstAddress`.1 on, each opened again
+// Tricklers (or, `neverReading`, clients that ask for the document and never read, with receive
+// buffers of 4 kB), `perAddress` from each address from 127.0.`firstAddress`.1 on, each opened again
 // `reopenAfter` after the station ends it. The station's end is learnt from the system (an epoll
 // set), so that a crowd of thousands costs this client nothing while it holds.
 class Crowd {
 public:
-    Crowd(std::uint16_t port, int size, int firstAddress, std::chrono::milliseconds reopenAfter)
-        : port_(port), reopenAfter_(reopenAfter), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    Crowd(std::uint16_t port, int size, int firstAddress, std::chrono::milliseconds reopenAfter,
+          bool neverReading = false)
+        : port_(port), reopenAfter_(reopenAfter), neverReading_(neverReading), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         // Opened by the turns, a few at a time: a station slow to take them in holds up no one.
         for (int i = 0; i < size; ++i) {
             members_.push_back({sourceAddress(firstAddress, i / perAddress), -1, Clock::now()});
@@ -151,7 +163,8 @@ private:
     };
     void open(std::size_t index) {
         Member& member = members_[index];
-        member.fd = trickler(member.source, port_);
+        member.fd = neverReading_ ? trickler(member.source, port_, "GET / HTTP/1.1\r\nHost: crowd\r\n\r\n", 4096)
+                                  : trickler(member.source, port_);
         ++opened_;
         member.nextByte = Clock::now() + std::chrono::seconds(5);
         if (member.fd < 0) {
@@ -166,6 +179,7 @@ private:
 
     std::uint16_t port_;
     std::chrono::milliseconds reopenAfter_;
+    bool neverReading_;
     int epoll_;
     std::vector<Member> members_;
     std::deque<std::pair<std::uint32_t, Clock::time_point>> due_;
@@ -183,6 +197,29 @@ std::string outputOf(const std::string& command) {
         output.append(chunk, read);
     ::pclose(pipe);
     return output;
+}
+
+// Position reports of vessels 0..count-1 to the station's UDP input, within what it hears without loss.
+void feedVessels(std::uint16_t udpPort, std::uint32_t count) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(udpPort);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string line = positionReport(i, 0) + "\r\n";
+        ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(fd);
+}
+
+// The resident size of process `pid` in MB.
+double residentMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
 }
 
 bool raiseDescriptorLimit(rlim_t wanted) {
@@ -303,17 +340,7 @@ int trickleMode(const std::string& program, int seconds) {
         std::fprintf(stderr, "the station does not answer HTTP\n");
         return 1;
     }
-    {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = loopback(udpPort);
-        for (std::uint32_t i = 0; i < vessels; ++i) {
-            const std::string line = positionReport(i, 0) + "\r\n";
-            ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-            if (i % 100 == 99)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::close(fd);
-    }
+    feedVessels(udpPort, vessels);
     const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
     const std::string size = outputOf("curl -s -o /dev/null -w '%{size_download}' '" + url + "'");
     std::atomic<bool> stop{false};
@@ -367,6 +394,50 @@ int trickleMode(const std::string& program, int seconds) {
     std::printf("the crowd opened %.0f connections a second; the station's processor time: %.0f%% of a core\n",
                 reopened, cpu * 100);
     std::printf("ratio: %.2f\n", at(0.99) / 0.5);
+    return 0;
+}
+
+int reconnectMode(const std::string& program, int seconds) {
+    constexpr std::uint32_t vessels = 10000;
+    if (!raiseDescriptorLimit(stationLimit + 1024))
+        return 1;
+    const std::uint16_t udpPort = freePort();
+    const std::uint16_t httpPort = freeStreamPort();
+    StationProgram station = startStation(program, udpPort, httpPort);
+    if (!answers(httpPort)) {
+        std::fprintf(stderr, "the station does not answer HTTP\n");
+        return 1;
+    }
+    feedVessels(udpPort, vessels);
+    outputOf("curl -s -o /dev/null 'http://127.0.0.1:" + std::to_string(httpPort) + "/'");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = residentMb(station.pid());
+    // A crowd that holds the limit and stays; then one past it that opens again each connection
+    // the station ends, half a second later.
+    const auto hold = [&](int size, std::chrono::milliseconds reopenAfter, int forSeconds, double& most) {
+        Crowd crowd(httpPort, size, 50, reopenAfter, true);
+        while (!crowd.allOpened())
+            crowd.turn(0, false);
+        most = 0;
+        for (const auto end = Clock::now() + std::chrono::seconds(forSeconds); Clock::now() < end;) {
+            crowd.turn(20, false);
+            most = std::max(most, residentMb(station.pid()));
+        }
+        const double last = residentMb(station.pid());
+        std::printf("  %d never-reading clients, %llu connections made: resident %.0f MB at the end, %.0f MB at the most\n",
+                    size, static_cast<unsigned long long>(crowd.opened()), last, most);
+        return last;
+    };
+    double staticMost = 0;
+    double reconnectingMost = 0;
+    std::printf("resident %.0f MB before the crowds (document of %u vessels)\n", before, vessels);
+    hold(stationLimit, std::chrono::hours(1), seconds, staticMost);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::printf("  resident %.0f MB once they have gone\n", residentMb(station.pid()));
+    hold(stationLimit + 100, std::chrono::milliseconds(500), seconds, reconnectingMost);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::printf("  resident %.0f MB once they have gone\n", residentMb(station.pid()));
+    std::printf("ratio: %.2f\n", staticMost > 0 ? reconnectingMost / staticMost : 0.0);
     return 0;
 }
 

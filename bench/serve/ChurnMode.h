@@ -10,5 +10,8 @@ int churnMode(const std::string& program, int seconds);
 // `trickle`: viewers' fetch times and the station's processor time beside a trickling crowd that
 // reopens what the station ends.
 int trickleMode(const std::string& program, int seconds);
+// `reconnect`: the station's resident size with 2,000 never-reading clients that hold still, and
+// with 2,100 that open again each connection the station ends.
+int reconnectMode(const std::string& program, int seconds);
 
 } // namespace benchserve
