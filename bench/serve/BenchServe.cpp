@@ -94,20 +94,6 @@ using Clock = std::chrono::steady_clock;
 
 using namespace benchsupport;
 
-// A free TCP port on 127.0.0.1.
-std::uint16_t freeStreamPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("bind");
-        std::exit(1);
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // The one destination: counts what arrives and, while a watch is on, the longest time between two
 // arrivals.
 class Destination {
@@ -424,20 +410,7 @@ int idleMode(const std::string& program, int seconds) {
 
 // A client from `source` that asks for the document under `host` and never reads.
 int neverReadingClient(const std::string& source, std::uint16_t port, const std::string& host) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in local = loopback(0);
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    const sockaddr_in target = loopback(port);
-    const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return benchserve::connectSending(source, port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 4096);
 }
 
 // A station of its own, with the destination it forwards to, serving HTTP on 127.0.0.1.

@@ -31,8 +31,30 @@
 #include <atomic>
 #include <deque>
 #include <fstream>
+#include <memory>
 
 namespace benchserve {
+
+int connectSending(const std::string& source, std::uint16_t port, const std::string& request, int receiveBuffer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    // The port is chosen as the connection is made, not as the address is bound: a port picked at
+    // binding has to be clear of every connection of the address this client closed (waiting out
+    // their time), which with thousands of them takes longer than the connection.
+    const int late = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
+    sockaddr_in local = benchsupport::loopback(0);
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    const sockaddr_in target = benchsupport::loopback(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 namespace {
 
@@ -42,55 +64,37 @@ using Clock = std::chrono::steady_clock;
 constexpr int stationLimit = 2000;
 constexpr int perAddress = 16;
 
-std::uint16_t freeStreamPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+// Waits until the station answers HTTP on `port`.
+bool answers(std::uint16_t port) {
+    const auto limit = Clock::now() + testing_support::mustHappenWithin;
+    while (Clock::now() < limit) {
+        if (std::system(("curl -s -o /dev/null --max-time 5 http://127.0.0.1:" + std::to_string(port) + "/00.png").c_str()) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
-// The station serving HTTP on 127.0.0.1:`httpPort`, hearing UDP on `udpPort`.
-StationProgram startStation(const std::string& program, std::uint16_t udpPort, std::uint16_t httpPort) {
-    return StationProgram(program, "quaymor-bench-churn",
-                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
-                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(udpPort) +
-                              ",'UDP_CONFIG');"
-                          "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(httpPort) +
-                              ",'HTTP_CONFIG');"
-                          "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
-                          "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);");
+// The station serving HTTP on 127.0.0.1:`httpPort` and hearing UDP on `udpPort`, once it answers;
+// null (and said) when it does not.
+std::unique_ptr<StationProgram> servingStation(const std::string& program, std::uint16_t udpPort,
+                                               std::uint16_t httpPort) {
+    auto station = std::make_unique<StationProgram>(
+        program, "quaymor-bench-churn",
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(udpPort) + ",'UDP_CONFIG');"
+        "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(httpPort) + ",'HTTP_CONFIG');"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('AUTO_CONNECT',1);"
+        "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);");
+    if (answers(httpPort))
+        return station;
+    std::fprintf(stderr, "the station does not answer HTTP\n");
+    return nullptr;
 }
 
 // The `n`th loopback address from 127.0.`first`.1 on.
 std::string sourceAddress(int first, int n) {
     return "127.0." + std::to_string(first + n / 250) + "." + std::to_string(1 + n % 250);
-}
-
-// A connection to 127.0.0.1:`port` from `source` that has sent `request` (by default the first
-// byte of a request head), with a receive buffer of `receiveBuffer` bytes when given; -1 when it
-// cannot be made.
-int trickler(const std::string& source, std::uint16_t port, const std::string& request = "G", int receiveBuffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    // The port is chosen as the connection is made, not as the address is bound: a port picked at
-    // binding has to be clear of every connection of the address this client closed (waiting out
-    // their time), which with thousands of them takes longer than the connection.
-    const int late = 1;
-    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
-    sockaddr_in local = loopback(0);
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    const sockaddr_in target = loopback(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Tricklers (or, `neverReading`, clients that ask for the document and never read, with receive
@@ -163,8 +167,8 @@ private:
     };
     void open(std::size_t index) {
         Member& member = members_[index];
-        member.fd = neverReading_ ? trickler(member.source, port_, "GET / HTTP/1.1\r\nHost: crowd\r\n\r\n", 4096)
-                                  : trickler(member.source, port_);
+        member.fd = neverReading_ ? connectSending(member.source, port_, "GET / HTTP/1.1\r\nHost: crowd\r\n\r\n", 4096)
+                                  : connectSending(member.source, port_, "G");
         ++opened_;
         member.nextByte = Clock::now() + std::chrono::seconds(5);
         if (member.fd < 0) {
@@ -233,17 +237,6 @@ bool raiseDescriptorLimit(rlim_t wanted) {
     return false;
 }
 
-// Waits until the station answers HTTP on `port`.
-bool answers(std::uint16_t port) {
-    const auto limit = Clock::now() + testing_support::mustHappenWithin;
-    while (Clock::now() < limit) {
-        if (std::system(("curl -s -o /dev/null --max-time 5 http://127.0.0.1:" + std::to_string(port) + "/00.png").c_str()) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // The station's processor time per newcomer, in microseconds, over `seconds` of newcomers with
 // `held` tricklers held; the newcomers made go to `newcomers`.
 double cpuPerNewcomer(const StationProgram& station, double ownPerSecond, std::uint16_t port, int held, int seconds,
@@ -268,7 +261,7 @@ double cpuPerNewcomer(const StationProgram& station, double ownPerSecond, std::u
             continue;
         }
         // Within the limit: a newcomer of its own, and the oldest of its own closed.
-        const int fd = trickler(sourceAddress(120, next++ % 1000), port);
+        const int fd = connectSending(sourceAddress(120, next++ % 1000), port, "G");
         ++made;
         if (fd >= 0)
             ring.push_back(fd);
@@ -290,11 +283,10 @@ int churnMode(const std::string& program, int seconds) {
     if (!raiseDescriptorLimit(stationLimit + 1024))
         return 1;
     const std::uint16_t httpPort = freeStreamPort();
-    StationProgram station = startStation(program, freePort(), httpPort);
-    if (!answers(httpPort)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    const std::unique_ptr<StationProgram> serving = servingStation(program, freePort(), httpPort);
+    if (!serving)
         return 1;
-    }
+    const StationProgram& station = *serving;
     // The station's own processor time, without connections, is not the newcomers'.
     const double quietStart = station.cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -335,11 +327,10 @@ int trickleMode(const std::string& program, int seconds) {
         return 1;
     const std::uint16_t udpPort = freePort();
     const std::uint16_t httpPort = freeStreamPort();
-    StationProgram station = startStation(program, udpPort, httpPort);
-    if (!answers(httpPort)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    const std::unique_ptr<StationProgram> serving = servingStation(program, udpPort, httpPort);
+    if (!serving)
         return 1;
-    }
+    const StationProgram& station = *serving;
     feedVessels(udpPort, vessels);
     const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
     const std::string size = outputOf("curl -s -o /dev/null -w '%{size_download}' '" + url + "'");
@@ -403,11 +394,10 @@ int reconnectMode(const std::string& program, int seconds) {
         return 1;
     const std::uint16_t udpPort = freePort();
     const std::uint16_t httpPort = freeStreamPort();
-    StationProgram station = startStation(program, udpPort, httpPort);
-    if (!answers(httpPort)) {
-        std::fprintf(stderr, "the station does not answer HTTP\n");
+    const std::unique_ptr<StationProgram> serving = servingStation(program, udpPort, httpPort);
+    if (!serving)
         return 1;
-    }
+    const StationProgram& station = *serving;
     feedVessels(udpPort, vessels);
     outputOf("curl -s -o /dev/null 'http://127.0.0.1:" + std::to_string(httpPort) + "/'");
     std::this_thread::sleep_for(std::chrono::seconds(2));

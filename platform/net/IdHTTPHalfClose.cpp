@@ -49,9 +49,11 @@ bool HalfCloseWatch::wait(Clock::time_point until, std::vector<std::uint64_t>& e
     const int count = ::epoll_wait(epoll_, events, 64, timeout);
     const auto now = Clock::now();
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.u64 == stopMark) return false;
-        ended.push_back(events[i].data.u64);
-        ended_.push_back({events[i].data.u64, now, firstRecheck});
+        // A copy: the system's events are packed, their marks not aligned.
+        const std::uint64_t mark = events[i].data.u64;
+        if (mark == stopMark) return false;
+        ended.push_back(mark);
+        ended_.push_back({mark, now, firstRecheck});
     }
     return true;
 }

@@ -12,10 +12,12 @@ using namespace httptest;
 namespace {
 
 // A connection to 127.0.0.1:`port` from the loopback address `source`, with a receive buffer of
-// `receiveBuffer` bytes when given; -1 when it cannot be made.
-int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0) {
+// `receiveBuffer` bytes and segments of `segment` bytes at the most when given; -1 when it cannot
+// be made.
+int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0, int segment = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (segment > 0) ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
@@ -150,23 +152,7 @@ std::size_t wholeLength(const std::string& received) {
 // client of the network is: its system acknowledges more each time it has read a segment or two.
 // (With loopback's segments of 64 kB, or a buffer of 16 kB, a client reading 2 kB a second is sent
 // more in bursts up to 15 s apart, and shows no progress in between.)
-int connectAsNetworkClient(const std::string& source, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int segment = 1448;
-    const int buffer = 2048;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    sockaddr_in target = loopback(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int connectAsNetworkClient(const std::string& source, std::uint16_t port) { return connectFrom(source, port, 2048, 1448); }
 
 // Reads what arrives on `fd` at `bytesPerSecond`, a tenth each 100 ms, until the whole answer is in,
 // the server ends the connection, or `stopAfter` bytes (the rest left unread).
