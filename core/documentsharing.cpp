@@ -1,5 +1,7 @@
 #include "core/documentsharing.h"
 
+#include "platform/net/IdHTTPConnectionShares.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -83,11 +85,15 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
         return decision(true);
 
     // Each client back to its share; those asking count among the clients the room is shared by.
+    // A client is counted as the server counts its connections: an IPv6 client by its /64.
+    std::vector<std::string> clientOfAnswer;
     std::map<std::string, std::vector<THeldDocument>> clients;
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        weigh(clients[answers[i].client], answers[i], now);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        clientOfAnswer.push_back(idnet::clientOf(answers[i].client));
+        weigh(clients[clientOfAnswer.back()], answers[i], now);
+    }
     for (const TRequestWaiting& request : waiting)
-        clients[request.client];
+        clients[idnet::clientOf(request.client)];
     const std::size_t share = std::max<std::size_t>(1, bound / clients.size());
     std::set<std::pair<std::string, const void*>> beyondShare;
     for (auto& [client, documents] : clients) {
@@ -96,7 +102,7 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
             beyondShare.emplace(client, documents[next].document);
     }
     for (std::size_t i = 0; i < answers.size(); ++i)
-        if (beyondShare.count({answers[i].client, answers[i].document}) != 0)
+        if (beyondShare.count({clientOfAnswer[i], answers[i].document}) != 0)
             cut[i] = true;
     std::vector<THeldDocument> documents = documentsHeld();
     if (documents.size() <= bound)

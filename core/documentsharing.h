@@ -30,7 +30,8 @@ struct TDocumentSharingLimits {
 
 // One answer under way, as the rules see it. Times are platform ticks (milliseconds).
 struct TAnswerUnderWay {
-    // The client's address: the unit the room is shared by.
+    // The client's address. The room is shared by client as the server counts its connections:
+    // an address, an IPv6 address by its /64 network.
     std::string client;
     // The document the answer holds; answers of one document name the same.
     const void* document = nullptr;

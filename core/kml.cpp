@@ -189,6 +189,16 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Appends `data` to `packed` as stored blocks of a packed entry's data: nothing for no data.
+template <class Text>
+void appendStored(Text& packed, std::string_view data) {
+    for (std::size_t at = 0; at < data.size(); at += zipStoredBlockMost) {
+        const std::string_view block = data.substr(at, zipStoredBlockMost);
+        packed.append(zipStoredBlockHead(static_cast<std::uint16_t>(block.size())));
+        packed.append(block);
+    }
+}
+
 } // namespace
 
 struct TKmlDocument::THostPiece {
@@ -198,7 +208,25 @@ struct TKmlDocument::THostPiece {
     // archive's headers that give the entry's CRC and lengths with it.
     std::string packedMiddle;
     TZipFrame frame;
+    // KMZ, stored: the host as a stored block, put in at each place as the answer is sent.
+    std::string storedHost;
 };
+
+namespace {
+
+// The archive's headers for the entry of `document` whose middle, with the host in, has
+// `middleCrc` and `middleLength` and goes as `middlePacked` bytes.
+TZipFrame frameWith(const TKmlDocument& document, std::uint32_t middleCrc, std::uint64_t middleLength,
+                    std::uint64_t middlePacked) {
+    const std::uint32_t crc = zipCrc32Combine(zipCrc32Combine(document.startCrc, middleCrc, middleLength),
+                                              document.endCrc, document.endLength);
+    const std::uint64_t size = document.startLength + middleLength + document.endLength;
+    const std::uint64_t packedSize = document.packedStart.size() + middlePacked + document.packedEnd.size();
+    return zipFrameOfDeflatedEntry(kmzEntryName, document.packedAt, document.entryFlags, crc,
+                                   static_cast<std::uint32_t>(packedSize), static_cast<std::uint32_t>(size));
+}
+
+} // namespace
 
 std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std::string& host) const {
     {
@@ -219,11 +247,21 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std:
                         hostPieces_.pop_back();
                     return piece;
                 }
-        // A KML head is the size of the icon styles: a crowd asking under hosts of its own gets
-        // none beyond those held, and its answers put the host in as they are sent.
-        if (!packed && heldPieces_.size() >= hostHeadsHeld)
+        // A crowd asking under hosts of its own gets nothing made beyond those held, or being made
+        // on other threads: its answers put the host in as they are sent.
+        if (heldPieces_.size() + piecesBeingMade_ >= hostHeadsHeld)
             return nullptr;
+        ++piecesBeingMade_;
     }
+    // Counted among those being made until it is in, also when making it fails.
+    struct Making {
+        std::size_t& beingMade;
+        std::mutex& mutex;
+        ~Making() {
+            std::lock_guard lock(mutex);
+            --beingMade;
+        }
+    } const counted{piecesBeingMade_, hostPiecesMutex_};
     std::string withHost;
     const std::size_t last = hostPlaces.empty() ? text.size() : hostPlaces.back();
     withHost.reserve(last + hostPlaces.size() * host.size());
@@ -237,20 +275,29 @@ std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::madeFor(const std:
         std::uint16_t flags = 0;
         const std::vector<std::uint8_t> packedBytes = zipDeflatePiece(bytesOf(middle), false, flags);
         made->packedMiddle.assign(packedBytes.begin(), packedBytes.end());
-        const std::uint32_t middleCrc =
-            zipCrc32(0, reinterpret_cast<const std::uint8_t*>(middle.data()), middle.size());
-        const std::uint32_t crc =
-            zipCrc32Combine(zipCrc32Combine(startCrc, middleCrc, middle.size()), endCrc, endLength);
-        const std::uint64_t size = startLength + middle.size() + endLength;
-        const std::uint64_t packedSize = packedStart.size() + made->packedMiddle.size() + packedEnd.size();
-        made->frame = zipFrameOfDeflatedEntry(kmzEntryName, packedAt, entryFlags, crc,
-                                              static_cast<std::uint32_t>(packedSize), static_cast<std::uint32_t>(size));
+        made->frame = frameWith(*this, zipCrc32(0, bytesOf(middle).data(), middle.size()), middle.size(),
+                                made->packedMiddle.size());
     }
     std::lock_guard lock(hostPiecesMutex_);
     hostPieces_.emplace_front(host, made);
     heldPieces_.emplace_back(host, made);
     if (hostPieces_.size() > hostPiecesKept)
         hostPieces_.pop_back();
+    return made;
+}
+
+std::shared_ptr<const TKmlDocument::THostPiece> TKmlDocument::storedFor(const std::string& host) const {
+    auto made = std::make_shared<THostPiece>();
+    appendStored(made->storedHost, host);
+    std::uint32_t middleCrc = 0;
+    withHostAt(text, hostPlaces, host, [&](std::string_view piece) {
+        middleCrc = zipCrc32(middleCrc, bytesOf(piece).data(), piece.size());
+    });
+    // The middle's places are counted from its start, and the last lies at its end.
+    const std::uint64_t middleLength = text.size() + std::uint64_t{hostPlaces.size()} * host.size();
+    const std::uint64_t middlePacked =
+        storedMiddle.size() + std::uint64_t{storedPlaces.size()} * made->storedHost.size();
+    made->frame = frameWith(*this, middleCrc, middleLength, middlePacked);
     return made;
 }
 
@@ -271,9 +318,17 @@ TKmlAnswerBody TKmlDocument::answerFor(std::shared_ptr<const TKmlDocument> docum
         // As the document's builder writes a host.
         made->host = xmlSafeText(host);
         made->forHost = kept.madeFor(made->host);
-        if (!made->forHost) {
+        if (!made->forHost && !kept.packed) {
             // The host goes in at each of its places as the answer is sent: no copy for this host.
             body.pieces = TIdBodyPieces(kept.text, kept.hostPlaces, made->host);
+        } else if (!made->forHost) {
+            // The same within the archive: the middle goes stored, the host a block of its own at
+            // each place; only the headers, with the entry's CRC for this host, are made here.
+            made->forHost = kept.storedFor(made->host);
+            const THostPiece& own = *made->forHost;
+            body.pieces = TIdBodyPieces({own.frame.header, kept.packedStart, kept.storedMiddle, kept.packedEnd,
+                                         own.frame.trailer},
+                                        2, kept.storedPlaces, own.storedHost);
         } else if (!kept.packed) {
             // Every place of the host lies in the head (the icon styles): the rest is shared as it lies.
             const THostPiece& own = *made->forHost;
@@ -787,11 +842,14 @@ bool TfrmMain::packServedKmz(std::string_view text, const std::vector<std::size_
     made.endLength = end.size();
     made.packedAt = UnixTime();
     // The archive of any host must fit: its middle piece packs to no more than it holds stored, in
-    // blocks of at most 65,535 bytes of 5 bytes' overhead each.
-    const std::uint64_t middleMost = middle.size() + hostPlaces.size() * longestServedHost;
+    // blocks of at most 65,535 bytes of 5 bytes' overhead each; sent stored, it has a block more
+    // for each place and each piece between two.
+    const std::uint64_t withLongestHost = middle.size() + hostPlaces.size() * longestServedHost;
+    const std::uint64_t packedMost = withLongestHost + 5 * (withLongestHost / zipStoredBlockMost + 1) + 8;
+    const std::uint64_t storedMost = withLongestHost + 5 * (middle.size() / zipStoredBlockMost + 2 * hostPlaces.size());
     const TZipFrame frame = zipFrameOfDeflatedEntry(kmzEntryName, made.packedAt, made.entryFlags, 0, 0, 0);
-    const std::uint64_t archiveMost = frame.header.size() + made.packedStart.size() + middleMost +
-                                      5 * (middleMost / 65535 + 1) + 8 + made.packedEnd.size() +
+    const std::uint64_t archiveMost = frame.header.size() + made.packedStart.size() +
+                                      std::max(packedMost, storedMost) + made.packedEnd.size() +
                                       frame.trailer.size();
     if (made.packedStart.empty() || made.packedEnd.empty() || archiveMost >= kmzCapacity ||
         text.size() + hostPlaces.size() * longestServedHost >= std::numeric_limits<std::uint32_t>::max()) {
@@ -803,6 +861,15 @@ bool TfrmMain::packServedKmz(std::string_view text, const std::vector<std::size_
     made.hostPlaces.reserve(hostPlaces.size());
     for (const std::size_t place : hostPlaces)
         made.hostPlaces.push_back(place - first);
+    // The middle as it goes stored: the text between two places of the host in blocks, each place
+    // where an answer puts its host in as a block of its own.
+    made.storedMiddle.reserve(middle.size() + 5 * (hostPlaces.size() + middle.size() / zipStoredBlockMost + 1));
+    for (std::size_t index = 0; index < made.hostPlaces.size(); ++index) {
+        made.storedPlaces.push_back(made.storedMiddle.size());
+        const std::size_t from = made.hostPlaces[index];
+        const std::size_t to = index + 1 < made.hostPlaces.size() ? made.hostPlaces[index + 1] : middle.size();
+        appendStored(made.storedMiddle, middle.substr(from, to - from));
+    }
     made.packed = true;
     return true;
 }

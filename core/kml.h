@@ -162,10 +162,13 @@ struct TKmlAnswerBody {
 // rest of the text as it lies; a document without places is its text alone. KMZ (`packed`): the
 // archive's one entry is packed in three pieces, each on its own so that they join without one
 // referring into another: the text before the first place of the host (`packedStart`), packed
-// once; the text from there to the last place, with the host put in, packed for each host as it
-// is asked for (`text`, its `hostPlaces` counted from its start, the last at its end); the rest
-// (`packedEnd`), packed once. An answer is then two or five pieces: a few kilobytes of its host's
-// beside bytes that every answer shares.
+// once; the text from there to the last place, with the host put in (`text`, its `hostPlaces`
+// counted from its start, the last at its end); the rest (`packedEnd`), packed once. The middle
+// is packed for each host as it is asked for (for a few hosts at once, as KML's heads are made);
+// beyond them an answer sends it stored, as `storedMiddle` lies with a stored block of the host
+// put in at each of `storedPlaces` as it is sent. An answer is then two or five pieces: a few
+// kilobytes of its host's beside bytes that every answer shares; or, beyond the few hosts, the
+// shared bytes with the host put in as for KML, and the archive's headers made for the answer.
 struct TKmlDocument {
     bool packed = false;
     TLargeText text;
@@ -180,6 +183,8 @@ struct TKmlDocument {
     std::uint64_t endLength = 0;
     std::time_t packedAt = 0;
     std::uint16_t entryFlags = 0;
+    TLargeText storedMiddle;
+    std::vector<std::size_t> storedPlaces;
 
     // The answer's body for a request with `host` (as the document carries it: XML-escaped).
     // Raises std::bad_alloc.
@@ -188,16 +193,20 @@ struct TKmlDocument {
 private:
     // What was made for one host (the KML head with the host in, or the KMZ middle packed with
     // it), kept for the few hosts asked for last (viewers mostly ask under one or two names),
-    // whose answers share it, and shared by the answers under way for its host. A KML head is
-    // made for at most hostHeadsHeld hosts at once; null for a host beyond them.
+    // whose answers share it, and shared by the answers under way for its host. Made for at most
+    // hostHeadsHeld hosts at once; null for a host beyond them.
     struct THostPiece;
     static constexpr std::size_t hostPiecesKept = 4;
     static constexpr std::size_t hostHeadsHeld = 8;
     std::shared_ptr<const THostPiece> madeFor(const std::string& host) const;
+    // KMZ: what an answer under a host beyond them sends of its own (the archive's headers, the
+    // host as a stored block), made for the answer alone.
+    std::shared_ptr<const THostPiece> storedFor(const std::string& host) const;
     mutable std::mutex hostPiecesMutex_;
     mutable std::deque<std::pair<std::string, std::shared_ptr<const THostPiece>>> hostPieces_;
-    // Every piece made and not yet gone, kept or held by answers.
+    // Every piece made and not yet gone, kept or held by answers, and those being made.
     mutable std::vector<std::pair<std::string, std::weak_ptr<const THostPiece>>> heldPieces_;
+    mutable std::size_t piecesBeingMade_ = 0;
 };
 
 // The memory of one document's text kept for the next build: a document that goes hands its

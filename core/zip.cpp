@@ -2,6 +2,7 @@
 
 #include "core/deflate.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -41,17 +42,6 @@ TZipResult remember(TZipResult result) {
     return result;
 }
 
-constexpr std::array<std::uint32_t, 256> makeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
-
 bool isStoredExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
@@ -86,19 +76,20 @@ private:
     std::size_t size_ = 0;
 };
 
-// DOS date and time of a moment in local time (2-second resolution, years from 1980).
+// DOS date and time of a moment in local time (2-second resolution, years from 1980). Archives
+// are framed on several threads at once: the local time comes from the platform, which keeps no
+// shared result as std::localtime does.
 void dosDateTime(std::time_t when, std::uint16_t& dosDate, std::uint16_t& dosTime) {
-    // std::localtime's result is only read here, before any other call could replace it.
-    const std::tm* local = std::localtime(&when);
-    if (local == nullptr || local->tm_year < 80) {
+    const std::int64_t local = std::int64_t{when} + std::int64_t{LocalTimeOffsetMinutes(when)} * 60;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    DecodeDateTime(UnixToDateTime(local), year, month, day, hour, minute, second, millisecond);
+    if (year < 1980) {
         dosDate = (0 << 9) | (1 << 5) | 1; // 1980-01-01
         dosTime = 0;
         return;
     }
-    dosDate = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) |
-                                         local->tm_mday);
-    dosTime = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) |
-                                         (local->tm_sec / 2));
+    dosDate = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    dosTime = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
 TZip* zipOf(HZIP handle, TZipResult& result) {
@@ -117,9 +108,7 @@ TZip* zipOf(HZIP handle, TZipResult& result) {
 } // namespace
 
 std::uint32_t zipCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<std::uint32_t>(crc32_z(crc, data, size));
 }
 
 std::uint32_t zipCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
@@ -130,6 +119,14 @@ std::vector<std::uint8_t> zipDeflatePiece(std::span<const std::uint8_t> data, bo
     std::vector<std::uint8_t> packed = deflateToVector(data, kPackLevel, last, &entryFlags);
     packed.shrink_to_fit();
     return packed;
+}
+
+std::string zipStoredBlockHead(std::uint16_t length) {
+    // Not the last block, stored: three bits of 0, then nothing more of the byte; the length and
+    // its complement, little-endian.
+    const auto complement = static_cast<std::uint16_t>(~length);
+    return {'\0', static_cast<char>(length & 0xFF), static_cast<char>(length >> 8), static_cast<char>(complement & 0xFF),
+            static_cast<char>(complement >> 8)};
 }
 
 TZipFrame zipFrameOfDeflatedEntry(const std::string& name, std::time_t when, std::uint16_t entryFlags,

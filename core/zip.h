@@ -58,6 +58,10 @@ TZipResult zip_last_result();
 // level (no match reaches back into an earlier piece); a piece that is not `last` ends on a byte
 // boundary without ending the data. The level's flag bits go to `entryFlags`.
 std::vector<std::uint8_t> zipDeflatePiece(std::span<const std::uint8_t> data, bool last, std::uint16_t& entryFlags);
+// The head of a piece of such data stored as it is, not last: a block of `length` bytes (up to
+// 65,535) that follow the head, beginning on a byte boundary as every piece does.
+std::string zipStoredBlockHead(std::uint16_t length);
+inline constexpr std::size_t zipStoredBlockMost = 65535;
 // The bytes around such an entry's data: the local header before it, the central directory and the
 // end record after it, as zip_add_from_memory and zip_get_memory write them for an entry `name` of
 // `size` bytes made at `when`.
@@ -153,8 +157,8 @@ private:
     std::unique_ptr<std::uint8_t[]> workBuffer_;
 };
 
-// CRC-32 as used by the ZIP format (reflected polynomial 0xEDB88320); `crc` is the running value
-// (0 to start).
+// CRC-32 as used by the ZIP format (reflected polynomial 0xEDB88320), zlib's; `crc` is the running
+// value (0 to start).
 std::uint32_t zipCrc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 // The CRC-32 of two byte sequences joined, from the CRC-32 of each and the second one's length.
 std::uint32_t zipCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);

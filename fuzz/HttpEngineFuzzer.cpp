@@ -8,7 +8,7 @@
 // status the path's digits give, anything else leaves the answer unfilled.
 //
 // Input: a byte of switches (bit 0: the second server; bit 1: the client closes its sending side
-// right after the input), then the bytes to send, parted by a byte 0xFF into pieces sent one by
+// right after the input; bit 2: the station serves its document as KMZ), then the bytes to send, parted by a byte 0xFF into pieces sent one by
 // one. Unless it closes at once, the client sends a last request that has the server close, and
 // closes its sending side only once the connection has been quiet for a while. It reads until the
 // server closes: what comes back must be HTTP answers; the server must close soon after the
@@ -253,6 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool plain = data[0] & 1;
     const bool closeAtOnce = data[0] & 2;
+    if (TfrmMain& window = fuzz::station().window(); window.useKmz != ((data[0] & 4) != 0)) {
+        window.useKmz = (data[0] & 4) != 0;
+        window.publishSettings();
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {

@@ -1,7 +1,8 @@
 // A request to the station's HTTP output: the input is the head of an HTTP request (request
 // line, header lines). It reaches the handler as the HTTP server hands it over: the path without
-// its query, its %-escapes decoded and cut at a NUL, the header values as sent; a head that breaks
-// HTTP's rules on the host is refused before (IdHTTPRequestHead.h), and a target in absolute form
+// its query, its %-escapes decoded and cut at a NUL, the header values as sent; a head whose
+// request line does not begin with a method, or that breaks HTTP's rules on the host, is refused
+// before (IdHTTPRequestHead.h), and a target in absolute form
 // comes as its path and authority. A station that knows a few vessels answers it, with the
 // document as KML for an input of even length and as KMZ for one of odd length (one document per
 // input keeps the runs fast); a KML document must be well-formed XML.
@@ -108,7 +109,7 @@ bool requestOf(std::string_view head, TIdHTTPRequestInfo& request) {
     std::vector<idnet::HeaderLine> lines;
     for (int i = 0; i < request.RawHeaders.Count(); ++i)
         lines.emplace_back(request.RawHeaders.Names(i), request.RawHeaders.ValueFromIndex(i));
-    idnet::RequestHead read = idnet::readRequestHead(request.Version, request.Document, lines);
+    idnet::RequestHead read = idnet::readRequestHead(request.Command, request.Version, request.Document, lines);
     if (!read.refusal.empty())
         return false;
     request.Document = std::move(read.document);

@@ -167,6 +167,11 @@ def http_seeds():
         # The longest host a viewer sends, and one with characters the document escapes, as KMZ.
         "longest-host": head("/", "h" * 63 + "." + "i" * 63 + "." + "j" * 63 + "." + "k" * 61 + ":65535"),
         "escaped-host-kmz": head("/", "a&b<c>:7080", "X: y\r\n"),
+        # Request lines that are not HTTP (400 before the handler) and methods the station refuses.
+        "not-a-method": head("/").replace("GET", "G@T", 1),
+        "control-in-method": head("/", "x").replace("GET", "G\x01T", 1),
+        "brew": head("/getkml.html").replace("GET", "BREW", 1),
+        "lower-case-get": head("/", "viewer.example").replace("GET", "get", 1),
     }
 
 
@@ -727,7 +732,7 @@ def params_seeds():
 # ---- HTTP engine (see HttpEngineFuzzer.cpp) ----
 
 def http_engine_seeds():
-    station, plain, station_closing, plain_closing = "\x00", "\x01", "\x02", "\x03"
+    station, plain, station_closing, plain_closing, kmz = "\x00", "\x01", "\x02", "\x03", "\x04"
     get = lambda path, extra="": "GET %s HTTP/1.1\r\nHost: localhost\r\n%s\r\n" % (path, extra)
     post = lambda path, body, extra="": ("POST %s HTTP/1.1\r\nHost: localhost\r\nContent-Length: %d\r\n%s\r\n%s" %
                                          (path, len(body), extra, body))
@@ -787,6 +792,17 @@ def http_engine_seeds():
         "document-hosts": station + "".join("GET / HTTP/1.1\r\nHost: h%d.example:%d\r\n\r\n" % (i, 7000 + i)
                                             for i in range(10)) +
                           "HEAD / HTTP/1.1\r\nHost: h3.example:7003\r\n\r\n" + get("/getkml.html"),
+        # The same as KMZ: the middle packed for a few hosts, the others' sent stored.
+        "document-hosts-kmz": kmz + "".join("GET / HTTP/1.1\r\nHost: k%d.example:%d\r\n\r\n" % (i, 7000 + i)
+                                            for i in range(12)) +
+                              "HEAD / HTTP/1.1\r\nHost: k3.example:7003\r\n\r\n" + get("/getkml.html"),
+        # A request line that does not begin with a method is no HTTP (400, and the connection
+        # ends); a method of the right form that the station does not take, 405.
+        "not-a-method": station + "G@T / HTTP/1.1\r\nHost: a\r\n\r\n" + get("/"),
+        "not-a-method-plain": plain + "GET /e HTTP/1.1\r\nHost: a\r\n\r\nG(T /e HTTP/1.1\r\nHost: a\r\n\r\n",
+        "methods-of-the-right-form": (station + "get / HTTP/1.1\r\nHost: a\r\n\r\n" +
+                                      "M-SEARCH * HTTP/1.1\r\nHost: a\r\n\r\n" + "BREW! / HTTP/1.1\r\nHost: a\r\n\r\n" +
+                                      get("/0.png")),
     }
 
 
@@ -810,6 +826,54 @@ def registry_seeds():
     }
 
 
+# ---- X servers' answers to a connection's setup ----
+
+def pad4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def x_setup_success(screens=1, vendor=b"The X.Org Foundation", formats=((1, 1, 32), (24, 32, 32))):
+    fixed = struct.pack("<IIIIHHBBBBBBBB4x", 12101004, 0x200000, 0x1FFFFF, 256, len(vendor), 65535, screens,
+                        len(formats), 0, 0, 32, 32, 8, 255)
+    body = fixed + pad4(vendor)
+    for depth, bits, pad in formats:
+        body += struct.pack("<BBB5x", depth, bits, pad)
+    for number in range(screens):
+        # A screen of 1024 x 768 with one depth of one true-colour visual.
+        visual = struct.pack("<IBBHIII4x", 0x21 + number, 4, 8, 256, 0xFF0000, 0xFF00, 0xFF)
+        depth = struct.pack("<BxH4x", 24, 1) + visual
+        body += struct.pack("<IIIIIHHHHHHIBBBB", 0x100 + number, 0x20, 0xFFFFFF, 0, 0xFA8033, 1024, 768, 271, 203,
+                            1, 1, 0x21 + number, 0, 0, 24, 1) + depth
+    return struct.pack("<BxHHH", 1, 11, 0, len(body) // 4) + body
+
+
+def x_setup_refusal(status, reason, reason_length=None):
+    body = pad4(reason)
+    length = len(reason) if reason_length is None else reason_length
+    if status == 0:
+        return struct.pack("<BBHHH", 0, length, 11, 0, len(body) // 4) + body
+    return struct.pack("<B5xH", status, len(body) // 4) + body
+
+
+def x_setup_seeds():
+    success = x_setup_success()
+    return {
+        "success": success,
+        "success-two-screens": x_setup_success(screens=2),
+        "success-then-events": success + b"\x0c" + b"\0" * 31,
+        "success-cut-short": success[:30],
+        "success-too-short": struct.pack("<BxHHH", 1, 11, 0, 4) + b"\0" * 16,
+        "failed": x_setup_refusal(0, b"No protocol specified\n"),
+        "failed-without-reason": x_setup_refusal(0, b""),
+        "failed-reason-longer-than-sent": x_setup_refusal(0, b"Maximum number of clients reached", 200),
+        "authenticate": x_setup_refusal(2, b"Authorization required, but no authorization protocol specified\n"),
+        "authenticate-without-reason": x_setup_refusal(2, b""),
+        "refusal-cut-short": x_setup_refusal(0, b"Invalid MIT-MAGIC-COOKIE-1 key")[:20],
+        "unknown-status": b"\x07" + success[1:],
+        "head-only": success[:8],
+    }
+
+
 def main():
     write_seeds("sentence", sentence_seeds())
     write_seeds("http", http_seeds())
@@ -826,6 +890,7 @@ def main():
     write_seeds("params", params_seeds())
     write_seeds("httpengine", http_engine_seeds())
     write_seeds("registry", registry_seeds())
+    write_seeds("xsetup", x_setup_seeds())
 
 
 if __name__ == "__main__":

@@ -79,8 +79,9 @@ void freeForms() {
 }
 
 int WinMain() {
-    // Until the loop runs, an interrupt or a termination request ends the station at once.
-    DefaultTerminationSignals();
+    // Until the loop runs, an interrupt or a termination request ends the station at once, with
+    // status 0: a stop asked for.
+    EndAtOnceOnTerminationSignals();
     // The skinning library's units start before the first window (its "/vnver" switch among
     // them) and end after the last; so do the component set's and the serial library's.
     TSkinLibraryScope skinLibrary;

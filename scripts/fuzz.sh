@@ -7,7 +7,7 @@
 #
 #   scripts/fuzz.sh [seconds] [harness...]     harnesses: sentence http png bmp jpeg skinoptions skinpack
 #                                              tcpline serialchunks ftpreply wav kml params httpengine
-#                                              registry
+#                                              registry xsetup
 #   FUZZ_JOBS=3 (harnesses at once), FUZZ_BUILD_JOBS=3 (compile jobs)
 #   FUZZ_ARGS="-seed=2 ..." (further libFuzzer flags for every harness)
 set -euo pipefail
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_harnesses=(sentence http png bmp jpeg skinoptions skinpack)
-all_harnesses+=(tcpline serialchunks ftpreply wav kml params httpengine registry)
+all_harnesses+=(tcpline serialchunks ftpreply wav kml params httpengine registry xsetup)
 harnesses=("${@:-${all_harnesses[@]}}")
 jobs=${FUZZ_JOBS:-3}
 build_jobs=${FUZZ_BUILD_JOBS:-3}
@@ -50,6 +50,7 @@ max_len() {
     params) echo 4096 ;;
     httpengine) echo 8192 ;;
     registry) echo 262144 ;; # thousands of keys, past the store's nesting and name limits
+    xsetup) echo 16384 ;; # a server's answer with screens, depths and visuals, or a long reason
     *) echo 65536 ;;
   esac
 }

@@ -46,22 +46,34 @@
 // one connection, and the growth at the limit. The goal: at most 64 MB above the documents at the
 // limit.
 //
-// Seventh to ninth modes (`churn`, `trickle`, `reconnect`): crowds that churn past the limit of
+// Seventh mode (`kmzhosts`): the station hears 10,000 vessels and serves KMZ; a crowd of 140
+// loopback addresses x 16 connections (past the station's limit of 2,000) asks for the document
+// and never reads, asking again 0.2 s after the station cuts it; in one kind of round under one
+// host, in the other each request under a host of its own. A viewer from another address, under a
+// fixed host, fetches the document 25 times in each round; two rounds of each kind, in turn.
+// Reported: the viewer's waits (median, mean, 90th percentile, longest), the crowd's requests and
+// the station's processor time in each kind, and that time for each request of the crowd. The
+// goal: the viewer beside new hosts waits at most 1.5x what it waits beside one, on the mean.
+// `kmzmemory` is `memory` with the document as KMZ.
+//
+// Eighth to tenth modes (`churn`, `trickle`, `reconnect`): crowds that churn past the limit of
 // connections (ChurnMode.cpp): the station's processor time per newcomer with a tenth of the limit
 // held and with all of it; viewers' fetch times beside 140 addresses x 16 trickling connections
 // reopened when ended; the resident size with never-reading clients that hold still and that
 // reconnect.
 //
-// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|churn|trickle|reconnect] [seconds of load (idle,
-// churn, reconnect: of each round; slow: vessels; memory: connections at the limit)] [program]
+// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts|churn|trickle|reconnect]
+// [seconds of load (idle, churn, reconnect: of each round; slow: vessels; memory: connections at the
+// limit)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
 // growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
-// `ratio: received / length` of the slow viewer's answer, and in memory mode `ratio: growth at the
-// limit / 64 MB`, in churn mode `ratio: limit held / a tenth held` (processor time per newcomer),
-// in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, and in reconnect mode
-// `ratio: most resident with the crowd reconnecting / most with it holding still`.
+// `ratio: received / length` of the slow viewer's answer, in memory mode `ratio: growth at the
+// limit / 64 MB`, in kmzhosts mode `ratio: the viewer's mean wait beside a crowd of new hosts /
+// beside a crowd of one host`, in churn mode `ratio: limit held / a tenth held` (processor time per
+// newcomer), in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, and in
+// reconnect mode `ratio: most resident with the crowd reconnecting / most with it holding still`.
 
 #include "bench/serve/ChurnMode.h"
 #include "bench/support/StationProgram.h"
@@ -180,7 +192,8 @@ int run(const std::string& command, std::string* output = nullptr) {
 // The station's program in a folder of its own: UDP input, one destination, HTTP on `httpPort`.
 class Station {
 public:
-    Station(const std::string& program, std::uint16_t udpPort, std::uint16_t httpPort, std::uint16_t destination)
+    Station(const std::string& program, std::uint16_t udpPort, std::uint16_t httpPort, std::uint16_t destination,
+            bool kmz = false)
         : program_(program, "quaymor-bench-serve-station",
                    "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('',2,'MODE_CONFIG');"
                    "REPLACE INTO netconfig (IP,PORT,NAME) VALUES ('127.0.0.1'," + std::to_string(udpPort) +
@@ -191,7 +204,8 @@ public:
                    "REPLACE INTO misc (NAME,VALUE) VALUES ('HTTP_ENABLED',1);"
                    "REPLACE INTO misc (NAME,VALUE) VALUES ('PURGE_SNAPSHOT',600);"
                    "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1'," +
-                       std::to_string(destination) + ",1,'bench',0);") {}
+                       std::to_string(destination) + ",1,'bench',0);" +
+                       (kmz ? "REPLACE INTO misc (NAME,VALUE) VALUES ('USE_KMZ',1);" : "")) {}
     // Processor time of all its threads so far, in seconds.
     double cpuSeconds() const {
         std::ifstream stat("/proc/" + std::to_string(program_.pid()) + "/stat");
@@ -274,6 +288,19 @@ int connectFrom(const std::string& source, std::uint16_t port) {
     return fd;
 }
 
+// Whether this process may open `descriptors` at once, its limit raised as far as it goes; says
+// so when not.
+bool mayOpen(int descriptors) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= static_cast<rlim_t>(descriptors))
+        return true;
+    std::fprintf(stderr, "this process may open only %llu descriptors\n", static_cast<unsigned long long>(limit.rlim_cur));
+    return false;
+}
+
 // One viewer on a kept-alive connection asking for `path` for `seconds`; gives the number of
 // whole answers, 0 when the connection failed.
 long askRepeatedly(std::uint16_t port, const std::string& path, double seconds) {
@@ -344,15 +371,8 @@ int idleMode(const std::string& program, int seconds) {
     constexpr int idleConnections = 720;
     constexpr int perAddress = 16;
     // One end of each idle connection is a descriptor of this process.
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < idleConnections + 256) {
-        std::fprintf(stderr, "this process may open only %llu descriptors\n",
-                     static_cast<unsigned long long>(limit.rlim_cur));
+    if (!mayOpen(idleConnections + 256))
         return 1;
-    }
     Destination destination;
     const std::uint16_t httpPort = freeStreamPort();
     Station station(program, freePort(), httpPort, destination.port());
@@ -415,8 +435,8 @@ int neverReadingClient(const std::string& source, std::uint16_t port, const std:
 
 // A station of its own, with the destination it forwards to, serving HTTP on 127.0.0.1.
 struct ServingStation {
-    explicit ServingStation(const std::string& program)
-        : udpPort(freePort()), httpPort(freeStreamPort()), station(program, udpPort, httpPort, destination.port()),
+    explicit ServingStation(const std::string& program, bool kmz = false)
+        : udpPort(freePort()), httpPort(freeStreamPort()), station(program, udpPort, httpPort, destination.port(), kmz),
           url("http://127.0.0.1:" + std::to_string(httpPort) + "/") {}
     Destination destination;
     const std::uint16_t udpPort;
@@ -600,9 +620,9 @@ NeverReadersHeld residentWithNeverReaders(Station& station, std::uint16_t port, 
 // round failed. The station's document is asked for just after a second begins and the clients
 // come at once, so that they mostly share it; a round whose clients hold more is tried again on a
 // station of its own, up to three times, and the documents beyond the first are then taken off.
-double memoryRound(const std::string& program, int count, double& documentMb) {
+double memoryRound(const std::string& program, int count, double& documentMb, bool kmz) {
     for (int attempt = 1;; ++attempt) {
-        ServingStation serving(program);
+        ServingStation serving(program, kmz);
         Station& station = serving.station;
         if (!servesVessels(serving, 10000))
             return -1;
@@ -634,25 +654,18 @@ double memoryRound(const std::string& program, int count, double& documentMb) {
     }
 }
 
-int memoryMode(const std::string& program, int atLimit) {
+int memoryMode(const std::string& program, int atLimit, bool kmz) {
     constexpr double goalMb = 64;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < static_cast<rlim_t>(atLimit) + 256) {
-        std::fprintf(stderr, "this process may open only %llu descriptors\n",
-                     static_cast<unsigned long long>(limit.rlim_cur));
+    if (!mayOpen(atLimit + 256))
         return 1;
-    }
     // A station of its own for each round: memory its allocator took in one stays with it.
     double documentMb = 0;
-    const double fewer = memoryRound(program, 400, documentMb);
-    const double atCap = memoryRound(program, atLimit, documentMb);
+    const double fewer = memoryRound(program, 400, documentMb, kmz);
+    const double atCap = memoryRound(program, atLimit, documentMb, kmz);
     if (fewer < 0 || atCap < 0)
         return 1;
-    std::printf("document: %.1f MB (10,000 vessels); at the limit of %d connections: %.1f MB (%.1f MB from 400)\n",
-                documentMb, atLimit, atCap, fewer * atLimit / 400);
+    std::printf("document: %.1f MB (10,000 vessels, %s); at the limit of %d connections: %.1f MB (%.1f MB from 400)\n",
+                documentMb, kmz ? "KMZ" : "KML", atLimit, atCap, fewer * atLimit / 400);
     std::printf("ratio: %.2f\n", atCap / goalMb);
     return 0;
 }
@@ -680,8 +693,12 @@ ReceiveState receiveState(int fd) {
 // station's idle limit (which closes the connection without the client seeing it).
 class CrowdClient {
 public:
-    CrowdClient(std::string source, std::uint16_t port, std::string host)
-        : source_(std::move(source)), port_(port), host_(std::move(host)) {}
+    // With `ownHostEachAsk`, each request names a host of its own ("a<n>." before `host`);
+    // `pause`: how long it waits before asking again.
+    CrowdClient(std::string source, std::uint16_t port, std::string host, bool ownHostEachAsk = false,
+                std::chrono::milliseconds pause = std::chrono::seconds(1))
+        : source_(std::move(source)), port_(port), host_(std::move(host)), ownHostEachAsk_(ownHostEachAsk),
+          pause_(pause) {}
     ~CrowdClient() { drop(); }
     CrowdClient(const CrowdClient&) = delete;
     CrowdClient& operator=(const CrowdClient&) = delete;
@@ -690,11 +707,12 @@ public:
     void step(Clock::time_point now) {
         if (fd_ < 0) {
             if (now >= next_) {
-                fd_ = neverReadingClient(source_, port_, host_);
+                const int ask = asks++;
+                fd_ = neverReadingClient(source_, port_, ownHostEachAsk_ ? "a" + std::to_string(ask) + "." + host_ : host_);
                 asked_ = now;
                 answered_ = false;
                 if (fd_ < 0)
-                    next_ = now + std::chrono::seconds(1);
+                    next_ = now + pause_;
             }
             return;
         }
@@ -720,11 +738,13 @@ public:
     int cut = 0;
     int refused = 0;
     int timedOut = 0;
+    // Read by the bench while the client goes on.
+    std::atomic<int> asks{0};
 
 private:
     void again(Clock::time_point now) {
         drop();
-        next_ = now + std::chrono::seconds(1);
+        next_ = now + pause_;
     }
     void drop() {
         if (fd_ >= 0)
@@ -734,6 +754,8 @@ private:
     std::string source_;
     std::uint16_t port_;
     std::string host_;
+    bool ownHostEachAsk_;
+    std::chrono::milliseconds pause_;
     int fd_ = -1;
     bool answered_ = false;
     Clock::time_point asked_{};
@@ -853,6 +875,150 @@ int slowMode(const std::string& program, std::uint32_t vessels) {
     return 0;
 }
 
+// The viewer's times and the station's load while a crowd is at it.
+struct HostsRound {
+    std::vector<double> waits;
+    int failed = 0;
+    double seconds = 0;
+    double cpuPerSecond = 0;
+    // The crowd's requests while the viewer fetched.
+    int asksMeanwhile = 0;
+    int asks = 0;
+    int cut = 0;
+    int refused = 0;
+};
+
+double mean(const std::vector<double>& values) {
+    double total = 0;
+    for (const double value : values)
+        total += value;
+    return values.empty() ? 0 : total / static_cast<double>(values.size());
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+}
+
+// A crowd of `addresses` x 16 clients that never read, past the station's limit of connections and
+// asking again 0.2 s after a cut, each request under one host or, with `ownHosts`, under a host of
+// its own; once it has come whole, a viewer under a fixed host fetches the document `fetches`
+// times, one after another.
+HostsRound hostsRound(ServingStation& serving, int addresses, bool ownHosts, int fetches) {
+    constexpr int perAddress = 16;
+    std::vector<std::unique_ptr<CrowdClient>> crowd;
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k)
+            crowd.push_back(std::make_unique<CrowdClient>(
+                "127.0." + std::to_string(30 + a / 250) + "." + std::to_string(1 + a % 250), serving.httpPort,
+                "crowd-" + std::to_string(a * perAddress + k) + ".example:7080", ownHosts,
+                std::chrono::milliseconds(200)));
+    // Stepped by several threads, so that a connection the station's queue keeps waiting holds up
+    // only its own share of the crowd.
+    constexpr std::size_t steppers = 16;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> stepping;
+    for (std::size_t first = 0; first < steppers; ++first)
+        stepping.emplace_back([&, first] {
+            while (!stop) {
+                const auto now = Clock::now();
+                for (std::size_t i = first; i < crowd.size(); i += steppers)
+                    crowd[i]->step(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    // The crowd comes whole, past the limit, and has been cut and come again for a while.
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    const auto asksSoFar = [&crowd] {
+        int asks = 0;
+        for (const auto& client : crowd)
+            asks += client->asks;
+        return asks;
+    };
+    HostsRound round;
+    const double cpuBefore = serving.station.cpuSeconds();
+    const int asksBefore = asksSoFar();
+    const auto started = Clock::now();
+    for (int i = 0; i < fetches; ++i) {
+        std::string result;
+        run("curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 120 --interface 127.0.9.1 "
+            "-H 'Host: viewer.example:7080' '" + serving.url + "'",
+            &result);
+        const double seconds = std::atof(result.c_str() + std::min<std::size_t>(4, result.size()));
+        if (result.rfind("200 ", 0) == 0)
+            round.waits.push_back(seconds);
+        else
+            ++round.failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    round.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    round.cpuPerSecond = (serving.station.cpuSeconds() - cpuBefore) / round.seconds;
+    round.asksMeanwhile = asksSoFar() - asksBefore;
+    stop = true;
+    for (std::thread& thread : stepping)
+        thread.join();
+    for (const auto& client : crowd) {
+        round.asks += client->asks;
+        round.cut += client->cut;
+        round.refused += client->refused;
+    }
+    crowd.clear();
+    // The station takes the closes in before the next round.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return round;
+}
+
+int kmzHostsMode(const std::string& program) {
+    constexpr int addresses = 140;
+    constexpr int fetches = 25;
+    if (!mayOpen(addresses * 16 + 256))
+        return 1;
+    ServingStation serving(program, true);
+    if (!servesVessels(serving, 10000))
+        return 1;
+    std::string size;
+    run("curl -s -o /dev/null -w '%{size_download}' '" + serving.url + "'", &size);
+    // Rounds of both kinds in turn, so that the load of other programs falls on both alike.
+    HostsRound oneHost;
+    HostsRound ownHosts;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const bool own : {false, true}) {
+            HostsRound round = hostsRound(serving, addresses, own, fetches);
+            HostsRound& into = own ? ownHosts : oneHost;
+            into.waits.insert(into.waits.end(), round.waits.begin(), round.waits.end());
+            into.failed += round.failed;
+            into.cpuPerSecond += round.cpuPerSecond / 2;
+            into.seconds += round.seconds;
+            into.asksMeanwhile += round.asksMeanwhile;
+            into.asks += round.asks;
+            into.cut += round.cut;
+            into.refused += round.refused;
+        }
+    std::printf("document: %.2f MB of KMZ (10,000 vessels); a crowd of %d addresses x 16 connections that never "
+                "read, asking again 0.2 s after a cut\n",
+                std::atof(size.c_str()) / 1048576.0, addresses);
+    for (const auto& [name, round] : {std::pair<const char*, const HostsRound&>{"under one host", oneHost},
+                                      std::pair<const char*, const HostsRound&>{"each request under a host of its own",
+                                                                                ownHosts}}) {
+        const double perSecond = round.asksMeanwhile / std::max(round.seconds, 1e-9);
+        std::printf("crowd %s: %d requests (%.0f a second while the viewer fetched), %d cut, %d refused; station "
+                    "%.0f%% of a core, %.2f ms for each request of the crowd\n",
+                    name, round.asks, perSecond, round.cut, round.refused, round.cpuPerSecond * 100,
+                    perSecond > 0 ? round.cpuPerSecond * 1000 / perSecond : 0.0);
+        std::printf("  viewer: %zu fetches, %d failed; median %.2f s, mean %.2f s, 90th percentile %.2f s, longest "
+                    "%.2f s\n",
+                    round.waits.size(), round.failed, percentile(round.waits, 0.5), mean(round.waits),
+                    percentile(round.waits, 0.9), percentile(round.waits, 1.0));
+    }
+    // The mean, not the median: most fetches take a few milliseconds beside either crowd, and what
+    // a crowd costs the viewer shows in the waits of the others.
+    const double reference = mean(oneHost.waits);
+    std::printf("ratio: %.2f\n", reference > 0 ? mean(ownHosts.waits) / reference : 0.0);
+    return oneHost.failed + ownHosts.failed == 0 ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -869,8 +1035,10 @@ int main(int argc, char** argv) {
         return benchserve::reconnectMode(program, argc > 2 ? seconds : 60);
     if (mode == "crowd")
         return crowdMode(program);
-    if (mode == "memory")
-        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 1200);
+    if (mode == "memory" || mode == "kmzmemory")
+        return memoryMode(program, argc > 2 ? std::atoi(argv[2]) : 1200, mode == "kmzmemory");
+    if (mode == "kmzhosts")
+        return kmzHostsMode(program);
     if (mode == "slow")
         return slowMode(program, argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 10000);
     const fs::path folder = fs::temp_directory_path() / ("quaymor-bench-serve-" + std::to_string(::getpid()));

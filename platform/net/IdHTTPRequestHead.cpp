@@ -53,10 +53,25 @@ bool foldedHost(const std::vector<HeaderLine>& lines) {
     });
 }
 
+// Whether `method` is a token, as HTTP's methods are: one or more letters, digits and the marks
+// "!#$%&'*+-.^_`|~". The engine hands over whatever stands before the request line's first space.
+bool isToken(std::string_view method) {
+    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+    return !method.empty() && std::all_of(method.begin(), method.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               marks.find(c) != std::string_view::npos;
+    });
+}
+
 } // namespace
 
-RequestHead readRequestHead(std::string_view version, std::string_view target, const std::vector<HeaderLine>& lines) {
+RequestHead readRequestHead(std::string_view method, std::string_view version, std::string_view target,
+                            const std::vector<HeaderLine>& lines) {
     RequestHead head;
+    if (!isToken(method)) {
+        head.refusal = "Bad Request: the request line does not begin with a method";
+        return head;
+    }
     std::vector<std::string_view> hostLines;
     for (const auto& [name, value] : lines)
         if (SameText(name, "Host"))

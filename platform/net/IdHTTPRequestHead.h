@@ -1,6 +1,7 @@
 #pragma once
-// What an HTTP server makes of a request's head before any handler sees it: whether its Host
-// lines are acceptable, and what its target names. HTTP/1.1 asks for exactly one Host line, not
+// What an HTTP server makes of a request's head before any handler sees it: whether its request
+// line begins with a method (a token: anything else is no HTTP), whether its Host lines are
+// acceptable, and what its target names. HTTP/1.1 asks for exactly one Host line, not
 // empty (HTTP/1.0 clients may send none); more than one is refused in any version, and so is one
 // folded onto a further line, which HTTP/1.1 no longer accepts. A target in
 // absolute form ("http://host:port/path", as clients speaking to a proxy send it, and which a
@@ -30,8 +31,9 @@ struct RequestHead {
 // A header line as the engine hands it over: its name and its value.
 using HeaderLine = std::pair<std::string_view, std::string_view>;
 
-// `version` as the request line gives it ("HTTP/1.1"), `target` its decoded path without the
-// query, `lines` the head's header lines in their order.
-RequestHead readRequestHead(std::string_view version, std::string_view target, const std::vector<HeaderLine>& lines);
+// `method` and `version` as the request line gives them ("GET", "HTTP/1.1"), `target` its decoded
+// path without the query, `lines` the head's header lines in their order.
+RequestHead readRequestHead(std::string_view method, std::string_view version, std::string_view target,
+                            const std::vector<HeaderLine>& lines);
 
 } // namespace idnet

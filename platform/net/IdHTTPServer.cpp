@@ -302,7 +302,7 @@ struct HttpServerState {
     // The server's record of the connection, while the engine holds it.
     static std::shared_ptr<Connection> servedBy(MHD_Connection* connection);
     // What the head of the request whose head is in makes of its Host lines and target.
-    static RequestHead readHead(MHD_Connection* connection, const char* url, const char* version);
+    static RequestHead readHead(MHD_Connection* connection, const char* method, const char* url, const char* version);
     bool bodyTooLarge(std::uint64_t size) const {
         return server.MaxRequestBodySize >= 0 && size > static_cast<std::uint64_t>(server.MaxRequestBodySize);
     }
@@ -509,7 +509,7 @@ MHD_Result HttpServerState::answer(void* state, MHD_Connection* connection, cons
         if (const std::shared_ptr<Connection> served = servedBy(connection)) request->watchMark = served->watchMark;
         self->connections->requestBegan(request->watchMark);
         // A head that breaks HTTP's rules on the host is refused before its body.
-        RequestHead head = readHead(connection, url, version);
+        RequestHead head = readHead(connection, method, url, version);
         if (!head.refusal.empty()) return self->refuse(connection, *request, MHD_HTTP_BAD_REQUEST, head.refusal);
         request->document = std::move(head.document);
         request->authority = std::move(head.authority);
@@ -594,7 +594,8 @@ MHD_Result HttpServerState::refuse(MHD_Connection* connection, Request& request,
     return queued;
 }
 
-RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* url, const char* version) {
+RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* method, const char* url,
+                                      const char* version) {
     std::vector<HeaderLine> lines;
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
@@ -603,7 +604,7 @@ RequestHead HttpServerState::readHead(MHD_Connection* connection, const char* ur
             return MHD_YES;
         },
         &lines);
-    return readRequestHead(version ? version : "", url ? url : "", lines);
+    return readRequestHead(method ? method : "", version ? version : "", url ? url : "", lines);
 }
 
 void HttpServerState::requestCompleted(void* state, MHD_Connection*, void** requestContext,

@@ -8,8 +8,9 @@
 // (for a document another request is building) takes AnswerLater() and returns: its connection
 // waits, holding no thread, until the answer is sent from whichever thread has it ready. A handler
 // that blocks holds one of the pool's threads. An unfilled response is status 200 with an empty
-// body; a request whose method has no event set is answered 405 Method Not Allowed. A request that breaks HTTP/1.1's rules on the host (no Host line, an empty one, more
-// than one) is answered 400 before any handler sees it; a target in absolute form is handed over
+// body; a request whose method has no event set is answered 405 Method Not Allowed. A request line that does not
+// begin with a method (a token), and a request that breaks HTTP/1.1's rules on the host (no Host line, an empty one,
+// more than one), are answered 400 before any handler sees them; a target in absolute form is handed over
 // as its path, its authority as the host (IdHTTPRequestHead.h). Limits per client address, on
 // idle connections, on a request head's time, on each connection's memory and on request bodies
 // keep one client from holding the server, and a newcomer finds room past the limit of

@@ -28,6 +28,9 @@ extern "C" void onTerminationSignal(int) {
     errno = savedErrno;
 }
 
+// The one way out that a handler may take.
+extern "C" void onTerminationSignalWhileStarting(int) { ::_exit(0); }
+
 void installHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -36,11 +39,17 @@ void installHandler(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
-} // namespace
-
-void DefaultTerminationSignals() {
+// SIGINT and SIGTERM take their default action, ending the program with their own status.
+void defaultTerminationSignals() {
     installHandler(SIGINT, SIG_DFL);
     installHandler(SIGTERM, SIG_DFL);
+}
+
+} // namespace
+
+void EndAtOnceOnTerminationSignals() {
+    installHandler(SIGINT, onTerminationSignalWhileStarting);
+    installHandler(SIGTERM, onTerminationSignalWhileStarting);
 }
 
 TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
@@ -62,7 +71,7 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
 }
 
 TTerminationSignals::~TTerminationSignals() {
-    DefaultTerminationSignals();
+    defaultTerminationSignals();
     signalPipe = -1;
     const char byte = stopByte;
     // Blocking write of the stop byte would be wrong only with a full pipe, which the watcher

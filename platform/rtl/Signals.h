@@ -6,6 +6,9 @@
 // request to the main thread (TThread::Queue), whose message loop runs it. Each signal that
 // arrives queues one call.
 //
+// Once the instance is gone (the loop over, the program finishing its stop), SIGINT and SIGTERM
+// take their default action again, ending the program with their own status.
+//
 // Threads: construct and destroy on the main thread; onSignal runs on the main thread. One
 // instance at a time (the handlers are process-wide); a second one raises.
 
@@ -13,10 +16,12 @@
 #include <memory>
 #include <thread>
 
-// SIGINT and SIGTERM take their default action, ending the program with their own status, also
-// when it was started with them ignored (as a shell starts a job in the background): a program
-// still starting, before a TTerminationSignals watches them, ends when asked.
-void DefaultTerminationSignals();
+// SIGINT and SIGTERM end the program at once with status 0, as a stop it was asked for, also when
+// it was started with them ignored (as a shell starts a job in the background): a program still
+// starting, before a TTerminationSignals watches them, has begun no work of its own and has
+// nothing to save, and ends when asked wherever it waits (on a display that does not answer, for
+// one).
+void EndAtOnceOnTerminationSignals();
 
 class TTerminationSignals {
 public:

@@ -6,15 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <stddef.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -117,60 +112,6 @@ TEST(ProgramStart, AStoreTooLargeIsToldLeftAsItIsAndTheStationRuns) {
                                              " is larger than the limit of 1048576 bytes, so it is left unread and "
                                              "unchanged and defaults are used instead."});
     EXPECT_TRUE(store.read() == text) << "the file changed";
-}
-
-// An X display that takes the connection and never answers: a program that opens it waits there,
-// still starting.
-class SilentDisplay {
-public:
-    SilentDisplay() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        // Xlib tries the abstract socket of a display before the file in /tmp/.X11-unix.
-        for (number_ = 900 + ::getpid() % 1000; number_ < 3000; ++number_) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number_);
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 4) == 0)
-                return;
-        }
-        number_ = -1;
-    }
-    ~SilentDisplay() {
-        if (peer_ >= 0)
-            ::close(peer_);
-        ::close(fd_);
-    }
-    SilentDisplay(const SilentDisplay&) = delete;
-    SilentDisplay& operator=(const SilentDisplay&) = delete;
-    std::string name() const { return ":" + std::to_string(number_); }
-    // Whether a program connected within `ms`.
-    bool connected(int ms) {
-        pollfd polled{fd_, POLLIN, 0};
-        if (::poll(&polled, 1, ms) <= 0)
-            return false;
-        peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        return peer_ >= 0;
-    }
-
-private:
-    int fd_;
-    int number_ = -1;
-    int peer_ = -1;
-};
-
-// A station that cannot finish starting (its display never answers) ends with the status of an
-// interrupt or a termination request, also when it was started with them ignored.
-TEST(ProgramStart, AStationStillStartingEndsWithTheSignalsStatusWhenAsked) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SilentDisplay display;
-        ASSERT_NE(display.name(), ":-1");
-        settings_test::TemporaryFolder folder;
-        Program program(folder);
-        program.start(display.name(), "", true);
-        ASSERT_TRUE(display.connected(readyWithinMs)) << signal;
-        EXPECT_EQ(program.stopWith(signal, readyWithinMs), 128 + signal) << signal;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM),

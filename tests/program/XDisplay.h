@@ -21,7 +21,13 @@ public:
     }
 
     // Starts the server, of 1024 x 768 without autorepeat.
-    bool start() { return server_.start({1024, 768, false}); }
+    bool start() {
+        testing_support::PrivateXServer::Options options;
+        options.width = 1024;
+        options.height = 768;
+        options.autorepeat = false;
+        return server_.start(options);
+    }
 
     const std::string& name() const { return server_.name(); }
     // What became of the server, for a failure's message.

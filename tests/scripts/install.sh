@@ -142,7 +142,7 @@ icons=()
 for size in 16 32 48 64 128 256; do icons+=("share/icons/hicolor/${size}x$size/apps/quaymor.png"); done
 expected=("$programs/quaymor" "$programs/libsonavel.so" "$programs/installed" bin/quaymor
           share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/man/man1/quaymor.1.gz
-          share/doc/quaymor/README.md share/doc/quaymor/copyright share/doc/quaymor/changelog.gz "${icons[@]}")
+          share/doc/quaymor/README.md share/doc/quaymor/docs/http.md share/doc/quaymor/copyright share/doc/quaymor/changelog.gz "${icons[@]}")
 for file in "${expected[@]}"; do
   [[ -e $prefix/$file ]] || fail "cmake --install did not put $file under the prefix"
   grep -qxF "$prefix/$file" "$scratch/prefix-manifest.txt" || fail "install_manifest.txt does not list $prefix/$file"

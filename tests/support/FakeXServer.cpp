@@ -1,6 +1,8 @@
 #include "tests/support/FakeXServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -84,12 +86,26 @@ int connectedTo(int number) {
     return -1;
 }
 
+// A socket listening on the loopback address's port `port`; -1 when it cannot be had.
+int listeningOnLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 64) == 0)
+        return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
 struct FakeConnection {
     int client = -1;
     int realServer = -1;  // while handed over
     std::string request;
     int number = -1;  // among the connections that asked for a setup, from 0
     std::optional<std::chrono::steady_clock::time_point> closeAt;
+    bool silent = false;  // never to be answered: what it sends is dropped
 };
 
 } // namespace
@@ -112,15 +128,18 @@ bool FakeXServer::start() {
         socklen_t addressLength = 0;
         const sockaddr_un address = fakeServerAddress(number, addressLength);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+        const int tcp = way_.tcp ? listeningOnLoopback(6000 + number) : -1;
+        if (fd >= 0 && (!way_.tcp || tcp >= 0) && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), addressLength) == 0 && ::listen(fd, 64) == 0) {
             number_ = number;
             listening_ = fd;
+            listeningTcp_ = tcp;
             lockFile_ = lock;
             server_ = std::thread([this] { serve(); });
             return true;
         }
         if (fd >= 0) ::close(fd);
+        if (tcp >= 0) ::close(tcp);
         ::unlink(lock.c_str());
     }
     return false;
@@ -129,9 +148,25 @@ bool FakeXServer::start() {
 FakeXServer::~FakeXServer() {
     if (stopWrite_ >= 0) (void)!::write(stopWrite_, "x", 1);
     if (server_.joinable()) server_.join();
-    for (const int fd : {listening_, stopRead_, stopWrite_})
+    for (const int fd : {listening_, listeningTcp_, stopRead_, stopWrite_})
         if (fd >= 0) ::close(fd);
     if (!lockFile_.empty()) ::unlink(lockFile_.c_str());
+}
+
+std::vector<std::string> FakeXServer::requestsRead() const {
+    std::lock_guard lock(readMutex_);
+    return requestsRead_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeXServer::requestTimes() const {
+    std::lock_guard lock(readMutex_);
+    return requestTimes_;
+}
+
+int FakeXServer::accepted(int listening) {
+    const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) ++connections_;
+    return client;
 }
 
 void FakeXServer::serve() {
@@ -142,8 +177,10 @@ void FakeXServer::serve() {
         if (connection.realServer >= 0) ::close(connection.realServer);
         connection.client = -1;
     };
+    // The stop pipe and the listening sockets come first.
+    constexpr std::size_t first = 3;
     for (;;) {
-        std::vector<pollfd> watched{{stopRead_, POLLIN, 0}, {listening_, POLLIN, 0}};
+        std::vector<pollfd> watched{{stopRead_, POLLIN, 0}, {listening_, POLLIN, 0}, {listeningTcp_, POLLIN, 0}};
         int timeout = -1;
         const auto now = std::chrono::steady_clock::now();
         for (const FakeConnection& connection : connections) {
@@ -169,7 +206,7 @@ void FakeXServer::serve() {
             }
             char buffer[65536];
             // What the real server sends goes on to the client.
-            if (connection.realServer >= 0 && watched[2 + 2 * at + 1].revents != 0) {
+            if (connection.realServer >= 0 && watched[first + 2 * at + 1].revents != 0) {
                 const ssize_t got = ::recv(connection.realServer, buffer, sizeof buffer, 0);
                 if (got <= 0) {
                     end(connection);
@@ -177,13 +214,18 @@ void FakeXServer::serve() {
                 }
                 writeAll(connection.client, buffer, static_cast<std::size_t>(got));
             }
-            if (watched[2 + 2 * at].revents == 0) continue;
+            if (watched[first + 2 * at].revents == 0) continue;
             const ssize_t got = ::recv(connection.client, buffer, sizeof buffer, 0);
             if (got <= 0) {
                 end(connection);
                 continue;
             }
-            if (connection.number < 0) connection.number = setupRequests_++;
+            if (connection.silent) continue;
+            if (connection.number < 0) {
+                connection.number = setupRequests_++;
+                std::lock_guard lock(readMutex_);
+                requestTimes_.push_back(std::chrono::steady_clock::now());
+            }
             if (connection.realServer >= 0) {
                 writeAll(connection.realServer, buffer, static_cast<std::size_t>(got));
                 continue;
@@ -199,6 +241,10 @@ void FakeXServer::serve() {
             connection.request.append(buffer, static_cast<std::size_t>(got));
             if (connection.request.size() < 12 || connection.request.size() < setupRequestLength(connection.request))
                 continue;
+            {
+                std::lock_guard lock(readMutex_);
+                requestsRead_.push_back(connection.request.substr(0, setupRequestLength(connection.request)));
+            }
             switch (answer) {
             case Answer::refuse: {
                 const std::string reply = refusalReply(connection.request[0], way_.status, way_.reason);
@@ -207,14 +253,16 @@ void FakeXServer::serve() {
                 break;
             }
             case Answer::closeAfterADelay: connection.closeAt = std::chrono::steady_clock::now() + way_.delay; break;
+            case Answer::neverAnswer: connection.silent = true; break;
             case Answer::closeAtOnce:
             case Answer::handOver: end(connection); break;
             }
         }
         std::erase_if(connections, [](const FakeConnection& connection) { return connection.client < 0; });
-        if (watched[1].revents != 0) {
-            const int client = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) connections.push_back({client, -1, {}, -1, std::nullopt});
+        for (const std::size_t listening : {std::size_t{1}, std::size_t{2}}) {
+            if (watched[listening].revents == 0) continue;
+            const int client = accepted(watched[listening].fd);
+            if (client >= 0) connections.push_back({client, -1, {}, -1, std::nullopt, false});
         }
     }
 }

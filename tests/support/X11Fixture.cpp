@@ -54,6 +54,10 @@ bool PrivateXServer::start(const Options& options) {
     std::vector<const char*> argv = {serverPath, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                                      "-nolisten", "tcp", "-extension", "GLX"};
     if (!options.autorepeat) argv.push_back("-r");
+    if (!options.authorizationFile.empty()) {
+        argv.push_back("-auth");
+        argv.push_back(options.authorizationFile.c_str());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

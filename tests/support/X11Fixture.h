@@ -32,6 +32,9 @@ public:
         // Off: a key held down until the desktop shows what a test waits for (Tab until the
         // switcher comes) is pressed once, however long that takes.
         bool autorepeat = true;
+        // An authority file (-auth): the server then lets in only clients that show one of its
+        // cookies.
+        std::string authorizationFile;
     };
     static bool installed();
     PrivateXServer() = default;

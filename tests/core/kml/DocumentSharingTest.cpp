@@ -96,6 +96,38 @@ TEST(DocumentSharing, TheAnswersCutBeforeABuildAreThoseThatCostTheLeast) {
           {"192.0.2.1", document(3), 1000000, 0, 90000, 120000}, reader("192.0.2.2", 4, 100000),
           reader("192.0.2.3", 5, 100000)},
          {viewer()}, 199000, {0, 2}, true},
+        // The same three documents held from three addresses of one IPv6 /64 network: one client
+        // (the server counts its connections so), beyond its share as the single address was.
+        {"three addresses of one /64 are one client beyond its share",
+         {{"2001:db8:1:2::1", document(1), 1000000, 0, 90000, 100000},
+          {"2001:db8:1:2:ffff:ffff:ffff:fffe", document(2), 1000000, 0, 90000, 150000},
+          {"2001:db8:1:2::3", document(3), 1000000, 0, 90000, 120000}, reader("2001:db8:1:3::1", 4, 100000),
+          reader("2001:db8:1:4::1", 5, 100000)},
+         {viewer()}, 199000, {0, 2}, true},
+        {"an IPv4 address mapped into IPv6 is the address itself",
+         {{"192.0.2.1", document(1), 1000000, 0, 90000, 100000},
+          {"::ffff:192.0.2.1", document(2), 1000000, 0, 90000, 150000},
+          {"192.0.2.1", document(3), 1000000, 0, 90000, 120000}, reader("192.0.2.2", 4, 100000),
+          reader("192.0.2.3", 5, 100000)},
+         {viewer()}, 199000, {0, 2}, true},
+        // Three /64 networks: six clients, a share of one each, all within it. One document too
+        // many: the one stalled longest (since 100 s, past the 90 s) goes.
+        {"addresses of three /64 networks are three clients",
+         {{"2001:db8:1:2::1", document(1), 1000000, 0, 90000, 100000},
+          {"2001:db8:1:5::1", document(2), 1000000, 0, 90000, 150000},
+          {"2001:db8:1:6::1", document(3), 1000000, 0, 90000, 120000}, reader("2001:db8:1:3::1", 4, 100000),
+          reader("2001:db8:1:4::1", 5, 100000)},
+         {viewer()}, 199000, {0}, true},
+        // A request from the /64 of a client that holds documents adds no client to share with:
+        // two clients, a share of two; the first, holding four (last moved at 100 s, 150 s, 120 s
+        // and 130 s), loses two. Counted apart, the request would make three clients, a share of
+        // one, and cost the first three.
+        {"a request from a holding client's /64 is that client",
+         {{"2001:db8:1:2::1", document(1), 1000000, 0, 90000, 100000},
+          {"2001:db8:1:2::1", document(2), 1000000, 0, 90000, 150000},
+          {"2001:db8:1:2::1", document(3), 1000000, 0, 90000, 120000},
+          {"2001:db8:1:2::1", document(4), 1000000, 0, 90000, 130000}, reader("2001:db8:1:3::1", 5, 100000)},
+         {{"2001:db8:1:2::99", now, false}}, 199000, {0, 2}, true},
         // The first's client has taken nothing for exactly 90 s; the newest is fresh.
         {"a document stalled for the limit goes though the newest could answer",
          {{"192.0.2.1", document(1), 1000000, 5000, 100000, 110000}, reader("192.0.2.2", 2, 100000),

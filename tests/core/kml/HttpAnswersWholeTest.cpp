@@ -27,7 +27,9 @@ protected:
                    &status);
         return std::atoi(status.c_str());
     }
-    // The KML text of the answer in `file`: the file itself, or the archive's one entry.
+    // The KML text of the answer in `file`: the file itself, or the archive's one entry, which
+    // unzip and Python's zipfile both read, and find where the writer puts it: a local header of
+    // 69 bytes at the start, the data, one central header of 77 bytes and the end record of 22.
     std::string documentIn(const std::string& file, bool packed) {
         if (!packed)
             return readFile(file);
@@ -35,6 +37,18 @@ protected:
         EXPECT_EQ(runCommand("unzip -t '" + file + "' 2>&1", &tested), 0) << tested;
         std::string unpacked;
         EXPECT_EQ(runCommand("unzip -p '" + file + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+        std::string layout;
+        EXPECT_EQ(runCommand("python3 -c 'import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1]); e = z.infolist(); size = z.fp.seek(0, 2)\n"
+                             "assert z.testzip() is None and len(e) == 1 and e[0].header_offset == 0\n"
+                             "assert e[0].compress_type == 8 and e[0].flag_bits == 2\n"
+                             "assert e[0].compress_size == size - 69 - 77 - 22 and z.start_dir == size - 77 - 22\n"
+                             "print(e[0].filename, len(z.read(e[0])))' '" +
+                                 file + "' 2>&1",
+                             &layout),
+                  0)
+            << layout;
+        EXPECT_EQ(layout, "aisQuaymorSnapshot.kml " + std::to_string(unpacked.size()) + "\n");
         return unpacked;
     }
     // Everything the station sends on a new connection for `head` until it closes.
@@ -193,10 +207,13 @@ TEST_F(HttpAnswersWholeTest, HeadsUpToTheConnectionsMemoryGetTheWholeDocumentOrA
 }
 
 TEST_F(HttpAnswersWholeTest, ViewersUnderMoreHostsThanTheDocumentMakesHeadsForGetTheirOwnWholeDocuments) {
-    // Clients that never read, each under a host of its own, hold the heads made for their hosts
-    // (the document makes them for 8 hosts at once); viewers under further hosts, and under one of
-    // theirs, still get the document of their own host, whole.
-    addManyVessels(*station, 200);
+    // Clients that never read, each under a host of its own, hold what was made for their hosts
+    // (the document makes it for 8 hosts at once: a KML head, a KMZ middle packed with the host);
+    // viewers under further hosts, and under one of theirs, still get the document of their own
+    // host, whole. Beyond the 8, KMZ goes with its middle stored: larger than a packed one by
+    // about the icon styles' text.
+    // Enough for a KMZ answer that the system's buffers cannot take whole.
+    addManyVessels(*station, 2000);
     std::vector<std::string> hosts;
     for (int i = 0; i < 12; ++i)
         hosts.push_back("crowd-" + std::to_string(i) + ".example:" + std::to_string(7000 + i));
@@ -204,20 +221,34 @@ TEST_F(HttpAnswersWholeTest, ViewersUnderMoreHostsThanTheDocumentMakesHeadsForGe
     std::vector<std::string> all = hosts;
     all.push_back(lateHost);
     const std::map<std::string, std::string> expected = documentsFor(all);
-    std::vector<std::unique_ptr<NeverReader>> crowd;
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-        crowd.push_back(std::make_unique<NeverReader>("127.0.1." + std::to_string(i + 1), port, hosts[i]));
-        ASSERT_TRUE(crowd.back()->connected());
-        ASSERT_TRUE(crowd.back()->stalled()) << hosts[i];
-    }
-    for (const std::string& host : {lateHost, hosts.front(), hosts.back()}) {
-        ASSERT_EQ(curlInto(folder.file("viewer"), host), 200) << host;
-        EXPECT_TRUE(readFile(folder.file("viewer")) == expected.at(host)) << host;
-    }
-    for (std::size_t i = 0; i < crowd.size(); ++i) {
-        const HttpAnswer late = crowd[i]->readAnswer();
-        ASSERT_EQ(late.status, 200) << hosts[i];
-        EXPECT_TRUE(late.body == expected.at(hosts[i])) << hosts[i] << ": " << late.body.size() << " bytes";
+    for (const bool packed : {false, true}) {
+        const std::string what = packed ? "KMZ" : "KML";
+        serveAs(packed);
+        std::vector<std::unique_ptr<NeverReader>> crowd;
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            crowd.push_back(std::make_unique<NeverReader>("127.0.1." + std::to_string(i + 1), port, hosts[i]));
+            ASSERT_TRUE(crowd.back()->connected());
+            ASSERT_TRUE(crowd.back()->stalled()) << what << ", " << hosts[i];
+        }
+        std::map<std::string, std::size_t> sizes;
+        for (const std::string& host : {lateHost, hosts.front(), hosts.back()}) {
+            const std::string file = folder.file("viewer");
+            ASSERT_EQ(curlInto(file, host), 200) << what << ", " << host;
+            EXPECT_TRUE(documentIn(file, packed) == expected.at(host)) << what << ", " << host;
+            sizes[host] = readFile(file).size();
+        }
+        if (packed) {
+            const std::size_t iconStyles = 2 * 33 * 8 * 100;
+            EXPECT_GT(sizes[lateHost], sizes[hosts.front()] + iconStyles);
+            EXPECT_GT(sizes[hosts.back()], sizes[hosts.front()] + iconStyles);
+        }
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            const HttpAnswer late = crowd[i]->readAnswer();
+            ASSERT_EQ(late.status, 200) << what << ", " << hosts[i];
+            writeFile(folder.file("late"), late.body);
+            EXPECT_TRUE(documentIn(folder.file("late"), packed) == expected.at(hosts[i]))
+                << what << ", " << hosts[i] << ": " << late.body.size() << " bytes";
+        }
     }
 }
 

@@ -5,13 +5,29 @@
 
 #include <netinet/tcp.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 using namespace kml_http_test;
 
 // A suite of its own, run as a test entry of its own (its cases wait on real sockets for seconds).
-class HttpClientBudget : public HttpServerTest {};
+class HttpClientBudget : public HttpServerTest {
+protected:
+    // Serves again with a limit of `connections`, for crowds that this process holds
+    // `descriptors` of; why not, when it cannot.
+    std::string serveWithConnectionLimit(int connections, int descriptors) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur < static_cast<rlim_t>(descriptors))
+            return "the process may open only " + std::to_string(limit.rlim_cur) + " descriptors";
+        station->stopHttpOutput();
+        station->httpServer->MaxConnections = connections;
+        station->startHttpOutput();
+        port = station->httpServer->Bindings[0]->Port;
+        return {};
+    }
+};
 
 namespace {
 
@@ -45,13 +61,18 @@ int connectionsHeldOn(std::uint16_t port) {
 }
 
 enum class CrowdKind { idle, trickling, neverReading };
+// The hosts a crowd that asks for the document names: each connection one of its own, all one,
+// or each request one it never named before.
+enum class CrowdHosts { eachItsOwn, one, newEachRequest };
 
 // 16 connections of one kind from each of `addresses` loopback addresses `network`x: silent,
-// trickling a request head, or asking for the document under a host of their own and never
-// reading.
+// trickling a request head, or asking for the document under a host of their own (or as `hosts`
+// says) and never reading.
 class Crowd {
 public:
-    Crowd(CrowdKind kind, std::uint16_t port, int addresses, const std::string& network) : kind_(kind), port_(port) {
+    Crowd(CrowdKind kind, std::uint16_t port, int addresses, const std::string& network,
+          CrowdHosts hosts = CrowdHosts::eachItsOwn)
+        : kind_(kind), hosts_(hosts), port_(port) {
         for (int a = 0; a < addresses; ++a)
             for (int k = 0; k < 16; ++k)
                 members_.push_back({network + std::to_string(a + 1), -1});
@@ -76,10 +97,13 @@ public:
             member.fd = connectFrom(member.source, port_, kind_ == CrowdKind::neverReading ? 4096 : 0);
             if (member.fd < 0)
                 continue;
+            const std::string host = hosts_ == CrowdHosts::one ? "crowd.example"
+                                     : hosts_ == CrowdHosts::newEachRequest
+                                         ? "a" + std::to_string(requests_++) + ".crowd-" + std::to_string(i) + ".example"
+                                         : "crowd-" + std::to_string(i) + ".example";
             const std::string sent = kind_ == CrowdKind::trickling ? std::string("G")
-                                     : kind_ == CrowdKind::idle
-                                         ? std::string()
-                                         : "GET / HTTP/1.1\r\nHost: crowd-" + std::to_string(i) + ".example\r\n\r\n";
+                                     : kind_ == CrowdKind::idle    ? std::string()
+                                                                   : "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
             if (!sent.empty())
                 ::send(member.fd, sent.data(), sent.size(), MSG_NOSIGNAL);
         }
@@ -91,6 +115,20 @@ public:
         return count;
     }
     int size() const { return static_cast<int>(members_.size()); }
+    // The Content-Length of each answer the crowd's open connections have begun to get.
+    std::vector<long> answerLengths() const {
+        std::vector<long> lengths;
+        for (const Member& member : members_) {
+            char head[4096];
+            const ssize_t peeked = member.fd < 0 || endedByStation(member.fd)
+                                       ? -1
+                                       : ::recv(member.fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+            const std::string begun(head, static_cast<std::size_t>(std::max<ssize_t>(peeked, 0)));
+            if (begun.find("\r\n\r\n") != std::string::npos && parseAnswer(begun).status == 200)
+                lengths.push_back(parseAnswer(begun).contentLength);
+        }
+        return lengths;
+    }
 
 private:
     struct Member {
@@ -98,6 +136,8 @@ private:
         int fd;
     };
     CrowdKind kind_;
+    CrowdHosts hosts_;
+    int requests_ = 0;
     std::uint16_t port_;
     std::vector<Member> members_;
 };
@@ -108,14 +148,8 @@ TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEvery
     // A limit of a few tens, as the station's 2,000 would be with a hundred times the crowd.
     constexpr int connectionLimit = 40;
     constexpr int addresses = connectionLimit / 16 + 1;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 4 * 16 * addresses + 256)
-        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
-    station->stopHttpOutput();
-    station->httpServer->MaxConnections = connectionLimit;
-    station->startHttpOutput();
-    port = station->httpServer->Bindings[0]->Port;
+    if (const std::string why = serveWithConnectionLimit(connectionLimit, 4 * 16 * addresses + 256); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(station->httpServer->MaxConnectionsPerAddress, 16);
     // A document of about 1 MB: more than the systems at both ends take of an answer unread.
     addManyVessels(*station, 1000);
@@ -163,6 +197,141 @@ TEST_F(HttpClientBudget, CrowdsPastTheLimitOfConnectionsLeaveRoomForAViewerEvery
                       << " crowd connections open; the viewer was served in " << served.count() << " ms" << std::endl;
         }
     }
+}
+
+// A crowd past the limit of connections asks for the KMZ document and never reads, each request
+// under a host it never named before, and takes back every connection it loses. What is made for
+// a host is made for at most 8 hosts at once, and beyond them costs an answer no packing (its
+// middle goes stored): a viewer under a fixed host is served as soon as beside the same crowd
+// asking under one host, give or take what a busy machine varies by (half a second).
+TEST_F(HttpClientBudget, ANeverReadingKmzCrowdAskingUnderNewHostsDelaysAViewerNoMoreThanOneAskingUnderOne) {
+    constexpr int connectionLimit = 40;
+    constexpr int addresses = connectionLimit / 16 + 1;
+    constexpr int rounds = 5;
+    if (const std::string why = serveWithConnectionLimit(connectionLimit, 2 * 16 * addresses + 256); !why.empty())
+        GTEST_SKIP() << why;
+    // A KMZ answer of a few hundred kB, more than the systems at both ends take of it unread.
+    addManyVessels(*station, 3000);
+    station->useKmz = true;
+    station->publishSettings();
+    ASSERT_EQ(curlGet("/").status, 200);
+    const std::string viewerHost = "viewer.example:7080";
+    const std::string viewerIcon = "<href>http://" + viewerHost + "/00.png</href>";
+    std::map<CrowdHosts, std::vector<double>> waits;
+    for (const CrowdHosts hosts : {CrowdHosts::one, CrowdHosts::newEachRequest}) {
+        const char* name = hosts == CrowdHosts::one ? "one host" : "a new host each request";
+        const auto alone = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (connectionsHeldOn(port) > 0 && std::chrono::steady_clock::now() < alone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Crowd crowd(CrowdKind::neverReading, port, addresses, "127.0." + std::to_string(70 + static_cast<int>(hosts)) + ".",
+                    hosts);
+        ASSERT_GT(crowd.size(), connectionLimit);
+        for (int round = 0; round < rounds; ++round) {
+            crowd.refill();
+            const std::string saved = folder.file("viewer.kmz");
+            const auto asked = std::chrono::steady_clock::now();
+            std::string code;
+            runCommand("curl -s -o '" + saved + "' -w '%{http_code}' --max-time 60 --interface 127.0.3." +
+                           std::to_string(round + 1) + " -H 'Host: " + viewerHost + "' '" + url("/") + "'",
+                       &code);
+            waits[hosts].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+            ASSERT_EQ(code, "200") << name << ", round " << round;
+            std::string tested;
+            EXPECT_EQ(runCommand("unzip -t '" + saved + "' 2>&1", &tested), 0) << name << ", round " << round << "\n"
+                                                                              << tested;
+            std::string unpacked;
+            EXPECT_EQ(runCommand("unzip -p '" + saved + "' aisQuaymorSnapshot.kml", &unpacked), 0);
+            EXPECT_NE(unpacked.find(viewerIcon), std::string::npos) << name << ", round " << round;
+            EXPECT_EQ(unpacked.rfind("</kml>"), unpacked.size() - 6) << name << ", round " << round;
+            // Of the crowd's answers under way, those with a middle packed for their host are far
+            // shorter than those with it stored: at most 8 hosts have one.
+            const std::vector<long> lengths = crowd.answerLengths();
+            if (hosts == CrowdHosts::newEachRequest && !lengths.empty()) {
+                const long longest = *std::max_element(lengths.begin(), lengths.end());
+                const auto packed = std::count_if(lengths.begin(), lengths.end(),
+                                                  [&](long length) { return length < longest - 50000; });
+                EXPECT_LE(packed, 8) << round << ": " << lengths.size() << " answers under way";
+            }
+            std::cout << name << ", round " << round << ": " << crowd.open() << " of " << crowd.size()
+                      << " crowd connections open, " << lengths.size() << " answers under way; the viewer was served in "
+                      << waits[hosts].back() << " s" << std::endl;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    EXPECT_LE(median(waits[CrowdHosts::newEachRequest]), 1.5 * median(waits[CrowdHosts::one]) + 0.5);
+}
+
+// Document sharing counts a client as the server counts its connections: an IPv6 client by its
+// /64. Three addresses of one /64 hold five documents with answers their clients never read; a
+// viewer of another /64 asks for a sixth. Two clients share the room of 4 documents: the /64 keeps
+// 2 and loses 3 (counted by address, four clients would have a share of 1 each, and only 2 would
+// be cut). The addresses are those of a network of the test's own (the system's loopback holds
+// ::1 alone): the test runs itself again in a network namespace where they are on the loopback.
+TEST_F(HttpClientBudget, AddressesOfOneIpv6NetworkShareTheDocumentsAsOneClient) {
+    const std::string network = "2001:db8:5:6::";
+    if (std::getenv("QUAYMOR_TEST_OWN_NETWORK") == nullptr) {
+        std::string said;
+        if (runCommand("unshare -n true 2>&1", &said) != 0)
+            GTEST_SKIP() << "no network namespace of the test's own here: " << said;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string addresses;
+        for (const char* host : {"1", "2", "3"})
+            addresses += "ip -6 addr add " + network + host + "/128 dev lo nodad && ";
+        std::string ran;
+        const int status = runCommand(
+            "unshare -n sh -c 'ip link set lo up && " + addresses + "ip -6 addr add 2001:db8:5:7::1/128 dev lo nodad" +
+                " && QUAYMOR_TEST_OWN_NETWORK=1 exec \"$0\" --gtest_filter=" + test->test_suite_name() + "." +
+                test->name() + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "' 2>&1",
+            &ran);
+        EXPECT_EQ(status, 0) << ran;
+        EXPECT_NE(ran.find("[  PASSED  ] 1 test"), std::string::npos) << ran;
+        return;
+    }
+    station->stopHttpOutput();
+    station->httpAddress = "::";
+    ASSERT_EQ(station->startHttpOutput(), "");
+    port = station->httpServer->Bindings[0]->Port;
+    // About 2 MB: more than the systems at both ends take of an answer unread.
+    addManyVessels(*station, 2000);
+    std::vector<std::unique_ptr<NeverReader>> holding;
+    for (const char* host : {"1", "1", "2", "2", "3"}) {
+        // A second later each: a document of its own.
+        clock->advance(1000);
+        holding.push_back(std::make_unique<NeverReader>(network + host, port, "holder"));
+        ASSERT_TRUE(holding.back()->connected()) << network << host;
+        ASSERT_TRUE(holding.back()->stalled()) << network << host;
+    }
+    ASSERT_EQ(station->kmlDocuments.documentsHeld(), 5u);
+    clock->advance(1000);
+    const int viewer = connectFrom("2001:db8:5:7::1", port);
+    ASSERT_GE(viewer, 0);
+    timeval limit{testing_support::mustHappenWithin.count(), 0};
+    ::setsockopt(viewer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string request = "GET / HTTP/1.1\r\nHost: viewer\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(viewer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string received;
+    char chunk[65536];
+    for (ssize_t size; (size = ::recv(viewer, chunk, sizeof chunk, 0)) > 0;)
+        received.append(chunk, static_cast<std::size_t>(size));
+    ::close(viewer);
+    EXPECT_EQ(parseAnswer(received).status, 200);
+    EXPECT_EQ(received.substr(received.size() - 17), "</Document></kml>");
+    // The /64 keeps 2 documents (the viewer's went with its answer); counted by address, it would
+    // keep 3.
+    const auto cutSoFar = [&] {
+        int cut = 0;
+        for (const auto& holder : holding)
+            cut += endedByStation(holder->descriptor());
+        return cut;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while ((station->kmlDocuments.documentsHeld() > 2 || cutSoFar() < 3) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(cutSoFar(), 3);
+    EXPECT_EQ(station->kmlDocuments.documentsHeld(), 2u);
 }
 
 TEST_F(HttpClientBudget, NeverReadingClientsOfManyHostsShareOneBuildAndAViewerIsStillServed) {

@@ -102,6 +102,35 @@ TEST_F(HttpServerTest, MethodsOtherThanGetAndHeadAreRefusedWithTheMethodsAllowed
     }
 }
 
+// Request lines as a client that speaks no HTTP, or asks what the station does not do, sends
+// them: a method that is not a token is no HTTP (400, the connection ends); any other method but
+// GET and HEAD is refused with 405 and the methods the station takes; GET and HEAD are served.
+TEST_F(HttpServerTest, RequestLinesGetTheirStatusByTheirMethod) {
+    addTwoVessels();
+    struct Case {
+        const char* line;
+        int status;
+    };
+    const Case cases[] = {
+        {"G@T / HTTP/1.1", 400},    {"G@T /0.png HTTP/1.1", 400}, {"PUT / HTTP/1.1", 405},
+        {"POST / HTTP/1.1", 405},   {"DELETE / HTTP/1.1", 405},   {"BREW / HTTP/1.1", 405},
+        {"GET / HTTP/1.1", 200},    {"HEAD / HTTP/1.1", 200},     {"GET /0.png HTTP/1.1", 200},
+    };
+    for (const Case& c : cases) {
+        RawConnection connection("127.0.0.1", port);
+        ASSERT_TRUE(connection.connected());
+        const std::string head = std::string(c.line) + "\r\nHost: station.example\r\n";
+        const std::string answer = connection.exchange(head + "Connection: close\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.line << "\n" << answer;
+        const std::size_t headEnd = answer.find("\r\n\r\n");
+        const std::string headers = answer.substr(0, headEnd + 2);
+        EXPECT_EQ(headers.find("\r\nAllow: GET, HEAD\r\n") != std::string::npos, c.status == 405) << c.line;
+        const bool document = c.status == 200 && std::string(c.line).find(" / ") != std::string::npos;
+        EXPECT_EQ(headers.find("Content-Type: application/vnd.google-earth.kml+xml") != std::string::npos, document)
+            << c.line;
+    }
+}
+
 TEST_F(HttpServerTest, HostLineThatIsNotAHostWithPortIsRefused) {
     // The host goes into the document once per icon: a Host line of markup or of 25 kB would make
     // a broken or a huge document. Refused with 400 before any document is built.

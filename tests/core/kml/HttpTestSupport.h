@@ -117,6 +117,14 @@ public:
         pending_.erase(0, total);
         return answer;
     }
+    // Sends `request` as it stands and gives everything that comes back until the station closes.
+    std::string exchange(const std::string& request) {
+        if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return {};
+        while (receive()) {
+        }
+        return std::exchange(pending_, {});
+    }
 
 private:
     bool receive() {
@@ -197,21 +205,36 @@ inline int threadCount() {
 }
 
 // A connection to 127.0.0.1:`port` from the loopback address `source` (all of 127/8 is this
-// computer), with a receive buffer of `receiveBuffer` bytes when given; -1 when it cannot be made.
+// computer), or to [::1]:`port` from an IPv6 address of this computer, with a receive buffer of
+// `receiveBuffer` bytes when given; -1 when it cannot be made.
 inline int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool six = source.find(':') != std::string::npos;
+    const int fd = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // Before the connection: the window offered to the server follows from it.
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+    sockaddr_storage local{};
+    sockaddr_storage target{};
+    socklen_t length = 0;
+    if (six) {
+        auto& from = reinterpret_cast<sockaddr_in6&>(local);
+        auto& to = reinterpret_cast<sockaddr_in6&>(target);
+        from.sin6_family = to.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, source.c_str(), &from.sin6_addr);
+        to.sin6_port = htons(port);
+        to.sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto& from = reinterpret_cast<sockaddr_in&>(local);
+        auto& to = reinterpret_cast<sockaddr_in&>(target);
+        from.sin_family = to.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), length) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0) {
         ::close(fd);
         return -1;
     }

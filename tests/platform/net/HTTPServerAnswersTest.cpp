@@ -130,26 +130,34 @@ TEST_F(HttpServer, BodyInPiecesIsSentInItsOrderAndLetGoOnceSent) {
 }
 
 // A text with another put in at places goes out as the two joined would: at its start, twice at
-// one place, at its end, and cut by ContentLength. The expected bodies are written out by hand.
+// one place, at its end, and cut by ContentLength; alone, and between pieces before and after it.
+// The expected bodies are written out by hand.
 TEST_F(HttpServer, TextWithAnInsertAtPlacesIsSentAsTheJoinedText) {
     struct Case {
         const char* name;
         std::vector<std::size_t> places;
         std::int64_t length;
+        bool between;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"none", {}, -1, "abcdef"},
-        {"start, middle, end", {0, 3, 6}, -1, "<h>abc<h>def<h>"},
-        {"twice at one place", {2, 2}, -1, "ab<h><h>cdef"},
-        {"cut in an insert", {0, 3, 6}, 5, "<h>ab"},
-        {"cut at a place", {3}, 3, "abc"},
+        {"none", {}, -1, false, "abcdef"},
+        {"start, middle, end", {0, 3, 6}, -1, false, "<h>abc<h>def<h>"},
+        {"twice at one place", {2, 2}, -1, false, "ab<h><h>cdef"},
+        {"cut in an insert", {0, 3, 6}, 5, false, "<h>ab"},
+        {"cut at a place", {3}, 3, false, "abc"},
+        {"between, none", {}, -1, true, "[(abcdef)]"},
+        {"between, start, middle, end", {0, 3, 6}, -1, true, "[(<h>abc<h>def<h>)]"},
+        {"between, cut in the last insert", {0, 3, 6}, 16, true, "[(<h>abc<h>def<h"},
+        {"between, cut at the end of the text", {2}, 11, true, "[(ab<h>cdef"},
+        {"between, cut in the pieces after", {2}, 12, true, "[(ab<h>cdef)"},
     };
     auto text = std::make_shared<const std::string>("abcdef");
     for (const Case& c : cases) {
         restartWith(server, [&](TIdHTTPServer& s) {
             s.OnCommandGet = [&](TIdContext*, TIdHTTPRequestInfo*, TIdHTTPResponseInfo* response) {
-                response->SetSharedContent(text, TIdBodyPieces(*text, c.places, "<h>"));
+                response->SetSharedContent(text, c.between ? TIdBodyPieces({"[", "(", *text, ")", "]"}, 2, c.places, "<h>")
+                                                           : TIdBodyPieces(*text, c.places, "<h>"));
                 response->ContentLength = c.length;
             };
         });

@@ -70,6 +70,42 @@ TEST_F(HttpServer, HostLinesAndTargetFormsFollowHttp11) {
     EXPECT_EQ(bodyOf(run("curl -s -i -0 -H 'Host:' '" + base + "/doc'")), "<kml></kml>");
 }
 
+// RFC 9112, section 3: a request line begins with a method, which RFC 9110 (section 9.1) makes a
+// token: letters, digits and "!#$%&'*+-.^_`|~". The engine hands over whatever stands before the
+// line's first space; anything but a token is no HTTP request: 400, and no handler runs. A token
+// the server has no event for is answered 405, saying which it takes.
+TEST_F(HttpServer, ARequestLineThatDoesNotBeginWithAMethodIsRefused) {
+    struct Case {
+        std::string method;
+        int status;
+    };
+    const Case cases[] = {
+        {"G@T", 400},        {"G(T", 400}, {"G/T", 400},      {"G:T", 400},  {"{GET}", 400},
+        {"G\"T", 400},       {"G,T", 400}, {"G\x01T", 400},   {"G\x7fT", 400}, {"G\xc3\xa9T", 400},
+        {"GET", 200},        {"get", 405}, {"M-SEARCH", 405}, {"BREW", 405}, {"X!#$%&'*+-.^_`|~9", 405},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            documents.clear();
+        }
+        const int peer = rawConnect(server.Bindings[0]->Port);
+        ASSERT_GE(peer, 0);
+        sendText(peer, c.method + " /doc HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        const std::string answer = receiveAll(peer);
+        ::close(peer);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.method << "\n" << answer;
+        if (c.status == 400) {
+            EXPECT_EQ(bodyOf(answer), "Bad Request: the request line does not begin with a method") << c.method;
+        } else if (c.status == 405) {
+            EXPECT_NE((headersOf(answer) + "\r\n").find("\r\nAllow: GET, HEAD, POST\r\n"), std::string::npos)
+                << c.method;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(documents.size(), c.status == 200 ? 1u : 0u) << c.method;
+    }
+}
+
 // Each refusal names its own reason. A Host line folded onto the next line (obsolete line
 // folding, which RFC 9112, section 5.2, lets a server refuse with 400, "preferably with a
 // representation explaining that obsolete line folding is unacceptable") is refused as folded in

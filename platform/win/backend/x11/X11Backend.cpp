@@ -974,11 +974,12 @@ private:
 
 std::unique_ptr<Backend> createX11Backend(const char* displayName, std::string* whyNot) {
     installErrorHandlers();
-    // Xlib only fails, and its opening would fail too on a server that resets as its last client
-    // leaves: the hold tells why, or keeps the server from resetting until Xlib is connected.
+    // Xlib only fails, waits without end for a server that never answers, and its opening would
+    // fail too on a server that resets as its last client leaves: the hold tells why, gives a
+    // silent server up, or keeps the server from resetting until Xlib is connected.
     X11DisplayHold hold(displayName);
-    Display* display = nullptr;
-    if (!hold.held() || !hold.alsoOpens([&] { return (display = XOpenDisplay(displayName)) != nullptr; })) {
+    Display* display = hold.held() ? hold.alsoOpens(XOpenDisplay, XCloseDisplay) : nullptr;
+    if (!display) {
         if (whyNot) *whyNot = hold.failure();
         return nullptr;
     }
