@@ -2,13 +2,6 @@
 
 namespace idnet {
 
-namespace {
-// Times a choice is made again when what the connection chosen does has changed since it was last
-// looked at: each time one connection is brought up to date, so that a crowd that changed within a
-// look's interval costs a newcomer a few looks at the most.
-constexpr int freshChoices = 4;
-} // namespace
-
 ConnectionAdmission::ConnectionAdmission(ConnectionShares shares,
                                          std::function<void(std::uint64_t, std::int64_t)> lookAt,
                                          std::function<void(std::uint64_t)> end)
@@ -16,14 +9,14 @@ ConnectionAdmission::ConnectionAdmission(ConnectionShares shares,
 
 Admission ConnectionAdmission::decide(std::string_view client, std::int64_t now) {
     Admission admission = held_.admit(client, now);
-    for (int choice = 0; choice < freshChoices && admission.closing; ++choice) {
-        const HeldConnection chosen = *held_.find(*admission.closing);
-        lookAt_(chosen.id, now);
-        const HeldConnection* seen = held_.find(chosen.id);
-        if (seen && seen->use == chosen.use && seen->since == chosen.since) break;
-        admission = held_.admit(client, now);
-    }
-    return admission;
+    if (!admission.closing) return admission;
+    // Once: a crowd that changed within a look's interval (heads begun on connections that waited,
+    // all of them) would cost a newcomer a look at each, and the next look finds them anyway.
+    const HeldConnection chosen = *held_.find(*admission.closing);
+    lookAt_(chosen.id, now);
+    const HeldConnection* seen = held_.find(chosen.id);
+    if (seen && seen->use == chosen.use && seen->since == chosen.since) return admission;
+    return held_.admit(client, now);
 }
 
 bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::int64_t now) {

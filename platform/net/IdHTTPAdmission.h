@@ -6,8 +6,7 @@
 //
 // The choice is made on the connections held as last seen, kept in their order as they change: a
 // newcomer costs O(log n) and a look at the one connection chosen, whose doing may have changed
-// since it was last looked at (then the choice is made again, a few times at the most), however
-// many connections are held.
+// since it was last looked at (then the choice is made again, once), however many are held.
 //
 // Thread safety: called by one thread at a time (the connection watch's lock held).
 

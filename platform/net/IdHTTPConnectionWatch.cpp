@@ -83,9 +83,10 @@ void ConnectionWatch::closed(std::uint64_t mark) {
 }
 
 void ConnectionWatch::closedLocked(std::uint64_t mark) {
-    if (!openConnection(mark)) return;
+    const Watched* connection = openConnection(mark);
+    if (!connection) return;
     const int fd = descriptorOf(mark);
-    halfCloses_.remove(fd);
+    if (!connection->ending) halfCloses_.remove(fd);
     admission_.held().release(mark);
     watched_.erase(fd);
     if (watched_.empty()) allClosed_.notify_all();
@@ -106,6 +107,8 @@ void ConnectionWatch::end(std::uint64_t mark, bool dropUnsent) {
     Watched* connection = openConnection(mark);
     if (!connection) return;
     ConnectionProgress::end(descriptorOf(mark), dropUnsent);
+    // Its end is the engine's to see now: the half-close watch would only be woken by it.
+    if (!connection->ending) halfCloses_.remove(descriptorOf(mark));
     connection->ending = true;
     admission_.held().release(mark);
 }

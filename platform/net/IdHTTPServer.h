@@ -235,8 +235,8 @@ public:
 
     bool Active() const { return active_; }
     // What admitting newcomers has cost the active server's engine threads so far: the newcomers
-    // it admitted or refused, and the readings of connections' counters meanwhile, a few each at
-    // the most however many connections are held.
+    // it admitted or refused, and the readings of connections' counters meanwhile, one each at the
+    // most however many connections are held.
     struct TAdmissionWork {
         std::uint64_t Newcomers = 0;
         std::uint64_t CounterReads = 0;

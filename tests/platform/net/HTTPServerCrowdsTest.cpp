@@ -305,7 +305,7 @@ TEST_F(HttpServerCrowds, AHeadThatTakesLongerThanAWholeHeadMayIsClosedHoweverItT
 // Tricklers from five addresses, 16 each, past a limit of 64, open again at once each connection
 // the server ends and trickle on: every viewer is served within half a second, and what admitting
 // a newcomer costs the server in readings of its connections' counters is the same with a tenth of
-// the limit held and with all of it, a few at the most, however many are held.
+// the limit held and with all of it, one at the most, however many are held.
 TEST_F(HttpServerCrowds, ATrickleChurnPastTheLimitCostsEachNewcomerTheSameAndViewersAreServedAtOnce) {
     constexpr int churnLimit = 64;
     restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = churnLimit; });
@@ -348,10 +348,9 @@ TEST_F(HttpServerCrowds, ATrickleChurnPastTheLimitCostsEachNewcomerTheSameAndVie
         std::cout << phase.what << ": " << phase.newcomers << " newcomers, " << phase.readsPerNewcomer
                   << " readings of counters each" << std::endl;
     }
-    // One look at the connection chosen to go, again when it changed since it was last looked at,
-    // a few times at the most; never one at every connection held.
-    for (const Phase& phase : phases) EXPECT_LE(phase.readsPerNewcomer, 5.0) << phase.what;
-    EXPECT_LE(phases[1].readsPerNewcomer - phases[0].readsPerNewcomer, 5.0);
+    // One look at the connection chosen to go, at the most; never one at every connection held.
+    for (const Phase& phase : phases) EXPECT_LE(phase.readsPerNewcomer, 1.0) << phase.what;
+    EXPECT_LE(phases[1].readsPerNewcomer - phases[0].readsPerNewcomer, 1.0);
 }
 
 // A never-reading client from each of 132 addresses past a limit of 32, each opening again as soon
