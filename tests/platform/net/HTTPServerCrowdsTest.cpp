@@ -222,8 +222,9 @@ TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheC
                     "127.0." + std::to_string(50 + static_cast<int>(kind)) + ".");
         ASSERT_GT(crowd.size(), limit);
         // The crowd holds every connection there is, the last crowd gone, once the server has made
-        // its choices: the count stays the same a while.
-        settle(crowd);
+        // its choices (room owed for a newcomer taken beyond the limit, made once an answer never
+        // read has stalled).
+        waitUntil([&] { return crowd.open() == limit; });
         EXPECT_EQ(crowd.open(), limit) << nameOf(kind);
         // Every time the crowd takes its connections back, the next viewer is served at once.
         for (int round = 0; round < 4; ++round) {
