@@ -237,6 +237,21 @@ bool raiseDescriptorLimit(rlim_t wanted) {
     return false;
 }
 
+// The station serving HTTP on `httpPort`, once it has heard `vessels` and served its document
+// (of `documentBytes`); null (and said) when it does not answer.
+std::unique_ptr<StationProgram> stationWithVessels(const std::string& program, std::uint32_t vessels,
+                                                   std::uint16_t& httpPort, std::string& documentBytes) {
+    const std::uint16_t udpPort = freePort();
+    httpPort = freeStreamPort();
+    std::unique_ptr<StationProgram> station = servingStation(program, udpPort, httpPort);
+    if (!station)
+        return nullptr;
+    feedVessels(udpPort, vessels);
+    documentBytes =
+        outputOf("curl -s -o /dev/null -w '%{size_download}' 'http://127.0.0.1:" + std::to_string(httpPort) + "/'");
+    return station;
+}
+
 // The station's processor time per newcomer, in microseconds, over `seconds` of newcomers with
 // `held` tricklers held; the newcomers made go to `newcomers`.
 double cpuPerNewcomer(const StationProgram& station, double ownPerSecond, std::uint16_t port, int held, int seconds,
@@ -325,15 +340,13 @@ int trickleMode(const std::string& program, int seconds) {
     constexpr std::uint32_t vessels = 1000;
     if (!raiseDescriptorLimit(addresses * perAddress + 1024))
         return 1;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    const std::unique_ptr<StationProgram> serving = servingStation(program, udpPort, httpPort);
+    std::uint16_t httpPort = 0;
+    std::string size;
+    const std::unique_ptr<StationProgram> serving = stationWithVessels(program, vessels, httpPort, size);
     if (!serving)
         return 1;
     const StationProgram& station = *serving;
-    feedVessels(udpPort, vessels);
     const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
-    const std::string size = outputOf("curl -s -o /dev/null -w '%{size_download}' '" + url + "'");
     std::atomic<bool> stop{false};
     std::atomic<bool> inPlace{false};
     std::atomic<std::uint64_t> crowdOpened{0};
@@ -392,14 +405,12 @@ int reconnectMode(const std::string& program, int seconds) {
     constexpr std::uint32_t vessels = 10000;
     if (!raiseDescriptorLimit(stationLimit + 1024))
         return 1;
-    const std::uint16_t udpPort = freePort();
-    const std::uint16_t httpPort = freeStreamPort();
-    const std::unique_ptr<StationProgram> serving = servingStation(program, udpPort, httpPort);
+    std::uint16_t httpPort = 0;
+    std::string size;
+    const std::unique_ptr<StationProgram> serving = stationWithVessels(program, vessels, httpPort, size);
     if (!serving)
         return 1;
     const StationProgram& station = *serving;
-    feedVessels(udpPort, vessels);
-    outputOf("curl -s -o /dev/null 'http://127.0.0.1:" + std::to_string(httpPort) + "/'");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = residentMb(station.pid());
     // A crowd that holds the limit and stays; then one past it that opens again each connection
@@ -420,7 +431,7 @@ int reconnectMode(const std::string& program, int seconds) {
     };
     double staticMost = 0;
     double reconnectingMost = 0;
-    std::printf("resident %.0f MB before the crowds (document of %u vessels)\n", before, vessels);
+    std::printf("resident %.0f MB before the crowds (document of %u vessels: %s bytes)\n", before, vessels, size.c_str());
     hold(stationLimit, std::chrono::hours(1), seconds, staticMost);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     std::printf("  resident %.0f MB once they have gone\n", residentMb(station.pid()));
