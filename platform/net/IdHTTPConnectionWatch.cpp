@@ -83,10 +83,9 @@ void ConnectionWatch::closed(std::uint64_t mark) {
 }
 
 void ConnectionWatch::closedLocked(std::uint64_t mark) {
-    const Watched* connection = openConnection(mark);
-    if (!connection) return;
+    if (!openConnection(mark)) return;
     const int fd = descriptorOf(mark);
-    if (!connection->ending) halfCloses_.remove(fd);
+    halfCloses_.remove(fd);
     admission_.held().release(mark);
     watched_.erase(fd);
     if (watched_.empty()) allClosed_.notify_all();
@@ -107,8 +106,6 @@ void ConnectionWatch::end(std::uint64_t mark, bool dropUnsent) {
     Watched* connection = openConnection(mark);
     if (!connection) return;
     ConnectionProgress::end(descriptorOf(mark), dropUnsent);
-    // Its end is the engine's to see now: the half-close watch would only be woken by it.
-    if (!connection->ending) halfCloses_.remove(descriptorOf(mark));
     connection->ending = true;
     admission_.held().release(mark);
 }
