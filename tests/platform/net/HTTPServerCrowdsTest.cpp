@@ -13,9 +13,12 @@ namespace {
 
 // A connection to 127.0.0.1:`port` from the loopback address `source`, with a receive buffer of
 // `receiveBuffer` bytes and segments of `segment` bytes at the most when given; -1 when it cannot
-// be made.
+// be made within 20 s (a server that takes no newcomer would hold its making until the system
+// gives up, minutes later).
 int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0, int segment = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (segment > 0) ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     sockaddr_in local{};
