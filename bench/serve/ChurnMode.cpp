@@ -14,9 +14,9 @@
 // times (median, 99th percentile, longest), the station's processor time, and `ratio: 99th
 // percentile / 0.5 s`.
 //
-// `reconnect`: the station hears 10,000 vessels; 2,000 clients, 16 from each address, ask for the
-// document and never read (receive buffers of 4 kB) and stay for a while; then 2,100 do, each one
-// the station ends asking again half a second later. Prints the station's resident size before,
+// `reconnect`: the station hears 10,000 vessels and a live feed of 100 reports a second; 2,000
+// clients, 16 from each address, ask for the document and never read (receive buffers of 4 kB) and
+// stay for a while; then 2,100 do, each one the station ends asking again half a second later. Prints the station's resident size before,
 // with each crowd (at the end and at the most) and after it, and `ratio: most with the crowd
 // reconnecting / most with it holding still`.
 
@@ -240,8 +240,11 @@ bool raiseDescriptorLimit(rlim_t wanted) {
 // The station serving HTTP on `httpPort`, once it has heard `vessels` and served its document
 // (of `documentBytes`); null (and said) when it does not answer.
 std::unique_ptr<StationProgram> stationWithVessels(const std::string& program, std::uint32_t vessels,
-                                                   std::uint16_t& httpPort, std::string& documentBytes) {
+                                                   std::uint16_t& httpPort, std::string& documentBytes,
+                                                   std::uint16_t* heard = nullptr) {
     const std::uint16_t udpPort = freePort();
+    if (heard)
+        *heard = udpPort;
     httpPort = freeStreamPort();
     std::unique_ptr<StationProgram> station = servingStation(program, udpPort, httpPort);
     if (!station)
@@ -406,13 +409,27 @@ int reconnectMode(const std::string& program, int seconds) {
     if (!raiseDescriptorLimit(stationLimit + 1024))
         return 1;
     std::uint16_t httpPort = 0;
+    std::uint16_t udpPort = 0;
     std::string size;
-    const std::unique_ptr<StationProgram> serving = stationWithVessels(program, vessels, httpPort, size);
+    const std::unique_ptr<StationProgram> serving = stationWithVessels(program, vessels, httpPort, size, &udpPort);
     if (!serving)
         return 1;
     const StationProgram& station = *serving;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = residentMb(station.pid());
+    // A live feed, 100 reports a second: the document of each second differs from the last, and
+    // answers begun in different seconds hold documents of their own.
+    std::atomic<bool> stop{false};
+    std::thread feed([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(udpPort);
+        for (std::uint32_t i = 0; !stop; ++i) {
+            const std::string line = positionReport(i % vessels, 1 + i / vessels) + "\r\n";
+            ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(fd);
+    });
     // A crowd that holds the limit and stays; then one past it that opens again each connection
     // the station ends, half a second later.
     const auto hold = [&](int size, std::chrono::milliseconds reopenAfter, int forSeconds, double& most) {
@@ -438,6 +455,8 @@ int reconnectMode(const std::string& program, int seconds) {
     hold(stationLimit + 100, std::chrono::milliseconds(500), seconds, reconnectingMost);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     std::printf("  resident %.0f MB once they have gone\n", residentMb(station.pid()));
+    stop = true;
+    feed.join();
     std::printf("ratio: %.2f\n", staticMost > 0 ? reconnectingMost / staticMost : 0.0);
     return 0;
 }
