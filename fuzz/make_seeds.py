@@ -790,6 +790,11 @@ def http_engine_seeds():
         "half-sent": station_closing + "GET /getkml.html HTT",
         "half-sent-body": plain_closing + post("/e", "0123456789")[:-4],
         "sent-whole": station_closing + get("/327.png"),
+        # A head that arrives a byte at a time, and a client that ends its sending between requests
+        # of a kept-alive connection: what the server's shares see as a head arriving and a client
+        # that has left.
+        "trickled-head": station + "\xff".join(get("/0.png")),
+        "ended-between-requests": station_closing + get("/0.png") + get("/1.png"),
         # The Host rules of HTTP/1.1 (400, and the connection ends) and targets in absolute form.
         "host-missing": station + "GET / HTTP/1.1\r\n\r\n" + get("/"),
         "host-empty": station + "GET / HTTP/1.1\r\nHost:\r\n\r\n",

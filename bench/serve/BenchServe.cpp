@@ -56,16 +56,26 @@
 // goal: the viewer beside new hosts waits at most 1.5x what it waits beside one, on the mean.
 // `kmzmemory` is `memory` with the document as KMZ.
 //
-// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts] [seconds of load (idle: of each
-// of six rounds; slow: vessels; memory: connections at the limit)] [program]
+// Eighth to tenth modes (`churn`, `trickle`, `reconnect`): crowds that churn past the limit of
+// connections (ChurnMode.cpp): the station's processor time per newcomer with a tenth of the limit
+// held and with all of it; viewers' fetch times beside 140 addresses x 16 trickling connections
+// reopened when ended; the resident size with never-reading clients that hold still and that
+// reconnect.
+//
+// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts|churn|trickle|reconnect]
+// [seconds of load (idle, churn, reconnect: of each round; slow: vessels; memory: connections at the
+// limit)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
 // growth / goal`: the resident growth in documents over the goal of 4 documents, and in slow mode
 // `ratio: received / length` of the slow viewer's answer, in memory mode `ratio: growth at the
-// limit / 64 MB`, and in kmzhosts mode `ratio: the viewer's mean wait beside a crowd of new hosts /
-// beside a crowd of one host`.
+// limit / 64 MB`, in kmzhosts mode `ratio: the viewer's mean wait beside a crowd of new hosts /
+// beside a crowd of one host`, in churn mode `ratio: limit held / a tenth held` (processor time per
+// newcomer), in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, and in
+// reconnect mode `ratio: most resident with the crowd reconnecting / most with it holding still`.
 
+#include "bench/serve/ChurnMode.h"
 #include "bench/support/StationProgram.h"
 
 #include <linux/tcp.h>
@@ -95,20 +105,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using namespace benchsupport;
-
-// A free TCP port on 127.0.0.1.
-std::uint16_t freeStreamPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("bind");
-        std::exit(1);
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The one destination: counts what arrives and, while a watch is on, the longest time between two
 // arrivals.
@@ -434,20 +430,7 @@ int idleMode(const std::string& program, int seconds) {
 
 // A client from `source` that asks for the document under `host` and never reads.
 int neverReadingClient(const std::string& source, std::uint16_t port, const std::string& host) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in local = loopback(0);
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    const sockaddr_in target = loopback(port);
-    const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return benchserve::connectSending(source, port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 4096);
 }
 
 // A station of its own, with the destination it forwards to, serving HTTP on 127.0.0.1.
@@ -1044,6 +1027,12 @@ int main(int argc, char** argv) {
     const std::string program = argc > 3 ? argv[3] : QUAYMOR_PROGRAM;
     if (mode == "idle")
         return idleMode(program, seconds);
+    if (mode == "churn")
+        return benchserve::churnMode(program, seconds);
+    if (mode == "trickle")
+        return benchserve::trickleMode(program, argc > 2 ? seconds : 30);
+    if (mode == "reconnect")
+        return benchserve::reconnectMode(program, argc > 2 ? seconds : 60);
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory" || mode == "kmzmemory")

@@ -436,17 +436,6 @@ int startGpsd(pid_t& gpsd, std::uint16_t controlPort, std::uint16_t inputPort) {
     return -1;
 }
 
-// A TCP port that no socket holds now.
-std::uint16_t freeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A client of gpsd that watches every report in JSON, read as they come without sleeping (as the
 // destination reads the station's datagrams), kept whole.
 class GpsdWatcher {
@@ -614,7 +603,7 @@ Cost gpsdCost(const Feed& feed, double rate) {
     std::unique_ptr<GpsdWatcher> watcher;
     for (int attempt = 0; attempt < 5 && !watcher; ++attempt) {
         inputPort = freePort();
-        const int connected = startGpsd(gpsd, freeTcpPort(), inputPort);
+        const int connected = startGpsd(gpsd, freeStreamPort(), inputPort);
         if (connected < 0)
             continue;
         watcher = std::make_unique<GpsdWatcher>(connected);

@@ -57,6 +57,20 @@ inline std::uint16_t freePort() {
     return port;
 }
 
+// A TCP port on 127.0.0.1 that no socket holds now.
+inline std::uint16_t freeStreamPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::perror("bind");
+        std::exit(1);
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 // Starts `arguments` with this process's environment; `headless` puts the program on the headless
 // window system, whatever display there is, and `display`, when given, on that X display instead;
 // `quiet` sends its output to /dev/null.

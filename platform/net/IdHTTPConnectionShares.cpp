@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace idnet {
 
@@ -28,60 +27,185 @@ bool headTooSlow(const HeldConnection& connection, const ConnectionShares& share
     return connection.use == ConnectionUse::head && shares.wholeHead > 0 && now - connection.since >= shares.wholeHead;
 }
 
-std::optional<std::uint64_t> roomFor(const std::vector<HeldConnection>& held, std::string_view client,
-                                     const ConnectionShares& shares, std::int64_t now) {
-    std::unordered_map<std::string_view, int> counts;
-    for (const HeldConnection& connection : held) ++counts[connection.client];
-    const int own = counts.contains(client) ? counts[client] : 0;
-    const auto mayGiveRoom = [&](const HeldConnection& connection) {
-        return connection.client == client || counts[connection.client] > own;
-    };
-    // The best of each kind, in the order they give room.
-    const HeldConnection* waiting = nullptr;
-    const HeldConnection* slowHead = nullptr;
-    const HeldConnection* stalled = nullptr;
-    const HeldConnection* head = nullptr;
-    const auto earlier = [](const HeldConnection* best, const HeldConnection& connection) {
-        return !best || connection.since < best->since;
-    };
-    for (const HeldConnection& connection : held) {
-        if (connection.use == ConnectionUse::leaving) return connection.id;
-        if (!mayGiveRoom(connection)) continue;
-        switch (connection.use) {
-        case ConnectionUse::waiting:
-            if (earlier(waiting, connection)) waiting = &connection;
-            break;
-        case ConnectionUse::head:
-            if (headTooSlow(connection, shares, now)) {
-                if (earlier(slowHead, connection)) slowHead = &connection;
-            } else if (earlier(head, connection)) {
-                head = &connection;
-            }
-            break;
-        case ConnectionUse::answering:
-            if (now - connection.lastTaken < shares.recentlyTaken) break;
-            if (!stalled || counts[connection.client] > counts[stalled->client] ||
-                (counts[connection.client] == counts[stalled->client] && connection.lastTaken < stalled->lastTaken))
-                stalled = &connection;
-            break;
-        case ConnectionUse::owed:
-        case ConnectionUse::leaving:
-            break;
-        }
+void HeldConnections::FirstAbove::set(int count, std::optional<Key> key) {
+    const auto leaf = static_cast<std::size_t>(count);
+    if (leaf >= leaves_) {
+        // Twice the leaves, the old ones kept: counts grow one at a time.
+        std::size_t grown = std::max<std::size_t>(leaves_, 16);
+        while (grown <= leaf) grown *= 2;
+        std::vector<std::optional<Key>> tree(2 * grown);
+        for (std::size_t i = 0; i < leaves_; ++i) tree[grown + i] = tree_[leaves_ + i];
+        for (std::size_t i = grown - 1; i > 0; --i) tree[i] = std::min(tree[2 * i], tree[2 * i + 1], earlier);
+        tree_ = std::move(tree);
+        leaves_ = grown;
     }
-    for (const HeldConnection* room : {waiting, slowHead, stalled, head})
-        if (room) return room->id;
+    std::size_t at = leaves_ + leaf;
+    tree_[at] = key;
+    for (at /= 2; at > 0; at /= 2) tree_[at] = std::min(tree_[2 * at], tree_[2 * at + 1], earlier);
+}
+
+std::optional<HeldConnections::Key> HeldConnections::FirstAbove::above(int count) const {
+    std::optional<Key> least;
+    // The leaves from count + 1 to the last, climbing from both ends.
+    std::size_t from = leaves_ + static_cast<std::size_t>(count) + 1;
+    std::size_t to = 2 * leaves_;
+    for (; from < to; from /= 2, to /= 2) {
+        if (from & 1) least = std::min(least, tree_[from++], earlier);
+        if (to & 1) least = std::min(least, tree_[--to], earlier);
+    }
+    return least;
+}
+
+bool HeldConnections::earlier(const std::optional<Key>& a, const std::optional<Key>& b) {
+    // An empty place is later than any connection.
+    return a && (!b || *a < *b);
+}
+
+std::optional<HeldConnections::Kind> HeldConnections::kindOf(ConnectionUse use) {
+    switch (use) {
+    case ConnectionUse::waiting:
+        return waitingKind;
+    case ConnectionUse::head:
+        return headKind;
+    case ConnectionUse::stalled:
+        return stalledKind;
+    case ConnectionUse::owed:
+    case ConnectionUse::answering:
+    case ConnectionUse::leaving:
+        break;
+    }
     return std::nullopt;
 }
 
-Admission admit(const std::vector<HeldConnection>& held, std::string_view client, const ConnectionShares& shares,
-                std::int64_t now) {
-    int own = 0;
-    for (const HeldConnection& connection : held) own += connection.client == client;
-    if (shares.perClient > 0 && own >= shares.perClient) return {};
-    if (shares.connections <= 0 || held.size() < static_cast<std::size_t>(shares.connections)) return {true, {}, false};
-    if (const std::optional<std::uint64_t> room = roomFor(held, client, shares, now)) return {true, room, false};
-    if (held.size() < static_cast<std::size_t>(shares.connections) + static_cast<std::size_t>(std::max(shares.overflow, 0)))
+const HeldConnections::Client* HeldConnections::clientNamed(std::string_view name) const {
+    const auto found = clients_.find(name);
+    return found == clients_.end() ? nullptr : &found->second;
+}
+
+int HeldConnections::heldBy(std::string_view client) const {
+    const Client* found = clientNamed(client);
+    return found ? found->count : 0;
+}
+
+const HeldConnection* HeldConnections::find(std::uint64_t id) const {
+    const auto found = connections_.find(id);
+    return found == connections_.end() ? nullptr : &found->second.connection;
+}
+
+void HeldConnections::place(Kind kind, const Client& client) {
+    if (client.own[kind].empty()) return;
+    std::set<ClientFirst>& same = byCount_[kind][client.count];
+    same.insert({*client.own[kind].begin(), &client});
+    firstAbove_[kind].set(client.count, same.begin()->first);
+}
+
+void HeldConnections::unplace(Kind kind, const Client& client) {
+    if (client.own[kind].empty()) return;
+    const auto bucket = byCount_[kind].find(client.count);
+    bucket->second.erase({*client.own[kind].begin(), &client});
+    if (bucket->second.empty()) {
+        byCount_[kind].erase(bucket);
+        firstAbove_[kind].set(client.count, std::nullopt);
+    } else {
+        firstAbove_[kind].set(client.count, bucket->second.begin()->first);
+    }
+}
+
+void HeldConnections::recount(Client& client, int change) {
+    for (int kind = 0; kind < kinds; ++kind) unplace(static_cast<Kind>(kind), client);
+    client.count += change;
+    for (int kind = 0; kind < kinds; ++kind) place(static_cast<Kind>(kind), client);
+}
+
+void HeldConnections::enter(Held& held) {
+    const HeldConnection& connection = held.connection;
+    if (connection.use == ConnectionUse::leaving) leaving_.insert(connection.id);
+    const std::optional<Kind> kind = kindOf(connection.use);
+    if (!kind) return;
+    unplace(*kind, *held.client);
+    held.client->own[*kind].insert({connection.since, connection.id});
+    place(*kind, *held.client);
+}
+
+void HeldConnections::leave(const Held& held) {
+    const HeldConnection& connection = held.connection;
+    if (connection.use == ConnectionUse::leaving) leaving_.erase(connection.id);
+    const std::optional<Kind> kind = kindOf(connection.use);
+    if (!kind) return;
+    unplace(*kind, *held.client);
+    held.client->own[*kind].erase({connection.since, connection.id});
+    place(*kind, *held.client);
+}
+
+void HeldConnections::hold(std::uint64_t id, std::string_view client, ConnectionUse use, std::int64_t since) {
+    if (connections_.contains(id)) release(id);
+    auto named = clients_.find(client);
+    if (named == clients_.end()) named = clients_.emplace(std::string(client), Client{std::string(client), 0, {}}).first;
+    recount(named->second, +1);
+    Held& held = connections_.emplace(id, Held{{id, std::string(client), use, since}, &named->second}).first->second;
+    enter(held);
+}
+
+void HeldConnections::change(std::uint64_t id, ConnectionUse use, std::int64_t since) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    Held& held = found->second;
+    if (held.connection.use == use && held.connection.since == since) return;
+    leave(held);
+    held.connection.use = use;
+    held.connection.since = since;
+    enter(held);
+}
+
+void HeldConnections::release(std::uint64_t id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    leave(found->second);
+    Client& client = *found->second.client;
+    connections_.erase(found);
+    recount(client, -1);
+    if (client.count == 0) clients_.erase(clients_.find(client.name));
+}
+
+std::optional<HeldConnections::Key> HeldConnections::firstOf(Kind kind, const Client* own, int ownCount) const {
+    const std::optional<Key> ownFirst =
+        own && !own->own[kind].empty() ? std::optional<Key>(*own->own[kind].begin()) : std::nullopt;
+    if (kind == stalledKind) {
+        // Of the client holding the most, when it holds more than the newcomer's: stalled longest.
+        const auto& counts = byCount_[kind];
+        if (!counts.empty() && counts.rbegin()->first > ownCount) return counts.rbegin()->second.begin()->first;
+        return ownFirst;
+    }
+    return std::min(ownFirst, firstAbove_[kind].above(ownCount), earlier);
+}
+
+std::optional<std::uint64_t> HeldConnections::roomFor(std::string_view client, std::int64_t now) const {
+    if (!leaving_.empty()) return *leaving_.begin();
+    const Client* own = clientNamed(client);
+    const int ownCount = own ? own->count : 0;
+    if (const std::optional<Key> waiting = firstOf(waitingKind, own, ownCount)) return waiting->second;
+    const std::optional<Key> head = firstOf(headKind, own, ownCount);
+    if (head && shares_.wholeHead > 0 && now - head->first >= shares_.wholeHead) return head->second;
+    if (const std::optional<Key> stalled = firstOf(stalledKind, own, ownCount)) return stalled->second;
+    if (head) return head->second;
+    return std::nullopt;
+}
+
+std::optional<HeldConnection> HeldConnections::oldestHead() const {
+    const std::optional<Key> first = firstAbove_[headKind].above(0);
+    if (!first) return std::nullopt;
+    return connections_.at(first->second).connection;
+}
+
+Admission HeldConnections::admit(std::string_view client, std::int64_t now) const {
+    const int own = heldBy(client);
+    if (shares_.perClient > 0 && own >= shares_.perClient) return {};
+    if (shares_.connections <= 0 || size() < static_cast<std::size_t>(shares_.connections)) return {true, {}, false};
+    if (const std::optional<std::uint64_t> room = roomFor(client, now)) return {true, room, false};
+    // Beyond the limit, a client's first connection only: a crowd that came at once takes a few
+    // places there, not all of them, and a viewer of its own still finds one.
+    if (own == 0 &&
+        size() < static_cast<std::size_t>(shares_.connections) + static_cast<std::size_t>(std::max(shares_.overflow, 0)))
         return {true, {}, true};
     return {};
 }

@@ -10,8 +10,8 @@
 //   1. a connection with no request under way (it never sent one, or is between two), idle
 //      longest;
 //   2. a request head not complete within the limit for a whole head, begun longest ago;
-//   3. an answer its client has taken nothing of for a while, of the client holding the most
-//      connections, stalled longest;
+//   3. an answer its client has taken nothing of for a while (stalled), of the client holding the
+//      most connections, stalled longest;
 //   4. a request head still arriving, begun longest ago: a client's head comes in one piece, so a
 //      head that arrives a byte at a time is what a client does that means to hold the connection.
 // An answer its client took something of recently is never closed for room, nor a request whose
@@ -19,16 +19,26 @@
 // makes room for itself beyond its share: it may take a connection only of its own or of a client
 // holding more than it does, so that its own crowd cannot push out other clients' connections.
 // A newcomer for whom no connection can go yet (every answer taken of a moment ago: a crowd that
-// asked at once) is taken beyond the limit, by at most a few (`overflow`), and the room it owes is
-// made as soon as a connection can give it. A head not complete within its limit is closed in any
+// asked at once) is taken beyond the limit, by at most a few (`overflow`), when it is its client's
+// first connection, and the room it owes is made as soon as a connection can give it. A head not complete within its limit is closed in any
 // case (RequestHeadTimeout).
 //
-// Thread safety: plain functions of their arguments.
+// The connections held are kept in that order as they change (HeldConnections): a newcomer, a
+// change of what a connection does and a close each cost O(log n) however many are held, and so
+// does the choice of the one that goes.
+//
+// Thread safety: clientOf and headTooSlow may be called from any thread; a HeldConnections from
+// one thread at a time.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace idnet {
@@ -41,8 +51,10 @@ enum class ConnectionUse {
     head,
     // The request is in, and its answer is the server's to give.
     owed,
-    // The answer goes out as the client takes it.
+    // The answer goes out, and its client took something of it recently.
     answering,
+    // The answer goes out, and its client has taken nothing of it for a while.
+    stalled,
     // The client ended its sending with no request under way: the connection is closing.
     leaving,
 };
@@ -52,10 +64,9 @@ struct HeldConnection {
     std::uint64_t id = 0;
     std::string client;
     ConnectionUse use = ConnectionUse::waiting;
-    // When it began to wait (opened, or its last answer gone) or its head began to arrive.
+    // Waiting: when it began to wait (opened, or its last answer gone). Head: when it began to
+    // arrive. Answering and stalled: when its client was last seen taking something of the answer.
     std::int64_t since = 0;
-    // Answering: when its client was last seen taking something of the answer.
-    std::int64_t lastTaken = 0;
 };
 
 struct ConnectionShares {
@@ -65,7 +76,7 @@ struct ConnectionShares {
     int perClient = 0;
     // Milliseconds a whole request head may take to arrive; 0: no limit.
     std::int64_t wholeHead = 0;
-    // Milliseconds within which a client that took something of its answer keeps it.
+    // Milliseconds after which an answer whose client took nothing of it has stalled.
     std::int64_t recentlyTaken = 2000;
     // Connections taken beyond the limit while no connection can give room yet.
     int overflow = 0;
@@ -79,15 +90,90 @@ struct Admission {
     bool owesRoom = false;
 };
 
-// Whether a newcomer of `client` is taken beside the connections `held` (those the server closes
-// already left out), at `now`, and which one goes to make room for it.
-Admission admit(const std::vector<HeldConnection>& held, std::string_view client, const ConnectionShares& shares,
-                std::int64_t now);
+// The connections a server holds (those it closes already left out), ordered for the room they
+// give.
+class HeldConnections {
+public:
+    explicit HeldConnections(ConnectionShares shares) : shares_(shares) {}
+    HeldConnections(const HeldConnections&) = delete;
+    HeldConnections& operator=(const HeldConnections&) = delete;
 
-// The connection that goes to make room for a newcomer of `client` (already among `held` or not),
-// when one may go now.
-std::optional<std::uint64_t> roomFor(const std::vector<HeldConnection>& held, std::string_view client,
-                                     const ConnectionShares& shares, std::int64_t now);
+    const ConnectionShares& shares() const { return shares_; }
+    // Whether a newcomer of `client` is taken at `now`, and which connection goes to make room.
+    Admission admit(std::string_view client, std::int64_t now) const;
+    // The connection that goes to make room for a newcomer of `client` (already held or not),
+    // when one may go now.
+    std::optional<std::uint64_t> roomFor(std::string_view client, std::int64_t now) const;
+    // The head begun longest ago, whoever's it is.
+    std::optional<HeldConnection> oldestHead() const;
+
+    // A connection `id` of `client` is held from now on, doing `use` since `since`.
+    void hold(std::uint64_t id, std::string_view client, ConnectionUse use, std::int64_t since);
+    // What the held connection `id` does now, since when.
+    void change(std::uint64_t id, ConnectionUse use, std::int64_t since);
+    // The connection `id` is held no more.
+    void release(std::uint64_t id);
+
+    // The connection `id` while it is held; null after.
+    const HeldConnection* find(std::uint64_t id) const;
+    std::size_t size() const { return connections_.size(); }
+    int heldBy(std::string_view client) const;
+
+private:
+    // The kinds of connection that give room in an order of their own.
+    enum Kind { waitingKind, headKind, stalledKind, kinds };
+    // A connection in its kind's order: its time, then its id.
+    using Key = std::pair<std::int64_t, std::uint64_t>;
+    struct Client {
+        std::string name;
+        int count = 0;
+        // Its connections of each kind, in their order.
+        std::array<std::set<Key>, kinds> own;
+    };
+    // A client's first connection of a kind, among the clients holding as many as it does.
+    using ClientFirst = std::pair<Key, const Client*>;
+    // The least key of the clients holding more than a given count: a tree of the counts'
+    // least keys, each a leaf.
+    class FirstAbove {
+    public:
+        void set(int count, std::optional<Key> key);
+        std::optional<Key> above(int count) const;
+
+    private:
+        std::vector<std::optional<Key>> tree_;
+        std::size_t leaves_ = 0;
+    };
+    struct Held {
+        HeldConnection connection;
+        Client* client;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
+    static std::optional<Kind> kindOf(ConnectionUse use);
+    // Whether `a` comes before `b`, an empty place after every connection.
+    static bool earlier(const std::optional<Key>& a, const std::optional<Key>& b);
+    // The first of a kind that a newcomer of `own` (holding `ownCount`) may take.
+    std::optional<Key> firstOf(Kind kind, const Client* own, int ownCount) const;
+    void enter(Held& held);
+    void leave(const Held& held);
+    // Puts the client's first connection of `kind` into its count's place, or takes it out.
+    void place(Kind kind, const Client& client);
+    void unplace(Kind kind, const Client& client);
+    void recount(Client& client, int change);
+    const Client* clientNamed(std::string_view name) const;
+
+    ConnectionShares shares_;
+    std::unordered_map<std::uint64_t, Held> connections_;
+    std::unordered_map<std::string, Client, NameHash, std::equal_to<>> clients_;
+    // Of each kind, the clients' first connections by the clients' counts.
+    std::array<std::map<int, std::set<ClientFirst>>, kinds> byCount_;
+    // Of the kinds ordered by time alone (waiting and head), the least above each count.
+    std::array<FirstAbove, kinds> firstAbove_;
+    std::set<std::uint64_t> leaving_;
+};
 
 // The client a peer address is: an IPv4 address as it is (also one mapped into IPv6,
 // "::ffff:a.b.c.d"), an IPv6 address its /64 network ("2001:db8::/64"); any other text as it is.

@@ -130,10 +130,10 @@ constexpr int descriptorReserve = 64;
 // more of the newcomers: a crowd that leaves and another that comes at once fill one thread's share
 // twice.
 int engineSlack(int limit) { return limit + 64; }
-// Milliseconds within which a client that took something of its answer keeps it however short
-// connections run. A client that reads as fast as the network brings its answer shows progress
-// many times a second; one that reads slowly shows it in bursts far apart, and keeps its answer by
-// being a client of few connections (the stalled answers of the client holding most go first).
+// Milliseconds after which an answer its client has taken nothing of (counted from its first byte)
+// has stalled and may give room. A client that reads shows it each time its system makes room for
+// more; one that never reads stops once the buffers at both ends are full, and of stalled answers
+// the one stalled longest goes first, whoever came first.
 constexpr std::int64_t answerTakenRecently = 2000;
 // Newcomers taken beyond the limit while no connection can give room yet (a crowd that asked a
 // moment ago): they are served at once, and the room is made as soon as a connection can give it.
@@ -795,6 +795,12 @@ TIdHTTPServer::TIdHTTPServer(TComponent* owner) : TComponent(owner) {}
 
 TIdHTTPServer::~TIdHTTPServer() {
     if (active_) stop();
+}
+
+TIdHTTPServer::TAdmissionWork TIdHTTPServer::AdmissionWork() const {
+    if (!state_) return {};
+    const idnet::AdmissionWork work = state_->connections->admissionWork();
+    return {work.newcomers, work.counterReads};
 }
 
 void TIdHTTPServer::SetActive(bool active) {

@@ -234,6 +234,14 @@ public:
     TIdHTTPCommandEvent OnCommandOther;
 
     bool Active() const { return active_; }
+    // What admitting newcomers has cost the active server's engine threads so far: the newcomers
+    // it admitted or refused, and the readings of connections' counters meanwhile, one each at the
+    // most however many connections are held.
+    struct TAdmissionWork {
+        std::uint64_t Newcomers = 0;
+        std::uint64_t CounterReads = 0;
+    };
+    TAdmissionWork AdmissionWork() const;
     // Opens every binding (raising EIdCouldNotBindSocket with the system's text when one cannot
     // be bound; then none stays open) or closes them, ending every connection.
     void SetActive(bool active);

@@ -12,10 +12,15 @@ using namespace httptest;
 namespace {
 
 // A connection to 127.0.0.1:`port` from the loopback address `source`, with a receive buffer of
-// `receiveBuffer` bytes when given; -1 when it cannot be made.
-int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0) {
+// `receiveBuffer` bytes and segments of `segment` bytes at the most when given; -1 when it cannot
+// be made within 20 s (a server that takes no newcomer would hold its making until the system
+// gives up, minutes later).
+int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer = 0, int segment = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (segment > 0) ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
@@ -103,6 +108,81 @@ private:
     std::vector<Member> members_;
 };
 
+// Keeps a crowd at it on a thread of its own: every connection the server ends is opened again at
+// once, and the tricklers send a byte of their heads each half second.
+class Churn {
+public:
+    explicit Churn(Crowd& crowd)
+        : thread_([this, &crowd] {
+              auto nextTrickle = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  crowd.refill();
+                  if (std::chrono::steady_clock::now() >= nextTrickle) {
+                      crowd.trickle();
+                      nextTrickle += std::chrono::milliseconds(500);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~Churn() {
+        stop_ = true;
+        thread_.join();
+    }
+    Churn(const Churn&) = delete;
+    Churn& operator=(const Churn&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// What a client reading at a pace of its own got: the whole answer as it came, and whether the
+// server ended the connection before all of it.
+struct Paced {
+    std::string received;
+    bool cut = false;
+};
+
+// The answer's length with its head once the head is in; npos before.
+std::size_t wholeLength(const std::string& received) {
+    const std::size_t head = received.find("\r\n\r\n");
+    const std::size_t length = received.find("Content-Length: ");
+    if (head == std::string::npos || length == std::string::npos || length > head) return std::string::npos;
+    return head + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
+}
+
+// A client on a path of Ethernet's segment size with a receive buffer of a few segments, as a slow
+// client of the network is: its system acknowledges more each time it has read a segment or two.
+// (With loopback's segments of 64 kB, or a buffer of 16 kB, a client reading 2 kB a second is sent
+// more in bursts up to 15 s apart, and shows no progress in between.)
+int connectAsNetworkClient(const std::string& source, std::uint16_t port) { return connectFrom(source, port, 2048, 1448); }
+
+// Reads what arrives on `fd` at `bytesPerSecond`, a tenth each 100 ms, until the whole answer is in,
+// the server ends the connection, or `stopAfter` bytes (the rest left unread).
+Paced readPaced(int fd, int bytesPerSecond, std::size_t stopAfter = std::string::npos) {
+    Paced paced;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    auto next = std::chrono::steady_clock::now();
+    char chunk[8192];
+    while (paced.received.size() != wholeLength(paced.received) && paced.received.size() < stopAfter &&
+           std::chrono::steady_clock::now() < limit) {
+        next += std::chrono::milliseconds(100);
+        std::this_thread::sleep_until(next);
+        std::size_t want = static_cast<std::size_t>(bytesPerSecond / 10);
+        while (want > 0 && paced.received.size() != wholeLength(paced.received)) {
+            const ssize_t got = ::recv(fd, chunk, std::min(want, sizeof chunk), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                paced.cut = true;
+                return paced;
+            }
+            if (got < 0) break;
+            paced.received.append(chunk, static_cast<std::size_t>(got));
+            want -= static_cast<std::size_t>(got);
+        }
+    }
+    return paced;
+}
+
 // curl's status code and the time it took, asking from `source`.
 struct Viewed {
     std::string code;
@@ -145,8 +225,9 @@ TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheC
                     "127.0." + std::to_string(50 + static_cast<int>(kind)) + ".");
         ASSERT_GT(crowd.size(), limit);
         // The crowd holds every connection there is, the last crowd gone, once the server has made
-        // its choices: the count stays the same a while.
-        settle(crowd);
+        // its choices (room owed for a newcomer taken beyond the limit, made once an answer never
+        // read has stalled).
+        waitUntil([&] { return crowd.open() == limit; });
         EXPECT_EQ(crowd.open(), limit) << nameOf(kind);
         // Every time the crowd takes its connections back, the next viewer is served at once.
         for (int round = 0; round < 4; ++round) {
@@ -223,4 +304,145 @@ TEST_F(HttpServerCrowds, AHeadThatTakesLongerThanAWholeHeadMayIsClosedHoweverItT
     sendText(parts, "TP/1.1\r\nHost: parts\r\n\r\n");
     EXPECT_NE(receiveUntil(parts, "</kml>").find("<kml>parts</kml>"), std::string::npos);
     ::close(parts);
+}
+
+// Tricklers from five addresses, 16 each, past a limit of 64, open again at once each connection
+// the server ends and trickle on: every viewer is served within half a second, and what admitting
+// a newcomer costs the server in readings of its connections' counters is the same with a tenth of
+// the limit held and with all of it, one at the most, however many are held.
+TEST_F(HttpServerCrowds, ATrickleChurnPastTheLimitCostsEachNewcomerTheSameAndViewersAreServedAtOnce) {
+    constexpr int churnLimit = 64;
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = churnLimit; });
+    const std::uint16_t port = server.Bindings[0]->Port;
+    struct Phase {
+        const char* what;
+        int addresses;
+        double readsPerNewcomer = 0;
+        std::uint64_t newcomers = 0;
+    };
+    Phase phases[] = {{"a tenth of the limit held", 0}, {"the limit held", churnLimit / perAddress + 1}};
+    for (Phase& phase : phases) {
+        // A tenth: a crowd within the limit, and newcomers of a churning crowd that its client
+        // closes itself, so that the held stay few.
+        Crowd held(Kind::trickling, port, 1, churnLimit / 10, "127.0.80.");
+        Crowd crowd(Kind::trickling, port, phase.addresses, perAddress, "127.0.81.");
+        settle(crowd);
+        const TIdHTTPServer::TAdmissionWork before = server.AdmissionWork();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        if (phase.addresses > 0) {
+            Churn churn(crowd);
+            for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+                const Viewed viewed = viewFrom("127.0.82." + std::to_string(round % 250 + 1), base + "/doc");
+                EXPECT_EQ(viewed.code, "200") << phase.what << ", viewer " << round;
+                EXPECT_LT(viewed.took, std::chrono::milliseconds(500)) << phase.what << ", viewer " << round;
+            }
+        } else {
+            for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+                const int fd = connectFrom("127.0.83." + std::to_string(round % 250 + 1), port);
+                if (fd < 0) continue;
+                sendText(fd, "G");
+                ::close(fd);
+            }
+        }
+        const TIdHTTPServer::TAdmissionWork after = server.AdmissionWork();
+        phase.newcomers = after.Newcomers - before.Newcomers;
+        ASSERT_GT(phase.newcomers, 100u) << phase.what;
+        phase.readsPerNewcomer =
+            static_cast<double>(after.CounterReads - before.CounterReads) / static_cast<double>(phase.newcomers);
+        std::cout << phase.what << ": " << phase.newcomers << " newcomers, " << phase.readsPerNewcomer
+                  << " readings of counters each" << std::endl;
+    }
+    // One look at the connection chosen to go, at the most; never one at every connection held.
+    for (const Phase& phase : phases) EXPECT_LE(phase.readsPerNewcomer, 1.0) << phase.what;
+    EXPECT_LE(phases[1].readsPerNewcomer - phases[0].readsPerNewcomer, 1.0);
+}
+
+// A never-reading client from each of 132 addresses past a limit of 32, each opening again as soon
+// as the server ends its connection, beside three readers of 2, 3.5 and 5 kB a second that asked
+// first: every reader gets its whole answer, byte for byte, however many addresses the crowd
+// spreads over.
+TEST_F(HttpServerCrowds, HonestReadersGetTheirWholeAnswersBesideACrowdOfSingleNeverReadingClients) {
+    const std::uint16_t port = server.Bindings[0]->Port;
+    const int rates[] = {2000, 3500, 5000};
+    std::vector<int> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(connectAsNetworkClient("127.0.90." + std::to_string(i + 1), port));
+        ASSERT_GE(readers.back(), 0);
+        sendText(readers.back(), "GET /pattern HTTP/1.1\r\nHost: reader\r\n\r\n");
+    }
+    // The readers' answers are under way before the crowd comes.
+    waitUntil([&] {
+        for (const int fd : readers)
+            if (unread(fd) <= 0) return false;
+        return true;
+    });
+    std::vector<std::future<Paced>> reading;
+    for (int i = 0; i < 3; ++i)
+        reading.push_back(std::async(std::launch::async, [fd = readers[i], rate = rates[i]] { return readPaced(fd, rate); }));
+    Crowd crowd(Kind::neverReading, port, limit + 100, 1, "127.0.91.");
+    Churn churn(crowd);
+    const std::string expected = patternBody();
+    for (int i = 0; i < 3; ++i) {
+        const Paced paced = reading[i].get();
+        const std::size_t head = paced.received.find("\r\n\r\n");
+        const std::string body = head == std::string::npos ? "" : paced.received.substr(head + 4);
+        EXPECT_FALSE(paced.cut) << rates[i] << " B/s: cut after " << body.size() << " bytes";
+        EXPECT_TRUE(body == expected) << rates[i] << " B/s: " << body.size() << " of " << expected.size() << " bytes";
+        ::close(readers[i]);
+    }
+}
+
+// Both sides of an answer that is not taken, under newcomers that need room (a viewer every
+// 100 ms): a client that never reads is cut for them once its buffers are full and it has taken
+// nothing for 2 s, and one that reads keeps its answer until it stops, and is cut 2 s after.
+TEST_F(HttpServerCrowds, AnAnswerNotTakenFor2SecondsGivesRoomAndOneTakenKeepsIt) {
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 1; });
+    const std::uint16_t port = server.Bindings[0]->Port;
+    struct Case {
+        const char* what;
+        // Bytes read at 20 kB/s before it stops for good.
+        std::size_t readFirst;
+    };
+    for (const Case& c : {Case{"never reading", 0}, Case{"reading 200 kB, then no more", 200000}}) {
+        const int client = connectAsNetworkClient("127.0.95.1", port);
+        ASSERT_GE(client, 0);
+        sendText(client, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
+        waitUntil([&] { return unread(client) > 0; });
+        // Viewers from addresses of their own ask meanwhile, each needing room.
+        std::atomic<bool> stop{false};
+        std::atomic<int> served{0};
+        std::atomic<int> refused{0};
+        std::thread viewers([&] {
+            for (int round = 0; !stop; ++round) {
+                const Viewed viewed = viewFrom("127.0.96." + std::to_string(round % 250 + 1), base + "/doc");
+                ++(viewed.code == "200" ? served : refused);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const Paced paced = readPaced(client, 20000, c.readFirst);
+        EXPECT_FALSE(paced.cut) << c.what << ": cut while reading, after " << paced.received.size() << " bytes";
+        // When its system last took something (it reads no more): the server sees the same bytes
+        // acknowledged.
+        auto lastTaken = std::chrono::steady_clock::now();
+        int received = unread(client);
+        const auto limit = lastTaken + testing_support::mustHappenWithin;
+        while (!endedByServer(client) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int now = unread(client);
+            if (now != received) lastTaken = std::chrono::steady_clock::now();
+            received = now;
+        }
+        const auto cutAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastTaken);
+        stop = true;
+        viewers.join();
+        EXPECT_TRUE(endedByServer(client)) << c.what;
+        EXPECT_GE(cutAfter, std::chrono::milliseconds(1900)) << c.what;
+        EXPECT_LE(cutAfter, std::chrono::milliseconds(3500)) << c.what;
+        EXPECT_GT(served, 0) << c.what;
+        EXPECT_EQ(refused, 0) << c.what;
+        std::cout << c.what << ": cut " << cutAfter.count() << " ms after its system last took something; "
+                  << served << " viewers served meanwhile" << std::endl;
+        ::close(client);
+    }
 }

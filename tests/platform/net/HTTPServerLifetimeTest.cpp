@@ -140,13 +140,6 @@ int neverReadingClient(std::uint16_t port, const std::string& path) {
     return fd;
 }
 
-// Bytes that arrived on `fd` and wait unread.
-int unread(int fd) {
-    int count = 0;
-    ::ioctl(fd, FIONREAD, &count);
-    return count;
-}
-
 // Waits until the answer has stopped arriving at a client that does not read: what waits unread
 // is the same on a few looks in a row.
 bool stalled(int fd) {

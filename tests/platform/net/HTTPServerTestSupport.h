@@ -46,6 +46,14 @@ inline std::string bodyOf(const std::string& answer) {
     return end == std::string::npos ? "" : answer.substr(end + 4);
 }
 
+// A body of 80,000 bytes, each told apart from its neighbours, so that a byte lost or repeated
+// shows: more than twice what a reader's system takes of it unread (connectAsNetworkClient).
+inline std::string patternBody() {
+    std::string body(80000, ' ');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return body;
+}
+
 struct HttpServer : ::testing::Test {
     void SetUp() override {
         TIdSocketHandle* binding = server.Bindings.Add();
@@ -98,6 +106,10 @@ struct HttpServer : ::testing::Test {
                 body->replace(body->size() - 3, 3, "end");
                 response->SetSharedContent(body, body->data(), body->size());
                 response->WriteContent();
+            } else if (request->Document == "/pattern") {
+                auto body = std::make_shared<std::string>(patternBody());
+                response->SetSharedContent(body, body->data(), body->size());
+                response->WriteContent();
             } else if (request->Document == "/fail") {
                 throw Exception("handler failed");
             }
@@ -145,6 +157,13 @@ inline std::string receiveUntil(int fd, const std::string& text) {
         received.append(chunk, static_cast<std::size_t>(count));
     }
     return received;
+}
+
+// Bytes that arrived on `fd` and wait unread.
+inline int unread(int fd) {
+    int count = 0;
+    ::ioctl(fd, FIONREAD, &count);
+    return count;
 }
 
 // Waits, looking every 20 ms, until `reached` holds or `mustHappenWithin` has passed.
