@@ -7,6 +7,8 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 using namespace httptest;
 
 namespace {
@@ -189,11 +191,15 @@ struct Viewed {
     std::chrono::milliseconds took;
 };
 
+// The time is curl's own, from its connect to the answer's end: starting a process from a large
+// test program on a busy machine takes long enough to hide what the server did.
 Viewed viewFrom(const std::string& source, const std::string& url) {
-    const auto asked = std::chrono::steady_clock::now();
-    const std::string code =
-        run("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source + " '" + url + "'");
-    return {code, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)};
+    const std::string said =
+        run("curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 20 --interface " + source + " '" + url + "'");
+    const std::size_t space = said.find(' ');
+    if (space == std::string::npos) return {said, std::chrono::milliseconds::max()};
+    const double seconds = std::strtod(said.c_str() + space + 1, nullptr);
+    return {said.substr(0, space), std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000))};
 }
 
 } // namespace
