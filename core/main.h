@@ -209,6 +209,8 @@ public:
     void TrayIconLButtonDblClick(TObject* Sender);
     void TrayIconBalloonHintClick(TObject* Sender);
     void TrayIconNotificationAreaGone(TObject* Sender);
+    void showFromTray();
+    void hideInTray();
 
     // --- The road of one received line (any input's thread) ---
     // Checksum, then VDM/VDO form, then the fragment road or the other-sentence road. An error

@@ -261,6 +261,9 @@ void TfrmMain::createControls() {
 }
 
 void TfrmMain::btnConfigClick(TObject*) {
+    // The dialog keeps the main window waiting above it: chosen in the tray menu while the window
+    // is hidden in the tray, it brings the window back first, as a double click on the icon does.
+    showFromTray();
     TrayIcon->SetPopupMenu(nullptr);
     trayToggleEnabled = false;
     // The tray comes back also when the dialog could not be shown.
@@ -292,8 +295,7 @@ void TfrmMain::openWeb(TObject* Sender) {
 void TfrmMain::TrayIconMinimizeApp(TObject*) {
     if (!TrayIcon->InNotificationArea())
         return;
-    hiddenInTray = true;
-    Hide();
+    hideInTray();
 }
 
 // A window hidden in the tray comes back also while the settings dialog is open (it went into the
@@ -302,16 +304,26 @@ void TfrmMain::TrayIconMinimizeApp(TObject*) {
 void TfrmMain::TrayIconLButtonDblClick(TObject*) {
     if (!hiddenInTray && !trayToggleEnabled)
         return;
-    if (hiddenInTray) {
-        // Minimised into the tray, the application is restored: its window comes back in its
-        // place, not as an icon.
-        if (Application)
-            Application->Restore();
-        Show();
-    } else {
-        Hide();
-    }
-    hiddenInTray = !hiddenInTray;
+    if (hiddenInTray)
+        showFromTray();
+    else
+        hideInTray();
+}
+
+// Minimised into the tray, the application is restored: its window comes back in its place, not
+// as an icon.
+void TfrmMain::showFromTray() {
+    if (!hiddenInTray)
+        return;
+    if (Application)
+        Application->Restore();
+    Show();
+    hiddenInTray = false;
+}
+
+void TfrmMain::hideInTray() {
+    hiddenInTray = true;
+    Hide();
 }
 
 void TfrmMain::TrayIconBalloonHintClick(TObject*) {
@@ -383,8 +395,7 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = mayClose || !TrayIcon->InNotificationArea();
     if (CanClose)
         return;
-    hiddenInTray = true;
-    Hide();
+    hideInTray();
 }
 
 void TfrmMain::stopStation() {

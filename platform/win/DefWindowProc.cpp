@@ -5,11 +5,11 @@
 
 #include "platform/win/Backend.h"
 #include "platform/win/MenuModel.h"
-#include "platform/win/OwnedWindows.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/WinCtrls.h"
+#include "platform/win/WindowFamily.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -86,26 +86,14 @@ LRESULT onSysCommand(Window* window, WPARAM command, LPARAM lParamOfCommand) {
         return 0;
     }
     case SC_MINIMIZE:
-        // A window that keeps its owner waiting minimises with its whole family, through the
-        // family's head: minimised alone, it would leave its owner shown and waiting for a window
-        // out of sight. Its owners hide it with themselves.
-        if (const HWND head = waitingFamilyHead(hwnd)) {
-            if (!IsIconic(head)) SendMessage(head, WM_SYSCOMMAND, SC_MINIMIZE, lParamOfCommand);
-            return 0;
-        }
-        ShowWindow(hwnd, SW_MINIMIZE);
+        if (!minimiseWithFamily(hwnd, lParamOfCommand)) ShowWindow(hwnd, SW_MINIMIZE);
         return 0;
     case SC_MAXIMIZE:
         // What the greyed item of the system menu would do: nothing.
         if (canMaximize(window)) ShowWindow(hwnd, SW_MAXIMIZE);
         return 0;
     case SC_RESTORE:
-        // The same family comes back through its head, which shows it again.
-        if (const HWND head = waitingFamilyHead(hwnd); head && !IsIconic(hwnd)) {
-            if (IsIconic(head)) SendMessage(head, WM_SYSCOMMAND, SC_RESTORE, lParamOfCommand);
-            return 0;
-        }
-        ShowWindow(hwnd, SW_RESTORE);
+        if (!restoreWithFamily(hwnd, lParamOfCommand)) ShowWindow(hwnd, SW_RESTORE);
         return 0;
     case SC_CLOSE:
         if (!(window->windowClass->style & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);

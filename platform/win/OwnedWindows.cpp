@@ -15,7 +15,9 @@ bool keepsOwnerWaiting(const Window* window, int depth = 0) {
     if (depth > deepestOwners || !window->owner || !(window->owner->style & WS_DISABLED)) return false;
     if (!(window->style & WS_DISABLED)) return true;
     for (const Window* other : Desktop::instance().desktopWindow()->children)
-        if (other->owner == window && other->visible() && keepsOwnerWaiting(other, depth + 1)) return true;
+        if (other->owner == window && (other->visible() || other->hiddenWithOwner) &&
+            keepsOwnerWaiting(other, depth + 1))
+            return true;
     return false;
 }
 

@@ -14,8 +14,9 @@ namespace win {
 struct ListedWindow {
     HWND hwnd = nullptr;
     // It keeps its owner waiting: it is enabled while its owner is disabled, or disabled only
-    // under such a window of its own (a dialog waiting for its box). A window merely disabled
-    // with the rest of the program, while another is modal, is not.
+    // under such a window of its own (a dialog waiting for its box, shown or hidden with the
+    // family). A window merely disabled with the rest of the program, while another is modal, is
+    // not.
     bool modal = false;
     // It is shown and enabled. A family with no such window waits for one on its way (a box
     // between its owner's disabling and its showing).

@@ -79,6 +79,7 @@ struct Window {
     }
     bool activeFrame = false;  // the caption is drawn active
     bool hiddenWithOwner = false;  // hidden because its owner was minimised
+    bool followingOwner = false;   // shown or hidden for its owner's minimising or restoring now
     // The standard scroll bars' state, SB_HORZ and SB_VERT, and their arrows switched off by
     // EnableScrollBar (ESB_ bits).
     SCROLLINFO scrollInfo[2];

@@ -5,6 +5,7 @@
 
 #include "platform/win/Backend.h"
 #include "platform/win/Metrics.h"
+#include "platform/win/WindowFamily.h"
 #include "platform/win/WindowManager.h"
 
 namespace win {
@@ -364,6 +365,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!window || window == Desktop::instance().desktopWindow()) return FALSE;
     const bool wasVisible = window->visible();
     const bool child = window->isChild();
+    if (!child) shownOrHiddenByTheProgram(window, command != SW_HIDE);
     UINT flags = 0;
     RECT target = window->windowRect;
     bool show = true;
@@ -463,17 +465,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     // Owned popups, and the windows they own in turn (a box raised by a dialog), go away while
     // their owner is minimised and come back with it.
     if (stateChange && isTopLevel(window)) {
-        const bool closing = (window->style & WS_MINIMIZE) != 0;
-        for (Window* other : Desktop::instance().allWindows()) {
-            if (!ownedThrough(other, window) || !isTopLevel(other)) continue;
-            if (closing && other->visible()) {
-                other->hiddenWithOwner = true;
-                SendMessage(other->handle, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
-            } else if (!closing && other->hiddenWithOwner) {
-                other->hiddenWithOwner = false;
-                SendMessage(other->handle, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
-            }
-        }
+        followOwnerState(window);
         if (!IsWindow(hwnd)) return wasVisible;
     }
     if (command == SW_MINIMIZE && Desktop::instance().currentQueue().active == hwnd) {

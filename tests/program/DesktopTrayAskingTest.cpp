@@ -129,40 +129,6 @@ protected:
         ASSERT_TRUE(eventually([&] { return focusedWindow() == logWindow; })) << "the other program has the keyboard";
     }
 
-    // Right click on the icon: the menu's window, once it shows; "" when none does.
-    std::string openTrayMenu() {
-        const std::vector<unsigned long> before = screen->unframedWindows();
-        display.xdotool("mousemove --window " + icon + " 8 8 click 3");
-        std::string menu;
-        eventually([&] {
-            for (const unsigned long shown : screen->unframedWindows())
-                if (std::find(before.begin(), before.end(), shown) == before.end())
-                    menu = std::to_string(shown);
-            return !menu.empty();
-        });
-        return menu;
-    }
-    bool menuGone(const std::string& menu) {
-        return eventually([&] {
-            const std::vector<unsigned long> shown = screen->unframedWindows();
-            return std::find(shown.begin(), shown.end(), std::stoul(menu)) == shown.end();
-        });
-    }
-    // The middle of the tray menu's item `index`: Start, Stop, Clear statistics, Configuration,
-    // Exit, each as high as the others within the menu's frame of 3 pixels.
-    std::optional<POINT> itemOf(const std::string& menu, int index) {
-        const std::optional<TRect> place = placeOf(menu);
-        if (!place)
-            return std::nullopt;
-        constexpr int items = 5;
-        constexpr int frame = 3;
-        const int height = (place->Height() - 2 * frame) / items;
-        return POINT{place->Left + place->Width() / 2, place->Top + frame + height * index + height / 2};
-    }
-    void pointAt(POINT point) {
-        ASSERT_TRUE(display.xdotool("mousemove " + std::to_string(point.X) + " " + std::to_string(point.Y)));
-    }
-
     // The operator tabs through the dialog to an edit, as nothing in it is chosen at first, and
     // types there: what the edit holds, copied as an operator would; "" when no key reached one.
     std::string typedIntoAField(const std::string& text) {
@@ -221,9 +187,9 @@ TEST_P(StationAskedThroughTheTray, ConfigurationChosenInTheTrayMenuGetsTheKeys) 
     for (const bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "chosen by a click" : "chosen by Return");
         const int pressedBefore = logger->keyPresses();
-        const std::string menu = openTrayMenu();
+        const std::string menu = openTrayMenu(icon);
         ASSERT_FALSE(menu.empty()) << "the tray menu shows";
-        const std::optional<POINT> configuration = itemOf(menu, 3);
+        const std::optional<POINT> configuration = trayMenuItem(menu, 3);
         ASSERT_TRUE(configuration);
         pointAt(*configuration);
         if (byClick)
@@ -286,7 +252,7 @@ TEST_P(StationAskedThroughTheTray, AfterTheTrayMenuClosesTheCaptionsMatchTheFocu
 
     for (const char* how : {"Escape", "a click outside", "Clear statistics"}) {
         SCOPED_TRACE(how);
-        const std::string menu = openTrayMenu();
+        const std::string menu = openTrayMenu(icon);
         ASSERT_FALSE(menu.empty()) << "the tray menu shows";
         const std::string way = how;
         if (way == "Escape") {
@@ -295,7 +261,7 @@ TEST_P(StationAskedThroughTheTray, AfterTheTrayMenuClosesTheCaptionsMatchTheFocu
             // The desktop at the bottom left, away from every window.
             ASSERT_TRUE(display.xdotool("mousemove 20 740 click 1"));
         } else {
-            const std::optional<POINT> clear = itemOf(menu, 2);
+            const std::optional<POINT> clear = trayMenuItem(menu, 2);
             ASSERT_TRUE(clear);
             pointAt(*clear);
             ASSERT_TRUE(display.xdotool("click 1"));
@@ -314,12 +280,12 @@ TEST_P(StationAskedThroughTheTray, ATrayMenuWhoseGrabAnotherProgramHoldsClosesBy
         return;
     grab = std::make_unique<testing_support::KeyboardGrab>(display.name());
     ASSERT_TRUE(grab->held()) << "the other program holds the keyboard";
-    const std::string menu = openTrayMenu();
+    const std::string menu = openTrayMenu(icon);
     ASSERT_FALSE(menu.empty()) << "the tray menu shows";
     EXPECT_TRUE(menuGone(menu)) << "and closes by itself";
 
     grab.reset();
-    const std::string again = openTrayMenu();
+    const std::string again = openTrayMenu(icon);
     ASSERT_FALSE(again.empty()) << "the tray menu shows again";
     ASSERT_TRUE(display.key("Escape"));
     EXPECT_TRUE(menuGone(again)) << "and Esc, which reaches it through its grab, closes it";

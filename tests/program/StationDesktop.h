@@ -227,6 +227,40 @@ protected:
     // What the last Alt+Tab that did not end as it should saw.
     std::string altTabSeen;
 
+    // A right click on the station's tray icon `icon`: the menu's window, once it shows; "" when none does.
+    std::string openTrayMenu(const std::string& icon) {
+        const std::vector<unsigned long> before = screen->unframedWindows();
+        display.xdotool("mousemove --window " + icon + " 8 8 click 3");
+        std::string menu;
+        eventually([&] {
+            for (const unsigned long shown : screen->unframedWindows())
+                if (std::find(before.begin(), before.end(), shown) == before.end())
+                    menu = std::to_string(shown);
+            return !menu.empty();
+        });
+        return menu;
+    }
+    bool menuGone(const std::string& menu) {
+        return eventually([&] {
+            const std::vector<unsigned long> shown = screen->unframedWindows();
+            return std::find(shown.begin(), shown.end(), std::stoul(menu)) == shown.end();
+        });
+    }
+    // The middle of the tray menu's item `index`: Start, Stop, Clear statistics, Configuration,
+    // Exit, each as high as the others within the menu's frame of 3 pixels.
+    std::optional<POINT> trayMenuItem(const std::string& menu, int index) {
+        const std::optional<TRect> place = placeOf(menu);
+        if (!place)
+            return std::nullopt;
+        constexpr int items = 5;
+        constexpr int frame = 3;
+        const int height = (place->Height() - 2 * frame) / items;
+        return POINT{place->Left + place->Width() / 2, place->Top + frame + height * index + height / 2};
+    }
+    void pointAt(POINT point) {
+        ASSERT_TRUE(display.xdotool("mousemove " + std::to_string(point.X) + " " + std::to_string(point.Y)));
+    }
+
     // The settings dialog, opened by the Configuration button; "" when none shows. A click that
     // comes while the window is still coming back from its icon is given again, as a person would,
     // every few seconds, until the limit of a wait for what must happen.

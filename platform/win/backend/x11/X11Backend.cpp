@@ -31,6 +31,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Metrics.h"
 #include "platform/win/OwnedWindows.h"
+#include "platform/win/WindowFamily.h"
 #include "platform/win/WindowManager.h"
 #include "platform/win/backend/x11/X11Clipboard.h"
 #include "platform/win/backend/x11/X11Cursors.h"
@@ -99,12 +100,6 @@ std::vector<HWND> topLevelOrder() {
     std::lock_guard tree(Desktop::instance().mutex());
     for (Window* top : Desktop::instance().desktopWindow()->children) order.push_back(top->handle);
     return order;
-}
-
-std::vector<ListedWindow> listedFamilyOf(HWND hwnd) {
-    std::vector<ListedWindow> listed;
-    for (HWND member : ownerFamilyOf(hwnd)) listed.push_back(listedWindow(member));
-    return listed;
 }
 
 // Threads: every method may be called from any thread; Xlib is used only under mutex_, and
@@ -581,27 +576,6 @@ private:
         return owner && owner->mapped && owner->iconic;
     }
 
-    // The windows `window` owns, directly or through others, shown now: those that its minimising
-    // hides. Taken before our own lock.
-    static std::vector<HWND> shownOwnedBy(const Window* window) {
-        std::vector<HWND> owned;
-        for (const HWND member : ownerFamilyOf(window->handle))
-            if (const Window* other = windowOf(member); other && ownedThrough(other, window) && showable(other))
-                owned.push_back(member);
-        return owned;
-    }
-
-    // The windows of `window`'s family hidden with their owner (and not shown again since), but
-    // `window`. Taken before our own lock.
-    static std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window) {
-        std::vector<ListedWindow> hidden;
-        for (const HWND member : ownerFamilyOf(window->handle))
-            if (const Window* other = windowOf(member);
-                other && other != window && other->hiddenWithOwner && !showable(other))
-                hidden.push_back(listedWindow(member));
-        return hidden;
-    }
-
     // The window manager maximised a window that cannot be: it is asked to take the state back.
     void refuseMaximized(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -843,7 +817,10 @@ private:
             if (!IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             break;
         case deiconifiedEvent:
-            if (IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            // A dialog hidden with its family that the manager brought back alone restores the
+            // family, or goes back to being its family's.
+            if (IsIconic(event.hwnd) || hiddenWithItsOwner(event.hwnd))
+                PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case FocusOut: focusWent(event); break;
         case trayMouseEvent:
