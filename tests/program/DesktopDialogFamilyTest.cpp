@@ -184,7 +184,10 @@ TEST_P(StationDialogFamily, TheFilterDialogIconifiedTakesItsFamilyIntoTheTrayAnd
     const std::string icon = trayIconAfter(before);
     ASSERT_FALSE(icon.empty()) << "the station's icon is in the tray";
     for (int round = 1; round <= 10; ++round) {
-        const std::string how = display.hasWindowManager() && round % 2 == 0 ? "wmctrl" : "xdotool";
+        // openbox also iconifies a window asked to take the hidden state, as wmctrl asks; xfwm4
+        // leaves any window as it is then, a plain client's as well.
+        const bool takesHiddenState = GetParam() == WindowManagerKind::openbox;
+        const std::string how = takesHiddenState && round % 2 == 0 ? "wmctrl" : "xdotool";
         SCOPED_TRACE("round " + std::to_string(round) + ", iconified through " + how);
         const Dialogs dialogs = settingsAndFilter();
         ASSERT_FALSE(dialogs.filter.empty());

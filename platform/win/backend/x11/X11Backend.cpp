@@ -576,6 +576,20 @@ private:
         return owner && owner->mapped && owner->iconic;
     }
 
+    // A window hidden with its family that we mapped as an icon beside its owner's, and that the
+    // window manager showed as itself instead (xfwm4 starts no dialog as an icon), never was its
+    // icon: that is no wish of the operator's to see it. It is asked once more to be an icon;
+    // false when it has been, and the window manager's showing stands.
+    bool iconAgain(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        Shown* shown = windows_.find(hwnd);
+        if (!shown || !shown->mapped || shown->managerToldIcon || shown->iconAskedAgain) return false;
+        shown->iconAskedAgain = true;
+        iconify(*shown);
+        XFlush(display_);
+        return true;
+    }
+
     // The window manager maximised a window that cannot be: it is asked to take the state back.
     void refuseMaximized(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -707,6 +721,7 @@ private:
         shown.iconic = false;
         shown.managerIconic = false;
         shown.iconicUnanswered = false;
+        shown.iconAskedAgain = false;
     }
 
     void present() {
@@ -819,6 +834,7 @@ private:
         case deiconifiedEvent:
             // A dialog hidden with its family that the manager brought back alone restores the
             // family, or goes back to being its family's.
+            if (hiddenWithItsOwner(event.hwnd) && iconAgain(event.hwnd)) break;
             if (IsIconic(event.hwnd) || hiddenWithItsOwner(event.hwnd))
                 PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;

@@ -53,6 +53,9 @@ struct Shown {
     unsigned long iconifySerial = 0;
     bool managerUnmapped = false; // since that request, the window manager unmapped it as its icon
     bool managerToldIcon = false; // since that request, WM_STATE was read iconic at least once
+    // Mapped as an icon, it was shown as itself by the window manager (xfwm4 starts no dialog as
+    // an icon) and asked once more to be one; until it is withdrawn.
+    bool iconAskedAgain = false;
     ManagerHints told;            // what the window manager was told of it
 };
 
