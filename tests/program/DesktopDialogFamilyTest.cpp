@@ -176,13 +176,8 @@ protected:
 // icon brings it back whole; Esc twice closes both dialogs, and Configuration opens the settings
 // dialog again.
 TEST_P(StationDialogFamily, TheFilterDialogIconifiedTakesItsFamilyIntoTheTrayAndBackTenTimes) {
-    ASSERT_NO_FATAL_FAILURE(startTheTray());
-    const std::vector<std::string> before = embeddedWindows();
-    startStation("");
-    if (HasFatalFailure())
-        return;
-    const std::string icon = trayIconAfter(before);
-    ASSERT_FALSE(icon.empty()) << "the station's icon is in the tray";
+    const std::string icon = stationInTheTray();
+    ASSERT_FALSE(icon.empty());
     for (int round = 1; round <= 10; ++round) {
         // openbox also iconifies a window asked to take the hidden state, as wmctrl asks; xfwm4
         // leaves any window as it is then, a plain client's as well.
@@ -299,13 +294,8 @@ TEST_P(StationDialogFamily, ATrayEndingWithTheFamilyHiddenBringsItBackAsIconsPai
 // back; closed before the family went into the tray, a double click on the icon does not bring it.
 // The main window then takes the operator's clicks: Configuration opens the dialog anew.
 TEST_P(StationDialogFamily, ADialogClosedStaysWithdrawnThroughTheTrayAndTheWindowManagersList) {
-    ASSERT_NO_FATAL_FAILURE(startTheTray());
-    const std::vector<std::string> before = embeddedWindows();
-    startStation("");
-    if (HasFatalFailure())
-        return;
-    const std::string icon = trayIconAfter(before);
-    ASSERT_FALSE(icon.empty()) << "the station's icon is in the tray";
+    const std::string icon = stationInTheTray();
+    ASSERT_FALSE(icon.empty());
 
     std::string settings = openSettings();
     ASSERT_FALSE(settings.empty());
@@ -346,13 +336,8 @@ TEST_P(StationDialogFamily, ADialogClosedStaysWithdrawnThroughTheTrayAndTheWindo
 // Configuration chosen in the tray menu while the station is hidden in the tray brings the family
 // back: the main window, the settings dialog above it with the keyboard.
 TEST_P(StationDialogFamily, ConfigurationFromTheTrayMenuWhileHiddenBringsTheFamilyBack) {
-    ASSERT_NO_FATAL_FAILURE(startTheTray());
-    const std::vector<std::string> before = embeddedWindows();
-    startStation("");
-    if (HasFatalFailure())
-        return;
-    const std::string icon = trayIconAfter(before);
-    ASSERT_FALSE(icon.empty()) << "the station's icon is in the tray";
+    const std::string icon = stationInTheTray();
+    ASSERT_FALSE(icon.empty());
     ASSERT_TRUE(display.xdotool("mousemove --window " + icon + " 8 8 click --repeat 2 --delay 80 1"));
     ASSERT_TRUE(eventually([&] { return !viewable(mainWindow); })) << "a double click hides the station in the tray";
 

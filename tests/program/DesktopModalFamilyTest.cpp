@@ -28,13 +28,8 @@ using testing_support::WindowManagerKind;
 class StationModalFamily : public ModalFamilyDesktop {};
 
 TEST_P(StationModalFamily, ADoubleClickOnTheTrayIconBringsTheFamilyBack) {
-    ASSERT_NO_FATAL_FAILURE(startTheTray());
-    const std::vector<std::string> before = embeddedWindows();
-    startStation("");
-    if (HasFatalFailure())
-        return;
-    const std::string icon = trayIconAfter(before);
-    ASSERT_FALSE(icon.empty()) << "the station's icon is in the tray";
+    const std::string icon = stationInTheTray();
+    ASSERT_FALSE(icon.empty());
     const std::string settings = settingsWithAddressBegun();
     ASSERT_FALSE(settings.empty());
     ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));
@@ -47,12 +42,7 @@ TEST_P(StationModalFamily, ADoubleClickOnTheTrayIconBringsTheFamilyBack) {
 // minimised (an icon of the window manager, or its bar), and the window manager's list or a click
 // on the bar brings the family back.
 TEST_P(StationModalFamily, HiddenInATrayThatEndsTheFamilyComesBackMinimisedAndWhole) {
-    ASSERT_NO_FATAL_FAILURE(startTheTray());
-    const std::vector<std::string> before = embeddedWindows();
-    startStation("");
-    if (HasFatalFailure())
-        return;
-    ASSERT_FALSE(trayIconAfter(before).empty()) << "the station's icon is in the tray";
+    ASSERT_FALSE(stationInTheTray().empty());
     const std::string settings = settingsWithAddressBegun();
     ASSERT_FALSE(settings.empty());
     ASSERT_NO_FATAL_FAILURE(minimiseTheDialog(settings));

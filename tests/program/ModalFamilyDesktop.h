@@ -34,6 +34,20 @@ protected:
         tray = std::make_unique<testing_support::TrayHost>(program);
         ASSERT_TRUE(tray->start(display.name(), "left", true));
     }
+    // The tray started, then the station, its icon in the tray: the icon, or "" after a failure.
+    std::string stationInTheTray() {
+        startTheTray();
+        if (HasFatalFailure())
+            return "";
+        const std::vector<std::string> before = embeddedWindows();
+        startStation("");
+        if (HasFatalFailure())
+            return "";
+        const std::string icon = trayIconAfter(before);
+        if (icon.empty())
+            ADD_FAILURE() << "the station's icon is in the tray";
+        return icon;
+    }
     // The icon the tray holds for the station: the window that speaks XEmbed and came after
     // `before`; "" when none shows.
     std::string trayIconAfter(const std::vector<std::string>& before) {
