@@ -97,7 +97,7 @@ std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window) {
     std::vector<ListedWindow> hidden;
     for (const HWND member : ownerFamilyOf(window->handle))
         if (const Window* other = windowOf(member);
-            other && other != window && other->hiddenWithOwner && !other->mapped)
+            other && ownedThrough(other, window) && other->hiddenWithOwner && !other->mapped)
             hidden.push_back(listedWindow(member));
     return hidden;
 }

@@ -47,7 +47,8 @@ bool hiddenWithItsOwner(HWND hwnd);
 std::vector<ListedWindow> listedFamilyOf(HWND hwnd);
 // - the windows `window` owns, directly or through others, shown now: those its minimising hides;
 std::vector<HWND> shownOwnedBy(const Window* window);
-// - the members of `window`'s family hidden with their owner (and not shown since), but `window`.
+// - the windows `window` owns, directly or through others, hidden with their owner (and not shown
+//   since): those that go and come back with it, never its owners or their other windows.
 std::vector<ListedWindow> hiddenWithOwnerIn(const Window* window);
 
 } // namespace win

@@ -576,14 +576,16 @@ private:
         return owner && owner->mapped && owner->iconic;
     }
 
-    // A window hidden with its family that we mapped as an icon beside its owner's, and that the
-    // window manager showed as itself instead (xfwm4 starts no dialog as an icon), never was its
-    // icon: that is no wish of the operator's to see it. It is asked once more to be an icon;
-    // false when it has been, and the window manager's showing stands.
-    bool iconAgain(HWND hwnd) {
+    // A window hidden with its family, made an icon beside its head, that the window manager shows as
+    // itself while the head stays its icon (xfwm4 starts no dialog as one) is asked once more; false
+    // when it was the manager's icon, the head is back too (a quick restore read late), or asked.
+    bool iconAgain(HWND hwnd, HWND head) {
         std::lock_guard lock(mutex_);
         Shown* shown = windows_.find(hwnd);
         if (!shown || !shown->mapped || shown->managerToldIcon || shown->iconAskedAgain) return false;
+        const Shown* headIcon = windows_.find(head);
+        if (!headIcon || headIcon == shown || !headIcon->iconic) return false;
+        if (manager_->stateOf(headIcon->xwindow) != wmIconicState) return false;
         shown->iconAskedAgain = true;
         iconify(*shown);
         XFlush(display_);
@@ -834,7 +836,7 @@ private:
         case deiconifiedEvent:
             // A dialog hidden with its family that the manager brought back alone restores the
             // family, or goes back to being its family's.
-            if (hiddenWithItsOwner(event.hwnd) && iconAgain(event.hwnd)) break;
+            if (hiddenWithItsOwner(event.hwnd) && iconAgain(event.hwnd, GetAncestor(event.hwnd, GA_ROOTOWNER))) break;
             if (IsIconic(event.hwnd) || hiddenWithItsOwner(event.hwnd))
                 PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
