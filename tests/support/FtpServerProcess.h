@@ -56,6 +56,9 @@ struct FtpServerOptions {
     bool quitUnanswered = false;
     // The end of each upload is noted and never answered (no 226).
     bool transferEndUnanswered = false;
+    // The end of each control connection is noted with the time the server saw it, in seconds of
+    // the system's monotonic clock (std::chrono::steady_clock's): "disconnect 1234.567".
+    bool disconnectsTimed = false;
 };
 
 class FtpServerProcess {
@@ -63,7 +66,7 @@ public:
     FtpServerProcess(const std::string& folder, const std::string& user, const std::string& password,
                      const FtpServerOptions& options = {}) {
         static const char script[] =
-            "import os, socket, sys\n"
+            "import os, socket, sys, time\n"
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
             "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
             "from pyftpdlib.servers import FTPServer\n"
@@ -97,6 +100,8 @@ public:
             "class Control(FTPHandler):\n"
             "    def on_connect(self): note('connect')\n"
             "    def on_login(self, username): note('login')\n"
+            "    def on_disconnect(self):\n"
+            "        if 'T' in flags: note('disconnect %.3f' % time.monotonic())\n"
             "    def ftp_STOR(self, file, mode='w'):\n"
             "        if '.' in flags and os.path.basename(file).startswith('.'):\n"
             "            note('refused ' + relative(file))\n"
@@ -138,7 +143,7 @@ public:
         std::string flags = "-";
         for (const auto& [set, flag] : {std::pair{options.renameOntoFileRefused, 'O'}, {options.dotFilesRefused, '.'},
                                         {options.deleteRefused, 'D'}, {options.quitUnanswered, 'Q'},
-                                        {options.transferEndUnanswered, 'E'}})
+                                        {options.transferEndUnanswered, 'E'}, {options.disconnectsTimed, 'T'}})
             if (set)
                 flags += flag;
         const char* arguments[] = {"/usr/bin/python3",

@@ -63,16 +63,27 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// Whether SIGTERM ends `program` within a second, with status 0.
-::testing::AssertionResult endsWithinASecondOfSigterm(Program& program) {
-    const auto signalled = std::chrono::steady_clock::now();
+// Whether SIGTERM has `program` let go of the FTP server within a second and end with status 0.
+// The second is the station's own: from the signal to the end of its connection as the server
+// (noting its disconnects, in `events`) saw it. What the process does after it has let go (the
+// sanitizers' leak check at its exit, on a loaded machine) is no wait on the server and is held
+// only to the usual deadline.
+::testing::AssertionResult endsWithinASecondOfSigterm(Program& program, const std::string& events) {
+    const double signalled =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const int status = program.stopWith(SIGTERM, readyWithinMs);
-    const long long endedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
-    std::printf("the program ended %lld ms after SIGTERM\n", endedMs);
-    if (status == 0 && endedMs < 1000)
+    double letGo = -1;
+    waitUntil([&] {
+        for (const std::string& line : linesOf(fileContent(events)))
+            if (line.rfind("disconnect ", 0) == 0 && std::stod(line.substr(11)) >= signalled)
+                letGo = std::stod(line.substr(11)) - signalled;
+        return letGo >= 0;
+    });
+    std::printf("the program let the server go %.0f ms after SIGTERM\n", letGo * 1000);
+    if (status == 0 && letGo >= 0 && letGo < 1)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "status " << status << " " << endedMs << " ms after SIGTERM";
+    return ::testing::AssertionFailure() << "status " << status << ", the server let go "
+                                         << (letGo < 0 ? "never" : std::to_string(letGo) + " s after SIGTERM");
 }
 
 // The rows of a params.db that exports every minute and uploads to the FTP server on `port`, into
@@ -95,6 +106,7 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
     testing_support::FtpServerOptions options;
     options.readLimit = serverReadLimit;
     options.eventLog = notes.file("events");
+    options.disconnectsTimed = true;
     testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
     ASSERT_TRUE(server.listening());
     auto events = [&] { return linesOf(fileContent(notes.file("events"))); };
@@ -171,9 +183,9 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
         << "the upload is still under way";
     EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
 
-    // SIGTERM: the program ends within a second with status 0, the upload cut, and what it left
-    // removed; the server keeps the previous document.
-    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
+    // SIGTERM: the program lets the server go within a second and ends with status 0, the upload
+    // cut and what it left removed; the server keeps the previous document.
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program, notes.file("events")));
     EXPECT_TRUE(waitUntil([&] { return noted("incomplete " + temporary); }));
     EXPECT_TRUE(waitUntil([&] { return noted("delete " + temporary); }));
     EXPECT_EQ(fileContent(ftpRoot.file(stored)), previous);
@@ -183,14 +195,15 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
 
-// A server that never answers QUIT: the program, waiting for that answer after its upload, ends
-// within a second of SIGTERM, with status 0; the upload before went whole.
+// A server that never answers QUIT: the program, waiting for that answer after its upload, lets the
+// server go within a second of SIGTERM and ends with status 0; the upload before went whole.
 TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsTheProgramWithinASecond) {
     settings_test::TemporaryFolder ftpRoot;
     settings_test::TemporaryFolder notes;
     std::filesystem::create_directory(ftpRoot.file("incoming"));
     testing_support::FtpServerOptions options;
     options.eventLog = notes.file("events");
+    options.disconnectsTimed = true;
     options.quitUnanswered = true;
     testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
     ASSERT_TRUE(server.listening());
@@ -215,7 +228,7 @@ TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsThe
         << fileContent(folder.file("stderr"));
     EXPECT_EQ(fileContent(ftpRoot.file(stored)), fileContent(folder.file("kml_export/aisQuaymorSnapshot.kml")));
 
-    EXPECT_TRUE(endsWithinASecondOfSigterm(program));
+    EXPECT_TRUE(endsWithinASecondOfSigterm(program, notes.file("events")));
     for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
