@@ -16,6 +16,6 @@ if(failed)
   message(FATAL_ERROR "Nothing was installed: cmake --install ends by writing the list of the files it installs "
                       "into the build folder, as ${manifest}, and this user cannot write it (${reason}). Install "
                       "as a user who can (the build folder's owner, root), remove the file if another user's "
-                      "install left it, or install the Debian package made from this build (README.md, "
+                      "install left it, or install the Debian package made from this build (docs/service.md, "
                       "\"Installing the station\").")
 endif()

@@ -39,14 +39,20 @@ def pages(root):
 
 
 def prose_lines(text):
-    """The lines outside fenced code blocks, with their numbers."""
-    inside = False
+    """The lines outside code blocks (fenced, or indented by four spaces after a blank line), with
+    their numbers."""
+    fenced = indented = False
+    previous_blank = True
     for number, line in enumerate(text.splitlines(), 1):
+        blank = not line.strip()
         if FENCE.match(line):
-            inside = not inside
-            continue
-        if not inside:
-            yield number, line
+            fenced = not fenced
+        elif not fenced:
+            indented = (indented or previous_blank) and line.startswith("    ") and not blank or \
+                (indented and blank)
+            if not indented:
+                yield number, line
+        previous_blank = blank
 
 
 def slug(heading):
@@ -75,12 +81,20 @@ def anchors(path, cache={}):
     return cache[path]
 
 
+def blank_code_spans(text):
+    """The text with every code span, also one that runs over a line end, turned into spaces."""
+    def blank(match):
+        return "".join(c if c == "\n" else " " for c in match.group(0))
+    return re.sub(r"(`+)(?:(?!\n\s*\n).)+?\1", blank, text, flags=re.S)
+
+
 def links(text):
-    for number, line in prose_lines(text):
-        bare = CODE_SPAN.sub(lambda match: " " * len(match.group(0)), line)
-        for match in INLINE_LINK.finditer(bare):
+    kept = dict(prose_lines(text))
+    prose = "\n".join(kept.get(number, "") for number in range(1, len(text.splitlines()) + 1))
+    for number, line in enumerate(blank_code_spans(prose).splitlines(), 1):
+        for match in INLINE_LINK.finditer(line):
             yield number, match.group(2)
-        reference = REFERENCE.match(bare)
+        reference = REFERENCE.match(line)
         if reference:
             yield number, reference.group(1)
 
@@ -119,7 +133,7 @@ def self_test():
         with open(os.path.join(work, "README.md"), "w", encoding="utf-8") as file:
             file.write("# Top\n\n[good](docs/page.md#the-pages-rules), [same page](#top), "
                        "[code](`not a link`) `[not](a-link.md)`\n\n"
-                       "```\n[inside a fence](nowhere.md)\n```\n")
+                       "```\n[inside a fence](nowhere.md)\n```\n\n    [indented code](nowhere.md)\n")
         with open(os.path.join(work, "docs", "page.md"), "w", encoding="utf-8") as file:
             file.write("# The page's rules\n\nBack to [the README](../README.md#top).\n")
         script = os.path.abspath(__file__)

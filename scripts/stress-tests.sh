@@ -4,7 +4,7 @@
 # passes, the tests that failed and the slowest test programs, folder by folder. Each round runs
 # every folder in turn, so that a sanitized build and a Release build meet the same load. Builds
 # nothing: build the folders first (test.sh builds build/asan and build/tsan; a Release build with
-# the tests is made as the README says, in a folder of its own such as build/release-tests).
+# the tests is made as docs/development.md says, in a folder of its own such as build/release-tests).
 #
 #   scripts/stress-tests.sh [-R regex] [-E regex] [-n rounds] [-c cores] [-l loops] [-j jobs] BUILD...
 #

@@ -140,9 +140,14 @@ cp "$manifest" "$scratch/prefix-manifest.txt"
 programs=lib/quaymor
 icons=()
 for size in 16 32 48 64 128 256; do icons+=("share/icons/hicolor/${size}x$size/apps/quaymor.png"); done
+# The README and every page of docs/ that its links lead to, for reading offline.
+doc_pages=()
+for page in "$source_root"/docs/*.md; do doc_pages+=("share/doc/quaymor/docs/${page##*/}"); done
+((${#doc_pages[@]} > 0)) || fail "the source tree has no pages in docs/"
 expected=("$programs/quaymor" "$programs/libsonavel.so" "$programs/installed" bin/quaymor
           share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/man/man1/quaymor.1.gz
-          share/doc/quaymor/README.md share/doc/quaymor/docs/http.md share/doc/quaymor/copyright share/doc/quaymor/changelog.gz "${icons[@]}")
+          share/doc/quaymor/README.md "${doc_pages[@]}" share/doc/quaymor/copyright share/doc/quaymor/changelog.gz
+          "${icons[@]}")
 for file in "${expected[@]}"; do
   [[ -e $prefix/$file ]] || fail "cmake --install did not put $file under the prefix"
   grep -qxF "$prefix/$file" "$scratch/prefix-manifest.txt" || fail "install_manifest.txt does not list $prefix/$file"
@@ -389,7 +394,7 @@ stop "$scratch/first.txt" "the first station"
 leftover=$(find "$prefix" -newer "$scratch/prefix-manifest.txt" ! -type d)
 [[ -z $leftover ]] || fail "the installed station wrote into its install folder: $leftover"
 
-# Set up as the README says: UDP in, one destination out, started at once.
+# Set up as docs/service.md says: UDP in, one destination out, started at once.
 read -r input output < <(python3 -c '
 import socket
 s = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]

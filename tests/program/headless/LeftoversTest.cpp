@@ -1,5 +1,5 @@
 // A station killed in the middle of an export leaves the export's temporary file in kml_export
-// (".aisQuaymorSnapshot.kml." and eight characters, as the README names it); the next station
+// (".aisQuaymorSnapshot.kml." and eight characters, as docs/export.md names it); the next station
 // started from the folder removes it, and the KMZ's, as soon as it holds the folder, and nothing
 // else: not the export, not the user's files, not a link of a temporary's name nor what it leads
 // to. The kill is the system's: a limit on the size of the files the station writes, past which
