@@ -3,6 +3,7 @@
 #include "platform/rtl/Clock.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -63,24 +64,35 @@ std::size_t unacknowledged(int fd) {
 
 // Milliseconds an aborted transfer waits at most for the server to close the session.
 constexpr int abortCloseWait = 500;
+// Milliseconds the data connection of a cut transfer is held open at most for a server that has
+// not yet ended the session.
+constexpr rtl::Ticks cutDataHoldLimit = 60000;
 
 // Readies a transfer's abort: the control connection ends first, and the data connection's close
-// will reset it. A server takes the end of a data connection as the end of the file: only the end
-// of the session, seen before it, tells it the file is not whole, so the data connection is let
-// go once the server has closed the session (or a short while has passed).
-void abortTransfer(int controlFd, int dataFd) {
-    if (dataFd < 0) return;
+// will reset it. A server takes the end of a data connection (even a reset one) as the end of the
+// file: only the end of the session, seen before it, tells it the file is not whole. Waits a
+// short while for the server to close the session; returns whether it did.
+bool abortOnConnections(int controlFd, int dataFd) {
+    bool sessionEnded = false;
     if (controlFd >= 0 && ::shutdown(controlFd, SHUT_WR) == 0) {
         char unread[4096];
-        for (int waited = 0; waited < abortCloseWait; waited += 50) {
+        for (int waited = 0; waited < abortCloseWait && !sessionEnded; waited += 50) {
             pollfd control{controlFd, POLLIN, 0};
             if (::poll(&control, 1, 50) <= 0) continue;
             const ssize_t read = ::recv(controlFd, unread, sizeof unread, MSG_DONTWAIT);
-            if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR)) break;
+            sessionEnded = read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR);
         }
     }
     const linger abortive{1, 0};
     ::setsockopt(dataFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    return sessionEnded;
+}
+
+// Whether the server has let go of an upload's data connection: it sends nothing on it, so
+// anything to read is its end.
+bool peerLetGo(int fd) {
+    pollfd data{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&data, 1, 0) > 0 && data.revents != 0;
 }
 
 String lowSpeedText(int bytes, int milliseconds) {
@@ -135,14 +147,25 @@ struct TIdFTP::Session {
     bool endsOnStop = true;
     rtl::Ticks cleanUpUntil = 0;
     StopNotice* notice = nullptr;
+    std::vector<HeldDataConnection>* heldData = nullptr;
 
-    explicit Session(StopNotice& stopNotice) : notice(&stopNotice) {}
+    Session(StopNotice& stopNotice, std::vector<HeldDataConnection>& held) : notice(&stopNotice), heldData(&held) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
         // The connection's goodbye is the multi handle's: the easy handle is no longer in it.
         if (multi) curl_multi_cleanup(multi);
         if (easy) curl_easy_cleanup(easy);
+    }
+
+    // Aborts the transfer under way as the server sees it. The data connection of a server still
+    // busy with the session stays open, the library's close notwithstanding, until the server has
+    // seen the session end: otherwise it could take the cut file for the whole one.
+    void abortTransfer() {
+        if (dataFd < 0) return;
+        if (abortOnConnections(controlFd, dataFd)) return;
+        const int held = ::fcntl(dataFd, F_DUPFD_CLOEXEC, 0);
+        if (held >= 0) heldData->push_back({held, rtl::Clock::current().ticks() + cutDataHoldLimit});
     }
 
     void resetReplies() {
@@ -240,7 +263,7 @@ struct TIdFTP::Session {
             } catch (const std::exception& error) {
                 // The server must not take what arrived for the whole file.
                 session->failure = error.what();
-                abortTransfer(session->controlFd, session->dataFd);
+                session->abortTransfer();
                 return CURL_READFUNC_ABORT;
             }
             session->sourceEnded = true;
@@ -269,7 +292,19 @@ struct TIdFTP::Session {
 
 TIdFTP::TIdFTP(TComponent* owner) : TComponent(owner) { initialiseTransferLibrary(); }
 
-TIdFTP::~TIdFTP() { Disconnect(); }
+TIdFTP::~TIdFTP() {
+    Disconnect();
+    letGoOfHeldData(true);
+}
+
+void TIdFTP::letGoOfHeldData(bool all) {
+    const rtl::Ticks now = rtl::Clock::current().ticks();
+    std::erase_if(heldData_, [&](const HeldDataConnection& held) {
+        if (!all && now < held.until && !peerLetGo(held.fd)) return false;
+        ::close(held.fd);
+        return true;
+    });
+}
 
 bool TIdFTP::Connected() { return session_ && (!loginFailure_.empty() || session_->controlFd >= 0); }
 
@@ -391,6 +426,7 @@ void TIdFTP::endSession() {
 }
 
 int TIdFTP::perform() {
+    letGoOfHeldData(false);
     Session& session = *session_;
     rtl::Clock& clock = rtl::Clock::current();
     // An operation begun after a stop runs only within the time the stop left for cleaning up,
@@ -410,7 +446,7 @@ int TIdFTP::perform() {
     // control connection of an operation removed before its end.
     auto cut = [&] {
         session.libraryWaitEnded();
-        abortTransfer(session.controlFd, session.dataFd);
+        session.abortTransfer();
         curl_multi_remove_handle(session.multi, session.easy);
     };
     auto stopEnds = [&] {
@@ -530,7 +566,7 @@ void TIdFTP::Connect() {
     Disconnect();
     requireOneLine(Username, "user name");
     requireOneLine(Password, "password");
-    session_ = std::make_unique<Session>(stopNotice_);
+    session_ = std::make_unique<Session>(stopNotice_, heldData_);
     if (!session_->multi || !session_->easy) {
         session_.reset();
         throw EIdFTPException("The transfer library could not start.");

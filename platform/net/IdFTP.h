@@ -98,8 +98,10 @@ public:
     // the content is added to an existing file. Returns once the server has confirmed the whole
     // file. The server's refusal of the store itself, before any data went (STOR answered 4yz or
     // 5yz), raises EIdReplyRFCError and leaves the session as it was. A transfer cut by the
-    // low-speed rule or by Stop has its data connection reset (the server sees an aborted
-    // transfer) and the control connection closed with it.
+    // low-speed rule or by Stop has its control connection closed first and its data connection
+    // reset after it (the server sees an aborted transfer); where the server has not ended the
+    // session within half a second, the data connection stays open until it has (a minute at
+    // most), so that it never takes the cut file for the whole one.
     void Put(TStream* source, const String& destFile, bool append = false);
     // Renames `sourceFile` to `destFile` (RNFR, then RNTO). A refusal of either raises
     // EIdReplyRFCError naming the command; the session goes on.
@@ -116,6 +118,12 @@ public:
 
 private:
     struct Session;
+    // The data connection of a transfer cut before the server had ended its session, held open
+    // until the server lets go of it, `until` passes, or the client ends.
+    struct HeldDataConnection {
+        int fd;
+        rtl::Ticks until;
+    };
     // What the stop token's callback reaches, on the thread that stops: the moment of the stop,
     // and the control connection while the library itself waits on it for the answer to a
     // transfer (no wait of this client's that the waker would end), which the stop shuts for
@@ -155,8 +163,12 @@ private:
     // waits end.
     bool stopEndsOperation(rtl::Ticks& cleanUpUntil);
     void endSession();
+    // Closes the held data connections the server has let go of, or whose time is over; `all`:
+    // every one.
+    void letGoOfHeldData(bool all);
 
     std::unique_ptr<Session> session_;
+    std::vector<HeldDataConnection> heldData_;
     bool loggedIn_ = false;
     // The failure of the last log-in, "" none; told by Connect when it was one of the connection
     // (no greeting), else by Login. A refused connection is told with the system's error code.

@@ -179,6 +179,7 @@ public:
     ~FtpServerProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
+            ::kill(pid_, SIGCONT);
             ::waitpid(pid_, nullptr, 0);
             testing_support::forgetGroup(pid_);
         }
@@ -188,6 +189,10 @@ public:
     FtpServerProcess(const FtpServerProcess&) = delete;
     FtpServerProcess& operator=(const FtpServerProcess&) = delete;
 
+    // Stops and resumes the server's process, as a server too busy to run for a while.
+    void pause() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
+    pid_t pid() const { return pid_; }
     bool listening() const { return port_ != 0; }
     std::uint16_t port() const { return port_; }
 

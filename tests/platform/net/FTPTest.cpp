@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -354,6 +356,19 @@ public:
     }
     bool listening() const { return server_->listening(); }
     std::uint16_t port() const { return server_->port(); }
+    void pause() const { server_->pause(); }
+    void resume() const { server_->resume(); }
+    // The server's connections in the established state, as the system lists them.
+    int establishedConnections() const {
+        int count = 0;
+        const std::string owner = "pid=" + std::to_string(server_->pid()) + ",";
+        if (std::FILE* listing = ::popen("ss -tnpH state established", "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, listing)) count += std::strstr(line, owner.c_str()) != nullptr;
+            ::pclose(listing);
+        }
+        return count;
+    }
     fs::path file(const std::string& name) const { return folder_ / "root" / name; }
     std::vector<std::string> events() const {
         std::vector<std::string> lines;
@@ -779,6 +794,40 @@ TEST(FtpTransfer, StopEndsTheWaitForTheAnswerToATransferAtOnce) {
     EXPECT_LT(took, 250);
     EXPECT_EQ(putting.outcome(), "aborted");
     EXPECT_FALSE(client.Connected());
+}
+
+// A server too busy to see the session end before the client has given up waiting for it (here:
+// stopped for that while) still takes the cut upload for a cut one, not for the whole file: the
+// client keeps the data connection open (a server takes its end, even a reset, for the end of the
+// file) until the server has let it go.
+TEST(FtpTransfer, AServerTooBusyToSeeTheStopAtOnceStillTakesTheUploadAsAborted) {
+    NotingServer server(readingAt(100000));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    client.Connect();
+    client.Login();
+    TimedSource source(randomContent(largeFile, 17));
+    Running putting([&] { client.Put(&source, "incoming/busy.bin"); });
+    ASSERT_TRUE(server.awaitEvent("store incoming/busy.bin"));
+    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+    while (fs::file_size(server.file("incoming/busy.bin")) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.pause();
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    const long long took = putting.endedAfter(stopped);
+    EXPECT_EQ(putting.outcome(), "aborted");
+    ASSERT_GE(took, 0);
+    EXPECT_LT(took, 1000);
+    // The control connection's end waits for the server; the data connection is still open.
+    EXPECT_EQ(server.establishedConnections(), 1);
+    server.resume();
+    ASSERT_TRUE(server.awaitEvent("incomplete incoming/busy.bin")) << ::testing::PrintToString(server.events());
+    const std::vector<std::string> events = server.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "received incoming/busy.bin"), 0);
 }
 
 // A stop that cuts an upload leaves the client a short while to clean up after it: a new session
