@@ -577,15 +577,18 @@ private:
     }
 
     // A window hidden with its family, made an icon beside its head, that the window manager shows as
-    // itself while the head stays its icon (xfwm4 starts no dialog as one) is asked once more; false
-    // when it was the manager's icon, the head is back too (a quick restore read late), or asked.
+    // itself while the head stays its icon (xfwm4 starts no dialog as one) is asked once more. True
+    // when asked, or an icon again by now (xfwm4 iconifies a dialog's dialogs with it); false when
+    // it had been the manager's icon, the head is back too (a restore read late), or it was asked.
     bool iconAgain(HWND hwnd, HWND head) {
         std::lock_guard lock(mutex_);
         Shown* shown = windows_.find(hwnd);
-        if (!shown || !shown->mapped || shown->managerToldIcon || shown->iconAskedAgain) return false;
+        if (!shown || !shown->mapped) return false;
         const Shown* headIcon = windows_.find(head);
         if (!headIcon || headIcon == shown || !headIcon->iconic) return false;
         if (manager_->stateOf(headIcon->xwindow) != wmIconicState) return false;
+        if (shown->iconic && manager_->stateOf(shown->xwindow) == wmIconicState) return true;
+        if (shown->managerToldIcon || shown->iconAskedAgain) return false;
         shown->iconAskedAgain = true;
         iconify(*shown);
         XFlush(display_);
