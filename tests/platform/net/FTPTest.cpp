@@ -378,6 +378,14 @@ public:
     }
     // Forgets the events noted so far.
     void forgetEvents() const { fs::remove(folder_ / "events"); }
+    // Waits until an upload of `name` is under way: the server began it and has some of it.
+    bool awaitUploadUnderWay(const std::string& name) const {
+        if (!awaitEvent("store " + name)) return false;
+        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
+        while (fs::file_size(file(name)) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::file_size(file(name)) > 0;
+    }
     // Waits until the server has noted `event`.
     bool awaitEvent(const std::string& event) const {
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
@@ -546,12 +554,10 @@ TEST(FtpTransfer, StopEndsAnUploadUnderWayAtOnceAndTheServerTakesItAsAborted) {
         done = true;
     });
     // Under way: the server has some of the file.
-    ASSERT_TRUE(server.awaitEvent("store incoming/stopped.bin"));
-    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (fs::file_size(server.file("incoming/stopped.bin")) == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/stopped.bin"));
     const auto stopped = std::chrono::steady_clock::now();
     stop.request_stop();
+    const auto limit = stopped + testing_support::mustHappenWithin;
     while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
     putting.join();
@@ -811,10 +817,7 @@ TEST(FtpTransfer, AServerTooBusyToSeeTheStopAtOnceStillTakesTheUploadAsAborted) 
     client.Login();
     TimedSource source(randomContent(largeFile, 17));
     Running putting([&] { client.Put(&source, "incoming/busy.bin"); });
-    ASSERT_TRUE(server.awaitEvent("store incoming/busy.bin"));
-    const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (fs::file_size(server.file("incoming/busy.bin")) == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/busy.bin"));
     server.pause();
     const auto stopped = std::chrono::steady_clock::now();
     stop.request_stop();
@@ -847,10 +850,7 @@ TEST(FtpStop, AStopThatCutsASessionLeavesItsGraceForCleaningUpAndNoMore) {
         const std::string name = "incoming/cut" + std::to_string(grace) + ".part";
         TimedSource source(randomContent(largeFile, 16));
         Running putting([&] { client.Put(&source, name); });
-        ASSERT_TRUE(server.awaitEvent("store " + name));
-        const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-        while (fs::file_size(server.file(name)) == 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(server.awaitUploadUnderWay(name));
         stop.request_stop();
         EXPECT_EQ(putting.outcome(), "aborted");
         ASSERT_TRUE(server.awaitEvent("incomplete " + name));
