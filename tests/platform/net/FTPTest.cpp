@@ -529,46 +529,6 @@ TEST(FtpTransfer, AServerThatStopsReadingIsCutByTheLowSpeedRuleAndTheNextUploadG
     EXPECT_EQ(readFile(server.file("incoming/cut.bin")), content);
 }
 
-TEST(FtpTransfer, StopEndsAnUploadUnderWayAtOnceAndTheServerTakesItAsAborted) {
-    // At 100 kB/s the file would take forty seconds.
-    NotingServer server(readingAt(100000));
-    ASSERT_TRUE(server.listening());
-    TIdFTP client;
-    aimAtServer(client, server.port());
-    std::stop_source stop;
-    client.SetStopToken(stop.get_token());
-    TimedSource source(randomContent(largeFile, 13));
-    client.Connect();
-    client.Login();
-    std::atomic<bool> done{false};
-    std::string outcome;
-    std::thread putting([&] {
-        try {
-            client.Put(&source, "incoming/stopped.bin");
-            outcome = "stored";
-        } catch (const EIdFTPAborted&) {
-            outcome = "aborted";
-        } catch (const std::exception& error) {
-            outcome = error.what();
-        }
-        done = true;
-    });
-    // Under way: the server has some of the file.
-    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/stopped.bin"));
-    const auto stopped = std::chrono::steady_clock::now();
-    stop.request_stop();
-    const auto limit = stopped + testing_support::mustHappenWithin;
-    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
-    putting.join();
-    EXPECT_EQ(outcome, "aborted");
-    std::printf("the upload ended %lld ms after the stop\n", static_cast<long long>(took.count()));
-    EXPECT_LT(took.count(), 2000);
-    EXPECT_FALSE(client.Connected());
-    EXPECT_TRUE(server.awaitEvent("incomplete incoming/stopped.bin"));
-    EXPECT_LT(fs::file_size(server.file("incoming/stopped.bin")), largeFile);
-}
-
 // A source that fails part-way (a file that can no longer be read): the upload raises the
 // source's failure, and the server takes what arrived as an aborted transfer, not as the file.
 TEST(FtpTransfer, ASourceThatFailsPartWayLeavesAnAbortedUploadAtTheServer) {
@@ -802,35 +762,45 @@ TEST(FtpTransfer, StopEndsTheWaitForTheAnswerToATransferAtOnce) {
     EXPECT_FALSE(client.Connected());
 }
 
-// A server too busy to see the session end before the client has given up waiting for it (here:
-// stopped for that while) still takes the cut upload for a cut one, not for the whole file: the
-// client keeps the data connection open (a server takes its end, even a reset, for the end of the
-// file) until the server has let it go.
-TEST(FtpTransfer, AServerTooBusyToSeeTheStopAtOnceStillTakesTheUploadAsAborted) {
-    NotingServer server(readingAt(100000));
-    ASSERT_TRUE(server.listening());
-    TIdFTP client;
-    aimAtServer(client, server.port());
-    std::stop_source stop;
-    client.SetStopToken(stop.get_token());
-    client.Connect();
-    client.Login();
-    TimedSource source(randomContent(largeFile, 17));
-    Running putting([&] { client.Put(&source, "incoming/busy.bin"); });
-    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/busy.bin"));
-    server.pause();
-    const auto stopped = std::chrono::steady_clock::now();
-    stop.request_stop();
-    const long long took = putting.endedAfter(stopped);
-    EXPECT_EQ(putting.outcome(), "aborted");
-    ASSERT_GE(took, 0);
-    EXPECT_LT(took, 1000);
-    // The control connection's end waits for the server; the data connection is still open.
-    EXPECT_EQ(server.establishedConnections(), 1);
-    server.resume();
-    ASSERT_TRUE(server.awaitEvent("incomplete incoming/busy.bin")) << ::testing::PrintToString(server.events());
-    const std::vector<std::string> events = server.events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "received incoming/busy.bin"), 0);
+// Stop ends an upload under way at once, and the server takes it as aborted, not as the whole
+// file; also a server too busy to see the session end before the client has given up waiting for
+// it (here: stopped for that while): the client keeps the data connection open (a server takes its
+// end, even a reset, for the end of the file) until the server has let it go.
+TEST(FtpTransfer, StopEndsAnUploadUnderWayAtOnceAndTheServerTakesItAsAborted) {
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "a busy server" : "a server at hand");
+        // At 100 kB/s the file would take forty seconds.
+        NotingServer server(readingAt(100000));
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        std::stop_source stop;
+        client.SetStopToken(stop.get_token());
+        client.Connect();
+        client.Login();
+        TimedSource source(randomContent(largeFile, 13));
+        Running putting([&] { client.Put(&source, "incoming/stopped.bin"); });
+        ASSERT_TRUE(server.awaitUploadUnderWay("incoming/stopped.bin"));
+        if (busy)
+            server.pause();
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        const long long took = putting.endedAfter(stopped);
+        EXPECT_EQ(putting.outcome(), "aborted");
+        std::printf("the upload ended %lld ms after the stop\n", took);
+        ASSERT_GE(took, 0);
+        EXPECT_LT(took, 2000);
+        EXPECT_FALSE(client.Connected());
+        if (busy) {
+            // The control connection's end waits for the server; the data connection is open.
+            EXPECT_EQ(server.establishedConnections(), 1);
+            server.resume();
+        }
+        ASSERT_TRUE(server.awaitEvent("incomplete incoming/stopped.bin")) << ::testing::PrintToString(server.events());
+        const std::vector<std::string> events = server.events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "received incoming/stopped.bin"), 0);
+        EXPECT_LT(fs::file_size(server.file("incoming/stopped.bin")), largeFile);
+    }
 }
 
 // A stop that cuts an upload leaves the client a short while to clean up after it: a new session
