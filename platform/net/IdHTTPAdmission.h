@@ -2,7 +2,9 @@
 // The admission of an HTTP server's newcomers: each is taken or refused, and another connection
 // closed to make room for it, by the shares' rules (IdHTTPConnectionShares.h). Newcomers taken
 // beyond the limit while no connection could give room are owed it, and it is made as soon as one
-// can; a request head not complete within its limit is closed in any case.
+// can; one that goes to make room for another newcomer hands the room it is owed on to that one,
+// which keeps its place beyond the limit. A request head not complete within its limit is closed
+// in any case.
 //
 // The choice is made on the connections held as last seen, kept in their order as they change: a
 // newcomer costs O(log n) and a look at the one connection chosen, whose doing may have changed
@@ -13,10 +15,11 @@
 #include "platform/net/IdHTTPConnectionShares.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace idnet {
 
@@ -39,16 +42,20 @@ private:
     // What held_ advises for a newcomer of `client`, its choice looked at before it is made.
     Admission decide(std::string_view client, std::int64_t now);
     bool beyondLimit() const;
+    // Room is owed no more for the connection `id`; gives whether it was.
+    bool settled(std::uint64_t id);
 
     HeldConnections held_;
     std::function<void(std::uint64_t, std::int64_t)> lookAt_;
     std::function<void(std::uint64_t)> end_;
-    // The newcomers taken beyond the limit, in their order, for whom room is still owed.
+    // The newcomers taken beyond the limit, in their order, for whom room is still owed, and each
+    // one's place in that order.
     struct Owed {
         std::uint64_t id;
         std::string client;
     };
-    std::deque<Owed> roomOwed_;
+    std::list<Owed> roomOwed_;
+    std::unordered_map<std::uint64_t, std::list<Owed>::iterator> owedTo_;
 };
 
 } // namespace idnet

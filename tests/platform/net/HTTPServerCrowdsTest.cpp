@@ -89,6 +89,12 @@ public:
         return count;
     }
     int size() const { return static_cast<int>(members_.size()); }
+    // The connections that have begun to receive their answers.
+    int answered() const {
+        int count = 0;
+        for (const Member& member : members_) count += member.fd >= 0 && unread(member.fd) > 0;
+        return count;
+    }
     // Waits until the count of open connections has stayed the same for 200 ms.
     friend void settle(const Crowd& crowd) {
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
@@ -109,6 +115,26 @@ private:
     std::uint16_t port_;
     std::vector<Member> members_;
 };
+
+// Waits until `count()` gives `wanted`, or `mustHappenWithin`; gives each count seen on the way
+// and when, for a failure to tell.
+template <typename Count>
+std::string awaitCount(int wanted, Count count) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + testing_support::mustHappenWithin;
+    std::string seen;
+    for (int last = -1;;) {
+        const int now = count();
+        if (now != last) {
+            const auto after =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            seen += (seen.empty() ? "" : ", ") + std::to_string(now) + " at " + std::to_string(after.count()) + " ms";
+            last = now;
+        }
+        if (now == wanted || std::chrono::steady_clock::now() >= limit) return seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // Keeps a crowd at it on a thread of its own: every connection the server ends is opened again at
 // once, and the tricklers send a byte of their heads each half second.
@@ -227,14 +253,20 @@ protected:
 
 TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheCrowdDoes) {
     for (const Kind kind : {Kind::idle, Kind::trickling, Kind::neverReading}) {
+        // Each crowd comes to a server that holds nothing. Just after the last crowd closed its
+        // connections, the server may not have read all their ends yet: it shares its places
+        // between the newcomers and connections already left, and a crowd that takes nothing back
+        // keeps fewer than the limit once those have gone.
+        restartWith(server, [](TIdHTTPServer&) {});
         Crowd crowd(kind, server.Bindings[0]->Port, addresses, perAddress,
                     "127.0." + std::to_string(50 + static_cast<int>(kind)) + ".");
         ASSERT_GT(crowd.size(), limit);
-        // The crowd holds every connection there is, the last crowd gone, once the server has made
-        // its choices (room owed for a newcomer taken beyond the limit, made once an answer never
-        // read has stalled).
-        waitUntil([&] { return crowd.open() == limit; });
-        EXPECT_EQ(crowd.open(), limit) << nameOf(kind);
+        // The crowd holds every connection there is once the server has made its choices (room
+        // owed for a newcomer taken beyond the limit, made once an answer never read has stalled),
+        // and keeps it: the server ends none beyond those choices.
+        const std::string seen = awaitCount(limit, [&] { return crowd.open(); });
+        settle(crowd);
+        EXPECT_EQ(crowd.open(), limit) << nameOf(kind) << "; open connections seen: " << seen;
         // Every time the crowd takes its connections back, the next viewer is served at once.
         for (int round = 0; round < 4; ++round) {
             crowd.refill();
@@ -245,6 +277,24 @@ TEST_F(HttpServerCrowds, AViewerOfAnotherAddressIsServedPastTheLimitWhateverTheC
             EXPECT_LT(viewed.took, std::chrono::seconds(2)) << nameOf(kind) << ", round " << round;
         }
     }
+}
+
+// A never-reading crowd of two addresses holds the limit, its answers under way, when a third
+// address's comes: its first newcomer is taken beyond the limit, owed room, and the next ones of
+// its address take its place in turn while it waits for its request. Once the answers have
+// stalled, the room is made, whichever holds the place by then: the crowds hold the limit, and the
+// newcomer's address keeps its place.
+TEST_F(HttpServerCrowds, TheRoomOwedForANewcomerBeyondTheLimitIsMadeWhicheverOfItsAddressHoldsThePlace) {
+    const std::uint16_t port = server.Bindings[0]->Port;
+    Crowd first(Kind::neverReading, port, limit / perAddress, perAddress, "127.0.57.");
+    const std::string answered = awaitCount(limit, [&] { return first.answered(); });
+    ASSERT_EQ(first.answered(), limit) << "answers begun: " << answered;
+    Crowd late(Kind::neverReading, port, 1, perAddress, "127.0.58.");
+    const std::string seen = awaitCount(limit, [&] { return first.open() + late.open(); });
+    settle(first);
+    settle(late);
+    EXPECT_EQ(first.open() + late.open(), limit) << "open connections seen: " << seen;
+    EXPECT_GE(late.open(), 1);
 }
 
 TEST_F(HttpServerCrowds, AnHonestReadersAnswerBesideACrowdThatNeverReadsCompletes) {
