@@ -9,11 +9,15 @@
 
 #include "tests/program/StationDesktop.h"
 
+#include "platform/win/SysColors.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +62,13 @@ protected:
         settings->Free();
         return area;
     }
+    // The pixels of a grid, for a failure's message.
+    static std::string colours(const std::vector<COLORREF>& grid) {
+        std::string text;
+        for (const COLORREF colour : grid)
+            text += (text.empty() ? "" : " ") + std::to_string(colour);
+        return text;
+    }
 };
 
 TEST_P(SettingsListOnADesktop, EscapeAndReturnOnTheDroppedBaudRatesCloseTheListOnly) {
@@ -100,12 +111,21 @@ TEST_P(SettingsListOnADesktop, AltDownAndAltUpDropAndCloseTheBaudRates) {
     ASSERT_TRUE(place);
     const TRect area = under.Offset(place->Left, place->Top);
     ASSERT_TRUE(display.key("Tab Tab"));
-    const std::vector<COLORREF> closed = settledGridOf(area);
+    // The dialog paints its first showing a piece at a time, on a loaded machine for a second and
+    // more, its page white until painted: a grid read then would match the dropped list, white
+    // there too. The closed look is read once the page under the list shows the dialog's face.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::vector<COLORREF> closed;
+    ASSERT_TRUE(eventually([&] {
+        closed = settledGridOf(area);
+        return std::find(closed.begin(), closed.end(), face) != closed.end();
+    })) << "the dialog paints its page under the baud rates; it shows there " << colours(closed);
 
     for (const std::string closer : {"alt+Up", "alt+Down"}) {
         SCOPED_TRACE(closer);
         ASSERT_TRUE(display.key("alt+Down"));
-        ASSERT_TRUE(eventually([&] { return gridOf(area) != closed; })) << "Alt+Down drops the list";
+        ASSERT_TRUE(eventually([&] { return gridOf(area) != closed; }))
+            << "Alt+Down drops the list; the screen under it stays " << colours(closed);
         ASSERT_TRUE(display.key("Down " + closer));
         ASSERT_TRUE(eventually([&] { return gridOf(area) == closed; })) << closer << " closes it";
     }
