@@ -141,6 +141,7 @@ struct TIdFTP::Session {
     TStream* source = nullptr;
     bool sourceEnded = false;
     bool awaitingAcknowledgement = false;
+    bool transferAborted = false;
     const std::stop_token* stop = nullptr;
     // Whether a stop ends the operation (it began before the stop), and otherwise the moment its
     // waits end (0: no stop came).
@@ -162,7 +163,8 @@ struct TIdFTP::Session {
     // busy with the session stays open, the library's close notwithstanding, until the server has
     // seen the session end: otherwise it could take the cut file for the whole one.
     void abortTransfer() {
-        if (dataFd < 0) return;
+        if (dataFd < 0 || transferAborted) return;
+        transferAborted = true;
         if (abortOnConnections(controlFd, dataFd)) return;
         const int held = ::fcntl(dataFd, F_DUPFD_CLOEXEC, 0);
         if (held >= 0) heldData->push_back({held, rtl::Clock::current().ticks() + cutDataHoldLimit});
@@ -280,11 +282,15 @@ struct TIdFTP::Session {
         return 0;
     }
 
-    // Called by the library between its steps, and about each second of its own waits.
+    // Called by the library between its steps, and about each second of its own waits. A stop seen
+    // here ends the operation in the library, which would close a transfer's data connection as at
+    // the end of the file: the transfer is aborted as the server must see it first.
     static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        const Session& session = *static_cast<Session*>(context);
-        if (!session.endsOnStop) return rtl::Clock::current().ticks() >= session.cleanUpUntil ? 1 : 0;
-        return session.stop && session.stop->stop_requested() ? 1 : 0;
+        Session& session = *static_cast<Session*>(context);
+        const bool ends = !session.endsOnStop ? rtl::Clock::current().ticks() >= session.cleanUpUntil
+                                              : session.stop && session.stop->stop_requested();
+        if (ends) session.abortTransfer();
+        return ends ? 1 : 0;
     }
 
     static std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
@@ -370,6 +376,7 @@ void TIdFTP::applySettings() {
     session.lastReply.clear();
     session.replyBefore.clear();
     session.transferBegun = false;
+    session.transferAborted = false;
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session.error);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // A look-up under way when Stop comes is left to finish by itself.
