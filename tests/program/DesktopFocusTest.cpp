@@ -147,13 +147,17 @@ protected:
         // The box looks as it does with the keyboard (the window manager draws its frame so) once
         // it has it.
         ASSERT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box takes the keyboard";
-        const std::vector<COLORREF> shown = settledGridOf(*boxPlace);
+        // Read once the box has painted its first showing: a look read before would not last.
+        std::vector<COLORREF> shown;
+        ASSERT_TRUE(settledPaintedGridOf(*boxPlace, showsTheFaceAndNoWhite, shown))
+            << "the box paints its face; it shows " << colours(shown);
 
         click(dialog, away);
         focusAsAWindowManagerWould(dialog);
         // Nothing shows that the click was handled: the box is watched for a while.
         const bool stays = testing_support::holdsThroughout([&] { return gridOf(*boxPlace) == shown; });
-        EXPECT_TRUE(stays) << "the box stays above the dialog on the screen";
+        EXPECT_TRUE(stays) << "the box stays above the dialog on the screen, looking " << colours(shown)
+                           << "; it shows " << colours(gridOf(*boxPlace));
         EXPECT_TRUE(eventually([&] { return focusedWindow() == box; })) << "the box has the keyboard";
 
         ASSERT_TRUE(display.key("Return"));
@@ -325,12 +329,19 @@ TEST_P(StationFocus, TypingGoesOnAfterTheWindowMenuOpenedWithAltSpaceIsLeftWithE
     ASSERT_TRUE(place);
     // The window menu opens at the window's top left corner, away from the edit and its caret.
     const TRect corner = Bounds(place->Left, place->Top, 150, 150);
-    const std::vector<COLORREF> before = settledGridOf(corner);
+    // The corner holds the dialog's face and frames, no edit: read once the dialog has painted its
+    // first showing there, as a look read before it would not come back when the menu goes.
+    std::vector<COLORREF> before;
+    ASSERT_TRUE(settledPaintedGridOf(corner, showsTheFaceAndNoWhite, before))
+        << "the dialog paints its corner; it shows " << colours(before);
 
     ASSERT_TRUE(display.key("alt+space"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; })) << "the window menu shows";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) != before; }))
+        << "the window menu shows; the corner stays " << colours(before);
     ASSERT_TRUE(display.key("Escape"));
-    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; })) << "and is gone";
+    ASSERT_TRUE(eventually([&] { return gridOf(corner) == before; }))
+        << "and is gone: the corner showed " << colours(before) << " before the menu, and shows "
+        << colours(gridOf(corner));
 
     ASSERT_TRUE(display.type("10.0.0.8"));
     EXPECT_EQ(copiedText("10.0.0.8"), "10.0.0.8") << "what is typed after the menu lands in the edit";
@@ -608,9 +619,14 @@ TEST_P(StationFocusWithoutAManager, AClickMadeWhileTheStationHadTheKeyboardActsT
     ASSERT_TRUE(dialogPlace);
     const TRect commentArea =
         Bounds(dialogPlace->Left + points.comment1.X - 30, dialogPlace->Top + points.comment1.Y - 6, 60, 12);
-    const std::vector<COLORREF> firstPage = settledGridOf(commentArea);
+    // Read once the dialog has painted its first showing there: a look read before would differ
+    // from the first page too, and the Output page's showing would go unseen.
+    std::vector<COLORREF> firstPage;
+    ASSERT_TRUE(settledPaintedGridOf(commentArea, showsTheFaceAndNoWhite, firstPage))
+        << "the dialog paints its first page; it shows " << colours(firstPage);
     click(settings, layout.outputTab);
-    ASSERT_TRUE(eventually([&] { return gridOf(commentArea) != firstPage; })) << "the Output page shows";
+    ASSERT_TRUE(eventually([&] { return gridOf(commentArea) != firstPage; }))
+        << "the Output page shows; the screen there stays " << colours(firstPage);
 
     ASSERT_NO_FATAL_FAILURE(clickWhileTheStationIsBusyThenGoToTheOtherProgram(settings, points.comment1));
     ASSERT_TRUE(testing_support::holdsThroughout([&] { return focusedWindow() == otherWindow; }))

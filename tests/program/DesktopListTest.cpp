@@ -9,15 +9,11 @@
 
 #include "tests/program/StationDesktop.h"
 
-#include "platform/win/SysColors.h"
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -61,13 +57,6 @@ protected:
         const TRect area = Bounds(below.X - window.Left, below.Y - window.Top, list->Width(), 40);
         settings->Free();
         return area;
-    }
-    // The pixels of a grid, for a failure's message.
-    static std::string colours(const std::vector<COLORREF>& grid) {
-        std::string text;
-        for (const COLORREF colour : grid)
-            text += (text.empty() ? "" : " ") + std::to_string(colour);
-        return text;
     }
 };
 
@@ -114,12 +103,9 @@ TEST_P(SettingsListOnADesktop, AltDownAndAltUpDropAndCloseTheBaudRates) {
     // The dialog paints its first showing a piece at a time, on a loaded machine for a second and
     // more, its page white until painted: a grid read then would match the dropped list, white
     // there too. The closed look is read once the page under the list shows the dialog's face.
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     std::vector<COLORREF> closed;
-    ASSERT_TRUE(eventually([&] {
-        closed = settledGridOf(area);
-        return std::find(closed.begin(), closed.end(), face) != closed.end();
-    })) << "the dialog paints its page under the baud rates; it shows there " << colours(closed);
+    ASSERT_TRUE(settledPaintedGridOf(area, showsTheFace, closed))
+        << "the dialog paints its page under the baud rates; it shows there " << colours(closed);
 
     for (const std::string closer : {"alt+Up", "alt+Down"}) {
         SCOPED_TRACE(closer);

@@ -11,6 +11,8 @@
 
 #include "tests/support/DesktopFixture.h"
 
+#include "platform/win/SysColors.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -315,6 +317,40 @@ protected:
             return settled == before;
         });
         return settled;
+    }
+
+    // The grid of `area` once it holds still and `painted` holds of it, in `grid`; false when it
+    // never does, `grid` then the last one read. A window paints its first showing a piece at a
+    // time, each piece white until painted (black before the first piece shows), on a loaded
+    // machine for longer than settledGridOf waits for still: a grid read then is no look of the
+    // window's, and the window once painted never matches it again.
+    bool settledPaintedGridOf(const TRect& area, const std::function<bool(const std::vector<COLORREF>&)>& painted,
+                              std::vector<COLORREF>& grid) {
+        return eventually([&] {
+            const std::vector<COLORREF> before = gridOf(area);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            grid = gridOf(area);
+            return grid == before && painted(grid);
+        });
+    }
+    // Whether `grid` shows the windows' face somewhere, as a dialog's page does between its controls.
+    static bool showsTheFace(const std::vector<COLORREF>& grid) {
+        return std::find(grid.begin(), grid.end(), GetSysColor(COLOR_BTNFACE)) != grid.end();
+    }
+    // Whether `grid` shows the windows' face and nowhere white: painted all over, where the window
+    // shows no edit nor list there.
+    static bool showsTheFaceAndNoWhite(const std::vector<COLORREF>& grid) {
+        return showsTheFace(grid) && std::find(grid.begin(), grid.end(), RGB(255, 255, 255)) == grid.end();
+    }
+    // The pixels of a grid, for a failure's message.
+    static std::string colours(const std::vector<COLORREF>& grid) {
+        std::string text;
+        for (const COLORREF colour : grid) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06lx", static_cast<unsigned long>(colour & 0xFFFFFF));
+            text += (text.empty() ? "" : " ") + std::string(hex);
+        }
+        return text;
     }
 
     // The VDM counter as the station's HTTP document tells it; nothing while no server answers.
