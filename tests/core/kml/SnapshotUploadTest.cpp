@@ -275,10 +275,15 @@ TEST_F(UploadTest, AStoppedUploadLeavesThePreviousDocumentAndItsTemporaryFileGoe
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(slow.stored().size(), 1u);
         const std::string temporary = slow.stored()[0];
-        std::error_code noFile;
-        while (std::filesystem::file_size(slow.file(temporary), noFile) == 0 && std::chrono::steady_clock::now() < limit)
+        // The server notes the store before it makes the file: none yet is nothing yet.
+        const auto storedBytes = [&] {
+            std::error_code noFile;
+            const std::uintmax_t size = std::filesystem::file_size(slow.file(temporary), noFile);
+            return noFile ? 0 : size;
+        };
+        while (storedBytes() == 0 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GT(std::filesystem::file_size(slow.file(temporary)), 0u);
+        ASSERT_GT(storedBytes(), 0u);
 
         const auto stopped = std::chrono::steady_clock::now();
         station->snapshotThread->TerminateAndWaitFor();

@@ -381,10 +381,16 @@ public:
     // Waits until an upload of `name` is under way: the server began it and has some of it.
     bool awaitUploadUnderWay(const std::string& name) const {
         if (!awaitEvent("store " + name)) return false;
+        // The server notes the store before it makes the file: none yet is nothing yet.
+        const auto storedBytes = [&] {
+            std::error_code noFile;
+            const std::uintmax_t size = fs::file_size(file(name), noFile);
+            return noFile ? 0 : size;
+        };
         const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-        while (fs::file_size(file(name)) == 0 && std::chrono::steady_clock::now() < limit)
+        while (storedBytes() == 0 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return fs::file_size(file(name)) > 0;
+        return storedBytes() > 0;
     }
     // Waits until the server has noted `event`.
     bool awaitEvent(const std::string& event) const {
