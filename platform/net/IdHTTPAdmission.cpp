@@ -33,8 +33,9 @@ bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::
             *place = {id, std::string(client)};
             owedTo_.emplace(id, place);
         }
+    } else if (admission.owesRoom) {
+        owedTo_.emplace(id, roomOwed_.insert(roomOwed_.end(), {id, std::string(client)}));
     }
-    if (admission.owesRoom) owedTo_.emplace(id, roomOwed_.insert(roomOwed_.end(), {id, std::string(client)}));
     held_.hold(id, client, ConnectionUse::waiting, now);
     return true;
 }

@@ -578,15 +578,16 @@ private:
 
     // A window hidden with its family, made an icon beside its head, that the window manager shows as
     // itself while the head stays its icon (xfwm4 starts no dialog as one) is asked once more. True
-    // when asked, or an icon again by now (xfwm4 iconifies a dialog's dialogs with it); false when
-    // it had been the manager's icon, the head is back too (a restore read late), or it was asked.
-    bool iconAgain(HWND hwnd, HWND head) {
+    // when asked or an icon again by now; false when it had been the icon, the head is back, or asked.
+    bool iconAgain(HWND hwnd) {
+        const HWND head = GetAncestor(hwnd, GA_ROOTOWNER);
         std::lock_guard lock(mutex_);
         Shown* shown = windows_.find(hwnd);
         if (!shown || !shown->mapped) return false;
         const Shown* headIcon = windows_.find(head);
         if (!headIcon || headIcon == shown || !headIcon->iconic) return false;
         if (manager_->stateOf(headIcon->xwindow) != wmIconicState) return false;
+        // Read late: xfwm4 iconifies a dialog's own dialogs with it.
         if (shown->iconic && manager_->stateOf(shown->xwindow) == wmIconicState) return true;
         if (shown->managerToldIcon || shown->iconAskedAgain) return false;
         shown->iconAskedAgain = true;
@@ -837,10 +838,9 @@ private:
             if (!IsIconic(event.hwnd)) PostMessage(event.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             break;
         case deiconifiedEvent:
-            // A dialog hidden with its family that the manager brought back alone restores the
-            // family, or goes back to being its family's.
-            if (hiddenWithItsOwner(event.hwnd) && iconAgain(event.hwnd, GetAncestor(event.hwnd, GA_ROOTOWNER))) break;
-            if (IsIconic(event.hwnd) || hiddenWithItsOwner(event.hwnd))
+            // A dialog hidden with its family that the manager brought back alone goes back to being
+            // its family's, or restores the family.
+            if (hiddenWithItsOwner(event.hwnd) ? !iconAgain(event.hwnd) : IsIconic(event.hwnd))
                 PostMessage(event.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case FocusOut: focusWent(event); break;
