@@ -1,5 +1,5 @@
 # Run by `cmake --install` (and by CPack's install): what names the installed program's path,
-# known only now that the prefix of this install is. The desktop entry and the systemd unit are
+# known only now that the prefix of this install is. The desktop entry and the systemd units are
 # written straight into the install's tree, not into the build folder: the one file an install
 # writes there is cmake's own list of the installed files, which the installer must be able to
 # write (CheckManifestWritable.cmake). `bin/quaymor` links to the program relatively, so that the
@@ -11,19 +11,20 @@ set(QUAYMOR_LAUNCHER "${CMAKE_INSTALL_PREFIX}/${QUAYMOR_BINDIR}/quaymor")
 
 include("${QUAYMOR_PACKAGING_SOURCE}/MakeFolder.cmake")
 
-# Writes the template `name`.in as `destination`/`name` (a folder of the prefix), readable by all
-# and writable by the installer only, whatever the umask.
-function(quaymor_install_configured name destination)
+# Writes the template `template` as `destination`/`name` (a folder of the prefix), readable by
+# all and writable by the installer only, whatever the umask.
+function(quaymor_install_configured template name destination)
   set(file "${CMAKE_INSTALL_PREFIX}/${destination}/${name}")
   message(STATUS "Installing: $ENV{DESTDIR}${file}")
   quaymor_make_folder("$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${destination}")
-  configure_file("${QUAYMOR_PACKAGING_SOURCE}/${name}.in" "$ENV{DESTDIR}${file}" @ONLY)
+  configure_file("${QUAYMOR_PACKAGING_SOURCE}/${template}" "$ENV{DESTDIR}${file}" @ONLY)
   file(CHMOD "$ENV{DESTDIR}${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
-quaymor_install_configured(quaymor.desktop "${QUAYMOR_DATADIR}/applications")
-quaymor_install_configured(quaymor.service lib/systemd/system)
+quaymor_install_configured(quaymor.desktop.in quaymor.desktop "${QUAYMOR_DATADIR}/applications")
+quaymor_install_configured(quaymor.service.in quaymor.service lib/systemd/system)
+quaymor_install_configured(quaymor-user.service.in quaymor.service "${QUAYMOR_DATADIR}/systemd/user")
 
 get_filename_component(bin "${QUAYMOR_LAUNCHER}" DIRECTORY)
 file(RELATIVE_PATH target "${bin}" "${QUAYMOR_PROGRAM}")

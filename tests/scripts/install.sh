@@ -9,15 +9,19 @@
 #     others, every folder 0755 whatever the installer's umask (0002, and 077 with DESTDIR), so
 #     that another user runs the program; the link on the PATH leading to the program within the
 #     prefix;
-#   - the desktop entry passes desktop-file-validate, the manual page man's checks, the systemd unit
-#     `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0;
+#   - the desktop entry passes desktop-file-validate, the manual page man's checks, the system's
+#     unit `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0,
+#     and the user's unit `systemd-analyze --user verify`;
 #   - CPack's Debian package, made under umask 077, holds the same install with every folder
 #     0755, lintian finds no error and no warning in it,
 #     its program names nothing of the build tree, and its maintainer scripts, run against copies
 #     of /etc and /var/lib, make the service's user and purge its state;
 #   - the installed program, run by an unprivileged user with a fresh HOME who can write nowhere
 #     else, keeps its station in ~/.local/share/quaymor (made private), forwards a real UDP feed,
-#     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME.
+#     refuses a second copy with status 3, and follows XDG_DATA_HOME and QUAYMOR_HOME;
+#   - the install's own removal, lib/quaymor/uninstall, after cpack has rewritten the build folder's
+#     list with the package's paths: it removes every file the install put there and every folder
+#     it made, nothing else, and nothing at all where a Debian package owns one of those files.
 # The installs and the package are made from a copy of what they read in the build folder, so that
 # the build folder is left as it was (cmake --install writes its list of the installed files there).
 # Where the installer and the user cannot be confined (no mount namespace can be made), nothing is
@@ -145,7 +149,8 @@ doc_pages=()
 for page in "$source_root"/docs/*.md; do doc_pages+=("share/doc/quaymor/docs/${page##*/}"); done
 ((${#doc_pages[@]} > 0)) || fail "the source tree has no pages in docs/"
 expected=("$programs/quaymor" "$programs/libsonavel.so" "$programs/installed" bin/quaymor
-          share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/man/man1/quaymor.1.gz
+          share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/systemd/user/quaymor.service
+          share/man/man1/quaymor.1.gz
           share/doc/quaymor/README.md "${doc_pages[@]}" share/doc/quaymor/copyright share/doc/quaymor/changelog.gz
           "${icons[@]}")
 for file in "${expected[@]}"; do
@@ -153,6 +158,12 @@ for file in "${expected[@]}"; do
   grep -qxF "$prefix/$file" "$scratch/prefix-manifest.txt" || fail "install_manifest.txt does not list $prefix/$file"
 done
 [[ -x $prefix/$programs/quaymor ]] || fail "the installed program is not executable"
+# An install into its final place lists for its removal exactly what cmake --install installed.
+[[ -x $prefix/$programs/uninstall ]] || fail "cmake --install --prefix installed no $programs/uninstall"
+diff <(sed -n 's/^file //p' "$prefix/$programs/uninstall.list" | sort) <(sort "$scratch/prefix-manifest.txt") ||
+  fail "$programs/uninstall.list does not name the files that install_manifest.txt names"
+outside=$(grep -v -e "^file $prefix/" -e "^folder $prefix/" "$prefix/$programs/uninstall.list" || true)
+[[ -z $outside ]] || fail "$programs/uninstall.list names what is not the install's: $outside"
 [[ $(readlink "$prefix/bin/quaymor") == ../$programs/quaymor ]] ||
   fail "bin/quaymor does not lead to ../$programs/quaymor: $(readlink "$prefix/bin/quaymor")"
 wrong=$(not_open_to_all "$prefix")
@@ -196,8 +207,13 @@ else
 fi
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [[ -z $outside ]] || fail "the DESTDIR install wrote beside /usr: $outside"
-grep -qx "ExecStart=/usr/$programs/quaymor" "$root/usr/lib/systemd/system/quaymor.service" ||
-  fail "the staged unit does not start /usr/$programs/quaymor"
+# A staged install is removed by its package: it has no removal of its own.
+[[ ! -e $root/usr/$programs/uninstall && ! -e $root/usr/$programs/uninstall.list ]] ||
+  fail "the DESTDIR install holds a removal of its own"
+for unit in lib/systemd/system share/systemd/user; do
+  grep -qx "ExecStart=/usr/$programs/quaymor" "$root/usr/$unit/quaymor.service" ||
+    fail "the staged $unit/quaymor.service does not start /usr/$programs/quaymor"
+done
 grep -qx "Exec=/usr/bin/quaymor" "$root/usr/share/applications/quaymor.desktop" ||
   fail "the staged desktop entry does not start /usr/bin/quaymor"
 
@@ -224,6 +240,31 @@ else
     { cat "$scratch/security.txt"; fail "systemd-analyze security rates the unit above 2.0"; }
   grep -o 'Overall exposure level for quaymor.service: [0-9.]*' "$scratch/security.txt"
 fi
+# The user's unit, where a user's systemd reads it under ~/.local as under /usr: the user's own
+# station, headless, in the installed program's folder for that user.
+user_unit=$prefix/share/systemd/user/quaymor.service
+for line in "ExecStart=$prefix/$programs/quaymor" Environment=QUAYMOR_BACKEND=headless Restart=on-failure \
+            RestartPreventExitStatus=3 WantedBy=default.target; do
+  grep -qx "$line" "$user_unit" || fail "the user's unit has no line $line"
+done
+! grep -qE '^(User|Group|StateDirectory|Environment=.*QUAYMOR_HOME)=' "$user_unit" ||
+  fail "the user's unit names another user or another station's folder"
+mkdir -p "$scratch/user-units" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+cp "$user_unit" "$scratch/user-units/quaymor.service"
+cp "$scratch/units/plain.service" "$scratch/user-units/plain.service"
+# A user's manager, even one only analysed, needs the user's runtime folder.
+verify_user() { XDG_RUNTIME_DIR=$scratch/runtime MANPATH=$prefix/share/man systemd-analyze --user verify "$@"; }
+if ! command -v systemd-analyze >/dev/null; then
+  skip "systemd-analyze --user: it is not installed (package systemd)"
+elif ! verify_user "$scratch/user-units/plain.service" >"$scratch/verify.txt" 2>&1; then
+  skip "systemd-analyze --user verify cannot run here (it refuses a plain unit too):"
+  cat "$scratch/verify.txt"
+else
+  verify_user "$scratch/user-units/quaymor.service" >"$scratch/verify.txt" 2>&1 ||
+    { cat "$scratch/verify.txt"; fail "systemd-analyze --user verify refused the user's unit"; }
+  [[ ! -s $scratch/verify.txt ]] || { cat "$scratch/verify.txt"; fail "systemd-analyze --user verify warned about the user's unit"; }
+fi
 
 # --- the Debian package --------------------------------------------------------------------
 (umask 077 && exec cpack --config "$copy/CPackConfig.cmake" -G DEB -B "$scratch/package") >"$scratch/cpack.txt" 2>&1 ||
@@ -242,6 +283,7 @@ for file in "${expected[@]}"; do
 done
 outside=$(awk '{ print $6 }' "$scratch/contents.txt" | grep -v -E '^\./(usr(/.*)?)?$' || true)
 [[ -z $outside ]] || fail "the package holds files outside /usr: $outside"
+! grep -qF " ./usr/$programs/uninstall" "$scratch/contents.txt" || fail "the package holds a removal of its own"
 closed=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }' "$scratch/contents.txt")
 [[ -z $closed ]] || fail "the package made under umask 077 holds folders that are not 0755: $closed"
 mkdir "$scratch/unpacked"
@@ -447,6 +489,61 @@ owned "$named"
 start "$scratch/named.txt" "$named" "QUAYMOR_HOME=$named/station" "XDG_DATA_HOME=$data"
 made_params "$named/station" || { cat "$scratch/named.txt"; fail "the station made no params.db in \$QUAYMOR_HOME"; }
 stop "$scratch/named.txt" "the station in \$QUAYMOR_HOME"
+
+# --- the removal of an install -----------------------------------------------------------
+# cpack has installed the package's files from the same build folder (here its copy) and left its
+# list of installed files naming the package's /usr paths: a removal by that list would remove the
+# package's files, or nothing. The install's own removal reads its own list.
+grep -qx "/usr/$programs/quaymor" "$manifest" ||
+  fail "the build folder's list does not name the package's files after cpack (the case is not made)"
+# Runs the removal of the install in PREFIX as its installer, who may write only there.
+uninstall() { # PREFIX [VARIABLE=VALUE...]
+  local where=$1
+  shift
+  env "$@" "$confined" --writable "$where" -- "$where/$programs/uninstall"
+}
+# A dpkg database of the test's own, in dpkg's format, read by dpkg-query itself through
+# DPKG_ADMINDIR: the package quaymor owning the paths given (files and folders).
+packaged_db=$scratch/dpkg
+packaged() { # PATH...
+  mkdir -p "$packaged_db/info" "$packaged_db/updates"
+  printf '%s\n' 'Package: quaymor' 'Status: install ok installed' 'Priority: optional' 'Section: hamradio' \
+    'Maintainer: AIS Quaymor maintainers <maintainers@example.org>' 'Architecture: amd64' "Version: $version" \
+    'Description: AIS receiving station' '' >"$packaged_db/status"
+  printf '%s\n' "$@" >"$packaged_db/info/quaymor.list"
+  chmod -R a+rX "$packaged_db"
+}
+# A second install, over whose program a package was put: its removal removes nothing and says why.
+second=$scratch/second
+owned "$second"
+install_confined "$second" "$manifest" -- --prefix "$second" >"$scratch/install.txt" 2>&1 ||
+  { cat "$scratch/install.txt"; fail "cmake --install --prefix $second"; }
+packaged "$second" "$second/lib" "$second/$programs" "$second/$programs/quaymor"
+before=$(find "$second" -printf '%p %s %T@\n' | sort)
+status=0
+uninstall "$second" DPKG_ADMINDIR="$packaged_db" >"$scratch/removal.txt" 2>&1 || status=$?
+[[ $status == 1 ]] || { cat "$scratch/removal.txt"; fail "a removal over a package's file ended with status $status, not 1"; }
+grep -qxF "  $second/$programs/quaymor" "$scratch/removal.txt" && grep -q "so nothing was removed" "$scratch/removal.txt" ||
+  { cat "$scratch/removal.txt"; fail "a removal over a package's file did not name it and say that nothing was removed"; }
+[[ $(find "$second" -printf '%p %s %T@\n' | sort) == "$before" ]] || fail "a removal over a package's file changed the install"
+# With the package gone and a folder of the install that a package also holds (as base packages
+# hold shared folders), everything else goes and that folder stays.
+packaged "$second/share/doc"
+uninstall "$second" DPKG_ADMINDIR="$packaged_db" >"$scratch/removal.txt" 2>&1 ||
+  { cat "$scratch/removal.txt"; fail "the removal of the second install failed"; }
+left=$(find "$second" -mindepth 1)
+[[ $left == "$second/share"$'\n'"$second/share/doc" ]] ||
+  fail "the removal did not leave exactly the package's folder (and the one holding it): ${left:-nothing}"
+
+# The install removed after cpack, by the machine's own dpkg database: nothing of it is left, its
+# folders included, and the package's files and the staged install are as they were.
+package_files() { find "$scratch/unpacked" "$root" -printf '%p %s %T@ %m\n' | sort; }
+package_before=$(package_files)
+uninstall "$prefix" >"$scratch/removal.txt" 2>&1 ||
+  { cat "$scratch/removal.txt"; fail "the removal of the install failed"; }
+left=$(find "$prefix" -mindepth 1)
+[[ -z $left ]] || { cat "$scratch/removal.txt"; fail "the removal left what the install put there: $left"; }
+[[ $(package_files) == "$package_before" ]] || fail "the removal of the install touched the package's files"
 [[ $(build_manifests) == "$manifests_before" ]] ||
   fail "the build folder's lists of installed files changed: before: ${manifests_before:-none}; after: $(build_manifests)"
 if ((skipped)); then
