@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the relative links of the documentation: README.md and docs/*.md.
 
-Every relative link must name a file or folder that exists, and a link with a `#heading` anchor
+Every relative link must name a file or folder that exists within ROOT, and a link with a `#heading` anchor
 (to a Markdown file, or within the page itself) must find a heading in that file whose slug is the
 anchor. Slugs are made as the usual Markdown hosts make them: the heading's text without its
 formatting, lower case, punctuation other than '-' and '_' removed, each space a '-', and a
@@ -9,9 +9,12 @@ repeated slug numbered -1, -2 and so on. Links with a scheme (https:, mailto:) a
 nor is anything inside code spans or fenced code blocks.
 
     scripts/check-doc-links.py [ROOT]      checks ROOT (default: this script's tree); status 1 and
-                                           one line per broken link when any is broken
-    scripts/check-doc-links.py --self-test checks that a broken link and a broken anchor in a
-                                           copy of a small tree are found and named
+                                           one line per broken link when any is broken. ROOT may be
+                                           the source tree or the installed pages' folder
+                                           (PREFIX/share/doc/quaymor), where a link must name a
+                                           file that was installed
+    scripts/check-doc-links.py --self-test checks that a broken link, a broken anchor and a link
+                                           out of the tree, in a small tree, are found and named
 """
 
 import os
@@ -112,6 +115,9 @@ def problems(root):
             path, _, anchor = target.partition("#")
             where = f"{shown}:{number}: the link ({target})"
             destination = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
+            if os.path.commonpath([root, destination]) != root:
+                found.append(f"{where} names {destination}, which lies outside {root}")
+                continue
             if not os.path.exists(destination):
                 found.append(f"{where} names {os.path.relpath(destination, root)}, which does not exist")
                 continue
@@ -143,17 +149,20 @@ def self_test():
             print("FAILED: a tree whose links all hold was refused:\n" + result.stdout + result.stderr)
             return 1
         with open(os.path.join(work, "docs", "page.md"), "a", encoding="utf-8") as file:
-            file.write("\nSee [gone](gone.md) and [the rules](../README.md#no-such-heading).\n")
+            file.write("\nSee [gone](gone.md) and [the rules](../README.md#no-such-heading).\n"
+                       "[Outside](../../README.md)\n")
         result = run()
         expected = ["docs/page.md:5: the link (gone.md) names docs/gone.md, which does not exist",
                     "docs/page.md:5: the link (../README.md#no-such-heading) names the heading #no-such-heading, "
-                    "which README.md does not have"]
+                    "which README.md does not have",
+                    f"docs/page.md:6: the link (../../README.md) names {os.path.join(os.path.dirname(work), 'README.md')}, "
+                    f"which lies outside {work}"]
         missing = [line for line in expected if line not in result.stdout]
         if result.returncode != 1 or missing:
-            print(f"FAILED: a broken link and a broken anchor gave status {result.returncode} and said:\n"
+            print(f"FAILED: a broken link, a broken anchor and a link out of the tree gave status {result.returncode} and said:\n"
                   + result.stdout + result.stderr + "\nwithout:\n" + "\n".join(missing))
             return 1
-        print("The check passes a sound tree and names a broken link and a broken anchor.")
+        print("The check passes a sound tree and names a broken link, a broken anchor and a link out of the tree.")
         return 0
     finally:
         shutil.rmtree(work)

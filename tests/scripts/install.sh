@@ -8,7 +8,7 @@
 #     namespace): every file in its place under the prefix and in the list, none writable by
 #     others, every folder 0755 whatever the installer's umask (0002, and 077 with DESTDIR), so
 #     that another user runs the program; the link on the PATH leading to the program within the
-#     prefix;
+#     prefix; the installed pages' links leading to installed files (scripts/check-doc-links.py);
 #   - the desktop entry passes desktop-file-validate, the manual page man's checks, the system's
 #     unit `systemd-analyze verify` and, by `systemd-analyze security`, an exposure of at most 2.0,
 #     and the user's unit `systemd-analyze --user verify`;
@@ -148,6 +148,8 @@ for size in 16 32 48 64 128 256; do icons+=("share/icons/hicolor/${size}x$size/a
 doc_pages=()
 for page in "$source_root"/docs/*.md; do doc_pages+=("share/doc/quaymor/docs/${page##*/}"); done
 ((${#doc_pages[@]} > 0)) || fail "the source tree has no pages in docs/"
+# and the pages of the tree that docs/ links to.
+doc_pages+=(share/doc/quaymor/fuzz/README.md share/doc/quaymor/platform/rtl/README.md share/doc/quaymor/resources/README.md)
 expected=("$programs/quaymor" "$programs/libsonavel.so" "$programs/installed" bin/quaymor
           share/applications/quaymor.desktop lib/systemd/system/quaymor.service share/systemd/user/quaymor.service
           share/man/man1/quaymor.1.gz
@@ -168,6 +170,9 @@ outside=$(grep -v -e "^file $prefix/" -e "^folder $prefix/" "$prefix/$programs/u
   fail "bin/quaymor does not lead to ../$programs/quaymor: $(readlink "$prefix/bin/quaymor")"
 wrong=$(not_open_to_all "$prefix")
 [[ -z $wrong ]] || fail "the install left folders that are not 0755, or files that others may write: $wrong"
+# The installed pages' links lead to installed files only.
+python3 "$source_root/scripts/check-doc-links.py" "$prefix/share/doc/quaymor" >"$scratch/links.txt" 2>&1 ||
+  { cat "$scratch/links.txt"; fail "the installed pages link to files that are not installed"; }
 # Each icon is a PNG of its size: the signature, then IHDR's width and height (big-endian).
 for size in 16 32 48 64 128 256; do
   header=$(od -An -tx1 -N24 "$prefix/share/icons/hicolor/${size}x$size/apps/quaymor.png" | tr -d ' \n')
