@@ -49,10 +49,17 @@ function(quaymor_install_removal)
       endif()
     endforeach()
   endif()
-  # The folders above each file that the install made, up to the first that was there before.
+  # The folders above each file that the install made, up to the first that was there before. A
+  # folder named for the station below the prefix (lib/quaymor, share/doc/quaymor and those in it)
+  # is the install's even where it was there before: a package removed since left it for the
+  # install's files in it.
   foreach(file IN LISTS files)
     get_filename_component(path "${file}" DIRECTORY)
-    while(path IN_LIST QUAYMOR_FOLDERS_SEEN AND NOT path IN_LIST QUAYMOR_FOLDERS_BEFORE)
+    while(path IN_LIST QUAYMOR_FOLDERS_SEEN)
+      file(RELATIVE_PATH below "${CMAKE_INSTALL_PREFIX}" "${path}")
+      if(path IN_LIST QUAYMOR_FOLDERS_BEFORE AND NOT "/${below}/" MATCHES "/quaymor/")
+        break()
+      endif()
       list(APPEND made "${path}")
       get_filename_component(path "${path}" DIRECTORY)
     endwhile()

@@ -31,5 +31,6 @@ file(RELATIVE_PATH target "${bin}" "${QUAYMOR_PROGRAM}")
 quaymor_make_folder("$ENV{DESTDIR}${bin}")
 message(STATUS "Installing: $ENV{DESTDIR}${QUAYMOR_LAUNCHER} -> ${target}")
 file(CREATE_LINK "${target}" "$ENV{DESTDIR}${QUAYMOR_LAUNCHER}" SYMBOLIC)
-# Listed in install_manifest.txt with the files, so that a removal by that list takes it too.
+# Listed with the installed files (install_manifest.txt, and the install's own uninstall.list), so
+# that a removal by the list takes it too.
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${QUAYMOR_LAUNCHER}")

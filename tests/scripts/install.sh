@@ -519,8 +519,10 @@ packaged() { # PATH...
   chmod -R a+rX "$packaged_db"
 }
 # A second install, over whose program a package was put: its removal removes nothing and says why.
+# Its program's folder was there before it, as a package removed since leaves it for the install's
+# files in it.
 second=$scratch/second
-owned "$second"
+owned "$second" "$second/lib" "$second/$programs"
 install_confined "$second" "$manifest" -- --prefix "$second" >"$scratch/install.txt" 2>&1 ||
   { cat "$scratch/install.txt"; fail "cmake --install --prefix $second"; }
 packaged "$second" "$second/lib" "$second/$programs" "$second/$programs/quaymor"
@@ -532,13 +534,14 @@ grep -qxF "  $second/$programs/quaymor" "$scratch/removal.txt" && grep -q "so no
   { cat "$scratch/removal.txt"; fail "a removal over a package's file did not name it and say that nothing was removed"; }
 [[ $(find "$second" -printf '%p %s %T@\n' | sort) == "$before" ]] || fail "a removal over a package's file changed the install"
 # With the package gone and a folder of the install that a package also holds (as base packages
-# hold shared folders), everything else goes and that folder stays.
+# hold shared folders), everything else goes and that folder stays, as does the folder lib that was
+# there before; the program's folder, the station's own, goes.
 packaged "$second/share/doc"
 uninstall "$second" DPKG_ADMINDIR="$packaged_db" >"$scratch/removal.txt" 2>&1 ||
   { cat "$scratch/removal.txt"; fail "the removal of the second install failed"; }
-left=$(find "$second" -mindepth 1)
-[[ $left == "$second/share"$'\n'"$second/share/doc" ]] ||
-  fail "the removal did not leave exactly the package's folder (and the one holding it): ${left:-nothing}"
+left=$(find "$second" -mindepth 1 | sort)
+[[ $left == "$second/lib"$'\n'"$second/share"$'\n'"$second/share/doc" ]] ||
+  fail "the removal did not leave exactly the package's folder, the one holding it and lib: ${left:-nothing}"
 
 # The install removed after cpack, by the machine's own dpkg database: nothing of it is left, its
 # folders included, and the package's files and the staged install are as they were.
