@@ -530,8 +530,9 @@ before=$(find "$second" -printf '%p %s %T@\n' | sort)
 status=0
 uninstall "$second" DPKG_ADMINDIR="$packaged_db" >"$scratch/removal.txt" 2>&1 || status=$?
 [[ $status == 1 ]] || { cat "$scratch/removal.txt"; fail "a removal over a package's file ended with status $status, not 1"; }
-grep -qxF "  $second/$programs/quaymor" "$scratch/removal.txt" && grep -q "so nothing was removed" "$scratch/removal.txt" ||
-  { cat "$scratch/removal.txt"; fail "a removal over a package's file did not name it and say that nothing was removed"; }
+grep -qxF "  quaymor: $second/$programs/quaymor" "$scratch/removal.txt" && grep -q "so nothing was removed" "$scratch/removal.txt" &&
+  grep -qF "remove the package first (sudo apt remove quaymor)" "$scratch/removal.txt" ||
+  { cat "$scratch/removal.txt"; fail "a removal over a package's file did not name it and its package and say that nothing was removed"; }
 [[ $(find "$second" -printf '%p %s %T@\n' | sort) == "$before" ]] || fail "a removal over a package's file changed the install"
 # With the package gone and a folder of the install that a package also holds (as base packages
 # hold shared folders), everything else goes and that folder stays, as does the folder lib that was
