@@ -449,56 +449,84 @@ TEST_F(HttpServerCrowds, HonestReadersGetTheirWholeAnswersBesideACrowdOfSingleNe
 }
 
 // Both sides of an answer that is not taken, under newcomers that need room (a viewer every
-// 100 ms): a client that never reads is cut for them once its buffers are full and it has taken
-// nothing for 2 s, and one that reads keeps its answer until it stops, and is cut 2 s after.
-TEST_F(HttpServerCrowds, AnAnswerNotTakenFor2SecondsGivesRoomAndOneTakenKeepsIt) {
-    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 1; });
+// 100 ms, served beyond the limit of two): a client that never reads keeps its place until it has
+// taken nothing for the 90 s within which a reader shows it reads, and is cut for a viewer then;
+// one that reads keeps its answer as long as it reads, and 90 s after it stops. Both with the
+// system's default receive buffer, on 1,448-byte segments as a network link gives. The client that
+// never reads asks again as soon as it is cut, so that the limit stays taken.
+TEST_F(HttpServerCrowds, AnAnswerNotTakenFor90SecondsGivesRoomAndOneTakenKeepsIt) {
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 2; });
     const std::uint16_t port = server.Bindings[0]->Port;
-    struct Case {
+    struct Client {
         const char* what;
         // Bytes read at 20 kB/s before it stops for good.
         std::size_t readFirst;
+        int fd = -1;
+        bool cutWhileReading = false;
+        std::chrono::steady_clock::time_point lastTaken{};
+        std::chrono::milliseconds cutAfter{-1};
     };
-    for (const Case& c : {Case{"never reading", 0}, Case{"reading 200 kB, then no more", 200000}}) {
-        const int client = connectAsNetworkClient("127.0.95.1", port);
-        ASSERT_GE(client, 0);
-        sendText(client, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
-        waitUntil([&] { return unread(client) > 0; });
-        // Viewers from addresses of their own ask meanwhile, each needing room.
-        std::atomic<bool> stop{false};
-        std::atomic<int> served{0};
-        std::atomic<int> refused{0};
-        std::thread viewers([&] {
-            for (int round = 0; !stop; ++round) {
-                const Viewed viewed = viewFrom("127.0.96." + std::to_string(round % 250 + 1), base + "/doc");
-                ++(viewed.code == "200" ? served : refused);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Client clients[] = {{"never reading", 0}, {"reading 200 kB, then no more", 200000}};
+    for (int i = 0; i < 2; ++i) {
+        clients[i].fd = connectFrom("127.0.95." + std::to_string(i + 1), port, 0, 1448);
+        ASSERT_GE(clients[i].fd, 0);
+        sendText(clients[i].fd, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
+    }
+    waitUntil([&] { return unread(clients[0].fd) > 0 && unread(clients[1].fd) > 0; });
+    // Viewers from addresses of their own ask meanwhile, each needing room.
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::atomic<int> refused{0};
+    std::thread viewers([&] {
+        for (int round = 0; !stop; ++round) {
+            const Viewed viewed = viewFrom("127.0.96." + std::to_string(round % 250 + 1), base + "/doc");
+            ++(viewed.code == "200" ? served : refused);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<std::thread> watching;
+    for (Client& client : clients)
+        watching.emplace_back([&client, &stop, port] {
+            const Paced paced = readPaced(client.fd, 20000, client.readFirst);
+            client.cutWhileReading = paced.cut;
+            // When its system last took something (it reads no more): the server sees the same
+            // bytes acknowledged.
+            client.lastTaken = std::chrono::steady_clock::now();
+            int received = unread(client.fd);
+            const auto limit = client.lastTaken + std::chrono::seconds(150);
+            while (!endedByServer(client.fd) && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const int now = unread(client.fd);
+                if (now != received) client.lastTaken = std::chrono::steady_clock::now();
+                received = now;
+            }
+            if (endedByServer(client.fd))
+                client.cutAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                        client.lastTaken);
+            // Asks again, and never reads, while the other is watched.
+            for (int again = -1; client.readFirst == 0 && !stop;) {
+                if (again < 0 || endedByServer(again)) {
+                    if (again >= 0) ::close(again);
+                    again = connectFrom("127.0.95.1", port, 0, 1448);
+                    if (again >= 0) sendText(again, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (stop && again >= 0) ::close(again);
             }
         });
-        const Paced paced = readPaced(client, 20000, c.readFirst);
-        EXPECT_FALSE(paced.cut) << c.what << ": cut while reading, after " << paced.received.size() << " bytes";
-        // When its system last took something (it reads no more): the server sees the same bytes
-        // acknowledged.
-        auto lastTaken = std::chrono::steady_clock::now();
-        int received = unread(client);
-        const auto limit = lastTaken + testing_support::mustHappenWithin;
-        while (!endedByServer(client) && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const int now = unread(client);
-            if (now != received) lastTaken = std::chrono::steady_clock::now();
-            received = now;
-        }
-        const auto cutAfter =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastTaken);
-        stop = true;
-        viewers.join();
-        EXPECT_TRUE(endedByServer(client)) << c.what;
-        EXPECT_GE(cutAfter, std::chrono::milliseconds(1900)) << c.what;
-        EXPECT_LE(cutAfter, std::chrono::milliseconds(3500)) << c.what;
-        EXPECT_GT(served, 0) << c.what;
-        EXPECT_EQ(refused, 0) << c.what;
-        std::cout << c.what << ": cut " << cutAfter.count() << " ms after its system last took something; "
-                  << served << " viewers served meanwhile" << std::endl;
-        ::close(client);
+    watching[1].join();
+    stop = true;
+    watching[0].join();
+    viewers.join();
+    for (const Client& client : clients) {
+        EXPECT_FALSE(client.cutWhileReading) << client.what;
+        EXPECT_GE(client.cutAfter, std::chrono::seconds(89)) << client.what;
+        EXPECT_LE(client.cutAfter, std::chrono::seconds(95)) << client.what;
+        std::cout << client.what << ": cut " << client.cutAfter.count() << " ms after its system last took something"
+                  << std::endl;
+        ::close(client.fd);
     }
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(refused, 0);
+    std::cout << served << " viewers served meanwhile" << std::endl;
 }
