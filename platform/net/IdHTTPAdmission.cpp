@@ -30,7 +30,11 @@ void ConnectionAdmission::endByRule(std::uint64_t id, std::int64_t now, std::str
 
 bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::int64_t now) {
     const Admission admission = decide(client, now);
-    if (!admission.admitted) return false;
+    if (!admission.admitted) {
+        // A client refused its only connection returns as one whose connection was ended.
+        if (held_.heldBy(client) == 0) held_.ended(client, now);
+        return false;
+    }
     if (admission.closing) {
         endByRule(*admission.closing, now, client);
         // A newcomer owed room that goes for this one leaves as many held beyond the limit: this

@@ -12,8 +12,8 @@
 //   2. a request head not complete within the limit for a whole head, begun longest ago;
 //   3. an answer its client has taken nothing of for the whole horizon (stalled), of the client
 //      holding the most connections, stalled longest;
-//   4. an answer of a returning client (one a connection of which the rules ended within the
-//      horizon) that has not shown its client reads, the newest first: a crowd that reconnects as
+//   4. an answer of a returning client (one a connection of which the rules ended, or that was
+//      refused its only connection, within the horizon) that has not shown its client reads, the newest first: a crowd that reconnects as
 //      it is cut churns through its own newcomers;
 //   5. a request head still arriving, begun longest ago: a client's head comes in one piece, so a
 //      head that arrives a byte at a time is what a client does that means to hold the connection;

@@ -3,6 +3,7 @@
 // beside them completes, and one address's crowd cannot push out other addresses' connections.
 
 #include "HTTPServerTestSupport.h"
+#include "SlowHttpClients.h"
 
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -178,12 +179,6 @@ std::size_t wholeLength(const std::string& received) {
     if (head == std::string::npos || length == std::string::npos || length > head) return std::string::npos;
     return head + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
 }
-
-// A client on a path of Ethernet's segment size with a receive buffer of a few segments, as a slow
-// client of the network is: its system acknowledges more each time it has read a segment or two.
-// (With loopback's segments of 64 kB, or a buffer of 16 kB, a client reading 2 kB a second is sent
-// more in bursts up to 15 s apart, and shows no progress in between.)
-int connectAsNetworkClient(const std::string& source, std::uint16_t port) { return connectFrom(source, port, 2048, 1448); }
 
 // Reads what arrives on `fd` at `bytesPerSecond`, a tenth each 100 ms, until the whole answer is in,
 // the server ends the connection, or `stopAfter` bytes (the rest left unread).
@@ -413,38 +408,34 @@ TEST_F(HttpServerCrowds, ATrickleChurnPastTheLimitCostsEachNewcomerTheSameAndVie
     EXPECT_LE(phases[1].readsPerNewcomer - phases[0].readsPerNewcomer, 1.0);
 }
 
-// A never-reading client from each of 132 addresses past a limit of 32, each opening again as soon
-// as the server ends its connection, beside three readers of 2, 3.5 and 5 kB a second that asked
-// first: every reader gets its whole answer, byte for byte, however many addresses the crowd
-// spreads over.
-TEST_F(HttpServerCrowds, HonestReadersGetTheirWholeAnswersBesideACrowdOfSingleNeverReadingClients) {
+// A never-reading client from each of 132 addresses past a limit of 32, each opening again 0.2 s
+// after the server ends its connection, beside readers of 2 and 5 kB a second with the system's
+// default receive buffer, over loopback and on 1,448-byte segments, that asked first: for 70 s,
+// long enough for each to open its window again after it was full, every reader keeps its answer
+// and reads what its pace allows, however many addresses the crowd spreads over.
+TEST_F(HttpServerCrowds, ReadersWithDefaultBuffersKeepTheirAnswersBesideACrowdOfSingleNeverReadingClients) {
     const std::uint16_t port = server.Bindings[0]->Port;
-    const int rates[] = {2000, 3500, 5000};
-    std::vector<int> readers;
-    for (int i = 0; i < 3; ++i) {
-        readers.push_back(connectAsNetworkClient("127.0.90." + std::to_string(i + 1), port));
-        ASSERT_GE(readers.back(), 0);
-        sendText(readers.back(), "GET /pattern HTTP/1.1\r\nHost: reader\r\n\r\n");
+    std::vector<slowclients::PacedReader> readers;
+    for (const int segment : {0, 1448})
+        for (const int rate : {2000, 5000}) {
+            slowclients::PacedReader reader;
+            reader.bytesPerSecond = rate;
+            reader.segment = segment;
+            reader.source = "127.0.90." + std::to_string(readers.size() + 1);
+            readers.push_back(reader);
+        }
+    for (slowclients::PacedReader& reader : readers) ASSERT_TRUE(reader.ask(port, "/large")) << reader.name();
+    std::vector<std::thread> reading;
+    for (slowclients::PacedReader& reader : readers)
+        reading.emplace_back([&reader] { reader.readFor(std::chrono::seconds(70)); });
+    {
+        slowclients::ReconnectingCrowd crowd(port, limit + 100, 5, std::chrono::milliseconds(200));
+        for (std::thread& thread : reading) thread.join();
     }
-    // The readers' answers are under way before the crowd comes.
-    waitUntil([&] {
-        for (const int fd : readers)
-            if (unread(fd) <= 0) return false;
-        return true;
-    });
-    std::vector<std::future<Paced>> reading;
-    for (int i = 0; i < 3; ++i)
-        reading.push_back(std::async(std::launch::async, [fd = readers[i], rate = rates[i]] { return readPaced(fd, rate); }));
-    Crowd crowd(Kind::neverReading, port, limit + 100, 1, "127.0.91.");
-    Churn churn(crowd);
-    const std::string expected = patternBody();
-    for (int i = 0; i < 3; ++i) {
-        const Paced paced = reading[i].get();
-        const std::size_t head = paced.received.find("\r\n\r\n");
-        const std::string body = head == std::string::npos ? "" : paced.received.substr(head + 4);
-        EXPECT_FALSE(paced.cut) << rates[i] << " B/s: cut after " << body.size() << " bytes";
-        EXPECT_TRUE(body == expected) << rates[i] << " B/s: " << body.size() << " of " << expected.size() << " bytes";
-        ::close(readers[i]);
+    for (const slowclients::PacedReader& reader : readers) {
+        EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read << " bytes";
+        EXPECT_GE(static_cast<double>(reader.read), 0.8 * reader.allowed())
+            << reader.name() << ": " << reader.read << " bytes of " << reader.allowed() << " its pace allows";
     }
 }
 

@@ -139,7 +139,7 @@ private:
     std::thread thread_;
 };
 
-// A viewer that asks for "/" and reads its answer at a pace of its own, with the system's default
+// A viewer that asks for a document and reads its answer at a pace of its own, with the system's default
 // receive buffer, on loopback's segments or, `segment`, on segments of that many bytes.
 struct PacedReader {
     int bytesPerSecond = 0;
@@ -159,9 +159,9 @@ struct PacedReader {
                (segment > 0 ? std::to_string(segment) + "-byte segments" : std::string("loopback segments")) +
                (late ? ", asking after the crowd came" : ", asking before the crowd");
     }
-    // Connects and asks; false when it cannot.
-    bool ask(std::uint16_t port) {
-        fd_ = connectSending(source, port, "GET / HTTP/1.1\r\nHost: reader.example\r\n\r\n", segment);
+    // Connects and asks for `path`; false when it cannot.
+    bool ask(std::uint16_t port, const std::string& path = "/") {
+        fd_ = connectSending(source, port, "GET " + path + " HTTP/1.1\r\nHost: reader.example\r\n\r\n", segment);
         return fd_ >= 0;
     }
     // Reads a tenth of its pace every 100 ms for `duration`, until the answer is whole or cut.
