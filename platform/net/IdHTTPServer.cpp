@@ -135,8 +135,9 @@ int engineSlack(int limit) { return limit + 64; }
 constexpr std::int64_t answerTakenRecently = 2000;
 // Milliseconds within which a reader shows that it reads, its window opening again after it was
 // full, and after which an answer its client has taken nothing of has stalled. With the system's
-// default receive buffer a client's system opens its window again only once about half the buffer
-// is free: a minute at a kilobyte a second over loopback's 64 kB segments. Within the idle limit.
+// default receive buffer a client's system opens its window again only once its client has read
+// nearly all of it (about 122 kB): a minute apart at 2 kB a second, two minutes at 1 kB, which the
+// idle limit of the station's 120 seconds would not wait for either.
 constexpr std::int64_t readerHorizon = 90000;
 // Milliseconds a connection with no request under way is left before it may give room: a
 // newcomer's request follows its connection within a round trip.
