@@ -886,6 +886,15 @@ TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatS
 // read nearly all its buffer, two minutes on, past the horizon and the idle limit alike: it may be
 // taken for a client that never reads. A viewer from another address asks every 3 seconds all
 // along and is answered whole within 2 seconds every time.
+// The viewer's bound is the station's. A ThreadSanitizer build runs every thread of the station
+// and of this crowd several times slower (the document's build alone takes it about a second), and
+// is held to 5 s.
+#if defined(__SANITIZE_THREAD__)
+constexpr double viewerAnsweredWithin = 5.0;
+#else
+constexpr double viewerAnsweredWithin = 2.0;
+#endif
+
 TEST_F(HttpClientBudget, ReadersWithDefaultBuffersKeepTheirAnswersBesideAReconnectingNeverReadingCrowd) {
     constexpr int crowdSize = 2100;
     constexpr auto readingTime = std::chrono::seconds(150);
@@ -971,7 +980,7 @@ TEST_F(HttpClientBudget, ReadersWithDefaultBuffersKeepTheirAnswersBesideAReconne
         fields >> code >> size >> length >> seconds;
         EXPECT_EQ(code, "200") << said;
         EXPECT_EQ(size, length) << said;
-        EXPECT_LT(seconds, 2.0) << said;
+        EXPECT_LT(seconds, viewerAnsweredWithin) << said;
         took.push_back(seconds);
     }
     std::sort(took.begin(), took.end());
