@@ -50,6 +50,10 @@ double TDocumentSharing::answerTimeLeft(const TAnswerUnderWay& answer, std::uint
            static_cast<double>(answer.taken);
 }
 
+bool TDocumentSharing::unjudged(const TAnswerUnderWay& answer, std::uint64_t now) const {
+    return !answer.shown && answer.taken > 0 && now < answer.began + limits_.stallLimit;
+}
+
 bool TDocumentSharing::freshFor(const TRequestWaiting& request, std::uint64_t newestBegan) const {
     return request.newestShowsAllItSaw || request.arrived <= newestBegan + limits_.freshness;
 }
@@ -118,6 +122,15 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
     }
     if (newestBegan && std::all_of(waiting.begin(), waiting.end(), [&](const TRequestWaiting& request) {
             return freshFor(request, *newestBegan);
+        }))
+        return decision(false);
+    // Clients not yet judged hold documents: a fresh build would cut by pace a reader or one of
+    // them, and their pace tells nothing yet.
+    const bool someUnjudged = std::any_of(answers.begin(), answers.end(), [&](const TAnswerUnderWay& answer) {
+        return !cut[static_cast<std::size_t>(&answer - answers.data())] && unjudged(answer, now);
+    });
+    if (someUnjudged && newestBegan && std::all_of(waiting.begin(), waiting.end(), [&](const TRequestWaiting& request) {
+            return request.arrived <= *newestBegan + limits_.stallLimit;
         }))
         return decision(false);
 

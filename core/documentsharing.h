@@ -42,6 +42,8 @@ struct TAnswerUnderWay {
     std::uint64_t began = 0;
     // When its client was last seen to take something (or the answer began).
     std::uint64_t lastMoved = 0;
+    // Its client has shown it reads: it was seen to take more after it had taken something.
+    bool shown = false;
 };
 
 // A request that waits for a build.
@@ -77,6 +79,11 @@ public:
     //    for stallLimit, those stalled longest go;
     // 3. otherwise, when the newest document is fresh for every request waiting (freshFor), it
     //    answers them and nothing more is cut;
+    // 3a. otherwise, while an answer's client has still to show whether it reads (it has taken
+    //    something, nothing since, and its answer began less than stallLimit ago: a reader with
+    //    the system's default buffers shows it only a minute or more apart), the newest document
+    //    answers them when its build began at most stallLimit before each request: such a client
+    //    looks the same as one that never reads, and no reader is cut in its stead;
     // 4. otherwise as many documents go as bring the documents held within the bound: first
     //    those stalled for stallLimit, then those that would stay held longest at their clients'
     //    pace (answerTimeLeft), where a document shared by several answers stays for the one
@@ -97,6 +104,8 @@ public:
     // the time since it began): infinity for one whose client has taken nothing, 0 for one that
     // began just now or has sent what it knows of.
     static double answerTimeLeft(const TAnswerUnderWay& answer, std::uint64_t now);
+    // Whether the answer's client has still to show whether it reads (rule 3a).
+    bool unjudged(const TAnswerUnderWay& answer, std::uint64_t now) const;
 
 private:
     const TDocumentSharingLimits limits_;

@@ -422,6 +422,9 @@ bool TKmlDocumentCache::makeRoom() {
             continue;
         const std::int64_t taken = entry->line.taken ? entry->line.taken() : -1;
         if (taken != entry->taken) {
+            // More after it had taken some of this answer: its window opened again.
+            if (entry->takenBefore >= 0 && entry->taken > entry->takenBefore && taken > entry->taken)
+                entry->shown = true;
             entry->taken = taken;
             entry->lastMoved = now;
         }
@@ -432,7 +435,7 @@ bool TKmlDocumentCache::makeRoom() {
                 : 0;
         entries.push_back(entry);
         answers.push_back({entry->line.client, entry->document, entry->line.size, takenSince, entry->began,
-                           entry->lastMoved});
+                           entry->lastMoved, entry->shown});
     }
     std::vector<TRequestWaiting> waiting;
     for (const Waiting& request : waiting_)

@@ -313,6 +313,8 @@ private:
         // never later.
         std::int64_t taken = -1;
         std::uint64_t lastMoved = 0;
+        // Seen to take more after it had taken something of the answer: it reads.
+        bool shown = false;
         bool cut = false;
     };
     class Hold;

@@ -56,15 +56,16 @@
 // goal: the viewer beside new hosts waits at most 1.5x what it waits beside one, on the mean.
 // `kmzmemory` is `memory` with the document as KMZ.
 //
-// Eighth to tenth modes (`churn`, `trickle`, `reconnect`): crowds that churn past the limit of
-// connections (ChurnMode.cpp): the station's processor time per newcomer with a tenth of the limit
-// held and with all of it; viewers' fetch times beside 140 addresses x 16 trickling connections
-// reopened when ended; the resident size with never-reading clients that hold still and that
+// Eighth to eleventh modes (`churn`, `trickle`, `reconnect`, `readers`): crowds that churn past the
+// limit of connections (ChurnMode.cpp): the station's processor time per newcomer with a tenth of
+// the limit held and with all of it; viewers' fetch times beside 140 addresses x 16 trickling
+// connections reopened when ended; the resident size with never-reading clients that hold still
+// and that reconnect; slow readers with default buffers beside 2,100 never-reading clients that
 // reconnect.
 //
-// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts|churn|trickle|reconnect]
-// [seconds of load (idle, churn, reconnect: of each round; slow: vessels; memory: connections at the
-// limit)] [program]
+// Usage: bench_serve [serve|gap|idle|crowd|slow|memory|kmzmemory|kmzhosts|churn|trickle|reconnect|
+// readers] [seconds of load (idle, churn, reconnect: of each round; readers: of each reader's
+// reading; slow: vessels; memory: connections at the limit)] [program]
 // Needs wrk, lighttpd and curl (deps/bench-packages.txt). Build with -DCMAKE_BUILD_TYPE=Release.
 // Prints `ratio: station / lighttpd` (requests per second) last in serve mode, `ratio: with idle
 // connections / alone` (processor time per request) in idle mode, in crowd mode `ratio:
@@ -72,8 +73,9 @@
 // `ratio: received / length` of the slow viewer's answer, in memory mode `ratio: growth at the
 // limit / 64 MB`, in kmzhosts mode `ratio: the viewer's mean wait beside a crowd of new hosts /
 // beside a crowd of one host`, in churn mode `ratio: limit held / a tenth held` (processor time per
-// newcomer), in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, and in
-// reconnect mode `ratio: most resident with the crowd reconnecting / most with it holding still`.
+// newcomer), in trickle mode `ratio: 99th percentile of the viewers' fetch times / 0.5 s`, in
+// reconnect mode `ratio: most resident with the crowd reconnecting / most with it holding still`,
+// and in readers mode `ratio: 99th percentile of the viewer's fetch times / 2 s`.
 
 #include "bench/serve/ChurnMode.h"
 #include "bench/support/StationProgram.h"
@@ -1033,6 +1035,8 @@ int main(int argc, char** argv) {
         return benchserve::trickleMode(program, argc > 2 ? seconds : 30);
     if (mode == "reconnect")
         return benchserve::reconnectMode(program, argc > 2 ? seconds : 60);
+    if (mode == "readers")
+        return benchserve::readersMode(program, argc > 2 ? seconds : 150);
     if (mode == "crowd")
         return crowdMode(program);
     if (mode == "memory" || mode == "kmzmemory")

@@ -19,10 +19,22 @@
 // stay for a while; then 2,100 do, each one the station ends asking again half a second later. Prints the station's resident size before,
 // with each crowd (at the end and at the most) and after it, and `ratio: most with the crowd
 // reconnecting / most with it holding still`.
+//
+// `readers`: the station hears 1,000 vessels and a live feed of 10 reports a second; readers of 1, 2
+// and 5 kB a second with the system's default receive buffer, over loopback's segments and over
+// 1,448-byte ones, half asking before and half 10 s after 2,100 clients from addresses of their
+// own come, each of which asks for the document, never reads, and opens again 0.2 s after the
+// station ends its connection. A viewer from another address fetches the document every 3 s.
+// Each reader reads for the seconds given (150 by default). Prints each reader's outcome (kept or
+// cut, the bytes read against what its pace allows), the viewer's fetch times (99th percentile and
+// longest; every fetch whole), the station's processor time and resident size at the most, and
+// `ratio: 99th percentile / 2 s`; exits 1 when a reader of 2 kB a second or more was cut or a fetch
+// failed.
 
 #include "bench/serve/ChurnMode.h"
 
 #include "bench/support/StationProgram.h"
+#include "tests/platform/net/SlowHttpClients.h"
 
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -32,6 +44,8 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 namespace benchserve {
 
@@ -237,6 +251,34 @@ bool raiseDescriptorLimit(rlim_t wanted) {
     return false;
 }
 
+// Position reports of vessels 0..`vessels`-1 in turn to the station's UDP input on `udpPort`, one
+// every `every`, each vessel a little further on each round, until it goes: a live feed that
+// makes the document of each moment differ from the last.
+class LiveFeed {
+public:
+    LiveFeed(std::uint16_t udpPort, std::uint32_t vessels, std::chrono::milliseconds every)
+        : thread_([this, udpPort, vessels, every] {
+              const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+              const sockaddr_in address = loopback(udpPort);
+              for (std::uint32_t i = 0; !stop_; ++i) {
+                  const std::string line = positionReport(i % vessels, 1 + i / vessels) + "\r\n";
+                  ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                  std::this_thread::sleep_for(every);
+              }
+              ::close(fd);
+          }) {}
+    ~LiveFeed() {
+        stop_ = true;
+        thread_.join();
+    }
+    LiveFeed(const LiveFeed&) = delete;
+    LiveFeed& operator=(const LiveFeed&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The station serving HTTP on `httpPort`, once it has heard `vessels` and served its document
 // (of `documentBytes`); null (and said) when it does not answer.
 std::unique_ptr<StationProgram> stationWithVessels(const std::string& program, std::uint32_t vessels,
@@ -419,17 +461,7 @@ int reconnectMode(const std::string& program, int seconds) {
     const double before = residentMb(station.pid());
     // A live feed, 100 reports a second: the document of each second differs from the last, and
     // answers begun in different seconds hold documents of their own.
-    std::atomic<bool> stop{false};
-    std::thread feed([&] {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = loopback(udpPort);
-        for (std::uint32_t i = 0; !stop; ++i) {
-            const std::string line = positionReport(i % vessels, 1 + i / vessels) + "\r\n";
-            ::sendto(fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::close(fd);
-    });
+    std::optional<LiveFeed> feed(std::in_place, udpPort, vessels, std::chrono::milliseconds(10));
     // A crowd that holds the limit and stays; then one past it that opens again each connection
     // the station ends, half a second later.
     const auto hold = [&](int size, std::chrono::milliseconds reopenAfter, int forSeconds, double& most) {
@@ -455,10 +487,104 @@ int reconnectMode(const std::string& program, int seconds) {
     hold(stationLimit + 100, std::chrono::milliseconds(500), seconds, reconnectingMost);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     std::printf("  resident %.0f MB once they have gone\n", residentMb(station.pid()));
-    stop = true;
-    feed.join();
+    feed.reset();
     std::printf("ratio: %.2f\n", staticMost > 0 ? reconnectingMost / staticMost : 0.0);
     return 0;
+}
+
+int readersMode(const std::string& program, int seconds) {
+    constexpr std::uint32_t vessels = 1000;
+    constexpr int crowdSize = 2100;
+    if (!raiseDescriptorLimit(crowdSize + 1024))
+        return 1;
+    std::uint16_t httpPort = 0;
+    std::uint16_t udpPort = 0;
+    std::string size;
+    const std::unique_ptr<StationProgram> serving = stationWithVessels(program, vessels, httpPort, size, &udpPort);
+    if (!serving)
+        return 1;
+    const StationProgram& station = *serving;
+    std::atomic<bool> stop{false};
+    std::optional<LiveFeed> feed(std::in_place, udpPort, vessels, std::chrono::milliseconds(100));
+    std::vector<slowclients::PacedReader> readers =
+        slowclients::readersOfEveryKind([](int n) { return sourceAddress(110, n); });
+    std::vector<std::thread> reading;
+    const auto startReading = [&](bool late) {
+        for (slowclients::PacedReader& reader : readers)
+            if (reader.late == late) {
+                if (!reader.ask(httpPort))
+                    reader.cut = true;
+                else
+                    reading.emplace_back([&reader, seconds] { reader.readFor(std::chrono::seconds(seconds)); });
+            }
+    };
+    const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
+    std::vector<double> took;
+    int failed = 0;
+    std::thread viewer([&] {
+        for (auto next = Clock::now(); !stop; next += std::chrono::seconds(3)) {
+            std::this_thread::sleep_until(next);
+            std::istringstream said(outputOf("curl -s -o /dev/null -w '%{http_code} %{size_download} "
+                                             "%header{content-length} %{time_total}' --max-time 30 --interface "
+                                             "127.0.109.1 '" + url + "'"));
+            std::string code;
+            long got = -1;
+            long length = -2;
+            double time = 0;
+            said >> code >> got >> length >> time;
+            if (code == "200" && got == length)
+                took.push_back(time);
+            else
+                ++failed;
+        }
+    });
+    const double before = station.cpuSeconds();
+    const auto start = Clock::now();
+    double most = residentMb(station.pid());
+    const auto watchFor = [&](std::chrono::seconds span) {
+        for (const auto end = Clock::now() + span; Clock::now() < end;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            most = std::max(most, residentMb(station.pid()));
+        }
+    };
+    startReading(false);
+    watchFor(std::chrono::seconds(2));
+    std::uint64_t opened = 0;
+    std::uint64_t ended = 0;
+    {
+        slowclients::ReconnectingCrowd crowd(httpPort, crowdSize, 4, std::chrono::milliseconds(200));
+        watchFor(std::chrono::seconds(10));
+        startReading(true);
+        watchFor(std::chrono::seconds(seconds + 1));
+        for (std::thread& thread : reading)
+            thread.join();
+        opened = crowd.opened();
+        ended = crowd.ended();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = (station.cpuSeconds() - before) / elapsed;
+    stop = true;
+    viewer.join();
+    feed.reset();
+    int cut = 0;
+    std::printf("document of %u vessels: %s bytes; %d never-reading clients of their own addresses, reopened 0.2 s "
+                "after each end: %llu connections opened, %llu ended by the station\n",
+                vessels, size.c_str(), crowdSize, static_cast<unsigned long long>(opened),
+                static_cast<unsigned long long>(ended));
+    for (const slowclients::PacedReader& reader : readers) {
+        // A reader of 1 kB a second opens its window again only past the horizon (docs/http.md).
+        cut += reader.cut && reader.bytesPerSecond >= 2000;
+        std::printf("  reader %s: %s, read %zu bytes in %.0f s, %.0f%% of what its pace allows\n", reader.name().c_str(),
+                    reader.cut ? "CUT" : "kept its answer", reader.read, reader.seconds,
+                    reader.allowed() > 0 ? 100.0 * static_cast<double>(reader.read) / reader.allowed() : 0.0);
+    }
+    std::sort(took.begin(), took.end());
+    const double p99 = took.empty() ? 1e9 : took[std::min(took.size() - 1, took.size() * 99 / 100)];
+    std::printf("viewer: %zu fetches whole, %d failed; 99th percentile %.3f s, longest %.3f s\n", took.size(), failed,
+                p99, took.empty() ? 0.0 : took.back());
+    std::printf("the station: %.0f%% of a core, resident %.0f MB at the most\n", cpu * 100, most);
+    std::printf("ratio: %.2f\n", p99 / 2.0);
+    return cut == 0 && failed == 0 ? 0 : 1;
 }
 
 } // namespace benchserve

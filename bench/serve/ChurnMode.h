@@ -18,5 +18,9 @@ int trickleMode(const std::string& program, int seconds);
 // `reconnect`: the station's resident size with 2,000 never-reading clients that hold still, and
 // with 2,100 that open again each connection the station ends.
 int reconnectMode(const std::string& program, int seconds);
+// `readers`: readers of 1, 2 and 5 kB a second with default buffers beside 2,100 single clients that
+// never read and reconnect, and a viewer every 3 s: the readers' outcomes, the viewer's fetch times
+// and the station's processor time.
+int readersMode(const std::string& program, int seconds);
 
 } // namespace benchserve

@@ -19,22 +19,35 @@ Admission ConnectionAdmission::decide(std::string_view client, std::int64_t now)
     return held_.admit(client, now);
 }
 
+void ConnectionAdmission::endByRule(std::uint64_t id, std::int64_t now, std::string_view forClient) {
+    // A client that gives up its own connection for its own newcomer is not cut, nor one that has
+    // left.
+    if (const HeldConnection* connection = held_.find(id);
+        connection && connection->client != forClient && connection->use != ConnectionUse::leaving)
+        held_.ended(connection->client, now);
+    end_(id);
+}
+
 bool ConnectionAdmission::admit(std::uint64_t id, std::string_view client, std::int64_t now) {
     const Admission admission = decide(client, now);
-    if (!admission.admitted) return false;
+    if (!admission.admitted) {
+        // A client refused its only connection returns as one whose connection was ended.
+        if (held_.heldBy(client) == 0) held_.ended(client, now);
+        return false;
+    }
     if (admission.closing) {
-        end_(*admission.closing);
+        endByRule(*admission.closing, now, client);
         // A newcomer owed room that goes for this one leaves as many held beyond the limit: this
         // one takes its place there, and the room owed with it. (Its client's next newcomer takes
         // it first while it waits for its request: the room was otherwise never made.)
         if (const auto owed = owedTo_.find(*admission.closing); owed != owedTo_.end()) {
             const auto place = owed->second;
             owedTo_.erase(owed);
-            *place = {id, std::string(client)};
+            *place = {id, std::string(client), place->since};
             owedTo_.emplace(id, place);
         }
     } else if (admission.owesRoom) {
-        owedTo_.emplace(id, roomOwed_.insert(roomOwed_.end(), {id, std::string(client)}));
+        owedTo_.emplace(id, roomOwed_.insert(roomOwed_.end(), {id, std::string(client), now}));
     }
     held_.hold(id, client, ConnectionUse::waiting, now);
     return true;
@@ -55,17 +68,24 @@ bool ConnectionAdmission::settled(std::uint64_t id) {
 void ConnectionAdmission::sweep(std::int64_t now) {
     while (const std::optional<HeldConnection> head = held_.oldestHead()) {
         if (!headTooSlow(*head, held_.shares(), now)) break;
-        end_(head->id);
+        endByRule(head->id, now);
     }
     while (!roomOwed_.empty() && beyondLimit()) {
-        const std::uint64_t id = roomOwed_.front().id;
-        // A newcomer that has gone owes nothing, and one never makes room by going itself.
-        if (held_.find(id)) {
-            const std::optional<std::uint64_t> room = held_.roomFor(roomOwed_.front().client, now);
-            if (!room || *room == id) break;
-            end_(*room);
+        const Owed& owed = roomOwed_.front();
+        const std::uint64_t id = owed.id;
+        // A newcomer that has gone owes nothing.
+        if (const HeldConnection* newcomer = held_.find(id)) {
+            // A returning crowd's newcomer makes room by going itself as its newest answer not shown
+            // to be read; another never does, and as the last resort (owed a while: a viewer's
+            // answer would have gone by then) an answer of another client not shown to be read goes.
+            const bool returning = held_.returning(owed.client, now);
+            const bool lastResort = !returning && now - owed.since >= held_.shares().recentlyTaken;
+            const std::optional<std::uint64_t> room =
+                held_.roomFor(owed.client, now, lastResort, returning ? std::nullopt : std::optional(id));
+            if (!room || (*room == id && newcomer->use != ConnectionUse::unproven)) break;
+            endByRule(*room, now, *room == id ? std::string_view() : std::string_view(owed.client));
             // Another newcomer owed room gives back only its own place: this one's is still owed.
-            if (settled(*room)) continue;
+            if (*room != id && settled(*room)) continue;
         }
         settled(id);
     }

@@ -44,6 +44,9 @@ private:
     bool beyondLimit() const;
     // Room is owed no more for the connection `id`; gives whether it was.
     bool settled(std::uint64_t id);
+    // Ends the held connection `id` by the rules, for a newcomer of `forClient` (none: for no one):
+    // its client, when another, is returning from now on.
+    void endByRule(std::uint64_t id, std::int64_t now, std::string_view forClient = {});
 
     HeldConnections held_;
     std::function<void(std::uint64_t, std::int64_t)> lookAt_;
@@ -53,6 +56,8 @@ private:
     struct Owed {
         std::uint64_t id;
         std::string client;
+        // Since when room has been owed for it (or for the newcomer whose place it took).
+        std::int64_t since;
     };
     std::list<Owed> roomOwed_;
     std::unordered_map<std::uint64_t, std::list<Owed>::iterator> owedTo_;

@@ -61,20 +61,30 @@ bool HeldConnections::earlier(const std::optional<Key>& a, const std::optional<K
     return a && (!b || *a < *b);
 }
 
-std::optional<HeldConnections::Kind> HeldConnections::kindOf(ConnectionUse use) {
-    switch (use) {
+std::optional<HeldConnections::Kind> HeldConnections::kindOf(const HeldConnection& connection) {
+    switch (connection.use) {
     case ConnectionUse::waiting:
         return waitingKind;
     case ConnectionUse::head:
         return headKind;
     case ConnectionUse::stalled:
         return stalledKind;
+    case ConnectionUse::unproven:
+        return connection.returning ? returningKind : unprovenKind;
     case ConnectionUse::owed:
     case ConnectionUse::answering:
+    case ConnectionUse::reading:
     case ConnectionUse::leaving:
         break;
     }
     return std::nullopt;
+}
+
+HeldConnections::Key HeldConnections::keyOf(const HeldConnection& connection) {
+    const std::optional<Kind> kind = kindOf(connection);
+    // Answers not shown to be read go newest first.
+    const bool newestFirst = kind == returningKind || kind == unprovenKind;
+    return {newestFirst ? -connection.since : connection.since, connection.id};
 }
 
 const HeldConnections::Client* HeldConnections::clientNamed(std::string_view name) const {
@@ -120,20 +130,20 @@ void HeldConnections::recount(Client& client, int change) {
 void HeldConnections::enter(Held& held) {
     const HeldConnection& connection = held.connection;
     if (connection.use == ConnectionUse::leaving) leaving_.insert(connection.id);
-    const std::optional<Kind> kind = kindOf(connection.use);
+    const std::optional<Kind> kind = kindOf(connection);
     if (!kind) return;
     unplace(*kind, *held.client);
-    held.client->own[*kind].insert({connection.since, connection.id});
+    held.client->own[*kind].insert(keyOf(connection));
     place(*kind, *held.client);
 }
 
 void HeldConnections::leave(const Held& held) {
     const HeldConnection& connection = held.connection;
     if (connection.use == ConnectionUse::leaving) leaving_.erase(connection.id);
-    const std::optional<Kind> kind = kindOf(connection.use);
+    const std::optional<Kind> kind = kindOf(connection);
     if (!kind) return;
     unplace(*kind, *held.client);
-    held.client->own[*kind].erase({connection.since, connection.id});
+    held.client->own[*kind].erase(keyOf(connection));
     place(*kind, *held.client);
 }
 
@@ -142,7 +152,9 @@ void HeldConnections::hold(std::uint64_t id, std::string_view client, Connection
     auto named = clients_.find(client);
     if (named == clients_.end()) named = clients_.emplace(std::string(client), Client{std::string(client), 0, {}}).first;
     recount(named->second, +1);
-    Held& held = connections_.emplace(id, Held{{id, std::string(client), use, since}, &named->second}).first->second;
+    Held& held = connections_
+                     .emplace(id, Held{{id, std::string(client), use, since, returning(client, since)}, &named->second})
+                     .first->second;
     enter(held);
 }
 
@@ -167,9 +179,13 @@ void HeldConnections::release(std::uint64_t id) {
     if (client.count == 0) clients_.erase(clients_.find(client.name));
 }
 
-std::optional<HeldConnections::Key> HeldConnections::firstOf(Kind kind, const Client* own, int ownCount) const {
-    const std::optional<Key> ownFirst =
-        own && !own->own[kind].empty() ? std::optional<Key>(*own->own[kind].begin()) : std::nullopt;
+std::optional<HeldConnections::Key> HeldConnections::firstOf(Kind kind, const Client* own, int ownCount,
+                                                             std::optional<std::uint64_t> except) const {
+    // Its own first, passing over `except` (one of its own, when it is held at all).
+    std::optional<Key> ownFirst;
+    if (own)
+        for (auto key = own->own[kind].begin(); key != own->own[kind].end() && !ownFirst; ++key)
+            if (key->second != except) ownFirst = *key;
     if (kind == stalledKind) {
         // Of the client holding the most, when it holds more than the newcomer's: stalled longest.
         const auto& counts = byCount_[kind];
@@ -179,16 +195,45 @@ std::optional<HeldConnections::Key> HeldConnections::firstOf(Kind kind, const Cl
     return std::min(ownFirst, firstAbove_[kind].above(ownCount), earlier);
 }
 
-std::optional<std::uint64_t> HeldConnections::roomFor(std::string_view client, std::int64_t now) const {
+std::optional<std::uint64_t> HeldConnections::roomFor(std::string_view client, std::int64_t now, bool lastResort,
+                                                     std::optional<std::uint64_t> except) const {
     if (!leaving_.empty()) return *leaving_.begin();
     const Client* own = clientNamed(client);
     const int ownCount = own ? own->count : 0;
-    if (const std::optional<Key> waiting = firstOf(waitingKind, own, ownCount)) return waiting->second;
-    const std::optional<Key> head = firstOf(headKind, own, ownCount);
+    // Idle longest first: when that one has been idle only a moment, all have.
+    if (const std::optional<Key> waiting = firstOf(waitingKind, own, ownCount, except);
+        waiting && now - waiting->first >= shares_.idleGrace)
+        return waiting->second;
+    const std::optional<Key> head = firstOf(headKind, own, ownCount, except);
     if (head && shares_.wholeHead > 0 && now - head->first >= shares_.wholeHead) return head->second;
-    if (const std::optional<Key> stalled = firstOf(stalledKind, own, ownCount)) return stalled->second;
+    for (const Kind kind : {stalledKind, returningKind})
+        if (const std::optional<Key> first = firstOf(kind, own, ownCount, except)) return first->second;
     if (head) return head->second;
+    if (lastResort)
+        if (const std::optional<Key> unproven = firstOf(unprovenKind, own, ownCount, except)) return unproven->second;
     return std::nullopt;
+}
+
+void HeldConnections::ended(std::string_view client, std::int64_t now) {
+    const auto known = ended_.find(client);
+    if (known != ended_.end())
+        known->second = now;
+    else
+        ended_.emplace(std::string(client), now);
+    endedInOrder_.emplace_back(std::string(client), now);
+    // Forgotten after the horizon, and the oldest first beyond a few times the limit's worth.
+    const std::size_t most = 4 * static_cast<std::size_t>(std::max(shares_.connections, 1024));
+    while (!endedInOrder_.empty() &&
+           (endedInOrder_.size() > most || now - endedInOrder_.front().second >= shares_.horizon)) {
+        const auto& [name, at] = endedInOrder_.front();
+        if (const auto last = ended_.find(name); last != ended_.end() && last->second == at) ended_.erase(last);
+        endedInOrder_.pop_front();
+    }
+}
+
+bool HeldConnections::returning(std::string_view client, std::int64_t now) const {
+    const auto known = ended_.find(client);
+    return known != ended_.end() && now - known->second < shares_.horizon;
 }
 
 std::optional<HeldConnection> HeldConnections::oldestHead() const {
@@ -207,6 +252,9 @@ Admission HeldConnections::admit(std::string_view client, std::int64_t now) cons
     if (own == 0 &&
         size() < static_cast<std::size_t>(shares_.connections) + static_cast<std::size_t>(std::max(shares_.overflow, 0)))
         return {true, {}, true};
+    // No place left there: a newcomer that is not a returning crowd's is served all the same.
+    if (!returning(client, now))
+        if (const std::optional<std::uint64_t> room = roomFor(client, now, true)) return {true, room, false};
     return {};
 }
 

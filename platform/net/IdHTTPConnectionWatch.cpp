@@ -24,12 +24,13 @@ std::int64_t nowMs() { return milliseconds(Clock::now()); }
 } // namespace
 
 ConnectionWatch::ConnectionWatch(ConnectionShares shares)
-    : progress_(shares.recentlyTaken),
+    : progress_(shares.recentlyTaken, shares.horizon),
       admission_(
           shares, [this](std::uint64_t mark, std::int64_t now) { lookAt(mark, now); },
           [this](std::uint64_t mark) {
               const HeldConnection* held = admission_.held().find(mark);
-              end(mark, held && (held->use == ConnectionUse::answering || held->use == ConnectionUse::stalled));
+              end(mark, held && (held->use == ConnectionUse::answering || held->use == ConnectionUse::unproven ||
+                                 held->use == ConnectionUse::reading || held->use == ConnectionUse::stalled));
           }) {
     thread_ = std::thread([this] { watch(); });
 }
@@ -64,9 +65,10 @@ void ConnectionWatch::answerGoes(std::uint64_t mark) {
     std::lock_guard lock(mutex_);
     Watched* connection = openConnection(mark);
     if (!connection || connection->ending) return;
-    progress_.answerBegins(descriptorOf(mark), connection->seen);
-    // Taking from its first byte: it has stalled once its client has taken nothing for a while.
-    admission_.held().change(mark, ConnectionUse::answering, nowMs());
+    const std::int64_t now = nowMs();
+    progress_.answerBegins(descriptorOf(mark), connection->seen, now);
+    // Taken from its first byte: whether its client reads shows as it goes.
+    admission_.held().change(mark, ConnectionUse::answering, now);
 }
 
 void ConnectionWatch::requestEnded(std::uint64_t mark) {
@@ -120,11 +122,11 @@ void ConnectionWatch::lookAt(std::uint64_t mark, std::int64_t now) {
 
 void ConnectionWatch::look(std::int64_t now) {
     // What a head or a request owed does next the engine tells, and a client's end of sending the
-    // half-close watch: the counters tell only whether a head has begun and whether answers are taken.
+    // half-close watch: the counters tell only whether a request has come and how answers are taken.
     for (const auto& [fd, connection] : watched_) {
         const HeldConnection* held = connection.ending ? nullptr : admission_.held().find(connection.mark);
-        if (held && (held->use == ConnectionUse::waiting || held->use == ConnectionUse::answering ||
-                     held->use == ConnectionUse::stalled))
+        if (held && held->use != ConnectionUse::head && held->use != ConnectionUse::owed &&
+            held->use != ConnectionUse::leaving)
             lookAt(connection.mark, now);
     }
     admission_.sweep(now);

@@ -131,10 +131,17 @@ constexpr int descriptorReserve = 64;
 // twice.
 int engineSlack(int limit) { return limit + 64; }
 // Milliseconds after which an answer its client has taken nothing of (counted from its first byte)
-// has stalled and may give room. A client that reads shows it each time its system makes room for
-// more; one that never reads stops once the buffers at both ends are full, and of stalled answers
-// the one stalled longest goes first, whoever came first.
+// is no longer being taken: a viewer reading at once shows progress every moment.
 constexpr std::int64_t answerTakenRecently = 2000;
+// Milliseconds within which a reader shows that it reads, its window opening again after it was
+// full, and after which an answer its client has taken nothing of has stalled. With the system's
+// default receive buffer a client's system opens its window again only once its client has read
+// nearly all of it (about 122 kB): a minute apart at 2 kB a second, two minutes at 1 kB, which the
+// idle limit of the station's 120 seconds would not wait for either.
+constexpr std::int64_t readerHorizon = 90000;
+// Milliseconds a connection with no request under way is left before it may give room: a
+// newcomer's request follows its connection within a round trip.
+constexpr std::int64_t idleGrace = 1000;
 // Newcomers taken beyond the limit while no connection can give room yet (a crowd that asked a
 // moment ago): they are served at once, and the room is made as soon as a connection can give it.
 int roomOwedAtMost(int limit) { return std::max(8, limit / 16); }
@@ -830,6 +837,8 @@ void TIdHTTPServer::start() {
     shares.perClient = std::max(MaxConnectionsPerAddress, 0);
     shares.wholeHead = std::int64_t{1000} * std::max(RequestHeadTimeout, 0);
     shares.recentlyTaken = idnet::answerTakenRecently;
+    shares.horizon = idnet::readerHorizon;
+    shares.idleGrace = idnet::idleGrace;
     shares.overflow = idnet::roomOwedAtMost(limit);
     try {
         state->connections = std::make_shared<idnet::ConnectionWatch>(shares);

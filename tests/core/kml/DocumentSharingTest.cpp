@@ -25,9 +25,9 @@ const void* document(int number) {
 constexpr std::uint64_t now = 200000;
 
 // A reader's answer of a document of 1 MB begun at 100 s, last seen taking something at 199 s,
-// which has taken `taken` bytes.
+// which has taken `taken` bytes and shown that it reads.
 TAnswerUnderWay reader(const std::string& client, int documentNumber, std::uint64_t taken) {
-    return {client, document(documentNumber), 1000000, taken, 100000, 199000};
+    return {client, document(documentNumber), 1000000, taken, 100000, 199000, true};
 }
 
 // An answer of a document of 1 MB whose client took its receive buffer's 8 kB as it began, at
@@ -76,13 +76,19 @@ TEST(DocumentSharing, TheAnswersCutBeforeABuildAreThoseThatCostTheLeast) {
          false},
         {"one request of two finds the newest too old: room is made",
          fiveReaders(), {viewer(true), {"192.0.2.98", now, false}}, 100000, {1}, true},
-        // A reader at 2 kB/s has 400 s left; clients that took 8 kB as they began and nothing since
-        // have (1 MB - 8 kB) x (their time) / 8 kB left: 6054 s for the one begun at 150 s, more for
-        // those before it.
-        {"a lone slow reader beside clients that never read keeps its answer",
+        // Clients that took 8 kB as they began and nothing since, 30 to 80 s ago, have still to show
+        // whether they read: the newest, 50 s old, answers, and no one is cut.
+        {"a lone slow reader beside clients that have still to show whether they read keeps its answer",
          {reader("192.0.2.1", 1, 200000), neverReader("192.0.2.2", 2, 150000), neverReader("192.0.2.3", 3, 120000),
           neverReader("192.0.2.4", 4, 160000), neverReader("192.0.2.5", 5, 170000)},
-         {viewer()}, 150000, {2}, true},
+         {viewer()}, 150000, {}, false},
+        // The same with the newest 100 s old: a reader at 2 kB/s has 400 s left; clients that took
+        // 8 kB as they began and nothing since have (1 MB - 8 kB) x (their time) / 8 kB left: 6054 s
+        // for the one begun at 150 s, more for those before it.
+        {"with the newest older than the stall limit, a client that took only its buffer goes before the reader",
+         {reader("192.0.2.1", 1, 200000), neverReader("192.0.2.2", 2, 150000), neverReader("192.0.2.3", 3, 120000),
+          neverReader("192.0.2.4", 4, 160000), neverReader("192.0.2.5", 5, 170000)},
+         {viewer()}, 100000, {2}, true},
         // Nothing taken at all: no pace; those stalled longest first.
         {"clients that took nothing go, the one stalled longest first",
          {reader("192.0.2.1", 1, 200000), {"192.0.2.2", document(2), 1000000, 0, 150000, 150000},

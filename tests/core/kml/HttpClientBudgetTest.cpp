@@ -2,11 +2,14 @@
 // documents held for answers under way, and the viewers served beside them.
 
 #include "HttpTestSupport.h"
+#include "tests/platform/net/SlowHttpClients.h"
 
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace kml_http_test;
@@ -554,18 +557,19 @@ TEST_F(HttpClientBudget, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNe
               << std::endl;
 
     // Worked out by hand: the first four were served builds of their own, and the station's room
-    // was then full (the viewer's document and four). From then on each client of the crowd asked
-    // 10 s after the last build began: the fifth, at 50 s, was answered with the fourth's document,
-    // still fresh, and so were the seventh, ninth, eleventh and thirteenth with the documents built
-    // for the one before them. The sixth, eighth, tenth, twelfth and fourteenth found the newest
-    // too old: a build of their own took the place of the document that would stay held longest
-    // at its clients' pace, of those that took only what their systems hold the one held longest
-    // (the first's, the second's, the third's, the fourth and fifth's, the sixth and seventh's).
-    // The first other viewer, at 640 s, found the eighth and ninth's document stalled past the
-    // limit: it went. The slow viewer, reading all along, was never the slowest.
+    // was then full (the viewer's document and four). The station sees what a client took only as
+    // it looks, short of room: it first saw each of the first four take its buffer at 50 s, when
+    // the fifth was answered with the fourth's document, still fresh. From then on every client
+    // of the crowd had taken its buffer and nothing since, less than 90 s before: such a client
+    // may yet be a reader with the system's default buffer, so the sixth to the thirteenth were
+    // answered with the fourth's document (at most 90 s old), and no one was cut. The fourteenth,
+    // at 140 s, found it 100 s old: the first's document, not taken of for 90 s since 50 s, was the
+    // stalled one held longest, and went for a build of its own. The first other viewer, at 640 s,
+    // found the second's and third's documents stalled alike since 50 s: the second's, held
+    // longer, went. The slow viewer, reading all along, was never among them.
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const HttpAnswer answer = crowd[i]->readAnswer();
-        const bool cut = i < 9;
+        const bool cut = i < 2;
         EXPECT_EQ(answer.status, 200) << i;
         if (cut)
             EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
@@ -869,4 +873,119 @@ TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatS
     EXPECT_LT(static_cast<long>(cut.body.size()), cut.contentLength);
     std::cout << "the slow reader took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
               << " ms for " << slow.body.size() << " bytes" << std::endl;
+}
+
+
+// Past the limit as a hostile network would: 2,100 clients of their own addresses each open one
+// connection, ask for the document and never read, and open again 0.2 s after the station ends
+// it. Beside them, readers of 1, 2 and 5 kB a second with the system's default receive buffer,
+// over loopback and on 1,448-byte segments, half asking before the crowd and half 10 s into it,
+// while a live feed changes the document every second: each reads what its pace allows for
+// 150 seconds, and those of 2 kB a second and more keep their answers (their windows open again
+// up to a minute apart). A reader of 1 kB a second finds its window open again only once it has
+// read nearly all its buffer, two minutes on, past the horizon and the idle limit alike: it may be
+// taken for a client that never reads. A viewer from another address asks every 3 seconds all
+// along and is answered whole within 2 seconds every time.
+// The viewer's bound is the station's. A ThreadSanitizer build runs every thread of the station
+// and of this crowd several times slower (the document's build alone takes it about a second), and
+// is held to 5 s.
+#if defined(__SANITIZE_THREAD__)
+constexpr double viewerAnsweredWithin = 5.0;
+#else
+constexpr double viewerAnsweredWithin = 2.0;
+#endif
+
+TEST_F(HttpClientBudget, ReadersWithDefaultBuffersKeepTheirAnswersBesideAReconnectingNeverReadingCrowd) {
+    constexpr int crowdSize = 2100;
+    constexpr auto readingTime = std::chrono::seconds(150);
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur < static_cast<rlim_t>(crowdSize + 2 * station->httpServer->MaxConnections + 512))
+            GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    }
+    ASSERT_GT(crowdSize, station->httpServer->MaxConnections);
+    // A document of about 1.1 MB: minutes for every reader.
+    addManyVessels(*station, 1000);
+    ASSERT_EQ(curlGet("/").status, 200);
+
+    std::vector<slowclients::PacedReader> readers =
+        slowclients::readersOfEveryKind([](int n) { return "127.0.70." + std::to_string(n + 1); });
+    std::vector<std::thread> reading;
+    const auto startReading = [&](bool late) {
+        for (slowclients::PacedReader& reader : readers)
+            if (reader.late == late) {
+                ASSERT_TRUE(reader.ask(port)) << reader.name();
+                reading.emplace_back([&reader, readingTime] { reader.readFor(readingTime); });
+            }
+    };
+    // The live feed, a sentence a second on the station's clock kept with real time.
+    auto nextSecond = std::chrono::steady_clock::now();
+    const auto feedUntil = [&](std::chrono::steady_clock::time_point until) {
+        while (nextSecond < until) {
+            nextSecond += std::chrono::seconds(1);
+            std::this_thread::sleep_until(nextSecond);
+            clock->advance(1000);
+            station->dispatchLine(positionReport);
+        }
+    };
+
+    // The viewer, every 3 s, timed by curl's own clock from its connect to the answer's end.
+    std::atomic<bool> viewing{true};
+    std::vector<std::string> viewed;
+    std::thread viewer([&] {
+        for (auto next = std::chrono::steady_clock::now(); viewing; next += std::chrono::seconds(3)) {
+            std::this_thread::sleep_until(next);
+            std::string said;
+            runCommand("curl -s -o /dev/null -w '%{http_code} %{size_download} %header{content-length} "
+                       "%{time_total}' --max-time 20 --interface 127.0.71.1 '" +
+                           url("/") + "'",
+                       &said);
+            viewed.push_back(said);
+        }
+    });
+
+    startReading(false);
+    feedUntil(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    std::optional<slowclients::ReconnectingCrowd> crowd(std::in_place, port, crowdSize, 3, std::chrono::milliseconds(200));
+    feedUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_TRUE(crowd->allOpened()) << crowd->opened() << " of the crowd opened";
+    startReading(true);
+    feedUntil(std::chrono::steady_clock::now() + readingTime + std::chrono::seconds(1));
+    for (std::thread& thread : reading)
+        thread.join();
+    viewing = false;
+    viewer.join();
+    const std::uint64_t crowdOpened = crowd->opened();
+    const std::uint64_t crowdEnded = crowd->ended();
+    crowd.reset();
+
+    for (const slowclients::PacedReader& reader : readers) {
+        if (reader.bytesPerSecond >= 2000) {
+            EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read << " bytes";
+        }
+        EXPECT_GE(static_cast<double>(reader.read), 0.8 * reader.allowed())
+            << reader.name() << ": " << reader.read << " bytes of " << reader.allowed() << " its pace allows";
+        std::cout << reader.name() << ": " << (reader.cut ? "cut" : "kept its answer") << ", read " << reader.read
+                  << " bytes in " << reader.seconds << " s (" << 100.0 * static_cast<double>(reader.read) / reader.allowed()
+                  << "% of its pace)" << std::endl;
+    }
+    std::vector<double> took;
+    for (const std::string& said : viewed) {
+        std::istringstream fields(said);
+        std::string code;
+        long size = -1;
+        long length = -2;
+        double seconds = 1e9;
+        fields >> code >> size >> length >> seconds;
+        EXPECT_EQ(code, "200") << said;
+        EXPECT_EQ(size, length) << said;
+        EXPECT_LT(seconds, viewerAnsweredWithin) << said;
+        took.push_back(seconds);
+    }
+    std::sort(took.begin(), took.end());
+    ASSERT_GE(took.size(), 50u);
+    std::cout << "the crowd opened " << crowdOpened << " connections, " << crowdEnded << " ended by the station; "
+              << took.size() << " fetches of the viewer, the 99th percentile " << took[took.size() * 99 / 100]
+              << " s, the longest " << took.back() << " s" << std::endl;
 }

@@ -634,8 +634,9 @@ TEST(KmlDocumentCacheTest, ShortOfRoomTheNewestAnswersWhileFreshThenOnlyAsManyAn
     for (const ShortOfRoom::Client& client : clients)
         EXPECT_FALSE(client.cut);
 
-    // A millisecond later one answer goes, the first held of those that take nothing; a new
-    // document takes its place.
+    // A millisecond later, the first client having read more, one answer goes, the first held of
+    // those that take nothing; a new document takes its place.
+    clients[0].taken = 8192;
     clock->advance(1);
     const TKmlDocumentCache::Outcome served = room.ask();
     ASSERT_TRUE(served.document);

@@ -28,6 +28,8 @@ constexpr auto waiting = ConnectionUse::waiting;
 constexpr auto head = ConnectionUse::head;
 constexpr auto owed = ConnectionUse::owed;
 constexpr auto answering = ConnectionUse::answering;
+constexpr auto unproven = ConnectionUse::unproven;
+constexpr auto reading = ConnectionUse::reading;
 constexpr auto stalled = ConnectionUse::stalled;
 constexpr auto leaving = ConnectionUse::leaving;
 
@@ -35,7 +37,11 @@ constexpr auto leaving = ConnectionUse::leaving;
 constexpr idnet::ConnectionShares shares{4, 3, 10000, 5000};
 constexpr std::int64_t now = 100000;
 
-void holdAll(HeldConnections& into, const std::vector<HeldConnection>& connections) {
+// Holds the connections, those of the clients `returning` after a connection of each was ended
+// by the rules.
+void holdAll(HeldConnections& into, const std::vector<HeldConnection>& connections,
+             const std::vector<std::string>& returning = {}) {
+    for (const std::string& client : returning) into.ended(client, 0);
     for (const HeldConnection& c : connections) into.hold(c.id, c.client, c.use, c.since);
 }
 
@@ -45,6 +51,7 @@ struct Case {
     const char* newcomer;
     bool admitted;
     std::optional<std::uint64_t> closing;
+    std::vector<std::string> returning = {};
 };
 
 } // namespace
@@ -96,10 +103,30 @@ TEST(HttpConnectionShares, NewcomersAreTakenAndRoomIsMadeInItsOrder) {
         {"an idle connection of a client holding one gives room to a client holding none",
          {held(1, "a", waiting, 0), held(2, "b", waiting, 0), held(3, "c", answering, 99000), held(4, "d", owed, 0)},
          "e", true, 1},
+        {"an answer not shown to be read of a returning client, the newest, before a head within its limit",
+         {held(1, "a", head, 99000), held(2, "b", unproven, 40000), held(3, "b", unproven, 60000),
+          held(4, "c", unproven, 70000)},
+         "d", true, 3, {"b"}},
+        {"a stalled answer before a returning client's",
+         {held(1, "a", stalled, 50000), held(2, "b", answering, 99000), held(3, "b", unproven, 60000),
+          held(4, "c", reading, 99000)},
+         "d", true, 1, {"b"}},
+        {"a returning client's answer taken of a moment ago stays",
+         {held(1, "a", owed, 0), held(2, "b", answering, 99000), held(3, "b", answering, 60000),
+          held(4, "c", reading, 99000)},
+         "d", false, std::nullopt, {"b"}},
+        {"an answer not shown to be read of a client that is not returning only as the last resort (no place "
+         "beyond the limit here), the newest; never a reader's",
+         {held(1, "a", reading, 10000), held(2, "b", unproven, 20000), held(3, "c", unproven, 90000),
+          held(4, "d", answering, 0)},
+         "e", true, 3},
+        {"a reader's answer stays however long it has shown nothing since, within the horizon",
+         {held(1, "a", reading, 10001), held(2, "b", reading, 20000), held(3, "b", owed, 0), held(4, "c", owed, 0)},
+         "d", false, std::nullopt},
     };
     for (const Case& c : cases) {
         HeldConnections connections(shares);
-        holdAll(connections, c.held);
+        holdAll(connections, c.held, c.returning);
         const idnet::Admission admission = connections.admit(c.newcomer, now);
         EXPECT_EQ(admission.admitted, c.admitted) << c.what;
         EXPECT_EQ(admission.closing, c.closing) << c.what;
@@ -136,6 +163,43 @@ TEST(HttpConnectionShares, ANewcomerForWhomNothingCanGoYetIsTakenBeyondTheLimitB
     EXPECT_FALSE(without.admit("c", now).admitted);
 }
 
+TEST(HttpConnectionShares, PastThePlacesBeyondTheLimitTheNewestAnswerNotShownToBeReadGivesRoomToAllButAReturningCrowd) {
+    idnet::ConnectionShares withOverflow = shares;
+    withOverflow.overflow = 1;
+    HeldConnections full(withOverflow);
+    // A reader that came first and has shown it reads, two answers that have shown nothing yet,
+    // the newer from 70 s, and one taken of a moment ago; and one newcomer beyond the limit.
+    holdAll(full, {held(1, "a", reading, 30000), held(2, "b", unproven, 10000), held(3, "c", unproven, 70000),
+                   held(4, "d", answering, 99000), held(5, "e", answering, 99500)});
+    // A newcomer of a client whose connection was ended a while ago is served by the newest.
+    full.ended("f", now - 90000);
+    const idnet::Admission served = full.admit("f", now);
+    EXPECT_TRUE(served.admitted);
+    EXPECT_EQ(served.closing, std::optional<std::uint64_t>(3));
+    // One of a returning crowd is not: its crowd gives room only of its own.
+    full.ended("g", now - 1000);
+    EXPECT_TRUE(full.returning("g", now));
+    EXPECT_FALSE(full.admit("g", now).admitted);
+    // Never the connection passed over: the newest is the newcomer owed room itself.
+    full.hold(6, "c", unproven, 95000);
+    EXPECT_EQ(full.roomFor("c", now, true), std::optional<std::uint64_t>(6));
+    EXPECT_EQ(full.roomFor("c", now, true, 6), std::optional<std::uint64_t>(3));
+    // It counts as returning for the horizon after its client's last end.
+    EXPECT_FALSE(full.returning("g", now + 89000));
+    EXPECT_TRUE(full.returning("g", now + 88999));
+}
+
+TEST(HttpConnectionShares, AConnectionIdleOnlyAMomentGivesNoRoomYet) {
+    idnet::ConnectionShares withGrace = shares;
+    withGrace.idleGrace = 1000;
+    HeldConnections connections(withGrace);
+    // A newcomer whose request is on its way, the others' answers taken of a moment ago.
+    holdAll(connections, {held(1, "a", waiting, now - 999), held(2, "b", answering, 99000), held(3, "c", owed, 0),
+                          held(4, "d", answering, 99500)});
+    EXPECT_FALSE(connections.roomFor("e", now));
+    EXPECT_EQ(connections.roomFor("e", now + 1), std::optional<std::uint64_t>(1));
+}
+
 TEST(HttpConnectionShares, AClientIsItsIpv4AddressOrItsIpv6Network) {
     struct Case {
         const char* address;
@@ -168,14 +232,17 @@ namespace {
 
 // The choice made by looking at every connection held, in the rules' words.
 std::optional<std::uint64_t> roomByScan(const std::map<std::uint64_t, HeldConnection>& all, const std::string& client,
-                                        std::int64_t at) {
+                                        std::int64_t at, bool lastResort) {
     std::map<std::string, int> counts;
     for (const auto& [id, c] : all) ++counts[c.client];
     const int own = counts[client];
     const auto mayGive = [&](const HeldConnection& c) { return c.client == client || counts[c.client] > own; };
-    const HeldConnection* best[4] = {};
+    const HeldConnection* best[6] = {};
     const auto before = [](const HeldConnection* b, const HeldConnection& c) {
         return !b || c.since < b->since || (c.since == b->since && c.id < b->id);
+    };
+    const auto newer = [](const HeldConnection* b, const HeldConnection& c) {
+        return !b || c.since > b->since || (c.since == b->since && c.id < b->id);
     };
     for (const auto& [id, c] : all) {
         if (c.use == leaving) return id;
@@ -186,7 +253,9 @@ std::optional<std::uint64_t> roomByScan(const std::map<std::uint64_t, HeldConnec
             (!best[2] || counts[c.client] > counts[best[2]->client] ||
              (counts[c.client] == counts[best[2]->client] && before(best[2], c))))
             best[2] = &c;
-        if (c.use == head && before(best[3], c)) best[3] = &c;
+        if (c.returning && c.use == unproven && newer(best[3], c)) best[3] = &c;
+        if (c.use == head && before(best[4], c)) best[4] = &c;
+        if (lastResort && !c.returning && c.use == unproven && newer(best[5], c)) best[5] = &c;
     }
     for (const HeldConnection* room : best)
         if (room) return room->id;
@@ -200,16 +269,24 @@ TEST(HttpConnectionShares, TheOrderKeptAsConnectionsChangeChoosesAsAScanOfEveryC
     // cross; after each, every client's choice is the scan's.
     std::mt19937 random(92);
     const std::vector<std::string> clients = {"a", "b", "c", "d", "e", "f"};
-    const ConnectionUse uses[] = {waiting, head, owed, answering, stalled, leaving};
+    const ConnectionUse uses[] = {waiting, head, owed, answering, unproven, reading, stalled, leaving};
     HeldConnections ordered(shares);
     std::map<std::uint64_t, HeldConnection> all;
+    std::map<std::string, std::int64_t> lastEnded;
     std::uint64_t nextId = 1;
     for (int step = 0; step < 20000; ++step) {
         const std::int64_t at = 10000 + step;
         const int event = static_cast<int>(random() % 10);
         if (event < 4 || all.empty()) {
             const std::string& client = clients[random() % clients.size()];
-            const HeldConnection c{nextId++, client, waiting, at - static_cast<std::int64_t>(random() % 50)};
+            // Now and then a client's connection was ended by the rules: its next are returning.
+            if (random() % 4 == 0) {
+                lastEnded[client] = at - static_cast<std::int64_t>(random() % 120000);
+                ordered.ended(client, lastEnded[client]);
+            }
+            const std::int64_t since = at - static_cast<std::int64_t>(random() % 50);
+            const bool returning = lastEnded.contains(client) && since - lastEnded[client] < shares.horizon;
+            const HeldConnection c{nextId++, client, waiting, since, returning};
             ordered.hold(c.id, c.client, c.use, c.since);
             all[c.id] = c;
         } else {
@@ -220,7 +297,7 @@ TEST(HttpConnectionShares, TheOrderKeptAsConnectionsChangeChoosesAsAScanOfEveryC
                 all.erase(it);
             } else {
                 // Times drawn from a few, so that ties are frequent.
-                it->second.use = uses[random() % 6];
+                it->second.use = uses[random() % std::size(uses)];
                 it->second.since = at - 15000 + static_cast<std::int64_t>(random() % 4) * 5000;
                 ordered.change(it->first, it->second.use, it->second.since);
             }
@@ -230,7 +307,9 @@ TEST(HttpConnectionShares, TheOrderKeptAsConnectionsChangeChoosesAsAScanOfEveryC
             int count = 0;
             for (const auto& [id, c] : all) count += c.client == client;
             ASSERT_EQ(ordered.heldBy(client), count) << "step " << step;
-            ASSERT_EQ(ordered.roomFor(client, at), roomByScan(all, client, at)) << "step " << step << ", " << client;
+            for (const bool lastResort : {false, true})
+                ASSERT_EQ(ordered.roomFor(client, at, lastResort), roomByScan(all, client, at, lastResort))
+                    << "step " << step << ", " << client << (lastResort ? ", as the last resort" : "");
         }
     }
 }

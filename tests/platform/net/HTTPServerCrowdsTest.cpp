@@ -3,6 +3,7 @@
 // beside them completes, and one address's crowd cannot push out other addresses' connections.
 
 #include "HTTPServerTestSupport.h"
+#include "SlowHttpClients.h"
 
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -178,12 +179,6 @@ std::size_t wholeLength(const std::string& received) {
     if (head == std::string::npos || length == std::string::npos || length > head) return std::string::npos;
     return head + 4 + std::strtoul(received.c_str() + length + 16, nullptr, 10);
 }
-
-// A client on a path of Ethernet's segment size with a receive buffer of a few segments, as a slow
-// client of the network is: its system acknowledges more each time it has read a segment or two.
-// (With loopback's segments of 64 kB, or a buffer of 16 kB, a client reading 2 kB a second is sent
-// more in bursts up to 15 s apart, and shows no progress in between.)
-int connectAsNetworkClient(const std::string& source, std::uint16_t port) { return connectFrom(source, port, 2048, 1448); }
 
 // Reads what arrives on `fd` at `bytesPerSecond`, a tenth each 100 ms, until the whole answer is in,
 // the server ends the connection, or `stopAfter` bytes (the rest left unread).
@@ -413,92 +408,116 @@ TEST_F(HttpServerCrowds, ATrickleChurnPastTheLimitCostsEachNewcomerTheSameAndVie
     EXPECT_LE(phases[1].readsPerNewcomer - phases[0].readsPerNewcomer, 1.0);
 }
 
-// A never-reading client from each of 132 addresses past a limit of 32, each opening again as soon
-// as the server ends its connection, beside three readers of 2, 3.5 and 5 kB a second that asked
-// first: every reader gets its whole answer, byte for byte, however many addresses the crowd
-// spreads over.
-TEST_F(HttpServerCrowds, HonestReadersGetTheirWholeAnswersBesideACrowdOfSingleNeverReadingClients) {
+// A never-reading client from each of 132 addresses past a limit of 32, each opening again 0.2 s
+// after the server ends its connection, beside readers of 2 and 5 kB a second with the system's
+// default receive buffer, over loopback and on 1,448-byte segments, that asked first: for 70 s,
+// long enough for each to open its window again after it was full, every reader keeps its answer
+// and reads what its pace allows, however many addresses the crowd spreads over.
+TEST_F(HttpServerCrowds, ReadersWithDefaultBuffersKeepTheirAnswersBesideACrowdOfSingleNeverReadingClients) {
     const std::uint16_t port = server.Bindings[0]->Port;
-    const int rates[] = {2000, 3500, 5000};
-    std::vector<int> readers;
-    for (int i = 0; i < 3; ++i) {
-        readers.push_back(connectAsNetworkClient("127.0.90." + std::to_string(i + 1), port));
-        ASSERT_GE(readers.back(), 0);
-        sendText(readers.back(), "GET /pattern HTTP/1.1\r\nHost: reader\r\n\r\n");
+    std::vector<slowclients::PacedReader> readers;
+    for (const int segment : {0, 1448})
+        for (const int rate : {2000, 5000}) {
+            slowclients::PacedReader reader;
+            reader.bytesPerSecond = rate;
+            reader.segment = segment;
+            reader.source = "127.0.90." + std::to_string(readers.size() + 1);
+            readers.push_back(reader);
+        }
+    for (slowclients::PacedReader& reader : readers) ASSERT_TRUE(reader.ask(port, "/large")) << reader.name();
+    std::vector<std::thread> reading;
+    for (slowclients::PacedReader& reader : readers)
+        reading.emplace_back([&reader] { reader.readFor(std::chrono::seconds(70)); });
+    {
+        slowclients::ReconnectingCrowd crowd(port, limit + 100, 5, std::chrono::milliseconds(200));
+        for (std::thread& thread : reading) thread.join();
     }
-    // The readers' answers are under way before the crowd comes.
-    waitUntil([&] {
-        for (const int fd : readers)
-            if (unread(fd) <= 0) return false;
-        return true;
-    });
-    std::vector<std::future<Paced>> reading;
-    for (int i = 0; i < 3; ++i)
-        reading.push_back(std::async(std::launch::async, [fd = readers[i], rate = rates[i]] { return readPaced(fd, rate); }));
-    Crowd crowd(Kind::neverReading, port, limit + 100, 1, "127.0.91.");
-    Churn churn(crowd);
-    const std::string expected = patternBody();
-    for (int i = 0; i < 3; ++i) {
-        const Paced paced = reading[i].get();
-        const std::size_t head = paced.received.find("\r\n\r\n");
-        const std::string body = head == std::string::npos ? "" : paced.received.substr(head + 4);
-        EXPECT_FALSE(paced.cut) << rates[i] << " B/s: cut after " << body.size() << " bytes";
-        EXPECT_TRUE(body == expected) << rates[i] << " B/s: " << body.size() << " of " << expected.size() << " bytes";
-        ::close(readers[i]);
+    for (const slowclients::PacedReader& reader : readers) {
+        EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read << " bytes";
+        EXPECT_GE(static_cast<double>(reader.read), 0.8 * reader.allowed())
+            << reader.name() << ": " << reader.read << " bytes of " << reader.allowed() << " its pace allows";
     }
 }
 
 // Both sides of an answer that is not taken, under newcomers that need room (a viewer every
-// 100 ms): a client that never reads is cut for them once its buffers are full and it has taken
-// nothing for 2 s, and one that reads keeps its answer until it stops, and is cut 2 s after.
-TEST_F(HttpServerCrowds, AnAnswerNotTakenFor2SecondsGivesRoomAndOneTakenKeepsIt) {
-    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 1; });
+// 100 ms, served beyond the limit of two): a client that never reads keeps its place until it has
+// taken nothing for the 90 s within which a reader shows it reads, and is cut for a viewer then;
+// one that reads keeps its answer as long as it reads, and 90 s after it stops. Both with the
+// system's default receive buffer, on 1,448-byte segments as a network link gives. The client that
+// never reads asks again as soon as it is cut, so that the limit stays taken.
+TEST_F(HttpServerCrowds, AnAnswerNotTakenFor90SecondsGivesRoomAndOneTakenKeepsIt) {
+    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 2; });
     const std::uint16_t port = server.Bindings[0]->Port;
-    struct Case {
+    struct Client {
         const char* what;
         // Bytes read at 20 kB/s before it stops for good.
         std::size_t readFirst;
+        int fd = -1;
+        bool cutWhileReading = false;
+        std::chrono::steady_clock::time_point lastTaken{};
+        std::chrono::milliseconds cutAfter{-1};
     };
-    for (const Case& c : {Case{"never reading", 0}, Case{"reading 200 kB, then no more", 200000}}) {
-        const int client = connectAsNetworkClient("127.0.95.1", port);
-        ASSERT_GE(client, 0);
-        sendText(client, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
-        waitUntil([&] { return unread(client) > 0; });
-        // Viewers from addresses of their own ask meanwhile, each needing room.
-        std::atomic<bool> stop{false};
-        std::atomic<int> served{0};
-        std::atomic<int> refused{0};
-        std::thread viewers([&] {
-            for (int round = 0; !stop; ++round) {
-                const Viewed viewed = viewFrom("127.0.96." + std::to_string(round % 250 + 1), base + "/doc");
-                ++(viewed.code == "200" ? served : refused);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Client clients[] = {{"never reading", 0}, {"reading 200 kB, then no more", 200000}};
+    for (int i = 0; i < 2; ++i) {
+        clients[i].fd = connectFrom("127.0.95." + std::to_string(i + 1), port, 0, 1448);
+        ASSERT_GE(clients[i].fd, 0);
+        sendText(clients[i].fd, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
+    }
+    waitUntil([&] { return unread(clients[0].fd) > 0 && unread(clients[1].fd) > 0; });
+    // Viewers from addresses of their own ask meanwhile, each needing room.
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::atomic<int> refused{0};
+    std::thread viewers([&] {
+        for (int round = 0; !stop; ++round) {
+            const Viewed viewed = viewFrom("127.0.96." + std::to_string(round % 250 + 1), base + "/doc");
+            ++(viewed.code == "200" ? served : refused);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<std::thread> watching;
+    for (Client& client : clients)
+        watching.emplace_back([&client, &stop, port] {
+            const Paced paced = readPaced(client.fd, 20000, client.readFirst);
+            client.cutWhileReading = paced.cut;
+            // When its system last took something (it reads no more): the server sees the same
+            // bytes acknowledged.
+            client.lastTaken = std::chrono::steady_clock::now();
+            int received = unread(client.fd);
+            const auto limit = client.lastTaken + std::chrono::seconds(150);
+            while (!endedByServer(client.fd) && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const int now = unread(client.fd);
+                if (now != received) client.lastTaken = std::chrono::steady_clock::now();
+                received = now;
+            }
+            if (endedByServer(client.fd))
+                client.cutAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                        client.lastTaken);
+            // Asks again, and never reads, while the other is watched.
+            for (int again = -1; client.readFirst == 0 && !stop;) {
+                if (again < 0 || endedByServer(again)) {
+                    if (again >= 0) ::close(again);
+                    again = connectFrom("127.0.95.1", port, 0, 1448);
+                    if (again >= 0) sendText(again, "GET /large HTTP/1.1\r\nHost: taker\r\n\r\n");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (stop && again >= 0) ::close(again);
             }
         });
-        const Paced paced = readPaced(client, 20000, c.readFirst);
-        EXPECT_FALSE(paced.cut) << c.what << ": cut while reading, after " << paced.received.size() << " bytes";
-        // When its system last took something (it reads no more): the server sees the same bytes
-        // acknowledged.
-        auto lastTaken = std::chrono::steady_clock::now();
-        int received = unread(client);
-        const auto limit = lastTaken + testing_support::mustHappenWithin;
-        while (!endedByServer(client) && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const int now = unread(client);
-            if (now != received) lastTaken = std::chrono::steady_clock::now();
-            received = now;
-        }
-        const auto cutAfter =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastTaken);
-        stop = true;
-        viewers.join();
-        EXPECT_TRUE(endedByServer(client)) << c.what;
-        EXPECT_GE(cutAfter, std::chrono::milliseconds(1900)) << c.what;
-        EXPECT_LE(cutAfter, std::chrono::milliseconds(3500)) << c.what;
-        EXPECT_GT(served, 0) << c.what;
-        EXPECT_EQ(refused, 0) << c.what;
-        std::cout << c.what << ": cut " << cutAfter.count() << " ms after its system last took something; "
-                  << served << " viewers served meanwhile" << std::endl;
-        ::close(client);
+    watching[1].join();
+    stop = true;
+    watching[0].join();
+    viewers.join();
+    for (const Client& client : clients) {
+        EXPECT_FALSE(client.cutWhileReading) << client.what;
+        EXPECT_GE(client.cutAfter, std::chrono::seconds(89)) << client.what;
+        EXPECT_LE(client.cutAfter, std::chrono::seconds(95)) << client.what;
+        std::cout << client.what << ": cut " << client.cutAfter.count() << " ms after its system last took something"
+                  << std::endl;
+        ::close(client.fd);
     }
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(refused, 0);
+    std::cout << served << " viewers served meanwhile" << std::endl;
 }

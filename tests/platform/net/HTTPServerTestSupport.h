@@ -47,7 +47,7 @@ inline std::string bodyOf(const std::string& answer) {
 }
 
 // A body of 80,000 bytes, each told apart from its neighbours, so that a byte lost or repeated
-// shows: more than twice what a reader's system takes of it unread (connectAsNetworkClient).
+// shows.
 inline std::string patternBody() {
     std::string body(80000, ' ');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
