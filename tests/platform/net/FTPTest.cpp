@@ -357,6 +357,7 @@ public:
     bool listening() const { return server_->listening(); }
     std::uint16_t port() const { return server_->port(); }
     void pause() const { server_->pause(); }
+    void kill() const { server_->kill(); }
     void resume() const { server_->resume(); }
     // The server's connections in the established state, as the system lists them.
     int establishedConnections() const {
@@ -533,6 +534,134 @@ TEST(FtpTransfer, AServerThatStopsReadingIsCutByTheLowSpeedRuleAndTheNextUploadG
     client.Disconnect();
     EXPECT_TRUE(server.awaitEvent("received incoming/cut.bin"));
     EXPECT_EQ(readFile(server.file("incoming/cut.bin")), content);
+}
+
+// A server that ends a transfer while the data go (its disk full, the transfer aborted: its reply
+// on the control connection, the data connection closed) has it end at once in its own words,
+// both with a file larger than the connection holds and with one the connection holds whole (the
+// client then waits for the server to take the last bytes); the session is closed, and the next
+// upload goes whole. No low-speed rule: only the server's end may end the wait.
+TEST(FtpTransfer, AServerThatEndsATransferWhileTheDataGoIsToldAtOnceInItsWords) {
+    struct Case {
+        const char* reply;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{"452 Insufficient storage space in system.", largeFile},
+                          Case{"452 Insufficient storage space in system.", 300 * 1024},
+                          Case{"426 Connection closed; transfer aborted.", 300 * 1024}}) {
+        SCOPED_TRACE(std::string(c.reply) + ", " + std::to_string(c.size) + " bytes");
+        testing_support::FtpServerOptions options;
+        options.failAfter = 65536;
+        options.failReply = c.reply;
+        NotingServer server(options);
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        std::stop_source stop;
+        client.SetStopToken(stop.get_token());
+        const std::string content = randomContent(c.size, 14);
+        TimedSource source(content);
+        client.Connect();
+        client.Login();
+        std::atomic<bool> done{false};
+        std::string outcome;
+        std::thread putting([&] {
+            try {
+                client.Put(&source, "incoming/failed.bin");
+                outcome = "stored";
+            } catch (const std::exception& error) {
+                outcome = error.what();
+            }
+            done = true;
+        });
+        ASSERT_TRUE(server.awaitEvent("failed"));
+        const auto failed = std::chrono::steady_clock::now();
+        const auto limit = failed + testing_support::mustHappenWithin;
+        while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed);
+        stop.request_stop();
+        putting.join();
+        std::printf("%s (%zu bytes) told %lld ms after the server failed it\n", c.reply, c.size,
+                    static_cast<long long>(took.count()));
+        EXPECT_EQ(outcome, c.reply);
+        EXPECT_LT(took.count(), 2000);
+        EXPECT_FALSE(client.Connected());
+        EXPECT_TRUE(server.awaitEvent("incomplete incoming/failed.bin"));
+
+        TimedSource again(content);
+        client.SetStopToken({});
+        client.Connect();
+        client.Login();
+        EXPECT_NO_THROW(client.Put(&again, "incoming/failed.bin"));
+        client.Disconnect();
+        EXPECT_EQ(readFile(server.file("incoming/failed.bin")), content);
+    }
+}
+
+// A server killed in the middle of an upload is told within a second or two, in the system's words.
+TEST(FtpTransfer, AServerKilledMidUploadIsToldAtOnce) {
+    NotingServer server(readingAt(100000));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    std::stop_source stop;
+    client.SetStopToken(stop.get_token());
+    TimedSource source(randomContent(largeFile, 15));
+    client.Connect();
+    client.Login();
+    std::atomic<bool> done{false};
+    std::string outcome;
+    std::thread putting([&] {
+        try {
+            client.Put(&source, "incoming/killed.bin");
+            outcome = "stored";
+        } catch (const std::exception& error) {
+            outcome = error.what();
+        }
+        done = true;
+    });
+    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/killed.bin"));
+    server.kill();
+    const auto killed = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() < killed + testing_support::mustHappenWithin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    stop.request_stop();
+    putting.join();
+    std::printf("a killed server told %lld ms after the kill: %s\n", static_cast<long long>(took.count()), outcome.c_str());
+    EXPECT_NE(outcome, "stored");
+    EXPECT_FALSE(outcome.empty());
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_FALSE(client.Connected());
+}
+
+// The answer to a whole upload may take TransferAnswerTimeout, longer than every other reply's
+// ReadTimeout: a server that confirms 3 s after the data ended has its upload go through.
+TEST(FtpTransfer, TheAnswerToAWholeUploadIsAwaitedForTransferAnswerTimeout) {
+    testing_support::FtpServerOptions options;
+    options.confirmDelay = 3;
+    for (const int answerTimeout : {0, 20000}) {
+        SCOPED_TRACE(answerTimeout);
+        NotingServer server(options);
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        client.ReadTimeout = 1000;
+        client.TransferAnswerTimeout = answerTimeout;
+        const std::string content = randomContent(100000, 16);
+        TimedSource source(content);
+        client.Connect();
+        client.Login();
+        if (answerTimeout == 0) {
+            EXPECT_THROW(client.Put(&source, "incoming/confirmed.bin"), EIdFTPException);
+            continue;
+        }
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(client.Put(&source, "incoming/confirmed.bin"));
+        EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+        client.Disconnect();
+        EXPECT_EQ(readFile(server.file("incoming/confirmed.bin")), content);
+    }
 }
 
 // A source that fails part-way (a file that can no longer be read): the upload raises the
