@@ -598,15 +598,17 @@ TEST(FtpTransfer, AServerThatEndsATransferWhileTheDataGoIsToldAtOnceInItsWords) 
     }
 }
 
-// A server killed in the middle of an upload is told within a second or two, in the system's words.
+// A server killed in the middle of an upload is told within a second or two, in the system's words:
+// also with a file the connection holds whole, whose last bytes the client waits for the server
+// to take.
 TEST(FtpTransfer, AServerKilledMidUploadIsToldAtOnce) {
-    NotingServer server(readingAt(100000));
+    NotingServer server(readingAt(20000));
     ASSERT_TRUE(server.listening());
     TIdFTP client;
     aimAtServer(client, server.port());
     std::stop_source stop;
     client.SetStopToken(stop.get_token());
-    TimedSource source(randomContent(largeFile, 15));
+    TimedSource source(randomContent(300 * 1024, 15));
     client.Connect();
     client.Login();
     std::atomic<bool> done{false};
