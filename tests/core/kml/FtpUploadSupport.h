@@ -98,6 +98,22 @@ private:
     std::unique_ptr<testing_support::FtpServerProcess> process_;
 };
 
+// Points `station` at `server`'s folder "incoming", made there, with a KML exported every minute
+// and kept vessels.
+inline void exportEveryMinuteTo(TfrmMain& station, const FtpServer& server) {
+    std::filesystem::create_directories(server.file("incoming"));
+    station.exportEnabled = true;
+    station.exportInterval = 60;
+    station.vesselExpiry = 1000000;
+    station.useKmz = false;
+    station.ftpEnabled = true;
+    station.ftpHost = "127.0.0.1";
+    station.ftpPort = server.port();
+    station.ftpUser = FtpServer::user;
+    station.ftpPassword = FtpServer::password;
+    station.ftpRemoteFolder = "incoming";
+}
+
 class FtpUploadTest : public StationFixture {
 protected:
     FtpUploadTest() {

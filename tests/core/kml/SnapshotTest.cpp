@@ -292,6 +292,8 @@ TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     EXPECT_EQ(station.ftpClient->Password, "p");
     EXPECT_EQ(station.ftpClient->ConnectTimeout, 10000);
     EXPECT_EQ(station.ftpClient->ReadTimeout, 10000);
+    // A server may take a minute to confirm a whole upload.
+    EXPECT_EQ(station.ftpClient->TransferAnswerTimeout, 60000);
     // A transfer that moves less than a kilobyte in a minute is cut.
     EXPECT_EQ(station.ftpClient->TransferTimeout, 60000);
     EXPECT_EQ(station.ftpClient->TransferLowSpeedLimit, 1024);
@@ -433,17 +435,7 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
 TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutWhole) {
     FtpServer stalling(stallingAfter(65536));
     ASSERT_TRUE(stalling.started());
-    std::filesystem::create_directories(stalling.file("incoming"));
-    station->exportEnabled = true;
-    station->exportInterval = 60;
-    station->vesselExpiry = 1000000;
-    station->useKmz = false;
-    station->ftpEnabled = true;
-    station->ftpHost = "127.0.0.1";
-    station->ftpPort = stalling.port();
-    station->ftpUser = FtpServer::user;
-    station->ftpPassword = FtpServer::password;
-    station->ftpRemoteFolder = "incoming";
+    exportEveryMinuteTo(*station, stalling);
     // Longer than the export interval.
     station->ftpLowSpeedTime = 90000;
     for (std::uint32_t mmsi = 200000000; mmsi < 200008000; ++mmsi)

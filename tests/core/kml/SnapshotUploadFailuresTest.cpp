@@ -46,17 +46,7 @@ protected:
             std::lock_guard lock(station->vessels.mutex());
             station->vessels.vessels().clear();
         }
-        std::filesystem::create_directories(server.file("incoming"));
-        station->exportEnabled = true;
-        station->exportInterval = 60;
-        station->vesselExpiry = 1000000;
-        station->useKmz = false;
-        station->ftpEnabled = true;
-        station->ftpHost = "127.0.0.1";
-        station->ftpPort = server.port();
-        station->ftpUser = FtpServer::user;
-        station->ftpPassword = FtpServer::password;
-        station->ftpRemoteFolder = "incoming";
+        exportEveryMinuteTo(*station, server);
         // A megabyte or so: larger than the connection holds.
         addManyVessels(*station, 3000);
         station->publishSettings();

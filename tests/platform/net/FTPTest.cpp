@@ -449,6 +449,48 @@ testing_support::FtpServerOptions readingAt(int bytesPerSecond) {
     return options;
 }
 
+// An upload on a thread of its own, with a stop token of its own; its outcome is "stored" or the
+// message it raised.
+class BackgroundPut {
+public:
+    BackgroundPut(TIdFTP& client, TStream& source, const std::string& name) {
+        client.SetStopToken(stop_.get_token());
+        thread_ = std::thread([this, &client, &source, name] {
+            try {
+                client.Put(&source, name);
+                outcome_ = "stored";
+            } catch (const std::exception& error) {
+                outcome_ = error.what();
+            }
+            done_ = true;
+        });
+    }
+    ~BackgroundPut() {
+        stop_.request_stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    BackgroundPut(const BackgroundPut&) = delete;
+    BackgroundPut& operator=(const BackgroundPut&) = delete;
+
+    // Milliseconds from `from` until the upload ended by itself (a stop ends it once the usual
+    // limit has passed).
+    long long endedAfter(std::chrono::steady_clock::time_point from) {
+        while (!done_ && std::chrono::steady_clock::now() < from + testing_support::mustHappenWithin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto took = std::chrono::steady_clock::now() - from;
+        stop_.request_stop();
+        thread_.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    }
+    const std::string& outcome() const { return outcome_; }
+
+private:
+    std::stop_source stop_;
+    std::atomic<bool> done_{false};
+    std::string outcome_;
+    std::thread thread_;
+};
+
 testing_support::FtpServerOptions stoppingAfter(long bytes) {
     testing_support::FtpServerOptions options;
     options.stallAfter = bytes;
@@ -557,34 +599,16 @@ TEST(FtpTransfer, AServerThatEndsATransferWhileTheDataGoIsToldAtOnceInItsWords) 
         ASSERT_TRUE(server.listening());
         TIdFTP client;
         aimAtServer(client, server.port());
-        std::stop_source stop;
-        client.SetStopToken(stop.get_token());
         const std::string content = randomContent(c.size, 14);
         TimedSource source(content);
         client.Connect();
         client.Login();
-        std::atomic<bool> done{false};
-        std::string outcome;
-        std::thread putting([&] {
-            try {
-                client.Put(&source, "incoming/failed.bin");
-                outcome = "stored";
-            } catch (const std::exception& error) {
-                outcome = error.what();
-            }
-            done = true;
-        });
+        BackgroundPut putting(client, source, "incoming/failed.bin");
         ASSERT_TRUE(server.awaitEvent("failed"));
-        const auto failed = std::chrono::steady_clock::now();
-        const auto limit = failed + testing_support::mustHappenWithin;
-        while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failed);
-        stop.request_stop();
-        putting.join();
-        std::printf("%s (%zu bytes) told %lld ms after the server failed it\n", c.reply, c.size,
-                    static_cast<long long>(took.count()));
-        EXPECT_EQ(outcome, c.reply);
-        EXPECT_LT(took.count(), 2000);
+        const long long took = putting.endedAfter(std::chrono::steady_clock::now());
+        std::printf("%s (%zu bytes) told %lld ms after the server failed it\n", c.reply, c.size, took);
+        EXPECT_EQ(putting.outcome(), c.reply);
+        EXPECT_LT(took, 2000);
         EXPECT_FALSE(client.Connected());
         EXPECT_TRUE(server.awaitEvent("incomplete incoming/failed.bin"));
 
@@ -606,34 +630,18 @@ TEST(FtpTransfer, AServerKilledMidUploadIsToldAtOnce) {
     ASSERT_TRUE(server.listening());
     TIdFTP client;
     aimAtServer(client, server.port());
-    std::stop_source stop;
-    client.SetStopToken(stop.get_token());
     TimedSource source(randomContent(300 * 1024, 15));
     client.Connect();
     client.Login();
-    std::atomic<bool> done{false};
-    std::string outcome;
-    std::thread putting([&] {
-        try {
-            client.Put(&source, "incoming/killed.bin");
-            outcome = "stored";
-        } catch (const std::exception& error) {
-            outcome = error.what();
-        }
-        done = true;
-    });
+    BackgroundPut putting(client, source, "incoming/killed.bin");
     ASSERT_TRUE(server.awaitUploadUnderWay("incoming/killed.bin"));
     server.kill();
-    const auto killed = std::chrono::steady_clock::now();
-    while (!done && std::chrono::steady_clock::now() < killed + testing_support::mustHappenWithin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
-    stop.request_stop();
-    putting.join();
-    std::printf("a killed server told %lld ms after the kill: %s\n", static_cast<long long>(took.count()), outcome.c_str());
+    const long long took = putting.endedAfter(std::chrono::steady_clock::now());
+    const std::string outcome = putting.outcome();
+    std::printf("a killed server told %lld ms after the kill: %s\n", took, outcome.c_str());
     EXPECT_NE(outcome, "stored");
     EXPECT_FALSE(outcome.empty());
-    EXPECT_LT(took.count(), 2000);
+    EXPECT_LT(took, 2000);
     EXPECT_FALSE(client.Connected());
 }
 
