@@ -646,17 +646,19 @@ TEST(FtpTransfer, AServerKilledMidUploadIsToldAtOnce) {
 }
 
 // The answer to a whole upload may take TransferAnswerTimeout, longer than every other reply's
-// ReadTimeout: a server that confirms 3 s after the data ended has its upload go through.
+// ReadTimeout: a server that confirms 12 s after the data ended has its upload go through. (The
+// other replies keep their 5 s: on a loaded machine a connection's first packet alone, sent
+// again, once took 3 s.)
 TEST(FtpTransfer, TheAnswerToAWholeUploadIsAwaitedForTransferAnswerTimeout) {
     testing_support::FtpServerOptions options;
-    options.confirmDelay = 3;
+    options.confirmDelay = 12;
     for (const int answerTimeout : {0, 20000}) {
         SCOPED_TRACE(answerTimeout);
         NotingServer server(options);
         ASSERT_TRUE(server.listening());
         TIdFTP client;
         aimAtServer(client, server.port());
-        client.ReadTimeout = 1000;
+        client.ReadTimeout = 5000;
         client.TransferAnswerTimeout = answerTimeout;
         const std::string content = randomContent(100000, 16);
         TimedSource source(content);
@@ -668,7 +670,7 @@ TEST(FtpTransfer, TheAnswerToAWholeUploadIsAwaitedForTransferAnswerTimeout) {
         }
         const auto begun = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(client.Put(&source, "incoming/confirmed.bin"));
-        EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+        EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(12));
         client.Disconnect();
         EXPECT_EQ(readFile(server.file("incoming/confirmed.bin")), content);
     }
