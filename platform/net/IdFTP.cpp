@@ -158,6 +158,8 @@ struct TIdFTP::Session {
     // The end of the data went to the library: the server's answer is awaited from then on.
     bool dataEnded = false;
     const std::stop_token* stop = nullptr;
+    // The stop's waker, while a stop ends the operation (-1 otherwise).
+    int stopWakerFd = -1;
     // Whether a stop ends the operation (it began before the stop), and otherwise the moment its
     // waits end (0: no stop came).
     bool endsOnStop = true;
@@ -185,8 +187,10 @@ struct TIdFTP::Session {
         if (held >= 0) heldData->push_back({held, rtl::Clock::current().ticks() + cutDataHoldLimit});
     }
 
-    // Whether the data of a transfer are going: the server may end the transfer meanwhile.
-    bool dataGoing() const { return transferBegun && dataFd >= 0 && controlFd >= 0 && !dataEnded && !transferAborted; }
+    // Whether a transfer is under way with its data still going (the server may end it meanwhile),
+    // and whether the data go on both connections still.
+    bool transferUnderWay() const { return transferBegun && !dataEnded && !transferAborted; }
+    bool dataGoing() const { return transferUnderWay() && dataFd >= 0 && controlFd >= 0; }
 
     // Reads what waits on the control connection, until a whole reply has come or `waitMs` (of the
     // current clock) have passed or `wakerFd` fires; returns whether the control connection ended.
@@ -251,9 +255,11 @@ struct TIdFTP::Session {
 
     static int closeSocket(void* context, curl_socket_t fd) {
         auto* session = static_cast<Session*>(context);
-        // A reply the server sent while the data went is its word on why the transfer failed.
-        if (fd == session->controlFd && session->transferBegun && !session->dataEnded && !session->transferAborted)
-            session->readServerWords(0, -1);
+        // The library ends a transfer it found failed (the data connection reset) before it ends
+        // the session: the server's reply, sent as it closed the data connection, comes soon, and
+        // is its word on why.
+        if (fd == session->controlFd && session->transferUnderWay())
+            session->readServerWords(serverWordsWait, session->stopWakerFd);
         if (fd == session->controlFd) {
             session->controlFd = -1;
             session->controlReplied = false;
@@ -503,6 +509,7 @@ int TIdFTP::perform() {
     if (stopEndsOperation(cleanUpUntil)) raiseAborted();
     session.endsOnStop = cleanUpUntil == 0;
     session.cleanUpUntil = cleanUpUntil;
+    session.stopWakerFd = session.endsOnStop ? stopWaker_.fd() : -1;
     const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
     // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more, from
     // the moment the data connection opened.
@@ -534,7 +541,7 @@ int TIdFTP::perform() {
         // The server sends nothing on an upload's data connection: anything there is its end.
         const bool dataLost = looks[1].revents != 0 || dataError != 0;
         if (!dataLost && looks[0].revents == 0) return std::nullopt;
-        const bool controlLost = session.readServerWords(serverWordsWait, session.endsOnStop ? stopWaker_.fd() : -1);
+        const bool controlLost = session.readServerWords(serverWordsWait, session.stopWakerFd);
         if (!session.serverWords.empty()) return String(session.serverWords);
         if (controlLost)
             return session.controlError != 0 ? idnet::socketErrorText(session.controlError)
@@ -557,8 +564,8 @@ int TIdFTP::perform() {
             if (message->msg == CURLMSG_DONE && message->easy_handle == session.easy) {
                 const CURLcode result = message->data.result;
                 // The library found the transfer failed first: the server's words follow soon.
-                if (result != CURLE_OK && session.dataGoing() && !stopEnds())
-                    session.readServerWords(serverWordsWait, session.endsOnStop ? stopWaker_.fd() : -1);
+                if (result != CURLE_OK && session.transferUnderWay() && session.controlFd >= 0 && !stopEnds())
+                    session.readServerWords(serverWordsWait, session.stopWakerFd);
                 session.libraryWaitEnded();
                 curl_multi_remove_handle(session.multi, session.easy);
                 session.dataFd = -1;
