@@ -201,30 +201,21 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
 
-// SIGTERM in each state of a server that holds the program up or fails it: the program lets the
-// server go within a second and ends with status 0. A server that never answers QUIT (the upload
-// before went whole); one that takes minutes to confirm a whole upload; one that fails the upload
-// half-way, which is told first within seconds in its own words.
-TEST(HeadlessGoodbye, SigtermInEachStateOfAServerHoldingTheProgramUpEndsItWithinASecond) {
-    struct Case {
-        const char* what;
-        std::function<void(testing_support::FtpServerOptions&)> serverIs;
-        // The event the server notes as the program reaches the state.
-        std::string state;
-        // What the program prints of it before SIGTERM; "" nothing.
-        std::string told;
-    };
-    const Case cases[] = {
-        {"the answer to the goodbye withheld", [](auto& options) { options.quitUnanswered = true; }, "quit", ""},
-        {"the answer to the upload withheld", [](auto& options) { options.confirmDelay = 600; }, "received", ""},
-        {"the upload failed half-way",
-         [](auto& options) {
-             options.failAfter = 65536;
-             options.failReply = "452 Insufficient storage space in system.";
-         },
-         "failed", "FTP transfer to 127.0.0.1 452 Insufficient storage space in system."},
-    };
-    for (const Case& c : cases) {
+// A state of a server that holds the program up or fails it.
+struct ServerState {
+    const char* what;
+    std::function<void(testing_support::FtpServerOptions&)> serverIs;
+    // The event the server notes as the program reaches the state.
+    std::string state;
+    // What the program prints of it before SIGTERM; "" nothing.
+    std::string told;
+};
+
+// SIGTERM once the program's first upload has brought the server to state `c`: the program lets
+// the server go within a second and ends with status 0, having told only what `c` says, within
+// seconds.
+void sigtermInState(const ServerState& c) {
+    {
         SCOPED_TRACE(c.what);
         settings_test::TemporaryFolder ftpRoot;
         settings_test::TemporaryFolder notes;
@@ -282,6 +273,26 @@ TEST(HeadlessGoodbye, SigtermInEachStateOfAServerHoldingTheProgramUpEndsItWithin
                 printed.push_back(line.substr(20));
         EXPECT_EQ(printed, told);
     }
+}
+
+// A server that never answers QUIT: the upload before went whole.
+TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsTheProgramWithinASecond) {
+    sigtermInState({"the answer to the goodbye withheld", [](auto& options) { options.quitUnanswered = true; }, "quit", ""});
+}
+
+// A server that takes minutes to confirm a whole upload.
+TEST(HeadlessGoodbye, SigtermWhileTheServerTakesItsTimeToConfirmTheUploadEndsTheProgramWithinASecond) {
+    sigtermInState({"the answer to the upload withheld", [](auto& options) { options.confirmDelay = 600; }, "received", ""});
+}
+
+// A server that failed the upload half-way, which is told first in its own words.
+TEST(HeadlessGoodbye, SigtermAfterTheServerFailedTheUploadHalfWayEndsTheProgramWithinASecond) {
+    sigtermInState({"the upload failed half-way",
+                    [](auto& options) {
+                        options.failAfter = 65536;
+                        options.failReply = "452 Insufficient storage space in system.";
+                    },
+                    "failed", "FTP transfer to 127.0.0.1 452 Insufficient storage space in system."});
 }
 
 } // namespace
