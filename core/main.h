@@ -61,6 +61,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -461,6 +462,9 @@ public:
     // The FTP client's limits, in milliseconds and bytes (tests make them short): the wait for
     // each answer of the server, and the low-speed rule that cuts a transfer that stopped moving.
     int ftpReplyTimeout = 10000;
+    // The wait for the server's answer to a whole upload: servers that check or move an upload
+    // before they confirm it take their time.
+    int ftpAnswerTimeout = 60000;
     int ftpLowSpeedTime = 60000;
     int ftpLowSpeedBytes = 1024;
     // Milliseconds a stop leaves the upload it cut for removing its temporary file: a stopped
@@ -469,13 +473,17 @@ public:
     // Builds the file-mode document and writes it, holding the builder, and then, when it was
     // written whole and FTP is enabled, uploads it with the builder free.
     void exportSnapshot();
+    // Builds the file-mode document and writes it, holding the builder; the name of the file
+    // written, "" when none was.
+    String exportDocument();
     // Sends the export file `name` to FTP_RDIR; each failure is shown as a balloon.
     void uploadSnapshot(const String& name);
     // How an upload puts the document in place on the server: under a temporary name of this
     // station's beside it, hidden (beginning with a dot) or not, renamed onto the document's name
     // once the server has confirmed the whole file, so that a reader of the server finds the
     // previous document or the new one; or, where the server refuses that, straight under the
-    // document's name. Learnt from the server's refusals (see ftpStoreWay_).
+    // document's name: a refused rename for that upload alone, and for the uploads of the next
+    // hour once renames were refused several uploads in a row (see ftpStoreWay_).
     enum class FtpStoreWay { hiddenTemporary, visibleTemporary, direct };
     // The name an upload of `name` goes under before the rename (see FtpStoreWay).
     String temporaryUploadName(const String& name, bool hidden) const;
@@ -487,8 +495,11 @@ public:
     // exists, deletes the document first.
     void renameUpload(const String& temporary, const String& document);
     // Deletes `temporary`, on the session or on a new one, where the server allows it; a failure
-    // is not told (the upload's own is), and the next upload replaces the file.
+    // is not told (the upload's own is): the name is kept as a leftover, which the next upload
+    // under it replaces and the first rename that works again removes.
     void removeTemporaryUpload(const String& temporary);
+    // Deletes the leftovers other than `renamed` (just renamed away), where the server allows it.
+    void removeLeftoverUploads(const String& renamed);
 
     // The components as placed on the window; the destructor stops the thread and the server
     // before any state they use goes.
@@ -541,10 +552,16 @@ private:
     String destinationReportShown_;
     // Set when BeforeDestruction has stopped the station and freed the controls.
     bool controlsFreed_ = false;
-    // The way uploads go (snapshot thread), learnt for the server, account and folder of
-    // ftpStoreDestination_; learnt anew when they change, and at the next start of the program.
+    // The way uploads go (upload thread), learnt for the server, account and folder of
+    // ftpStoreDestination_; learnt anew when they change, and at the next start of the program:
+    // the temporary name the server takes, the renames it refused in a row, and since when
+    // uploads go straight under the document's name (those refusals were too many).
     FtpStoreWay ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
+    int ftpRenameRefusals_ = 0;
+    std::optional<std::uint64_t> ftpDirectSince_;
     String ftpStoreDestination_;
+    // Temporary files of this station's that an upload could not remove.
+    std::set<String> ftpLeftovers_;
     // The newest levels not yet shown by the meters, set from the sound decoder's thread.
     struct PendingLevel {
         std::optional<int> percent;

@@ -2,6 +2,7 @@
 // the export folder and by FTP.
 
 #include "core/main.h"
+#include "core/uploadqueue.h"
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/FileReplacement.h"
@@ -17,6 +18,10 @@ constexpr std::uint32_t passInterval = 1000;       // milliseconds
 constexpr const char* ftpBalloonTitle = "AIS Quaymor FTP info";
 // FTP_PORT missing from the settings reads as 0.
 constexpr TIdPort ftpDefaultPort = 21;
+// Uploads in a row whose rename the server refused before uploads go straight under the
+// document's name; and how long they go so before the temporary name is tried again.
+constexpr int renameRefusalsForDirect = 3;
+constexpr std::uint64_t directUploadPeriod = 60 * 60 * 1000; // milliseconds
 
 } // namespace
 
@@ -43,6 +48,7 @@ void TfrmMain::configureFtpClient() { configureFtpClient(*settings()); }
 void TfrmMain::configureFtpClient(const TStationSettings& current) {
     ftpClient->ConnectTimeout = 10000;
     ftpClient->ReadTimeout = ftpReplyTimeout;
+    ftpClient->TransferAnswerTimeout = ftpAnswerTimeout;
     ftpClient->TransferTimeout = ftpLowSpeedTime;
     ftpClient->TransferLowSpeedLimit = ftpLowSpeedBytes;
     ftpClient->StopGrace = ftpStopGrace;
@@ -59,8 +65,10 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
     std::uint64_t lastExport = lastPurge;
     // Stop ends an upload under way at once, whatever it waits for.
     ftpClient->SetStopToken(thread->StopToken());
-    // Whether the operator was told that an upload held the next export up; told again only once
-    // an upload has ended within the interval.
+    // The uploads go beside the exports, which keep their schedule whatever the server does.
+    TUploadQueue uploads(thread->StopToken(), [this](const String& name) { uploadSnapshot(name); });
+    // Whether the operator was told that an upload outlasted the export interval; told again only
+    // once an export found no upload under way.
     bool heldUpTold = false;
 
     while (!thread->Stopped()) {
@@ -73,16 +81,17 @@ void TfrmMain::snapshotThreadRun(TIdThreadComponent* thread) {
         }
         if (current->exportEnabled && now - lastExport >= std::uint64_t{current->exportInterval} * 1000) {
             lastExport = now;
-            exportSnapshot();
-            // Uploads never overlap: the export that fell due during this one comes after it,
-            // at the next pass.
-            const std::uint64_t interval = std::uint64_t{current->exportInterval} * 1000;
-            const bool heldUp = current->ftpEnabled && !thread->Stopped() && GetTickCount64() - lastExport >= interval;
-            if (heldUp && !heldUpTold)
-                reportNotice("FTP upload to " + current->ftpHost +
-                                 " outlasted the export interval: the next export waits for the upload to end",
-                             ftpBalloonTitle);
-            heldUpTold = heldUp;
+            const String exported = exportDocument();
+            // Uploads never overlap: an export written while one goes is uploaded after it, unless
+            // a newer one came meanwhile.
+            if (!exported.empty() && current->ftpEnabled) {
+                const bool heldUp = !uploads.Hand(exported);
+                if (heldUp && !heldUpTold)
+                    reportNotice("FTP upload to " + current->ftpHost +
+                                     " outlasted the export interval: the newest export goes up once it ends",
+                                 ftpBalloonTitle);
+                heldUpTold = heldUp;
+            }
         }
         thread->WaitForStop(passInterval);
     }
@@ -98,23 +107,25 @@ void TfrmMain::updateMaxDistance() {
     lblMaxDistance->showNumber(maxDistance);
 }
 
-void TfrmMain::exportSnapshot() {
-    String exported; // the name of the file written, "" when none was
-    {
-        TKmlBuilderLock builder(kmlBuilderMutex);
-        const TKmlBuild build = buildKml(true, kmlLocalHost);
-        if (build.exported) {
-            exported = build.packed ? kmlSnapshotKmz : kmlSnapshotKml;
-            reportRecovery(FailureSource::kml, "Export to " + exportFolder() + exported + " works again",
-                           kmlBalloonTitle);
-        }
-        // The file holds the document now: a large one's memory is not kept until the next export.
-        kmlStream.release();
+String TfrmMain::exportDocument() {
+    TKmlBuilderLock builder(kmlBuilderMutex);
+    const TKmlBuild build = buildKml(true, kmlLocalHost);
+    String exported;
+    if (build.exported) {
+        exported = build.packed ? kmlSnapshotKmz : kmlSnapshotKml;
+        reportRecovery(FailureSource::kml, "Export to " + exportFolder() + exported + " works again", kmlBalloonTitle);
     }
+    // The file holds the document now: a large one's memory is not kept until the next export.
+    kmlStream.release();
+    return exported;
+}
+
+void TfrmMain::exportSnapshot() {
     // The builder is free before the upload: a document request never waits for a server, however
-    // slow. The upload reads the file just written: only this thread writes the export file, so
-    // no other export comes between. Only a file written whole goes out: after a failed export
-    // the server keeps what it had.
+    // slow. Only a file written whole goes out: after a failed export the server keeps what it
+    // had. An export written meanwhile replaces the file whole, and the upload sends the one it
+    // opened.
+    const String exported = exportDocument();
     if (!exported.empty() && settings()->ftpEnabled)
         uploadSnapshot(exported);
 }
@@ -208,9 +219,14 @@ void TfrmMain::storeSnapshot(TStream& file, const String& folder, const String& 
     if (destination != ftpStoreDestination_) {
         ftpStoreDestination_ = destination;
         ftpStoreWay_ = FtpStoreWay::hiddenTemporary;
+        ftpRenameRefusals_ = 0;
+        ftpDirectSince_.reset();
+        ftpLeftovers_.clear();
     }
     const String document = folder + name;
-    FtpStoreWay way = ftpStoreWay_;
+    // Straight under the name only for a while: the server may rename again.
+    const bool directForNow = ftpDirectSince_ && GetTickCount64() - *ftpDirectSince_ < directUploadPeriod;
+    FtpStoreWay way = directForNow ? FtpStoreWay::direct : ftpStoreWay_;
     // Why the document goes straight under its name, when it came to that here.
     String refusal;
     while (way != FtpStoreWay::direct) {
@@ -230,30 +246,45 @@ void TfrmMain::storeSnapshot(TStream& file, const String& folder, const String& 
             removeTemporaryUpload(temporary);
             throw;
         }
+        ftpStoreWay_ = way;
         try {
             renameUpload(temporary, document);
-            break;
         } catch (const EIdReplyRFCError& refused) {
             removeTemporaryUpload(temporary);
             if (refused.ErrorCode < 500)
                 throw;
             refusal = "the rename (" + refused.Command + ": " + refused.Message() + ")";
             way = FtpStoreWay::direct;
+            break;
         } catch (...) {
             removeTemporaryUpload(temporary);
             throw;
         }
+        ftpLeftovers_.erase(temporary);
+        removeLeftoverUploads(temporary);
+        ftpRenameRefusals_ = 0;
+        if (ftpDirectSince_) {
+            ftpDirectSince_.reset();
+            reportNotice("FTP server " + current.ftpHost + " renames again: uploads go under a temporary name again, " +
+                             "renamed onto " + document + " once whole",
+                         ftpBalloonTitle);
+        }
+        return;
     }
-    if (way == FtpStoreWay::direct) {
-        file.SetPosition(0);
-        ftpClient->Put(&file, document);
-    }
-    // Learnt only from an upload that went through: a refusal of every way is the folder's.
-    if (way == FtpStoreWay::direct && ftpStoreWay_ != FtpStoreWay::direct)
+    file.SetPosition(0);
+    ftpClient->Put(&file, document);
+    // Learnt only from an upload that went through: a refusal of every way is the folder's. The
+    // uploads of the next hour go straight to the name once the server refused several in a row.
+    if (directForNow)
+        return;
+    if (++ftpRenameRefusals_ < renameRefusalsForDirect)
+        return;
+    const bool told = ftpDirectSince_.has_value();
+    ftpDirectSince_ = GetTickCount64();
+    if (!told)
         reportNotice("FTP server " + current.ftpHost + " refused " + refusal + ": uploads now go straight to " +
                          document + ", which a reader may find part-written while one goes",
                      ftpBalloonTitle);
-    ftpStoreWay_ = way;
 }
 
 void TfrmMain::renameUpload(const String& temporary, const String& document) {
@@ -281,6 +312,31 @@ void TfrmMain::removeTemporaryUpload(const String& temporary) {
             ftpClient->Connect();
         ftpClient->Login();
         ftpClient->Delete(temporary);
+        ftpLeftovers_.erase(temporary);
     } catch (const std::exception&) {
+        ftpLeftovers_.insert(temporary);
+    }
+}
+
+void TfrmMain::removeLeftoverUploads(const String& renamed) {
+    for (auto leftover = ftpLeftovers_.begin(); leftover != ftpLeftovers_.end();) {
+        if (*leftover == renamed) {
+            leftover = ftpLeftovers_.erase(leftover);
+            continue;
+        }
+        try {
+            ftpClient->Delete(*leftover);
+        } catch (const EIdReplyRFCError& refused) {
+            // Refused for now: tried again after the next rename. Refused for good (not there, a cut
+            // upload that made no file, or kept by the server): nothing more to do.
+            if (refused.ErrorCode < 500) {
+                ++leftover;
+                continue;
+            }
+        } catch (const EIdException&) {
+            // The session lost or stopped: the upload itself went whole; the rest wait for the next.
+            return;
+        }
+        leftover = ftpLeftovers_.erase(leftover);
     }
 }

@@ -62,6 +62,10 @@ std::size_t unacknowledged(int fd) {
     return static_cast<std::size_t>(std::max(value, 0));
 }
 
+// Milliseconds a transfer the server ended while the data went waits at most for the server's
+// reply to come whole: a server sends it as it closes the data connection, or just after.
+constexpr int serverWordsWait = 1000;
+
 // Milliseconds an aborted transfer waits at most for the server to close the session.
 constexpr int abortCloseWait = 500;
 // Milliseconds the data connection of a cut transfer is held open at most for a server that has
@@ -136,13 +140,26 @@ struct TIdFTP::Session {
     bool transferBegun = false;
     // A failure a callback found, told instead of the library's.
     String failure;
+    // While the data go the library reads no reply: what the control connection carried meanwhile
+    // is read here, and the last line of a whole reply in it is the server's word on the transfer.
+    std::string unreadReply;
+    std::string serverWords;
+    int controlError = 0;
+    // The moment the last reply line came (or the operation began), and how long a reply before a
+    // transfer may take to come (0: as the library's own limit says).
+    rtl::Ticks lastHeard = 0;
+    int replyLimit = 0;
 
     // The transfer under way.
     TStream* source = nullptr;
     bool sourceEnded = false;
     bool awaitingAcknowledgement = false;
     bool transferAborted = false;
+    // The end of the data went to the library: the server's answer is awaited from then on.
+    bool dataEnded = false;
     const std::stop_token* stop = nullptr;
+    // The stop's waker, while a stop ends the operation (-1 otherwise).
+    int stopWakerFd = -1;
     // Whether a stop ends the operation (it began before the stop), and otherwise the moment its
     // waits end (0: no stop came).
     bool endsOnStop = true;
@@ -168,6 +185,44 @@ struct TIdFTP::Session {
         if (abortOnConnections(controlFd, dataFd)) return;
         const int held = ::fcntl(dataFd, F_DUPFD_CLOEXEC, 0);
         if (held >= 0) heldData->push_back({held, rtl::Clock::current().ticks() + cutDataHoldLimit});
+    }
+
+    // Whether a transfer is under way with its data still going (the server may end it meanwhile),
+    // and whether the data go on both connections still.
+    bool transferUnderWay() const { return transferBegun && !dataEnded && !transferAborted; }
+    bool dataGoing() const { return transferUnderWay() && dataFd >= 0 && controlFd >= 0; }
+
+    // Reads what waits on the control connection, until a whole reply has come or `waitMs` (of the
+    // current clock) have passed or `wakerFd` fires; returns whether the control connection ended.
+    bool readServerWords(int waitMs, int wakerFd) {
+        rtl::Clock& clock = rtl::Clock::current();
+        const rtl::Ticks until = clock.ticks() + static_cast<rtl::Ticks>(std::max(waitMs, 0));
+        for (;;) {
+            char chunk[1024];
+            const ssize_t got = controlFd < 0 ? 0 : ::recv(controlFd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got == 0) return true;
+            if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                controlError = errno;
+                return true;
+            }
+            if (got > 0) {
+                if (unreadReply.size() < replyByteLimit) unreadReply.append(chunk, static_cast<std::size_t>(got));
+                noteWholeReplies();
+                continue;
+            }
+            const rtl::Ticks now = clock.ticks();
+            if (!serverWords.empty() || now >= until) return false;
+            pollfd looks[2] = {{controlFd, POLLIN | POLLRDHUP, 0}, {wakerFd, POLLIN, 0}};
+            ::poll(looks, wakerFd >= 0 ? 2 : 1, clock.descriptorWaitSlice(until - now));
+            if (looks[1].revents != 0) return false;
+        }
+    }
+    void noteWholeReplies() {
+        for (std::size_t end; (end = unreadReply.find('\n')) != std::string::npos;) {
+            const std::string line = withoutLineEnd(unreadReply.data(), end);
+            unreadReply.erase(0, end + 1);
+            if (endsReply(line)) serverWords = line;
+        }
     }
 
     void resetReplies() {
@@ -200,6 +255,11 @@ struct TIdFTP::Session {
 
     static int closeSocket(void* context, curl_socket_t fd) {
         auto* session = static_cast<Session*>(context);
+        // The library ends a transfer it found failed (the data connection reset) before it ends
+        // the session: the server's reply, sent as it closed the data connection, comes soon, and
+        // is its word on why.
+        if (fd == session->controlFd && session->transferUnderWay())
+            session->readServerWords(serverWordsWait, session->stopWakerFd);
         if (fd == session->controlFd) {
             session->controlFd = -1;
             session->controlReplied = false;
@@ -229,6 +289,7 @@ struct TIdFTP::Session {
         auto* session = static_cast<Session*>(context);
         const std::size_t bytes = size * count;
         session->controlReplied = true;
+        session->lastHeard = rtl::Clock::current().ticks();
         const std::string line = withoutLineEnd(text, bytes);
         const char* what = session->inGreeting ? "greeting" : "reply";
         if (session->replyLines == 0 && !startsWithReplyCode(line)) {
@@ -278,6 +339,7 @@ struct TIdFTP::Session {
             session->awaitingAcknowledgement = true;
             return CURL_READFUNC_PAUSE;
         }
+        session->dataEnded = true;
         session->libraryAwaitsAnswer();
         return 0;
     }
@@ -377,6 +439,11 @@ void TIdFTP::applySettings() {
     session.replyBefore.clear();
     session.transferBegun = false;
     session.transferAborted = false;
+    session.dataEnded = false;
+    session.unreadReply.clear();
+    session.serverWords.clear();
+    session.controlError = 0;
+    session.replyLimit = 0;
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session.error);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // A look-up under way when Stop comes is left to finish by itself.
@@ -442,6 +509,7 @@ int TIdFTP::perform() {
     if (stopEndsOperation(cleanUpUntil)) raiseAborted();
     session.endsOnStop = cleanUpUntil == 0;
     session.cleanUpUntil = cleanUpUntil;
+    session.stopWakerFd = session.endsOnStop ? stopWaker_.fd() : -1;
     const std::uint64_t lowSpeedBytes = static_cast<std::uint64_t>(std::max(TransferLowSpeedLimit, 1));
     // The low-speed rule: the moment the server last took TransferLowSpeedLimit bytes more, from
     // the moment the data connection opened.
@@ -461,6 +529,27 @@ int TIdFTP::perform() {
         noteStop();
         return stopRequested();
     };
+    // While the data go, the library looks at neither connection for anything but room to send:
+    // the server's reply, the end of either connection or an error on it end the transfer here, in
+    // the server's words where it gave some.
+    auto serverEndedTransfer = [&]() -> std::optional<String> {
+        pollfd looks[2] = {{session.controlFd, POLLIN | POLLRDHUP, 0}, {session.dataFd, POLLIN | POLLRDHUP, 0}};
+        ::poll(looks, 2, 0);
+        int dataError = 0;
+        socklen_t length = sizeof dataError;
+        ::getsockopt(session.dataFd, SOL_SOCKET, SO_ERROR, &dataError, &length);
+        // The server sends nothing on an upload's data connection: anything there is its end.
+        const bool dataLost = looks[1].revents != 0 || dataError != 0;
+        if (!dataLost && looks[0].revents == 0) return std::nullopt;
+        const bool controlLost = session.readServerWords(serverWordsWait, session.stopWakerFd);
+        if (!session.serverWords.empty()) return String(session.serverWords);
+        if (controlLost)
+            return session.controlError != 0 ? idnet::socketErrorText(session.controlError)
+                                             : String("The server closed the connection.");
+        if (dataError != 0) return idnet::socketErrorText(dataError);
+        if (dataLost) return String("The server closed the data connection.");
+        return std::nullopt;
+    };
 
     curl_multi_add_handle(session.multi, session.easy);
     for (;;) {
@@ -474,12 +563,30 @@ int TIdFTP::perform() {
         while (CURLMsg* message = curl_multi_info_read(session.multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == session.easy) {
                 const CURLcode result = message->data.result;
+                // The library found the transfer failed first: the server's words follow soon.
+                if (result != CURLE_OK && session.transferUnderWay() && session.controlFd >= 0 && !stopEnds())
+                    session.readServerWords(serverWordsWait, session.stopWakerFd);
                 session.libraryWaitEnded();
                 curl_multi_remove_handle(session.multi, session.easy);
                 session.dataFd = -1;
                 // Whatever the library made of the connection a stop shut.
                 if (result != CURLE_OK && stopEnds()) raiseAborted();
                 return result;
+            }
+        }
+        if (session.dataGoing()) {
+            if (const std::optional<String> ended = serverEndedTransfer()) {
+                cut();
+                endSession();
+                throw EIdFTPException(*ended);
+            }
+        } else if (session.replyLimit > 0 && !session.transferBegun) {
+            const rtl::Ticks now = clock.ticks();
+            const rtl::Ticks answerBy = session.lastHeard + static_cast<rtl::Ticks>(session.replyLimit);
+            if (now >= answerBy) {
+                cut();
+                endSession();
+                throw EIdFTPException("Read timed out.");
             }
         }
         const std::size_t pending = unacknowledged(session.dataFd);
@@ -518,8 +625,20 @@ int TIdFTP::perform() {
             const rtl::Ticks now = clock.ticks();
             wait = std::min<long>(wait, clock.descriptorWaitSlice(session.cleanUpUntil - std::min(now, session.cleanUpUntil)));
         }
-        curl_waitfd stop{stopWaker_.fd(), CURL_WAIT_POLLIN, 0};
-        curl_multi_poll(session.multi, &stop, session.endsOnStop ? 1 : 0, static_cast<int>(std::max<long>(wait, 1)), nullptr);
+        if (session.replyLimit > 0 && !session.transferBegun) {
+            const rtl::Ticks now = clock.ticks();
+            const rtl::Ticks answerBy = session.lastHeard + static_cast<rtl::Ticks>(session.replyLimit);
+            wait = std::min<long>(wait, clock.descriptorWaitSlice(answerBy - std::min(now, answerBy)));
+        }
+        // The stop's waker, and while the data go both connections: a reply or an end there wakes.
+        std::vector<curl_waitfd> extra;
+        if (session.endsOnStop) extra.push_back({stopWaker_.fd(), CURL_WAIT_POLLIN, 0});
+        if (session.dataGoing()) {
+            extra.push_back({session.controlFd, CURL_WAIT_POLLIN, 0});
+            extra.push_back({session.dataFd, CURL_WAIT_POLLIN, 0});
+        }
+        curl_multi_poll(session.multi, extra.data(), static_cast<unsigned>(extra.size()),
+                        static_cast<int>(std::max<long>(wait, 1)), nullptr);
     }
 }
 
@@ -624,6 +743,13 @@ void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
     session.source = source;
     session.sourceEnded = false;
     session.awaitingAcknowledgement = false;
+    // The library's limit is the one for the answer to the transfer; the replies before it keep
+    // ReadTimeout, watched here.
+    if (TransferAnswerTimeout > ReadTimeout && ReadTimeout > 0) {
+        curl_easy_setopt(session.easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((TransferAnswerTimeout + 999) / 1000));
+        session.replyLimit = ReadTimeout;
+        session.lastHeard = rtl::Clock::current().ticks();
+    }
     curl_easy_setopt(session.easy, CURLOPT_URL, url(destFile).c_str());
     curl_easy_setopt(session.easy, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(session.easy, CURLOPT_APPEND, append ? 1L : 0L);
@@ -637,7 +763,9 @@ void TIdFTP::Put(TStream* source, const String& destFile, bool append) {
     // The library's words for a refused store are its code alone: the server's are told.
     if (result == CURLE_UPLOAD_FAILED && !session.transferBegun && replyCode(session.lastReply) >= 400)
         throw EIdReplyRFCError(replyCode(session.lastReply), append ? "APPE" : "STOR", session.lastReply);
-    throw EIdFTPException(!session.failure.empty() ? session.failure : failureText(result, session.error));
+    if (!session.failure.empty()) throw EIdFTPException(session.failure);
+    if (!session.serverWords.empty()) throw EIdFTPException(session.serverWords);
+    throw EIdFTPException(failureText(result, session.error));
 }
 
 void TIdFTP::sendCommands(const std::vector<String>& commands) {

@@ -80,6 +80,9 @@ public:
     // that ends a transfer is waited for from the moment the server has taken the last byte: the
     // time the data spend in the connection's buffers on their way is the transfer's.
     int ReadTimeout = 0;
+    // Milliseconds to wait for the reply that ends a transfer, where longer than ReadTimeout:
+    // servers that check or move an upload before they confirm it take their time.
+    int TransferAnswerTimeout = 0;
     // The low-speed rule of a transfer: it is cut when fewer than TransferLowSpeedLimit bytes
     // reached the server within TransferTimeout milliseconds. TransferTimeout 0: no rule.
     int TransferTimeout = 0;
@@ -101,7 +104,9 @@ public:
     // low-speed rule or by Stop has its control connection closed first and its data connection
     // reset after it (the server sees an aborted transfer); where the server has not ended the
     // session within half a second, the data connection stays open until it has (a minute at
-    // most), so that it never takes the cut file for the whole one.
+    // most), so that it never takes the cut file for the whole one. A transfer the server ends
+    // while the data still go (its reply on the control connection, the end or an error of either
+    // connection) is cut at once, and raises the server's reply where it gave one.
     void Put(TStream* source, const String& destFile, bool append = false);
     // Renames `sourceFile` to `destFile` (RNFR, then RNTO). A refusal of either raises
     // EIdReplyRFCError naming the command; the session goes on.

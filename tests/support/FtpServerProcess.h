@@ -6,10 +6,14 @@
 // slows the tests that try a wrong password.
 //
 // Options make it a slow server (reading uploads at a limited rate, with the library's own
-// throttling), one that stops reading its first upload part-way, one that refuses what some
+// throttling), one that stops reading its first upload part-way, one that fails its first upload
+// part-way (its reply on the control connection, the data connection closed), one that takes its
+// time to confirm an upload, one on a port of the test's choice (started again where one was
+// killed), one that refuses what some
 // servers refuse (renames, a rename onto an existing file, files whose names begin with a dot,
 // deletes), one that never answers QUIT or the end of a transfer, and one that notes what happens
-// in a log file, a line each: "connect", "login", "store <path>" when an upload begins,
+// in a log file, a line each: "connect", "login", "store <path>" when an upload begins, "failed"
+// when it failed one part-way, "rename refused" when it refused a rename,
 // "received <path>" when one ended whole and "incomplete <path>" when one was cut, "refused <path>"
 // when it refused one for its name, "rename <path> <path>" and "delete <path>" when it did so,
 // "quit" when QUIT came.
@@ -45,6 +49,16 @@ struct FtpServerOptions {
     std::string eventLog;
     // The reply to every RNFR (as a server whose account may not rename answers); "": renames go.
     std::string renameRefusal;
+    // How many RNFRs get renameRefusal before renames go; -1: every one.
+    int renameRefusals = -1;
+    // Once the server has this many bytes of its first upload, it sends failReply on the control
+    // connection and closes the data connection (as a server whose disk filled); -1: never.
+    long failAfter = -1;
+    std::string failReply;
+    // Seconds the server takes to confirm (226) each upload it has whole.
+    int confirmDelay = 0;
+    // The port to listen on; 0: one the system picks.
+    std::uint16_t port = 0;
     // RNTO onto a file that exists is refused (553), as some servers do.
     bool renameOntoFileRefused = false;
     // STOR of a name beginning with a dot is refused (550), as servers that keep dot files from
@@ -72,6 +86,8 @@ public:
             "from pyftpdlib.servers import FTPServer\n"
             "folder, user, password, read_limit, stall_after, log, rename_refusal = sys.argv[1:8]\n"
             "flags = sys.argv[8]\n"
+            "rename_refusals, fail_after, fail_reply, confirm_delay, port = sys.argv[9:14]\n"
+            "rename_left = [int(rename_refusals)]\n"
             "def note(text):\n"
             "    if log:\n"
             "        with open(log, 'a') as f: f.write(text + '\\n')\n"
@@ -79,16 +95,30 @@ public:
             "class Data(ThrottledDTPHandler):\n"
             "    read_limit = int(read_limit)\n"
             "    stall_left = [int(stall_after)]\n"
+            "    fail_left = [int(fail_after)]\n"
             "    def __init__(self, sock, cmd_channel):\n"
             "        self.stalls = self.stall_left[0] >= 0\n"
             "        self.stall_left[0] = -1\n"
+            "        self.fails = self.fail_left[0] >= 0\n"
+            "        self.fail_left[0] = -1\n"
             "        if self.stalls or self.read_limit > 0:\n"
             "            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 32768)\n"
             "        self.taken = 0\n"
             "        super().__init__(sock, cmd_channel)\n"
             "    def close(self):\n"
             "        if 'E' in flags and self.receive and self.transfer_finished: self._resp = ()\n"
+            "        if int(confirm_delay) > 0 and self.receive and self.transfer_finished and self._resp:\n"
+            "            reply, channel = self._resp[0], self.cmd_channel\n"
+            "            self._resp = ()\n"
+            "            def confirm():\n"
+            "                if channel.connected: channel.respond(reply)\n"
+            "            self.ioloop.call_later(int(confirm_delay), confirm)\n"
             "        super().close()\n"
+            "    def fail(self):\n"
+            "        note('failed')\n"
+            "        self.transfer_finished = False\n"
+            "        self._resp = (fail_reply, lambda *args, **kwargs: None)\n"
+            "        self.close()\n"
             "    def recv(self, size):\n"
             "        chunk = super().recv(size)\n"
             "        self.taken += len(chunk)\n"
@@ -96,6 +126,11 @@ public:
             "            self._cancel_throttler()\n"
             "            self.del_channel()\n"
             "            note('stalled')\n"
+            "        if self.fails and self.taken >= int(fail_after):\n"
+            "            self.fails = False\n"
+            "            self._cancel_throttler()\n"
+            "            self.del_channel()\n"
+            "            self.ioloop.call_later(0, self.fail)\n"
             "        return chunk\n"
             "class Control(FTPHandler):\n"
             "    def on_connect(self): note('connect')\n"
@@ -109,7 +144,10 @@ public:
             "        note('store ' + relative(file))\n"
             "        return super().ftp_STOR(file, mode)\n"
             "    def ftp_RNFR(self, path):\n"
-            "        if rename_refusal: return self.respond(rename_refusal)\n"
+            "        if rename_refusal and rename_left[0] != 0:\n"
+            "            rename_left[0] -= 1 if rename_left[0] > 0 else 0\n"
+            "            note('rename refused')\n"
+            "            return self.respond(rename_refusal)\n"
             "        return super().ftp_RNFR(path)\n"
             "    def ftp_RNTO(self, path):\n"
             "        source = self._rnfr\n"
@@ -135,11 +173,15 @@ public:
             "Control.authorizer = authorizer\n"
             "Control.auth_failed_timeout = 0\n"
             "Control.dtp_handler = Data\n"
-            "server = FTPServer(('127.0.0.1', 0), Control)\n"
+            "server = FTPServer(('127.0.0.1', int(port)), Control)\n"
             "print(server.address[1], flush=True)\n"
             "server.serve_forever()\n";
         const std::string readLimit = std::to_string(options.readLimit);
         const std::string stallAfter = std::to_string(options.stallAfter);
+        const std::string renameRefusals = std::to_string(options.renameRefusals);
+        const std::string failAfter = std::to_string(options.failAfter);
+        const std::string confirmDelay = std::to_string(options.confirmDelay);
+        const std::string port = std::to_string(options.port);
         std::string flags = "-";
         for (const auto& [set, flag] : {std::pair{options.renameOntoFileRefused, 'O'}, {options.dotFilesRefused, '.'},
                                         {options.deleteRefused, 'D'}, {options.quitUnanswered, 'Q'},
@@ -157,6 +199,11 @@ public:
                                    options.eventLog.c_str(),
                                    options.renameRefusal.c_str(),
                                    flags.c_str(),
+                                   renameRefusals.c_str(),
+                                   failAfter.c_str(),
+                                   options.failReply.c_str(),
+                                   confirmDelay.c_str(),
+                                   port.c_str(),
                                    nullptr};
         const SpawnedCommand server = spawnWithOutput(const_cast<char**>(arguments), environ);
         if (server.pid == 0)
@@ -177,7 +224,7 @@ public:
             port_ = static_cast<std::uint16_t>(std::stoul(line));
     }
     ~FtpServerProcess() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !killed_) {
             ::kill(pid_, SIGTERM);
             ::kill(pid_, SIGCONT);
             ::waitpid(pid_, nullptr, 0);
@@ -189,6 +236,16 @@ public:
     FtpServerProcess(const FtpServerProcess&) = delete;
     FtpServerProcess& operator=(const FtpServerProcess&) = delete;
 
+    // Kills the server's process at once (SIGKILL), as a server that crashed or lost its machine,
+    // and waits for its end: its connections end as the system ends them.
+    void kill() {
+        if (pid_ <= 0 || killed_)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        testing_support::forgetGroup(pid_);
+        killed_ = true;
+    }
     // Stops and resumes the server's process, as a server too busy to run for a while.
     void pause() const { ::kill(pid_, SIGSTOP); }
     void resume() const { ::kill(pid_, SIGCONT); }
@@ -198,6 +255,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool killed_ = false;
     int output_ = -1;
     std::uint16_t port_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,10 +35,22 @@ public:
     static constexpr const char* password = "s3cret";
 
     explicit FtpServer(testing_support::FtpServerOptions options = {})
-        : process_(root_.path(), user, password, withLog(options, notes_.file("events"))) {}
+        : options_(withLog(options, notes_.file("events"))),
+          process_(std::make_unique<testing_support::FtpServerProcess>(root_.path(), user, password, options_)) {}
 
-    bool started() const { return process_.listening(); }
-    std::uint16_t port() const { return process_.port(); }
+    bool started() const { return process_->listening(); }
+    std::uint16_t port() const { return process_->port(); }
+    // Kills the server (SIGKILL) and starts it again on the same port, on the same folder, as a
+    // plain server; whether it listens again.
+    bool killAndRestart() {
+        const std::uint16_t listened = port();
+        process_->kill();
+        testing_support::FtpServerOptions plain;
+        plain.eventLog = options_.eventLog;
+        plain.port = listened;
+        process_ = std::make_unique<testing_support::FtpServerProcess>(root_.path(), user, password, plain);
+        return started() && port() == listened;
+    }
     std::string file(const std::string& name) const { return root_.file(name); }
     std::vector<std::string> events() const {
         std::vector<std::string> lines;
@@ -81,8 +94,25 @@ private:
 
     TemporaryFolder root_;
     TemporaryFolder notes_;
-    testing_support::FtpServerProcess process_;
+    testing_support::FtpServerOptions options_;
+    std::unique_ptr<testing_support::FtpServerProcess> process_;
 };
+
+// Points `station` at `server`'s folder "incoming", made there, with a KML exported every minute
+// and kept vessels.
+inline void exportEveryMinuteTo(TfrmMain& station, const FtpServer& server) {
+    std::filesystem::create_directories(server.file("incoming"));
+    station.exportEnabled = true;
+    station.exportInterval = 60;
+    station.vesselExpiry = 1000000;
+    station.useKmz = false;
+    station.ftpEnabled = true;
+    station.ftpHost = "127.0.0.1";
+    station.ftpPort = server.port();
+    station.ftpUser = FtpServer::user;
+    station.ftpPassword = FtpServer::password;
+    station.ftpRemoteFolder = "incoming";
+}
 
 class FtpUploadTest : public StationFixture {
 protected:

@@ -292,6 +292,8 @@ TEST(FtpClientSettingsTest, ClientTakesTheSettingsAndPortZeroMeansTwentyOne) {
     EXPECT_EQ(station.ftpClient->Password, "p");
     EXPECT_EQ(station.ftpClient->ConnectTimeout, 10000);
     EXPECT_EQ(station.ftpClient->ReadTimeout, 10000);
+    // A server may take a minute to confirm a whole upload.
+    EXPECT_EQ(station.ftpClient->TransferAnswerTimeout, 60000);
     // A transfer that moves less than a kilobyte in a minute is cut.
     EXPECT_EQ(station.ftpClient->TransferTimeout, 60000);
     EXPECT_EQ(station.ftpClient->TransferLowSpeedLimit, 1024);
@@ -427,23 +429,13 @@ TEST_F(SnapshotThreadTest, AFailingExportIsPrintedOnceUntilItChangesOrAnExportSu
 
 // A server that stops reading part-way through a document larger than the connection holds: the
 // low-speed rule cuts the upload, which is told; as it outlasted the export interval, the export
-// that fell due meanwhile waits for it, which is told once; that export goes out whole, and the
-// uploads working again is told once. Meanwhile the server keeps the previous document whole, and
-// what the cut upload left is removed.
+// that fell due meanwhile is written on schedule and its upload waits for the cut one, which is
+// told once; that export goes out whole, and the uploads working again is told once. Meanwhile the
+// server keeps the previous document whole, and what the cut upload left is removed.
 TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutWhole) {
     FtpServer stalling(stallingAfter(65536));
     ASSERT_TRUE(stalling.started());
-    std::filesystem::create_directories(stalling.file("incoming"));
-    station->exportEnabled = true;
-    station->exportInterval = 60;
-    station->vesselExpiry = 1000000;
-    station->useKmz = false;
-    station->ftpEnabled = true;
-    station->ftpHost = "127.0.0.1";
-    station->ftpPort = stalling.port();
-    station->ftpUser = FtpServer::user;
-    station->ftpPassword = FtpServer::password;
-    station->ftpRemoteFolder = "incoming";
+    exportEveryMinuteTo(*station, stalling);
     // Longer than the export interval.
     station->ftpLowSpeedTime = 90000;
     for (std::uint32_t mmsi = 200000000; mmsi < 200008000; ++mmsi)
@@ -455,7 +447,6 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
     startThread();
 
     // The export falls due; its upload stalls at the server.
-    const std::uint64_t begun = clock->waitsBegun();
     clock->advance(60000);
     ASSERT_TRUE(stalling.awaitEvent("stalled"));
     const std::string exported = folder.file("kml_export/aisQuaymorSnapshot.kml");
@@ -464,18 +455,25 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
     const std::string temporary = stalling.stored()[0];
     EXPECT_TRUE(isTemporaryOf(temporary, stored, true)) << temporary;
     EXPECT_EQ(readFile(stalling.file(stored)), previous);
-    // Time passes, five seconds at a time, until the rule has cut the upload and the thread
-    // sleeps again; then a second, and the export that waited goes out.
+    // The next export falls due and is written on schedule; its upload waits for the stalled one.
+    const std::string first = readFile(exported);
+    addVessel(makeVessel(200009000, "ONE MORE"));
+    const std::uint64_t begun = clock->waitsBegun();
+    clock->advance(60000);
+    ASSERT_TRUE(clock->awaitWaitsBegun(begun + 1));
+    const std::string second = readFile(exported);
+    EXPECT_NE(second, first);
+    // Time passes, five seconds at a time (short of the next export), until the rule has cut the
+    // upload; then the export that waited goes out.
     const auto limit = std::chrono::steady_clock::now() + testing_support::mustHappenWithin;
-    while (clock->waitsBegun() == begun && std::chrono::steady_clock::now() < limit) {
+    for (int step = 0; step < 11 && !stalling.noted("incomplete " + temporary); ++step) {
         clock->advance(5000);
-        clock->awaitWaitsBegun(begun + 1, 50);
+        const auto stepLimit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!stalling.noted("incomplete " + temporary) && std::chrono::steady_clock::now() < stepLimit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(stalling.awaitEvent("incomplete " + temporary));
     EXPECT_TRUE(stalling.awaitEvent("delete " + temporary));
-    EXPECT_EQ(namesIn(stalling.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kml"});
-    EXPECT_EQ(readFile(stalling.file(stored)), previous);
-    clock->advance(1000);
     EXPECT_TRUE(stalling.awaitEvent("rename " + temporary + " " + stored));
     while (standardError.timedLines().size() < 3 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -485,10 +483,10 @@ TEST_F(SnapshotThreadTest, AStalledUploadIsCutToldAndTheExportHeldUpByItGoesOutW
     for (const std::string& line : standardError.timedLines())
         texts.push_back(line.substr(20));
     EXPECT_EQ(texts, (std::vector<std::string>{
+                         "FTP upload to 127.0.0.1 outlasted the export interval: the newest export goes up once it ends",
                          "FTP transfer to 127.0.0.1 The transfer moved fewer than 1024 bytes in 90 s.",
-                         "FTP upload to 127.0.0.1 outlasted the export interval: the next export waits for the upload to end",
                          "FTP upload to 127.0.0.1 works again"}));
-    EXPECT_EQ(readFile(stalling.file(stored)), readFile(exported));
+    EXPECT_EQ(readFile(stalling.file(stored)), second);
     EXPECT_EQ(namesIn(stalling.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kml"});
 }
 

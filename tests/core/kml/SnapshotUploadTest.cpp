@@ -167,9 +167,9 @@ TEST_F(UploadTest, AReaderOfTheServerFindsThePreviousDocumentOrTheNewOneAtEveryM
     EXPECT_EQ(namesIn(slow.file("incoming")), std::set<std::string>{"aisQuaymorSnapshot.kmz"});
 }
 
-// A server that refuses renames (an account that may not, a server without the command) gets the
-// document straight under its name from then on, told once; what went under the temporary name is
-// removed.
+// A server that refuses renames (an account that may not, a server without the command) gets each
+// refused upload straight under the document's name, and once it refused three in a row, the
+// uploads that follow too, told once; what went under the temporary name is removed.
 TEST_F(UploadTest, AServerThatRefusesRenamesGetsTheDocumentUnderItsNameToldOnce) {
     for (const std::string refusal : {"550 Not enough privileges.", "502 Command not implemented."}) {
         testing_support::FtpServerOptions options;
@@ -180,7 +180,7 @@ TEST_F(UploadTest, AServerThatRefusesRenamesGetsTheDocumentUnderItsNameToldOnce)
         shell::NotificationArea::current().clearRequests();
         testing_support::StandardErrorCapture standardError;
         std::vector<std::string> told;
-        for (int upload = 0; upload < 3; ++upload) {
+        for (int upload = 0; upload < 4; ++upload) {
             addVessel(makeVessel(320000000 + upload, "ONE MORE"));
             exportNow();
             const std::vector<std::string> shown = textsOf(balloons());
@@ -198,15 +198,15 @@ TEST_F(UploadTest, AServerThatRefusesRenamesGetsTheDocumentUnderItsNameToldOnce)
         for (const std::string& line : standardError.timedLines())
             printed.push_back(line.substr(20));
         EXPECT_EQ(printed, std::vector<std::string>{notice}) << refusal;
-        // The first upload tried the rename, removed its temporary file and stored the document;
-        // the others stored it at once.
+        // The first three uploads tried the rename, removed their temporary file and stored the
+        // document; the fourth stored it at once.
         ASSERT_TRUE(refusing.awaitEvent("quit"));
         const std::vector<std::string> stored = refusing.stored();
-        ASSERT_EQ(stored.size(), 4u) << refusal;
+        ASSERT_EQ(stored.size(), 7u) << refusal;
         EXPECT_TRUE(isTemporaryOf(stored[0], uploaded, true)) << stored[0];
         EXPECT_TRUE(refusing.noted("delete " + stored[0])) << refusal;
-        EXPECT_EQ(std::vector<std::string>(stored.begin() + 1, stored.end()),
-                  std::vector<std::string>(3, uploaded))
+        EXPECT_EQ(stored, (std::vector<std::string>{stored[0], uploaded, stored[0], uploaded, stored[0], uploaded,
+                                                    uploaded}))
             << refusal;
     }
 }
@@ -251,10 +251,13 @@ TEST_F(UploadTest, AServerThatRefusesDotFilesGetsTheTemporaryNameWithoutTheDot) 
 
 // A stop in the middle of an upload (the station stopped, or ended by SIGTERM) ends the snapshot
 // thread within a second. The server keeps the previous document whole, and the temporary file is
-// removed where the server allows it; where it does not, the next upload replaces it.
+// removed where the server allows it; where it does not, the next upload replaces it. The server
+// stops reading part-way, so that the upload is under way for as long as the test needs: a
+// document of some 150 kB goes to a server reading "100 kB/s" in milliseconds (its throttling lets
+// the first 200 kB through), and a test that missed them waited for a file renamed away.
 TEST_F(UploadTest, AStoppedUploadLeavesThePreviousDocumentAndItsTemporaryFileGoesWhereTheServerAllows) {
     for (const bool deleteRefused : {false, true}) {
-        testing_support::FtpServerOptions options = readingAt(100000);
+        testing_support::FtpServerOptions options = stallingAfter(65536);
         options.deleteRefused = deleteRefused;
         FtpServer slow(options);
         ASSERT_TRUE(slow.started());
@@ -281,6 +284,7 @@ TEST_F(UploadTest, AStoppedUploadLeavesThePreviousDocumentAndItsTemporaryFileGoe
             const std::uintmax_t size = std::filesystem::file_size(slow.file(temporary), noFile);
             return noFile ? 0 : size;
         };
+        ASSERT_TRUE(slow.awaitEvent("stalled"));
         while (storedBytes() == 0 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GT(storedBytes(), 0u);

@@ -357,6 +357,7 @@ public:
     bool listening() const { return server_->listening(); }
     std::uint16_t port() const { return server_->port(); }
     void pause() const { server_->pause(); }
+    void kill() const { server_->kill(); }
     void resume() const { server_->resume(); }
     // The server's connections in the established state, as the system lists them.
     int establishedConnections() const {
@@ -448,6 +449,48 @@ testing_support::FtpServerOptions readingAt(int bytesPerSecond) {
     return options;
 }
 
+// An upload on a thread of its own, with a stop token of its own; its outcome is "stored" or the
+// message it raised.
+class BackgroundPut {
+public:
+    BackgroundPut(TIdFTP& client, TStream& source, const std::string& name) {
+        client.SetStopToken(stop_.get_token());
+        thread_ = std::thread([this, &client, &source, name] {
+            try {
+                client.Put(&source, name);
+                outcome_ = "stored";
+            } catch (const std::exception& error) {
+                outcome_ = error.what();
+            }
+            done_ = true;
+        });
+    }
+    ~BackgroundPut() {
+        stop_.request_stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    BackgroundPut(const BackgroundPut&) = delete;
+    BackgroundPut& operator=(const BackgroundPut&) = delete;
+
+    // Milliseconds from `from` until the upload ended by itself (a stop ends it once the usual
+    // limit has passed).
+    long long endedAfter(std::chrono::steady_clock::time_point from) {
+        while (!done_ && std::chrono::steady_clock::now() < from + testing_support::mustHappenWithin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto took = std::chrono::steady_clock::now() - from;
+        stop_.request_stop();
+        thread_.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    }
+    const std::string& outcome() const { return outcome_; }
+
+private:
+    std::stop_source stop_;
+    std::atomic<bool> done_{false};
+    std::string outcome_;
+    std::thread thread_;
+};
+
 testing_support::FtpServerOptions stoppingAfter(long bytes) {
     testing_support::FtpServerOptions options;
     options.stallAfter = bytes;
@@ -533,6 +576,104 @@ TEST(FtpTransfer, AServerThatStopsReadingIsCutByTheLowSpeedRuleAndTheNextUploadG
     client.Disconnect();
     EXPECT_TRUE(server.awaitEvent("received incoming/cut.bin"));
     EXPECT_EQ(readFile(server.file("incoming/cut.bin")), content);
+}
+
+// A server that ends a transfer while the data go (its disk full, the transfer aborted: its reply
+// on the control connection, the data connection closed) has it end at once in its own words,
+// both with a file larger than the connection holds and with one the connection holds whole (the
+// client then waits for the server to take the last bytes); the session is closed, and the next
+// upload goes whole. No low-speed rule: only the server's end may end the wait.
+TEST(FtpTransfer, AServerThatEndsATransferWhileTheDataGoIsToldAtOnceInItsWords) {
+    struct Case {
+        const char* reply;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{"452 Insufficient storage space in system.", largeFile},
+                          Case{"452 Insufficient storage space in system.", 300 * 1024},
+                          Case{"426 Connection closed; transfer aborted.", 300 * 1024}}) {
+        SCOPED_TRACE(std::string(c.reply) + ", " + std::to_string(c.size) + " bytes");
+        testing_support::FtpServerOptions options;
+        options.failAfter = 65536;
+        options.failReply = c.reply;
+        NotingServer server(options);
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        const std::string content = randomContent(c.size, 14);
+        TimedSource source(content);
+        client.Connect();
+        client.Login();
+        BackgroundPut putting(client, source, "incoming/failed.bin");
+        ASSERT_TRUE(server.awaitEvent("failed"));
+        const long long took = putting.endedAfter(std::chrono::steady_clock::now());
+        std::printf("%s (%zu bytes) told %lld ms after the server failed it\n", c.reply, c.size, took);
+        EXPECT_EQ(putting.outcome(), c.reply);
+        EXPECT_LT(took, 2000);
+        EXPECT_FALSE(client.Connected());
+        EXPECT_TRUE(server.awaitEvent("incomplete incoming/failed.bin"));
+
+        TimedSource again(content);
+        client.SetStopToken({});
+        client.Connect();
+        client.Login();
+        EXPECT_NO_THROW(client.Put(&again, "incoming/failed.bin"));
+        client.Disconnect();
+        EXPECT_EQ(readFile(server.file("incoming/failed.bin")), content);
+    }
+}
+
+// A server killed in the middle of an upload is told within a second or two, in the system's words:
+// also with a file the connection holds whole, whose last bytes the client waits for the server
+// to take.
+TEST(FtpTransfer, AServerKilledMidUploadIsToldAtOnce) {
+    NotingServer server(readingAt(20000));
+    ASSERT_TRUE(server.listening());
+    TIdFTP client;
+    aimAtServer(client, server.port());
+    TimedSource source(randomContent(300 * 1024, 15));
+    client.Connect();
+    client.Login();
+    BackgroundPut putting(client, source, "incoming/killed.bin");
+    ASSERT_TRUE(server.awaitUploadUnderWay("incoming/killed.bin"));
+    server.kill();
+    const long long took = putting.endedAfter(std::chrono::steady_clock::now());
+    const std::string outcome = putting.outcome();
+    std::printf("a killed server told %lld ms after the kill: %s\n", took, outcome.c_str());
+    EXPECT_NE(outcome, "stored");
+    EXPECT_FALSE(outcome.empty());
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(client.Connected());
+}
+
+// The answer to a whole upload may take TransferAnswerTimeout, longer than every other reply's
+// ReadTimeout: a server that confirms 12 s after the data ended has its upload go through. (The
+// other replies keep their 5 s: on a loaded machine a connection's first packet alone, sent
+// again, once took 3 s.)
+TEST(FtpTransfer, TheAnswerToAWholeUploadIsAwaitedForTransferAnswerTimeout) {
+    testing_support::FtpServerOptions options;
+    options.confirmDelay = 12;
+    for (const int answerTimeout : {0, 20000}) {
+        SCOPED_TRACE(answerTimeout);
+        NotingServer server(options);
+        ASSERT_TRUE(server.listening());
+        TIdFTP client;
+        aimAtServer(client, server.port());
+        client.ReadTimeout = 5000;
+        client.TransferAnswerTimeout = answerTimeout;
+        const std::string content = randomContent(100000, 16);
+        TimedSource source(content);
+        client.Connect();
+        client.Login();
+        if (answerTimeout == 0) {
+            EXPECT_THROW(client.Put(&source, "incoming/confirmed.bin"), EIdFTPException);
+            continue;
+        }
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(client.Put(&source, "incoming/confirmed.bin"));
+        EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(12));
+        client.Disconnect();
+        EXPECT_EQ(readFile(server.file("incoming/confirmed.bin")), content);
+    }
 }
 
 // A source that fails part-way (a file that can no longer be read): the upload raises the

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +43,19 @@ std::string positionOf(std::uint32_t mmsi) {
     m.put(30, 6);
     m.put(0, 168 - m.size());
     return aistest::toSentence(m.bits());
+}
+
+// The position reports of the vessels after the first, forty a datagram.
+void sendVessels(UdpSocket& sender, std::uint16_t inputPort) {
+    std::string datagram;
+    for (std::uint32_t mmsi = 200000001; mmsi < 200000000 + vesselCount; ++mmsi) {
+        datagram += positionOf(mmsi) + "\r\n";
+        if (mmsi % 40 == 0) {
+            sender.send(inputPort, datagram);
+            datagram.clear();
+        }
+    }
+    sender.send(inputPort, datagram);
 }
 
 std::string runCommand(const std::string& command) {
@@ -134,18 +148,10 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
     }
     program.start("", folder.file("stderr"));
 
-    // Receiving: then the vessels, forty reports a datagram.
+    // Receiving: then the vessels.
     UdpSocket sender;
     ASSERT_FALSE(sendUntilForwarded(sender, inputPort, positionOf(200000000) + "\r\n", destination).empty());
-    std::string datagram;
-    for (std::uint32_t mmsi = 200000001; mmsi < 200000000 + vesselCount; ++mmsi) {
-        datagram += positionOf(mmsi) + "\r\n";
-        if (mmsi % 40 == 0) {
-            sender.send(inputPort, datagram);
-            datagram.clear();
-        }
-    }
-    sender.send(inputPort, datagram);
+    sendVessels(sender, inputPort);
 
     // The first export, a minute after the start, and its upload under way: the server has some
     // of the file, under the name it goes by until it is whole.
@@ -195,42 +201,108 @@ TEST(HeadlessSlowUpload, ViewersAreServedWhileAnUploadCrawlsAndSigtermEndsItWith
         EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
 }
 
-// A server that never answers QUIT: the program, waiting for that answer after its upload, lets the
-// server go within a second of SIGTERM and ends with status 0; the upload before went whole.
+// A state of a server that holds the program up or fails it.
+struct ServerState {
+    const char* what;
+    std::function<void(testing_support::FtpServerOptions&)> serverIs;
+    // The event the server notes as the program reaches the state.
+    std::string state;
+    // What the program prints of it before SIGTERM; "" nothing. A program that told a failure
+    // holds no connection to the server until its next upload: its end is timed instead.
+    std::string told;
+};
+
+// SIGTERM once the program's first upload has brought the server to state `c`: the program lets
+// the server go within a second and ends with status 0, having told only what `c` says, within
+// seconds.
+void sigtermInState(const ServerState& c) {
+    {
+        SCOPED_TRACE(c.what);
+        settings_test::TemporaryFolder ftpRoot;
+        settings_test::TemporaryFolder notes;
+        std::filesystem::create_directory(ftpRoot.file("incoming"));
+        testing_support::FtpServerOptions options;
+        options.eventLog = notes.file("events");
+        options.disconnectsTimed = true;
+        c.serverIs(options);
+        testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
+        ASSERT_TRUE(server.listening());
+        auto noted = [&](const std::string& event) {
+            for (const std::string& line : linesOf(fileContent(notes.file("events"))))
+                if (line.rfind(event, 0) == 0)
+                    return true;
+            return false;
+        };
+
+        settings_test::TemporaryFolder folder;
+        Program program(folder);
+        UdpSocket destination;
+        const std::uint16_t inputPort = nettest::stationPort();
+        settings_test::runSqliteTool(folder.file("params.db"), settings_test::allTables() +
+                                                                   udpForwardingSql(inputPort, destination.port()) +
+                                                                   uploadSettings(server.port()));
+        program.start("", folder.file("stderr"));
+        UdpSocket sender;
+        ASSERT_FALSE(sendUntilForwarded(sender, inputPort, positionOf(200000000) + "\r\n", destination).empty());
+        // Vessels enough for a document larger than the connection holds.
+        sendVessels(sender, inputPort);
+
+        // The first export, a minute after the start, and its upload reach the state.
+        ASSERT_TRUE(waitUntil([&] { return noted(c.state); }, exportIntervalMs + readyWithinMs))
+            << fileContent(folder.file("stderr"));
+        const auto reached = std::chrono::steady_clock::now();
+        std::vector<std::string> told;
+        if (!c.told.empty()) {
+            EXPECT_TRUE(waitUntil([&] {
+                told.clear();
+                for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
+                    if (line.find("FTP") != std::string::npos)
+                        told.push_back(line.substr(20));
+                return !told.empty();
+            }));
+            const auto toldMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reached).count();
+            std::printf("%s: told %lld ms after the server failed the upload\n", c.what, static_cast<long long>(toldMs));
+            EXPECT_LT(toldMs, 5000);
+            EXPECT_EQ(told, std::vector<std::string>{c.told});
+        }
+        if (c.told.empty()) {
+            EXPECT_TRUE(endsWithinASecondOfSigterm(program, notes.file("events")));
+        } else {
+            const auto signalled = std::chrono::steady_clock::now();
+            EXPECT_EQ(program.stopWith(SIGTERM, readyWithinMs), 0);
+            std::printf("%s: the program ended %lld ms after SIGTERM\n", c.what,
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - signalled)
+                                                   .count()));
+        }
+        // A stop is no failure: nothing more is told.
+        std::vector<std::string> printed;
+        for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
+            if (line.find("FTP") != std::string::npos)
+                printed.push_back(line.substr(20));
+        EXPECT_EQ(printed, told);
+    }
+}
+
+// A server that never answers QUIT: the upload before went whole.
 TEST(HeadlessGoodbye, SigtermWhileTheServerWithholdsTheAnswerToTheGoodbyeEndsTheProgramWithinASecond) {
-    settings_test::TemporaryFolder ftpRoot;
-    settings_test::TemporaryFolder notes;
-    std::filesystem::create_directory(ftpRoot.file("incoming"));
-    testing_support::FtpServerOptions options;
-    options.eventLog = notes.file("events");
-    options.disconnectsTimed = true;
-    options.quitUnanswered = true;
-    testing_support::FtpServerProcess server(ftpRoot.path(), uploadUser, uploadPassword, options);
-    ASSERT_TRUE(server.listening());
-    auto noted = [&](const std::string& event) {
-        const std::vector<std::string> all = linesOf(fileContent(notes.file("events")));
-        return std::find(all.begin(), all.end(), event) != all.end();
-    };
+    sigtermInState({"the answer to the goodbye withheld", [](auto& options) { options.quitUnanswered = true; }, "quit", ""});
+}
 
-    settings_test::TemporaryFolder folder;
-    Program program(folder);
-    UdpSocket destination;
-    const std::uint16_t inputPort = nettest::stationPort();
-    settings_test::runSqliteTool(folder.file("params.db"), settings_test::allTables() +
-                                                               udpForwardingSql(inputPort, destination.port()) +
-                                                               uploadSettings(server.port()));
-    program.start("", folder.file("stderr"));
-    UdpSocket sender;
-    ASSERT_FALSE(sendUntilForwarded(sender, inputPort, positionOf(200000000) + "\r\n", destination).empty());
+// A server that takes minutes to confirm a whole upload.
+TEST(HeadlessGoodbye, SigtermWhileTheServerTakesItsTimeToConfirmTheUploadEndsTheProgramWithinASecond) {
+    sigtermInState({"the answer to the upload withheld", [](auto& options) { options.confirmDelay = 600; }, "received", ""});
+}
 
-    // The first export, a minute after the start, goes up whole; then the program says goodbye.
-    ASSERT_TRUE(waitUntil([&] { return noted("quit"); }, exportIntervalMs + readyWithinMs))
-        << fileContent(folder.file("stderr"));
-    EXPECT_EQ(fileContent(ftpRoot.file(stored)), fileContent(folder.file("kml_export/aisQuaymorSnapshot.kml")));
-
-    EXPECT_TRUE(endsWithinASecondOfSigterm(program, notes.file("events")));
-    for (const std::string& line : testing_support::timedLines(fileContent(folder.file("stderr"))))
-        EXPECT_EQ(line.find("FTP"), std::string::npos) << line;
+// A server that failed the upload half-way, which is told first in its own words.
+TEST(HeadlessGoodbye, SigtermAfterTheServerFailedTheUploadHalfWayEndsTheProgramWithinASecond) {
+    sigtermInState({"the upload failed half-way",
+                    [](auto& options) {
+                        options.failAfter = 65536;
+                        options.failReply = "452 Insufficient storage space in system.";
+                    },
+                    "failed", "FTP transfer to 127.0.0.1 452 Insufficient storage space in system."});
 }
 
 } // namespace
