@@ -118,7 +118,9 @@ void X11Focus::requestAsked() {
         asked_ = nullptr;
         return;
     }
-    if (!shown->viewable) return;
+    // A window just mapped waits for the server to show it; one the window manager took off the
+    // screen (the desktop shown) comes back through the activation.
+    if (!shown->viewable && !(shown->hiddenByManager && !shown->iconic)) return;
     asked_ = nullptr;
     const Shown* current = held_ ? windows_.find(focused_) : nullptr;
     manager_.askActivation(shown->xwindow, userTime_, current ? current->xwindow : 0);
