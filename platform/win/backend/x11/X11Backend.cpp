@@ -281,20 +281,24 @@ public:
             for (const HWND owned : goingWithIt)
                 if (Shown* icon = windows_.find(owned); icon && icon->mapped && !icon->overrideRedirect && !icon->iconic)
                     iconify(*icon);
-            if (!shown.iconic) iconify(shown);
+            const bool becomingIcon = !shown.iconic;
+            if (becomingIcon) iconify(shown);
             shown.iconicUnanswered = false;
             // The windows hidden with it (withdrawn while it was in the tray) become its icons'
-            // company again, so that the manager brings them back with it.
-            for (const ListedWindow& hidden : hiddenWithIt)
-                if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
-                    // Withdrawn, it lost its marks with the manager: the modal one makes the
-                    // manager give the family's activation to it when it brings them back.
-                    if (!icon->mapped) {
-                        manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
-                        manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+            // company again, in the same go, so that the manager brings them back with it. Once
+            // it is an icon, they stay withdrawn until it comes back: mapped as icons beside an
+            // icon (a bar made one when a manager started), xfwm4 showed them as themselves.
+            if (becomingIcon)
+                for (const ListedWindow& hidden : hiddenWithIt)
+                    if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
+                        // Withdrawn, it lost its marks with the manager: the modal one makes the
+                        // manager give the family's activation to it when it brings them back.
+                        if (!icon->mapped) {
+                            manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
+                            manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+                        }
+                        iconify(*icon);
                     }
-                    iconify(*icon);
-                }
             XFlush(display_);
             return;
         }
@@ -609,10 +613,8 @@ private:
 
     // A manager that starts (or takes over) frames a minimised window shown as its bar like any
     // other: once it has, the bar becomes the manager's icon. Its family's hidden dialogs stay
-    // withdrawn, as in a tray, and come back with it when the program restores it: mapped as
-    // icons in the same go, xfwm4 showed them as themselves before the bar had become its icon.
-    // Asked before the manager frames it, the icon request could reach a manager not yet
-    // managing the bar.
+    // withdrawn, as in a tray, and come back with it when the program restores it. Asked before
+    // the manager frames it, the icon request could reach a manager not yet managing the bar.
     void followFramed(HWND hwnd) {
         if (!IsIconic(hwnd) || !IsWindowVisible(hwnd)) return;
         std::lock_guard lock(mutex_);
@@ -966,7 +968,7 @@ private:
         const HWND active = GetActiveWindow();
         std::lock_guard lock(mutex_);
         if (active)
-            focus_->wantKeyboardFor(active);
+            focus_->keyboardAtLastInput(active);
         else
             focus_->lost();
         XFlush(display_);

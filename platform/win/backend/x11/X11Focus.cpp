@@ -57,6 +57,13 @@ void X11Focus::answer(Time time) {
     if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
 }
 
+void X11Focus::keyboardAtLastInput(HWND hwnd) {
+    if (userTime_)
+        giveKeyboardTo(hwnd, userTime_);
+    else
+        wantKeyboardFor(hwnd);
+}
+
 bool X11Focus::clickedWithoutManager(HWND hwnd, Time time, bool hadFocus) {
     const Shown* shown = windows_.find(hwnd);
     if (!shown || !shown->mapped || shown->overrideRedirect || hadFocus || holds(hwnd)) return true;

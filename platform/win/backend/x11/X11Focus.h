@@ -56,6 +56,10 @@ public:
     void wantKeyboardFor(HWND hwnd);
     // The server's time came.
     void answer(Time time);
+    // The keyboard goes to `hwnd` at the time of the operator's last input (a box answered by a
+    // key or a click), which never outdates a later request of ours or of another program's; at
+    // the server's time when there was none.
+    void keyboardAtLastInput(HWND hwnd);
     // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click;
     // `hadFocus`: the window had the focus then, as the events before the press told. A window
     // without it takes the keyboard with the click's time, as ICCCM lets a client answer its
