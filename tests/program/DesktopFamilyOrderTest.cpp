@@ -51,7 +51,8 @@ protected:
     }
 };
 
-// A destination whose filter box passes no position: its filter dialog refuses it in a box.
+// A destination whose filter box passes no position: the settings dialog and its filter dialog
+// each refuse it in a box.
 const char* const invertedThirdDestination =
     "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST) VALUES ('127.0.0.1',10110,1,'second',0);\n"
     "INSERT INTO users (USERIP,UDPPORT,ACTIVE,NAME,DST,LAT1,LON1,LAT2,LON2) "

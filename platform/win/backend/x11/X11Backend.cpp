@@ -453,6 +453,7 @@ public:
             reader_->take(pending_);
             focus_->tellUserTime();
             focus_->requestAsked();
+            focus_->giveKeyboardWhenShown();
             if (menuGrab_->wantsTime(X11MenuGrab::Clock::now())) serverTime_->ask();
             XFlush(display_);
         }
