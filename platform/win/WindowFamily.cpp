@@ -46,6 +46,15 @@ bool restoreWithFamily(HWND hwnd, LPARAM lParamOfCommand) {
 void followOwnerState(Window* owner) {
     const HWND hwnd = owner->handle;
     const bool closing = (owner->style & WS_MINIMIZE) != 0;
+    bool shownAgain = false;
+    // Hiding passes the activation from each to the next, which brings each to the front in
+    // turn: the family is put back in the order it had, to come back so.
+    std::vector<HWND> order;
+    if (closing) {
+        std::lock_guard lock(Desktop::instance().mutex());
+        for (const Window* top : owner->parent->children)
+            if (ownedThrough(top, owner) && top->visible()) order.push_back(top->handle);
+    }
     for (Window* other : Desktop::instance().allWindows()) {
         if (!ownedThrough(other, owner) || !isTopLevel(other)) continue;
         const HWND member = other->handle;
@@ -62,7 +71,19 @@ void followOwnerState(Window* owner) {
         }
         if (!IsWindow(hwnd)) return;
         if (Window* still = windowOf(member)) still->followingOwner = false;
+        shownAgain = shownAgain || !closing;
     }
+    if (closing && !order.empty()) {
+        std::vector<Window*> hidden;
+        for (const HWND member : order)
+            if (Window* still = windowOf(member)) hidden.push_back(still);
+        placeJustAbove(owner, hidden);
+    }
+    // Shown where hiding and activating left them, the windows come back above their owner, each
+    // dialog's own windows above it.
+    if (!shownAgain) return;
+    bringOwnedAbove(owner);
+    backend().windowChanged(owner);
 }
 
 void shownOrHiddenByTheProgram(Window* window, bool shown) {

@@ -272,6 +272,11 @@ bool reallyVisible(const Window* window);
 Window* rootOf(Window* window);
 // Whether `owner` is among `window`'s chain of owners.
 bool ownedThrough(const Window* window, const Window* owner);
+// The top-level windows `owner` owns, and theirs in turn, go just above it in the desktop's
+// order, each window's own windows above it.
+void bringOwnedAbove(Window* owner);
+// `owned` (windows `owner` owns, front first) go just above it in that order.
+void placeJustAbove(Window* owner, const std::vector<Window*>& owned);
 // Z-order on the parent's child list.
 void unlinkFromParent(Window* window);
 void linkIntoParent(Window* window, Window* parent, HWND insertAfter);

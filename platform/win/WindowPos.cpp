@@ -74,23 +74,6 @@ void completePosition(Window* window, WINDOWPOS& position) {
     }
 }
 
-void bringOwnedAbove(Window* owner) {
-    std::vector<Window*> owned;
-    {
-        std::lock_guard lock(Desktop::instance().mutex());
-        for (Window* sibling : owner->parent->children)
-            if (sibling->owner == owner) owned.push_back(sibling);
-    }
-    // Kept in their order, each just above the owner.
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        if (((*it)->exStyle & WS_EX_TOPMOST) != (owner->exStyle & WS_EX_TOPMOST)) continue;
-        std::lock_guard lock(Desktop::instance().mutex());
-        auto& siblings = owner->parent->children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), *it), siblings.end());
-        siblings.insert(std::find(siblings.begin(), siblings.end(), owner), *it);
-    }
-}
-
 void applyZOrder(Window* window, HWND insertAfter, UINT flags) {
     if (insertAfter == HWND_TOPMOST) window->exStyle |= WS_EX_TOPMOST;
     else if (insertAfter == HWND_NOTOPMOST) window->exStyle &= ~WS_EX_TOPMOST;
@@ -119,6 +102,45 @@ Window* nextActivationCandidate(Window* leaving) {
 }
 
 } // namespace
+
+namespace {
+
+// The windows `owner` owns, and theirs in turn, front first as they should stand above it: each
+// window's own windows just above it, so that a dialog's own dialog and its box never end up
+// under the window they keep waiting, whatever order hiding and activating left them in; windows
+// of one owner keep their order.
+void ownedInFront(const std::vector<Window*>& siblings, const Window* owner, std::vector<Window*>& inFront,
+                  int depth = 0) {
+    if (depth > 16) return;
+    for (Window* sibling : siblings)
+        if (sibling->owner == owner && sibling != owner) {
+            ownedInFront(siblings, sibling, inFront, depth + 1);
+            inFront.push_back(sibling);
+        }
+}
+
+} // namespace
+
+void bringOwnedAbove(Window* owner) {
+    std::vector<Window*> owned;
+    {
+        std::lock_guard lock(Desktop::instance().mutex());
+        ownedInFront(owner->parent->children, owner, owned);
+    }
+    placeJustAbove(owner, owned);
+}
+
+void placeJustAbove(Window* owner, const std::vector<Window*>& owned) {
+    // Each goes in just above the owner, behind those put there before it: front first, the
+    // order is kept.
+    for (auto it = owned.begin(); it != owned.end(); ++it) {
+        if (((*it)->exStyle & WS_EX_TOPMOST) != (owner->exStyle & WS_EX_TOPMOST)) continue;
+        std::lock_guard lock(Desktop::instance().mutex());
+        auto& siblings = owner->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), *it), siblings.end());
+        siblings.insert(std::find(siblings.begin(), siblings.end(), owner), *it);
+    }
+}
 
 // Where a window maximises: a top-level window over the work area, a child window over its
 // parent's client area.

@@ -39,7 +39,7 @@ struct Layout {
     TPoint minimise, close, caption;                        // main window's caption
     TPoint barRestore, barClose;  // its bar, minimised where no window manager keeps an icon
     TPoint localPort, remoteHost, ok, outputTab, filterRow3; // settings dialog
-    TPoint filterCancel;                                    // filter dialog
+    TPoint filterOk, filterCancel;                          // filter dialog
 };
 
 // Built on the headless window system, which must be in place (a desktop fixture).
@@ -83,6 +83,7 @@ inline Layout programLayout() {
     layout.filterRow3 = middleInWindow(dynamic_cast<TControl*>(settings->FindComponent("btnFilter3")), settings);
     auto* filter = NewObject<TfrmFilter>(nullptr);
     filter->HandleNeeded();
+    layout.filterOk = middleInWindow(filter->bntOK, filter);
     layout.filterCancel = middleInWindow(filter->btnCancel, filter);
     filter->Free();
     settings->Free();

@@ -281,20 +281,24 @@ public:
             for (const HWND owned : goingWithIt)
                 if (Shown* icon = windows_.find(owned); icon && icon->mapped && !icon->overrideRedirect && !icon->iconic)
                     iconify(*icon);
-            if (!shown.iconic) iconify(shown);
+            const bool becomingIcon = !shown.iconic;
+            if (becomingIcon) iconify(shown);
             shown.iconicUnanswered = false;
             // The windows hidden with it (withdrawn while it was in the tray) become its icons'
-            // company again, so that the manager brings them back with it.
-            for (const ListedWindow& hidden : hiddenWithIt)
-                if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
-                    // Withdrawn, it lost its marks with the manager: the modal one makes the
-                    // manager give the family's activation to it when it brings them back.
-                    if (!icon->mapped) {
-                        manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
-                        manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+            // company again, in the same go, so that the manager brings them back with it. Once
+            // it is an icon, they stay withdrawn until it comes back: mapped as icons beside an
+            // icon (a bar made one when a manager started), xfwm4 showed them as themselves.
+            if (becomingIcon)
+                for (const ListedWindow& hidden : hiddenWithIt)
+                    if (Shown* icon = windows_.find(hidden.hwnd); icon && !icon->overrideRedirect && !icon->iconic) {
+                        // Withdrawn, it lost its marks with the manager: the modal one makes the
+                        // manager give the family's activation to it when it brings them back.
+                        if (!icon->mapped) {
+                            manager_->tellIcon(icon->xwindow, icon->told, hidden.icon);
+                            manager_->tellModal(icon->xwindow, icon->told, false, hidden.modal);
+                        }
+                        iconify(*icon);
                     }
-                    iconify(*icon);
-                }
             XFlush(display_);
             return;
         }
@@ -356,6 +360,9 @@ public:
     void windowDestroyed(Window* window) override {
         std::lock_guard lock(mutex_);
         menuGrab_->menuGone(window->handle);
+        // Its focus events are no longer read: the display reverts the focus to the root, which
+        // without a window manager passes the keys to whatever lies under the pointer.
+        if (focus_->holds(window->handle) && !manager_->present()) focusOrphaned_ = true;
         if (forget(window->handle)) XFlush(display_);
     }
 
@@ -438,6 +445,7 @@ public:
     void pumpEvents() override {
         if (GetCurrentThreadId() != uiThread_ || pumping_) return;
         pumping_ = true;
+        keyboardAfterFocusedGone();
         tellSettledListings();
         present();
         {
@@ -445,6 +453,7 @@ public:
             reader_->take(pending_);
             focus_->tellUserTime();
             focus_->requestAsked();
+            focus_->giveKeyboardWhenShown();
             if (menuGrab_->wantsTime(X11MenuGrab::Clock::now())) serverTime_->ask();
             XFlush(display_);
         }
@@ -596,6 +605,38 @@ private:
         return true;
     }
 
+    // Minimised windows are the window manager's icons where one runs, and their bars along the
+    // bottom of the screen where none does.
+    void followManager() {
+        std::lock_guard lock(mutex_);
+        platformSettings().minimizedCaptionsShown = !manager_->present();
+    }
+
+    // A manager that starts (or takes over) frames a minimised window shown as its bar like any
+    // other: once it has, the bar becomes the manager's icon. Its family's hidden dialogs stay
+    // withdrawn, as in a tray, and come back with it when the program restores it. Asked before
+    // the manager frames it, the icon request could reach a manager not yet managing the bar.
+    void followFramed(HWND hwnd) {
+        if (!IsIconic(hwnd) || !IsWindowVisible(hwnd)) return;
+        std::lock_guard lock(mutex_);
+        Shown* shown = windows_.find(hwnd);
+        if (!shown || !shown->mapped || shown->iconic || shown->overrideRedirect || !manager_->present()) return;
+        iconify(*shown);
+        XFlush(display_);
+    }
+
+    // A window of ours that another program mapped while the program keeps it off the screen (a
+    // task tool's map by its id, or our own late map's echo) goes again at once: the screen never
+    // shows a window the program takes for hidden or closed, unpainted and deaf.
+    void withdrawnAgain(HWND hwnd) {
+        std::lock_guard lock(mutex_);
+        Shown* shown = windows_.find(hwnd);
+        if (!shown || shown->mapped) return;
+        withdraw(*shown);
+        shown->viewable = false;
+        XFlush(display_);
+    }
+
     // The window manager maximised a window that cannot be: it is asked to take the state back.
     void refuseMaximized(HWND hwnd) {
         std::lock_guard lock(mutex_);
@@ -707,6 +748,7 @@ private:
         shown.managerUnmapped = false;
         shown.managerToldIcon = false;
         shown.iconicUnanswered = false;
+        shown.hiddenByManager = false;
         if (shown.mapped) {
             XIconifyWindow(display_, shown.xwindow, screen_);
         } else {
@@ -728,6 +770,7 @@ private:
         shown.managerIconic = false;
         shown.iconicUnanswered = false;
         shown.iconAskedAgain = false;
+        shown.hiddenByManager = false;
     }
 
     void present() {
@@ -773,6 +816,9 @@ private:
             EndMenu();
             return;
         case holdLapsedEvent: leftForAnother(); return;
+        case mappedByAnotherEvent: withdrawnAgain(event.hwnd); return;
+        case managerChangedEvent: followManager(); return;
+        case framedEvent: followFramed(event.hwnd); return;
         default: break;
         }
         if (!IsWindow(event.hwnd)) return;
@@ -911,6 +957,24 @@ private:
         }
     }
 
+    // A window of ours that had the focus was destroyed (a message box answered): without a
+    // window manager the program owns the focus, and the keys go to the window the activation
+    // passed to, the one the box came from, wherever the pointer is.
+    void keyboardAfterFocusedGone() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!std::exchange(focusOrphaned_, false)) return;
+        }
+        // Taken before our own lock.
+        const HWND active = GetActiveWindow();
+        std::lock_guard lock(mutex_);
+        if (active)
+            focus_->keyboardAtLastInput(active);
+        else
+            focus_->lost();
+        XFlush(display_);
+    }
+
     void leftForAnother() {
         deactivateApplication();
         // A menu open when the focus goes to another program closes.
@@ -947,6 +1011,8 @@ private:
     std::atomic<DWORD> uiThread_{0};
     bool pumping_ = false;
     bool firstFramedMapped_ = false;
+    // A window that had the focus was destroyed with no window manager to pass the focus on.
+    bool focusOrphaned_ = false;
     // The time of the last event handled that told one: what handling it asks of the display
     // carries it.
     Time handledTime_ = 0;

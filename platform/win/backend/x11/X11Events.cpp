@@ -69,7 +69,12 @@ void X11EventReader::take(std::deque<Incoming>& events) {
             noticeRaised(raised, events);
         else if (event.type == MapNotify && event.xmap.event == root_ && !parts_.windows->byFrame.count(event.xmap.window))
             parts_.restacker->otherMoved();
-        if (parts_.manager->takeManagerChange(event)) continue;
+        if (parts_.manager->takeManagerChange(event)) {
+            Incoming in;
+            in.type = managerChangedEvent;
+            events.push_back(in);
+            continue;
+        }
         Time stamp = 0;
         if (parts_.serverTime->take(event, stamp)) {
             Incoming in;
@@ -98,6 +103,9 @@ void X11EventReader::take(std::deque<Incoming>& events) {
         if (takeTrayEvent(event, events)) continue;
         const HWND hwnd = parts_.windows->windowOf(event.xany.window);
         if (!hwnd) continue;
+        // A window the program keeps off the screen takes no keys or clicks, whoever showed it
+        // meanwhile; the releases of those pressed before it went still count.
+        if ((event.type == KeyPress || event.type == ButtonPress) && !parts_.windows->takenForShown(hwnd)) continue;
         Incoming in;
         in.type = event.type;
         in.hwnd = hwnd;
@@ -211,7 +219,9 @@ bool X11EventReader::reduce(const XEvent& event, Incoming& in, std::deque<Incomi
             event.xreparent.parent == root_ ? shown->xwindow : parts_.manager->rootChildHolding(shown->xwindow);
         shown->frame = holder ? holder : shown->xwindow;
         windows.byFrame[shown->frame] = in.hwnd;
-        return false;
+        if (event.xreparent.parent == root_) return false;
+        in.type = framedEvent;
+        return true;
     }
     case LeaveNotify:
         // Leaving for a child X window is no leave; leaving for the desktop or another program
@@ -305,8 +315,10 @@ bool X11EventReader::reduceKey(const XEvent& event, Incoming& in) {
 bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
     Shown* shown = parts_.windows->find(in.hwnd);
     // Shown by the server, once the window manager has framed and mapped it.
-    if (shown && (event.type == MapNotify || event.type == UnmapNotify) && event.xany.window == shown->xwindow)
+    if (shown && (event.type == MapNotify || event.type == UnmapNotify) && event.xany.window == shown->xwindow) {
         shown->viewable = event.type == MapNotify;
+        shown->hiddenByManager = event.type == UnmapNotify && shown->mapped && !shown->iconic;
+    }
     switch (event.type) {
     case PropertyNotify: {
         if (event.xproperty.atom == parts_.manager->managerStateProperty()) {
@@ -336,6 +348,12 @@ bool X11EventReader::reduceState(const XEvent& event, Incoming& in) {
         if (shown && shown->iconic && event.xunmap.serial >= shown->iconifySerial) shown->managerUnmapped = true;
         return false;
     case MapNotify:
+        if (shown && !shown->mapped && event.xmap.window == shown->xwindow) {
+            // We never mapped it, or withdrew it since: another program did (wmctrl -a maps a
+            // window by its id), or it is our own late map's echo. Either way it goes again.
+            in.type = mappedByAnotherEvent;
+            return true;
+        }
         if (!shown || !shown->iconic || event.xmap.window != shown->xwindow) return false;
         // A window shown straight as an icon was never unmapped by the manager. When it is
         // restored before the program read the icon's state, both changes of WM_STATE read
@@ -388,6 +406,9 @@ bool X11EventReader::reduceFocus(const XEvent& event, Incoming& in) {
             if (!in.withdrawn) focusLostToAnother();
         }
     } else {
+        // The display gave the focus to a window that the program keeps off the screen (mapped
+        // by another program a moment before it is withdrawn again): no activation of ours.
+        if (!shown || !shown->mapped) return false;
         in.fromOutside = parts_.focus->gained(in.hwnd);
     }
     if (shown && shown->input) {

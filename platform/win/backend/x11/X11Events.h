@@ -47,6 +47,12 @@ enum : int {
     othersActiveEvent,
     // The window manager keeps the focus with none of our windows shown to take it back.
     holdLapsedEvent,
+    // A window manager came, went or changed; it framed a window of ours.
+    managerChangedEvent,
+    framedEvent,
+    // Another program (a task tool, the window manager on its behalf) mapped a window of ours
+    // that the program keeps off the screen.
+    mappedByAnotherEvent,
 };
 
 // One X event reduced to what the window system needs.

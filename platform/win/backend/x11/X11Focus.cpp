@@ -25,6 +25,7 @@ bool X11Focus::nobodys(::Window focus) const {
 }
 
 bool X11Focus::gained(HWND hwnd) {
+    if (hwnd == keyboardWhenShown_) keyboardWhenShown_ = nullptr;
     const bool fromOutside = !held_;
     held_ = true;
     atHold_ = false;
@@ -33,6 +34,7 @@ bool X11Focus::gained(HWND hwnd) {
 }
 
 void X11Focus::lost() {
+    keyboardWhenShown_ = nullptr;
     held_ = false;
     atHold_ = false;
     focused_ = nullptr;
@@ -54,7 +56,30 @@ void X11Focus::wantKeyboardFor(HWND hwnd) {
 
 void X11Focus::answer(Time time) {
     const HWND wanted = std::exchange(keyboardWanted_, nullptr);
-    if (wanted && IsWindow(wanted)) giveKeyboardTo(wanted, time);
+    if (!wanted || !IsWindow(wanted)) return;
+    // A window on its way (a dialog its family brings back) takes it once the server shows it.
+    const Shown* shown = windows_.find(wanted);
+    if (shown && shown->mapped && !shown->viewable && !shown->iconic) {
+        keyboardWhenShown_ = wanted;
+        keyboardWhenShownAt_ = time;
+        return;
+    }
+    giveKeyboardTo(wanted, time);
+}
+
+void X11Focus::giveKeyboardWhenShown() {
+    if (!keyboardWhenShown_) return;
+    const Shown* shown = IsWindow(keyboardWhenShown_) ? windows_.find(keyboardWhenShown_) : nullptr;
+    if (shown && shown->mapped && !shown->viewable && !shown->iconic) return;
+    const HWND wanted = std::exchange(keyboardWhenShown_, nullptr);
+    if (shown) giveKeyboardTo(wanted, keyboardWhenShownAt_);
+}
+
+void X11Focus::keyboardAtLastInput(HWND hwnd) {
+    if (userTime_)
+        giveKeyboardTo(hwnd, userTime_);
+    else
+        wantKeyboardFor(hwnd);
 }
 
 bool X11Focus::clickedWithoutManager(HWND hwnd, Time time, bool hadFocus) {
@@ -118,7 +143,9 @@ void X11Focus::requestAsked() {
         asked_ = nullptr;
         return;
     }
-    if (!shown->viewable) return;
+    // A window just mapped waits for the server to show it; one the window manager took off the
+    // screen (the desktop shown) comes back through the activation.
+    if (!shown->viewable && !(shown->hiddenByManager && !shown->iconic)) return;
     asked_ = nullptr;
     const Shown* current = held_ ? windows_.find(focused_) : nullptr;
     manager_.askActivation(shown->xwindow, userTime_, current ? current->xwindow : 0);

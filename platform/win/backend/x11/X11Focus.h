@@ -56,6 +56,13 @@ public:
     void wantKeyboardFor(HWND hwnd);
     // The server's time came.
     void answer(Time time);
+    // A window that wanted the keyboard while on its way gets it once the server shows it (the
+    // focus moving meanwhile, to it or away, drops the wish).
+    void giveKeyboardWhenShown();
+    // The keyboard goes to `hwnd` at the time of the operator's last input (a box answered by a
+    // key or a click), which never outdates a later request of ours or of another program's; at
+    // the server's time when there was none.
+    void keyboardAtLastInput(HWND hwnd);
     // A button pressed on `hwnd` at `time` where no window manager gives the focus on a click;
     // `hadFocus`: the window had the focus then, as the events before the press told. A window
     // without it takes the keyboard with the click's time, as ICCCM lets a client answer its
@@ -97,6 +104,8 @@ private:
     bool idle_ = false;  // the focus is nobody's: none, the root's or the pointer's
     HWND focused_ = nullptr;  // ours that has it, while held_
     HWND keyboardWanted_ = nullptr;  // waits for the server's time
+    HWND keyboardWhenShown_ = nullptr;  // has the server's time, waits to be shown
+    Time keyboardWhenShownAt_ = 0;
     Time userTime_ = 0;  // 0: the operator gave the program no input yet
     Time userTimeTold_ = 0;  // the last told to every shown window
     HWND asked_ = nullptr;  // waits until the server shows it

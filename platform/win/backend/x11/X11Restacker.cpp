@@ -4,6 +4,7 @@
 // Its header includes Xlib's, whose macros (None, Bool) would clash with the window system's.
 #include "platform/win/backend/x11/X11Restacker.h"
 
+#include <climits>
 #include <utility>
 
 namespace win {
@@ -17,12 +18,16 @@ void X11Restacker::restack(const std::vector<HWND>& tops) {
         const Shown* shown = windows_.find(top);
         if (shown && shown->mapped && !shown->iconic) order.push_back(shown->xwindow);
     }
-    if (order == stacking_ || order.empty()) {
+    // Without a window manager the server's own stacking is the truth: windows mapped again
+    // after a while (a family restored from its bar) keep the places they had, whatever was
+    // stacked last.
+    const bool managed = manager_.present();
+    if (order.empty() || (order == stacking_ && (managed || stackedInOrder(order)))) {
         stacking_ = order;
         return;
     }
     const std::vector<::Window> before = std::exchange(stacking_, order);
-    if (!manager_.present()) {
+    if (!managed) {
         XRaiseWindow(display_, order.front());
         XRestackWindows(display_, order.data(), static_cast<int>(order.size()));
         return;
@@ -30,6 +35,18 @@ void X11Restacker::restack(const std::vector<HWND>& tops) {
     const ::Window front = frontFramed(order);
     if (front && front != frontFramed(before)) manager_.raise(front);
     raisePopups();
+}
+
+// Whether the root stacks our windows `order` (front first, root children themselves) so, as
+// its events told so far.
+bool X11Restacker::stackedInOrder(const std::vector<::Window>& order) const {
+    int above = INT_MAX;
+    for (const ::Window xwindow : order) {
+        const int level = rootStack_.levelOf(xwindow);
+        if (level < 0 || level >= above) return false;
+        above = level;
+    }
+    return true;
 }
 
 ::Window X11Restacker::frontFramed(const std::vector<::Window>& order) const {

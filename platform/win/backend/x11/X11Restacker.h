@@ -41,6 +41,7 @@ public:
 private:
     ::Window frontFramed(const std::vector<::Window>& order) const;
     bool stackedTogether(const std::vector<::Window>& order) const;
+    bool stackedInOrder(const std::vector<::Window>& order) const;
 
     Display* display_;
     X11Windows& windows_;

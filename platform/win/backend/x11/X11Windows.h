@@ -56,6 +56,9 @@ struct Shown {
     // Mapped as an icon, it was shown as itself by the window manager (xfwm4 starts no dialog as
     // an icon) and asked once more to be one; until it is withdrawn.
     bool iconAskedAgain = false;
+    // Mapped by us and not an icon, the window manager unmapped it (showing the desktop, say):
+    // an activation is what brings it back. Until it is mapped again.
+    bool hiddenByManager = false;
     ManagerHints told;            // what the window manager was told of it
 };
 
@@ -74,6 +77,11 @@ struct X11Windows {
         return found == byXWindow.end() ? nullptr : found->second;
     }
     bool ours(::Window xwindow) const { return byXWindow.count(xwindow) != 0; }
+    // Whether the program has the window on the screen (mapped by it, as itself or its icon).
+    bool takenForShown(HWND hwnd) const {
+        auto found = shown.find(hwnd);
+        return found != shown.end() && found->second.mapped;
+    }
     // Whether a framed window of ours is shown, neither hidden nor an icon: one the window
     // manager may give the focus.
     bool framedShown() const {
