@@ -886,11 +886,12 @@ TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatS
 // read nearly all its buffer, two minutes on, past the horizon and the idle limit alike: it may be
 // taken for a client that never reads. A viewer from another address asks every 3 seconds all
 // along and is answered whole within 2 seconds every time.
-// The viewer's bound is the station's. A ThreadSanitizer build runs every thread of the station
-// and of this crowd several times slower (the document's build alone takes it about a second), and
-// is held to 5 s.
-#if defined(__SANITIZE_THREAD__)
-constexpr double viewerAnsweredWithin = 5.0;
+// The viewer's bound is the station's. A sanitizer build runs every thread of the station and of
+// this crowd several times slower (the document's build alone takes a ThreadSanitizer build about
+// a second), and beside the rest of the suites an AddressSanitizer build once took 4.2 s for one
+// fetch of 57: such builds are held to 6 s.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double viewerAnsweredWithin = 6.0;
 #else
 constexpr double viewerAnsweredWithin = 2.0;
 #endif
