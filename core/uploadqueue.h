@@ -3,7 +3,7 @@
 // whatever the server does (slow, failing, or taking its time to confirm). One upload at a time;
 // an export handed over while one goes waits for its end, and a newer export takes its place.
 //
-// Thread safety: Hand and UploadUnderWay from any thread; the upload runs on the queue's thread.
+// Thread safety: Hand from any thread; the upload runs on the queue's thread.
 
 #include "platform/rtl/Classes.h"
 
