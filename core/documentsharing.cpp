@@ -17,19 +17,23 @@ struct THeldDocument {
     std::uint64_t lastMoved = 0;
     // The least time any of its answers still needs at its client's pace.
     double timeLeft = 0;
+    // A client that has shown it reads holds it, and has not stalled since.
+    bool readerHolds = false;
 };
 
-// Adds the document of `answer` to `documents`, in the order first held, or weighs it further.
-void weigh(std::vector<THeldDocument>& documents, const TAnswerUnderWay& answer, std::uint64_t now) {
+// Adds the document of `answer` to `documents`, in the order first held, or weighs it further;
+// `reading`: the answer's client has shown it reads and has not stalled since.
+void weigh(std::vector<THeldDocument>& documents, const TAnswerUnderWay& answer, std::uint64_t now, bool reading) {
     const double timeLeft = TDocumentSharing::answerTimeLeft(answer, now);
     const auto known = std::find_if(documents.begin(), documents.end(),
                                     [&](const THeldDocument& held) { return held.document == answer.document; });
     if (known == documents.end()) {
-        documents.push_back({answer.document, answer.lastMoved, timeLeft});
+        documents.push_back({answer.document, answer.lastMoved, timeLeft, reading});
         return;
     }
     known->lastMoved = std::max(known->lastMoved, answer.lastMoved);
     known->timeLeft = std::min(known->timeLeft, timeLeft);
+    known->readerHolds = known->readerHolds || reading;
 }
 
 // Of those stalled as long, the one held longest (the order given) first.
@@ -62,11 +66,14 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
                                               const std::vector<TRequestWaiting>& waiting,
                                               std::optional<std::uint64_t> newestBegan, std::uint64_t now) const {
     std::vector<bool> cut(answers.size(), false);
+    const auto reading = [&](const TAnswerUnderWay& answer) {
+        return answer.shown && answer.lastMoved + limits_.stallLimit > now;
+    };
     const auto documentsHeld = [&] {
         std::vector<THeldDocument> documents;
         for (std::size_t i = 0; i < answers.size(); ++i)
             if (!cut[i])
-                weigh(documents, answers[i], now);
+                weigh(documents, answers[i], now, reading(answers[i]));
         return documents;
     };
     const auto decision = [&](bool build) {
@@ -94,7 +101,7 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
     std::map<std::string, std::vector<THeldDocument>> clients;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         clientOfAnswer.push_back(idnet::clientOf(answers[i].client));
-        weigh(clients[clientOfAnswer.back()], answers[i], now);
+        weigh(clients[clientOfAnswer.back()], answers[i], now, reading(answers[i]));
     }
     for (const TRequestWaiting& request : waiting)
         clients[idnet::clientOf(request.client)];
@@ -134,11 +141,15 @@ TRoomDecision TDocumentSharing::roomForABuild(const std::vector<TAnswerUnderWay>
         }))
         return decision(false);
 
-    // A fresh document needs room: what costs least goes.
+    // A fresh document needs room: what costs least goes. A reader's pace counts its whole answer,
+    // while a newcomer that took its buffer a moment ago looks fast: a document a reader holds goes
+    // only after those no reader holds.
     std::stable_sort(documents.begin(), documents.end(), [&](const THeldDocument& a, const THeldDocument& b) {
         const bool aStalled = stalled(a);
         if (aStalled != stalled(b))
             return aStalled;
+        if (!aStalled && a.readerHolds != b.readerHolds)
+            return b.readerHolds;
         if (!aStalled && a.timeLeft != b.timeLeft)
             return a.timeLeft > b.timeLeft;
         return a.lastMoved < b.lastMoved;

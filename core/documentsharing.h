@@ -18,7 +18,7 @@ struct TDocumentSharingLimits {
     std::size_t olderDocumentsHeld = 4;
     // Milliseconds without anything taken after which an answer is cut, short of room, even when
     // the newest document could answer the request.
-    std::uint64_t stallLimit = 90000;
+    std::uint64_t stallLimit = 150000;
     // Milliseconds by which the build of the newest document may have begun before a request
     // that it answers in place of a build that would cost a reader its answer. Counted from the
     // build's beginning, not its end: the build copies the station after it begins (later still
@@ -81,11 +81,13 @@ public:
     //    answers them and nothing more is cut;
     // 3a. otherwise, while an answer's client has still to show whether it reads (it has taken
     //    something, nothing since, and its answer began less than stallLimit ago: a reader with
-    //    the system's default buffers shows it only a minute or more apart), the newest document
+    //    the system's default buffers shows it only once it has read nearly all they hold, over two
+    //    minutes at a kilobyte a second), the newest document
     //    answers them when its build began at most stallLimit before each request: such a client
     //    looks the same as one that never reads, and no reader is cut in its stead;
     // 4. otherwise as many documents go as bring the documents held within the bound: first
-    //    those stalled for stallLimit, then those that would stay held longest at their clients'
+    //    those stalled for stallLimit, then those no client that has shown it reads holds (one
+    //    stalled since counting as none), then those that would stay held longest at their clients'
     //    pace (answerTimeLeft), where a document shared by several answers stays for the one
     //    that needs the least time (its other clients gain nothing from cutting it), those
     //    stalled longest first among equals. A client that never reads thus goes before one that

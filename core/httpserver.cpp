@@ -2,6 +2,8 @@
 
 #include "core/main.h"
 
+#include "core/documentsharing.h"
+
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -28,9 +30,13 @@ constexpr int httpConnectionsPerAddress = 16;
 // A request head comes in one piece from any client; one that takes longer than this is held
 // open a byte at a time, and is closed.
 constexpr int httpRequestHeadSeconds = 15;
-// Longer than the document cache's stall limit: a client reading slowly takes its answer in
-// bursts, and between two of them its connection shows no traffic.
+// A connection with no request under way, or one stopped in the middle of its request, is closed
+// after this long.
 constexpr int httpIdleSeconds = 120;
+// An answer whose client takes nothing of it is closed after the document cache's stall limit: a
+// client reading slowly takes its answer in bursts, and between two of them (over two minutes at a
+// kilobyte a second with the system's default receive buffer) its connection shows no traffic.
+const int httpAnswerSeconds = static_cast<int>(TDocumentSharingLimits{}.stallLimit / 1000);
 // How long Stop waits for answers still owed (a build under way) before it refuses them.
 constexpr int httpStopGraceMilliseconds = 2000;
 
@@ -170,6 +176,7 @@ std::unique_ptr<TIdHTTPServer> TfrmMain::createHttpServer() {
     server->MaxConnections = httpMaxConnections;
     server->MaxConnectionsPerAddress = httpConnectionsPerAddress;
     server->ConnectionTimeout = httpIdleSeconds;
+    server->AnswerTimeout = httpAnswerSeconds;
     server->RequestHeadTimeout = httpRequestHeadSeconds;
     server->TerminateWaitTime = httpStopGraceMilliseconds;
     // The station serves documents and icons: a request has nothing to send along.

@@ -25,11 +25,11 @@
 // 1,448-byte ones, half asking before and half 10 s after 2,100 clients from addresses of their
 // own come, each of which asks for the document, never reads, and opens again 0.2 s after the
 // station ends its connection. A viewer from another address fetches the document every 3 s.
-// Each reader reads for the seconds given (150 by default). Prints each reader's outcome (kept or
-// cut, the bytes read against what its pace allows), the viewer's fetch times (99th percentile and
-// longest; every fetch whole), the station's processor time and resident size at the most, and
-// `ratio: 99th percentile / 2 s`; exits 1 when a reader of 2 kB a second or more was cut or a fetch
-// failed.
+// Each reader reads for the seconds given (150 by default), then takes the rest of its answer at
+// once. Prints each reader's outcome (kept or cut, the bytes read against what its pace allows),
+// the viewer's fetch times (99th percentile and longest; every fetch whole), the station's
+// processor time and resident size at the most, and `ratio: 99th percentile / 2 s`; exits 1 when
+// a reader was cut or a fetch failed.
 
 #include "bench/serve/ChurnMode.h"
 
@@ -515,7 +515,10 @@ int readersMode(const std::string& program, int seconds) {
                 if (!reader.ask(httpPort))
                     reader.cut = true;
                 else
-                    reading.emplace_back([&reader, seconds] { reader.readFor(std::chrono::seconds(seconds)); });
+                    reading.emplace_back([&reader, seconds] {
+                        reader.readFor(std::chrono::seconds(seconds));
+                        reader.readTheRest();
+                    });
             }
     };
     const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/";
@@ -572,11 +575,11 @@ int readersMode(const std::string& program, int seconds) {
                 vessels, size.c_str(), crowdSize, static_cast<unsigned long long>(opened),
                 static_cast<unsigned long long>(ended));
     for (const slowclients::PacedReader& reader : readers) {
-        // A reader of 1 kB a second opens its window again only past the horizon (docs/http.md).
-        cut += reader.cut && reader.bytesPerSecond >= 2000;
-        std::printf("  reader %s: %s, read %zu bytes in %.0f s, %.0f%% of what its pace allows\n", reader.name().c_str(),
-                    reader.cut ? "CUT" : "kept its answer", reader.read, reader.seconds,
-                    reader.allowed() > 0 ? 100.0 * static_cast<double>(reader.read) / reader.allowed() : 0.0);
+        cut += reader.cut;
+        std::printf("  reader %s: %s, read %zu bytes in %.0f s, %.0f%% of what its pace allows, then %zu at once\n",
+                    reader.name().c_str(), reader.cut ? "CUT" : "kept its answer", reader.read, reader.seconds,
+                    reader.allowed() > 0 ? 100.0 * static_cast<double>(reader.read) / reader.allowed() : 0.0,
+                    reader.rest);
     }
     std::sort(took.begin(), took.end());
     const double p99 = took.empty() ? 1e9 : took[std::min(took.size() - 1, took.size() * 99 / 100)];

@@ -70,6 +70,11 @@ void ConnectionAdmission::sweep(std::int64_t now) {
         if (!headTooSlow(*head, held_.shares(), now)) break;
         endByRule(head->id, now);
     }
+    // An idle connection is closed as any client's would be: its client does not count as cut.
+    while (const std::optional<HeldConnection> idle = held_.longestWaiting()) {
+        if (!idleTooLong(*idle, held_.shares(), now)) break;
+        end_(idle->id);
+    }
     while (!roomOwed_.empty() && beyondLimit()) {
         const Owed& owed = roomOwed_.front();
         const std::uint64_t id = owed.id;

@@ -4,7 +4,7 @@
 // beyond the limit while no connection could give room are owed it, and it is made as soon as one
 // can; one that goes to make room for another newcomer hands the room it is owed on to that one,
 // which keeps its place beyond the limit. A request head not complete within its limit is closed
-// in any case.
+// in any case, and so is a connection idle for the idle limit.
 //
 // The choice is made on the connections held as last seen, kept in their order as they change: a
 // newcomer costs O(log n) and a look at the one connection chosen, whose doing may have changed
@@ -33,8 +33,12 @@ public:
     // Whether the newcomer `id` of `client` is taken at `now`; when it is, it is held, waiting,
     // and another connection may have been ended to make room for it.
     bool admit(std::uint64_t id, std::string_view client, std::int64_t now);
-    // Ends the heads that took too long, and makes the room owed as connections can give it.
+    // Ends the heads that took too long and the connections idle too long, and makes the room owed
+    // as connections can give it.
     void sweep(std::int64_t now);
+    // Ends the held answer `id`, which has stalled: its client counts as returning, as one whose
+    // stalled answer gave room does.
+    void endStalled(std::uint64_t id, std::int64_t now) { endByRule(id, now); }
 
     HeldConnections& held() { return held_; }
 

@@ -27,6 +27,10 @@ bool headTooSlow(const HeldConnection& connection, const ConnectionShares& share
     return connection.use == ConnectionUse::head && shares.wholeHead > 0 && now - connection.since >= shares.wholeHead;
 }
 
+bool idleTooLong(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now) {
+    return connection.use == ConnectionUse::waiting && shares.idleLimit > 0 && now - connection.since >= shares.idleLimit;
+}
+
 void HeldConnections::FirstAbove::set(int count, std::optional<Key> key) {
     const auto leaf = static_cast<std::size_t>(count);
     if (leaf >= leaves_) {
@@ -238,6 +242,12 @@ bool HeldConnections::returning(std::string_view client, std::int64_t now) const
 
 std::optional<HeldConnection> HeldConnections::oldestHead() const {
     const std::optional<Key> first = firstAbove_[headKind].above(0);
+    if (!first) return std::nullopt;
+    return connections_.at(first->second).connection;
+}
+
+std::optional<HeldConnection> HeldConnections::longestWaiting() const {
+    const std::optional<Key> first = firstAbove_[waitingKind].above(0);
     if (!first) return std::nullopt;
     return connections_.at(first->second).connection;
 }

@@ -22,8 +22,8 @@
 //      and that it has taken nothing of for a moment, the newest first.
 // A client shows it reads when what it acknowledged grows again after it had stopped: a client
 // that never reads takes what its buffers hold and never more, and one that reads, however slowly,
-// opens its window again once it has read enough (with default buffers, a minute or more apart at
-// a kilobyte a second). An answer whose client shows it reads is never closed for room until it
+// opens its window again once it has read enough (with default buffers, nearly all they hold:
+// about two minutes apart at a kilobyte a second). An answer whose client shows it reads is never closed for room until it
 // has taken nothing for the horizon, nor one its client took something of a moment ago (a viewer
 // reading its answer at once), nor a request whose whole head is in, read by the server or not.
 // And a client never makes room for itself beyond its share: it may take a connection only of its
@@ -31,7 +31,9 @@
 // clients' connections. A newcomer for whom no connection can go (every answer taken of a moment
 // ago: a crowd that asked at once) is taken beyond the limit, by at most a few (`overflow`), when
 // it is its client's first connection, and the room it owes is made as soon as a connection can
-// give it. A head not complete within its limit is closed in any case (RequestHeadTimeout).
+// give it. A head not complete within its limit is closed in any case (RequestHeadTimeout), and so
+// is a connection with no request under way idle for the idle limit (`idleLimit`) and, when the
+// shares say so (`closeStalled`), an answer that has stalled.
 //
 // The connections held are kept in that order as they change (HeldConnections): a newcomer, a
 // change of what a connection does and a close each cost O(log n) however many are held, and so
@@ -105,9 +107,15 @@ struct ConnectionShares {
     // Milliseconds within which a reader shows it reads, and after which an answer whose client
     // took nothing of it has stalled; and how long a client whose connection the rules ended
     // counts as returning.
-    std::int64_t horizon = 90000;
+    std::int64_t horizon = 150000;
     // Milliseconds a connection with no request under way is idle before it may give room.
     std::int64_t idleGrace = 0;
+    // Milliseconds a connection with no request under way may stay idle before it is closed; 0: no
+    // limit.
+    std::int64_t idleLimit = 0;
+    // An answer that has stalled is closed, what its client has not taken dropped, rather than
+    // kept until it gives room.
+    bool closeStalled = false;
 };
 
 struct Admission {
@@ -140,6 +148,8 @@ public:
     bool returning(std::string_view client, std::int64_t now) const;
     // The head begun longest ago, whoever's it is.
     std::optional<HeldConnection> oldestHead() const;
+    // The connection with no request under way that has waited longest, whoever's it is.
+    std::optional<HeldConnection> longestWaiting() const;
 
     // A connection `id` of `client` is held from now on, doing `use` since `since`; returning when
     // its client is at `since`.
@@ -222,5 +232,7 @@ std::string clientOf(std::string_view address);
 
 // Whether the connection's request head has taken longer than a whole head may.
 bool headTooSlow(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now);
+// Whether the connection, with no request under way, has been idle for the idle limit.
+bool idleTooLong(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now);
 
 } // namespace idnet

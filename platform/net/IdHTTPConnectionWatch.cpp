@@ -24,7 +24,8 @@ std::int64_t nowMs() { return milliseconds(Clock::now()); }
 } // namespace
 
 ConnectionWatch::ConnectionWatch(ConnectionShares shares)
-    : progress_(shares.recentlyTaken, shares.horizon),
+    : closeStalled_(shares.closeStalled),
+      progress_(shares.recentlyTaken, shares.horizon),
       admission_(
           shares, [this](std::uint64_t mark, std::int64_t now) { lookAt(mark, now); },
           [this](std::uint64_t mark) {
@@ -126,8 +127,11 @@ void ConnectionWatch::look(std::int64_t now) {
     for (const auto& [fd, connection] : watched_) {
         const HeldConnection* held = connection.ending ? nullptr : admission_.held().find(connection.mark);
         if (held && held->use != ConnectionUse::head && held->use != ConnectionUse::owed &&
-            held->use != ConnectionUse::leaving)
+            held->use != ConnectionUse::leaving) {
             lookAt(connection.mark, now);
+            held = admission_.held().find(connection.mark);
+            if (closeStalled_ && held && held->use == ConnectionUse::stalled) admission_.endStalled(connection.mark, now);
+        }
     }
     admission_.sweep(now);
 }

@@ -12,7 +12,8 @@
 //     second, and the cut;
 //   - admission (IdHTTPAdmission.h): each newcomer is taken or refused, another connection closed
 //     to make room, by the shares' rules (IdHTTPConnectionShares.h), and a head that takes longer
-//     than a whole head may is closed.
+//     than a whole head may, a connection idle too long and (when the shares say so) a stalled
+//     answer are closed.
 // The engine tells it as requests begin and end; a newcomer, a change and a close each cost
 // O(log n) and a system call or two, however many connections are held.
 //
@@ -98,6 +99,7 @@ private:
     void look(std::int64_t now);
     void watch();
 
+    const bool closeStalled_;
     HalfCloseWatch halfCloses_;
     std::mutex mutex_;
     std::unordered_map<int, Watched> watched_;

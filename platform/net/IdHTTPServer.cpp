@@ -134,11 +134,11 @@ int engineSlack(int limit) { return limit + 64; }
 // is no longer being taken: a viewer reading at once shows progress every moment.
 constexpr std::int64_t answerTakenRecently = 2000;
 // Milliseconds within which a reader shows that it reads, its window opening again after it was
-// full, and after which an answer its client has taken nothing of has stalled. With the system's
-// default receive buffer a client's system opens its window again only once its client has read
-// nearly all of it (about 122 kB): a minute apart at 2 kB a second, two minutes at 1 kB, which the
-// idle limit of the station's 120 seconds would not wait for either.
-constexpr std::int64_t readerHorizon = 90000;
+// full, and after which an answer its client has taken nothing of has stalled, unless the server's
+// AnswerTimeout says otherwise. With the system's default receive buffer a client's system opens
+// its window again only once its client has read nearly all of it (122 to 128 kB on loopback and
+// on 1,448-byte segments alike): a minute apart at 2 kB a second, over two minutes at 1 kB.
+constexpr std::int64_t readerHorizon = 150000;
 // Milliseconds a connection with no request under way is left before it may give room: a
 // newcomer's request follows its connection within a round trip.
 constexpr std::int64_t idleGrace = 1000;
@@ -837,8 +837,15 @@ void TIdHTTPServer::start() {
     shares.perClient = std::max(MaxConnectionsPerAddress, 0);
     shares.wholeHead = std::int64_t{1000} * std::max(RequestHeadTimeout, 0);
     shares.recentlyTaken = idnet::answerTakenRecently;
-    shares.horizon = idnet::readerHorizon;
+    shares.horizon = AnswerTimeout > 0 ? std::int64_t{1000} * AnswerTimeout : idnet::readerHorizon;
     shares.idleGrace = idnet::idleGrace;
+    // The watch closes idle connections and stalled answers by their clients' counters; the
+    // engine's own limit, counted from its last write, stays behind them: its writes lag what a
+    // client takes by up to the half of the unsent limit, a long time at a slow pace.
+    shares.idleLimit = std::int64_t{1000} * std::max(ConnectionTimeout, 0);
+    shares.closeStalled = AnswerTimeout > 0;
+    const int engineTimeout =
+        AnswerTimeout > 0 ? std::max(ConnectionTimeout, 2 * AnswerTimeout) : std::max(ConnectionTimeout, 0);
     shares.overflow = idnet::roomOwedAtMost(limit);
     try {
         state->connections = std::make_shared<idnet::ConnectionWatch>(shares);
@@ -867,7 +874,7 @@ void TIdHTTPServer::start() {
             MHD_OPTION_NOTIFY_COMPLETED, &idnet::HttpServerState::requestCompleted, state.get(),
             // The server's own shares keep to the limits; the engine's stand beyond them.
             MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit + idnet::engineSlack(limit)),
-            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(ConnectionTimeout, 0)),
+            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(engineTimeout),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, idnet::connectionMemory,
             MHD_OPTION_END);
         if (!daemon) throw EIdException("Could not start the HTTP server on port " + std::to_string(binding->Port) + ".");

@@ -215,12 +215,19 @@ public:
     // Seconds a whole request head may take to arrive, however it trickles in; a connection whose
     // head takes longer is closed. 0: no limit.
     int RequestHeadTimeout = 0;
-    // Seconds a connection may stay without traffic (between requests, in the middle of one, or
-    // with an answer its client does not take) before the server closes it. 0: no limit. The
-    // system keeps little of an answer unsent, so that an answer under way shows traffic each time
-    // its client has taken a part of it (a client reading slowly takes it in bursts of about its
-    // receive buffer).
+    // Seconds a connection may stay without traffic before the server closes it: between requests
+    // and, when AnswerTimeout is 0, in the middle of one or with an answer its client takes nothing
+    // of. 0: no limit. The system keeps little of an answer unsent, so that an answer under way
+    // shows traffic each time its client has taken a part of it.
     int ConnectionTimeout = 0;
+    // Seconds an answer under way may go without its client taking any of it before the server
+    // closes it, what its client has not taken dropped; and the time within which a client shows
+    // that it reads, its window opening again after it was full. 0: 150 s for the latter, and
+    // answers keep ConnectionTimeout. A client reading slowly takes its answer in bursts of nearly
+    // its whole receive buffer: with the system's default of 128 kB, over two minutes apart at a
+    // kilobyte a second. When it is set, a request whose head or body stops arriving is closed
+    // after twice as long (RequestHeadTimeout may close a head sooner).
+    int AnswerTimeout = 0;
     // Milliseconds deactivation waits for the answers owed before it answers them 503.
     int TerminateWaitTime = 5000;
     // Longest request body taken, in bytes; a request announcing more (or announcing a chunked

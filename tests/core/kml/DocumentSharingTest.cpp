@@ -1,6 +1,6 @@
 // The rules that share out the served documents, on their own: answers under way with their
 // sizes and progress, requests waiting, and which answers are cut before a build. Every expected
-// value is worked out by hand from the default limits (4 documents besides the newest, 90 s
+// value is worked out by hand from the default limits (4 documents besides the newest, 150 s
 // without progress for a stall, 10 s of freshness).
 
 #include "core/documentsharing.h"
@@ -82,13 +82,20 @@ TEST(DocumentSharing, TheAnswersCutBeforeABuildAreThoseThatCostTheLeast) {
          {reader("192.0.2.1", 1, 200000), neverReader("192.0.2.2", 2, 150000), neverReader("192.0.2.3", 3, 120000),
           neverReader("192.0.2.4", 4, 160000), neverReader("192.0.2.5", 5, 170000)},
          {viewer()}, 150000, {}, false},
-        // The same with the newest 100 s old: a reader at 2 kB/s has 400 s left; clients that took
+        // The same with the newest 160 s old: a reader at 2 kB/s has 400 s left; clients that took
         // 8 kB as they began and nothing since have (1 MB - 8 kB) x (their time) / 8 kB left: 6054 s
         // for the one begun at 150 s, more for those before it.
         {"with the newest older than the stall limit, a client that took only its buffer goes before the reader",
          {reader("192.0.2.1", 1, 200000), neverReader("192.0.2.2", 2, 150000), neverReader("192.0.2.3", 3, 120000),
           neverReader("192.0.2.4", 4, 160000), neverReader("192.0.2.5", 5, 170000)},
-         {viewer()}, 100000, {2}, true},
+         {viewer()}, 40000, {2}, true},
+        // A reader at 1 kB/s has 900 s left; a client that took 128 kB as it began 20 s ago, and
+        // nothing since, looks faster (872 kB x 20 s / 128 kB: 136 s left) but has not shown that
+        // it reads: its document goes.
+        {"a client that took its buffer a moment ago goes before a slow reader",
+         {reader("192.0.2.1", 1, 100000), {"192.0.2.2", document(2), 1000000, 128000, 180000, 180000},
+          reader("192.0.2.3", 3, 300000), reader("192.0.2.4", 4, 300000), reader("192.0.2.5", 5, 300000)},
+         {viewer()}, 40000, {1}, true},
         // Nothing taken at all: no pace; those stalled longest first.
         {"clients that took nothing go, the one stalled longest first",
          {reader("192.0.2.1", 1, 200000), {"192.0.2.2", document(2), 1000000, 0, 150000, 150000},
@@ -117,9 +124,9 @@ TEST(DocumentSharing, TheAnswersCutBeforeABuildAreThoseThatCostTheLeast) {
           reader("192.0.2.3", 5, 100000)},
          {viewer()}, 199000, {0, 2}, true},
         // Three /64 networks: six clients, a share of one each, all within it. One document too
-        // many: the one stalled longest (since 100 s, past the 90 s) goes.
+        // many: the one stalled longest (since 50 s, for the 150 s) goes.
         {"addresses of three /64 networks are three clients",
-         {{"2001:db8:1:2::1", document(1), 1000000, 0, 90000, 100000},
+         {{"2001:db8:1:2::1", document(1), 1000000, 0, 40000, 50000},
           {"2001:db8:1:5::1", document(2), 1000000, 0, 90000, 150000},
           {"2001:db8:1:6::1", document(3), 1000000, 0, 90000, 120000}, reader("2001:db8:1:3::1", 4, 100000),
           reader("2001:db8:1:4::1", 5, 100000)},
@@ -134,31 +141,30 @@ TEST(DocumentSharing, TheAnswersCutBeforeABuildAreThoseThatCostTheLeast) {
           {"2001:db8:1:2::1", document(3), 1000000, 0, 90000, 120000},
           {"2001:db8:1:2::1", document(4), 1000000, 0, 90000, 130000}, reader("2001:db8:1:3::1", 5, 100000)},
          {{"2001:db8:1:2::99", now, false}}, 199000, {0, 2}, true},
-        // The first's client has taken nothing for exactly 90 s; the newest is fresh.
+        // The first's client has taken nothing for exactly 150 s; the newest is fresh.
         {"a document stalled for the limit goes though the newest could answer",
-         {{"192.0.2.1", document(1), 1000000, 5000, 100000, 110000}, reader("192.0.2.2", 2, 100000),
+         {{"192.0.2.1", document(1), 1000000, 5000, 40000, 50000}, reader("192.0.2.2", 2, 100000),
           reader("192.0.2.3", 3, 100000), reader("192.0.2.4", 4, 100000), reader("192.0.2.5", 5, 100000)},
          {viewer()}, 195000, {0}, true},
-        // Two too many; one has stalled for the limit, the next 80 s: not enough to make room.
+        // Two too many; one has stalled for the limit, the next 130 s: not enough to make room.
         {"stalled documents go only when enough have stalled; until then the fresh newest answers",
-         {{"192.0.2.1", document(1), 1000000, 5000, 100000, 110000},
-          {"192.0.2.2", document(2), 1000000, 5000, 100000, 120000}, reader("192.0.2.3", 3, 100000),
+         {{"192.0.2.1", document(1), 1000000, 5000, 40000, 50000},
+          {"192.0.2.2", document(2), 1000000, 5000, 40000, 70000}, reader("192.0.2.3", 3, 100000),
           reader("192.0.2.4", 4, 100000), reader("192.0.2.5", 5, 100000), reader("192.0.2.6", 6, 100000)},
          {viewer()}, 195000, {}, false},
         // The same with the newest too old: the stalled one goes first whatever its pace (it
-        // took 900 kB: 11 s left at it), then the one with the most left at its pace: the second
-        // (995 kB at 0.05 kB/s, 19,900 s; the readers have 900 s).
-        {"with the newest too old, a stalled document goes first, then the slowest",
-         {{"192.0.2.1", document(1), 1000000, 900000, 100000, 110000},
-          {"192.0.2.2", document(2), 1000000, 5000, 100000, 120000}, reader("192.0.2.3", 3, 100000),
+        // took 900 kB: 18 s left at it), then the one no reader holds (the readers have 900 s left).
+        {"with the newest too old, a stalled document goes first, then one no reader holds",
+         {{"192.0.2.1", document(1), 1000000, 900000, 40000, 50000},
+          {"192.0.2.2", document(2), 1000000, 5000, 40000, 70000}, reader("192.0.2.3", 3, 100000),
           reader("192.0.2.4", 4, 100000), reader("192.0.2.5", 5, 100000), reader("192.0.2.6", 6, 100000)},
          {viewer()}, 150000, {0, 1}, true},
         // The first document is shared by a client that never reads and a reader with 10 s left;
-        // the second's reader has 400 s left, the others 233 s.
+        // the second's reader has 400 s left, the others 233 s. The newest is 160 s old.
         {"a document shared with a reader near its end stays",
          {neverReader("192.0.2.1", 1, 100000), reader("192.0.2.2", 1, 909091), reader("192.0.2.3", 2, 200000),
           reader("192.0.2.4", 3, 300000), reader("192.0.2.5", 4, 300000), reader("192.0.2.6", 5, 300000)},
-         {viewer()}, 150000, {2}, true},
+         {viewer()}, 40000, {2}, true},
     };
     const TDocumentSharing sharing;
     for (const RoomCase& test : cases) {

@@ -442,7 +442,8 @@ TEST_F(HttpClientBudget, PastItsShareOfDocumentsTheStationAnswersWithTheNewestTh
     steps.step("acknowledged after reading");
     ASSERT_GT(acknowledgedAtStation(holding[0]->descriptor(), before), before);
     steps.step("early");
-    clock->advance(89000);
+    const auto stallLimit = static_cast<std::int64_t>(station->kmlDocuments.limits().stallLimit);
+    clock->advance(stallLimit - 1000);
     const HttpAnswer early = viewer.get("/", "station");
     EXPECT_EQ(early.status, 200);
     EXPECT_EQ(timeStampOf(early.body), timeStampOf(newest.body));
@@ -560,16 +561,16 @@ TEST_F(HttpClientBudget, SlowViewerKeepsItsAnswerBesideALiveFeedAndClientsThatNe
     // was then full (the viewer's document and four). The station sees what a client took only as
     // it looks, short of room: it first saw each of the first four take its buffer at 50 s, when
     // the fifth was answered with the fourth's document, still fresh. From then on every client
-    // of the crowd had taken its buffer and nothing since, less than 90 s before: such a client
-    // may yet be a reader with the system's default buffer, so the sixth to the thirteenth were
-    // answered with the fourth's document (at most 90 s old), and no one was cut. The fourteenth,
-    // at 140 s, found it 100 s old: the first's document, not taken of for 90 s since 50 s, was the
-    // stalled one held longest, and went for a build of its own. The first other viewer, at 640 s,
-    // found the second's and third's documents stalled alike since 50 s: the second's, held
-    // longer, went. The slow viewer, reading all along, was never among them.
+    // of the crowd had taken its buffer and nothing since, less than 150 s before: such a client
+    // may yet be a reader with the system's default buffer, so the sixth to the fourteenth were
+    // answered with the fourth's document (at most 150 s old: 100 s for the fourteenth, at 140 s),
+    // and no one was cut. The first other viewer, at 640 s, found the first's, second's and
+    // third's documents stalled alike since 50 s: the first's, held longest, went, which brought
+    // the documents held back within the room; the later viewers cost no one. The slow viewer,
+    // reading all along, was never among them.
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const HttpAnswer answer = crowd[i]->readAnswer();
-        const bool cut = i < 2;
+        const bool cut = i < 1;
         EXPECT_EQ(answer.status, 200) << i;
         if (cut)
             EXPECT_LT(static_cast<long>(answer.body.size()), answer.contentLength) << i;
@@ -825,6 +826,7 @@ TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatS
     addManyVessels(*station, 300);
     station->stopHttpOutput();
     station->httpServer->ConnectionTimeout = 2;
+    station->httpServer->AnswerTimeout = 2;
     station->startHttpOutput();
     port = station->httpServer->Bindings[0]->Port;
     const std::string expected = build(false, "slow.example");
@@ -881,11 +883,10 @@ TEST_F(HttpClientBudget, SlowReaderKeepsItsAnswerPastTheIdleLimitAndAClientThatS
 // it. Beside them, readers of 1, 2 and 5 kB a second with the system's default receive buffer,
 // over loopback and on 1,448-byte segments, half asking before the crowd and half 10 s into it,
 // while a live feed changes the document every second: each reads what its pace allows for
-// 150 seconds, and those of 2 kB a second and more keep their answers (their windows open again
-// up to a minute apart). A reader of 1 kB a second finds its window open again only once it has
-// read nearly all its buffer, two minutes on, past the horizon and the idle limit alike: it may be
-// taken for a client that never reads. A viewer from another address asks every 3 seconds all
-// along and is answered whole within 2 seconds every time.
+// 150 seconds, then takes the rest at once, and every one gets its whole answer. A reader's system
+// opens its window again only once it has read nearly all its buffer: over two minutes apart at
+// 1 kB a second. A viewer from another address asks every 3 seconds all along and is answered
+// whole within 2 seconds every time.
 // The viewer's bound is the station's. A sanitizer build runs every thread of the station and of
 // this crowd several times slower (the document's build alone takes a ThreadSanitizer build about
 // a second), and beside the rest of the suites an AddressSanitizer build once took 4.2 s for one
@@ -917,7 +918,10 @@ TEST_F(HttpClientBudget, ReadersWithDefaultBuffersKeepTheirAnswersBesideAReconne
         for (slowclients::PacedReader& reader : readers)
             if (reader.late == late) {
                 ASSERT_TRUE(reader.ask(port)) << reader.name();
-                reading.emplace_back([&reader, readingTime] { reader.readFor(readingTime); });
+                reading.emplace_back([&reader, readingTime] {
+                    reader.readFor(readingTime);
+                    reader.readTheRest();
+                });
             }
     };
     // The live feed, a sentence a second on the station's clock kept with real time.
@@ -962,14 +966,13 @@ TEST_F(HttpClientBudget, ReadersWithDefaultBuffersKeepTheirAnswersBesideAReconne
     crowd.reset();
 
     for (const slowclients::PacedReader& reader : readers) {
-        if (reader.bytesPerSecond >= 2000) {
-            EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read << " bytes";
-        }
+        EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read + reader.rest << " bytes";
+        EXPECT_EQ(reader.read + reader.rest, reader.whole) << reader.name();
         EXPECT_GE(static_cast<double>(reader.read), 0.8 * reader.allowed())
             << reader.name() << ": " << reader.read << " bytes of " << reader.allowed() << " its pace allows";
         std::cout << reader.name() << ": " << (reader.cut ? "cut" : "kept its answer") << ", read " << reader.read
                   << " bytes in " << reader.seconds << " s (" << 100.0 * static_cast<double>(reader.read) / reader.allowed()
-                  << "% of its pace)" << std::endl;
+                  << "% of its pace), then " << reader.rest << " at once" << std::endl;
     }
     std::vector<double> took;
     for (const std::string& said : viewed) {

@@ -172,7 +172,7 @@ TEST(HttpConnectionShares, PastThePlacesBeyondTheLimitTheNewestAnswerNotShownToB
     holdAll(full, {held(1, "a", reading, 30000), held(2, "b", unproven, 10000), held(3, "c", unproven, 70000),
                    held(4, "d", answering, 99000), held(5, "e", answering, 99500)});
     // A newcomer of a client whose connection was ended a while ago is served by the newest.
-    full.ended("f", now - 90000);
+    full.ended("f", now - 150000);
     const idnet::Admission served = full.admit("f", now);
     EXPECT_TRUE(served.admitted);
     EXPECT_EQ(served.closing, std::optional<std::uint64_t>(3));
@@ -185,8 +185,8 @@ TEST(HttpConnectionShares, PastThePlacesBeyondTheLimitTheNewestAnswerNotShownToB
     EXPECT_EQ(full.roomFor("c", now, true), std::optional<std::uint64_t>(6));
     EXPECT_EQ(full.roomFor("c", now, true, 6), std::optional<std::uint64_t>(3));
     // It counts as returning for the horizon after its client's last end.
-    EXPECT_FALSE(full.returning("g", now + 89000));
-    EXPECT_TRUE(full.returning("g", now + 88999));
+    EXPECT_FALSE(full.returning("g", now + 149000));
+    EXPECT_TRUE(full.returning("g", now + 148999));
 }
 
 TEST(HttpConnectionShares, AConnectionIdleOnlyAMomentGivesNoRoomYet) {

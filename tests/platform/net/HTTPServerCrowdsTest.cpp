@@ -36,15 +36,6 @@ int connectFrom(const std::string& source, std::uint16_t port, int receiveBuffer
     return fd;
 }
 
-// Whether the server has ended the connection: the client's system tells it closed or half
-// closed by the other end (a never-reading client's unread answer hides an end from poll).
-bool endedByServer(int fd) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
-    return info.tcpi_state != TCP_ESTABLISHED;
-}
-
 enum class Kind { idle, trickling, neverReading };
 
 const char* nameOf(Kind kind) {
@@ -427,13 +418,17 @@ TEST_F(HttpServerCrowds, ReadersWithDefaultBuffersKeepTheirAnswersBesideACrowdOf
     for (slowclients::PacedReader& reader : readers) ASSERT_TRUE(reader.ask(port, "/large")) << reader.name();
     std::vector<std::thread> reading;
     for (slowclients::PacedReader& reader : readers)
-        reading.emplace_back([&reader] { reader.readFor(std::chrono::seconds(70)); });
+        reading.emplace_back([&reader] {
+            reader.readFor(std::chrono::seconds(70));
+            reader.readTheRest();
+        });
     {
         slowclients::ReconnectingCrowd crowd(port, limit + 100, 5, std::chrono::milliseconds(200));
         for (std::thread& thread : reading) thread.join();
     }
     for (const slowclients::PacedReader& reader : readers) {
-        EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read << " bytes";
+        EXPECT_FALSE(reader.cut) << reader.name() << ": cut after " << reader.read + reader.rest << " bytes";
+        EXPECT_EQ(reader.read + reader.rest, reader.whole) << reader.name();
         EXPECT_GE(static_cast<double>(reader.read), 0.8 * reader.allowed())
             << reader.name() << ": " << reader.read << " bytes of " << reader.allowed() << " its pace allows";
     }
@@ -441,12 +436,16 @@ TEST_F(HttpServerCrowds, ReadersWithDefaultBuffersKeepTheirAnswersBesideACrowdOf
 
 // Both sides of an answer that is not taken, under newcomers that need room (a viewer every
 // 100 ms, served beyond the limit of two): a client that never reads keeps its place until it has
-// taken nothing for the 90 s within which a reader shows it reads, and is cut for a viewer then;
-// one that reads keeps its answer as long as it reads, and 90 s after it stops. Both with the
-// system's default receive buffer, on 1,448-byte segments as a network link gives. The client that
-// never reads asks again as soon as it is cut, so that the limit stays taken.
-TEST_F(HttpServerCrowds, AnAnswerNotTakenFor90SecondsGivesRoomAndOneTakenKeepsIt) {
-    restartWith(server, [](TIdHTTPServer& s) { s.MaxConnections = 2; });
+// taken nothing for the horizon within which a reader shows it reads (the answer limit, 30 s here),
+// and goes then; one that reads keeps its answer as long as it reads, and the horizon after it
+// stops. Both with the system's default receive buffer, on 1,448-byte segments as a network link
+// gives. The client that never reads asks again as soon as it is cut, so that the limit stays
+// taken.
+TEST_F(HttpServerCrowds, AnAnswerNotTakenForTheHorizonGoesAndOneTakenKeepsIt) {
+    restartWith(server, [](TIdHTTPServer& s) {
+        s.MaxConnections = 2;
+        s.AnswerTimeout = 30;
+    });
     const std::uint16_t port = server.Bindings[0]->Port;
     struct Client {
         const char* what;
@@ -484,7 +483,7 @@ TEST_F(HttpServerCrowds, AnAnswerNotTakenFor90SecondsGivesRoomAndOneTakenKeepsIt
             // bytes acknowledged.
             client.lastTaken = std::chrono::steady_clock::now();
             int received = unread(client.fd);
-            const auto limit = client.lastTaken + std::chrono::seconds(150);
+            const auto limit = client.lastTaken + std::chrono::seconds(90);
             while (!endedByServer(client.fd) && std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 const int now = unread(client.fd);
@@ -511,8 +510,8 @@ TEST_F(HttpServerCrowds, AnAnswerNotTakenFor90SecondsGivesRoomAndOneTakenKeepsIt
     viewers.join();
     for (const Client& client : clients) {
         EXPECT_FALSE(client.cutWhileReading) << client.what;
-        EXPECT_GE(client.cutAfter, std::chrono::seconds(89)) << client.what;
-        EXPECT_LE(client.cutAfter, std::chrono::seconds(95)) << client.what;
+        EXPECT_GE(client.cutAfter, std::chrono::seconds(29)) << client.what;
+        EXPECT_LE(client.cutAfter, std::chrono::seconds(35)) << client.what;
         std::cout << client.what << ": cut " << client.cutAfter.count() << " ms after its system last took something"
                   << std::endl;
         ::close(client.fd);

@@ -82,6 +82,45 @@ TEST_F(HttpServer, IdleConnectionsAreClosedAfterTheTimeOut) {
     ::close(answered);
 }
 
+// With an answer limit beyond the idle limit each keeps its own: a connection with no request
+// under way goes at the idle limit, and an answer its client takes nothing of (one that asked and
+// never reads, with the system's default buffers) at the answer limit, counted from when its
+// client last took something, with a reset: the engine's own limit, twice as long, would leave
+// what it had sent to the system for minutes, and the client would see no end.
+TEST_F(HttpServer, AnAnswerNotTakenStaysUntilTheAnswerLimitAndAnIdleConnectionGoesAtTheIdleLimit) {
+    restartWith(server, [](TIdHTTPServer& s) {
+        s.ConnectionTimeout = 1;
+        s.AnswerTimeout = 4;
+    });
+    const std::uint16_t port = server.Bindings[0]->Port;
+    const int silent = rawConnect(port);
+    const int stopped = rawConnect(port);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(stopped, 0);
+    sendText(stopped, "GET /large HTTP/1.1\r\nHost: a\r\n\r\n");
+    // Its buffer fills at once, and it takes nothing from then on.
+    int received = 0;
+    waitUntil([&] {
+        const int now = unread(stopped);
+        const bool full = now > 0 && now == received;
+        received = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return full;
+    });
+    const auto full = std::chrono::steady_clock::now();
+    const auto since = [&] { return std::chrono::steady_clock::now() - full; };
+    waitUntil([&] { return endedByServer(silent); });
+    EXPECT_TRUE(endedByServer(silent));
+    EXPECT_LT(since(), std::chrono::seconds(3));
+    EXPECT_FALSE(endedByServer(stopped));
+    waitUntil([&] { return endedByServer(stopped); });
+    EXPECT_TRUE(endedByServer(stopped));
+    EXPECT_GE(since(), std::chrono::milliseconds(3500));
+    EXPECT_LT(since(), std::chrono::milliseconds(7500));
+    ::close(silent);
+    ::close(stopped);
+}
+
 TEST_F(HttpServer, ConnectionsFromOneAddressAreLimited) {
     restartWith(server, [](TIdHTTPServer& s) { s.MaxConnectionsPerAddress = 2; });
     const int first = rawConnect(server.Bindings[0]->Port);

@@ -7,6 +7,8 @@
 #include "LoopbackPeer.h"
 #include "platform/rtl/Clock.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,15 @@ inline std::string receiveUntil(int fd, const std::string& text) {
 }
 
 // Bytes that arrived on `fd` and wait unread.
+// Whether the server has ended the connection: the client's system tells it closed or half
+// closed by the other end (a never-reading client's unread answer hides an end from poll).
+inline bool endedByServer(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
+    return info.tcpi_state != TCP_ESTABLISHED;
+}
+
 inline int unread(int fd) {
     int count = 0;
     ::ioctl(fd, FIONREAD, &count);

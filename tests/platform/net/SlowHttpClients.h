@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,12 +148,14 @@ struct PacedReader {
     // Asks after a crowd has come, rather than before it.
     bool late = false;
     std::string source;
-    // What it got: the answer's bytes read (head and body), the whole answer's length once known,
-    // whether the server ended the connection before the whole answer, and the seconds it read for.
+    // What it got: the answer's bytes read at its pace (head and body), the whole answer's length
+    // once known, whether the server ended the connection before the whole answer, the seconds it
+    // read for at its pace, and what it took at once after that.
     std::size_t read = 0;
     std::size_t whole = std::string::npos;
     bool cut = false;
     double seconds = 0;
+    std::size_t rest = 0;
 
     std::string name() const {
         return std::to_string(bytesPerSecond / 1000) + " kB/s, " +
@@ -193,6 +196,20 @@ struct PacedReader {
             }
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // Takes the rest of its answer as fast as it comes, for at most `within`: whether the server
+    // kept its answer shows only here, as what it sent before an end may last the reader for
+    // minutes at its pace. Then closes.
+    void readTheRest(std::chrono::seconds within = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        char chunk[65536];
+        while (!cut && whole != std::string::npos && read + rest < whole && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, whole - read - rest), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) cut = true;
+            if (got > 0) rest += static_cast<std::size_t>(got);
+        }
         ::close(fd_);
         fd_ = -1;
     }
