@@ -189,8 +189,10 @@ private:
             due_.push_back({static_cast<std::uint32_t>(index), Clock::now() + std::chrono::milliseconds(100)});
             return;
         }
+        // A never-reading client learns of the station's end alone: what arrives stays unread, and
+        // the answer's first bytes are no end. A trickler gets nothing before its end.
         epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP;
+        event.events = neverReading_ ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
         event.data.u32 = static_cast<std::uint32_t>(index);
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, member.fd, &event);
     }
