@@ -82,16 +82,16 @@ public:
     // 3a. otherwise, while an answer's client has still to show whether it reads (it has taken
     //    something, nothing since, and its answer began less than stallLimit ago: a reader with
     //    the system's default buffers shows it only once it has read nearly all they hold, over two
-    //    minutes at a kilobyte a second), the newest document
-    //    answers them when its build began at most stallLimit before each request: such a client
-    //    looks the same as one that never reads, and no reader is cut in its stead;
+    //    minutes at a kilobyte a second), the newest document answers them when its build began at
+    //    most stallLimit before each request: such a client looks the same as one that never
+    //    reads, and no reader is cut in its stead;
     // 4. otherwise as many documents go as bring the documents held within the bound: first
     //    those stalled for stallLimit, then those no client that has shown it reads holds (one
-    //    stalled since counting as none), then those that would stay held longest at their clients'
-    //    pace (answerTimeLeft), where a document shared by several answers stays for the one
-    //    that needs the least time (its other clients gain nothing from cutting it), those
-    //    stalled longest first among equals. A client that never reads thus goes before one that
-    //    reads, and of readers the slowest, with the most left to send, goes first.
+    //    stalled since counting as none), then those that would stay held longest at their
+    //    clients' pace (answerTimeLeft), where a document shared by several answers stays for
+    //    the one that needs the least time (its other clients gain nothing from cutting it),
+    //    those stalled longest first among equals. A client that never reads thus goes before
+    //    one that reads, and of readers the slowest, with the most left to send, goes first.
     // A document goes only when all its answers are cut.
     TRoomDecision roomForABuild(const std::vector<TAnswerUnderWay>& answers,
                                 const std::vector<TRequestWaiting>& waiting,

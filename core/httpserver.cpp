@@ -30,8 +30,7 @@ constexpr int httpConnectionsPerAddress = 16;
 // A request head comes in one piece from any client; one that takes longer than this is held
 // open a byte at a time, and is closed.
 constexpr int httpRequestHeadSeconds = 15;
-// A connection with no request under way, or one stopped in the middle of its request, is closed
-// after this long.
+// A connection with no request under way is closed after this long.
 constexpr int httpIdleSeconds = 120;
 // An answer whose client takes nothing of it is closed after the document cache's stall limit: a
 // client reading slowly takes its answer in bursts, and between two of them (over two minutes at a

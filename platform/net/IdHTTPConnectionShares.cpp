@@ -28,7 +28,8 @@ bool headTooSlow(const HeldConnection& connection, const ConnectionShares& share
 }
 
 bool idleTooLong(const HeldConnection& connection, const ConnectionShares& shares, std::int64_t now) {
-    return connection.use == ConnectionUse::waiting && shares.idleLimit > 0 && now - connection.since >= shares.idleLimit;
+    return connection.use == ConnectionUse::waiting && shares.idleLimit > 0 &&
+           now - connection.since >= shares.idleLimit;
 }
 
 void HeldConnections::FirstAbove::set(int count, std::optional<Key> key) {

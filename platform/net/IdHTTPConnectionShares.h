@@ -13,8 +13,8 @@
 //   3. an answer its client has taken nothing of for the whole horizon (stalled), of the client
 //      holding the most connections, stalled longest;
 //   4. an answer of a returning client (one a connection of which the rules ended, or that was
-//      refused its only connection, within the horizon) that has not shown its client reads, the newest first: a crowd that reconnects as
-//      it is cut churns through its own newcomers;
+//      refused its only connection, within the horizon) that has not shown its client reads, the
+//      newest first: a crowd that reconnects as it is cut churns through its own newcomers;
 //   5. a request head still arriving, begun longest ago: a client's head comes in one piece, so a
 //      head that arrives a byte at a time is what a client does that means to hold the connection;
 //   6. only as the last resort (nothing else can go and no place is left beyond the limit, or room
@@ -23,9 +23,10 @@
 // A client shows it reads when what it acknowledged grows again after it had stopped: a client
 // that never reads takes what its buffers hold and never more, and one that reads, however slowly,
 // opens its window again once it has read enough (with default buffers, nearly all they hold:
-// about two minutes apart at a kilobyte a second). An answer whose client shows it reads is never closed for room until it
-// has taken nothing for the horizon, nor one its client took something of a moment ago (a viewer
-// reading its answer at once), nor a request whose whole head is in, read by the server or not.
+// about two minutes apart at a kilobyte a second). An answer whose client shows it reads is never
+// closed for room until it has taken nothing for the horizon, nor one its client took something of
+// a moment ago (a viewer reading its answer at once), nor a request whose whole head is in, read by
+// the server or not.
 // And a client never makes room for itself beyond its share: it may take a connection only of its
 // own or of a client holding more than it does, so that its own crowd cannot push out other
 // clients' connections. A newcomer for whom no connection can go (every answer taken of a moment

@@ -130,7 +130,8 @@ void ConnectionWatch::look(std::int64_t now) {
             held->use != ConnectionUse::leaving) {
             lookAt(connection.mark, now);
             held = admission_.held().find(connection.mark);
-            if (closeStalled_ && held && held->use == ConnectionUse::stalled) admission_.endStalled(connection.mark, now);
+            if (closeStalled_ && held && held->use == ConnectionUse::stalled)
+                admission_.endStalled(connection.mark, now);
         }
     }
     admission_.sweep(now);

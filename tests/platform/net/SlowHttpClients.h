@@ -203,7 +203,8 @@ struct PacedReader {
     void readTheRest(std::chrono::seconds within = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + within;
         char chunk[65536];
-        while (!cut && whole != std::string::npos && read + rest < whole && std::chrono::steady_clock::now() < deadline) {
+        while (!cut && whole != std::string::npos && read + rest < whole &&
+               std::chrono::steady_clock::now() < deadline) {
             pollfd ready{fd_, POLLIN, 0};
             if (::poll(&ready, 1, 100) <= 0) continue;
             const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, whole - read - rest), MSG_DONTWAIT);
